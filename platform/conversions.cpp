@@ -1,0 +1,175 @@
+#include "conversions.h"
+
+#include <QLocale>
+#include <cfenv>
+#include <cmath>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace conv {
+
+namespace {
+
+bool isSkipped(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
+// Whole numbers written with &H / &O read as the smallest of 16 or 32 bits
+// that holds their digits, two's complement, the way the settings files were
+// written by the original tools ("&HFFFF" is -1).
+double radixNumber(const QString &digits, int radix) {
+  quint64 value = 0;
+  bool any = false;
+  for (QChar c : digits) {
+    const int d = c.isDigit() ? c.digitValue()
+                  : (radix == 16 && c.toLower() >= u'a' && c.toLower() <= u'f')
+                      ? c.toLower().unicode() - u'a' + 10
+                      : -1;
+    if (d < 0 || d >= radix)
+      break;
+    value = value * radix + d;
+    any = true;
+    if (value > 0xFFFFFFFFull)
+      return static_cast<double>(value);
+  }
+  if (!any)
+    return 0;
+  if (value <= 0xFFFF)
+    return static_cast<qint16>(static_cast<quint16>(value));
+  return static_cast<qint32>(static_cast<quint32>(value));
+}
+
+} // namespace
+
+double LeadingNumber(const QString &text) {
+  QString s;
+  s.reserve(text.size());
+  for (QChar c : text)
+    if (!isSkipped(c))
+      s.append(c);
+
+  if (s.size() >= 2 && s[0] == u'&') {
+    const QChar kind = s[1].toUpper();
+    if (kind == u'H')
+      return radixNumber(s.mid(2), 16);
+    if (kind == u'O')
+      return radixNumber(s.mid(2), 8);
+    return 0;
+  }
+
+  std::string n;
+  int i = 0;
+  const int len = static_cast<int>(s.size());
+  if (i < len && (s[i] == u'+' || s[i] == u'-'))
+    n += static_cast<char>(s[i++].unicode());
+  bool digits = false;
+  while (i < len && s[i].isDigit() && s[i].unicode() < 128) {
+    n += static_cast<char>(s[i++].unicode());
+    digits = true;
+  }
+  if (i < len && s[i] == u'.') {
+    n += '.';
+    ++i;
+    while (i < len && s[i].isDigit() && s[i].unicode() < 128) {
+      n += static_cast<char>(s[i++].unicode());
+      digits = true;
+    }
+  }
+  if (!digits)
+    return 0;
+  if (i < len && (s[i].toUpper() == u'E' || s[i].toUpper() == u'D')) {
+    std::string exp = "e";
+    int j = i + 1;
+    if (j < len && (s[j] == u'+' || s[j] == u'-'))
+      exp += static_cast<char>(s[j++].unicode());
+    bool expDigits = false;
+    while (j < len && s[j].isDigit() && s[j].unicode() < 128) {
+      exp += static_cast<char>(s[j++].unicode());
+      expDigits = true;
+    }
+    if (expDigits)
+      n += exp;
+  }
+  // from_chars reads the same in every locale; it takes no "+" sign.
+  bool negative = false;
+  if (!n.empty() && (n[0] == '+' || n[0] == '-')) {
+    negative = n[0] == '-';
+    n.erase(0, 1);
+  }
+  double value = 0;
+  const auto res = std::from_chars(n.data(), n.data() + n.size(), value);
+  if (res.ec == std::errc::result_out_of_range)
+    value = n.find("e-") != std::string::npos ? 0.0 : std::numeric_limits<double>::infinity();
+  return negative ? -value : value;
+}
+
+std::optional<double> LocaleNumber(const QString &text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty())
+    return std::nullopt;
+  bool ok = false;
+  const double v = QLocale().toDouble(t, &ok);
+  if (!ok || !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+std::optional<bool> ToBoolean(const QString &text) {
+  const QString t = text.trimmed();
+  if (t.compare(u"true", Qt::CaseInsensitive) == 0)
+    return true;
+  if (t.compare(u"false", Qt::CaseInsensitive) == 0)
+    return false;
+  const auto n = LocaleNumber(t);
+  if (!n)
+    return std::nullopt;
+  return *n != 0.0;
+}
+
+namespace {
+template <typename Int> std::optional<Int> roundHalfEven(double value) {
+  if (!std::isfinite(value))
+    return std::nullopt;
+  // Half to even, whatever rounding mode the process is in.
+  const double r = value - std::floor(value);
+  double whole = std::floor(value);
+  if (r > 0.5 || (r == 0.5 && std::fmod(whole, 2.0) != 0.0))
+    whole += 1.0;
+  if (whole < static_cast<double>(std::numeric_limits<Int>::min()) ||
+      whole > static_cast<double>(std::numeric_limits<Int>::max()))
+    return std::nullopt;
+  return static_cast<Int>(whole);
+}
+} // namespace
+
+std::optional<qint16> ToInt16(double value) { return roundHalfEven<qint16>(value); }
+std::optional<qint32> ToInt32(double value) { return roundHalfEven<qint32>(value); }
+
+std::optional<qint16> ToInt16(const QString &text) {
+  const auto n = LocaleNumber(text);
+  return n ? ToInt16(*n) : std::nullopt;
+}
+
+std::optional<qint32> ToInt32(const QString &text) {
+  const auto n = LocaleNumber(text);
+  return n ? ToInt32(*n) : std::nullopt;
+}
+
+std::optional<qint32> StepRound(double steps) {
+  if (!std::isfinite(steps))
+    return std::nullopt;
+  const double whole = std::round(steps); // a half away from zero
+  if (whole < static_cast<double>(std::numeric_limits<qint32>::min()) ||
+      whole > static_cast<double>(std::numeric_limits<qint32>::max()))
+    return std::nullopt;
+  return static_cast<qint32>(whole);
+}
+
+QString NumberText(double value) {
+  if (value == 0.0)
+    return QStringLiteral("0");
+  QString s = QString::number(value, 'g', 15);
+  return s.replace(u'e', u'E');
+}
+
+} // namespace conv

@@ -1,0 +1,48 @@
+#pragma once
+// The fixed rules by which configuration text becomes numbers and flags.
+// Every reader names the rule of each field; they live here once so that all
+// components convert the same text the same way.
+
+#include "platform_export.h"
+
+#include <QString>
+#include <optional>
+
+namespace conv {
+
+// Leading-number parse: blanks, tabs and line feeds anywhere are ignored; an
+// optional sign, digits, one "." and an optional exponent ("E" or "D") are
+// taken up to the first other character; "&H" / "&O" read hexadecimal and
+// octal whole numbers. No number gives 0. Locale independent, never fails.
+ORBELLE_PLATFORM_EXPORT double LeadingNumber(const QString &text);
+
+// Locale number conversion: the whole text (surrounding blanks allowed) must
+// be a number in the user's locale; anything else is a conversion error.
+ORBELLE_PLATFORM_EXPORT std::optional<double> LocaleNumber(const QString &text);
+
+// Boolean conversion: "True"/"False" in any case, or a number (not 0 is
+// True). Anything else, the empty text included, is a conversion error.
+ORBELLE_PLATFORM_EXPORT std::optional<bool> ToBoolean(const QString &text);
+
+// Integer conversion: round half to even into 16 or 32 bits; out of range
+// (or not a finite number) is an overflow error.
+ORBELLE_PLATFORM_EXPORT std::optional<qint16> ToInt16(double value);
+ORBELLE_PLATFORM_EXPORT std::optional<qint32> ToInt32(double value);
+// The same applied to text: locale number conversion first.
+ORBELLE_PLATFORM_EXPORT std::optional<qint16> ToInt16(const QString &text);
+ORBELLE_PLATFORM_EXPORT std::optional<qint32> ToInt32(const QString &text);
+
+// Step rounding: a value already in motor steps is formatted with no
+// decimals (a half away from zero) and converted to a 32-bit integer.
+ORBELLE_PLATFORM_EXPORT std::optional<qint32> StepRound(double steps);
+
+// Text of a number as the instrument and the settings files expect it:
+// shortest form, "." as decimal point, no exponent for ordinary magnitudes.
+ORBELLE_PLATFORM_EXPORT QString NumberText(double value);
+
+// Booleans that cross the interfaces or are stored: True = -1, False = 0.
+constexpr int kTrue = -1;
+constexpr int kFalse = 0;
+inline int BoolValue(bool b) { return b ? kTrue : kFalse; }
+
+} // namespace conv

@@ -1,0 +1,105 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+std::shared_ptr<Dialogs> &installed() {
+  static std::shared_ptr<Dialogs> d;
+  return d;
+}
+QPointer<QWidget> &parentWindow() {
+  static QPointer<QWidget> p;
+  return p;
+}
+} // namespace
+
+int msgbox::CloseResult(int style) {
+  switch (Buttons(style)) {
+  case OKOnly: return OK;
+  case AbortRetryIgnore: return Abort; // has no Cancel; closing is not offered
+  case YesNo: return No;
+  default: return Cancel;
+  }
+}
+
+Dialogs::~Dialogs() = default;
+
+Dialogs &Dialogs::Instance() {
+  auto &d = installed();
+  if (!d)
+    d = std::make_shared<QtDialogs>();
+  return *d;
+}
+
+std::shared_ptr<Dialogs> Dialogs::Install(std::shared_ptr<Dialogs> dialogs) {
+  auto previous = installed();
+  installed() = std::move(dialogs);
+  return previous;
+}
+
+void Dialogs::SetParentWindow(QWidget *parent) { parentWindow() = parent; }
+
+int QtDialogs::MsgBox(const QString &prompt, int style, const QString &title) {
+  using namespace msgbox;
+  QMessageBox box(parentWindow());
+  box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
+  box.setText(prompt);
+  switch (Icon(style)) {
+  case Critical: box.setIcon(QMessageBox::Critical); break;
+  case Question: box.setIcon(QMessageBox::Question); break;
+  case Exclamation: box.setIcon(QMessageBox::Warning); break;
+  case Information: box.setIcon(QMessageBox::Information); break;
+  default: break;
+  }
+  struct B { QMessageBox::StandardButton button; int result; };
+  QList<B> buttons;
+  switch (Buttons(style)) {
+  case OKCancel: buttons = {{QMessageBox::Ok, OK}, {QMessageBox::Cancel, Cancel}}; break;
+  case AbortRetryIgnore: buttons = {{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}}; break;
+  case YesNoCancel: buttons = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}}; break;
+  case YesNo: buttons = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}; break;
+  case RetryCancel: buttons = {{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}}; break;
+  default: buttons = {{QMessageBox::Ok, OK}}; break;
+  }
+  for (const B &b : buttons)
+    box.addButton(b.button);
+  const int def = DefaultButton(style);
+  if (def < buttons.size())
+    box.setDefaultButton(buttons[def].button);
+  box.exec();
+  const auto clicked = box.standardButton(box.clickedButton());
+  for (const B &b : buttons)
+    if (b.button == clicked)
+      return b.result;
+  return CloseResult(style);
+}
+
+std::optional<QString> QtDialogs::InputBox(const QString &prompt, const QString &title, const QString &defaultText) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(parentWindow(), title, prompt, QLineEdit::Normal, defaultText, &ok);
+  if (!ok)
+    return std::nullopt;
+  return text;
+}
+
+QString QtDialogs::FileDialog(const FileDialogRequest &request) {
+  QFileDialog dlg(parentWindow(), request.title, request.folder);
+  dlg.setAcceptMode(request.mode == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(request.mode == FileDialogRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.filters.isEmpty())
+    dlg.setNameFilters(request.filters);
+  if (!request.defaultSuffix.isEmpty())
+    dlg.setDefaultSuffix(request.defaultSuffix);
+  if (!request.fileName.isEmpty())
+    dlg.selectFile(request.fileName);
+  if (!request.overwritePrompt)
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    return {};
+  return dlg.selectedFiles().constFirst();
+}

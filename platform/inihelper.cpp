@@ -1,0 +1,276 @@
+#include "inihelper.h"
+
+#include "waiting.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// One line of the file as read, and what it means.
+struct Line {
+  QByteArray raw; // without its line end
+  enum Kind { Other, Section, Key } kind = Other;
+  QString name;  // section name or key name, trimmed
+  QString value; // key value, trimmed
+};
+
+struct Stamp {
+  qint64 size = -1;
+  qint64 mtimeNs = 0;
+  quint64 inode = 0;
+  bool operator==(const Stamp &) const = default;
+};
+
+struct SectionIndex {
+  QHash<QString, int> keys; // lower-case key -> line index (first occurrence)
+  QStringList keyOrder;
+  int header = -1;
+  int lastLine = -1; // last key line of the section, or the header
+};
+
+struct ParsedFile {
+  Stamp stamp;
+  bool exists = false;
+  QByteArray eol = "\r\n";
+  bool endsWithEol = true;
+  std::vector<Line> lines;
+  QHash<QString, SectionIndex> sections; // lower-case section -> index (first occurrence)
+
+  void index() {
+    sections.clear();
+    SectionIndex *current = nullptr;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+      Line &l = lines[i];
+      if (l.kind == Line::Section) {
+        const QString k = l.name.toLower();
+        auto it = sections.find(k);
+        if (it == sections.end()) {
+          it = sections.insert(k, SectionIndex{});
+          it->header = i;
+        }
+        current = &*it;
+        current->lastLine = i;
+      } else if (l.kind == Line::Key && current) {
+        const QString k = l.name.toLower();
+        if (!current->keys.contains(k)) {
+          current->keys.insert(k, i);
+          current->keyOrder.append(l.name);
+        }
+        current->lastLine = i;
+      }
+    }
+  }
+};
+
+Line parseLine(const QByteArray &raw) {
+  Line l;
+  l.raw = raw;
+  const QString text = QString::fromLatin1(raw).trimmed();
+  if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
+    return l;
+  if (text.startsWith(u'[')) {
+    const int close = text.indexOf(u']');
+    if (close > 0) {
+      l.kind = Line::Section;
+      l.name = text.mid(1, close - 1).trimmed();
+    }
+    return l;
+  }
+  const int eq = text.indexOf(u'=');
+  if (eq <= 0)
+    return l;
+  l.kind = Line::Key;
+  l.name = text.left(eq).trimmed();
+  l.value = text.mid(eq + 1).trimmed();
+  return l;
+}
+
+std::optional<Stamp> stampOf(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return std::nullopt;
+  Stamp s;
+  s.size = st.st_size;
+  s.mtimeNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  s.inode = st.st_ino;
+  return s;
+}
+
+// The file's name is matched without regard to case when the exact spelling
+// is not there (the original tools name the files in several spellings).
+QString resolvePath(const QString &file) {
+  if (file.isEmpty() || QFileInfo::exists(file))
+    return file;
+  const QFileInfo fi(file);
+  const QDir dir = fi.absoluteDir();
+  if (!dir.exists())
+    return file;
+  const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+  for (const QString &n : names)
+    if (n.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
+      return dir.filePath(n);
+  return file;
+}
+
+class Cache {
+public:
+  static Cache &instance() {
+    static Cache c;
+    return c;
+  }
+
+  // The parsed file, re-read when it changed on disk since it was parsed.
+  std::shared_ptr<ParsedFile> get(const QString &path) {
+    const auto stamp = stampOf(path);
+    auto it = files_.find(path);
+    if (it != files_.end()) {
+      const auto &pf = *it;
+      if ((!stamp && !pf->exists) || (stamp && pf->exists && pf->stamp == *stamp))
+        return pf;
+    }
+    auto pf = load(path, stamp);
+    files_.insert(path, pf);
+    return pf;
+  }
+
+  void put(const QString &path, std::shared_ptr<ParsedFile> pf) { files_.insert(path, std::move(pf)); }
+  void clear() { files_.clear(); }
+
+private:
+  static std::shared_ptr<ParsedFile> load(const QString &path, const std::optional<Stamp> &stamp) {
+    auto pf = std::make_shared<ParsedFile>();
+    if (!stamp)
+      return pf;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+      return pf;
+    const QByteArray data = f.readAll();
+    pf->exists = true;
+    pf->stamp = *stamp;
+    pf->eol = data.contains("\r\n") ? QByteArray("\r\n") : (data.contains('\n') ? QByteArray("\n") : QByteArray("\r\n"));
+    pf->endsWithEol = data.isEmpty() || data.endsWith('\n');
+    qsizetype start = 0;
+    while (start < data.size()) {
+      qsizetype end = data.indexOf('\n', start);
+      if (end < 0)
+        end = data.size();
+      QByteArray raw = data.mid(start, end - start);
+      if (raw.endsWith('\r'))
+        raw.chop(1);
+      pf->lines.push_back(parseLine(raw));
+      start = end + 1;
+    }
+    pf->index();
+    return pf;
+  }
+
+  QHash<QString, std::shared_ptr<ParsedFile>> files_;
+};
+
+QString cleanedValue(const QString &value) {
+  // A line break inside a value would start a new line of the file and could
+  // forge keys; instrument replies and user text are kept on one line.
+  QString v = value;
+  v.remove(u'\r');
+  v.replace(u'\n', u' ');
+  return v;
+}
+
+} // namespace
+
+QString IniHelper::ReadValue(const QString &section, const QString &key, const QString &file,
+                             const QString &defaultValue) const {
+  if (file.isEmpty())
+    return defaultValue;
+  const auto pf = Cache::instance().get(resolvePath(file));
+  const auto sit = pf->sections.constFind(section.trimmed().toLower());
+  if (sit == pf->sections.constEnd())
+    return defaultValue;
+  const auto kit = sit->keys.constFind(key.trimmed().toLower());
+  if (kit == sit->keys.constEnd())
+    return defaultValue;
+  return pf->lines[*kit].value;
+}
+
+QStringList IniHelper::SectionKeys(const QString &section, const QString &file) const {
+  if (file.isEmpty())
+    return {};
+  const auto pf = Cache::instance().get(resolvePath(file));
+  const auto sit = pf->sections.constFind(section.trimmed().toLower());
+  return sit == pf->sections.constEnd() ? QStringList{} : sit->keyOrder;
+}
+
+bool IniHelper::WriteValue(const QString &section, const QString &key, const QString &file,
+                           const QString &value) const {
+  if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
+    return false;
+  const QString path = resolvePath(file);
+  const auto current = Cache::instance().get(path);
+  auto pf = std::make_shared<ParsedFile>(*current); // the cached copy stays intact on failure
+  const QString v = cleanedValue(value);
+
+  const auto sit = pf->sections.constFind(section.trimmed().toLower());
+  if (sit != pf->sections.constEnd()) {
+    const auto kit = sit->keys.constFind(key.trimmed().toLower());
+    if (kit != sit->keys.constEnd()) {
+      Line &l = pf->lines[*kit];
+      if (l.value == v)
+        return true;
+      const int eq = l.raw.indexOf('=');
+      QByteArray raw = l.raw.left(eq + 1);
+      raw += v.toLatin1();
+      l = parseLine(raw);
+    } else {
+      pf->lines.insert(pf->lines.begin() + sit->lastLine + 1, parseLine((key.trimmed() + u'=' + v).toLatin1()));
+    }
+  } else {
+    if (!pf->lines.empty() && !pf->lines.back().raw.trimmed().isEmpty())
+      pf->lines.push_back(parseLine(QByteArray()));
+    pf->lines.push_back(parseLine((u'[' + section.trimmed() + u']').toLatin1()));
+    pf->lines.push_back(parseLine((key.trimmed() + u'=' + v).toLatin1()));
+  }
+  pf->index();
+
+  QByteArray out;
+  for (size_t i = 0; i < pf->lines.size(); ++i) {
+    out += pf->lines[i].raw;
+    if (i + 1 < pf->lines.size() || pf->endsWithEol || !pf->exists)
+      out += pf->eol;
+  }
+
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+    return false;
+  const auto stamp = stampOf(path);
+  if (!stamp)
+    return false;
+  pf->exists = true;
+  pf->endsWithEol = true;
+  pf->stamp = *stamp;
+  Cache::instance().put(path, pf);
+  return true;
+}
+
+void IniHelper::Wait(double seconds) const { waiting::Wait(seconds); }
+
+int IniHelper::Split(QStringList &parts, const QString &delimiter, const QString &text) const {
+  parts.clear();
+  if (text.isEmpty())
+    return 0;
+  if (delimiter.isEmpty())
+    parts.append(text);
+  else
+    parts = text.split(delimiter, Qt::KeepEmptyParts, Qt::CaseSensitive);
+  return static_cast<int>(parts.size());
+}
+
+void IniHelper::ClearCache() { Cache::instance().clear(); }

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures (once) and builds one build folder: build.sh <folder> [cmake options...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+dir="$1"; shift
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "$@"
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --build "$dir" -j "$jobs"

@@ -1,0 +1,31 @@
+#pragma once
+// Helpers every test area uses.
+//
+// Before each test the main() of the test executables points ORBELLE_DATA_DIR
+// at a fresh temporary folder (removed after the test) and installs scripted
+// dialogs, so tests never touch the user's files nor wait on a window.
+
+#include "scripteddialogs.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace testsupport {
+
+// The data folder of the running test.
+QString DataDir();
+// Path of a file under tests/fixtures.
+QString Fixture(const QString &relative);
+// Copies a fixture into the data folder (under destName, default its own name); returns the new path.
+QString CopyFixture(const QString &relative, const QString &destName = QString());
+// Writes bytes to a file (folders created); returns the path.
+QString WriteFile(const QString &path, const QByteArray &bytes);
+QByteArray ReadFile(const QString &path);
+// The scripted dialogs installed for the running test.
+ScriptedDialogs &Dialogs();
+// The build's plug-in folder (bin/plugins).
+QString PluginDir();
+// Path of a resource file shipped in resources/.
+QString Resource(const QString &relative);
+
+} // namespace testsupport
