@@ -1,0 +1,154 @@
+#include "cmdfields.h"
+
+#include "icmdform.h"
+#include "passwordcodec.h"
+#include "waiting.h"
+
+// ---- StringCollection ----------------------------------------------------
+
+QString StringCollection::Item(const QString &key) const {
+  const auto v = list_.Item(key);
+  return v ? *v : QString();
+}
+
+QString StringCollection::ItemAt(int position) const {
+  const auto v = list_.Item(position);
+  return v ? *v : QString();
+}
+
+void StringCollection::Set(const QString &key, const QString &value) {
+  if (const auto v = list_.Item(key))
+    *v = value;
+  else
+    list_.Add(key, std::make_shared<QString>(value));
+}
+
+// ---- CmdFields: the document ---------------------------------------------
+
+CmdFields::CmdFields() : fileInfo_(std::make_unique<::FileInfo>()) {}
+CmdFields::~CmdFields() = default;
+
+PasswordCodec &CmdFields::Codec() {
+  if (!codec_)
+    codec_ = std::make_unique<PasswordCodec>();
+  return *codec_;
+}
+
+std::shared_ptr<Fields> CmdFields::Add(ICmdForm *oFrm, const QString &sParentKey, const QString &sKey,
+                                       const QString &sAfterKey) {
+  std::shared_ptr<Fields> record;
+  // The main sequence is added again at the start of every run-list build
+  // and while files are read: it is reused, never doubled. This one test
+  // respects letter case, as documents have always relied on.
+  if (sKey == QLatin1String("MAINSEQUENCE.1"))
+    record = records_.Item(sKey);
+  if (!record) {
+    record = std::make_shared<Fields>();
+    record->Key = sKey;
+    record->ParentKey = sParentKey;
+    // A duplicate key or an after-key that names nothing leaves the list as
+    // it was; the new record then belongs to no document.
+    records_.Add(sKey, record, sAfterKey);
+  }
+  if (oFrm)
+    oFrm->AddFields(*this, sKey);
+  waiting::Yield();
+  return record;
+}
+
+qint32 CmdFields::NextKey() { return ++nextKey_; }
+
+void CmdFields::Move(const QString &sKey, const QString &sPreviousKey) {
+  const auto old = records_.Item(sKey);
+  if (!old || !records_.Contains(sPreviousKey) || KeyedList<Fields>::fold(sKey) == KeyedList<Fields>::fold(sPreviousKey))
+    return;
+  auto moved = std::make_shared<Fields>();
+  moved->Key = old->Key;
+  moved->Text = old->Text;
+  moved->ParentKey = old->ParentKey;
+  for (const auto &f : *old) {
+    auto copy = std::make_shared<Field>();
+    copy->Key = f->Key;
+    copy->Value = f->Value;
+    moved->Add(copy->Value, copy->Key);
+  }
+  const QString storedKey = records_.KeyAt(records_.IndexOf(sKey));
+  records_.Remove(sKey);
+  records_.Add(storedKey, moved, sPreviousKey);
+}
+
+void CmdFields::GetFields(ICmdForm *oFrm, const QString &sKey) {
+  if (oFrm)
+    oFrm->GetFields(*this, sKey);
+}
+
+void CmdFields::SetFields(ICmdForm *oFrm, const QString &sKey) {
+  if (oFrm)
+    oFrm->SetFields(*this, sKey);
+}
+
+void CmdFields::SetField(ICmdForm *oFrm, const QString &sKey, const QString &sFieldKey, const QVariant &vValue) {
+  const auto record = records_.Item(sKey);
+  if (!oFrm || !record)
+    return;
+  if (const auto field = record->Item(sFieldKey))
+    oFrm->SetField(*field, vValue);
+}
+
+bool CmdFields::ValidateFields(ICmdForm *oFrm, const QString &sKey, bool bAutoCorrect) {
+  const auto record = records_.Item(sKey);
+  if (!oFrm || !record)
+    return false;
+  return oFrm->ValidateFields(*record, bAutoCorrect);
+}
+
+void CmdFields::Copy(const Fields &oSrcFields, Fields &oDestFields) {
+  for (const auto &src : oSrcFields)
+    oDestFields.SetValue(src->Key, src->Value);
+  oDestFields.Text = oSrcFields.Text;
+  oDestFields.Selected = oSrcFields.Selected;
+  oDestFields.Valid = oSrcFields.Valid;
+  oDestFields.FailText = oSrcFields.FailText;
+}
+
+QList<std::shared_ptr<Fields>> CmdFields::Children(const QString &parentKey) const {
+  QList<std::shared_ptr<Fields>> children;
+  for (const auto &r : records_)
+    if (r->ParentKey.compare(parentKey, Qt::CaseInsensitive) == 0)
+      children.append(r);
+  return children;
+}
+
+void CmdFields::ResetParentKeys() { parentKeys_ = std::make_unique<StringCollection>(); }
+
+StringCollection &CmdFields::EnsurePreChange() {
+  if (!preChange_)
+    preChange_ = std::make_shared<StringCollection>();
+  return *preChange_;
+}
+
+StringCollection &CmdFields::EnsurePostChange() {
+  if (!postChange_)
+    postChange_ = std::make_shared<StringCollection>();
+  return *postChange_;
+}
+
+// ---- list texts ----------------------------------------------------------
+
+namespace listtext {
+
+QStringList Keys(const QString &list) { return list.split(u'|', Qt::SkipEmptyParts); }
+
+bool Contains(const QString &list, const QString &key) {
+  return list.contains(u'|' + key + u'|');
+}
+
+QString RemoveKey(const QString &list, const QString &key) {
+  QString result = list;
+  result.remove(u'|' + key + u'|');
+  return result;
+}
+
+QString AppendKey(const QString &list, const QString &key) { return list + u'|' + key + u'|'; }
+
+} // namespace listtext

@@ -1,0 +1,154 @@
+#pragma once
+// The sequence document: an ordered, keyed list of command records. The
+// same class serves the document of an editor window, the run list built
+// for each run, the command clipboard and temporary documents.
+//
+// The tree is not stored as a tree: every record names its parent by key
+// and the list order gives the order of siblings.
+
+#include "fields.h"
+#include "fileinfo.h"
+#include "keyedlist.h"
+#include "orbellecmds_export.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CmdTemplates;
+class ICmdForm;
+class ICmds;
+class PasswordCodec;
+
+// A keyed list of list texts ("|KEY1||KEY2|"), as the global-value
+// maintenance keeps them per parent command.
+class ORBELLE_CMDS_EXPORT StringCollection final {
+public:
+  QString Item(const QString &key) const;
+  bool Contains(const QString &key) const { return list_.Contains(key); }
+  int Count() const { return list_.Count(); }
+  // Sets (adding when new) the text of a key.
+  void Set(const QString &key, const QString &value);
+  void Remove(const QString &key) { list_.Remove(key); }
+  QString KeyAt(int position) const { return list_.KeyAt(position); }
+  QString ItemAt(int position) const;
+
+private:
+  KeyedList<QString> list_;
+};
+
+class ORBELLE_CMDS_EXPORT CmdFields final {
+public:
+  CmdFields();
+  ~CmdFields();
+  CmdFields(const CmdFields &) = delete;
+  CmdFields &operator=(const CmdFields &) = delete;
+
+  // ---- the document -------------------------------------------------
+  bool Changed = false;
+
+  // Adds a command node and lets the form add its fields. See the class
+  // documentation in cmdfields.cpp for the exact rules ("MAINSEQUENCE.1"
+  // is reused, a duplicate key or a missing after-key add nothing and
+  // return a record that belongs to no document).
+  std::shared_ptr<Fields> Add(ICmdForm *oFrm, const QString &sParentKey, const QString &sKey,
+                              const QString &sAfterKey = QString());
+  // The same for a form given as an object (nullptr adds a record without fields).
+  std::shared_ptr<Fields> AddFields(ICmdForm *oFrm, const QString &sParentKey, const QString &sKey,
+                                    const QString &sAfterKey = QString()) {
+    return Add(oFrm, sParentKey, sKey, sAfterKey);
+  }
+  std::shared_ptr<Fields> Item(const QString &key) const { return records_.Item(key); }
+  std::shared_ptr<Fields> Item(int position) const { return records_.Item(position); }
+  int Count() const { return records_.Count(); }
+  void Remove(const QString &key) { records_.Remove(key); }
+  void Remove(int position) { records_.Remove(position); }
+  // 1-based position of a record, 0 when there is none.
+  int IndexOf(const QString &key) const { return records_.IndexOf(key); }
+
+  KeyedList<Fields>::const_iterator begin() const { return records_.begin(); }
+  KeyedList<Fields>::const_iterator end() const { return records_.end(); }
+
+  // Reading adds 1 and returns the new value; writing sets the counter.
+  qint32 NextKey();
+  void setNextKey(qint32 value) { nextKey_ = value; }
+  // The counter without the step a read makes.
+  qint32 CurrentKey() const { return nextKey_; }
+
+  // Moves record sKey behind sPreviousKey as a fresh record (flags cleared,
+  // captions dropped, parent key unchanged).
+  void Move(const QString &sKey, const QString &sPreviousKey);
+  // Forwarders to the form.
+  void GetFields(ICmdForm *oFrm, const QString &sKey);
+  void SetFields(ICmdForm *oFrm, const QString &sKey);
+  void SetField(ICmdForm *oFrm, const QString &sKey, const QString &sFieldKey, const QVariant &vValue);
+  bool ValidateFields(ICmdForm *oFrm, const QString &sKey, bool bAutoCorrect);
+  // Copies the values of the fields both records have, then Text, Selected,
+  // Valid and FailText.
+  static void Copy(const Fields &oSrcFields, Fields &oDestFields);
+
+  ::FileInfo &FileInfo() { return *fileInfo_; }
+  const ::FileInfo &FileInfo() const { return *fileInfo_; }
+
+  // Records whose ParentKey is `parentKey`, in list order.
+  QList<std::shared_ptr<Fields>> Children(const QString &parentKey) const;
+
+  // ---- the sequence file --------------------------------------------
+  // Writes the file named by FileInfo (Path, Filename). True when the
+  // whole file was written; the previous file is replaced only then.
+  bool SaveFile(::CmdTemplates *oCmdTemplates);
+  // Reads the file named by FileInfo into the document. False with a
+  // reason in LastError() when it cannot be read; the document is then
+  // left as it was before the call.
+  bool ReadFile(::CmdTemplates *oCmdTemplates);
+  // True when the file's header carries an edit lock.
+  bool CheckEditLock(const QString &sFilename);
+  // Why the last ReadFile / SaveFile failed, for the editor to show.
+  QString LastError() const { return lastError_; }
+  void setLastError(const QString &text) { lastError_ = text; }
+  PasswordCodec &Codec();
+  // Key of the command most recently handed to its form by the reader.
+  QString LastLoadedKey;
+
+  // ---- the run list -------------------------------------------------
+  // Adds command sKey of oSrcCmdFields (with its linked Global Value
+  // Assign commands) to the run list oRunCmdFields; this document is the
+  // one whose method is called (the source).
+  void AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &oRunCmdFields, const QString &sKey,
+                    bool &bResetMode);
+  void AddToParentKeys(const QString &sParentKey, const QString &sRunKey);
+  // nullptr before the first ResetParentKeys.
+  StringCollection *ParentKeys() { return parentKeys_.get(); }
+  void ResetParentKeys();
+
+  // ---- global values ------------------------------------------------
+  QString GlobalValueList;
+  // Created empty on first use by UpdateGlobalValueLists / AddToRunList.
+  std::shared_ptr<StringCollection> GlobalValuePreChange() const { return preChange_; }
+  void setGlobalValuePreChange(std::shared_ptr<StringCollection> c) { preChange_ = std::move(c); }
+  std::shared_ptr<StringCollection> GlobalValuePostChange() const { return postChange_; }
+  void setGlobalValuePostChange(std::shared_ptr<StringCollection> c) { postChange_ = std::move(c); }
+  StringCollection &EnsurePreChange();
+  StringCollection &EnsurePostChange();
+  void UpdateGlobalValueLists(const QString &sKey, bool bDelete);
+
+private:
+  KeyedList<Fields> records_;
+  qint32 nextKey_ = 0;
+  std::unique_ptr<::FileInfo> fileInfo_;
+  std::unique_ptr<PasswordCodec> codec_;
+  std::unique_ptr<StringCollection> parentKeys_;
+  std::shared_ptr<StringCollection> preChange_;
+  std::shared_ptr<StringCollection> postChange_;
+  QString lastError_;
+};
+
+// List texts: keys enclosed in "|" one after another.
+namespace listtext {
+ORBELLE_CMDS_EXPORT QStringList Keys(const QString &list);
+ORBELLE_CMDS_EXPORT bool Contains(const QString &list, const QString &key);
+// Removes every occurrence of "|key|".
+ORBELLE_CMDS_EXPORT QString RemoveKey(const QString &list, const QString &key);
+// Appends "|key|".
+ORBELLE_CMDS_EXPORT QString AppendKey(const QString &list, const QString &key);
+} // namespace listtext

@@ -1,0 +1,43 @@
+// Out-of-line destructors: the type information of every interface lives in
+// this library, so casts across plug-in modules agree on it.
+
+#include "hostinterfaces.h"
+#include "iaddin.h"
+#include "icmd.h"
+#include "icmdform.h"
+#include "icmds.h"
+#include "iconfig.h"
+#include "imachinecontrol.h"
+#include "irun.h"
+
+#include <QObject>
+
+ICmd::~ICmd() = default;
+ICmdForm::~ICmdForm() = default;
+ICmds::~ICmds() = default;
+IMachineControl::~IMachineControl() = default;
+IConfig::~IConfig() = default;
+IConfigForm::~IConfigForm() = default;
+IRun::~IRun() = default;
+IRunForm::~IRunForm() = default;
+IAddIn::~IAddIn() = default;
+IAddInForm::~IAddInForm() = default;
+IHostWindow::~IHostWindow() = default;
+ISequenceEditorHost::~ISequenceEditorHost() = default;
+
+namespace host {
+
+IHostWindow *Window(QObject *host) { return dynamic_cast<IHostWindow *>(host); }
+ISequenceEditorHost *Editor(QObject *host) { return dynamic_cast<ISequenceEditorHost *>(host); }
+
+void SetChanged(QObject *host, bool changed) {
+  if (auto *w = Window(host))
+    w->setChanged(changed);
+}
+
+void SetStatusText(QObject *host, const QString &text) {
+  if (auto *w = Window(host))
+    w->SetStatusText(text);
+}
+
+} // namespace host
