@@ -1,0 +1,4 @@
+#include "machinecontrol.h"
+
+MachineControl::MachineControl() = default;
+MachineControl::~MachineControl() = default;

@@ -1,0 +1,12 @@
+#pragma once
+// The link to the instrument over the serial line.
+
+#include "imachinecontrol.h"
+
+#include <memory>
+
+class MachineControl : public IMachineControl {
+public:
+  MachineControl();
+  ~MachineControl() override;
+};
