@@ -1,0 +1,225 @@
+#include "cmdfields.h"
+#include "fakecmd.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList keysOf(const CmdFields &doc) {
+  QStringList keys;
+  for (const auto &r : doc)
+    keys << r->Key;
+  return keys;
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+  FakeCmd cmd;
+  FakeCmdForm &form = cmd.fakeForm();
+  CmdFields doc;
+};
+
+TEST_F(DocumentTest, NextKeyCountsFromOneAndFollowsAWrite) {
+  EXPECT_EQ(doc.NextKey(), 1);
+  EXPECT_EQ(doc.NextKey(), 2);
+  EXPECT_EQ(doc.NextKey(), 3);
+  doc.setNextKey(40);
+  EXPECT_EQ(doc.NextKey(), 41);
+  EXPECT_EQ(doc.CurrentKey(), 41);
+}
+
+TEST_F(DocumentTest, AddCreatesTheRecordAndLetsTheFormFillIt) {
+  const auto r = doc.Add(&form, "MAINSEQUENCE.1", "ASPIRATE.3");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(doc.Count(), 1);
+  EXPECT_EQ(doc.Item("aspirate.3"), r);
+  EXPECT_EQ(r->ParentKey, "MAINSEQUENCE.1");
+  EXPECT_EQ(r->Count(), 3);
+  EXPECT_EQ(r->Value("txtVolume").toDouble(), 50.0);
+  EXPECT_EQ(r->Item("cboLiquid")->Value.typeId(), QMetaType::Short);
+  EXPECT_EQ(r->Item("txtVolume")->Caption, "Volume");
+  EXPECT_FALSE(r->Selected);
+}
+
+TEST_F(DocumentTest, MainSequenceIsReusedAndKeepsItsValues) {
+  const auto first = doc.Add(&form, "", "MAINSEQUENCE.1");
+  first->SetValue("txtVolume", 7.5);
+  const auto second = doc.Add(&form, "OTHER", "MAINSEQUENCE.1");
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(doc.Count(), 1);
+  EXPECT_EQ(second->ParentKey, "");
+  EXPECT_EQ(second->Value("txtVolume").toDouble(), 7.5);
+  EXPECT_EQ(form.addFieldsCalls, 2);
+}
+
+TEST_F(DocumentTest, ADuplicateKeyLeavesTheDocumentsRecordUnchanged) {
+  const auto original = doc.Add(&form, "P", "ASPIRATE.4");
+  original->SetValue("txtVolume", 9.0);
+  const auto dup = doc.Add(&form, "Q", "aspirate.4");
+  EXPECT_NE(dup, original);
+  EXPECT_EQ(doc.Count(), 1);
+  EXPECT_EQ(doc.Item("ASPIRATE.4"), original);
+  EXPECT_EQ(original->Value("txtVolume").toDouble(), 9.0);
+  EXPECT_EQ(original->ParentKey, "P");
+}
+
+TEST_F(DocumentTest, AddAfterAKey) {
+  const struct {
+    const char *after;
+    QStringList expected;
+  } cases[] = {
+      {"B", {"A", "B", "N", "C"}},
+      {"c", {"A", "B", "C", "N"}},
+      {"", {"A", "B", "C", "N"}},
+      {"MISSING", {"A", "B", "C"}},
+  };
+  for (const auto &c : cases) {
+    CmdFields d;
+    for (const char *k : {"A", "B", "C"})
+      d.Add(nullptr, "", k);
+    const auto added = d.Add(&form, "", "N", c.after);
+    EXPECT_EQ(keysOf(d), c.expected) << c.after;
+    EXPECT_TRUE(added) << c.after;
+    EXPECT_EQ(d.Item("N") == added, c.expected.contains("N")) << c.after;
+  }
+}
+
+TEST_F(DocumentTest, ItemByKeyOrPositionAndRemove) {
+  doc.Add(&form, "", "MAINSEQUENCE.1");
+  doc.Add(&form, "MAINSEQUENCE.1", "ASPIRATE.2");
+  doc.Add(&form, "", "1");
+  EXPECT_EQ(doc.Item("mainsequence.1")->Key, "MAINSEQUENCE.1");
+  EXPECT_EQ(doc.Item(1)->Key, "MAINSEQUENCE.1");
+  EXPECT_EQ(doc.Item("1")->Key, "1");
+  EXPECT_EQ(doc.Item(0), nullptr);
+  EXPECT_EQ(doc.Item(4), nullptr);
+  EXPECT_EQ(doc.Item("NONE"), nullptr);
+
+  doc.Remove("NONE");
+  doc.Remove(17);
+  EXPECT_EQ(doc.Count(), 3);
+  doc.Remove("MAINSEQUENCE.1");
+  EXPECT_EQ(doc.Count(), 2);
+  EXPECT_EQ(doc.Item("ASPIRATE.2")->ParentKey, "MAINSEQUENCE.1"); // children stay
+  doc.Remove(1);
+  EXPECT_EQ(keysOf(doc), QStringList{"1"});
+}
+
+TEST_F(DocumentTest, FieldsAddWithAnExistingKeyReturnsAFieldOutsideTheList) {
+  Fields f;
+  const auto a = f.Add(1, "Key");
+  const auto b = f.Add(2, "KEY");
+  EXPECT_EQ(f.Count(), 1);
+  EXPECT_EQ(b->Value.toInt(), 2);
+  EXPECT_EQ(f.Item("key")->Value.toInt(), 1);
+  EXPECT_EQ(f.Item("key"), a);
+  EXPECT_EQ(f.Item(1), a);
+  EXPECT_EQ(f.Item(2), nullptr);
+  f.Remove("missing");
+  EXPECT_EQ(f.Count(), 1);
+}
+
+TEST_F(DocumentTest, MoveRebuildsTheRecordBehindAnother) {
+  for (const char *k : {"A", "B", "C"})
+    doc.Add(&form, "P", k);
+  auto b = doc.Item("B");
+  b->Text = "text of B";
+  b->Selected = b->Valid = b->Changed = true;
+  b->FailText = "fail";
+  b->SetValue("txtVolume", 12.0);
+
+  doc.Move("B", "C");
+  EXPECT_EQ(keysOf(doc), (QStringList{"A", "C", "B"}));
+  const auto moved = doc.Item("B");
+  EXPECT_NE(moved, b);
+  EXPECT_EQ(moved->Text, "text of B");
+  EXPECT_EQ(moved->ParentKey, "P");
+  EXPECT_FALSE(moved->Selected);
+  EXPECT_FALSE(moved->Valid);
+  EXPECT_FALSE(moved->Changed);
+  EXPECT_EQ(moved->FailText, "");
+  EXPECT_EQ(moved->Value("txtVolume").toDouble(), 12.0);
+  EXPECT_EQ(moved->Item("txtVolume")->Caption, "");
+  EXPECT_EQ(moved->Count(), 3);
+}
+
+TEST_F(DocumentTest, CopyTakesValuesOfSharedFieldsAndTheFlags) {
+  Fields src, dest;
+  src.Add("a1", "a");
+  src.Add("b1", "b");
+  src.Add("c1", "c");
+  src.Key = "SRC";
+  src.ParentKey = "PS";
+  src.Text = "source";
+  src.Selected = src.Valid = src.Changed = true;
+  src.FailText = "why";
+  dest.Add("b0", "b")->Caption = "B caption";
+  dest.Add("c0", "c");
+  dest.Add("d0", "d");
+  dest.Key = "DEST";
+  dest.ParentKey = "PD";
+
+  CmdFields::Copy(src, dest);
+  EXPECT_EQ(dest.Count(), 3);
+  EXPECT_EQ(dest.Value("b").toString(), "b1");
+  EXPECT_EQ(dest.Value("c").toString(), "c1");
+  EXPECT_EQ(dest.Value("d").toString(), "d0");
+  EXPECT_FALSE(dest.Item("a"));
+  EXPECT_EQ(dest.Item("b")->Caption, "B caption");
+  EXPECT_EQ(dest.Text, "source");
+  EXPECT_TRUE(dest.Selected);
+  EXPECT_TRUE(dest.Valid);
+  EXPECT_EQ(dest.FailText, "why");
+  EXPECT_EQ(dest.Key, "DEST");
+  EXPECT_EQ(dest.ParentKey, "PD");
+  EXPECT_FALSE(dest.Changed);
+}
+
+TEST_F(DocumentTest, ForwardersReachTheForm) {
+  doc.Add(&form, "", "ASPIRATE.1");
+  form.volume = 0;
+  doc.SetFields(&form, "ASPIRATE.1");
+  EXPECT_EQ(doc.Item("ASPIRATE.1")->Text, "Aspirate 0 ul");
+  EXPECT_FALSE(doc.ValidateFields(&form, "ASPIRATE.1", false));
+  EXPECT_EQ(doc.Item("ASPIRATE.1")->FailText, "Volume too low");
+  doc.SetField(&form, "ASPIRATE.1", "txtVolume", 25.0);
+  EXPECT_EQ(form.volume, 25.0);
+  doc.SetFields(&form, "ASPIRATE.1");
+  EXPECT_TRUE(doc.ValidateFields(&form, "ASPIRATE.1", false));
+  EXPECT_FALSE(doc.ValidateFields(nullptr, "ASPIRATE.1", false));
+  EXPECT_FALSE(doc.ValidateFields(&form, "MISSING", false));
+}
+
+TEST_F(DocumentTest, AFakeCommandGoesIntoARunList) {
+  doc.Add(&form, "MAINSEQUENCE.1", "ASPIRATE.3")->SetValue("txtVolume", 30.0);
+  doc.Item("ASPIRATE.3")->Selected = true;
+  CmdFields run;
+  bool reset = false;
+  const auto entry = form.AddToList(nullptr, doc, run, "ASPIRATE.3", reset);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->Key, "ASPIRATE.3.1");
+  EXPECT_TRUE(entry->Selected);
+  EXPECT_EQ(form.Execute(run, "ASPIRATE.3.1", false), "MOVE S 30");
+}
+
+TEST_F(DocumentTest, ChildrenInListOrder) {
+  doc.Add(nullptr, "", "MAINSEQUENCE.1");
+  doc.Add(nullptr, "MAINSEQUENCE.1", "A.3");
+  doc.Add(nullptr, "", "SUBROUTINESECTION.2");
+  doc.Add(nullptr, "mainsequence.1", "B.4");
+  QStringList keys;
+  for (const auto &c : doc.Children("MAINSEQUENCE.1"))
+    keys << c->Key;
+  EXPECT_EQ(keys, (QStringList{"A.3", "B.4"}));
+}
+
+TEST(ListText, KeysAreEnclosedInBars) {
+  EXPECT_EQ(listtext::Keys("|A||B.2|"), (QStringList{"A", "B.2"}));
+  EXPECT_EQ(listtext::Keys(""), QStringList{});
+  EXPECT_EQ(listtext::AppendKey("|A|", "B"), "|A||B|");
+  EXPECT_EQ(listtext::RemoveKey("|A||B||A|", "A"), "|B|");
+  EXPECT_TRUE(listtext::Contains("|A||B|", "B"));
+  EXPECT_FALSE(listtext::Contains("|AB|", "A"));
+}
+
+} // namespace
