@@ -108,7 +108,7 @@ std::optional<Stamp> stampOf(const QString &path) {
 // The file's name is matched without regard to case when the exact spelling
 // is not there (the original tools name the files in several spellings).
 QString resolvePath(const QString &file) {
-  if (file.isEmpty() || QFileInfo::exists(file))
+  if (file.isEmpty() || stampOf(file))
     return file;
   const QFileInfo fi(file);
   const QDir dir = fi.absoluteDir();
@@ -191,7 +191,12 @@ QString IniHelper::ReadValue(const QString &section, const QString &key, const Q
                              const QString &defaultValue) const {
   if (file.isEmpty())
     return defaultValue;
-  const auto pf = Cache::instance().get(resolvePath(file));
+  auto pf = Cache::instance().get(file);
+  if (!pf->exists) {
+    const QString resolved = resolvePath(file);
+    if (resolved != file)
+      pf = Cache::instance().get(resolved);
+  }
   const auto sit = pf->sections.constFind(section.trimmed().toLower());
   if (sit == pf->sections.constEnd())
     return defaultValue;
