@@ -6,18 +6,14 @@
 
 #include <QWidget>
 
-class QProgressBar;
+class ZKProgressBar;
 
 class ORBELLE_CMDS_EXPORT frmLoading final : public QWidget {
   Q_OBJECT
 public:
   explicit frmLoading(QWidget *parent = nullptr);
-  // The bar's maximum and value.
-  void setMax(int max);
-  void setValue(int value);
-  void setCaption(const QString &caption);
-  QWidget *prgFile() const { return bar_; }
+  ZKProgressBar *prgFile() const { return bar_; }
 
 private:
-  QWidget *bar_ = nullptr;
+  ZKProgressBar *bar_ = nullptr;
 };
