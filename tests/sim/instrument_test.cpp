@@ -1,0 +1,360 @@
+// The simulated instrument's answers, driven directly with a hand-wound clock.
+
+#include "instrument.h"
+
+#include <gtest/gtest.h>
+
+using pellionsim::CollisionKind;
+using pellionsim::CollisionSpec;
+using pellionsim::Instrument;
+using pellionsim::InstrumentSettings;
+using pellionsim::PauseKind;
+using pellionsim::PauseSpec;
+
+namespace {
+
+class InstrumentTest : public ::testing::Test {
+protected:
+  Instrument Make(InstrumentSettings settings = {}) {
+    return Instrument(std::move(settings), [this] { return now; });
+  }
+  static QString One(Instrument &instrument, const QString &command, const Instrument::Options &options = {}) {
+    const QStringList lines = instrument.Execute(command, options);
+    return lines.size() == 1 ? lines.first() : QStringLiteral("<%1 lines>").arg(lines.size());
+  }
+  static Instrument::Options Pause(PauseKind kind) {
+    Instrument::Options options;
+    options.pause = PauseSpec{};
+    options.pause->kind = kind;
+    return options;
+  }
+  static Instrument::Options Collision(CollisionKind kind) {
+    Instrument::Options options;
+    options.collision = CollisionSpec{kind, false};
+    return options;
+  }
+
+  qint64 now = 0;
+};
+
+struct QueryCase {
+  const char *command;
+  const char *reply;
+};
+
+TEST_F(InstrumentTest, AnswersQueriesFromDefaultState) {
+  const QueryCase cases[] = {
+      {"REV", "2.10.0"},
+      {"STATUS_STAGE", "XY6"},
+      {"STATUS_MECH", "96/384"},
+      {"STATUS MODE", "MODE=REMOTE"},
+      {"STATUS MOTION", "MOTION=WORKING"},
+      {"STATUS DOOR", "DOOR_SENSOR=CLOSED"},
+      {"STATUS SHIELD", "SAFETY_SHIELD=CLOSED"},
+      {"STATUS CAGE", "CAGE=UP"},
+      {"STATUS SLIDER", "SLIDER=CLOSED"},
+      {"STATUS PIPETTE", "PIPETTE=CLOSED"},
+      {"STATUS MAGAZINE", "MAGAZINE=CLOSED"},
+      {"STATUS PUMPS", "PUMPS=CLOSED"},
+      {"STATUS PUMP_3", "PUMP_3=STOPPED"},
+      {"STATUS 96_384", "96_384=CLOSED"},
+      {"STATUS SD", "SD=OPEN"},
+      {"STATUS WASH_STATION", "WASH_STATION=OPEN"},
+      {"STATUS RESERVOIR", "RESERVOIR=OPEN"},
+      {"STATUS RFID", "RFID=ON"},
+      {"STATUS SD_COLLISION", "OFF"},
+      {"STATUS Z_COLLISION", "OFF"},
+      {"STATUS SPEED S", "S_SPEED=1000"},
+      {"POS X", "X_AXIS_POSITION=0"},
+      {"POS S", "S_AXIS_POSITION=0"},
+      {"POS SD_X", "SERIAL_DILUTE_X_AXIS_POSITION=0"},
+      {"POS SD_Y", "SERIAL_DILUTE_Y_AXIS_POSITION=0"},
+      {"RFID READ_PERSISTENT MODEL", "MODEL=H96"},
+      {"RFID READ_PERSISTENT", "00000001,LOT0001,H96,20240101,0"},
+      {"status mode", "MODE=REMOTE"},
+      {"RESUME", "OK"},
+      // Anything the firmware does not know, or malformed, is a syntax error.
+      {"", "SYNTAX_ERROR"},
+      {"FROBNICATE", "SYNTAX_ERROR"},
+      {"STATUS", "SYNTAX_ERROR"},
+      {"STATUS NOTHING", "SYNTAX_ERROR"},
+      {"STATUS PUMP_4", "SYNTAX_ERROR"},
+      {"REV 2", "SYNTAX_ERROR"},
+      {"POS Q", "SYNTAX_ERROR"},
+      {"MOVE Z", "SYNTAX_ERROR"},
+      {"MOVE Z ten", "SYNTAX_ERROR"},
+      {"MOVE Q 10", "SYNTAX_ERROR"},
+      {"HOME Q", "SYNTAX_ERROR"},
+      {"SET_SPEED Z fast", "SYNTAX_ERROR"},
+      {"SET_DIR PUMP_1 SIDEWAYS", "SYNTAX_ERROR"},
+      {"START PUMP_0", "SYNTAX_ERROR"},
+      {"RFID READ_PERSISTENT SERIAL", "SYNTAX_ERROR"},
+      {"GET_CALIBRATION STAGE1_X", "SYNTAX_ERROR"},
+  };
+  Instrument instrument = Make();
+  for (const auto &c : cases)
+    EXPECT_EQ(One(instrument, QString::fromLatin1(c.command)), QString::fromLatin1(c.reply)) << c.command;
+}
+
+TEST_F(InstrumentTest, ModuleStatusFollowsTheMechanismUnlessSet) {
+  InstrumentSettings settings;
+  settings.mech = QStringLiteral("SD");
+  Instrument sd = Make(settings);
+  EXPECT_EQ(One(sd, "STATUS 96_384"), "96_384=OPEN");
+  EXPECT_EQ(One(sd, "STATUS SD"), "SD=CLOSED");
+  settings.moduleSD = QStringLiteral("OPEN");
+  Instrument unplugged = Make(settings);
+  EXPECT_EQ(One(unplugged, "STATUS SD"), "SD=OPEN");
+}
+
+TEST_F(InstrumentTest, MoveTakesTheMotionTimeAndQueuesBehindEarlierMotion) {
+  InstrumentSettings settings;
+  settings.motionTimeMs = 100;
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "MOVE Z 500"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Y -20"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=BUSY");
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0"); // not there yet
+  now = 99;
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
+  now = 150;
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=500");
+  EXPECT_EQ(One(instrument, "POS Y"), "Y_AXIS_POSITION=0");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=BUSY");
+  now = 200;
+  EXPECT_EQ(One(instrument, "POS Y"), "Y_AXIS_POSITION=-20");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=WORKING");
+}
+
+TEST_F(InstrumentTest, MotionTimeOfOneCommandCanBeOverridden) {
+  Instrument instrument = Make();
+  Instrument::Options slow;
+  slow.motionMs = 1000;
+  instrument.Execute(QStringLiteral("HOME Z"), slow);
+  now = 999;
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=BUSY");
+  now = 1000;
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=WORKING");
+}
+
+TEST_F(InstrumentTest, HomeAllZeroesEveryAxisAndClosesTheSlider) {
+  InstrumentSettings settings;
+  settings.axes[QStringLiteral("Z")].position = 300;
+  settings.axes[QStringLiteral("SD_Y")].position = 40;
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "MOVE SLIDER_OPEN"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS SLIDER"), "SLIDER=OPEN");
+  EXPECT_EQ(One(instrument, "HOME ALL"), "OK");
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
+  EXPECT_EQ(One(instrument, "POS SD_Y"), "SERIAL_DILUTE_Y_AXIS_POSITION=0");
+  EXPECT_EQ(One(instrument, "STATUS SLIDER"), "SLIDER=CLOSED");
+}
+
+TEST_F(InstrumentTest, RefusesMovesOfMissingAxesAndBeyondLimits) {
+  InstrumentSettings settings;
+  settings.axes[QStringLiteral("X")].installed = false;
+  settings.axes[QStringLiteral("Z")].minimum = 0;
+  settings.axes[QStringLiteral("Z")].maximum = 20000;
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "MOVE X 10"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE SLIDER_OPEN"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "POS X"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE Z 20001"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE Z -1"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE Z 20000"), "OK");
+  EXPECT_EQ(One(instrument, "HOME ALL"), "OK"); // homes what is there
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
+}
+
+TEST_F(InstrumentTest, DoorPauseHoldsTheMotionUntilResume) {
+  InstrumentSettings settings;
+  settings.motionTimeMs = 100;
+  Instrument instrument = Make(settings);
+  now = 1000;
+  EXPECT_EQ(One(instrument, "MOVE Z 500"), "OK");
+  now = 1050; // half way
+  instrument.Execute(QStringLiteral("STATUS MOTION"), Pause(PauseKind::Door));
+  now = 5000;
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=PAUSED_DOOR");
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
+  // The door reads open once (the program's check), then closed again.
+  EXPECT_EQ(One(instrument, "STATUS SHIELD"), "SAFETY_SHIELD=CLOSED");
+  EXPECT_EQ(One(instrument, "STATUS DOOR"), "DOOR_SENSOR=OPEN");
+  EXPECT_EQ(One(instrument, "STATUS DOOR"), "DOOR_SENSOR=CLOSED");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=PAUSED_DOOR");
+  EXPECT_EQ(One(instrument, "RESUME"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=BUSY");
+  now = 5049;
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
+  now = 5050; // the other half
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=500");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=WORKING");
+}
+
+TEST_F(InstrumentTest, PauseKindsReportTheirWordsAndSensors) {
+  struct Case {
+    PauseKind kind;
+    const char *word;
+    const char *door;
+    const char *shield;
+  } const cases[] = {
+      {PauseKind::Door, "MOTION=PAUSED_DOOR", "DOOR_SENSOR=OPEN", "SAFETY_SHIELD=CLOSED"},
+      {PauseKind::Cover, "MOTION=PAUSED_COVER", "DOOR_SENSOR=CLOSED", "SAFETY_SHIELD=OPEN"},
+      {PauseKind::Both, "MOTION=PAUSED_COVER_DOOR", "DOOR_SENSOR=OPEN", "SAFETY_SHIELD=OPEN"},
+      {PauseKind::SliderOpen, "SLIDER=PAUSED_OPEN", "DOOR_SENSOR=CLOSED", "SAFETY_SHIELD=CLOSED"},
+      {PauseKind::SliderClosed, "SLIDER=PAUSED_CLOSED", "DOOR_SENSOR=CLOSED", "SAFETY_SHIELD=CLOSED"},
+  };
+  for (const auto &c : cases) {
+    Instrument instrument = Make();
+    EXPECT_EQ(One(instrument, "MOVE Y 10", Pause(c.kind)), "OK");
+    EXPECT_EQ(One(instrument, "STATUS MOTION"), c.word);
+    EXPECT_EQ(One(instrument, "STATUS DOOR"), c.door) << c.word;
+    EXPECT_EQ(One(instrument, "STATUS SHIELD"), c.shield) << c.word;
+  }
+}
+
+TEST_F(InstrumentTest, PauseOptionsChangeWordReplyAndHowLongTheDoorStaysOpen) {
+  Instrument::Options options = Pause(PauseKind::Door);
+  options.pause->state = QStringLiteral("MOTION=PAUSED_COVER");
+  options.pause->immediate = true;
+  options.pause->forMs = 500;
+  Instrument instrument = Make();
+  EXPECT_EQ(One(instrument, "MOVE Z 10", options), "MOTION=PAUSED_COVER");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=PAUSED_COVER");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(One(instrument, "STATUS DOOR"), "DOOR_SENSOR=OPEN");
+  now = 500;
+  EXPECT_EQ(One(instrument, "STATUS DOOR"), "DOOR_SENSOR=CLOSED");
+
+  Instrument::Options reads = Pause(PauseKind::Cover);
+  reads.pause->reads = 2;
+  Instrument counted = Make();
+  counted.Execute(QStringLiteral("MOVE Z 10"), reads);
+  EXPECT_EQ(One(counted, "STATUS SHIELD"), "SAFETY_SHIELD=OPEN");
+  EXPECT_EQ(One(counted, "STATUS ALL").isEmpty(), false); // a full report does not use up a read
+  EXPECT_EQ(One(counted, "STATUS SHIELD"), "SAFETY_SHIELD=OPEN");
+  EXPECT_EQ(One(counted, "STATUS SHIELD"), "SAFETY_SHIELD=CLOSED");
+}
+
+TEST_F(InstrumentTest, ZCollisionAbandonsTheMotionAndRecoversAfterResume) {
+  InstrumentSettings settings;
+  settings.motionTimeMs = 100;
+  settings.recoveryTimeMs = 300;
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "MOVE Z 800", Collision(CollisionKind::Z)), "OK");
+  now = 1000;
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=Z_COLLISION");
+  EXPECT_EQ(One(instrument, "RESUME"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=Z_COLLISION_RECOVERY");
+  now = 1299;
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=Z_COLLISION_RECOVERY");
+  now = 1300;
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=WORKING");
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
+}
+
+TEST_F(InstrumentTest, SdCollisionIsReadyRightAfterResumeAndCanBeTheReplyItself) {
+  Instrument::Options options = Collision(CollisionKind::SD);
+  options.collision->immediate = true;
+  InstrumentSettings settings;
+  settings.recoveryTimeMs = 300;
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "MOVE SD_X 40", options), "MOTION=SD_COLLISION");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=SD_COLLISION");
+  EXPECT_EQ(One(instrument, "RESUME"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=WORKING");
+  EXPECT_EQ(One(instrument, "POS SD_X"), "SERIAL_DILUTE_X_AXIS_POSITION=0");
+}
+
+TEST_F(InstrumentTest, CalibrationMemorySetsErasesAndSaves) {
+  InstrumentSettings settings;
+  settings.calibration.insert(QStringLiteral("DELTA_Z"), QStringLiteral("-12"));
+  settings.calibration.insert(QStringLiteral("VOL_300_1"), QStringLiteral("100000"));
+  settings.calibration.insert(QStringLiteral("VOL_300_2"), QStringLiteral("99000"));
+  settings.calibration.insert(QStringLiteral("VOL_3000_1"), QStringLiteral("5"));
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "GET_CALIBRATION Delta_Z"), "DELTA_Z=-12");
+  EXPECT_EQ(One(instrument, "SET_CALIBRATION STAGE1_X 1520.5"), "OK");
+  EXPECT_EQ(One(instrument, "GET_CALIBRATION STAGE1_X"), "STAGE1_X=1520.5");
+  EXPECT_EQ(One(instrument, "SET_CALIBRATION VOL_300 ERASE"), "OK");
+  EXPECT_EQ(One(instrument, "GET_CALIBRATION VOL_300_1"), "SYNTAX_ERROR");
+  EXPECT_EQ(One(instrument, "GET_CALIBRATION VOL_3000_1"), "VOL_3000_1=5"); // another table
+  EXPECT_FALSE(instrument.SavedCalibration().contains(QStringLiteral("STAGE1_X")));
+  EXPECT_EQ(One(instrument, "SET_CALIBRATION SAVE"), "OK");
+  EXPECT_EQ(instrument.SavedCalibration().value(QStringLiteral("STAGE1_X")), "1520.5");
+  EXPECT_EQ(One(instrument, "SET_CALIBRATION STAGE1_X"), "SYNTAX_ERROR");
+}
+
+TEST_F(InstrumentTest, RfidReplies) {
+  struct Case {
+    const char *name;
+    const char *value;
+    const char *modelRead;
+    const char *longRead;
+  } const cases[] = {
+      {"rfid", "OFF", "TAG_ID_FAILURE", "TAG_ID_FAILURE"},
+      {"rfid_model", "", "TAG_ID_FAILURE", "TAG_ID_FAILURE"},
+      {"rfid_fast_read", "no", "SYNTAX_ERROR", "00000001,LOT0001,H96,20240101,0"},
+      {"rfid_record", "7,L,H384,2023,9", "MODEL=H96", "7,L,H384,2023,9"},
+      {"rfid_model", "SD8", "MODEL=SD8", "00000001,LOT0001,SD8,20240101,0"},
+  };
+  for (const auto &c : cases) {
+    Instrument instrument = Make();
+    QString why;
+    ASSERT_TRUE(instrument.Apply(QString::fromLatin1(c.name), QString::fromLatin1(c.value), &why)) << qPrintable(why);
+    EXPECT_EQ(One(instrument, "RFID READ_PERSISTENT MODEL"), c.modelRead) << c.name << " " << c.value;
+    EXPECT_EQ(One(instrument, "RFID READ_PERSISTENT"), c.longRead) << c.name << " " << c.value;
+  }
+  Instrument instrument = Make();
+  EXPECT_EQ(One(instrument, "RFID OFF"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS RFID"), "RFID=OFF");
+  EXPECT_EQ(One(instrument, "RFID READ_PERSISTENT MODEL"), "TAG_ID_FAILURE");
+  EXPECT_EQ(One(instrument, "RFID ON"), "OK");
+  EXPECT_EQ(One(instrument, "RFID READ_PERSISTENT MODEL"), "MODEL=H96");
+}
+
+TEST_F(InstrumentTest, PumpsAndCollisionDetectionSwitch) {
+  Instrument instrument = Make();
+  EXPECT_EQ(One(instrument, "SET_SPEED PUMP_2 3"), "OK");
+  EXPECT_EQ(One(instrument, "SET_DIR PUMP_2 REVERSE"), "OK");
+  EXPECT_EQ(One(instrument, "START PUMP_2"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS PUMP_2"), "PUMP_2=CRUISING");
+  EXPECT_EQ(One(instrument, "STATUS PUMP_1"), "PUMP_1=STOPPED");
+  EXPECT_EQ(One(instrument, "STOP PUMP_2"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS PUMP_2"), "PUMP_2=STOPPED");
+
+  EXPECT_EQ(One(instrument, "SD_COLLISION ON"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS SD_COLLISION"), "ON");
+  EXPECT_EQ(One(instrument, "OB_Z_COLLISION ON"), "OK");
+  EXPECT_EQ(One(instrument, "STATUS Z_COLLISION"), "ON");
+  EXPECT_EQ(One(instrument, "OB_Z_COLLISION MAYBE"), "SYNTAX_ERROR");
+
+  InstrumentSettings old;
+  old.sdCollision = QStringLiteral("UNSUPPORTED");
+  Instrument oldFirmware = Make(old);
+  EXPECT_EQ(One(oldFirmware, "STATUS SD_COLLISION"), "SYNTAX_ERROR");
+  EXPECT_EQ(One(oldFirmware, "SD_COLLISION ON"), "SYNTAX_ERROR");
+}
+
+TEST_F(InstrumentTest, AllStatusListsEveryReading) {
+  InstrumentSettings settings;
+  settings.pumpCount = 2;
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(instrument.Execute(QStringLiteral("STATUS ALL")),
+            QStringList({"MODE=REMOTE", "MOTION=WORKING", "DOOR_SENSOR=CLOSED", "SAFETY_SHIELD=CLOSED", "CAGE=UP",
+                         "SLIDER=CLOSED", "PIPETTE=CLOSED", "MAGAZINE=CLOSED", "PUMPS=CLOSED", "PUMP_1=STOPPED",
+                         "PUMP_2=STOPPED", "WASH_STATION=OPEN", "RESERVOIR=OPEN", "RFID=ON"}));
+}
+
+TEST_F(InstrumentTest, SetChangesTheLiveState) {
+  Instrument instrument = Make();
+  QString why;
+  ASSERT_TRUE(instrument.Apply(QStringLiteral("cage"), QStringLiteral("DOWN"), &why));
+  EXPECT_EQ(One(instrument, "STATUS CAGE"), "CAGE=DOWN");
+  ASSERT_TRUE(instrument.Apply(QStringLiteral("pump_count"), QStringLiteral("4"), &why));
+  EXPECT_EQ(One(instrument, "STATUS PUMP_4"), "PUMP_4=STOPPED");
+  EXPECT_FALSE(instrument.Apply(QStringLiteral("colour"), QStringLiteral("red"), &why));
+  EXPECT_TRUE(why.contains(QStringLiteral("colour")));
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#pragma once
+// The scenario of a simulated instrument: what it has fitted and reports at
+// start, and the rules that change how it treats particular commands.
+// The text format is described in README.md beside this file.
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <climits>
+#include <optional>
+
+namespace pellionsim {
+
+struct AxisSettings {
+  bool installed = true;
+  qint64 position = 0;
+  qint64 speed = 1000;
+  std::optional<qint64> minimum;
+  std::optional<qint64> maximum;
+};
+
+// Everything the instrument reports, as it stands at start. The instrument
+// keeps a live copy and changes it as commands arrive.
+struct InstrumentSettings {
+  QString firmware = QStringLiteral("2.10.0");
+  QString stage = QStringLiteral("XY6");
+  QString mech = QStringLiteral("96/384");
+  QString mode = QStringLiteral("REMOTE");
+  QString door = QStringLiteral("CLOSED");
+  QString shield = QStringLiteral("CLOSED");
+  QString cage = QStringLiteral("UP");
+  QString slider = QStringLiteral("CLOSED");
+  QString pipette = QStringLiteral("CLOSED");
+  QString magazine = QStringLiteral("CLOSED");
+  QString pumps = QStringLiteral("CLOSED");
+  // Unset: follows mech ("CLOSED" for the module that mech names, else "OPEN").
+  std::optional<QString> module96384;
+  std::optional<QString> moduleSD;
+  QString washStation = QStringLiteral("OPEN");
+  QString reservoir = QStringLiteral("OPEN");
+  QString rfid = QStringLiteral("ON");
+  QString rfidModel = QStringLiteral("H96");
+  bool rfidFastRead = true;
+  std::optional<QString> rfidRecord;           // unset: built from rfidModel
+  QString sdCollision = QStringLiteral("OFF"); // ON, OFF or UNSUPPORTED
+  QString zCollision = QStringLiteral("OFF");
+  int motionTimeMs = 0;
+  QString busyReply = QStringLiteral("MOTION=BUSY");
+  QString readyReply = QStringLiteral("MOTION=WORKING");
+  int recoveryTimeMs = 0;
+  int resendTimeMs = 3000;
+  int maxSends = 4;
+  int pumpCount = 3;
+  QMap<QString, AxisSettings> axes = DefaultAxes();
+  QMap<QString, QString> calibration; // upper-case key -> value text
+
+  static QStringList AxisNames();
+  static QMap<QString, AxisSettings> DefaultAxes();
+};
+
+enum class PauseKind { Door, Cover, Both, SliderOpen, SliderClosed };
+
+struct PauseSpec {
+  PauseKind kind = PauseKind::Cover;
+  int reads = 1;  // sensor reads that report the door or cover open
+  int forMs = -1; // when >= 0: open for this long instead of counting reads
+  QString state;  // the motion word; empty means the usual one for the kind
+  bool immediate = false;
+};
+
+enum class CollisionKind { Z, SD };
+
+struct CollisionSpec {
+  CollisionKind kind = CollisionKind::Z;
+  bool immediate = false;
+};
+
+// What the matching rules ask for one received message.
+struct RuleActions {
+  bool noAck = false;
+  int ackDelayMs = 0;
+  int delayMs = 0;
+  bool drop = false;
+  bool noEnd = false;
+  bool ignored = false;
+  std::optional<QStringList> reply;
+  QByteArray raw;
+  QList<QPair<QString, QString>> sets;
+  std::optional<PauseSpec> pause;
+  std::optional<CollisionSpec> collision;
+  std::optional<int> motionMs;
+
+  // Combines the actions of a later matching rule into these.
+  void Merge(const RuleActions &later);
+};
+
+struct Rule {
+  QString pattern;
+  int first = 1;
+  int last = INT_MAX;
+  RuleActions actions;
+  int line = 0;
+
+  bool CoversOccurrence(int n) const { return n >= first && n <= last; }
+};
+
+struct Scenario {
+  InstrumentSettings settings;
+  QList<Rule> rules;
+};
+
+std::optional<Scenario> ParseScenario(const QString &text, QString *error);
+std::optional<Scenario> LoadScenario(const QString &path, QString *error);
+
+// Sets one named value ("set NAME VALUE"); false with a reason for an unknown
+// name or a value of the wrong kind.
+bool ApplySetting(InstrumentSettings &settings, const QString &name, const QString &value, QString *error);
+
+// Splits a scenario line into words: blanks separate words, double quotes
+// keep blanks and understand \" \\ \n \r \t \xNN. A word "#" starts a comment.
+std::optional<QStringList> SplitWords(const QString &line, QString *error);
+
+// Whole-text match with * (any run of characters) and ? (one character).
+bool GlobMatch(const QString &pattern, const QString &text);
+
+} // namespace pellionsim

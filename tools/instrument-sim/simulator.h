@@ -1,0 +1,50 @@
+#pragma once
+// Ties the line to the instrument: acknowledges and logs every message,
+// applies the scenario's rules, and has the instrument answer the commands
+// one after the other, in the order they came.
+
+#include "instrument.h"
+#include "scenario.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+
+class QIODevice;
+
+namespace pellionsim {
+
+class FrameLink;
+
+class Simulator final : public QObject {
+  Q_OBJECT
+public:
+  // log may be null; it receives every message text, one a line.
+  Simulator(const Scenario &scenario, FrameLink *link, QIODevice *log, QObject *parent = nullptr);
+
+signals:
+  void Diagnostic(const QString &text);
+
+private:
+  struct Pending {
+    QString command;
+    RuleActions actions;
+  };
+
+  void OnMessage(const QByteArray &text);
+  void Accept(const Pending &pending);
+  void ProcessNext();
+  void Answer(const Pending &pending);
+  void Log(const QByteArray &text);
+
+  FrameLink *link_;
+  QIODevice *log_;
+  QList<Rule> rules_;
+  QList<int> seen_;
+  QElapsedTimer clock_;
+  Instrument instrument_;
+  QList<Pending> queue_;
+  bool answering_ = false;
+};
+
+} // namespace pellionsim
