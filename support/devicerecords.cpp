@@ -1,0 +1,105 @@
+// Device records: the instrument model and the state of the connected
+// instrument kept in [DeviceType].
+
+#include "recordfields.h"
+#include "recordreaders.h"
+
+#include <QStringList>
+#include <cmath>
+
+using namespace records_internal;
+
+namespace {
+
+const QString kSection = QStringLiteral("DeviceType");
+
+// Blanks (spaces only) removed at both ends.
+QString TrimBlanks(const QString &text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text.at(begin) == u' ')
+    ++begin;
+  while (end > begin && text.at(end - 1) == u' ')
+    --end;
+  return text.mid(begin, end - begin);
+}
+
+// A number as at least two digits, rounded half away from zero ("00").
+std::optional<QString> TwoDigits(double value) {
+  const double whole = std::round(value);
+  if (!std::isfinite(whole) || std::fabs(whole) >= 1e15)
+    return std::nullopt;
+  const qint64 n = static_cast<qint64>(whole);
+  QString digits = QString::number(n < 0 ? -n : n).rightJustified(2, u'0');
+  return n < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+} // namespace
+
+qint32 FirmwareVersionNumber(const QString &firmware) {
+  const QStringList parts = firmware.split(u'.');
+  if (firmware.isEmpty() || parts.size() < 3)
+    return 0;
+  QString joined;
+  for (int i = 0; i < 3; ++i) {
+    const auto digits = TwoDigits(conv::LeadingNumber(parts.at(i)));
+    if (!digits)
+      return 0;
+    joined += *digits;
+  }
+  return conv::ToInt32(joined).value_or(0);
+}
+
+double GetSDXYStepFactor(const DeviceTypeRecord &device) {
+  return device.SDXYEncoderStatus ? device.SDXYEncoderMMStepFactorOn : device.SDXYEncoderMMStepFactorOff;
+}
+
+DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &deviceType, const QString &iniFile) {
+  const IniHelper &ini = records.Ini;
+  const QString defaultFile = DefaultInstrumentFile();
+  const QString file = FileOrDefault(iniFile, defaultFile);
+  const QString key =
+      deviceType.isEmpty() ? ini.ReadValue(kSection, QStringLiteral("Installed"), file, QString()) : deviceType;
+  const CommaFields f = ItemFields(ini, kSection, key, file);
+
+  // Keys of the given file and keys that always come from the default file.
+  const auto given = [&](const char *name, const QString &def = QString()) {
+    return ini.ReadValue(kSection, QString::fromLatin1(name), file, def);
+  };
+  const auto fromDefault = [&](const char *name, const QString &def = QString()) {
+    return ini.ReadValue(kSection, QString::fromLatin1(name), defaultFile, def);
+  };
+  const QString one = QStringLiteral("1");
+
+  DeviceTypeRecord r;
+  r.Key = key;
+  Take(r.Caption, f.UnquotedText(0));
+  Take(r.HasXAxis, f.Boolean(1));
+  Take(r.StageIdentifier, f.UnquotedText(2));
+  Take(r.UploadCalibrationData, conv::ToBoolean(fromDefault("UploadCalibrationData", one)));
+  Take(r.DownloadCalibrationData, conv::ToBoolean(fromDefault("DownloadCalibrationData", one)));
+  Take(r.ImportCalibrationData, conv::ToBoolean(fromDefault("ImportCalibrationData", one)));
+  Take(r.ExportCalibrationData, conv::ToBoolean(fromDefault("ExportCalibrationData", one)));
+  Take(r.SDXYEncoderStatus, conv::ToBoolean(fromDefault("SDXYEncoderStatus")));
+  r.SDXYEncoderMMStepFactorOn = conv::LeadingNumber(fromDefault("SDXYEncoderMMStepFactorOn"));
+  r.SDXYEncoderMMStepFactorOff = conv::LeadingNumber(fromDefault("SDXYEncoderMMStepFactorOff"));
+  // The collision switches take a leading number only ("True" reads as
+  // false); the Z status also takes the words True and False.
+  r.CollisionDetectEnableZ = conv::LeadingNumber(given("CollisionDetectEnableZ")) != 0.0;
+  Take(r.ZCollisionStatus, conv::ToBoolean(given("ZCollisionStatus")));
+  r.CollisionDetectEnableSDXY = conv::LeadingNumber(given("CollisionDetectEnableSDXY")) != 0.0;
+  r.SDXYCollisionStatus = conv::LeadingNumber(given("SDXYCollisionStatus")) != 0.0;
+  r.Firmware = TrimBlanks(fromDefault("Firmware"));
+  r.FirmwareVersion = FirmwareVersionNumber(r.Firmware);
+  Take(r.AxisCalibratedXY, conv::ToBoolean(given("AxisCalibratedXY")));
+  Take(r.AxisCalibratedZ, conv::ToBoolean(given("AxisCalibratedZ")));
+  Take(r.AxisCalibratedSDXY, conv::ToBoolean(given("AxisCalibratedSDXY")));
+  Take(r.AxisCalibratedSDNest, conv::ToBoolean(given("AxisCalibratedSDNest")));
+  Take(r.AxisCalibratedS, conv::ToBoolean(given("AxisCalibratedS")));
+  Take(r.MicrotiterIsCalibrated, conv::ToBoolean(given("MicrotiterIsCalibrated")));
+  Take(r.SerialDiluteIsCalibrated, conv::ToBoolean(given("SerialDiluteIsCalibrated")));
+  Take(r.ReservoirFillIsCalibrated, conv::ToBoolean(given("ReservoirFillIsCalibrated")));
+  r.ReservoirFillCalibratedVesselType = given("ReservoirFillCalibratedVesselType").remove(QStringLiteral("\r\n"));
+  Take(r.PreRunVerifyDeviceIsCalibrated, conv::ToBoolean(fromDefault("PreRunVerifyDeviceIsCalibrated", one)));
+  return r;
+}

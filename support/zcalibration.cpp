@@ -1,0 +1,103 @@
+// Z calibration and the Z reference of the stage surface.
+
+#include "recordfields.h"
+#include "recordreaders.h"
+
+#include <cmath>
+
+using namespace records_internal;
+
+ZCalibrationRecord ReadZCalibration(const CurrentRecords &records, const QString &iniFile) {
+  const QString file = FileOrDefault(iniFile, DefaultInstrumentFile());
+  const QString section = QStringLiteral("Z_Calibration");
+  const auto key = [&](const char *name, const QString &def = QString()) {
+    return KeyLeading(records.Ini, section, QString::fromLatin1(name), file, def);
+  };
+  ZCalibrationRecord z;
+  z.MountHeight = key("MountHeight");
+  z.StageHeightLower = key("StageHeightLower");
+  z.StageHeightUpper = key("StageHeightUpper");
+  z.HeadDepth_1ch_Short = key("HeadDepth_1ch_Short");
+  z.Headdepth_1ch_Long = key("Headdepth_1ch_Long");
+  z.HeadDepth_8ch = key("HeadDepth_8ch");
+  z.HeadDepth_12ch = key("HeadDepth_12ch");
+  z.HeadDepth_96_384 = key("HeadDepth_96_384");
+  z.HeadDepth_TeachTool_1Ch = key("HeadDepth_TeachTool_1Ch");
+  z.HeadDepth_TeachTool_96_384 = key("HeadDepth_TeachTool_96_384");
+  z.NestDepth_Y = key("NestDepth_Y");
+  z.NestDepth_XY_6 = key("NestDepth_XY_6");
+  z.TipMountDepth12 = key("TipMountDepth12");
+  z.TipMountDepth30 = key("TipMountDepth30");
+  z.TipMountDepth125 = key("TipMountDepth125");
+  z.TipMountDepth300 = key("TipMountDepth300");
+  z.TipMountDepth1250 = key("TipMountDepth1250");
+  z.CalibrationPlateDepth = key("CalibrationPlateDepth");
+  z.DeltaZ = key("DeltaZ");
+  z.DeltaZTolerance = key("DeltaZTolerance", QStringLiteral("1000"));
+  return z;
+}
+
+double GetTipMountDepth(const CurrentRecords &records, double tipVolume) {
+  const ZCalibrationRecord &z = records.ZCalibration;
+  if (tipVolume == 12.5)
+    return z.TipMountDepth12;
+  if (tipVolume == 30)
+    return z.TipMountDepth30;
+  if (tipVolume == 125)
+    return z.TipMountDepth125;
+  if (tipVolume == 300)
+    return z.TipMountDepth300;
+  if (tipVolume == 1250)
+    return z.TipMountDepth1250;
+  return 0;
+}
+
+namespace {
+
+// Depth of the current head below the mount, chosen by its channel count,
+// type name and kind.
+double HeadDepth(const ZCalibrationRecord &z, const HeadTypeRecord &head) {
+  switch (head.Channels) {
+  case 0:
+  case 1:
+    if (head.HeadTypeName != u"1_CH_SHORT")
+      return z.Headdepth_1ch_Long;
+    if (head.Kind == u"SERIALDILUTE")
+      return z.HeadDepth_1ch_Short;
+    if (head.Kind == u"CALIBRATE")
+      return z.HeadDepth_TeachTool_1Ch;
+    return 0;
+  case 8: return z.HeadDepth_8ch;
+  case 12: return z.HeadDepth_12ch;
+  case 96:
+  case 384:
+    if (head.Kind == u"MICROTITER")
+      return z.HeadDepth_96_384;
+    if (head.Kind == u"CALIBRATE")
+      return z.HeadDepth_TeachTool_96_384;
+    return 0;
+  default: return 0;
+  }
+}
+
+} // namespace
+
+std::optional<qint32> GetZReference(const CurrentRecords &records, bool lowerStage, bool withoutHead, bool withoutTip) {
+  // Without a Z step size no position can be computed; a caller that moved
+  // on a made-up value would drive the head into the stage.
+  const double stepSize = records.AxisZ.StepSize;
+  if (stepSize == 0 || !std::isfinite(stepSize))
+    return std::nullopt;
+
+  // Always the file as it is now: a calibration tool may just have changed it.
+  const ZCalibrationRecord z = ReadZCalibration(records, QString());
+  const double head = withoutHead ? 0 : HeadDepth(z, records.Head);
+  const double stage = lowerStage ? z.StageHeightLower : z.StageHeightUpper;
+  double tip = 0;
+  if (!withoutTip)
+    tip = records.Tip.Caption.isEmpty() ? records.Head.TipMountDepth : records.Tip.TipDepth;
+
+  const double steps =
+      ((z.MountHeight - head - stage - tip) / stepSize) * static_cast<double>(records.AxisZ.SignZ2) - z.DeltaZ;
+  return conv::StepRound(steps);
+}
