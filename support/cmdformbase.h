@@ -1,0 +1,115 @@
+#pragma once
+// The part every command form (frmCmd) has in common.
+//
+// A command form is a hidden window named "frmCmd" holding the picture box
+// "picFrame" with the command's controls; hosts re-parent picFrame (Frame)
+// into their own windows. A plug-in's form derives from CmdFormBase, builds
+// its controls under Frame() in its constructor, and overrides what its
+// command does differently: AddFields, GetFields, SetFields, Execute,
+// ValidateFields, SaveDefaultValues, and Prepare for filling its lists and
+// loading its defaults.
+//
+// Loading (Load, run once by the plug-in's Connect): the language captions
+// (LoadFormLanguage), then the command's own Prepare, then the help file:
+// the plug-in library's own folder followed by "/Pellion.hlp" for an
+// instrument command or "/Orbelle.hlp" for an intrinsic one. The captions
+// and the help file never fail; Prepare's result is the result of the load.
+//
+// Common members: Name "frmCmd"; CmdImage from the command's pictures;
+// Title the caption of the label lblTitle; SetField puts the value into the
+// control of the field's name (SetControlValue); a click on the frame gives
+// the focus to the host's command tree (its widget tvwList), when it has one.
+// The defaults of ValidateFields and AddToList are those of a command that
+// checks nothing and of an ordinary command.
+
+#include "cmdimages.h"
+#include "cmdplugins.h"
+#include "formloadresult.h"
+#include "helpviewer.h"
+#include "icmdform.h"
+#include "languagestrings.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class CmdFormBase : public ICmdForm {
+public:
+  CmdFormBase(CmdPlugin plugin, LanguageStrings strings);
+  ~CmdFormBase() override;
+  CmdFormBase(const CmdFormBase &) = delete;
+  CmdFormBase &operator=(const CmdFormBase &) = delete;
+
+  FormLoadResult Load();
+
+  const CmdPluginInfo &Plugin() const { return CmdPluginRow(plugin_); }
+  // The form window "frmCmd" (never shown itself).
+  QWidget *Window() const { return window_.get(); }
+  // The host window given through setParent, or nullptr.
+  QObject *Host() const { return host_.data(); }
+  // The library's string table; message `number` in the current language.
+  const LanguageStrings &Strings() const { return strings_; }
+  QString LoadLanguageString(int number) const { return strings_.LoadLanguageString(number); }
+  const CmdImages &Images() const { return images_; }
+
+  // The help file, set when the form loads.
+  HelpViewer &Help() { return help_; }
+  QString HelpFile() const { return help_.HelpFile; }
+  // Shows the command's help topic; when the help cannot be shown the
+  // reason goes to the host's status panel. False when it was not shown.
+  bool ShowHelp();
+
+  // The folder of the library (plug-in module) this code is built into.
+  static QString LibraryFolder();
+  // The help file of a plug-in whose library lies in `libraryFolder`.
+  static QString HelpFileName(const CmdPluginInfo &plugin, const QString &libraryFolder);
+
+  // ICmdForm
+  QObject *AsObject() override;
+  void setParent(QObject *host) override;
+  void SetField(Field &oField, const QVariant &vValue) override;
+  std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                    const QString &sKey, bool &bResetHidden) override;
+  bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
+  QString Name() const override;
+  QVariant CmdImage(qint16 iSize, bool bValid) override;
+  QString Title() const override;
+  QWidget *Frame() override { return frame_.data(); }
+  qint32 HelpContextID() const override { return helpContextId_; }
+
+protected:
+  // The command's own preparation when the form loads: filling its lists,
+  // loading its default values. A failure here fails the load.
+  virtual FormLoadResult Prepare() { return FormLoadResult::Ok(); }
+  // The help file the form sets when it loads.
+  virtual QString DefaultHelpFile() const;
+  void setHelpContextID(qint32 id) { helpContextId_ = id; }
+
+  // The form's control named `name` (wherever the frame is shown), or nullptr.
+  template <class T> T *Control(const QString &name) const;
+  // Every widget of the form, the frame's included.
+  QList<QWidget *> Controls() const;
+
+private:
+  class FrameClickFilter;
+
+  CmdPlugin plugin_;
+  LanguageStrings strings_;
+  CmdImages images_;
+  std::unique_ptr<QWidget> window_;
+  QPointer<QWidget> frame_;
+  QPointer<QObject> host_;
+  QPointer<FrameClickFilter> clickFilter_;
+  HelpViewer help_;
+  qint32 helpContextId_ = 0;
+};
+
+template <class T> T *CmdFormBase::Control(const QString &name) const {
+  for (QWidget *control : Controls())
+    if (control->objectName() == name)
+      if (auto *typed = qobject_cast<T *>(control))
+        return typed;
+  return nullptr;
+}

@@ -1,0 +1,354 @@
+#include "listhelpers.h"
+
+#include "appdata.h"
+#include "cmdimages.h"
+#include "conversions.h"
+#include "field.h"
+#include "formlanguage.h"
+#include "imagecombo.h"
+#include "inihelper.h"
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Lists and sections longer than a 16-bit count are not read further.
+constexpr int kMaxEntries = std::numeric_limits<qint16>::max();
+
+QString PellionIni() { return AppDataFile(QStringLiteral("Pellion.ini")); }
+
+QString ItemKey(int n) { return QStringLiteral("Item") + QString::number(n); }
+
+bool IsText(const QVariant &value) { return value.typeId() == QMetaType::QString; }
+
+// The Boolean a control takes from a value: texts by the Boolean conversion
+// rule, numbers not 0 are True.
+std::optional<bool> VariantBoolean(const QVariant &value) {
+  if (value.typeId() == QMetaType::Bool)
+    return value.toBool();
+  if (IsText(value))
+    return conv::ToBoolean(value.toString());
+  if (const auto number = VariantNumber(value))
+    return *number != 0.0;
+  return std::nullopt;
+}
+
+void SetImageComboValue(ImageCombo *combo, const QVariant &value) {
+  if (IsText(value)) {
+    const int index = combo->FindKey(value.toString());
+    if (index >= 0)
+      combo->setCurrentIndex(index);
+    return;
+  }
+  if (value.typeId() == QMetaType::Bool)
+    return;
+  const auto number = VariantNumber(value);
+  if (!number)
+    return;
+  const auto position = conv::ToInt32(*number);
+  if (position && *position >= 1 && *position <= combo->count())
+    combo->setCurrentIndex(*position - 1);
+}
+
+void SetCheckBoxValue(QCheckBox *check, const QVariant &value) {
+  const auto number = VariantNumber(value);
+  if (!number)
+    return;
+  const auto state = conv::ToInt16(std::fabs(*number));
+  if (!state)
+    return;
+  switch (*state) {
+  case 0: check->setCheckState(Qt::Unchecked); break;
+  case 1: check->setCheckState(Qt::Checked); break;
+  case 2:
+    check->setTristate(true);
+    check->setCheckState(Qt::PartiallyChecked);
+    break;
+  default: break; // not a state a check box has
+  }
+}
+
+// The main property of the other kinds of control.
+void SetDefaultProperty(QWidget *control, const QVariant &value) {
+  if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+    edit->setText(VariantText(value));
+  } else if (auto *label = qobject_cast<QLabel *>(control)) {
+    label->setText(VariantText(value));
+  } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
+    plain->setPlainText(VariantText(value));
+  } else if (auto *rich = qobject_cast<QTextEdit *>(control)) {
+    rich->setPlainText(VariantText(value));
+  } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+    if (const auto number = VariantNumber(value))
+      if (const auto whole = conv::ToInt32(*number))
+        spin->setValue(*whole);
+  } else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(control)) {
+    if (const auto number = VariantNumber(value))
+      dspin->setValue(*number);
+  } else if (auto *slider = qobject_cast<QAbstractSlider *>(control)) {
+    if (const auto number = VariantNumber(value))
+      if (const auto whole = conv::ToInt32(*number))
+        slider->setValue(*whole);
+  } else if (auto *list = qobject_cast<QListWidget *>(control)) {
+    const QString text = VariantText(value);
+    for (int i = 0; i < list->count(); ++i) {
+      if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0) {
+        list->setCurrentRow(i);
+        break;
+      }
+    }
+  }
+}
+
+bool NamedLike(const QWidget *control, const QString &key) {
+  const QString name = control->objectName();
+  if (name == key)
+    return true;
+  const ControlName split = SplitControlName(name);
+  return split.Index.has_value() && split.Name == key;
+}
+
+} // namespace
+
+QString SingleText(float value) {
+  if (value == 0.0f || std::isnan(value) || std::isinf(value))
+    return value == 0.0f ? QStringLiteral("0") : QString::number(double(value));
+  char buf[64];
+  const float magnitude = std::fabs(value);
+  const bool plain = magnitude >= 1e-5f && magnitude < 1e7f;
+  const auto result = plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
+                            : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  QString text = QString::fromLatin1(buf, result.ptr - buf);
+  if (!plain) {
+    // "1e+07" as "1E+07".
+    text.replace(u'e', u'E');
+  }
+  return text;
+}
+
+QString VariantText(const QVariant &value) {
+  switch (value.typeId()) {
+  case QMetaType::UnknownType: return {};
+  case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  case QMetaType::Float: return SingleText(value.toFloat());
+  case QMetaType::Double: return conv::NumberText(value.toDouble());
+  default: return value.toString();
+  }
+}
+
+std::optional<double> VariantNumber(const QVariant &value) {
+  switch (value.typeId()) {
+  case QMetaType::UnknownType: return 0.0;
+  case QMetaType::Bool: return value.toBool() ? double(conv::kTrue) : double(conv::kFalse);
+  case QMetaType::QString: return conv::LocaleNumber(value.toString());
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::Long:
+  case QMetaType::ULong:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong:
+  case QMetaType::Char:
+  case QMetaType::SChar:
+  case QMetaType::UChar:
+  case QMetaType::Float:
+  case QMetaType::Double: return value.toDouble();
+  default: return std::nullopt;
+  }
+}
+
+qint16 FindListIndex(const QString &text, const QComboBox *list) {
+  if (!list)
+    return 0;
+  const int count = std::min(list->count(), kMaxEntries);
+  for (int i = 0; i < count; ++i)
+    if (list->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
+      return qint16(i);
+  return 0;
+}
+
+qint16 FindListIndex(const QString &text, const QListWidget *list) {
+  if (!list)
+    return 0;
+  const int count = std::min(list->count(), kMaxEntries);
+  for (int i = 0; i < count; ++i)
+    if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
+      return qint16(i);
+  return 0;
+}
+
+qint16 FindListIndex(const QString &text, const QStringList &list) {
+  const int count = std::min(int(list.size()), kMaxEntries);
+  for (int i = 0; i < count; ++i)
+    if (list.at(i).compare(text, Qt::CaseInsensitive) == 0)
+      return qint16(i);
+  return 0;
+}
+
+std::optional<qint16> FindComboIndex(const QComboBox *combo, const QString &text) {
+  if (text.isEmpty())
+    return qint16(0);
+  if (!combo)
+    return std::nullopt;
+  const int count = std::min(combo->count(), kMaxEntries);
+  for (int i = 0; i < count; ++i)
+    if (combo->itemText(i) == text)
+      return qint16(i);
+  return qint16(0);
+}
+
+void SetControlValue(QObject *form, Field &oField, const QVariant &vValue) {
+  SetControlValue(form ? form->findChildren<QWidget *>() : QList<QWidget *>(), oField, vValue);
+}
+
+void SetControlValue(const QList<QWidget *> &controls, Field &oField, const QVariant &vValue) {
+  for (QWidget *control : controls) {
+    if (!control || !NamedLike(control, oField.Key))
+      continue;
+    if (auto *imageCombo = qobject_cast<ImageCombo *>(control))
+      SetImageComboValue(imageCombo, vValue);
+    else if (auto *combo = qobject_cast<QComboBox *>(control))
+      combo->setCurrentIndex(FindListIndex(VariantText(vValue), combo));
+    else if (auto *check = qobject_cast<QCheckBox *>(control))
+      SetCheckBoxValue(check, vValue);
+    else if (auto *option = qobject_cast<QRadioButton *>(control)) {
+      if (const auto checked = VariantBoolean(vValue))
+        option->setChecked(*checked);
+    } else
+      SetDefaultProperty(control, vValue);
+  }
+  oField.Value = vValue;
+}
+
+void FillListFromIni(QComboBox *combo, const QString &section, qint16 filterField1, const QString &filterText1,
+                     qint16 filterField2, const QString &filterText2) {
+  if (!combo)
+    return;
+  const IniHelper ini;
+  const QString file = PellionIni();
+
+  // The name to select.
+  std::optional<QString> selectName;
+  QString preset = ini.ReadValue(section, QStringLiteral("Default"), file, QString());
+  if (preset.isEmpty())
+    preset = ini.ReadValue(section, QStringLiteral("Installed"), file, QString());
+  if (!preset.isEmpty()) {
+    QStringList pieces;
+    if (ini.Split(pieces, QStringLiteral("="), preset) > 1)
+      selectName = QString(pieces.at(1)).remove(u'"');
+  }
+
+  // Filling a list is not a choice of the user: the combo box tells its
+  // listeners only of the final selection.
+  int selectIndex = -1;
+  {
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (int n = 0; n <= kMaxEntries; ++n) {
+      const QString value = ini.ReadValue(section, ItemKey(n), file, QString());
+      if (value.isEmpty()) {
+        if (n >= 9)
+          break;
+        continue;
+      }
+      QStringList fields;
+      ini.Split(fields, QStringLiteral(","), value);
+      QString name = fields.value(0);
+      name.remove(u'"');
+      if (name.isEmpty())
+        continue;
+      if (filterField1 != -1) {
+        if (filterField1 < 0 || filterField1 >= fields.size() ||
+            !fields.at(filterField1).contains(filterText1, Qt::CaseInsensitive))
+          continue;
+      }
+      if (filterField2 != -1) {
+        if (filterField2 < 0 || filterField2 >= fields.size() ||
+            fields.at(filterField2).contains(filterText2, Qt::CaseInsensitive))
+          continue;
+      }
+      combo->addItem(name, n);
+      if (selectName && name == *selectName)
+        selectIndex = combo->count() - 1;
+    }
+    combo->setCurrentIndex(-1);
+  }
+  if (selectIndex >= 0)
+    combo->setCurrentIndex(selectIndex);
+}
+
+void FillTipTouchList(ImageCombo *combo, bool withWellBottom) {
+  if (!combo)
+    return;
+  struct Location {
+    const char *key;
+    const char *text;
+  };
+  static const Location locations[] = {
+      {"LEFT", "Left"},
+      {"RIGHT", "Right"},
+      {"TOP", "Back"},
+      {"BOTTOM", "Front"},
+      {"TOPLEFT", "Back left corner"},
+      {"TOPRIGHT", "Back right corner"},
+      {"BOTTOMLEFT", "Front left corner"},
+      {"BOTTOMRIGHT", "Front right corner"},
+      {"WELLBOTTOM", "Well bottom (dry)"},
+  };
+  {
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const auto &location : locations) {
+      const QString key = QString::fromLatin1(location.key);
+      if (key == QLatin1String("WELLBOTTOM") && !withWellBottom)
+        continue;
+      combo->AddItem(key, QString::fromLatin1(location.text), QIcon(TipTouchPicture(key)));
+    }
+    combo->setCurrentIndex(-1);
+  }
+  combo->setCurrentIndex(0);
+}
+
+void EnableControl(QWidget *control, bool enabled) {
+  if (!control)
+    return;
+  const QPalette &system = QApplication::palette();
+  QPalette palette = control->palette();
+  palette.setColor(QPalette::Base, system.color(enabled ? QPalette::Base : QPalette::Button));
+  control->setPalette(palette);
+  control->setEnabled(enabled);
+}
+
+qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber) {
+  const IniHelper ini;
+  const QString file = PellionIni();
+  for (int n = 1; n <= kMaxEntries; ++n) {
+    QString value = ini.ReadValue(section, ItemKey(n), file, QString());
+    if (value.isEmpty())
+      return 0;
+    value.remove(u'"');
+    QStringList fields;
+    ini.Split(fields, QStringLiteral(","), value);
+    if (fieldNumber >= 0 && fieldNumber < fields.size() &&
+        fields.at(fieldNumber).compare(text, Qt::CaseInsensitive) == 0)
+      return qint16(n);
+  }
+  return 0;
+}

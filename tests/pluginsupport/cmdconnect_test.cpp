@@ -1,0 +1,325 @@
+#include "cmdconnect.h"
+#include "cmdfields.h"
+#include "cmdformbase.h"
+#include "cmdplugins.h"
+#include "componentfactory.h"
+#include "fields.h"
+#include "hostinterfaces.h"
+#include "icmds.h"
+#include "inihelper.h"
+#include "sample/sampleform.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::DataDir;
+using testsupport::WriteFile;
+
+// ---- the table of constants -------------------------------------------------
+
+QString RowText(const CmdPluginInfo &row) {
+  auto b = [](bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); };
+  return QStringList{row.LibraryText(),
+                     row.KeyText(),
+                     row.TitleText(),
+                     row.ModuleNameText(),
+                     b(row.Intrinsic),
+                     b(row.Children),
+                     QString::number(row.ChildType),
+                     QString::number(row.ParentType),
+                     b(row.Root),
+                     b(row.GlobalValues)}
+      .join(u'|');
+}
+
+TEST(CmdPluginTable, HoldsTheConstantsOfTheTwentySixPlugins) {
+  // library | key | title | module | intrinsic | children | child type | parent type | root | global values
+  const QStringList expected = {
+      "OBPAspirate|ASPIRATE|Aspirate|Pellion|F|F|3|1|F|T",
+      "OBPDispense|DISPENSE|Dispense|Pellion|F|F|3|1|F|T",
+      "OBPMove|MOVE|Move to Position|Pellion|F|F|3|1|F|T",
+      "OBPTipCollect|TipCollect|Collect Pipette Tips|Pellion|F|F|3|1|F|T",
+      "OBPHeadCollect|HeadCollect|Collect Pipette Head|Pellion|F|F|3|1|F|T",
+      "OBPTipEject|TipEject|Eject Pipette Tips|Pellion|F|F|3|1|F|T",
+      "OBPHeadEject|HeadEject|Eject Pipette Head|Pellion|F|F|3|1|F|T",
+      "OBPWashTips|WASHTIPS|Wash Tips|Pellion|F|F|3|1|F|T",
+      "OBPMix|MIX|Mix|Pellion|F|F|3|1|F|T",
+      "OBPHome|Home|Home Axes|Pellion|F|F|3|1|F|T",
+      "OBPSpeedControl|SPEEDCONTROL|Speed Control|Pellion|F|F|3|1|F|T",
+      "OBPDelay|DELAY|Delay|Pellion|F|F|3|1|F|T",
+      "OBPStageMap|StageMap|Stage Map|Pellion|F|F|3|1|F|T",
+      "OBPPumpControl|PUMPCONTROL|Pump Control|Pellion|F|F|3|1|F|T",
+      "OBMainSequence|MAINSEQUENCE|Main Sequence|Intrinsic|T|T|1|0|T|F",
+      "OBSubRoutineSection|SUBROUTINESECTION|Procedure Library|Intrinsic|T|T|2|0|T|F",
+      "OBSubRoutine|SUBROUTINE|Procedure|Intrinsic|T|T|1|2|F|F",
+      "OBExternalSubRoutine|EXTERNALSUBROUTINE|External Procedure File|Intrinsic|T|T|2|2|F|F",
+      "OBRepeatLoop|REPEATLOOP|Group Commands|Intrinsic|T|T|1|1|F|T",
+      "OBBranchTo|BRANCHTO|Call Procedure|Intrinsic|T|F|1|1|F|F",
+      "OBGlobalValue|GLOBALVALUE|Global Value|Intrinsic|T|F|3|1|F|F",
+      "OBGlobalValueAssign|GLOBALVALUEASSIGN|Assign Global Value|Intrinsic|T|F|4|3|F|F",
+      "OBGlobalValueExport|GLOBALVALUEEXPORT|Export Global Value|Intrinsic|T|F|3|1|F|F",
+      "OBScriptFileExecute|SCRIPTFILEEXECUTE|Script File Execution|Intrinsic|T|F|3|1|F|T",
+      "OBShell|SHELL|Execute External Application|Intrinsic|T|F|1|1|F|T",
+      "OBNote|NOTE|Notepad|Intrinsic|T|F|3|1|F|F",
+  };
+  ASSERT_EQ(kCmdPlugins.size(), std::size_t(expected.size()));
+  QSet<QString> keys;
+  for (std::size_t i = 0; i < kCmdPlugins.size(); ++i) {
+    const auto &row = kCmdPlugins[i];
+    EXPECT_EQ(RowText(row), expected[int(i)]);
+    EXPECT_EQ(&CmdPluginRow(row.Id), &row);
+    EXPECT_EQ(FindCmdPlugin(row.Library), &row);
+    keys.insert(row.KeyText().toUpper());
+  }
+  EXPECT_EQ(keys.size(), 26) << "template keys are unique without regard to case";
+  EXPECT_EQ(FindCmdPlugin("OBPmove"), nullptr);
+  EXPECT_EQ(FindCmdPlugin("OBPNothing"), nullptr);
+}
+
+TEST(CmdPluginTable, OnlyInstrumentCommandsAndTheExternalProcedureIgnoreFormFailures) {
+  for (const auto &row : kCmdPlugins)
+    EXPECT_EQ(row.IgnoresFormFailure(), !row.Intrinsic || row.Id == CmdPlugin::ExternalSubRoutine) << row.Key.data();
+}
+
+// ---- the shell, in process ----------------------------------------------------
+
+// A form whose load fails; the tag keeps each test's shared form apart.
+template <int Tag> class FailingForm final : public ICmdForm {
+public:
+  FailingForm() { ++Loads; }
+  FormLoadResult Load() { return FormLoadResult::Failed(QStringLiteral("the picture resources are missing")); }
+  inline static int Loads = 0;
+};
+
+// A form without a load step of its own.
+class PlainForm final : public ICmdForm {};
+
+TEST(CmdConnect, AnswersTheConstantsOfItsRow) {
+  auto note = CmdConnect<PlainForm, CmdPlugin::Note>::Create();
+  ASSERT_TRUE(note);
+  EXPECT_FALSE(note->CanTest());
+  EXPECT_EQ(note->Key(), "NOTE");
+  EXPECT_EQ(note->ModuleName(), "Intrinsic");
+  EXPECT_TRUE(note->Intrinsic());
+  EXPECT_FALSE(note->Children());
+  EXPECT_EQ(note->ChildType(), 3);
+  EXPECT_EQ(note->ParentType(), 1);
+  EXPECT_FALSE(note->Root());
+  EXPECT_FALSE(note->GlobalValues());
+
+  auto home = CmdConnect<PlainForm, CmdPlugin::Home>::Create();
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->Key(), "Home");
+  EXPECT_EQ(home->ModuleName(), "Pellion");
+  EXPECT_FALSE(home->Intrinsic());
+  EXPECT_TRUE(home->GlobalValues());
+}
+
+TEST(CmdConnect, ObjectParentIsEmptyUntilWrittenAndKeepsWhatWasWritten) {
+  auto cmd = CmdConnect<PlainForm, CmdPlugin::Mix>::Create();
+  ASSERT_TRUE(cmd);
+  EXPECT_EQ(cmd->ObjectParent(), nullptr);
+  auto driver = std::make_shared<ICmds>();
+  cmd->setObjectParent(driver);
+  EXPECT_EQ(cmd->ObjectParent(), driver);
+  EXPECT_EQ(driver.use_count(), 2) << "the plug-in keeps a counted reference";
+  cmd->setObjectParent(nullptr);
+  EXPECT_EQ(cmd->ObjectParent(), nullptr);
+  EXPECT_EQ(driver.use_count(), 1);
+}
+
+TEST(CmdConnect, FormLoadFailureIsIgnoredByInstrumentCommandsAndTheExternalProcedure) {
+  auto aspirate = CmdConnect<FailingForm<1>, CmdPlugin::Aspirate>::Create();
+  ASSERT_TRUE(aspirate);
+  EXPECT_TRUE(aspirate->Form());
+  auto external = CmdConnect<FailingForm<2>, CmdPlugin::ExternalSubRoutine>::Create();
+  ASSERT_TRUE(external);
+  EXPECT_TRUE(external->Form());
+  // Later creations share the form that is there and do not load it again.
+  auto again = CmdConnect<FailingForm<1>, CmdPlugin::Aspirate>::Create();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Form(), aspirate->Form());
+  EXPECT_EQ(FailingForm<1>::Loads, 1);
+}
+
+TEST(CmdConnect, FormLoadFailureEndsTheCreationOfOtherIntrinsicCommands) {
+  using Note = CmdConnect<FailingForm<3>, CmdPlugin::Note>;
+  EXPECT_EQ(Note::Create(), nullptr);
+  EXPECT_EQ(Note::Create(), nullptr);
+  EXPECT_EQ(FailingForm<3>::Loads, 2) << "a failed form is not kept: each creation tries again";
+  EXPECT_EQ((CmdConnect<FailingForm<4>, CmdPlugin::MainSequence>::Create()), nullptr);
+}
+
+TEST(CmdConnect, ConnectsShareOneFormThatGoesWithTheLast) {
+  using Sample = CmdConnect<supportsample::frmCmd, CmdPlugin::Delay>;
+  auto first = Sample::Create();
+  auto second = Sample::Create();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Form(), first->Form());
+  EXPECT_EQ(first->Form(), second->Form());
+  QPointer<QObject> window = first->Form()->AsObject();
+  ASSERT_TRUE(window);
+  first.reset();
+  EXPECT_TRUE(window) << "the form stays while a Connect holds it";
+  second.reset();
+  EXPECT_FALSE(window) << "the last Connect unloads the form";
+}
+
+// ---- the common form ----------------------------------------------------------
+
+TEST(CmdFormBase, LoadAppliesCaptionsPreparesAndSetsTheHelpFile) {
+  WriteFile(DataDir() + "/Pellion.ini", "[Settings_Delay]\nTime=2.5\n");
+  supportsample::frmCmd form;
+  ASSERT_TRUE(form.Load());
+  EXPECT_EQ(form.Name(), "frmCmd");
+  EXPECT_EQ(form.Title(), "Delay");
+  ASSERT_TRUE(form.Frame());
+  EXPECT_EQ(form.Frame()->objectName(), "picFrame");
+  EXPECT_EQ(form.Window()->findChild<QLineEdit *>("txtTime")->text(), "2.5");
+  EXPECT_EQ(form.HelpFile(), CmdFormBase::LibraryFolder() + "/Pellion.hlp");
+  EXPECT_FALSE(form.Window()->findChild<QLabel *>("imgCmdLarge")->pixmap().isNull());
+}
+
+TEST(CmdFormBase, HelpFileFollowsTheKindOfCommand) {
+  EXPECT_EQ(CmdFormBase::HelpFileName(CmdPluginRow(CmdPlugin::Move), "/opt/orbelle/plugins"),
+            "/opt/orbelle/plugins/Pellion.hlp");
+  EXPECT_EQ(CmdFormBase::HelpFileName(CmdPluginRow(CmdPlugin::BranchTo), "/opt/orbelle/plugins"),
+            "/opt/orbelle/plugins/Orbelle.hlp");
+}
+
+class StatusHost final : public QObject, public IHostWindow {
+public:
+  bool Changed() const override { return false; }
+  void setChanged(bool) override {}
+  void SetStatusText(const QString &text) override { Status = text; }
+  QString Status;
+};
+
+TEST(CmdFormBase, MissingHelpFileIsToldInTheHostStatusPanel) {
+  supportsample::frmCmd form;
+  form.Load();
+  StatusHost host;
+  form.setParent(&host);
+  EXPECT_FALSE(form.ShowHelp());
+  EXPECT_EQ(host.Status, "Help file Pellion.hlp not found");
+}
+
+TEST(CmdFormBase, SetFieldReachesTheControlWhileTheFrameIsShownInAHost) {
+  supportsample::frmCmd form;
+  form.Load();
+  QWidget host;
+  form.Frame()->setParent(&host);
+  Field field;
+  field.Key = "txtTime";
+  form.SetField(field, 42);
+  EXPECT_EQ(host.findChild<QLineEdit *>("txtTime")->text(), "42");
+  EXPECT_EQ(field.Value, QVariant(42));
+  EXPECT_EQ(form.Title(), "Delay");
+}
+
+TEST(CmdFormBase, UnloadingTakesTheFrameOutOfItsHost) {
+  QWidget host;
+  {
+    supportsample::frmCmd form;
+    form.Frame()->setParent(&host);
+    ASSERT_TRUE(host.findChild<QWidget *>("picFrame"));
+  }
+  EXPECT_FALSE(host.findChild<QWidget *>("picFrame"));
+}
+
+TEST(CmdFormBase, AddToListAddsOneEntryCopiedFromTheCommand) {
+  supportsample::frmCmd form;
+  form.Load();
+  CmdFields document;
+  auto command = document.Add(&form, "MAINSEQUENCE.1", "DELAY.3");
+  ASSERT_TRUE(command);
+  ASSERT_TRUE(document.Item("DELAY.3")->SetValue("txtTime", "7"));
+  document.Item("DELAY.3")->Text = "Delay 7 seconds";
+
+  CmdFields runList;
+  bool resetHidden = true;
+  auto first = form.AddToList(nullptr, document, runList, "DELAY.3", resetHidden);
+  auto second = form.AddToList(nullptr, document, runList, "DELAY.3", resetHidden);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Key, "DELAY.3.1");
+  EXPECT_EQ(second->Key, "DELAY.3.2");
+  EXPECT_EQ(first->ParentKey, "");
+  EXPECT_EQ(first->Value("txtTime"), QVariant("7"));
+  EXPECT_EQ(first->Text, "Delay 7 seconds");
+  EXPECT_EQ(runList.Count(), 2);
+  EXPECT_TRUE(resetHidden) << "an ordinary command leaves the flag alone";
+}
+
+TEST(CmdFormBase, ValidationOfTheSampleUsesTheRangeRule) {
+  supportsample::frmCmd form;
+  form.Load();
+  CmdFields document;
+  auto record = document.Add(&form, "", "DELAY.1");
+  ASSERT_TRUE(record);
+  record->SetValue("txtTime", "-1");
+  EXPECT_FALSE(form.ValidateFields(*record, true));
+  EXPECT_EQ(record->FailText, "Time (seconds) too low (0 - 3600) auto corrected to minimum\r\n");
+  EXPECT_EQ(record->Value("txtTime"), QVariant(0.0f));
+}
+
+// ---- the sample plug-in module --------------------------------------------------
+
+class SampleModuleTest : public ::testing::Test {
+protected:
+  void SetUp() override { qputenv("ORBELLE_PLUGIN_PATH", PLUGINSUPPORT_PLUGIN_DIR); }
+  void TearDown() override { qunsetenv("ORBELLE_PLUGIN_PATH"); }
+};
+
+TEST_F(SampleModuleTest, CreatedByIdentifierWithOneSharedForm) {
+  auto first = ComponentFactory::CreateAs<ICmd>("OBPSupportSample.Connect");
+  auto second = ComponentFactory::CreateAs<ICmd>("OBPSupportSample.Connect");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->Key(), "DELAY");
+  EXPECT_EQ(first->ModuleName(), "Pellion");
+  EXPECT_EQ(first->ObjectParent(), nullptr);
+
+  auto form = first->Form();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(first->Form(), form) << "two reads of Form give the same form";
+  EXPECT_EQ(second->Form(), form);
+  EXPECT_EQ(form->Name(), "frmCmd");
+  EXPECT_EQ(form->Title(), "Delay");
+  EXPECT_EQ(form->CmdImage(16, true).value<QPixmap>().size(), QSize(16, 16));
+
+  // The module found its own folder for the help file.
+  auto *helpLabel = form->AsObject()->findChild<QLabel *>("lblHelpFile");
+  ASSERT_TRUE(helpLabel);
+  const QFileInfo help(helpLabel->text());
+  EXPECT_EQ(help.fileName(), "Pellion.hlp");
+  EXPECT_EQ(QFileInfo(help.path()).canonicalFilePath(), QFileInfo(PLUGINSUPPORT_PLUGIN_DIR).canonicalFilePath());
+
+  QPointer<QObject> window = form->AsObject();
+  form.reset();
+  first.reset();
+  EXPECT_TRUE(window);
+  second.reset();
+  EXPECT_FALSE(window);
+}
+
+TEST_F(SampleModuleTest, AFreshFormLoadsAgainAfterTheLastConnectWent) {
+  WriteFile(DataDir() + "/Pellion.ini", "[Settings_Delay]\nTime=12\n");
+  IniHelper::ClearCache();
+  auto cmd = ComponentFactory::CreateAs<ICmd>("OBPSupportSample.Connect");
+  ASSERT_TRUE(cmd);
+  auto *time = cmd->Form()->AsObject()->findChild<QLineEdit *>("txtTime");
+  ASSERT_TRUE(time);
+  EXPECT_EQ(time->text(), "12");
+}
+
+} // namespace
