@@ -11,6 +11,8 @@
 #include "keyedlist.h"
 #include "orbellecmds_export.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -29,6 +31,9 @@ public:
   int Count() const { return list_.Count(); }
   // Sets (adding when new) the text of a key.
   void Set(const QString &key, const QString &value);
+  // Appends text to the value of a key (adding the key when new) without
+  // copying the value, so long lists grow in linear time.
+  void Append(const QString &key, const QString &text);
   void Remove(const QString &key) { list_.Remove(key); }
   QString KeyAt(int position) const { return list_.KeyAt(position); }
   QString ItemAt(int position) const;
@@ -116,6 +121,8 @@ public:
   // one whose method is called (the source).
   void AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &oRunCmdFields, const QString &sKey,
                     bool &bResetMode);
+  // Records sRunKey under sParentKey ("S:|R1||R2|", each run key once).
+  // The record is meant to be written only through this member.
   void AddToParentKeys(const QString &sParentKey, const QString &sRunKey);
   // nullptr before the first ResetParentKeys.
   StringCollection *ParentKeys() { return parentKeys_.get(); }
@@ -137,7 +144,26 @@ private:
   qint32 nextKey_ = 0;
   std::unique_ptr<::FileInfo> fileInfo_;
   std::unique_ptr<PasswordCodec> codec_;
-  std::unique_ptr<StringCollection> parentKeys_;
+  // The parent-key record and, per source key, the run keys it holds, so a
+  // command repeated by a long loop is recorded without rescanning its text.
+  struct ParentKeyRecord {
+    struct Seen {
+      QSet<QString> runKeys;
+      qsizetype textSize = 0; // size of the text the set was taken from
+    };
+    std::unique_ptr<StringCollection> collection;
+    QHash<QString, Seen> seen; // by case-folded source key
+    ParentKeyRecord &operator=(std::unique_ptr<StringCollection> fresh) {
+      collection = std::move(fresh);
+      seen.clear();
+      return *this;
+    }
+    StringCollection *get() const { return collection.get(); }
+  };
+  ParentKeyRecord parentKeys_;
+  // Held by a run list while it is being built: the source commands being
+  // expanded, outermost first, so a procedure that calls itself is refused.
+  QStringList expansion_;
   std::shared_ptr<StringCollection> preChange_;
   std::shared_ptr<StringCollection> postChange_;
   QString lastError_;

@@ -1,6 +1,271 @@
-// Building the flat run list and keeping the global-value lists.
+// Building the flat run list from an edited sequence.
+//
+// AddToRunList adds one command: the Global Value Assign commands linked to
+// run before it, the command's own entries (through its form's AddToList),
+// and the assignments linked to run after it. Flow-control commands add their
+// bodies by calling AddToRunList again, so a whole tree is written out by
+// recursion and the run list never jumps.
 #include "cmdfields.h"
 
-void CmdFields::AddToRunList(ICmds *, CmdFields &, CmdFields &, const QString &, bool &) {}
-void CmdFields::AddToParentKeys(const QString &, const QString &) {}
-void CmdFields::UpdateGlobalValueLists(const QString &, bool) {}
+#include "cmdtemplates.h"
+#include "fieldvalues.h"
+#include "icmd.h"
+#include "icmdform.h"
+#include "icmds.h"
+
+#include <optional>
+
+namespace {
+
+const QString kAssignTemplate = QStringLiteral("GLOBALVALUEASSIGN");
+const QString kAssignKeyPart = QStringLiteral("GLOBALVALUEASSIGN.");
+const QString kLoopKeyPart = QStringLiteral("REPEATLOOP.");
+const QString kScriptKeyPart = QStringLiteral("SCRIPTFILEEXECUTE");
+const QString kGlobalValueKeyPart = QStringLiteral("GLOBALVALUE.");
+const QString kQueryKey = QStringLiteral("QUERY");
+const QString kCurrentValue = QStringLiteral("HIDDEN:CurrentValue");
+const QString kParentField = QStringLiteral("txtParent");
+const QString kPreAssignField = QStringLiteral("HIDDEN:PreAssign");
+const QString kLoopCountField = QStringLiteral("txtLoop");
+// The Repeat Loop's fields are txtTitle, txtLoop, chkResetCounter: an
+// assignment linked to its second field sets the number of passes.
+constexpr int kLoopCountPosition = 2;
+
+// Deeper nesting than any edited sequence has is taken as a runaway
+// expansion (for instance procedures in files that call one another) and cut
+// off before the stack runs out.
+constexpr int kMaxExpansionDepth = 200;
+
+using fieldvalue::Int16Of;
+using fieldvalue::IsSet;
+using fieldvalue::NumberOf;
+
+// An assignment before a Repeat Loop that writes its value back into the
+// loop's count.
+bool LinksLoopCount(const Fields &assignment) {
+  if (!IsSet(assignment, QStringLiteral("chkUpdateField")) || !IsSet(assignment, QStringLiteral("chkLinkToField")))
+    return false;
+  const auto position = NumberOf(assignment.Value(QStringLiteral("txtFieldIndex")));
+  return position && *position == kLoopCountPosition;
+}
+
+std::shared_ptr<ICmdForm> TemplateForm(const CmdTemplates *templates, const QString &templateKey) {
+  if (!templates || templateKey.isEmpty())
+    return nullptr;
+  const auto cmd = templates->Item(templateKey);
+  return cmd ? cmd->Form() : nullptr;
+}
+
+// The template of a record is named by the text of its key before the first
+// full stop; a key without one names none.
+QString TemplateKeyOf(const QString &key) {
+  const qsizetype dot = key.indexOf(u'.');
+  return dot < 0 ? QString() : key.left(dot);
+}
+
+// The key of the global value an assignment's run entry sets ("" when the
+// entry is missing).
+QString TargetOf(const CmdFields &runList, const QString &entryKey) {
+  const auto entry = runList.Item(entryKey);
+  if (!entry)
+    return {};
+  const QVariant name = entry->Value(QStringLiteral("cboGlobalValue"));
+  return name.isValid() ? kGlobalValueKeyPart + name.toString() : QString();
+}
+
+// The edited sequence follows the current value reached so far in the run
+// list. A global value missing on either side is not copied.
+void CopyCurrentValue(const CmdFields &runList, CmdFields &source, const QString &globalKey) {
+  if (globalKey.isEmpty())
+    return;
+  const auto from = runList.Item(globalKey);
+  const auto to = source.Item(globalKey);
+  if (!from || !to)
+    return;
+  if (const auto field = from->Item(kCurrentValue))
+    to->SetValue(kCurrentValue, field->Value);
+}
+
+// The assignments listed for a command; most sequences have none at all.
+QStringList LinkedAssignments(const StringCollection &lists, const QString &key) {
+  return lists.Count() == 0 ? QStringList() : listtext::Keys(lists.Item(key));
+}
+
+// Who a source document is while the run list is built: documents read from
+// a file anew for every call are the same document when they name the same
+// file.
+QString SourceIdentity(const CmdFields &source) {
+  const ::FileInfo &info = source.FileInfo();
+  if (!info.Filename.isEmpty())
+    return QStringLiteral("file:") + info.FullPath();
+  return QStringLiteral("doc:") + QString::number(reinterpret_cast<quintptr>(&source), 16);
+}
+
+} // namespace
+
+// ---- StringCollection -----------------------------------------------------
+
+void StringCollection::Append(const QString &key, const QString &text) {
+  if (const auto value = list_.Item(key))
+    value->append(text);
+  else
+    list_.Add(key, std::make_shared<QString>(text));
+}
+
+// ---- the run list ---------------------------------------------------------
+
+void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &oRunCmdFields, const QString &sKey,
+                             bool &bResetMode) {
+  // A procedure reached again from inside itself would be written out
+  // without end; the run list being built remembers what it is expanding.
+  const QString frame = SourceIdentity(oSrcCmdFields) + u'\n' + sKey;
+  if (oRunCmdFields.expansion_.contains(frame)) {
+    const auto record = oSrcCmdFields.Item(sKey);
+    const QString name = record ? record->Value(QStringLiteral("txtName")).toString() : QString();
+    oRunCmdFields.FileInfo().setSequenceFailText(
+        QStringLiteral("The procedure %1 calls itself; the repeated call was left out of the run list.")
+            .arg(name.isEmpty() ? sKey : u'"' + name + u'"'));
+    return;
+  }
+  if (oRunCmdFields.expansion_.size() >= kMaxExpansionDepth) {
+    oRunCmdFields.FileInfo().setSequenceFailText(
+        QStringLiteral("Commands are nested too deeply at %1; it was left out of the run list.").arg(sKey));
+    return;
+  }
+  oRunCmdFields.expansion_.append(frame);
+  struct Leave {
+    QStringList &chain;
+    ~Leave() { chain.removeLast(); }
+  } leave{oRunCmdFields.expansion_};
+
+  const auto templates = oCmds ? oCmds->CmdTemplates() : nullptr;
+  const auto assignForm = TemplateForm(templates.get(), kAssignTemplate);
+  const bool isLoop = sKey.contains(kLoopKeyPart);
+
+  // 1. Assignments linked to run before the command.
+  QStringList preEntries;
+  bool loopCountNoted = false;
+  std::optional<QVariant> savedLoopCount;
+  for (const QString &assignKey : LinkedAssignments(EnsurePreChange(), sKey)) {
+    const auto assignment = oSrcCmdFields.Item(assignKey);
+    if (!assignment || !assignment->Selected)
+      continue;
+    if (isLoop && LinksLoopCount(*assignment)) {
+      // Carried out on the edited sequence at once: the loop is then
+      // expanded with the count it computes, and gets its own count back.
+      if (!loopCountNoted) {
+        loopCountNoted = true;
+        if (const auto loop = oSrcCmdFields.Item(sKey)) {
+          const QVariant count = loop->Value(kLoopCountField);
+          if (const auto whole = Int16Of(count))
+            savedLoopCount = QVariant::fromValue<qint16>(*whole);
+          else if (count.isValid())
+            savedLoopCount = count; // kept as it was rather than lost
+        }
+      }
+      if (assignForm)
+        assignForm->Execute(oSrcCmdFields, assignKey, false);
+      continue;
+    }
+    if (!assignForm)
+      continue;
+    if (const auto entry = assignForm->AddToList(oCmds, oSrcCmdFields, oRunCmdFields, assignKey, bResetMode)) {
+      AddToParentKeys(sKey, entry->Key);
+      preEntries.append(entry->Key);
+    }
+  }
+
+  // 2. The command itself; an assignment enters only through its parent.
+  QString runKey;
+  std::shared_ptr<Fields> ownEntry;
+  std::shared_ptr<ICmdForm> ownForm;
+  if (!sKey.contains(kAssignKeyPart)) {
+    ownForm = TemplateForm(templates.get(), TemplateKeyOf(sKey));
+    if (ownForm)
+      ownEntry = ownForm->AddToList(oCmds, oSrcCmdFields, oRunCmdFields, sKey, bResetMode);
+    if (ownEntry)
+      runKey = ownEntry->Key;
+    if (!runKey.isEmpty())
+      AddToParentKeys(sKey, runKey);
+  }
+  if (savedLoopCount) {
+    if (const auto loop = oSrcCmdFields.Item(sKey))
+      loop->SetValue(kLoopCountField, *savedLoopCount);
+  }
+
+  // 3. The assignments before the command are evaluated now that the
+  // command's entry (and a flow-control command's body) exists.
+  for (const QString &entryKey : std::as_const(preEntries)) {
+    if (const auto entry = oRunCmdFields.Item(entryKey)) {
+      entry->SetValue(kParentField, runKey);
+      entry->SetValue(kPreAssignField, true);
+    }
+    const QString globalKey = TargetOf(oRunCmdFields, entryKey);
+    CopyCurrentValue(oRunCmdFields, oSrcCmdFields, globalKey);
+    assignForm->Execute(oRunCmdFields, entryKey, false);
+    CopyCurrentValue(oRunCmdFields, oSrcCmdFields, globalKey);
+  }
+
+  // 4. Script File Execute entries are prepared and run once while building.
+  if (ownEntry && runKey.contains(kScriptKeyPart)) {
+    if (!oRunCmdFields.Item(kQueryKey)) {
+      const auto query = oRunCmdFields.Add(nullptr, QString(), kQueryKey);
+      for (const char *flag :
+           {"HIDDEN:CheckPostQuery", "HIDDEN:GetQuery", "HIDDEN:PostQuery", "HIDDEN:FailQuery", "HIDDEN:IgnoreQuery"})
+        query->Add(false, QString::fromLatin1(flag));
+    }
+    ownEntry->SetValue(QStringLiteral("HIDDEN:RunOnceLocked"), false);
+    ownForm->Execute(oRunCmdFields, runKey, false);
+  }
+
+  // 5. Assignments linked to run after the command.
+  if (!assignForm)
+    return;
+  for (const QString &assignKey : LinkedAssignments(EnsurePostChange(), sKey)) {
+    const auto assignment = oSrcCmdFields.Item(assignKey);
+    if (!assignment || !assignment->Selected)
+      continue;
+    const auto entry = assignForm->AddToList(oCmds, oSrcCmdFields, oRunCmdFields, assignKey, bResetMode);
+    if (!entry)
+      continue;
+    const QString entryKey = entry->Key;
+    AddToParentKeys(sKey, entryKey);
+    entry->SetValue(kParentField, runKey);
+    entry->SetValue(kPreAssignField, false);
+    assignForm->Execute(oRunCmdFields, entryKey, false);
+    CopyCurrentValue(oRunCmdFields, oSrcCmdFields, TargetOf(oRunCmdFields, entryKey));
+  }
+}
+
+void CmdFields::AddToParentKeys(const QString &sParentKey, const QString &sRunKey) {
+  StringCollection *record = parentKeys_.get();
+  if (!record)
+    return;
+  ParentKeyRecord::Seen &seen = parentKeys_.seen[KeyedList<Fields>::fold(sParentKey)];
+  qsizetype size = 0;
+  {
+    // Scoped so that no copy of the text is alive when it is appended to.
+    const QString text = record->Item(sParentKey);
+    size = text.size();
+    if (size == 0) {
+      const QString fresh = sParentKey + QStringLiteral(":|") + sRunKey + u'|';
+      record->Set(sParentKey, fresh);
+      seen.runKeys = {sRunKey};
+      seen.textSize = fresh.size();
+      return;
+    }
+    if (size != seen.textSize) {
+      // The text was written some other way: take the keys from it again.
+      const qsizetype colon = text.indexOf(u':');
+      const QStringList keys = listtext::Keys(colon < 0 ? text : text.mid(colon + 1));
+      seen.runKeys = QSet<QString>(keys.begin(), keys.end());
+      seen.textSize = size;
+    }
+  }
+  if (seen.runKeys.contains(sRunKey))
+    return;
+  const QString element = u'|' + sRunKey + u'|';
+  record->Append(sParentKey, element);
+  seen.runKeys.insert(sRunKey);
+  seen.textSize = size + element.size();
+}

@@ -1,0 +1,391 @@
+#include "flowcommands.h"
+
+#include "conversions.h"
+
+#include <optional>
+
+namespace {
+
+std::optional<double> NumberOf(const QVariant &value) {
+  if (!value.isValid())
+    return std::nullopt;
+  if (value.typeId() == QMetaType::Bool)
+    return value.toBool() ? -1.0 : 0.0;
+  if (value.typeId() == QMetaType::QString)
+    return conv::LocaleNumber(value.toString());
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  return ok ? std::optional<double>(number) : std::nullopt;
+}
+
+bool IsTrue(const QVariant &value) {
+  if (value.typeId() == QMetaType::QString)
+    return conv::ToBoolean(value.toString()).value_or(false);
+  return NumberOf(value).value_or(0) != 0;
+}
+
+bool IsTrue(const Fields &record, const QString &key) { return IsTrue(record.Value(key)); }
+
+// Children of parentKey that take part in runs, in document order.
+QStringList SelectedChildren(const CmdFields &doc, const QString &parentKey) {
+  QStringList keys;
+  for (const auto &child : doc.Children(parentKey))
+    if (child->Selected)
+      keys.append(child->Key);
+  return keys;
+}
+
+} // namespace
+
+// ---- TestForm ---------------------------------------------------------------
+
+void TestForm::AddFields(CmdFields &doc, const QString &sKey) {
+  const auto record = doc.Item(sKey);
+  if (!record)
+    return;
+  for (const auto &field : std::as_const(defaults_))
+    if (!record->Item(field.key))
+      record->Add(field.value, field.key);
+}
+
+std::shared_ptr<Fields> TestForm::AddEntry(CmdFields &doc, CmdFields &run, const QString &sKey,
+                                           const QString &entryKey) {
+  const auto entry = run.AddFields(this, QString(), entryKey);
+  if (const auto source = doc.Item(sKey))
+    CmdFields::Copy(*source, *entry);
+  return entry;
+}
+
+std::shared_ptr<Fields> OrdinaryForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) {
+  return AddEntry(doc, run, sKey, sKey + u'.' + QString::number(run.NextKey()));
+}
+
+MoveForm::MoveForm() : TestForm({{"txtWells", QString("A1")}, {"CurrentIndex", QVariant::fromValue<qint16>(0)}}) {}
+
+std::shared_ptr<Fields> MoveForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                            bool &bResetHidden) {
+  const auto source = doc.Item(sKey);
+  if (bResetHidden && source)
+    source->SetValue("CurrentIndex", QVariant::fromValue<qint16>(0));
+  const auto entry = AddEntry(doc, run, sKey, sKey + u'.' + QString::number(run.NextKey()));
+  if (source)
+    source->SetValue("CurrentIndex",
+                     QVariant::fromValue<qint16>(static_cast<qint16>(source->Value("CurrentIndex").toInt() + 1)));
+  return entry;
+}
+
+MainSequenceForm::MainSequenceForm() : TestForm({{"txtDescription", QString()}, {"optAnyPipettor", true}}) {}
+
+std::shared_ptr<Fields> MainSequenceForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                                    bool &) {
+  const auto entry = AddEntry(doc, run, sKey, sKey + u'.' + QString::number(run.NextKey()));
+  if (!run.Item("QUERY"))
+    run.Add(nullptr, QString(), "QUERY");
+  return entry;
+}
+
+SubRoutineForm::SubRoutineForm() : TestForm({{"txtName", QString("Untitled")}}) {}
+
+std::shared_ptr<Fields> SubRoutineForm::AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                                  bool &bResetHidden) {
+  for (const QString &child : SelectedChildren(doc, sKey))
+    doc.AddToRunList(cmds, doc, run, child, bResetHidden);
+  return nullptr;
+}
+
+BranchToForm::BranchToForm()
+    : TestForm({{"chkThisFile", true},
+                {"chkDifferentFile", false},
+                {"txtFilename", QString()},
+                {"txtPath", QString()},
+                {"cboList", QString("None selected")}}) {}
+
+QString BranchToForm::ProcedureKey(const QString &target) {
+  const qsizetype k = target.indexOf("/SUBROUTINE.");
+  const qsizetype t = target.indexOf("/TEXT.");
+  if (k < 0 || t < 0 || t < k)
+    return {};
+  return target.mid(k + 1, t - k - 1);
+}
+
+std::shared_ptr<Fields> BranchToForm::AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                                bool &bResetHidden) {
+  const auto call = doc.Item(sKey);
+  if (!call)
+    return nullptr;
+  if (IsTrue(*call, "chkThisFile")) {
+    doc.AddToRunList(cmds, doc, run, ProcedureKey(call->Value("cboList").toString()), bResetHidden);
+    return nullptr;
+  }
+  CmdFields other;
+  other.FileInfo().Filename = call->Value("txtFilename").toString();
+  other.FileInfo().Path = call->Value("txtPath").toString();
+  const auto templates = cmds ? cmds->CmdTemplates() : nullptr;
+  if (!other.ReadFile(templates.get()))
+    return nullptr;
+  const QString name = call->Value("cboList").toString();
+  for (const auto &record : other) {
+    if (record->Key.section(u'.', 0, 0) == QLatin1String("SUBROUTINE") && record->Value("txtName").toString() == name &&
+        record->Selected) {
+      doc.AddToRunList(cmds, other, run, record->Key, bResetHidden);
+      break;
+    }
+  }
+  return nullptr;
+}
+
+RepeatLoopForm::RepeatLoopForm()
+    : TestForm({{"txtTitle", QString()}, {"txtLoop", QVariant::fromValue<qint16>(1)}, {"chkResetCounter", true}}) {}
+
+std::shared_ptr<Fields> RepeatLoopForm::AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                                  bool &bResetHidden) {
+  const auto loop = doc.Item(sKey);
+  if (!loop)
+    return nullptr;
+  if (loop->Item("chkResetCounter"))
+    bResetHidden = IsTrue(*loop, "chkResetCounter");
+  // The count is read now: a linked assignment may just have written it.
+  const auto number = NumberOf(loop->Value("txtLoop"));
+  const auto count = number ? conv::ToInt16(*number) : std::nullopt;
+  if (!count)
+    return nullptr;
+  for (int pass = 1; pass <= *count; ++pass) {
+    for (const QString &child : SelectedChildren(doc, sKey))
+      doc.AddToRunList(cmds, doc, run, child, bResetHidden);
+    bResetHidden = false;
+  }
+  return nullptr;
+}
+
+GlobalValueForm::GlobalValueForm()
+    : TestForm({{"txtName", QString()},
+                {"cboValueType", QString("Numeric")},
+                {"HIDDEN:StartValue", 0.0f},
+                {"HIDDEN:CurrentValue", 0.0f}}) {}
+
+std::shared_ptr<Fields> GlobalValueForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                                   bool &) {
+  return AddEntry(doc, run, sKey, sKey);
+}
+
+GlobalValueAssignForm::GlobalValueAssignForm()
+    : TestForm({{"txtParent", QString()},
+                {"cboGlobalValue", QString()},
+                {"chkLinkToField", false},
+                {"txtFieldIndex", QVariant::fromValue<qint16>(0)},
+                {"optAlways", true},
+                {"chkUpdateField", false},
+                {"chkUpdateGlobalValueBefore", false},
+                {"chkUpdateGlobalValueAfter", false},
+                {"optValueCurrent", false},
+                {"optValueFixed", false},
+                {"txtValueFixed", QString()},
+                {"txtValueCalculate", QString()},
+                {"HIDDEN:PreAssign", true}}) {}
+
+std::shared_ptr<Fields> GlobalValueAssignForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                                         bool &) {
+  return AddEntry(doc, run, sKey, sKey + u'.' + QString::number(run.NextKey()));
+}
+
+QString GlobalValueAssignForm::Execute(CmdFields &list, const QString &sKey, bool) {
+  executed.append({&list, sKey});
+  if (const auto query = list.Item("QUERY")) {
+    for (const char *flag : {"HIDDEN:GetQuery", "HIDDEN:PostQuery"}) {
+      const auto field = query->Item(flag);
+      if (field && IsTrue(field->Value)) {
+        field->Value = false;
+        return {};
+      }
+    }
+  }
+  const auto entry = list.Item(sKey);
+  if (!entry || !IsTrue(*entry, "optAlways"))
+    return {};
+  const auto parent = list.Item(entry->Value("txtParent").toString());
+  const bool before = IsTrue(*entry, "chkUpdateGlobalValueBefore");
+  const bool after = IsTrue(*entry, "chkUpdateGlobalValueAfter");
+  const bool link = IsTrue(*entry, "chkLinkToField");
+  const bool writeBack = IsTrue(*entry, "chkUpdateField") && link;
+  const auto global = list.Item("GLOBALVALUE." + entry->Value("cboGlobalValue").toString());
+  const auto linked = parent ? parent->Item(entry->Value("txtFieldIndex").toInt()) : nullptr;
+  const bool prePass = IsTrue(*entry, "HIDDEN:PreAssign");
+
+  float value = global ? static_cast<float>(NumberOf(global->Value("HIDDEN:CurrentValue")).value_or(0)) : 0.0f;
+  const auto calculate = [&] {
+    const QString expression = entry->Value("txtValueCalculate").toString();
+    const double operand = expression.mid(1).toDouble();
+    if (expression.startsWith(u'+'))
+      value += operand;
+    else if (expression.startsWith(u'-'))
+      value -= operand;
+    else if (expression.startsWith(u'*'))
+      value *= operand;
+    else if (!expression.isEmpty())
+      value = expression.toFloat();
+    if (global)
+      global->SetValue("HIDDEN:CurrentValue", value);
+  };
+  if (prePass) {
+    if (before)
+      calculate();
+    if (writeBack && linked)
+      linked->Value = value;
+  } else if (after) {
+    calculate();
+  }
+  return {};
+}
+
+ScriptFileExecuteForm::ScriptFileExecuteForm()
+    : TestForm({{"txtFilename", QString("lab.js")}, {"optRunOnce", false}, {"HIDDEN:RunOnceLocked", false}}) {}
+
+std::shared_ptr<Fields> ScriptFileExecuteForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                                         bool &) {
+  return AddEntry(doc, run, sKey, "SCRIPTFILEEXECUTE." + QString::number(run.NextKey()));
+}
+
+QString ScriptFileExecuteForm::Execute(CmdFields &list, const QString &sKey, bool) {
+  // A "QUERY" record without the flags counts as no query pass.
+  if (const auto query = list.Item("QUERY")) {
+    for (const char *flag : {"HIDDEN:GetQuery", "HIDDEN:PostQuery"}) {
+      const auto field = query->Item(flag);
+      if (field && IsTrue(field->Value)) {
+        field->Value = false;
+        return {};
+      }
+    }
+  }
+  const auto entry = list.Item(sKey);
+  if (!entry)
+    return {};
+  if (IsTrue(*entry, "optRunOnce")) {
+    if (IsTrue(*entry, "HIDDEN:RunOnceLocked"))
+      return {};
+    entry->SetValue("HIDDEN:RunOnceLocked", true);
+  }
+  QStringList values;
+  for (const auto &record : list)
+    if (record->Key.startsWith("GLOBALVALUE."))
+      values.append(record->Key.mid(12) + u'=' + record->Value("HIDDEN:CurrentValue").toString());
+  runs.append({sKey, values.join(u',')});
+  return {};
+}
+
+// ---- FlowCommands -------------------------------------------------------------
+
+FlowCommands::FlowCommands()
+    : assign(std::make_shared<GlobalValueAssignForm>()), script(std::make_shared<ScriptFileExecuteForm>()) {
+  auto &templates = *cmds.CmdTemplates();
+  const auto add = [&](const QString &key, std::shared_ptr<ICmdForm> form) {
+    templates.Add(std::make_shared<TestCmd>(key, std::move(form)));
+  };
+  add("MAINSEQUENCE", std::make_shared<MainSequenceForm>());
+  add("SUBROUTINESECTION", std::make_shared<SubRoutineSectionForm>());
+  add("SUBROUTINE", std::make_shared<SubRoutineForm>());
+  add("BRANCHTO", std::make_shared<BranchToForm>());
+  add("REPEATLOOP", std::make_shared<RepeatLoopForm>());
+  add("GLOBALVALUE", std::make_shared<GlobalValueForm>());
+  add("GLOBALVALUEASSIGN", assign);
+  add("SCRIPTFILEEXECUTE", script);
+  add("ASPIRATE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}));
+  add("DISPENSE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}));
+  add("MOVE", std::make_shared<MoveForm>());
+}
+
+ICmdForm *FlowCommands::FormOf(const QString &templateKey) const {
+  const auto cmd = const_cast<TestCmds &>(cmds).CmdTemplates()->Item(templateKey);
+  return cmd ? cmd->Form().get() : nullptr;
+}
+
+// ---- Sequence -----------------------------------------------------------------
+
+Sequence::Sequence(const FlowCommands &commands) : commands_(commands) {
+  Add("MAINSEQUENCE", QString());
+  Add("SUBROUTINESECTION", QString());
+}
+
+QString Sequence::Add(const QString &templateKey, const QString &parentKey, bool selected) {
+  const QString key = templateKey + u'.' + QString::number(doc.NextKey());
+  doc.Add(commands_.FormOf(templateKey), parentKey, key)->Selected = selected;
+  return key;
+}
+
+QString Sequence::AddLoop(int count, const QString &parentKey, bool resetCounter) {
+  const QString key = Add("REPEATLOOP", parentKey);
+  doc.Item(key)->SetValue("txtLoop", QVariant::fromValue<qint16>(static_cast<qint16>(count)));
+  doc.Item(key)->SetValue("chkResetCounter", resetCounter);
+  return key;
+}
+
+QString Sequence::AddProcedure(const QString &name) {
+  const QString key = Add("SUBROUTINE", "SUBROUTINESECTION.2");
+  doc.Item(key)->SetValue("txtName", name);
+  doc.Item(key)->Text = "Procedure " + name;
+  return key;
+}
+
+QString Sequence::AddCall(const QString &procedureKey, const QString &parentKey) {
+  const QString key = Add("BRANCHTO", parentKey);
+  const auto procedure = doc.Item(procedureKey);
+  doc.Item(key)->SetValue("cboList", "/SUBROUTINESECTION.2/" + procedureKey + "/TEXT." +
+                                         (procedure ? procedure->Text : QString()));
+  return key;
+}
+
+QString Sequence::AddGlobal(const QString &name, double startValue, const QString &parentKey) {
+  const QString key = "GLOBALVALUE." + name;
+  const auto record = doc.Add(commands_.FormOf("GLOBALVALUE"), parentKey, key);
+  record->Selected = true;
+  record->SetValue("txtName", name);
+  record->SetValue("HIDDEN:StartValue", static_cast<float>(startValue));
+  record->SetValue("HIDDEN:CurrentValue", static_cast<float>(startValue));
+  doc.GlobalValueList = listtext::AppendKey(doc.GlobalValueList, key);
+  return key;
+}
+
+QString Sequence::AddAssign(const QString &parentKey, const Assignment &a) {
+  const QString key = Add("GLOBALVALUEASSIGN", parentKey, a.selected);
+  const auto record = doc.Item(key);
+  record->SetValue("txtParent", parentKey);
+  record->SetValue("cboGlobalValue", a.global);
+  record->SetValue("chkUpdateGlobalValueBefore", a.before);
+  record->SetValue("chkUpdateGlobalValueAfter", a.after);
+  record->SetValue("chkLinkToField", a.linkToField);
+  record->SetValue("chkUpdateField", a.updateField);
+  record->SetValue("txtFieldIndex", QVariant::fromValue<qint16>(static_cast<qint16>(a.fieldIndex)));
+  record->SetValue("txtValueCalculate", a.calculation);
+  doc.UpdateGlobalValueLists(key, false);
+  return key;
+}
+
+std::unique_ptr<CmdFields> Sequence::BuildRunList(bool resetFlag) {
+  auto run = std::make_unique<CmdFields>();
+  ICmds *cmds = const_cast<TestCmds *>(&commands_.cmds);
+  for (const QString &globalKey : listtext::Keys(doc.GlobalValueList))
+    if (const auto global = doc.Item(globalKey))
+      global->SetValue("HIDDEN:CurrentValue", global->Value("HIDDEN:StartValue"));
+  doc.ResetParentKeys();
+  bool flag = false;
+  doc.AddToRunList(cmds, doc, *run, "MAINSEQUENCE.1", flag);
+  for (const QString &child : SelectedChildren(doc, "MAINSEQUENCE.1")) {
+    flag = resetFlag;
+    doc.AddToRunList(cmds, doc, *run, child, flag);
+  }
+  run->GlobalValueList = doc.GlobalValueList;
+  return run;
+}
+
+QStringList KeysOf(const CmdFields &list) {
+  QStringList keys;
+  for (const auto &record : list)
+    keys.append(record->Key);
+  return keys;
+}
+
+QStringList FieldKeysOf(const Fields &record) {
+  QStringList keys;
+  for (const auto &field : record)
+    keys.append(field->Key);
+  return keys;
+}

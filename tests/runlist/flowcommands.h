@@ -1,0 +1,193 @@
+#pragma once
+// Command plug-ins as they take part in building a run list: the Main
+// Sequence, Sub Routine Section, Sub Routine, Branch To and Repeat Loop
+// commands, the Global Value, Global Value Assign and Script File Execute
+// commands, and ordinary commands (one of them the Move command with its
+// running well counter). Each form does in AddToList and Execute what the
+// real plug-in does there, so the builder is exercised as it is used.
+
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "icmd.h"
+#include "icmdform.h"
+#include "icmds.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// A form whose AddFields creates a fixed list of fields with their defaults
+// (fields a record already has keep their values).
+class TestForm : public ICmdForm {
+public:
+  struct FieldDefault {
+    QString key;
+    QVariant value;
+  };
+  explicit TestForm(QList<FieldDefault> defaults) : defaults_(std::move(defaults)) {}
+
+  void AddFields(CmdFields &doc, const QString &sKey) override;
+
+protected:
+  // An entry keyed entryKey, made with this form's fields and then given the
+  // edited command's values, text and flags.
+  std::shared_ptr<Fields> AddEntry(CmdFields &doc, CmdFields &run, const QString &sKey, const QString &entryKey);
+
+private:
+  QList<FieldDefault> defaults_;
+};
+
+// Ordinary commands: one entry per execution, keyed "<key>.<NextKey>".
+class OrdinaryForm : public TestForm {
+public:
+  using TestForm::TestForm;
+  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
+};
+
+// The Move command restarts its well counter when asked to reset, and
+// advances it in the edited command for every entry it makes.
+class MoveForm final : public TestForm {
+public:
+  MoveForm();
+  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                    bool &bResetHidden) override;
+};
+
+class MainSequenceForm final : public TestForm {
+public:
+  MainSequenceForm();
+  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
+};
+
+class SubRoutineSectionForm final : public TestForm {
+public:
+  SubRoutineSectionForm() : TestForm({}) {}
+};
+
+class SubRoutineForm final : public TestForm {
+public:
+  SubRoutineForm();
+  std::shared_ptr<Fields> AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                    bool &bResetHidden) override;
+};
+
+class BranchToForm final : public TestForm {
+public:
+  BranchToForm();
+  std::shared_ptr<Fields> AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                    bool &bResetHidden) override;
+  // The procedure key of a stored target "/<parent>/<procedure>/TEXT.<text>".
+  static QString ProcedureKey(const QString &target);
+};
+
+class RepeatLoopForm final : public TestForm {
+public:
+  RepeatLoopForm();
+  std::shared_ptr<Fields> AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                    bool &bResetHidden) override;
+};
+
+// Global Value commands keep their edited key in the run list.
+class GlobalValueForm final : public TestForm {
+public:
+  GlobalValueForm();
+  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
+};
+
+class GlobalValueAssignForm final : public TestForm {
+public:
+  GlobalValueAssignForm();
+  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
+  // Performs the assignment of entry sKey on the list it is given. The
+  // calculation understands "+n", "-n", "*n" applied to the current value.
+  QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override;
+
+  // Every Execute: the list it ran on and the key.
+  QList<QPair<const CmdFields *, QString>> executed;
+};
+
+class ScriptFileExecuteForm final : public TestForm {
+public:
+  ScriptFileExecuteForm();
+  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
+  QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override;
+
+  // Every script run: the entry and the current values of the list's global
+  // values at that moment ("Count=3").
+  QList<QPair<QString, QString>> runs;
+};
+
+class TestCmd final : public ICmd {
+public:
+  TestCmd(QString key, std::shared_ptr<ICmdForm> form) : key_(std::move(key)), form_(std::move(form)) {}
+  QString Key() const override { return key_; }
+  std::shared_ptr<ICmdForm> Form() override { return form_; }
+
+private:
+  QString key_;
+  std::shared_ptr<ICmdForm> form_;
+};
+
+class TestCmds final : public ICmds {
+public:
+  TestCmds() : templates_(std::make_shared<::CmdTemplates>()) {}
+  std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
+
+private:
+  std::shared_ptr<::CmdTemplates> templates_;
+};
+
+// The driver with every template registered, and the forms for inspection.
+struct FlowCommands {
+  FlowCommands();
+  ICmdForm *FormOf(const QString &templateKey) const;
+
+  TestCmds cmds;
+  std::shared_ptr<GlobalValueAssignForm> assign;
+  std::shared_ptr<ScriptFileExecuteForm> script;
+};
+
+// An edited sequence with its two roots, built the way the editor builds it.
+class Sequence {
+public:
+  explicit Sequence(const FlowCommands &commands);
+
+  // Adds a command under parentKey, keyed "<template>.<NextKey>".
+  QString Add(const QString &templateKey, const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"),
+              bool selected = true);
+  QString AddLoop(int count, const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"), bool resetCounter = false);
+  QString AddProcedure(const QString &name);
+  QString AddCall(const QString &procedureKey, const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"));
+  // A Global Value command "GLOBALVALUE.<name>" with its start value.
+  QString AddGlobal(const QString &name, double startValue,
+                    const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"));
+  struct Assignment {
+    QString global;
+    bool before = false;
+    bool after = false;
+    bool linkToField = false;
+    bool updateField = false;
+    int fieldIndex = 0;
+    QString calculation = {}; // empty: keep the current value
+    bool selected = true;
+  };
+  // A Global Value Assign under parentKey, registered in the lists.
+  QString AddAssign(const QString &parentKey, const Assignment &assignment);
+
+  // The main program's build: ResetParentKeys, global values back to their
+  // start values, "MAINSEQUENCE.1", then each selected command under it.
+  std::unique_ptr<CmdFields> BuildRunList(bool resetFlag = false);
+
+  CmdFields doc;
+
+private:
+  const FlowCommands &commands_;
+};
+
+// Keys of a list's records in order.
+QStringList KeysOf(const CmdFields &list);
+// Keys of a record's fields in order.
+QStringList FieldKeysOf(const Fields &record);
