@@ -277,20 +277,25 @@ QString ScriptFileExecuteForm::Execute(CmdFields &list, const QString &sKey, boo
 FlowCommands::FlowCommands()
     : assign(std::make_shared<GlobalValueAssignForm>()), script(std::make_shared<ScriptFileExecuteForm>()) {
   auto &templates = *cmds.CmdTemplates();
-  const auto add = [&](const QString &key, std::shared_ptr<ICmdForm> form) {
-    templates.Add(std::make_shared<TestCmd>(key, std::move(form)));
+  const auto add = [&](const QString &key, std::shared_ptr<ICmdForm> form, TestCmd::Shape shape) {
+    templates.Add(std::make_shared<TestCmd>(key, std::move(form), shape));
   };
-  add("MAINSEQUENCE", std::make_shared<MainSequenceForm>());
-  add("SUBROUTINESECTION", std::make_shared<SubRoutineSectionForm>());
-  add("SUBROUTINE", std::make_shared<SubRoutineForm>());
-  add("BRANCHTO", std::make_shared<BranchToForm>());
-  add("REPEATLOOP", std::make_shared<RepeatLoopForm>());
-  add("GLOBALVALUE", std::make_shared<GlobalValueForm>());
-  add("GLOBALVALUEASSIGN", assign);
-  add("SCRIPTFILEEXECUTE", script);
-  add("ASPIRATE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}));
-  add("DISPENSE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}));
-  add("MOVE", std::make_shared<MoveForm>());
+  using namespace cmdtype;
+  const TestCmd::Shape command{.globalValues = true};
+  add("MAINSEQUENCE", std::make_shared<MainSequenceForm>(),
+      {.root = true, .children = true, .childType = Body, .parentType = NoParent});
+  add("SUBROUTINESECTION", std::make_shared<SubRoutineSectionForm>(),
+      {.root = true, .children = true, .childType = Procedure, .parentType = NoParent});
+  add("SUBROUTINE", std::make_shared<SubRoutineForm>(), {.children = true, .childType = Body, .parentType = Procedure});
+  add("BRANCHTO", std::make_shared<BranchToForm>(), {});
+  add("REPEATLOOP", std::make_shared<RepeatLoopForm>(),
+      {.children = true, .childType = Body, .parentType = Body, .globalValues = true});
+  add("GLOBALVALUE", std::make_shared<GlobalValueForm>(), {});
+  add("GLOBALVALUEASSIGN", assign, {.childType = AssignChild, .parentType = GlobalAssign});
+  add("SCRIPTFILEEXECUTE", script, command);
+  add("ASPIRATE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}), command);
+  add("DISPENSE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}), command);
+  add("MOVE", std::make_shared<MoveForm>(), command);
 }
 
 ICmdForm *FlowCommands::FormOf(const QString &templateKey) const {

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <ostream>
 
 // A form whose AddFields creates a fixed list of fields with their defaults
 // (fields a record already has keep their values).
@@ -122,13 +123,30 @@ public:
 
 class TestCmd final : public ICmd {
 public:
-  TestCmd(QString key, std::shared_ptr<ICmdForm> form) : key_(std::move(key)), form_(std::move(form)) {}
+  // Where a command may stand in the tree (the sequence file follows it).
+  struct Shape {
+    bool root = false;
+    bool children = false;
+    qint16 childType = cmdtype::NoParent;
+    qint16 parentType = cmdtype::Body;
+    bool globalValues = false;
+  };
+  TestCmd(QString key, std::shared_ptr<ICmdForm> form, Shape shape)
+      : key_(std::move(key)), form_(std::move(form)), shape_(shape) {}
   QString Key() const override { return key_; }
   std::shared_ptr<ICmdForm> Form() override { return form_; }
+  bool Root() const override { return shape_.root; }
+  bool Children() const override { return shape_.children; }
+  qint16 ChildType() const override { return shape_.childType; }
+  qint16 ParentType() const override { return shape_.parentType; }
+  bool GlobalValues() const override { return shape_.globalValues; }
+  bool Intrinsic() const override { return true; }
+  QString ModuleName() const override { return QStringLiteral("Intrinsic"); }
 
 private:
   QString key_;
   std::shared_ptr<ICmdForm> form_;
+  Shape shape_;
 };
 
 class TestCmds final : public ICmds {
@@ -191,3 +209,7 @@ private:
 QStringList KeysOf(const CmdFields &list);
 // Keys of a record's fields in order.
 QStringList FieldKeysOf(const Fields &record);
+
+// Readable test failure messages.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << list.join(", ").toStdString(); }
