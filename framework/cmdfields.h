@@ -152,7 +152,7 @@ private:
       qsizetype textSize = 0; // size of the text the set was taken from
     };
     std::unique_ptr<StringCollection> collection;
-    QHash<QString, Seen> seen; // by case-folded source key
+    QHash<QString, Seen> seen; // by source key
     ParentKeyRecord &operator=(std::unique_ptr<StringCollection> fresh) {
       collection = std::move(fresh);
       seen.clear();

@@ -139,7 +139,16 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
   } leave{oRunCmdFields.expansion_};
 
   const auto templates = oCmds ? oCmds->CmdTemplates() : nullptr;
-  const auto assignForm = TemplateForm(templates.get(), kAssignTemplate);
+  // The assignment template is looked up once, when a command has any.
+  std::shared_ptr<ICmdForm> assignForm;
+  bool assignLookedUp = false;
+  const auto assignmentForm = [&] {
+    if (!assignLookedUp) {
+      assignLookedUp = true;
+      assignForm = TemplateForm(templates.get(), kAssignTemplate);
+    }
+    return assignForm;
+  };
   const bool isLoop = sKey.contains(kLoopKeyPart);
 
   // 1. Assignments linked to run before the command.
@@ -163,11 +172,11 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
             savedLoopCount = count; // kept as it was rather than lost
         }
       }
-      if (assignForm)
+      if (assignmentForm())
         assignForm->Execute(oSrcCmdFields, assignKey, false);
       continue;
     }
-    if (!assignForm)
+    if (!assignmentForm())
       continue;
     if (const auto entry = assignForm->AddToList(oCmds, oSrcCmdFields, oRunCmdFields, assignKey, bResetMode)) {
       AddToParentKeys(sKey, entry->Key);
@@ -219,11 +228,9 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
   }
 
   // 5. Assignments linked to run after the command.
-  if (!assignForm)
-    return;
   for (const QString &assignKey : LinkedAssignments(EnsurePostChange(), sKey)) {
     const auto assignment = oSrcCmdFields.Item(assignKey);
-    if (!assignment || !assignment->Selected)
+    if (!assignment || !assignment->Selected || !assignmentForm())
       continue;
     const auto entry = assignForm->AddToList(oCmds, oSrcCmdFields, oRunCmdFields, assignKey, bResetMode);
     if (!entry)
@@ -241,7 +248,9 @@ void CmdFields::AddToParentKeys(const QString &sParentKey, const QString &sRunKe
   StringCollection *record = parentKeys_.get();
   if (!record)
     return;
-  ParentKeyRecord::Seen &seen = parentKeys_.seen[KeyedList<Fields>::fold(sParentKey)];
+  // Kept under the key as given: a record reached under another letter case
+  // is taken from its text again by the size check below.
+  ParentKeyRecord::Seen &seen = parentKeys_.seen[sParentKey];
   qsizetype size = 0;
   {
     // Scoped so that no copy of the text is alive when it is appended to.
