@@ -151,6 +151,18 @@ TEST_F(SimProcessTest, DelayedReplyKeepsItsPlaceAndDroppedReplyNeverComes) {
   EXPECT_FALSE(client->ReadFrame(500));
 }
 
+TEST_F(SimProcessTest, AcknowledgementHeldBehindTheReply) {
+  Start(QStringLiteral("on \"STATUS MODE\" ackafter\n"));
+  ASSERT_TRUE(client->Send("STATUS MODE"));
+  EXPECT_EQ(Frame(client->ReadFrame(2000)), "MODE=REMOTE");
+  client->SendAck();
+  EXPECT_EQ(Frame(client->ReadFrame(2000)), "END");
+  EXPECT_FALSE(client->ReadFrame(300)) << "the acknowledgement waits for END to be acknowledged";
+  client->SendAck();
+  EXPECT_EQ(client->ReadFrame(2000), SimClient::AckFrame());
+  EXPECT_EQ(client->Query("STATUS MODE"), "<no single-line reply>") << "every time";
+}
+
 TEST_F(SimProcessTest, CustomRepliesRawBytesAndRefusals) {
   Start(QStringLiteral("on \"STATUS PUMPS\" reply PUMPS=OPEN \"second line\"\n"
                        "on \"MOVE X *\" ignored\n"

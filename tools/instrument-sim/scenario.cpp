@@ -104,6 +104,8 @@ bool ParseActions(const QStringList &words, int start, RuleActions &actions, QSt
     any = true;
     if (action == QLatin1String("noack")) {
       actions.noAck = true;
+    } else if (action == QLatin1String("ackafter")) {
+      actions.ackAfter = true;
     } else if (action == QLatin1String("drop")) {
       actions.drop = true;
     } else if (action == QLatin1String("noend")) {
@@ -260,6 +262,7 @@ QMap<QString, AxisSettings> InstrumentSettings::DefaultAxes() {
 
 void RuleActions::Merge(const RuleActions &later) {
   noAck = noAck || later.noAck;
+  ackAfter = ackAfter || later.ackAfter;
   ackDelayMs = std::max(ackDelayMs, later.ackDelayMs);
   delayMs = std::max(delayMs, later.delayMs);
   drop = drop || later.drop;

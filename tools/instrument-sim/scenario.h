@@ -81,6 +81,7 @@ struct CollisionSpec {
 // What the matching rules ask for one received message.
 struct RuleActions {
   bool noAck = false;
+  bool ackAfter = false; // acknowledge only once the reply has gone out
   int ackDelayMs = 0;
   int delayMs = 0;
   bool drop = false;

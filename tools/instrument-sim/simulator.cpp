@@ -61,12 +61,14 @@ void Simulator::OnMessage(const QByteArray &text) {
   }
   if (pending.actions.ackDelayMs > 0) {
     QTimer::singleShot(pending.actions.ackDelayMs, this, [this, pending] {
-      link_->SendAck();
+      if (!pending.actions.ackAfter)
+        link_->SendAck();
       Accept(pending);
     });
     return;
   }
-  link_->SendAck();
+  if (!pending.actions.ackAfter)
+    link_->SendAck();
   Accept(pending);
 }
 
@@ -112,12 +114,16 @@ void Simulator::Answer(const Pending &pending) {
     lines = *actions.reply;
   if (!actions.raw.isEmpty())
     link_->SendRaw(actions.raw);
-  if (actions.drop)
-    return;
-  for (const QString &line : std::as_const(lines))
-    link_->SendMessage(line.toLatin1());
-  if (!actions.noEnd)
-    link_->SendMessage(QByteArrayLiteral("END"));
+  if (!actions.drop) {
+    for (const QString &line : std::as_const(lines))
+      link_->SendMessage(line.toLatin1());
+    if (!actions.noEnd)
+      link_->SendMessage(QByteArrayLiteral("END"));
+  }
+  // Behind the reply in the queue: it goes out once the reply has been
+  // acknowledged, as when the instrument's acknowledgement was held up.
+  if (actions.ackAfter)
+    link_->SendRaw(QByteArray() + kStx + kAck + kEtx);
 }
 
 } // namespace pellionsim
