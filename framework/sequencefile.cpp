@@ -1,14 +1,460 @@
-// Writing and reading sequence files.
-#include "cmdfields.h"
+// What the sequence file writer and readers share: the code page, the escape
+// rule, the texts of field values and dates, and the kind of a file.
+#include "sequencefile.h"
 
-bool CmdFields::SaveFile(::CmdTemplates *) {
-  lastError_ = QStringLiteral("Saving sequence files is not available yet.");
-  return false;
+#include "conversions.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTime>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace sequencefile {
+
+namespace {
+
+// Windows-1252 at 0x80..0x9F; the five bytes it leaves undefined stand for
+// the control characters of the same number, as the system has always read
+// them.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The marker that stands for a character reference while a file is parsed: a
+// noncharacter, which a single-byte file cannot hold and which the markers
+// themselves escape.
+constexpr char16_t kMarker = 0xFDD0;
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+char *appendHex(char *out, uint value, int minDigits) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = kHex[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  while (n < minDigits)
+    digits[n++] = '0';
+  *out++ = '&';
+  *out++ = '#';
+  *out++ = 'x';
+  while (n > 0)
+    *out++ = digits[--n];
+  *out++ = ';';
+  return out;
 }
 
-bool CmdFields::ReadFile(::CmdTemplates *) {
-  lastError_ = QStringLiteral("Reading sequence files is not available yet.");
-  return false;
+char *appendText(char *out, const char *text) {
+  while (*text)
+    *out++ = *text++;
+  return out;
 }
 
-bool CmdFields::CheckEditLock(const QString &) { return false; }
+// At most ten bytes are written for one UTF-16 unit ("&#x10FFFF;" for a pair).
+constexpr qsizetype kMaxEscapedPerUnit = 10;
+
+void appendEscaped(QByteArray &buffer, const QString &text, bool validationBlock) {
+  const qsizetype size = text.size();
+  const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+  const qsizetype start = buffer.size();
+  buffer.resize(start + size * kMaxEscapedPerUnit);
+  char *out = buffer.data() + start;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = data[i];
+    if (c >= 32 && c <= 126) {
+      switch (c) {
+      case u'&': out = appendText(out, "&amp;"); continue;
+      case u'<': out = appendText(out, "&lt;"); continue;
+      case u'>': out = appendText(out, "&gt;"); continue;
+      case u'"': out = appendText(out, "&quot;"); continue;
+      case u'\'':
+        out = validationBlock ? appendText(out, "'") : appendText(out, "&apos;");
+        continue;
+      case u'%':
+        out = validationBlock ? appendText(out, "%") : appendText(out, "&#x25;");
+        continue;
+      default: *out++ = char(c); continue;
+      }
+    }
+    if (c == u'\r') {
+      if (i + 1 < size && data[i + 1] == u'\n') {
+        out = appendText(out, "&#x0D;");
+        ++i;
+      } else {
+        out = appendText(out, "&#13;");
+      }
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+      out = appendHex(out, QChar::surrogateToUcs4(c, data[i + 1]), 4);
+      ++i;
+      continue;
+    }
+    if (QChar::isSurrogate(c)) {
+      // Half a character: nothing to keep.
+      *out++ = '?';
+      continue;
+    }
+    if (const auto byte = CodePageByte(c))
+      out = appendHex(out, *byte, 2);
+    else
+      out = appendHex(out, c, 4);
+  }
+  buffer.resize(out - buffer.constData());
+}
+
+bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A numeric reference body ("x0D", "233") from data[from]: the index of its
+// ";" and its code point, or nothing when it is not one.
+struct Reference {
+  qsizetype end = 0;
+  uint codePoint = 0;
+};
+
+template <typename Char> std::optional<Reference> parseReference(const Char *data, qsizetype size, qsizetype from) {
+  qsizetype i = from;
+  const bool hex = i < size && data[i] == Char('x');
+  if (hex)
+    ++i;
+  const qsizetype digitsStart = i;
+  uint value = 0;
+  while (i < size && (hex ? isHexDigit(char16_t(uchar(data[i]))) : isDigit(char16_t(uchar(data[i]))))) {
+    const char16_t c = char16_t(uchar(data[i]));
+    const uint digit = isDigit(c) ? uint(c - u'0') : uint((c | 0x20) - u'a' + 10);
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > 0x10FFFF)
+      return std::nullopt;
+    ++i;
+  }
+  if (i == digitsStart || i >= size || data[i] != Char(';'))
+    return std::nullopt;
+  return Reference{i, value};
+}
+
+void appendCodePoint(QString &out, uint codePoint) {
+  if (QChar::requiresSurrogates(codePoint)) {
+    out += QChar(QChar::highSurrogate(codePoint));
+    out += QChar(QChar::lowSurrogate(codePoint));
+  } else {
+    out += QChar(char16_t(codePoint));
+  }
+}
+
+// The marker in UTF-8.
+constexpr char kMarkerUtf8[] = "\xEF\xB7\x90";
+
+template <typename T> std::optional<T> fromChars(const QString &text) {
+  const QByteArray latin = text.trimmed().toLatin1();
+  const char *begin = latin.constData();
+  const char *end = begin + latin.size();
+  if (begin != end && *begin == '+')
+    ++begin;
+  T value{};
+  const auto result = std::from_chars(begin, end, value);
+  if (result.ec != std::errc() || result.ptr != end || begin == end)
+    return std::nullopt;
+  return value;
+}
+
+template <typename T> QString toChars(T value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+// Fixed-width digits, faster than the general date formatting of a locale.
+void appendDigits(QString &out, int value, int width) {
+  char16_t digits[10];
+  for (int i = width - 1; i >= 0; --i) {
+    digits[i] = char16_t(u'0' + value % 10);
+    value /= 10;
+  }
+  out.append(QStringView(digits, width));
+}
+
+// "yyyy-MM-dd"; years outside 1..9999 in Qt's own form.
+QString dateText(const QDate &date) {
+  if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+    return date.toString(Qt::ISODate);
+  QString out;
+  out.reserve(10);
+  appendDigits(out, date.year(), 4);
+  out += u'-';
+  appendDigits(out, date.month(), 2);
+  out += u'-';
+  appendDigits(out, date.day(), 2);
+  return out;
+}
+
+// "HH:mm:ss", with ".zzz" when there are milliseconds.
+QString timeText(const QTime &time) {
+  if (!time.isValid())
+    return {};
+  QString out;
+  out.reserve(12);
+  appendDigits(out, time.hour(), 2);
+  out += u':';
+  appendDigits(out, time.minute(), 2);
+  out += u':';
+  appendDigits(out, time.second(), 2);
+  if (time.msec()) {
+    out += u'.';
+    appendDigits(out, time.msec(), 3);
+  }
+  return out;
+}
+
+std::optional<QVariant> parseDate(const QString &text) {
+  const QString t = text.trimmed();
+  if (t.contains(u'T')) {
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (dt.isValid())
+      return QVariant(dt);
+  }
+  if (const QDate d = QDate::fromString(t, Qt::ISODate); d.isValid() && t.size() == 10)
+    return QVariant(d);
+  if (const QTime tm = QTime::fromString(t, Qt::ISODateWithMs); tm.isValid())
+    return QVariant(tm);
+  // Files written under the date rules of a particular system.
+  const QLocale system = QLocale::system();
+  if (const QDateTime dt = system.toDateTime(t, QLocale::ShortFormat); dt.isValid())
+    return QVariant(dt);
+  if (const QDate d = system.toDate(t, QLocale::ShortFormat); d.isValid())
+    return QVariant(d);
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<uchar> CodePageByte(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+    return uchar(c);
+  for (int i = 0; i < 32; ++i)
+    if (kHighControls[i] == c)
+      return uchar(0x80 + i);
+  return std::nullopt;
+}
+
+QChar CodePageChar(uchar byte) {
+  if (byte >= 0x80 && byte < 0xA0)
+    return QChar(kHighControls[byte - 0x80]);
+  return QChar(char16_t(byte));
+}
+
+QString FromCodePage(const QByteArray &bytes) {
+  QString text(bytes.size(), Qt::Uninitialized);
+  QChar *out = text.data();
+  for (const char b : bytes)
+    *out++ = CodePageChar(uchar(b));
+  return text;
+}
+
+void AppendXmlEscaped(QByteArray &out, const QString &text) { appendEscaped(out, text, false); }
+
+QByteArray XmlEscape(const QString &text) {
+  QByteArray out;
+  out.reserve(text.size() + 16);
+  appendEscaped(out, text, false);
+  return out;
+}
+
+void AppendValidationEscaped(QByteArray &out, const QString &text) { appendEscaped(out, text, true); }
+
+QString TypeName(const QVariant &value) {
+  switch (value.typeId()) {
+  case QMetaType::UnknownType: return QStringLiteral("empty");
+  case QMetaType::QString: return QStringLiteral("string");
+  case QMetaType::Short: return QStringLiteral("integer");
+  case QMetaType::Int: return QStringLiteral("long");
+  case QMetaType::Bool: return QStringLiteral("boolean");
+  case QMetaType::QDate:
+  case QMetaType::QDateTime:
+  case QMetaType::QTime: return QStringLiteral("date");
+  case QMetaType::Double: return QStringLiteral("double");
+  case QMetaType::Float: return QStringLiteral("single");
+  default: return QString::fromLatin1(value.metaType().name()).toLower();
+  }
+}
+
+QString ValueText(const QVariant &value) {
+  switch (value.typeId()) {
+  case QMetaType::UnknownType: return {};
+  case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  // Numbers and dates in fixed forms, the same on every system, and as many
+  // digits as the value needs to come back exactly.
+  case QMetaType::Double: return toChars(value.toDouble());
+  case QMetaType::Float: return toChars(value.value<float>());
+  case QMetaType::QDate: return dateText(value.toDate());
+  case QMetaType::QTime: return timeText(value.toTime());
+  case QMetaType::QDateTime: {
+    const QDateTime dt = value.toDateTime();
+    // Local times as they are; other time specs with their offset.
+    if (dt.timeSpec() != Qt::LocalTime || !dt.isValid() || dt.date().year() < 1 || dt.date().year() > 9999)
+      return dt.toString(dt.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
+    return dateText(dt.date()) + u'T' + timeText(dt.time());
+  }
+  default: return value.toString();
+  }
+}
+
+std::optional<QVariant> ParseValue(const QString &type, const QString &text) {
+  if (type == u"string")
+    return QVariant(text);
+  if (type == u"integer" || type == u"long") {
+    // A 16-bit value stays 16-bit; one that does not fit is kept as 32-bit
+    // rather than lost.
+    std::optional<qint32> whole = fromChars<qint32>(text);
+    if (!whole)
+      whole = conv::ToInt32(text);
+    if (!whole)
+      return std::nullopt;
+    if (type == u"integer" && *whole >= -32768 && *whole <= 32767)
+      return QVariant::fromValue<qint16>(qint16(*whole));
+    return QVariant::fromValue<qint32>(*whole);
+  }
+  if (type == u"boolean") {
+    const auto flag = conv::ToBoolean(text);
+    return flag ? std::optional<QVariant>(QVariant(*flag)) : std::nullopt;
+  }
+  if (type == u"double") {
+    if (const auto d = fromChars<double>(text))
+      return QVariant(*d);
+    if (const auto d = conv::LocaleNumber(text))
+      return QVariant(*d);
+    return std::nullopt;
+  }
+  if (type == u"single") {
+    if (const auto f = fromChars<float>(text))
+      return QVariant::fromValue<float>(*f);
+    if (const auto d = conv::LocaleNumber(text))
+      return QVariant::fromValue<float>(float(*d));
+    return std::nullopt;
+  }
+  if (type == u"date")
+    return parseDate(text);
+  return std::nullopt;
+}
+
+std::optional<QDate> ParseRunDate(const QString &text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty())
+    return std::nullopt;
+  const QLocale c = QLocale::c();
+  for (const char *format : {"d-MMM-yyyy", "d-M-yyyy", "d/M/yyyy", "d.M.yyyy", "yyyy-M-d"}) {
+    const QDate d = c.toDate(t, QString::fromLatin1(format));
+    if (d.isValid())
+      return d;
+  }
+  return std::nullopt;
+}
+
+QString FileRunDate(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("dd-MM-yyyy")); }
+QString RunDateText(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("dd-MMM-yyyy")); }
+
+QByteArray MarkReferences(const QByteArray &utf8) {
+  const char *data = utf8.constData();
+  const qsizetype size = utf8.size();
+  QByteArray out;
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (c == '\xEF' && i + 2 < size && data[i + 1] == '\xB7' && data[i + 2] == '\x90') {
+      if (out.isEmpty())
+        out.reserve(size + 64);
+      out.append(data + copied, i - copied);
+      out += kMarkerUtf8;
+      out += "xFDD0;";
+      copied = i + 3;
+      i += 2;
+      continue;
+    }
+    if (c != '&' || i + 1 >= size || data[i + 1] != '#')
+      continue;
+    const auto ref = parseReference(data, size, i + 2);
+    if (!ref)
+      continue; // left for the parser to refuse
+    if (out.isEmpty())
+      out.reserve(size + size / 8);
+    out.append(data + copied, i - copied);
+    out += kMarkerUtf8;
+    out.append(data + i + 2, ref->end + 1 - (i + 2));
+    copied = ref->end + 1;
+    i = ref->end;
+  }
+  if (copied == 0)
+    return utf8;
+  out.append(data + copied, size - copied);
+  return out;
+}
+
+std::optional<QString> ResolveReference(QStringView body) {
+  const auto ref = parseReference(body.utf16(), body.size(), 0);
+  if (!ref || ref->end != body.size() - 1)
+    return std::nullopt;
+  const bool hex = body.front() == u'x';
+  const qsizetype digits = body.size() - 1 - (hex ? 1 : 0);
+  if (hex && digits == 2 && ref->codePoint == 0x0D)
+    return QStringLiteral("\r\n"); // the writer's form of a CR LF pair
+  if (hex && digits == 2 && ref->codePoint >= 0x80 && ref->codePoint < 0xA0)
+    return QString(CodePageChar(uchar(ref->codePoint))); // two digits name a byte of the code page
+  QString out;
+  appendCodePoint(out, ref->codePoint);
+  return out;
+}
+
+QString DecodeMarkers(const QString &text) {
+  const qsizetype first = text.indexOf(QChar(kMarker));
+  if (first < 0)
+    return text;
+  const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+  const qsizetype size = text.size();
+  QString out;
+  out.reserve(size);
+  out.append(QStringView(data, first));
+  for (qsizetype i = first; i < size; ++i) {
+    if (data[i] != kMarker) {
+      out += QChar(data[i]);
+      continue;
+    }
+    const auto ref = parseReference(data, size, i + 1);
+    if (!ref)
+      continue;
+    if (const auto chars = ResolveReference(QStringView(data + i + 1, ref->end - i)))
+      out += *chars;
+    i = ref->end;
+  }
+  return out;
+}
+
+SequenceFileKind GetSequenceFileKind(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return NotASequenceFile;
+  // The first line, up to the first carriage return.
+  QByteArray line;
+  while (!file.atEnd()) {
+    const QByteArray chunk = file.read(64 * 1024);
+    if (chunk.isEmpty())
+      break;
+    const qsizetype cr = chunk.indexOf('\r');
+    line += cr < 0 ? chunk : chunk.left(cr);
+    if (line.contains("<?xml"))
+      return XmlSequenceFile;
+    if (cr >= 0)
+      break;
+  }
+  if (!file.seek(0))
+    return NotASequenceFile;
+  const QByteArray head = file.read(2 + 7);
+  if (head.size() == 9 && uchar(head[0]) == 7 && head[1] == 0 && head.mid(2) == "Orbelle")
+    return LegacySequenceFile;
+  return NotASequenceFile;
+}
+
+} // namespace sequencefile

@@ -1,0 +1,127 @@
+// Saving and reading a sequence of 10,000 commands, progress window included.
+//
+// Two shapes of sequence: commands with ten fields of every type (about
+// 1.2 kB of file each) and one-line notes (about 0.3 kB each). For scale,
+// the last benchmark only runs Qt's XML tokenizer over the larger file: the
+// reader cannot be faster than that.
+#include "fakeplugins.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace filetest;
+
+struct Setup {
+  Setup() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ORBELLE_DATA_DIR", dir.path().toLocal8Bit());
+    static int argc = 1;
+    static char name[] = "bench_files";
+    static char *argv[] = {name, nullptr};
+    // Kept to the end of the process: Qt's own globals are gone by the time
+    // function statics are destroyed.
+    app = new QApplication(argc, argv);
+  }
+  QTemporaryDir dir;
+  QApplication *app = nullptr;
+  TestPlugins plugins;
+};
+
+Setup &setup() {
+  static Setup s;
+  return s;
+}
+
+enum Shape { Full = 0, Notes = 1 };
+
+// 10,000 commands; a tenth of them loops holding the next ones.
+void buildSequence(CmdFields &doc, const TestPlugins &plugins, int commands, Shape shape) {
+  AddRoots(doc, plugins);
+  QString parent = QStringLiteral("MAINSEQUENCE.1");
+  for (int i = 0; i < commands; ++i) {
+    if (i % 10 == 0) {
+      parent = AddCommand(doc, plugins, "REPEATLOOP", QStringLiteral("MAINSEQUENCE.1"))->Key;
+      continue;
+    }
+    if (shape == Notes) {
+      const auto r = AddCommand(doc, plugins, "NOTE", parent);
+      r->Text = QStringLiteral("Note %1").arg(i);
+      r->Valid = true;
+      r->SetValue("txtNote", QStringLiteral("Check plate %1").arg(i));
+      continue;
+    }
+    const auto r = AddCommand(doc, plugins, i % 3 ? "ASPIRATE" : "DISPENSE", parent);
+    r->Text = QStringLiteral("Aspirate %1 ul from plate <A> & well %2").arg(i).arg(i % 96);
+    r->SetValue("txtVolume", i * 0.125);
+    r->SetValue("txtName", QStringLiteral("Step %1\r\nsecond line").arg(i));
+  }
+}
+
+QString target(CmdFields &doc, const QString &name) {
+  doc.FileInfo().Path = setup().dir.path();
+  doc.FileInfo().Filename = name;
+  return doc.FileInfo().FullPath();
+}
+
+QString fileName(const char *what, Shape shape) {
+  return QStringLiteral("%1-%2.obs").arg(QLatin1String(what)).arg(int(shape));
+}
+
+void BM_SaveSequence(benchmark::State &state) {
+  Setup &s = setup();
+  const auto shape = Shape(state.range(1));
+  CmdFields doc;
+  buildSequence(doc, s.plugins, int(state.range(0)), shape);
+  const QString path = target(doc, fileName("save", shape));
+  for (auto _ : state) {
+    if (!doc.SaveFile(&s.plugins.templates))
+      state.SkipWithError("save failed");
+  }
+  state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(BM_SaveSequence)->Args({10000, Full})->Args({10000, Notes})->Unit(benchmark::kMillisecond);
+
+QString prepareFile(Shape shape, int commands) {
+  Setup &s = setup();
+  CmdFields doc;
+  buildSequence(doc, s.plugins, commands, shape);
+  const QString path = target(doc, fileName("read", shape));
+  doc.SaveFile(&s.plugins.templates);
+  return path;
+}
+
+void BM_ReadSequence(benchmark::State &state) {
+  Setup &s = setup();
+  const auto shape = Shape(state.range(1));
+  const QString path = prepareFile(shape, int(state.range(0)));
+  for (auto _ : state) {
+    CmdFields doc;
+    target(doc, fileName("read", shape));
+    if (!doc.ReadFile(&s.plugins.templates))
+      state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(doc.Count());
+  }
+  state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(BM_ReadSequence)->Args({10000, Full})->Args({10000, Notes})->Unit(benchmark::kMillisecond);
+
+void BM_XmlTokenizerOnly(benchmark::State &state) {
+  const QString path = prepareFile(Full, int(state.range(0)));
+  for (auto _ : state) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd())
+      reader.readNext();
+    benchmark::DoNotOptimize(reader.hasError());
+  }
+  state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(BM_XmlTokenizerOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

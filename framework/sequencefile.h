@@ -1,0 +1,73 @@
+#pragma once
+// The sequence file format: what the writer and the two readers share.
+//
+// Sequence files are plain text in the Western single-byte code page
+// (Windows-1252). Every text passes XmlEscape, so the file itself holds only
+// characters 32 to 126 and line ends; everything else is a character
+// reference.
+
+#include "orbellecmds_export.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace sequencefile {
+
+enum SequenceFileKind : qint16 { LegacySequenceFile = 0, XmlSequenceFile = 1, NotASequenceFile = 2 };
+
+// Which format a file has: XML when its first line holds "<?xml", the older
+// format when it starts with the length-prefixed mark "Orbelle", else (also
+// when it cannot be read) not a sequence file.
+ORBELLE_CMDS_EXPORT SequenceFileKind GetSequenceFileKind(const QString &path);
+
+// The escape rule of element texts and attribute values, appended to `out`:
+// & < > ' " become entities, a CR LF pair "&#x0D;", "%" "&#x25;", and every
+// other character outside 32..126 a reference to its code-page byte as two
+// upper-case hex digits ("&#xE9;"). A lone CR is written "&#13;" so that it
+// is told apart from a line end. A character the code page lacks is written
+// as its Unicode code point with at least four hex digits ("&#x20AC;" is
+// never produced for the euro sign, which the code page has: "&#x80;").
+ORBELLE_CMDS_EXPORT void AppendXmlEscaped(QByteArray &out, const QString &text);
+ORBELLE_CMDS_EXPORT QByteArray XmlEscape(const QString &text);
+
+// The same for the validation block, which the format has always carried
+// with "%" and "'" as they are.
+void AppendValidationEscaped(QByteArray &out, const QString &text);
+
+// The code page: the byte of a character (nothing when it has none) and the
+// character of a byte.
+std::optional<uchar> CodePageByte(char16_t c);
+QChar CodePageChar(uchar byte);
+QString FromCodePage(const QByteArray &bytes);
+
+// Type name and text of a field value as the file stores them.
+ORBELLE_CMDS_EXPORT QString TypeName(const QVariant &value);
+ORBELLE_CMDS_EXPORT QString ValueText(const QVariant &value);
+// A value of a stored type name from its text; nothing when the text does
+// not convert or the type is not one the file restores.
+ORBELLE_CMDS_EXPORT std::optional<QVariant> ParseValue(const QString &type, const QString &text);
+
+// The last-run date: read with the fixed forms a run or a file writes
+// ("05-Mar-2004", "05-03-2004", "2004-03-05"); nothing when it is not a date.
+ORBELLE_CMDS_EXPORT std::optional<QDate> ParseRunDate(const QString &text);
+// "dd-mm-yyyy" as the XML header stores it; "dd-mmm-yyyy" as a run writes it.
+ORBELLE_CMDS_EXPORT QString FileRunDate(const QDate &date);
+ORBELLE_CMDS_EXPORT QString RunDateText(const QDate &date);
+
+// Character references are resolved by this library rather than by the XML
+// parser, which refuses references to control characters that the format
+// has always written. Before parsing, every numeric reference of the file's
+// text (UTF-8) is turned into a marker sequence; DecodeMarkers turns it into
+// its characters in the texts taken from the parsed document. A marker
+// character already in the text is marked too.
+QByteArray MarkReferences(const QByteArray &utf8);
+QString DecodeMarkers(const QString &text);
+// The characters a reference stands for, given the text after "&#" up to
+// and with the ";" ("x0D;", "233;"): a CR LF pair for the writer's "x0D", a code-page byte for two hex
+// digits from 80 to 9F, else the code point. Nothing when it is no reference.
+std::optional<QString> ResolveReference(QStringView body);
+
+} // namespace sequencefile

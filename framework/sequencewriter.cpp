@@ -1,0 +1,420 @@
+// Writing a sequence document as a sequence file: XML with an inline document
+// type definition, every line ended by CR LF, indented with spaces.
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "frameworkstrings.h"
+#include "icmd.h"
+#include "icmds.h"
+#include "orbelle_version.h"
+#include "passwordcodec.h"
+#include "sequencefile.h"
+#include "sequenceprogress.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+using namespace sequencefile;
+
+namespace {
+
+// The document type definition as every sequence file carries it; the runs
+// of blanks are part of the format.
+const char *const kDocumentType[] = {
+    "<!DOCTYPE sequencefile [",
+    "  <!ELEMENT sequencefile (header, modules, sequence)>",
+    ("    <!ELEMENT header       (filename, filecaption, lastrundate, lastruntime, password, runlock, editlock, "
+     "validation)>"),
+    "      <!ATTLIST header",
+    "                application     CDATA #REQUIRED",
+    "                version         CDATA #REQUIRED>",
+    "      <!ELEMENT filename        (#PCDATA)>",
+    "      <!ELEMENT filecaption     (#PCDATA)>",
+    "      <!ELEMENT lastrundate     (#PCDATA)>",
+    "      <!ELEMENT lastruntime     (#PCDATA)>",
+    "      <!ELEMENT password        (#PCDATA)>",
+    "      <!ELEMENT runlock         (#PCDATA)>",
+    "      <!ELEMENT editlock        (#PCDATA)>",
+    "      <!ELEMENT validation      (sequencevalid, inifile*)>",
+    "        <!ELEMENT sequencevalid (#PCDATA)>",
+    "        <!ELEMENT inifile       (value)>",
+    "          <!ATTLIST inifile",
+    "                    inifilename CDATA #REQUIRED",
+    "                    section     CDATA #REQUIRED",
+    "                    key         CDATA #REQUIRED",
+    "                    paramindex  CDATA #REQUIRED>",
+    "    <!ELEMENT modules           (module+)>",
+    "      <!ELEMENT module            ANY>",
+    "        <!ATTLIST module",
+    "                  progid          CDATA #REQUIRED>",
+    "    <!ELEMENT sequence          (command+)>",
+    "      <!ELEMENT command         (caption, failtext*, field*, command*)>",
+    "        <!ATTLIST command",
+    "                  module        CDATA #REQUIRED",
+    "                  template      CDATA #REQUIRED",
+    "                  index         CDATA #REQUIRED",
+    "                  selected      CDATA #REQUIRED",
+    "                  valid         CDATA #REQUIRED>",
+    "        <!ELEMENT caption  (#PCDATA)>",
+    "        <!ELEMENT failtext (#PCDATA)>",
+    "        <!ELEMENT field         (value)>",
+    "          <!ATTLIST field",
+    "                    name        CDATA #REQUIRED",
+    "                    type        CDATA #REQUIRED>",
+    "          <!ELEMENT value       (#PCDATA)>",
+    "]>",
+};
+
+// Field keys the file never holds: run state and the position of a grid.
+bool isStoredField(QStringView key) {
+  if (key.contains(u"HIDDEN:"))
+    return false;
+  if (!key.contains(u"Current"))
+    return true;
+  return !key.contains(u"CurrentIndex") && !key.contains(u"CurrentRow") && !key.contains(u"CurrentCol");
+}
+
+const char *boolText(bool b) { return b ? "True" : "False"; }
+
+// A text of the validation block that may already be escaped: when every
+// "&" in it starts a reference and it holds no "<", it is taken as XML text
+// and resolved; otherwise it is taken literally.
+QString validationPiece(const QString &piece) {
+  if (!piece.contains(u'&') && !piece.contains(u'<'))
+    return piece;
+  if (piece.contains(u'<'))
+    return piece;
+  static const QRegularExpression reference(
+      QStringLiteral("&(?:amp|lt|gt|quot|apos|#[0-9]{1,7}|#x[0-9A-Fa-f]{1,6});"));
+  QString resolved;
+  qsizetype pos = 0;
+  while (pos < piece.size()) {
+    const qsizetype amp = piece.indexOf(u'&', pos);
+    if (amp < 0) {
+      resolved += QStringView(piece).mid(pos);
+      break;
+    }
+    resolved += QStringView(piece).mid(pos, amp - pos);
+    const auto m = reference.match(piece, amp, QRegularExpression::NormalMatch,
+                                   QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!m.hasMatch())
+      return piece;
+    const QString ref = m.captured(0);
+    if (ref == u"&amp;")
+      resolved += u'&';
+    else if (ref == u"&lt;")
+      resolved += u'<';
+    else if (ref == u"&gt;")
+      resolved += u'>';
+    else if (ref == u"&quot;")
+      resolved += u'"';
+    else if (ref == u"&apos;")
+      resolved += u'\'';
+    else
+      resolved += ResolveReference(QStringView(ref).mid(2)).value_or(ref);
+    pos = m.capturedEnd(0);
+  }
+  return resolved;
+}
+
+// The validation text with every attribute value and setting value escaped.
+// Blocks of the usual shape are written in their usual layout; any other
+// line is kept as escaped text, which the reader passes over.
+void appendValidation(QByteArray &out, const QString &text) {
+  static const QRegularExpression block(
+      QStringLiteral("[ \\t]*<inifile((?:\\s+[A-Za-z_:][-\\w.:]*\\s*=\\s*\"[^\"]*\")*)\\s*>[ \\t]*\\r?\\n"
+                     "[ \\t]*<value>(.*)</value>[ \\t]*\\r?\\n"
+                     "[ \\t]*</inifile>[ \\t]*(?:\\r?\\n|$)"));
+  static const QRegularExpression attribute(QStringLiteral("([A-Za-z_:][-\\w.:]*)\\s*=\\s*\"([^\"]*)\""));
+  qsizetype pos = 0;
+  while (pos < text.size()) {
+    const auto m =
+        block.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    if (m.hasMatch()) {
+      out += "      <inifile";
+      auto attributes = attribute.globalMatch(m.captured(1));
+      while (attributes.hasNext()) {
+        const auto a = attributes.next();
+        out += ' ';
+        out += a.captured(1).toLatin1();
+        out += "=\"";
+        AppendValidationEscaped(out, validationPiece(a.captured(2)));
+        out += '"';
+      }
+      out += ">\r\n        <value>";
+      AppendValidationEscaped(out, validationPiece(m.captured(2)));
+      out += "</value>\r\n      </inifile>\r\n";
+      pos = m.capturedEnd(0);
+      continue;
+    }
+    qsizetype end = text.indexOf(u'\n', pos);
+    const bool lastLine = end < 0;
+    if (lastLine)
+      end = text.size();
+    QString line = text.mid(pos, end - pos);
+    if (line.endsWith(u'\r'))
+      line.chop(1);
+    AppendValidationEscaped(out, line);
+    if (!lastLine)
+      out += "\r\n";
+    pos = lastLine ? end : end + 1;
+  }
+}
+
+class SequenceWriter final {
+public:
+  SequenceWriter(CmdFields &doc, CmdTemplates *templates, QSaveFile &file, FileProgress &progress)
+      : doc_(doc), templates_(templates), file_(file), progress_(progress) {
+    buffer_.reserve(kFlushSize + 4096);
+  }
+
+  bool Write() {
+    writeHeader();
+    writeModules();
+    line(2, "<sequence>");
+    WriteCommandXml();
+    line(2, "</sequence>");
+    line(0, "</sequencefile>");
+    return flush();
+  }
+
+  QString Error() const { return error_; }
+
+private:
+  static constexpr qsizetype kFlushSize = 1 << 20;
+
+  void indent(int depth) {
+    static const QByteArray spaces(256, ' ');
+    while (depth > 0) {
+      const int n = qMin(depth, 256);
+      buffer_.append(spaces.constData(), n);
+      depth -= n;
+    }
+  }
+  void line(int depth, const char *text) {
+    indent(depth);
+    buffer_ += text;
+    buffer_ += "\r\n";
+  }
+  // <name>escaped text</name>
+  void element(int depth, const char *name, const QString &text) {
+    indent(depth);
+    buffer_ += '<';
+    buffer_ += name;
+    buffer_ += '>';
+    AppendXmlEscaped(buffer_, text);
+    buffer_ += "</";
+    buffer_ += name;
+    buffer_ += ">\r\n";
+  }
+  void element(int depth, const char *name, const char *text) {
+    indent(depth);
+    buffer_ += '<';
+    buffer_ += name;
+    buffer_ += '>';
+    buffer_ += text;
+    buffer_ += "</";
+    buffer_ += name;
+    buffer_ += ">\r\n";
+  }
+  void attribute(const char *name, const QString &value) {
+    buffer_ += ' ';
+    buffer_ += name;
+    buffer_ += "=\"";
+    AppendXmlEscaped(buffer_, value);
+    buffer_ += '"';
+  }
+
+  bool flush() {
+    if (!error_.isEmpty())
+      return false;
+    if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) {
+      error_ = file_.errorString();
+      return false;
+    }
+    buffer_.resize(0); // keeps its memory for the next part
+    return true;
+  }
+  void flushWhenFull() {
+    if (buffer_.size() >= kFlushSize)
+      flush();
+  }
+
+  // The driver, reached through the first template.
+  std::shared_ptr<ICmds> driver() const {
+    const auto first = templates_ ? templates_->Item(1) : nullptr;
+    return first ? first->ObjectParent() : nullptr;
+  }
+
+  void writeHeader() {
+    ::FileInfo &info = doc_.FileInfo();
+    buffer_ += "<?xml version=\"1.0\"?>\r\n\r\n";
+    buffer_ += "<!-- Orbelle sequence file -->\r\n\r\n";
+    for (const char *text : kDocumentType)
+      line(0, text);
+    line(0, "<sequencefile>");
+    indent(2);
+    buffer_ += "<header application=\"Orbelle\"";
+    attribute("version", QStringLiteral("%1.%2.%3")
+                             .arg(ORBELLE_VERSION_MAJOR)
+                             .arg(ORBELLE_VERSION_MINOR)
+                             .arg(ORBELLE_VERSION_PATCH));
+    buffer_ += ">\r\n";
+    element(4, "filename", info.Filename);
+    element(4, "filecaption", info.Description);
+    // The date of the last run in one fixed form; a text that is no date is
+    // kept as it is.
+    const auto runDate = ParseRunDate(info.LastRunDate);
+    element(4, "lastrundate", runDate ? FileRunDate(*runDate) : info.LastRunDate);
+    element(4, "lastruntime", info.LastRunDuration);
+    element(4, "password", doc_.Codec().Encode(info.Password));
+    element(4, "runlock", boolText(info.RunLock != 0));
+    element(4, "editlock", boolText(info.EditLock != 0));
+    line(4, "<validation>");
+    element(6, "sequencevalid", boolText(info.SequenceValid));
+    appendValidation(buffer_, info.ValidationXML());
+    buffer_ += "\r\n";
+    line(4, "</validation>");
+    line(2, "</header>");
+  }
+
+  void writeModules() {
+    line(2, "<modules>");
+    const auto cmds = driver();
+    const QString caption = cmds ? cmds->Caption() : QString();
+    const QString version = cmds ? cmds->Version() : QString();
+    const QByteArray moduleLine = "    <module progid=\"" + XmlEscape(caption) + "\" version=\"" + XmlEscape(version) +
+                                  "\"></module>\r\n";
+    for (qsizetype n = doc_.FileInfo().ObjectModules()->Count(); n > 0; --n)
+      buffer_ += moduleLine;
+    line(2, "</modules>");
+  }
+
+  // Writes the command's opening line, caption, fail text and fields; returns
+  // whether its children are written: those of a template that takes
+  // children or Global Value Assign commands. A record whose template is not
+  // loaded keeps its children too, so that nothing is dropped.
+  bool writeCommandOpening(const Fields &record, int depth) {
+    const qsizetype dot = record.Key.indexOf(u'.');
+    const QString templateKey = dot < 0 ? record.Key : record.Key.left(dot);
+    const QString index = dot < 0 ? QString() : record.Key.mid(dot + 1);
+    const auto cmd = templates_ ? templates_->Item(templateKey) : nullptr;
+    indent(depth);
+    buffer_ += "<command";
+    attribute("module", cmd ? cmd->ModuleName() : QString());
+    attribute("template", templateKey);
+    attribute("index", index);
+    buffer_ += " selected=\"";
+    buffer_ += boolText(record.Selected);
+    buffer_ += "\" valid=\"";
+    buffer_ += boolText(record.Valid);
+    buffer_ += "\">\r\n";
+    element(depth + 2, "caption", record.Text);
+    if (!record.Valid) {
+      QString failText = record.FailText;
+      failText.replace(QLatin1String("\r\n"), QLatin1String("|"));
+      element(depth + 2, "failtext", failText);
+    }
+    for (const auto &field : record) {
+      if (!isStoredField(field->Key))
+        continue;
+      indent(depth + 2);
+      buffer_ += "<field";
+      attribute("name", field->Key);
+      attribute("type", TypeName(field->Value));
+      buffer_ += ">\r\n";
+      element(depth + 4, "value", ValueText(field->Value));
+      line(depth + 2, "</field>");
+    }
+    return !cmd || cmd->Children() || cmd->GlobalValues();
+  }
+
+  // The command elements, each parent before its children and siblings in
+  // the document's order. The children of every key are gathered in one pass
+  // over the records; the tree is then walked without recursion.
+  void WriteCommandXml() {
+    // Shared references: the records stay whole even if the document is
+    // changed while the progress window lets window messages through.
+    QHash<QString, QList<std::shared_ptr<Fields>>> children;
+    for (const auto &record : doc_) {
+      // The run state record of a run list is never stored.
+      if (record->Key.contains(QLatin1String("QUERY")))
+        continue;
+      children[record->ParentKey].append(record);
+    }
+    struct Level {
+      const QList<std::shared_ptr<Fields>> *records;
+      qsizetype next;
+      int depth;
+    };
+    const QList<std::shared_ptr<Fields>> none;
+    QSet<const Fields *> written;
+    std::vector<Level> stack;
+    const auto top = children.constFind(QString());
+    stack.push_back({top == children.cend() ? &none : &top.value(), 0, 4});
+    while (!stack.empty()) {
+      Level &level = stack.back();
+      if (level.next >= level.records->size()) {
+        const int depth = level.depth;
+        stack.pop_back();
+        if (!stack.empty())
+          line(depth - 2, "</command>");
+        continue;
+      }
+      const Fields *record = level.records->at(level.next++).get();
+      const int depth = level.depth;
+      // A key held twice (possible only when a record's key was changed
+      // behind the document's back) must not be walked into twice.
+      if (written.contains(record))
+        continue;
+      written.insert(record);
+      const bool withChildren = writeCommandOpening(*record, depth);
+      progress_.Add();
+      flushWhenFull();
+      const auto kids = withChildren ? children.constFind(record->Key) : children.cend();
+      if (kids != children.cend()) {
+        stack.push_back({&kids.value(), 0, depth + 2});
+      } else {
+        line(depth, "</command>");
+      }
+    }
+  }
+
+  CmdFields &doc_;
+  CmdTemplates *templates_;
+  QSaveFile &file_;
+  FileProgress &progress_;
+  QByteArray buffer_;
+  QString error_;
+};
+
+} // namespace
+
+bool CmdFields::SaveFile(::CmdTemplates *oCmdTemplates) {
+  lastError_.clear();
+  ::FileInfo &info = FileInfo();
+  FileProgress progress(frameworkstrings::Load(408) + u' ' + info.Filename, frameworkstrings::Load(409));
+  progress.SetMax(Count());
+
+  const QString path = info.FullPath();
+  // The new file is written beside the old one and takes its place only when
+  // it is complete, so a failed save never costs the previous file.
+  QSaveFile file(path);
+  if (info.Filename.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    lastError_ = QStringLiteral("The file \"%1\" could not be written: %2")
+                     .arg(path, info.Filename.isEmpty() ? QStringLiteral("no file name") : file.errorString());
+    return false;
+  }
+  SequenceWriter writer(*this, oCmdTemplates, file, progress);
+  if (!writer.Write()) {
+    file.cancelWriting();
+    lastError_ = QStringLiteral("The file \"%1\" could not be written: %2").arg(path, writer.Error());
+    return false;
+  }
+  if (!file.commit()) {
+    lastError_ = QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}

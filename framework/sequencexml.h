@@ -1,0 +1,102 @@
+#pragma once
+// A parsed XML sequence file, held compactly: the elements in file order
+// (each element's descendants follow it), their attributes, and their
+// character data. Internal to the library.
+//
+// Sequence files of ten thousand commands hold hundreds of thousands of
+// elements, so nothing here is allocated per element: elements, attributes
+// and texts live in a few flat arrays, and element and attribute names are
+// numbers.
+
+#include <QIODevice>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace sequencefile {
+
+// The names the reader looks for; others get numbers from kFirstOtherName.
+enum XmlName : qint32 {
+  kValue,
+  kField,
+  kName,
+  kType,
+  kCaption,
+  kCommand,
+  kFailtext,
+  kTemplate,
+  kIndex,
+  kSelected,
+  kValid,
+  kModule,
+  kProgid,
+  kSequenceFile,
+  kHeader,
+  kModules,
+  kSequence,
+  kValidation,
+  kInifile,
+  kFilecaption,
+  kLastrundate,
+  kLastruntime,
+  kPassword,
+  kRunlock,
+  kEditlock,
+  kSequencevalid,
+  kSection,
+  kKey,
+  kInifilename,
+  kParamindex,
+  kMessage,
+  kFirstOtherName
+};
+
+class ParsedXml final {
+public:
+  // Parses a file. Bytes that are not UTF-8 are read in the single-byte code
+  // page. Nothing, with the parser's reason in `error`, when the file is not
+  // well-formed XML or nests elements more deeply than `maxDepth`.
+  static std::optional<ParsedXml> Parse(QIODevice &file, int maxDepth, QString &error);
+
+  using Node = qint32;
+  static constexpr Node kNone = -1;
+
+  Node Root() const { return nodes_.empty() ? kNone : 0; }
+  qint32 Name(Node n) const { return nodes_[n].name; }
+  // The attribute's value, "" when the element has none of that name.
+  QString Attribute(Node n, qint32 name) const;
+  // All character data of the element and its descendants, in file order.
+  QString Text(Node n) const;
+  // False for an element that holds nothing but white space.
+  bool HasChildNodes(Node n) const;
+  Node FirstChild(Node n) const { return nodes_[n].subtreeEnd > n + 1 ? n + 1 : kNone; }
+  Node NextSibling(Node n, Node parent) const {
+    const Node next = nodes_[n].subtreeEnd;
+    return next < nodes_[parent].subtreeEnd ? next : kNone;
+  }
+  // The first element of that name below n (n itself excluded), in file order.
+  Node FirstDescendant(Node n, qint32 name) const;
+  // How many elements of that name the file holds.
+  qint64 Count(qint32 name) const;
+
+private:
+  friend class XmlBuilder;
+  struct Element {
+    qint32 name;
+    qint32 attributeBegin; // attributes up to the next element's attributeBegin
+    qint32 textBegin;
+    qint32 textEnd;
+    qint32 subtreeEnd; // index after the last descendant
+  };
+  struct Attr {
+    qint32 name;
+    qint32 begin;
+    qint32 length;
+  };
+  std::vector<Element> nodes_;
+  std::vector<Attr> attributes_;
+  QString attributeText_;
+  QString text_;
+};
+
+} // namespace sequencefile

@@ -1,0 +1,345 @@
+// The sequence file reader: the document a file gives, the check of the
+// saved instrument settings, damaged files, and the edit lock of a file.
+#include "fakeplugins.h"
+#include "filetestutil.h"
+#include "sequencefile.h"
+#include "testsupport.h"
+#include "zkprogressbar.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace filetest;
+using testsupport::CopyFixture;
+using testsupport::DataDir;
+
+// Opens a file as the sequence editor does: the two roots first, then the file.
+struct OpenedFile {
+  TestPlugins plugins;
+  CmdFields doc;
+  bool ok = false;
+
+  explicit OpenedFile(const QString &name, bool withRoots = true) {
+    if (withRoots) {
+      AddRoots(doc, plugins);
+      doc.FileInfo().ObjectModules()->Remove(QStringLiteral("Pellion"));
+    }
+    SetTarget(doc, name);
+    ok = doc.ReadFile(&plugins.templates);
+  }
+  std::shared_ptr<Fields> operator[](const char *key) const { return doc.Item(QString::fromLatin1(key)); }
+};
+
+QStringList recordKeys(const CmdFields &doc) {
+  QStringList keys;
+  for (const auto &r : doc)
+    keys << r->Key + u'<' + r->ParentKey;
+  return keys;
+}
+
+TEST(SequenceReader, ReadsTheRecordsOfAFileInOrder) {
+  CopyFixture("files/golden.obs");
+  testsupport::WriteFile(DataDir() + "/Pellion.ini", "[HeadType]\r\nInstalled=3\r\n");
+  OpenedFile f("golden.obs");
+  ASSERT_TRUE(f.ok) << f.doc.LastError().toStdString();
+
+  EXPECT_EQ(recordKeys(f.doc), QStringList({"MAINSEQUENCE.1<", "SUBROUTINESECTION.2<", "ASPIRATE.3<MAINSEQUENCE.1",
+                                            "GLOBALVALUEASSIGN.4<ASPIRATE.3", "REPEATLOOP.5<MAINSEQUENCE.1",
+                                            "NOTE.6<REPEATLOOP.5", "GLOBALVALUE.Max & Min<MAINSEQUENCE.1"}));
+  for (const auto &r : f.doc)
+    EXPECT_FALSE(r->Changed) << r->Key.toStdString();
+
+  const auto aspirate = f["ASPIRATE.3"];
+  EXPECT_EQ(aspirate->Text, "Aspirate 50% <fast>");
+  EXPECT_TRUE(aspirate->Selected);
+  EXPECT_FALSE(aspirate->Valid);
+  EXPECT_EQ(aspirate->FailText, "Volume too low\r\nCheck the tip");
+  // Fields the file holds take its values; fields the form makes that the
+  // file does not name keep the form's defaults.
+  EXPECT_EQ(aspirate->Value("txtName"), QVariant(QStringLiteral("Sample")));
+  EXPECT_EQ(aspirate->Value("HIDDEN:CurrentValue"), QVariant(QStringLiteral("run state")));
+  EXPECT_EQ(aspirate->Value("txtVolume"), QVariant(0.5));
+  EXPECT_FALSE(aspirate->Item("cboLiquid")); // the form makes no such field
+  EXPECT_EQ(f["NOTE.6"]->Value("txtNote"), QVariant(QStringLiteral("Hello")));
+  EXPECT_FALSE(f["GLOBALVALUEASSIGN.4"]->Selected);
+
+  const ::FileInfo &info = f.doc.FileInfo();
+  EXPECT_EQ(info.Description, "Plate <A> & \"B\"");
+  EXPECT_EQ(info.LastRunDate, "05-03-2004");
+  EXPECT_EQ(info.LastRunDuration, "00:12:30");
+  EXPECT_EQ(info.Password, "");
+  EXPECT_EQ(info.EditLock, 1);
+  EXPECT_EQ(info.RunLock, 0);
+  EXPECT_TRUE(info.SequenceValid);
+  EXPECT_EQ(info.SequenceFailText(), "");
+  ASSERT_EQ(f.doc.FileInfo().ObjectModules()->Count(), 1);
+  EXPECT_EQ(f.doc.FileInfo().ObjectModules()->Item(1)->UsageCount(), 2);
+
+  // The next key follows the largest number of the file.
+  EXPECT_EQ(f.doc.NextKey(), 7);
+  EXPECT_EQ(f.doc.GlobalValueList, "|GLOBALVALUE.Max & Min|");
+  // Each command was handed to its form once, in file order.
+  EXPECT_EQ(f.plugins.form("ASPIRATE").getFieldsKeys, QStringList{"ASPIRATE.3"});
+  EXPECT_EQ(f.plugins.form("MAINSEQUENCE").getFieldsKeys, QStringList{"MAINSEQUENCE.1"});
+  EXPECT_EQ(f.doc.LastLoadedKey, "SUBROUTINESECTION.2");
+}
+
+// A small sequence file with one Note command whose field and caption are
+// given, and the file's other parts as a save writes them.
+QByteArray noteFile(const QByteArray &fieldType, const QByteArray &value, const QByteArray &caption = "Note",
+                    const QByteArray &validation = "", const QByteArray &valid = "True",
+                    const QByteArray &extra = "") {
+  return "<?xml version=\"1.0\"?>\r\n\r\n<sequencefile>\r\n  <header application=\"Orbelle\" version=\"1.0.0\">\r\n"
+         "    <runlock>True</runlock>\r\n    <editlock>False</editlock>\r\n"
+         "    <validation>\r\n      <sequencevalid>" +
+         valid + "</sequencevalid>\r\n" + validation +
+         "    </validation>\r\n  </header>\r\n  <modules>\r\n  </modules>\r\n  <sequence>\r\n"
+         "    <command module=\"Intrinsic\" template=\"NOTE\" index=\"42\" selected=\"True\" valid=\"False\">\r\n"
+         "      <caption>" +
+         caption + "</caption>\r\n      <failtext>one|two</failtext>\r\n"
+                   "      <field name=\"txtNote\" type=\"" +
+         fieldType + "\">\r\n        <value>" + value + "</value>\r\n      </field>\r\n" + extra +
+         "    </command>\r\n  </sequence>\r\n</sequencefile>\r\n";
+}
+
+std::shared_ptr<Fields> readNote(OpenedFile &f) { return f["NOTE.42"]; }
+
+TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
+  const struct {
+    const char *type, *text;
+    QVariant expected;
+  } cases[] = {
+      {"string", "one&#x0D;two", QStringLiteral("one\r\ntwo")},
+      {"string", "one&#13;two&#x0A;three", QStringLiteral("one\rtwo\nthree")},
+      {"string", "  spaced  ", QStringLiteral("  spaced  ")},
+      {"string", "&#x01;&#x00;&#x1F;&#x7F;", QString::fromUtf16(u"\x01\x00\x1f\x7f", 4)},
+      {"string", "&#xE9;&#x80;&#x0080;&#x03A9;&#x1F600;", QString::fromUtf8("\u00e9\u20ac\u0080\u03a9\U0001F600")},
+      {"string", "&lt;&amp;&gt;&apos;&quot;&#x25;", QStringLiteral("<&>'\"%")},
+      {"integer", "5", QVariant::fromValue<qint16>(5)},
+      {"integer", "40000", QVariant::fromValue<qint32>(40000)},
+      {"long", "-70000", QVariant::fromValue<qint32>(-70000)},
+      {"boolean", "True", true},
+      {"boolean", "0", false},
+      {"double", "0.123456789", 0.123456789},
+      {"single", "0.1", QVariant::fromValue<float>(0.1f)},
+      {"date", "2004-03-05", QDate(2004, 3, 5)},
+      {"date", "2004-03-05T14:03:59.250", QDateTime(QDate(2004, 3, 5), QTime(14, 3, 59, 250))},
+      // Texts that do not convert, and types the file does not restore,
+      // leave the value the form gave the field.
+      {"integer", "many", QString()},
+      {"boolean", "perhaps", QString()},
+      {"empty", "", QString()},
+      {"currency", "5", QString()},
+  };
+  for (const auto &c : cases) {
+    testsupport::WriteFile(DataDir() + "/note.obs", noteFile(c.type, c.text));
+    OpenedFile f("note.obs");
+    ASSERT_TRUE(f.ok) << c.type << " " << c.text << ": " << f.doc.LastError().toStdString();
+    const QVariant value = readNote(f)->Value("txtNote");
+    EXPECT_EQ(value.typeId(), c.expected.typeId()) << c.type << " " << c.text;
+    EXPECT_EQ(value, c.expected) << c.type << " " << c.text;
+  }
+}
+
+TEST(SequenceReader, ReadsCaptionFailTextFlagsAndLocks) {
+  testsupport::WriteFile(DataDir() + "/note.obs", noteFile("string", "x", "first&#x0D;second&#x09;"));
+  OpenedFile f("note.obs");
+  ASSERT_TRUE(f.ok);
+  const auto note = readNote(f);
+  EXPECT_EQ(note->Text, "first\r\nsecond\t");
+  EXPECT_EQ(note->FailText, "one\r\ntwo");
+  EXPECT_TRUE(note->Selected);
+  EXPECT_FALSE(note->Valid);
+  EXPECT_EQ(note->ParentKey, "");
+  EXPECT_EQ(f.doc.FileInfo().RunLock, 1);
+  EXPECT_EQ(f.doc.FileInfo().EditLock, 0);
+  EXPECT_EQ(f.doc.NextKey(), 43);
+}
+
+TEST(SequenceReader, ComparesTheSavedSettingsWithTheCurrentOnes) {
+  testsupport::WriteFile(DataDir() + "/Pellion.ini", "[HeadType]\r\nInstalled=200, 7 ,x\r\n");
+  const auto block = [](const char *file, const char *param, const char *saved, const char *message) {
+    return "      <inifile inifilename=\"" + QByteArray(file) +
+           "\" section=\"HeadType\" key=\"Installed\" paramindex=\"" + param + "\" message=\"" + message +
+           "\">\r\n        <value>" + saved + "</value>\r\n      </inifile>\r\n";
+  };
+  const struct {
+    QByteArray validation;
+    QByteArray savedValid;
+    bool valid;
+    const char *failText;
+  } cases[] = {
+      {block("Pellion.ini", "0", " 200 ", "m"), "True", true, ""},
+      {block("Pellion.ini", "1", "7", "m"), "True", true, ""},
+      {block("Pellion.ini", "2", "X", "m"), "True", true, ""},
+      {block("Pellion.ini", "0", "250", "Saved %SAVEDVALUE%, now %CURRENTVALUE%"), "True", false,
+       "Saved 250, now 200\r\n"},
+      {block("Pellion.ini", "0", "250", "A") + block("Pellion.ini", "1", "8", "B"), "True", false, "A\r\nB\r\n"},
+      // A field beyond the value is compared as an empty text.
+      {block("Pellion.ini", "5", "", "m"), "True", true, ""},
+      {block("Pellion.ini", "5", "1", "m"), "True", false, "m\r\n"},
+      // A missing file or key reads as empty.
+      {block("Other.ini", "0", "", "m"), "True", true, ""},
+      // A file saved as invalid stays invalid.
+      {block("Pellion.ini", "0", "200", "m"), "False", false, ""},
+      // Only a plain file name of the settings folder is looked at.
+      {block("../Pellion.ini", "0", "200", "Outside %CURRENTVALUE%."), "True", false, "Outside .\r\n"},
+      {block("/etc/Pellion.ini", "0", "", "m"), "True", false, "m\r\n"},
+  };
+  for (const auto &c : cases) {
+    testsupport::WriteFile(DataDir() + "/note.obs", noteFile("string", "x", "Note", c.validation, c.savedValid));
+    OpenedFile f("note.obs");
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.doc.FileInfo().SequenceValid, c.valid) << c.validation.toStdString();
+    EXPECT_EQ(f.doc.FileInfo().SequenceFailText(), c.failText) << c.validation.toStdString();
+  }
+}
+
+TEST(SequenceReader, GivesTheFileMainSequenceToTheOneAlreadyThere) {
+  CopyFixture("files/golden.obs");
+  TestPlugins plugins;
+  CmdFields doc;
+  AddRoots(doc, plugins);
+  doc.Item("MAINSEQUENCE.1")->SetValue("txtName", QStringLiteral("before"));
+  SetTarget(doc, "golden.obs");
+  ASSERT_TRUE(doc.ReadFile(&plugins.templates));
+  EXPECT_EQ(doc.Count(), 7);
+  EXPECT_EQ(doc.Item("MAINSEQUENCE.1")->Value("txtName"), QVariant(QStringLiteral("before")));
+  EXPECT_EQ(doc.Item(1)->Key, "MAINSEQUENCE.1");
+}
+
+TEST(SequenceReader, ShowsItsProgressWindowWhileItReadsAndClosesIt) {
+  CopyFixture("files/golden.obs");
+  TestPlugins plugins;
+  CmdFields doc;
+  SetTarget(doc, "golden.obs");
+  QString title, caption;
+  int max = -1;
+  plugins.form("NOTE").onGetFields = [&](CmdFields &, const QString &) {
+    if (QWidget *w = VisibleProgressWindow()) {
+      title = w->windowTitle();
+      const auto *bar = w->findChild<ZKProgressBar *>(QStringLiteral("prgFile"));
+      caption = bar->Caption();
+      max = bar->Max();
+    }
+  };
+  ASSERT_TRUE(doc.ReadFile(&plugins.templates));
+  EXPECT_EQ(title, "Loading golden.obs");
+  EXPECT_EQ(caption, "Loading file");
+  EXPECT_EQ(max, 7);
+  EXPECT_EQ(VisibleProgressWindow(), nullptr);
+}
+
+// What the document holds, to show that a failed read changed nothing.
+QString snapshot(CmdFields &doc) {
+  QString s;
+  for (const auto &r : doc) {
+    s += r->Key + u'|' + r->ParentKey + u'|' + r->Text + u'|' + QString::number(r->Selected) +
+         QString::number(r->Valid) + QString::number(r->Changed) + r->FailText + u'\n';
+    for (const auto &field : *r)
+      s += QStringLiteral("  ") + field->Key + u'=' + sequencefile::TypeName(field->Value) + u':' +
+           sequencefile::ValueText(field->Value) + u'\n';
+  }
+  const ::FileInfo &info = doc.FileInfo();
+  s += info.Description + u'|' + info.LastRunDate + u'|' + info.LastRunDuration + u'|' + info.Password + u'|' +
+       QString::number(info.EditLock) + QString::number(info.RunLock) + QString::number(info.SequenceValid) +
+       info.SequenceFailText() + u'|' + QString::number(doc.FileInfo().ObjectModules()->Count()) + u'|' +
+       QString::number(doc.CurrentKey()) + u'|' + doc.GlobalValueList + u'|' + doc.LastLoadedKey;
+  return s;
+}
+
+TEST(SequenceReader, RefusesADamagedFileAndLeavesTheDocumentAsItWas) {
+  const struct {
+    const char *fixture, *reason;
+  } cases[] = {
+      {"files/truncated.obs", "damaged"},
+      {"files/broken.obs", "damaged"},
+      {"files/undeclared_entity.obs", "damaged"},
+      {"files/unknown_template.obs", "\"WIDGET\", which is not installed"},
+      {"files/wrong_root.obs", "not a sequence file"},
+      {"files/not_a_sequence.txt", "not a sequence file"},
+      {"files/empty.obs", "not a sequence file"},
+      {"files/legacy_truncated.obs", "ends early"},
+      {"files/legacy_header_cut.obs", "ends early"},
+      {"files/legacy_unknown_template.obs", "\"WIDGET\", which is not installed"},
+      {"files/legacy_key_without_number.obs", "has no number"},
+  };
+  for (const auto &c : cases) {
+    const QString path = CopyFixture(c.fixture);
+    TestPlugins plugins;
+    CmdFields doc;
+    AddRoots(doc, plugins);
+    doc.FileInfo().Description = QStringLiteral("as before");
+    SetTarget(doc, QFileInfo(path).fileName());
+    const QString before = snapshot(doc);
+    EXPECT_FALSE(doc.ReadFile(&plugins.templates)) << c.fixture;
+    EXPECT_TRUE(doc.LastError().contains(QString::fromLatin1(c.reason)))
+        << c.fixture << ": " << doc.LastError().toStdString();
+    EXPECT_TRUE(doc.LastError().contains(QFileInfo(path).fileName())) << c.fixture;
+    EXPECT_EQ(snapshot(doc), before) << c.fixture;
+    EXPECT_EQ(VisibleProgressWindow(), nullptr) << c.fixture;
+  }
+}
+
+TEST(SequenceReader, AMissingFileIsAFailureWithAReason) {
+  TestPlugins plugins;
+  CmdFields doc;
+  SetTarget(doc, "absent.obs");
+  EXPECT_FALSE(doc.ReadFile(&plugins.templates));
+  EXPECT_TRUE(doc.LastError().contains("could not be opened"));
+  EXPECT_EQ(doc.Count(), 0);
+}
+
+TEST(SequenceReader, RefusesNestingDeeperThanAnySequenceHas) {
+  QByteArray open, close;
+  for (int i = 0; i < 5000; ++i) {
+    open += "<command module=\"Intrinsic\" template=\"NOTE\" index=\"" + QByteArray::number(i + 1) +
+            "\" selected=\"True\" valid=\"True\"><caption>x</caption>";
+    close += "</command>";
+  }
+  testsupport::WriteFile(DataDir() + "/deep.obs",
+                         "<?xml version=\"1.0\"?>\r\n<sequencefile><sequence>" + open + close +
+                             "</sequence></sequencefile>\r\n");
+  OpenedFile f("deep.obs");
+  EXPECT_FALSE(f.ok);
+  EXPECT_TRUE(f.doc.LastError().contains("nested too deeply"));
+  EXPECT_EQ(f.doc.Count(), 2);
+}
+
+TEST(SequenceReader, KindOfFile) {
+  using namespace sequencefile;
+  EXPECT_EQ(GetSequenceFileKind(testsupport::Fixture("files/golden.obs")), XmlSequenceFile);
+  EXPECT_EQ(GetSequenceFileKind(testsupport::Fixture("files/wrong_root.obs")), XmlSequenceFile);
+  EXPECT_EQ(GetSequenceFileKind(testsupport::Fixture("files/legacy.obs")), LegacySequenceFile);
+  EXPECT_EQ(GetSequenceFileKind(testsupport::Fixture("files/legacy_header_cut.obs")), LegacySequenceFile);
+  EXPECT_EQ(GetSequenceFileKind(testsupport::Fixture("files/not_a_sequence.txt")), NotASequenceFile);
+  EXPECT_EQ(GetSequenceFileKind(testsupport::Fixture("files/empty.obs")), NotASequenceFile);
+  EXPECT_EQ(GetSequenceFileKind(DataDir() + "/absent.obs"), NotASequenceFile);
+  // "<?xml" on the first line only.
+  EXPECT_EQ(GetSequenceFileKind(testsupport::WriteFile(DataDir() + "/late.obs", "text\r\n<?xml version=\"1.0\"?>")),
+            NotASequenceFile);
+}
+
+TEST(SequenceReader, TellsTheEditLockOfAFileWithoutLoadingIt) {
+  CmdFields doc;
+  const struct {
+    QString path;
+    bool locked;
+  } cases[] = {
+      {testsupport::Fixture("files/golden.obs"), true},
+      {testsupport::WriteFile(DataDir() + "/open.obs", noteFile("string", "x")), false},
+      {testsupport::Fixture("files/legacy.obs"), true},
+      {testsupport::Fixture("files/legacy_unlocked.obs"), false},
+      {testsupport::Fixture("files/legacy_header_cut.obs"), false},
+      {testsupport::Fixture("files/not_a_sequence.txt"), false},
+      {DataDir() + "/absent.obs", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(doc.CheckEditLock(c.path), c.locked) << c.path.toStdString();
+  EXPECT_EQ(doc.Count(), 0);
+}
+
+} // namespace
