@@ -1,12 +1,148 @@
 #pragma once
-// The link to the instrument over the serial line.
+// The link to the instrument over the serial line: the one object through
+// which the whole program talks to the instrument.
+//
+// Wire format, both directions: STX, text, ETX; every message received is
+// acknowledged at once with STX ACK ETX; a command frame is sent again when
+// no acknowledgement came within 3.0 seconds, four sends at most; a reply is
+// one message per line, closed by a message "END". Reply time-outs,
+// firmware queries, status rules and the line settings come from
+// Pellion.ini (see linksettings.h).
+//
+// Everything runs on the GUI thread. Waits are polling loops that let window
+// events through (so a handler may call SendCommand again, or set Abort,
+// while an outer call waits) and end as soon as Abort is set.
 
+#include "currentrecords.h"
 #include "imachinecontrol.h"
+#include "inihelper.h"
+#include "linksettings.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <bitset>
+#include <deque>
 #include <memory>
+#include <optional>
 
-class MachineControl : public IMachineControl {
+class ICmds;
+class SerialPort;
+
+class MachineControl final : public IMachineControl {
 public:
+  // The last position commanded for each axis, in steps (0 after a home),
+  // and the last slider position commanded.
+  struct AxisTargets {
+    qint32 Z = 0;
+    qint32 S = 0;
+    qint32 SDX = 0;
+    qint32 SDY = 0;
+    qint32 X = 0;
+    qint32 Y = 0;
+    QString Slider;
+  };
+
+  // Reads the communication settings, the records of the installed
+  // instrument and the status rules; the port stays closed until PortOpen
+  // is set. A driver given as ObjectParent that shares its records
+  // (DriverRecords) has them reloaded and used from then on; one that asks
+  // questions for its components (MessageRouter) asks the link's questions.
   MachineControl();
   ~MachineControl() override;
+
+  void setTimeOut(float) override {}
+  QString ID() const override { return QStringLiteral("N/A"); }
+  void setID(const QString &) override {}
+  bool SendCommand(const QString &sCmd, QString *sData = nullptr, bool bWaitForResponse = false) override;
+  void setCommPort(qint16 port) override;
+  void setCommSettings(const QString &settings) override;
+  bool Abort() const override { return abort_; }
+  void setAbort(bool abort) override;
+  bool Execute(const QVariant &) override { return false; }
+  void setPortOpen(bool open) override;
+  void setPortLogging(bool) override {}
+  void setSendDelay(qint16) override {}
+  void setQueryDelay(qint16) override {}
+  void ResetDevice(const QString &sXaxis = QString()) override;
+  QVariant Status() const override { return status_; }
+  void setStatus(const QVariant &status) override { status_ = status; }
+  void setObjectParent(const std::shared_ptr<ICmds> &parent) override;
+
+  const AxisTargets &Targets() const { return targets_; }
+
+private:
+  // One command exchange waiting for its acknowledgement and reply.
+  struct Exchange {
+    bool acked = false;
+    std::optional<QStringList> lines; // the reply's messages before "END"
+  };
+  struct FrameResult {
+    QString reply;      // the reply lines, each followed by CR LF
+    bool acked = false; // the instrument acknowledged (or answered) the frame
+    bool answered = false;
+    bool ackTimedOut = false;
+  };
+  // How a motion wait ended: the motion is over (or no wait applies, or
+  // Abort was set), a pause or collision was seen, the motion took too long,
+  // or a poll went unacknowledged.
+  enum class MotionEnd { Done, Stopped, TimedOut, LinkFailed };
+
+  // Serial link.
+  void ApplyCommunicationSettings();
+  // What an exchange needs to know of its command from Pellion.ini.
+  struct CommandSettings {
+    qint32 ReplyTimeoutMs = 0;
+    bool IsQuery = false;
+  };
+  CommandSettings SettingsFor(const QString &command) const;
+  FrameResult SendFrame(const QString &command);
+  FrameResult SendFrame(const QString &command, const CommandSettings &settings);
+  void WriteFrame(const QByteArray &frame);
+  void PortLogLine(const QString &text);
+  void OnComm(int event);
+  void ReceiveCharacter(uchar c);
+  void HandleReceivedFrame(const QByteArray &frame);
+  void HandleMessage(const QString &text);
+
+  // Motion wait.
+  MotionEnd WaitForMotionEnd(const QString &command);
+  MotionEnd WaitForMotionEnd(const QString &command, qint32 timeoutMs);
+
+  // Command layer.
+  void TrackAxisTargets(const QString &command);
+  int DoorAndCoverCheck(QString &reply);
+  void RecheckDoorAndCover(QString &reply);
+  void ResumeAfterPause(const QString &state);
+  void RestoreAxisPositions();
+  int Ask(const QString &prompt, int buttons, const QString &title);
+  QString Query(const QString &command);
+  QString PositionQuery(const QString &command);
+  void LoadRecords();
+  CurrentRecords &Records();
+
+  // Hardware discovery when the port opens.
+  void DiscoverHardware();
+
+  const QString &PellionIni() const { return iniFile_; }
+
+  IniHelper ini_;
+  QString iniFile_; // Pellion.ini in the data folder
+  std::unique_ptr<SerialPort> port_;
+  std::weak_ptr<ICmds> parent_;
+  CurrentRecords ownRecords_; // used until a driver shares its records
+  StatusRules statusRules_;
+
+  QString portLogMode_;
+  bool queryInProgress_ = false;
+  std::bitset<256> inputMask_;
+  QByteArray receiveBuffer_;
+  QStringList replyLines_;                        // messages of the reply being received
+  std::deque<std::shared_ptr<Exchange>> waiting_; // exchanges in progress, oldest first
+
+  bool abort_ = false;
+  QVariant status_;
+  AxisTargets targets_;
 };

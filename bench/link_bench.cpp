@@ -1,0 +1,143 @@
+// The instrument link sending commands to pellion-sim, which answers at
+// once. Reported per command: the wall time (mostly the wait for the other
+// end and the link's polling slices), the CPU time this program spends, and
+// for comparison the time the command frame and the whole exchange take on
+// a real line at 115200 baud (10 bits a character). The program's own time
+// must stay a small fraction of the frame's wire time.
+
+#include "../tests/sim/simprocess.h"
+
+#include "appdata.h"
+#include "icmds.h"
+#include "inihelper.h"
+#include "machinecontrol.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kCommands = 1000;
+constexpr double kBaud = 115200.0;
+constexpr double kBitsPerCharacter = 10.0;
+
+// The command and what goes over the line for it: the frame, the
+// instrument's acknowledgement, "OK" and "END" with their acknowledgements.
+const QString kCommand = QStringLiteral("SET_SPEED S 100");
+const int kFrameBytes = 2 + 15;
+const int kExchangeBytes = kFrameBytes + 3 + (2 + 2) + 3 + (2 + 3) + 3;
+
+double WireMicroseconds(int bytes) { return bytes * kBitsPerCharacter / kBaud * 1e6; }
+
+// CPU seconds of this process, in user space and in the system on its behalf.
+struct CpuTime {
+  double user = 0;
+  double system = 0;
+};
+CpuTime ProcessCpu() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval &tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec * 1e-6; };
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+class MemoryLog final : public ICmds {
+public:
+  void LogText(const QString &text) override {
+    if (lines_.size() > 10000)
+      lines_.clear();
+    lines_.append(text);
+  }
+
+private:
+  QStringList lines_;
+};
+
+struct Bench {
+  SimProcess sim;
+  std::shared_ptr<MachineControl> link;
+};
+Bench *bench = nullptr;
+
+void SendCommands(benchmark::State &state, const char *portLog) {
+  IniHelper().WriteValue(QStringLiteral("Settings_Communication"), QStringLiteral("PortLog"),
+                         AppDataFile(QStringLiteral("Pellion.ini")), QString::fromLatin1(portLog));
+  bench->link->setPortOpen(true); // open already: only the settings are applied
+  const auto log = std::make_shared<MemoryLog>();
+  bench->link->setObjectParent(log);
+
+  qint64 failures = 0;
+  const CpuTime start = ProcessCpu();
+  for (auto _ : state) {
+    QString reply;
+    if (!bench->link->SendCommand(kCommand, &reply) || reply != u"OK")
+      ++failures;
+  }
+  const CpuTime end = ProcessCpu();
+  bench->link->setObjectParent(nullptr);
+
+  const double n = static_cast<double>(state.iterations());
+  const double cpu = (end.user - start.user) + (end.system - start.system);
+  state.counters["own_cpu_us"] = cpu / n * 1e6;
+  state.counters["own_user_us"] = (end.user - start.user) / n * 1e6;
+  state.counters["own_system_us"] = (end.system - start.system) / n * 1e6;
+  state.counters["frame_wire_us"] = WireMicroseconds(kFrameBytes);
+  state.counters["exchange_wire_us"] = WireMicroseconds(kExchangeBytes);
+  state.counters["own_share_of_frame"] = cpu / n * 1e6 / WireMicroseconds(kFrameBytes);
+  state.counters["failures"] = static_cast<double>(failures);
+  if (failures)
+    state.SkipWithError("commands failed");
+}
+
+void BM_SendCommand(benchmark::State &state) { SendCommands(state, ""); }
+void BM_SendCommandFullPortLog(benchmark::State &state) { SendCommands(state, "FULL"); }
+
+BENCHMARK(BM_SendCommand)->Iterations(kCommands)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SendCommandFullPortLog)->Iterations(kCommands)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+bool Prepare(Bench &b) {
+  const QByteArray ini = "[Settings_Communication]\r\nComPort=7\r\nTimeout=25\r\n"
+                         "InputMask=ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789=_.,/\r\n"
+                         "[Timeout]\r\nDefault=3000\r\n";
+  QFile file(AppDataFile(QStringLiteral("Pellion.ini")));
+  if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size())
+    return false;
+  file.close();
+  if (!b.sim.Start()) {
+    std::fprintf(stderr, "pellion-sim: %s\n", qPrintable(b.sim.ErrorText()));
+    return false;
+  }
+  IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM7"), AppDataFile(QStringLiteral("Orbelle.ini")),
+                         b.sim.LinkPath());
+  b.link = std::make_shared<MachineControl>();
+  b.link->setPortOpen(true);
+  QString reply;
+  return b.link->SendCommand(kCommand, &reply) && reply == u"OK";
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  qputenv("ORBELLE_DATA_DIR", QFile::encodeName(dir.path()));
+  Bench b;
+  if (!Prepare(b)) {
+    std::fprintf(stderr, "the link to pellion-sim could not be set up\n");
+    return 1;
+  }
+  bench = &b;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench = nullptr;
+  b.link.reset();
+  return 0;
+}

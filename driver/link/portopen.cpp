@@ -1,0 +1,173 @@
+// Hardware discovery when the port opens: what the instrument reports of
+// its fitted hardware goes into Pellion.ini and into the axis targets.
+
+#include "machinecontrol.h"
+
+#include "conversions.h"
+#include "recordreaders.h"
+
+namespace {
+
+const QString kDeviceType = QStringLiteral("DeviceType");
+const QString kCageType = QStringLiteral("CageType");
+const QString kHeadType = QStringLiteral("HeadType");
+const QString kTipType = QStringLiteral("TipType");
+const QString kInstalled = QStringLiteral("Installed");
+
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// The collision detection counts as on when the instrument answered and
+// reported neither "OFF" nor that it lacks the function.
+bool collisionOn(const QString &reply) {
+  return !reply.isEmpty() && !reply.contains(QStringLiteral("OFF")) && !reply.contains(QStringLiteral("SYNTAX_ERROR"));
+}
+
+} // namespace
+
+void MachineControl::DiscoverHardware() {
+  const QString &file = PellionIni();
+  const auto write = [&](const QString &section, const QString &key, const QString &value) {
+    ini_.WriteValue(section, key, file, value);
+  };
+  // A status reply: the reply text without any carriage return or line feed.
+  const auto status = [&](const char *command) {
+    QString reply = SendFrame(QString::fromLatin1(command)).reply;
+    reply.remove(u'\r');
+    reply.remove(u'\n');
+    return reply;
+  };
+  const auto sensor = [&](const char *key, const char *defaultValue) {
+    return conv::ToBoolean(
+               ini_.ReadValue(kDeviceType, QString::fromLatin1(key), file, QString::fromLatin1(defaultValue)))
+        .value_or(false);
+  };
+  // Sets a target from a position reply that begins with its keyword.
+  const auto readPosition = [&](const char *command, const QString &keyword, qint32 &target) {
+    const QString reply = SendFrame(QString::fromLatin1(command)).reply.toUpper();
+    if (!reply.contains(keyword))
+      return;
+    if (const auto steps = conv::ToInt32(conv::LeadingNumber(reply.mid(keyword.size()))))
+      target = *steps;
+  };
+
+  // Firmware and stage.
+  const QString firmware = status("REV");
+  if (!firmware.isEmpty() || !abort_)
+    write(kDeviceType, QStringLiteral("Firmware"), firmware);
+  const QString stage = status("STATUS_STAGE");
+  if (!abort_)
+    write(kDeviceType, kInstalled, QString::number(FindIniItemIndex(ini_, kDeviceType, stage, 2, file)));
+
+  // Pipetting module.
+  const QString mech = status("STATUS_MECH");
+  if (abort_)
+    return;
+  if (mech == u"96/384") {
+    write(kCageType, kInstalled,
+          QString::number(FindIniItemIndex(ini_, kCageType, QStringLiteral("MICROTITER"), 1, file)));
+    if (sensor("SensorEnableHeadInstalled", "1")) {
+      const QString pipette = status("STATUS PIPETTE");
+      if (!abort_ && pipette.contains(QStringLiteral("OPEN")))
+        write(kHeadType, kInstalled, QStringLiteral("0"));
+    }
+    if (sensor("SensorEnableTipsInstalled", "1")) {
+      const QString magazine = status("STATUS MAGAZINE");
+      if (!abort_ && magazine.contains(QStringLiteral("OPEN")))
+        write(kTipType, kInstalled, QStringLiteral("0"));
+    }
+  } else if (mech == u"SD") {
+    write(kCageType, kInstalled,
+          QString::number(FindIniItemIndex(ini_, kCageType, QStringLiteral("SERIALDILUTE"), 1, file)));
+
+    const bool encoders = sensor("SDXYEncodersEnable", "");
+    const QString sd = status("STATUS SD_COLLISION");
+    if (encoders && sd.contains(QStringLiteral("OFF")))
+      status("SD_COLLISION ON");
+    else if (!encoders && sd.contains(QStringLiteral("ON")))
+      status("SD_COLLISION OFF");
+    const QString sdNow = status("STATUS SD_COLLISION");
+    if (!abort_) {
+      write(kDeviceType, QStringLiteral("SDXYEncoderStatus"), flag(collisionOn(sdNow)));
+      write(kDeviceType, QStringLiteral("SDXYCollisionStatus"), flag(collisionOn(sdNow)));
+    }
+
+    const bool zDetect = sensor("CollisionDetectEnableZ", "");
+    const QString z = status("STATUS Z_COLLISION");
+    if (zDetect && z.contains(QStringLiteral("OFF")))
+      status("OB_Z_COLLISION ON");
+    else if (!zDetect && z.contains(QStringLiteral("ON")))
+      status("OB_Z_COLLISION OFF");
+    const QString zNow = status("STATUS Z_COLLISION");
+    if (!abort_)
+      write(kDeviceType, QStringLiteral("ZCollisionStatus"), flag(collisionOn(zNow)));
+  } else {
+    write(kCageType, kInstalled, QStringLiteral("0"));
+    return;
+  }
+
+  // The head, identified by its RFID tag.
+  const bool rfid = sensor("SensorEnableRFID", "1");
+  const QString rfidStatus = status("STATUS RFID");
+  if (rfid) {
+    if (rfidStatus.contains(QStringLiteral("OFF")))
+      status("RFID ON");
+    if (!abort_) {
+      QString model;
+      QString last = status("RFID READ_PERSISTENT MODEL");
+      if (!last.contains(QStringLiteral("SYNTAX_ERROR"))) {
+        const qsizetype eq = last.indexOf(u'=');
+        model = eq < 0 ? last : last.mid(eq + 1);
+        write(kHeadType, QStringLiteral("RFIDFastReadEnabled"), QStringLiteral("1"));
+      } else {
+        last = status("RFID READ_PERSISTENT");
+        QStringList fields;
+        if (ini_.Split(fields, QStringLiteral(","), last) == 5) {
+          model = fields[2];
+          write(kHeadType, QStringLiteral("RFIDFastReadEnabled"), QStringLiteral("0"));
+        }
+      }
+
+      QString installed = QStringLiteral("0");
+      if (!model.isEmpty() && !last.toUpper().contains(QStringLiteral("FAIL"))) {
+        // Head records are read one by one on a copy, so that the search
+        // leaves the current records alone.
+        CurrentRecords scratch = Records();
+        for (int n = 1; n <= 32767; ++n) {
+          const HeadTypeRecord head = ReadHeadRecord(scratch, QString::number(n), QString());
+          if (head.HeadIdentifier == model) {
+            installed = QString::number(n);
+            break;
+          }
+          if (head.Caption.isEmpty())
+            break;
+        }
+      }
+      write(kHeadType, kInstalled, installed);
+      Records().Head = ReadHeadRecord(Records(), QString(), QString());
+    }
+  } else if (rfidStatus.contains(QStringLiteral("ON"))) {
+    status("RFID OFF");
+  }
+
+  // The pump module counts as connected only when the instrument says so.
+  const QString pumps = status("STATUS PUMPS");
+  write(QStringLiteral("PumpControl"), QStringLiteral("ModuleInstalled"),
+        flag(!pumps.isEmpty() && !pumps.contains(QStringLiteral("OPEN"))));
+
+  // Where the axes stand now.
+  const CageTypeRecord cage = ReadCageRecord(Records(), QString(), QString());
+  if (cage.Kind == u"SERIALDILUTE") {
+    readPosition("POS SD_X", QStringLiteral("SERIAL_DILUTE_X_AXIS_POSITION="), targets_.SDX);
+    readPosition("POS SD_Y", QStringLiteral("SERIAL_DILUTE_Y_AXIS_POSITION="), targets_.SDY);
+  }
+  const DeviceTypeRecord device = ReadDeviceRecord(Records(), QString(), QString());
+  if (device.HasXAxis) {
+    readPosition("POS X", QStringLiteral("X_AXIS_POSITION="), targets_.X);
+    const QString slider = SendFrame(QStringLiteral("STATUS SLIDER")).reply.toUpper();
+    if (slider.contains(QStringLiteral("OPEN")))
+      targets_.Slider = QStringLiteral("OPEN");
+    if (slider.contains(QStringLiteral("CLOSED")))
+      targets_.Slider = QStringLiteral("CLOSED");
+  }
+  readPosition("POS Y", QStringLiteral("Y_AXIS_POSITION="), targets_.Y);
+}
