@@ -81,9 +81,7 @@ const char *boolText(bool b) { return b ? "True" : "False"; }
 // "&" in it starts a reference and it holds no "<", it is taken as XML text
 // and resolved; otherwise it is taken literally.
 QString validationPiece(const QString &piece) {
-  if (!piece.contains(u'&') && !piece.contains(u'<'))
-    return piece;
-  if (piece.contains(u'<'))
+  if (!piece.contains(u'&') || piece.contains(u'<'))
     return piece;
   static const QRegularExpression reference(
       QStringLiteral("&(?:amp|lt|gt|quot|apos|#[0-9]{1,7}|#x[0-9A-Fa-f]{1,6});"));
@@ -338,8 +336,10 @@ private:
     // changed while the progress window lets window messages through.
     QHash<QString, QList<std::shared_ptr<Fields>>> children;
     for (const auto &record : doc_) {
-      // The run state record of a run list is never stored.
-      if (record->Key.contains(QLatin1String("QUERY")))
+      // The run state record of a run list is never stored. It is keyed
+      // "QUERY"; other keys that merely hold the word (a global value named
+      // "QUERYCOUNT") are commands like any other.
+      if (record->Key == u"QUERY")
         continue;
       children[record->ParentKey].append(record);
     }

@@ -192,6 +192,10 @@ private:
             {intern(a.name()), qint32(parsed_.attributeText_.size()), qint32(value.size())});
         parsed_.attributeText_ += value;
       }
+      if (parsed_.attributeText_.size() > 0x7FFFFFF0 || nodes.size() > 0x7FFFFFF0) {
+        error = QStringLiteral("it is too large");
+        return false;
+      }
       element.textBegin = qint32(parsed_.text_.size());
       open_.push_back(qint32(nodes.size()));
       nodes.push_back(element);

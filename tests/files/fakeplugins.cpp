@@ -52,6 +52,15 @@ bool FakeForm::ValidateFields(Fields &fields, bool) {
   return fields.Valid;
 }
 
+// A Global Value Assign command says whether it runs before or after its
+// parent command.
+FieldDefaults assignFields() {
+  FieldDefaults fields = AllTypeFields();
+  fields.insert(fields.begin(), {{QStringLiteral("chkUpdateGlobalValueBefore"), false},
+                                 {QStringLiteral("chkUpdateGlobalValueAfter"), false}});
+  return fields;
+}
+
 TestPlugins::TestPlugins() {
   const QString intrinsic = QStringLiteral("Intrinsic");
   const TemplateShape shapes[] = {
@@ -62,7 +71,7 @@ TestPlugins::TestPlugins() {
       {QStringLiteral("ASPIRATE"), QStringLiteral("Pellion"), false, true},
       {QStringLiteral("DISPENSE"), QStringLiteral("Pellion"), false, true},
       {QStringLiteral("GLOBALVALUE"), intrinsic},
-      {QStringLiteral("GLOBALVALUEASSIGN"), intrinsic},
+      {QStringLiteral("GLOBALVALUEASSIGN"), intrinsic, false, false, false, assignFields()},
       {QStringLiteral("NOTE"), intrinsic, false, false, false, {{QStringLiteral("txtNote"), QString()}}, {}},
   };
   for (const auto &shape : shapes)

@@ -198,6 +198,21 @@ TEST(SequenceReader, ComparesTheSavedSettingsWithTheCurrentOnes) {
   }
 }
 
+TEST(SequenceReader, ListsAssignmentsByTheirOwnSettingsAsRead) {
+  const QByteArray assignment =
+      "    <command module=\"Intrinsic\" template=\"GLOBALVALUEASSIGN\" index=\"43\" selected=\"True\" "
+      "valid=\"True\">\r\n      <caption>Assign</caption>\r\n"
+      "      <field name=\"chkUpdateGlobalValueAfter\" type=\"boolean\">\r\n        <value>True</value>\r\n"
+      "      </field>\r\n    </command>\r\n";
+  testsupport::WriteFile(DataDir() + "/note.obs", noteFile("string", "x", "Note", "", "True", assignment));
+  OpenedFile f("note.obs");
+  ASSERT_TRUE(f.ok);
+  EXPECT_EQ(f["GLOBALVALUEASSIGN.43"]->ParentKey, "NOTE.42");
+  ASSERT_TRUE(f.doc.GlobalValuePostChange());
+  EXPECT_EQ(f.doc.GlobalValuePostChange()->Item("NOTE.42"), "|GLOBALVALUEASSIGN.43|");
+  EXPECT_EQ(f.doc.GlobalValuePreChange()->Item("NOTE.42"), "");
+}
+
 TEST(SequenceReader, GivesTheFileMainSequenceToTheOneAlreadyThere) {
   CopyFixture("files/golden.obs");
   TestPlugins plugins;

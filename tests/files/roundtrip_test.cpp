@@ -106,8 +106,7 @@ public:
       } else if (kind == 2 && !withAssignments.isEmpty()) {
         r = AddCommand(doc, plugins, "GLOBALVALUEASSIGN", withAssignments.at(below(withAssignments.size())));
       } else if (kind == 3) {
-        QString name = text();
-        name.replace(QLatin1String("QUERY"), QLatin1String("query"));
+        const QString name = chance(10) ? QStringLiteral("QUERY") + text() : text();
         r = doc.Add(&plugins.form("GLOBALVALUE"), "MAINSEQUENCE.1", "GLOBALVALUE." + name);
         if (!doc.Item(r->Key) || doc.Item(r->Key) != r)
           continue; // a name already taken

@@ -262,6 +262,19 @@ TEST(SequenceWriter, EscapesTheValidationTextWhetherTheDriverDidOrNot) {
   }
 }
 
+TEST(SequenceWriter, LeavesOutOnlyTheRunStateRecord) {
+  TestPlugins plugins;
+  CmdFields doc;
+  SetTarget(doc, QStringLiteral("Query.obs"));
+  add(doc, "", "MAINSEQUENCE.1", "Main Sequence");
+  add(doc, "MAINSEQUENCE.1", "GLOBALVALUE.QUERYCOUNT", "Count of queries");
+  add(doc, "", "QUERY", "run state");
+  ASSERT_TRUE(doc.SaveFile(&plugins.templates));
+  const QByteArray file = testsupport::ReadFile(DataDir() + "/Query.obs");
+  EXPECT_TRUE(file.contains("template=\"GLOBALVALUE\" index=\"QUERYCOUNT\""));
+  EXPECT_FALSE(file.contains("run state"));
+}
+
 TEST(SequenceWriter, KeepsTheChildrenOfACommandWhoseTemplateIsNotLoaded) {
   TestPlugins plugins;
   CmdFields doc;
