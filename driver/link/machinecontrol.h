@@ -69,8 +69,12 @@ public:
   void ResetDevice(const QString &sXaxis = QString()) override;
   QVariant Status() const override { return status_; }
   void setStatus(const QVariant &status) override { status_ = status; }
+  // The driver whose LogText writes the port log. Held weakly: the driver
+  // owns the link, so the link must not keep the driver alive.
   void setObjectParent(const std::shared_ptr<ICmds> &parent) override;
 
+  // Set by PortOpen from the instrument's positions, by every command sent,
+  // read when the axes are brought back after a pause.
   const AxisTargets &Targets() const { return targets_; }
 
 private:
