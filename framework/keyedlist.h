@@ -4,6 +4,10 @@
 // its position counted from 1, a missing entry gives no object, removing a
 // missing entry does nothing, and adding a key twice leaves the list as it
 // was. Entries are shared references, never copies.
+//
+// Most lists are small (the fields of one command), so a hash index is only
+// built once a list grows past a handful of entries; small lists are
+// searched directly on their folded keys.
 
 #include <QHash>
 #include <QString>
@@ -15,6 +19,7 @@ public:
   using Pointer = std::shared_ptr<T>;
   struct Entry {
     QString key;
+    QString folded;
     Pointer item;
   };
 
@@ -23,51 +28,48 @@ public:
 
   // By key; nullptr when there is none.
   Pointer Item(const QString &key) const {
-    const auto it = index_.constFind(fold(key));
-    return it == index_.constEnd() ? nullptr : *it;
+    if (indexed_) {
+      const auto it = index_.constFind(fold(key));
+      return it == index_.constEnd() ? nullptr : *it;
+    }
+    const int i = scan(fold(key));
+    return i < 0 ? nullptr : entries_[i].item;
   }
   // By position, 1 for the first; nullptr out of range.
   Pointer Item(int position) const {
     return position >= 1 && position <= Count() ? entries_[position - 1].item : nullptr;
   }
-  bool Contains(const QString &key) const { return index_.contains(fold(key)); }
+  bool Contains(const QString &key) const {
+    return indexed_ ? index_.contains(fold(key)) : scan(fold(key)) >= 0;
+  }
 
   // 1-based position of a key, 0 when there is none.
   int IndexOf(const QString &key) const {
     const QString k = fold(key);
-    if (!index_.contains(k))
+    if (indexed_ && !index_.contains(k))
       return 0;
-    for (int i = 0; i < Count(); ++i)
-      if (fold(entries_[i].key) == k)
-        return i + 1;
-    return 0;
+    return scan(k) + 1;
   }
 
   // Appends, or inserts behind the entry `afterKey` when given. Returns false
   // (and changes nothing) when the key is present or afterKey names nothing.
   bool Add(const QString &key, Pointer item, const QString &afterKey = QString()) {
-    const QString k = fold(key);
-    if (index_.contains(k))
-      return false;
-    if (afterKey.isEmpty()) {
-      entries_.push_back({key, item});
-    } else {
-      const int after = IndexOf(afterKey);
-      if (after == 0)
-        return false;
-      entries_.insert(entries_.begin() + after, Entry{key, item});
-    }
-    index_.insert(k, std::move(item));
-    return true;
+    if (afterKey.isEmpty())
+      return Insert(Count() + 1, key, std::move(item));
+    const int after = IndexOf(afterKey);
+    return after != 0 && Insert(after + 1, key, std::move(item));
   }
 
   // Inserts at a 1-based position (Count()+1 appends).
   bool Insert(int position, const QString &key, Pointer item) {
-    const QString k = fold(key);
-    if (index_.contains(k) || position < 1 || position > Count() + 1)
+    QString k = fold(key);
+    if (position < 1 || position > Count() + 1 || Contains(key))
       return false;
-    entries_.insert(entries_.begin() + (position - 1), Entry{key, item});
-    index_.insert(k, std::move(item));
+    if (indexed_)
+      index_.insert(k, item);
+    entries_.insert(entries_.begin() + (position - 1), Entry{key, std::move(k), std::move(item)});
+    if (!indexed_ && Count() > kIndexThreshold)
+      buildIndex();
     return true;
   }
 
@@ -77,6 +79,7 @@ public:
   void Clear() {
     entries_.clear();
     index_.clear();
+    indexed_ = false;
   }
 
   // The key an entry was stored under.
@@ -103,16 +106,59 @@ public:
   const_iterator begin() const { return const_iterator(entries_.begin()); }
   const_iterator end() const { return const_iterator(entries_.end()); }
 
-  static QString fold(const QString &key) { return key.toCaseFolded(); }
+  // The form in which keys are compared. Keys are nearly always plain
+  // ASCII; those are lowered directly, others get full case folding.
+  static QString fold(const QString &key) {
+    const QChar *c = key.constData();
+    const qsizetype n = key.size();
+    bool ascii = true, lower = true;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t u = c[i].unicode();
+      if (u >= 128) {
+        ascii = false;
+        break;
+      }
+      if (u >= u'A' && u <= u'Z')
+        lower = false;
+    }
+    if (!ascii)
+      return key.toCaseFolded();
+    if (lower)
+      return key;
+    QString out = key;
+    QChar *o = out.data();
+    for (qsizetype i = 0; i < n; ++i)
+      if (o[i] >= u'A' && o[i] <= u'Z')
+        o[i] = QChar(o[i].unicode() + 32);
+    return out;
+  }
 
 private:
+  static constexpr int kIndexThreshold = 16;
+
+  int scan(const QString &folded) const {
+    for (int i = 0; i < Count(); ++i)
+      if (entries_[i].folded == folded)
+        return i;
+    return -1;
+  }
+
+  void buildIndex() {
+    index_.reserve(Count() * 2);
+    for (const Entry &e : entries_)
+      index_.insert(e.folded, e.item);
+    indexed_ = true;
+  }
+
   void RemoveAt(int position) {
     if (position < 1 || position > Count())
       return;
-    index_.remove(fold(entries_[position - 1].key));
+    if (indexed_)
+      index_.remove(entries_[position - 1].folded);
     entries_.erase(entries_.begin() + (position - 1));
   }
 
   std::vector<Entry> entries_;
   QHash<QString, Pointer> index_;
+  bool indexed_ = false;
 };

@@ -2,20 +2,35 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace waiting {
 
 namespace {
-// Long enough not to spin a core, short enough for serial replies.
-constexpr int kPollSliceMs = 2;
+// The longest a wait sleeps before it looks at its condition again when no
+// event wakes it. Serial data, timers and user input wake it at once.
+constexpr int kPollSliceMs = 5;
 
+// Sleeps until an event arrives or `ms` have passed, handling what arrived.
 void processFor(int ms) {
-  if (QCoreApplication::instance())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
-  QThread::msleep(static_cast<unsigned long>(ms));
+  if (!QCoreApplication::instance()) {
+    QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
+    return;
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (ms <= 0)
+    return;
+  QEventLoop loop;
+  QTimer slice;
+  slice.setSingleShot(true);
+  QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+  slice.start(ms);
+  // One pass that blocks until the next event (the slice timer at the latest).
+  loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 } // namespace
 
@@ -44,9 +59,10 @@ WaitResult WaitUntil(const std::function<bool()> &done, int timeoutMs, const std
       return WaitResult::Done;
     if (abort && abort())
       return WaitResult::Aborted;
-    if (timeoutMs >= 0 && timer.elapsed() >= timeoutMs)
+    const qint64 left = timeoutMs < 0 ? kPollSliceMs : timeoutMs - timer.elapsed();
+    if (timeoutMs >= 0 && left <= 0)
       return WaitResult::TimedOut;
-    processFor(kPollSliceMs);
+    processFor(static_cast<int>(std::min<qint64>(left, kPollSliceMs)));
   }
 }
 

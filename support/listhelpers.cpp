@@ -336,9 +336,9 @@ void EnableControl(QWidget *control, bool enabled) {
   control->setEnabled(enabled);
 }
 
-qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber) {
+qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber, const QString &iniFile) {
   const IniHelper ini;
-  const QString file = PellionIni();
+  const QString file = iniFile.isEmpty() ? PellionIni() : iniFile;
   for (int n = 1; n <= kMaxEntries; ++n) {
     QString value = ini.ReadValue(section, ItemKey(n), file, QString());
     if (value.isEmpty())

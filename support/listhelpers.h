@@ -85,10 +85,11 @@ void FillTipTouchList(ImageCombo *combo, bool withWellBottom);
 void EnableControl(QWidget *control, bool enabled);
 
 // The n of the first Item<n> (n = 1, 2, ... up to the first empty value) of
-// the section of Pellion.ini in the data folder whose comma field
-// `fieldNumber`, quotation marks removed, equals `text` without regard to
-// case; 0 when none does. An entry without that field does not match.
-qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber);
+// the section of `file` (default: Pellion.ini in the data folder) whose comma
+// field `fieldNumber`, quotation marks removed, equals `text` without regard
+// to case; 0 when none does. An entry without that field does not match.
+qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber,
+                        const QString &file = QString());
 
 // The text of a field value as the forms show it ("True"/"False" for
 // Booleans, numbers in their shortest form, single-precision values as the

@@ -124,17 +124,3 @@ const StatusRule &StatusRules::Get(const QString &command) const {
   return kEmpty;
 }
 
-qint16 FindIniItemIndex(const IniHelper &ini, const QString &section, const QString &text, int field,
-                        const QString &file) {
-  const QString path = fileOrDefault(file);
-  for (int n = 1; n <= 32767; ++n) {
-    QString value = ini.ReadValue(section, itemKey(n), path, QString());
-    if (value.isEmpty())
-      return 0;
-    value.remove(u'"');
-    const QStringList parts = value.split(u',');
-    if (field >= 0 && field < parts.size() && parts[field].compare(text, Qt::CaseInsensitive) == 0)
-      return static_cast<qint16>(n);
-  }
-  return 0;
-}

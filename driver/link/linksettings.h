@@ -66,7 +66,3 @@ private:
   std::array<StatusRule, kSlots> slots_{};
 };
 
-// The number of the first Item<n> of the section whose comma field `field`
-// (quotes removed) equals the text without regard to case; 0 when none.
-qint16 FindIniItemIndex(const IniHelper &ini, const QString &section, const QString &text, int field,
-                        const QString &file);

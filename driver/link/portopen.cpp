@@ -4,6 +4,7 @@
 #include "machinecontrol.h"
 
 #include "conversions.h"
+#include "listhelpers.h"
 #include "recordreaders.h"
 
 namespace {
@@ -56,7 +57,7 @@ void MachineControl::DiscoverHardware() {
     write(kDeviceType, QStringLiteral("Firmware"), firmware);
   const QString stage = status("STATUS_STAGE");
   if (!abort_)
-    write(kDeviceType, kInstalled, QString::number(FindIniItemIndex(ini_, kDeviceType, stage, 2, file)));
+    write(kDeviceType, kInstalled, QString::number(FindIniItemIndex(kDeviceType, stage, 2, file)));
 
   // Pipetting module.
   const QString mech = status("STATUS_MECH");
@@ -64,7 +65,7 @@ void MachineControl::DiscoverHardware() {
     return;
   if (mech == u"96/384") {
     write(kCageType, kInstalled,
-          QString::number(FindIniItemIndex(ini_, kCageType, QStringLiteral("MICROTITER"), 1, file)));
+          QString::number(FindIniItemIndex(kCageType, QStringLiteral("MICROTITER"), 1, file)));
     if (sensor("SensorEnableHeadInstalled", "1")) {
       const QString pipette = status("STATUS PIPETTE");
       if (!abort_ && pipette.contains(QStringLiteral("OPEN")))
@@ -77,7 +78,7 @@ void MachineControl::DiscoverHardware() {
     }
   } else if (mech == u"SD") {
     write(kCageType, kInstalled,
-          QString::number(FindIniItemIndex(ini_, kCageType, QStringLiteral("SERIALDILUTE"), 1, file)));
+          QString::number(FindIniItemIndex(kCageType, QStringLiteral("SERIALDILUTE"), 1, file)));
 
     const bool encoders = sensor("SDXYEncodersEnable", "");
     const QString sd = status("STATUS SD_COLLISION");
