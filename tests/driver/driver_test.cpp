@@ -12,8 +12,10 @@
 #include "icmdform.h"
 #include "iconfig.h"
 #include "imachinecontrol.h"
+#include "inihelper.h"
 #include "irun.h"
 #include "messagerouter.h"
+#include "testsupport.h"
 
 #include <QObject>
 
@@ -294,6 +296,14 @@ TEST_F(DriverTest, ModuleCreatesTheDriverByName) {
 TEST(DriverVersion, FourPartsEndingInOne) {
   EXPECT_EQ(pellion::VersionText(1, 2, 0), QStringLiteral("1.2.0.1"));
   EXPECT_EQ(pellion::VersionText(10, 0, 3), QStringLiteral("10.0.3.1"));
+}
+
+// The shipped template carries this driver's version, so a fresh install is
+// not taken for an old configuration and upgraded at once.
+TEST(DriverVersion, ShippedTemplateCarriesIt) {
+  EXPECT_EQ(IniHelper().ReadValue(QStringLiteral("Modules"), QStringLiteral("ModuleVersionNumber"),
+                                  testsupport::Resource(QStringLiteral("Pellion.ini.new")), QString()),
+            pellion::DriverVersion());
 }
 
 } // namespace
