@@ -35,17 +35,6 @@ constexpr Node kNone = ParsedXml::kNone;
 // The Boolean of a header or attribute text: "True", "False" and numbers.
 std::optional<bool> flag(const QString &text) { return conv::ToBoolean(text); }
 
-// Spaces (only spaces) removed at both ends.
-QString trimSpaces(const QString &text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin) == u' ')
-    ++begin;
-  while (end > begin && text.at(end - 1) == u' ')
-    --end;
-  return text.mid(begin, end - begin);
-}
-
 bool passedOverInBody(qint32 name) { return name == kField || name == kCaption || name == kFailtext; }
 
 class XmlSequenceReader final {
@@ -204,16 +193,16 @@ private:
       QStringList fields;
       ini_.Split(fields, QStringLiteral(","), current);
       const QString cur =
-          paramIndex >= 0 && paramIndex < fields.size() ? trimSpaces(fields.at(paramIndex)).toUpper() : QString();
+          paramIndex >= 0 && paramIndex < fields.size() ? conv::TrimSpaces(fields.at(paramIndex)).toUpper() : QString();
 
       const QString saved = xml_->Text(child);
       QString message = xml_->Attribute(node, kMessage);
       message.remove(u'"');
-      QString savedShown = trimSpaces(saved);
+      QString savedShown = conv::TrimSpaces(saved);
       savedShown.remove(u'"');
       message.replace(QLatin1String("%SAVEDVALUE%"), savedShown);
       message.replace(QLatin1String("%CURRENTVALUE%"), cur);
-      if (!plainName || trimSpaces(saved).toUpper() != cur) {
+      if (!plainName || conv::TrimSpaces(saved).toUpper() != cur) {
         info.SequenceValid = false;
         info.setSequenceFailText(message);
       }

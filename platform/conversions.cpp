@@ -165,6 +165,16 @@ std::optional<qint32> StepRound(double steps) {
   return static_cast<qint32>(whole);
 }
 
+QString TrimSpaces(const QString &text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && text.at(begin) == u' ')
+    ++begin;
+  while (end > begin && text.at(end - 1) == u' ')
+    --end;
+  return text.mid(begin, end - begin);
+}
+
 QString NumberText(double value) {
   if (value == 0.0)
     return QStringLiteral("0");

@@ -40,6 +40,10 @@ ORBELLE_PLATFORM_EXPORT std::optional<qint32> StepRound(double steps);
 // shortest form, "." as decimal point, no exponent for ordinary magnitudes.
 ORBELLE_PLATFORM_EXPORT QString NumberText(double value);
 
+// Spaces (and only spaces) removed at both ends, as stored texts have
+// always been trimmed; tabs and line ends stay.
+ORBELLE_PLATFORM_EXPORT QString TrimSpaces(const QString &text);
+
 // Booleans that cross the interfaces or are stored: True = -1, False = 0.
 constexpr int kTrue = -1;
 constexpr int kFalse = 0;

@@ -1,6 +1,7 @@
 // Device records: the instrument model and the state of the connected
 // instrument kept in [DeviceType].
 
+#include "conversions.h"
 #include "recordfields.h"
 #include "recordreaders.h"
 
@@ -12,17 +13,6 @@ using namespace records_internal;
 namespace {
 
 const QString kSection = QStringLiteral("DeviceType");
-
-// Blanks (spaces only) removed at both ends.
-QString TrimBlanks(const QString &text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin) == u' ')
-    ++begin;
-  while (end > begin && text.at(end - 1) == u' ')
-    --end;
-  return text.mid(begin, end - begin);
-}
 
 // A number as at least two digits, rounded half away from zero ("00").
 std::optional<QString> TwoDigits(double value) {
@@ -89,7 +79,7 @@ DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &
   Take(r.ZCollisionStatus, conv::ToBoolean(given("ZCollisionStatus")));
   r.CollisionDetectEnableSDXY = conv::LeadingNumber(given("CollisionDetectEnableSDXY")) != 0.0;
   r.SDXYCollisionStatus = conv::LeadingNumber(given("SDXYCollisionStatus")) != 0.0;
-  r.Firmware = TrimBlanks(fromDefault("Firmware"));
+  r.Firmware = conv::TrimSpaces(fromDefault("Firmware"));
   r.FirmwareVersion = FirmwareVersionNumber(r.Firmware);
   Take(r.AxisCalibratedXY, conv::ToBoolean(given("AxisCalibratedXY")));
   Take(r.AxisCalibratedZ, conv::ToBoolean(given("AxisCalibratedZ")));
