@@ -3,6 +3,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
+# Compiler-cache hits across checkouts in other folders (CI clones afresh).
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "$@"
 fi
