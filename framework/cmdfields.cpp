@@ -52,7 +52,7 @@ std::shared_ptr<Fields> CmdFields::Add(ICmdForm *oFrm, const QString &sParentKey
   }
   if (oFrm)
     oFrm->AddFields(*this, sKey);
-  waiting::Yield();
+  waiting::YieldSometimes();
   return record;
 }
 

@@ -8,7 +8,7 @@ std::shared_ptr<Field> Fields::Add(const QVariant &value, const QString &key) {
   field->Key = key;
   list_.Add(key, field);
   // Long builds of documents and run lists keep the window responsive.
-  waiting::Yield();
+  waiting::YieldSometimes();
   return field;
 }
 

@@ -20,7 +20,7 @@ public:
   QString LastRunDuration; // "hh:mm:ss"
   qint16 EditLock = 0;     // 0 unlocked, anything else locked
   qint16 RunLock = 0;
-  QString Password;        // in clear text in memory only
+  QString Password;        // the stored hash read from the file, or a password set since (PasswordCodec::Verify)
   bool SequenceValid = false;
 
   // Created empty on first use and kept.

@@ -39,6 +39,17 @@ void Yield() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void YieldSometimes() {
+  // One clock for the thread that owns the windows; a few milliseconds keep
+  // typing and painting smooth.
+  constexpr qint64 kSliceNs = 10'000'000;
+  static QElapsedTimer last;
+  if (last.isValid() && last.nsecsElapsed() < kSliceNs)
+    return;
+  last.start();
+  Yield();
+}
+
 void Wait(double seconds) {
   if (!(seconds > 0)) {
     Yield();

@@ -16,6 +16,10 @@ ORBELLE_PLATFORM_EXPORT void Wait(double seconds);
 // Processes pending window events once ("DoEvents").
 ORBELLE_PLATFORM_EXPORT void Yield();
 
+// The same at most every few milliseconds: for loops that add thousands of
+// entries, where the window only needs to stay responsive.
+ORBELLE_PLATFORM_EXPORT void YieldSometimes();
+
 enum class WaitResult { Done, TimedOut, Aborted };
 
 // Polls `done` (processing events between polls) until it is true, `abort`
