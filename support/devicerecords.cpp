@@ -48,8 +48,7 @@ DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &
   const IniHelper &ini = records.Ini;
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
-  const QString key =
-      deviceType.isEmpty() ? ini.ReadValue(kSection, QStringLiteral("Installed"), file, QString()) : deviceType;
+  const QString key = TypeOrInstalled(ini, kSection, deviceType, file);
   const CommaFields f = ItemFields(ini, kSection, key, file);
 
   // Keys of the given file and keys that always come from the default file.

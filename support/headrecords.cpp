@@ -30,8 +30,7 @@ CageTypeRecord ReadCageRecord(const CurrentRecords &records, const QString &cage
   const IniHelper &ini = records.Ini;
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
-  const QString key =
-      cageType.isEmpty() ? ini.ReadValue(kCageSection, QStringLiteral("Installed"), file, QString()) : cageType;
+  const QString key = TypeOrInstalled(ini, kCageSection, cageType, file);
   const CommaFields f = ItemFields(ini, kCageSection, key, file);
 
   CageTypeRecord r;
@@ -60,8 +59,7 @@ HeadTypeRecord ReadHeadRecord(CurrentRecords &records, const QString &headType, 
   const IniHelper &ini = records.Ini;
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
-  const QString key =
-      headType.isEmpty() ? ini.ReadValue(kHeadSection, QStringLiteral("Installed"), file, QString()) : headType;
+  const QString key = TypeOrInstalled(ini, kHeadSection, headType, file);
   const CommaFields f = ItemFields(ini, kHeadSection, key, file);
 
   HeadTypeRecord r;

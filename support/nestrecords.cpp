@@ -56,8 +56,7 @@ NestTypeRecord ReadNestRecord(const CurrentRecords &records, const QString &nest
     }
     return r;
   }
-  const QString key =
-      nestType.isEmpty() ? records.Ini.ReadValue(kNestSection, QStringLiteral("Installed"), file, QString()) : nestType;
+  const QString key = TypeOrInstalled(records.Ini, kNestSection, nestType, file);
   return ReadNestEntry(records, key, file, factor);
 }
 
@@ -68,8 +67,7 @@ TipTypeRecord ReadTipRecord(const CurrentRecords &records, const QString &tipTyp
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
   // An Installed "0" is an entry number here, not "no tip".
-  const QString key =
-      tipType.isEmpty() ? ini.ReadValue(kTipSection, QStringLiteral("Installed"), file, QString()) : tipType;
+  const QString key = TypeOrInstalled(ini, kTipSection, tipType, file);
   const CommaFields f = ItemFields(ini, kTipSection, key, file);
 
   TipTypeRecord r;

@@ -90,6 +90,12 @@ private:
 };
 
 // The `Item<n>` value of a section split into its comma fields.
+// The type asked for, or the section's Installed type when none is named.
+inline QString TypeOrInstalled(const IniHelper &ini, const QString &section, const QString &type,
+                               const QString &file) {
+  return type.isEmpty() ? ini.ReadValue(section, QStringLiteral("Installed"), file, QString()) : type;
+}
+
 inline CommaFields ItemFields(const IniHelper &ini, const QString &section, const QString &item, const QString &file) {
   return CommaFields(ini, ini.ReadValue(section, QStringLiteral("Item") + item, file, QString()));
 }
