@@ -28,8 +28,7 @@ std::shared_ptr<CurrentRecords> MakeCachedRecords();
 // axes, head, tip and nest of the installed types (no Z calibration).
 void LoadCachedRecords(CurrentRecords *records);
 
-// False while the configuration readers are not part of this build, in
-// which case the two functions above do nothing.
+// True: the driver is always built with the configuration readers.
 bool HasConfigurationReaders();
 
 } // namespace pellion

@@ -2,11 +2,12 @@
 
 #include "appdata.h"
 #include "conversions.h"
+#include "currentrecords.h"
 #include "inihelper.h"
 
 namespace pellion {
 
-QString PellionIniFile() { return AppDataFile(QStringLiteral("Pellion.ini")); }
+QString PellionIniFile() { return DefaultInstrumentFile(); }
 QString OrbelleIniFile() { return AppDataFile(QStringLiteral("Orbelle.ini")); }
 
 std::optional<bool> IsKVXExcluded() {

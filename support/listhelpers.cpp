@@ -1,8 +1,8 @@
 #include "listhelpers.h"
 
-#include "appdata.h"
 #include "cmdimages.h"
 #include "conversions.h"
+#include "currentrecords.h"
 #include "field.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
@@ -30,8 +30,6 @@ namespace {
 
 // Lists and sections longer than a 16-bit count are not read further.
 constexpr int kMaxEntries = std::numeric_limits<qint16>::max();
-
-QString PellionIni() { return AppDataFile(QStringLiteral("Pellion.ini")); }
 
 QString ItemKey(int n) { return QStringLiteral("Item") + QString::number(n); }
 
@@ -242,7 +240,7 @@ void FillListFromIni(QComboBox *combo, const QString &section, qint16 filterFiel
   if (!combo)
     return;
   const IniHelper ini;
-  const QString file = PellionIni();
+  const QString file = DefaultInstrumentFile();
 
   // The name to select.
   std::optional<QString> selectName;
@@ -338,7 +336,7 @@ void EnableControl(QWidget *control, bool enabled) {
 
 qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber, const QString &iniFile) {
   const IniHelper ini;
-  const QString file = iniFile.isEmpty() ? PellionIni() : iniFile;
+  const QString file = iniFile.isEmpty() ? DefaultInstrumentFile() : iniFile;
   for (int n = 1; n <= kMaxEntries; ++n) {
     QString value = ini.ReadValue(section, ItemKey(n), file, QString());
     if (value.isEmpty())

@@ -10,6 +10,7 @@
 #include "recordreaders.h"
 #include "serialport.h"
 #include "showmessagedialogue.h"
+#include "dialogs.h"
 #include "waiting.h"
 
 #include <QElapsedTimer>
@@ -22,11 +23,11 @@ const QString kErrorTitle = QStringLiteral("Pellion Error");
 const QString kCollisionTitle = QStringLiteral("Verify Pellion Collision Status");
 
 // Message-box answers and styles used by the link.
-constexpr int kAnswerOK = 1;
-constexpr int kAnswerCancel = 2;
-constexpr int kOKCancelStop = 17;
-constexpr int kOKStop = 16;
-constexpr int kOKOnly = 0;
+constexpr int kAnswerOK = msgbox::OK;
+constexpr int kAnswerCancel = msgbox::Cancel;
+constexpr int kOKCancelStop = msgbox::OKCancel + msgbox::Critical;
+constexpr int kOKStop = msgbox::OKOnly + msgbox::Critical;
+constexpr int kOKOnly = msgbox::OKOnly;
 
 // How long the Z collision recovery may go without a sign of progress.
 constexpr qint64 kRecoveryWatchMs = 15000;

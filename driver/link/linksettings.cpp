@@ -1,7 +1,7 @@
 #include "linksettings.h"
 
-#include "appdata.h"
 #include "conversions.h"
+#include "currentrecords.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -28,9 +28,7 @@ qint32 milliseconds(const QString &text, qint32 fallback) {
   return *ms < 0 ? 0 : *ms;
 }
 
-QString fileOrDefault(const QString &file) {
-  return file.isEmpty() ? AppDataFile(QStringLiteral("Pellion.ini")) : file;
-}
+QString fileOrDefault(const QString &file) { return file.isEmpty() ? DefaultInstrumentFile() : file; }
 
 } // namespace
 

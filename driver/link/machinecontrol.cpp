@@ -3,7 +3,7 @@
 
 #include "machinecontrol.h"
 
-#include "appdata.h"
+#include "currentrecords.h"
 #include "driverrecords.h"
 #include "icmds.h"
 #include "linkstrings.h"
@@ -50,7 +50,7 @@ QString joinReply(const QStringList &lines) {
 } // namespace
 
 MachineControl::MachineControl()
-    : iniFile_(AppDataFile(QStringLiteral("Pellion.ini"))), port_(std::make_unique<SerialPort>()) {
+    : iniFile_(DefaultInstrumentFile()), port_(std::make_unique<SerialPort>()) {
   QObject::connect(port_.get(), &SerialPort::OnComm, port_.get(), [this](int event) { OnComm(event); });
   port_->setPortOpen(false);
   ApplyCommunicationSettings();
