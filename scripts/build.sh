@@ -9,5 +9,5 @@ export CCACHE_NOHASHDIR=1
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "$@"
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ORBELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake --build "$dir" -j "$jobs"
