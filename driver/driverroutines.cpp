@@ -10,22 +10,4 @@ namespace pellion {
 QString PellionIniFile() { return DefaultInstrumentFile(); }
 QString OrbelleIniFile() { return AppDataFile(QStringLiteral("Orbelle.ini")); }
 
-std::optional<bool> IsKVXExcluded() {
-  const IniHelper ini;
-  return conv::ToBoolean(
-      ini.ReadValue(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"), PellionIniFile(), QStringLiteral("1")));
-}
-
-bool IsInIniList(const QString &section, const QString &name) {
-  const IniHelper ini;
-  const QString file = PellionIniFile();
-  for (int n = 1;; ++n) {
-    const QString item = ini.ReadValue(section, QStringLiteral("Item%1").arg(n), file, QString());
-    if (item.isEmpty())
-      return false;
-    if (item == name)
-      return true;
-  }
-}
-
 } // namespace pellion

@@ -1,20 +1,13 @@
 #pragma once
-// Small routines of the driver that plug-ins of the same instrument share:
-// whether the excluded modules are left out, and whether a name is listed in
-// a section of Pellion.ini.
+// Small routines of the driver: where its two settings files are. The
+// exclusion flag and the list look-up are shared with the plug-ins
+// (instrumentlists.h).
+
+#include "instrumentlists.h"
 
 #include <QString>
-#include <optional>
 
 namespace pellion {
-
-// [Modules] KVXExcluded of Pellion.ini, "1" when missing. No value when the
-// text is not a Boolean: the caller then leaves its own flag as it was.
-std::optional<bool> IsKVXExcluded();
-
-// True when one of Item1, Item2, ... of [section] in Pellion.ini (read up to
-// the first empty one) is exactly name, letter case included.
-bool IsInIniList(const QString &section, const QString &name);
 
 // Pellion.ini and Orbelle.ini in the data folder ("" when there is none).
 QString PellionIniFile();
