@@ -98,13 +98,100 @@ void CmdFormBase::setParent(QObject *host) {
 
 void CmdFormBase::SetField(Field &oField, const QVariant &vValue) { SetControlValue(Controls(), oField, vValue); }
 
+namespace {
+// Holds a counter above zero for as long as it lives.
+class CounterHold {
+public:
+  explicit CounterHold(int &counter) : counter_(counter) { ++counter_; }
+  ~CounterHold() { --counter_; }
+  CounterHold(const CounterHold &) = delete;
+  CounterHold &operator=(const CounterHold &) = delete;
+
+private:
+  int &counter_;
+};
+
+class FlagHold {
+public:
+  explicit FlagHold(bool &flag) : flag_(flag) { flag_ = true; }
+  ~FlagHold() { flag_ = false; }
+  FlagHold(const FlagHold &) = delete;
+  FlagHold &operator=(const FlagHold &) = delete;
+
+private:
+  bool &flag_;
+};
+} // namespace
+
+void CmdFormBase::AddFields(CmdFields &oCmdFields, const QString &sKey) {
+  const CounterHold adding(addingFields_);
+  if (!bAddingToList)
+    LoadDefaultValues();
+  AddCmdFields(oCmdFields, sKey);
+}
+
+void CmdFormBase::StoredDefaults(Fields &record) {
+  const CounterHold adding(addingFields_);
+  CmdFields scratch;
+  auto pageFields = [&](const QString &key) {
+    auto fields = scratch.AddFields(nullptr, QString(), key);
+    AddCmdFields(scratch, key);
+    return fields;
+  };
+  // What the page shows now, to put back afterwards.
+  const auto shown = pageFields(QStringLiteral("SHOWN"));
+  LoadDefaultValues();
+  const auto defaults = pageFields(QStringLiteral("DEFAULTS"));
+  const QList<QWidget *> controls = Controls();
+  for (const auto &field : *shown) {
+    Field restored = *field;
+    SetControlValue(controls, restored, field->Value);
+  }
+  for (const auto &field : *defaults)
+    if (auto added = record.Add(field->Value, field->Key))
+      added->Caption = field->Caption;
+}
+
+std::shared_ptr<Fields> CmdFormBase::SetCurrent(CmdFields &oCmdFields, const QString &sKey) {
+  currentDocument_ = &oCmdFields;
+  currentRecord_ = oCmdFields.Item(sKey);
+  return currentRecord_;
+}
+
+void CmdFormBase::ClearCurrent() {
+  currentDocument_ = nullptr;
+  currentRecord_.reset();
+}
+
+void CmdFormBase::MarkModified() {
+  if (addingFields_ > 0 || !currentRecord_)
+    return;
+  currentRecord_->Changed = true;
+}
+
 std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                                const QString &sKey, bool &) {
-  const qint32 n = oChildCmdFields.NextKey();
-  auto entry = oChildCmdFields.AddFields(this, QString(), sKey + u'.' + QString::number(n));
+  std::shared_ptr<Fields> entry;
+  {
+    const FlagHold adding(bAddingToList);
+    const qint32 n = oChildCmdFields.NextKey();
+    entry = oChildCmdFields.AddFields(this, QString(), sKey + u'.' + QString::number(n));
+  }
   const auto source = oCmdFields.Item(sKey);
-  if (entry && source)
-    CmdFields::Copy(*source, *entry);
+  if (!entry || !source)
+    return entry;
+  bool lacksField = false;
+  for (const auto &field : *entry)
+    lacksField = lacksField || !source->Item(field->Key);
+  if (lacksField) {
+    Fields defaults;
+    StoredDefaults(defaults);
+    for (const auto &field : *entry)
+      if (!source->Item(field->Key))
+        if (const auto stored = defaults.Item(field->Key))
+          field->Value = stored->Value;
+  }
+  CmdFields::Copy(*source, *entry);
   return entry;
 }
 

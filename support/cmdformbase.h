@@ -15,6 +15,21 @@
 // instrument command or "/Orbelle.hlp" for an intrinsic one. The captions
 // and the help file never fail; Prepare's result is the result of the load.
 //
+// Fields. AddFields is shared: it loads the stored defaults into the page
+// (LoadDefaultValues) unless bAddingToList is set, then lets the command add
+// its fields (AddCmdFields). While it runs MarkModified does nothing, so
+// creating a command never marks the command the page shows as changed.
+//
+// The current record is the command last shown by GetFields (a form's
+// GetFields calls SetCurrent); MarkModified marks it changed. Every change
+// or click handler of an editing control calls MarkModified after acting.
+//
+// The run-list entry (AddToList): bAddingToList is held while the entry is
+// made with the page's values and the edited command is copied over it; a
+// field the edited command lacks (a file from an older program) gets the
+// command's stored default (StoredDefaults), never what the page showed for
+// some other command.
+//
 // Common members: Name "frmCmd"; CmdImage from the command's pictures;
 // Title the caption of the label lblTitle; SetField puts the value into the
 // control of the field's name (SetControlValue); a click on the frame gives
@@ -70,6 +85,7 @@ public:
   QObject *AsObject() override;
   void setParent(QObject *host) override;
   void SetField(Field &oField, const QVariant &vValue) override;
+  void AddFields(CmdFields &oCmdFields, const QString &sKey) final;
   std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                     const QString &sKey, bool &bResetHidden) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
@@ -79,7 +95,33 @@ public:
   QWidget *Frame() override { return frame_.data(); }
   qint32 HelpContextID() const override { return helpContextId_; }
 
+  // The command the page shows (set by GetFields), or nullptr; and its document.
+  std::shared_ptr<Fields> CurrentRecord() const { return currentRecord_; }
+  CmdFields *CurrentDocument() const { return currentDocument_; }
+  // Marks the shown command changed; nothing without one, or while fields
+  // are being added.
+  void MarkModified();
+  // True only while AddToList builds a run-list entry.
+  bool AddingToList() const { return bAddingToList; }
+
 protected:
+  // Adds the command's fields to record sKey of oCmdFields from what the page
+  // shows (fields the record holds keep their values).
+  virtual void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {}
+  // Loads the command's stored defaults into the page.
+  virtual void LoadDefaultValues() {}
+  // Fills `record` with the fields of a new command holding the stored
+  // defaults. The base loads the defaults into the page, reads them back and
+  // puts the page back as it was; a command that knows its defaults without
+  // its page may answer directly.
+  virtual void StoredDefaults(Fields &record);
+  // Makes record sKey of oCmdFields the shown command and returns it.
+  std::shared_ptr<Fields> SetCurrent(CmdFields &oCmdFields, const QString &sKey);
+  // Forgets the shown command (when its document goes away).
+  void ClearCurrent();
+
+  bool bAddingToList = false;
+
   // The command's own preparation when the form loads: filling its lists,
   // loading its default values. A failure here fails the load.
   virtual FormLoadResult Prepare() { return FormLoadResult::Ok(); }
@@ -104,6 +146,10 @@ private:
   QPointer<FrameClickFilter> clickFilter_;
   HelpViewer help_;
   qint32 helpContextId_ = 0;
+  std::shared_ptr<Fields> currentRecord_;
+  CmdFields *currentDocument_ = nullptr;
+  // Above zero while fields are being added: MarkModified does nothing then.
+  int addingFields_ = 0;
 };
 
 template <class T> T *CmdFormBase::Control(const QString &name) const {

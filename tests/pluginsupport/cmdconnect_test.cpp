@@ -10,6 +10,7 @@
 #include "sample/sampleform.h"
 #include "testsupport.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -258,6 +259,85 @@ TEST(CmdFormBase, AddToListAddsOneEntryCopiedFromTheCommand) {
   EXPECT_EQ(first->Text, "Delay 7 seconds");
   EXPECT_EQ(runList.Count(), 2);
   EXPECT_TRUE(resetHidden) << "an ordinary command leaves the flag alone";
+}
+
+TEST(CmdFormBase, EditsMarkOnlyTheShownCommandAndAddingFieldsMarksNothing) {
+  WriteFile(DataDir() + "/Pellion.ini", "[Settings_Delay]\nTime=2.5\nBeep=-1\n");
+  IniHelper::ClearCache();
+  supportsample::frmCmd form;
+  form.Load();
+  auto *time = form.Window()->findChild<QLineEdit *>("txtTime");
+  CmdFields document;
+  auto shown = document.Add(&form, "MAINSEQUENCE.1", "DELAY.1");
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->Changed);
+  time->setText("3");
+  EXPECT_FALSE(shown->Changed) << "without a shown command an edit marks nothing";
+
+  shown->SetValue("txtTime", "9");
+  form.GetFields(document, "DELAY.1");
+  EXPECT_EQ(form.CurrentRecord(), shown);
+  EXPECT_EQ(form.CurrentDocument(), &document);
+  EXPECT_FALSE(shown->Changed) << "showing a command leaves it unchanged";
+
+  // A new command loads the stored defaults into the page: that is no edit
+  // of the command shown.
+  auto added = document.Add(&form, "MAINSEQUENCE.1", "DELAY.2");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->Value("txtTime"), QVariant("2.5"));
+  EXPECT_EQ(added->Value("chkBeep_1"), QVariant(true));
+  EXPECT_FALSE(shown->Changed);
+  EXPECT_FALSE(added->Changed);
+
+  time->setText("4");
+  EXPECT_TRUE(shown->Changed);
+  EXPECT_FALSE(added->Changed);
+}
+
+TEST(CmdFormBase, RunListEntryTakesStoredDefaultsForFieldsTheCommandLacks) {
+  WriteFile(DataDir() + "/Pellion.ini", "[Settings_Delay]\nTime=2.5\nBeep=-1\n");
+  IniHelper::ClearCache();
+  supportsample::frmCmd form;
+  form.Load();
+  CmdFields document;
+  // A command read from an older file: it has no beep field.
+  auto old = document.Add(nullptr, "MAINSEQUENCE.1", "DELAY.1");
+  old->Add(QStringLiteral("7"), QStringLiteral("txtTime"));
+  // The page shows another command whose box is clear.
+  auto other = document.Add(&form, "MAINSEQUENCE.1", "DELAY.2");
+  other->SetValue("txtTime", "11");
+  other->SetValue("chkBeep_1", false);
+  form.GetFields(document, "DELAY.2");
+
+  CmdFields runList;
+  bool resetHidden = false;
+  auto entry = form.AddToList(nullptr, document, runList, "DELAY.1", resetHidden);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->Value("txtTime"), QVariant("7"));
+  EXPECT_EQ(entry->Value("chkBeep_1"), QVariant(true)) << "the stored default, not the page's clear box";
+  EXPECT_FALSE(form.AddingToList());
+
+  // The page still shows the other command, which nothing marked changed.
+  EXPECT_EQ(form.Window()->findChild<QLineEdit *>("txtTime")->text(), "11");
+  EXPECT_FALSE(form.Window()->findChild<QCheckBox *>("chkBeep_1")->isChecked());
+  EXPECT_FALSE(other->Changed);
+}
+
+TEST(CmdFormBase, RunListEntryOfAFullCommandHoldsItsValuesNotTheDefaults) {
+  WriteFile(DataDir() + "/Pellion.ini", "[Settings_Delay]\nTime=2.5\nBeep=-1\n");
+  IniHelper::ClearCache();
+  supportsample::frmCmd form;
+  form.Load();
+  CmdFields document;
+  auto command = document.Add(&form, "MAINSEQUENCE.1", "DELAY.1");
+  command->SetValue("txtTime", "8");
+  command->SetValue("chkBeep_1", false);
+  CmdFields runList;
+  bool resetHidden = false;
+  auto entry = form.AddToList(nullptr, document, runList, "DELAY.1", resetHidden);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->Value("txtTime"), QVariant("8"));
+  EXPECT_EQ(entry->Value("chkBeep_1"), QVariant(false));
 }
 
 TEST(CmdFormBase, ValidationOfTheSampleUsesTheRangeRule) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QObject>
 
 namespace supportsample {
 
@@ -36,13 +37,41 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, SampleStrings()) {
   auto *help = new QLabel(frame);
   help->setObjectName(QStringLiteral("lblHelpFile"));
   frame->resize(320, 120);
+  QObject::connect(time, &QLineEdit::textChanged, time, [this] { MarkModified(); });
+  QObject::connect(beep, &QCheckBox::toggled, beep, [this] { MarkModified(); });
 }
 
 FormLoadResult frmCmd::Prepare() {
-  const QString time = IniHelper().ReadValue(QStringLiteral("Settings_Delay"), QStringLiteral("Time"),
-                                             AppDataFile(QStringLiteral("Pellion.ini")), QStringLiteral("1"));
-  Control<QLineEdit>(QStringLiteral("txtTime"))->setText(time);
+  LoadDefaultValues();
   return FormLoadResult::Ok();
+}
+
+void frmCmd::LoadDefaultValues() {
+  const QString ini = AppDataFile(QStringLiteral("Pellion.ini"));
+  IniHelper reader;
+  Control<QLineEdit>(QStringLiteral("txtTime"))
+      ->setText(reader.ReadValue(QStringLiteral("Settings_Delay"), QStringLiteral("Time"), ini, QStringLiteral("1")));
+  Control<QCheckBox>(QStringLiteral("chkBeep_1"))
+      ->setChecked(reader.ReadValue(QStringLiteral("Settings_Delay"), QStringLiteral("Beep"), ini,
+                                    QStringLiteral("0")) != QLatin1String("0"));
+}
+
+void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = SetCurrent(oCmdFields, sKey);
+  if (!record)
+    return;
+  const bool wasChanged = record->Changed;
+  Control<QLineEdit>(QStringLiteral("txtTime"))->setText(record->Value(QStringLiteral("txtTime")).toString());
+  Control<QCheckBox>(QStringLiteral("chkBeep_1"))->setChecked(record->Value(QStringLiteral("chkBeep_1")).toBool());
+  record->Changed = wasChanged;
+}
+
+void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  record->SetValue(QStringLiteral("txtTime"), Control<QLineEdit>(QStringLiteral("txtTime"))->text());
+  record->SetValue(QStringLiteral("chkBeep_1"), Control<QCheckBox>(QStringLiteral("chkBeep_1"))->isChecked());
 }
 
 QString frmCmd::DefaultHelpFile() const {
@@ -52,12 +81,13 @@ QString frmCmd::DefaultHelpFile() const {
   return file;
 }
 
-void frmCmd::AddFields(CmdFields &oCmdFields, const QString &sKey) {
+void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
   if (auto field = record->Add(Control<QLineEdit>(QStringLiteral("txtTime"))->text(), QStringLiteral("txtTime")))
     field->Caption = Control<QLabel>(QStringLiteral("lblField_0"))->text();
+  record->Add(Control<QCheckBox>(QStringLiteral("chkBeep_1"))->isChecked(), QStringLiteral("chkBeep_1"));
 }
 
 bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
