@@ -8,6 +8,7 @@
 #include "imagecombo.h"
 #include "inihelper.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
@@ -47,43 +48,47 @@ std::optional<bool> VariantBoolean(const QVariant &value) {
   return std::nullopt;
 }
 
-void SetImageComboValue(ImageCombo *combo, const QVariant &value) {
+bool SetImageComboValue(ImageCombo *combo, const QVariant &value) {
   if (IsText(value)) {
     const int index = combo->FindKey(value.toString());
-    if (index >= 0)
-      combo->setCurrentIndex(index);
-    return;
+    if (index < 0)
+      return false;
+    combo->setCurrentIndex(index);
+    return true;
   }
   if (value.typeId() == QMetaType::Bool)
-    return;
+    return false;
   const auto number = VariantNumber(value);
   if (!number)
-    return;
+    return false;
   const auto position = conv::ToInt32(*number);
-  if (position && *position >= 1 && *position <= combo->count())
-    combo->setCurrentIndex(*position - 1);
+  if (!position || *position < 1 || *position > combo->count())
+    return false;
+  combo->setCurrentIndex(*position - 1);
+  return true;
 }
 
-void SetCheckBoxValue(QCheckBox *check, const QVariant &value) {
+bool SetCheckBoxValue(QCheckBox *check, const QVariant &value) {
   const auto number = VariantNumber(value);
   if (!number)
-    return;
+    return false;
   const auto state = conv::ToInt16(std::fabs(*number));
   if (!state)
-    return;
+    return false;
   switch (*state) {
-  case 0: check->setCheckState(Qt::Unchecked); break;
-  case 1: check->setCheckState(Qt::Checked); break;
+  case 0: check->setCheckState(Qt::Unchecked); return true;
+  case 1: check->setCheckState(Qt::Checked); return true;
   case 2:
     check->setTristate(true);
     check->setCheckState(Qt::PartiallyChecked);
-    break;
-  default: break; // not a state a check box has
+    return true;
+  default: return false; // not a state a check box has
   }
 }
 
-// The main property of the other kinds of control.
-void SetDefaultProperty(QWidget *control, const QVariant &value) {
+// The main property of the other kinds of control. False when the control
+// did not take the value.
+bool SetDefaultProperty(QWidget *control, const QVariant &value) {
   if (auto *edit = qobject_cast<QLineEdit *>(control)) {
     edit->setText(VariantText(value));
   } else if (auto *label = qobject_cast<QLabel *>(control)) {
@@ -93,24 +98,85 @@ void SetDefaultProperty(QWidget *control, const QVariant &value) {
   } else if (auto *rich = qobject_cast<QTextEdit *>(control)) {
     rich->setPlainText(VariantText(value));
   } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
-    if (const auto number = VariantNumber(value))
-      if (const auto whole = conv::ToInt32(*number))
-        spin->setValue(*whole);
+    const auto number = VariantNumber(value);
+    const auto whole = number ? conv::ToInt32(*number) : std::nullopt;
+    if (!whole)
+      return false;
+    spin->setValue(*whole);
   } else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(control)) {
-    if (const auto number = VariantNumber(value))
-      dspin->setValue(*number);
+    const auto number = VariantNumber(value);
+    if (!number)
+      return false;
+    dspin->setValue(*number);
   } else if (auto *slider = qobject_cast<QAbstractSlider *>(control)) {
-    if (const auto number = VariantNumber(value))
-      if (const auto whole = conv::ToInt32(*number))
-        slider->setValue(*whole);
+    const auto number = VariantNumber(value);
+    const auto whole = number ? conv::ToInt32(*number) : std::nullopt;
+    if (!whole)
+      return false;
+    slider->setValue(*whole);
   } else if (auto *list = qobject_cast<QListWidget *>(control)) {
     const QString text = VariantText(value);
     for (int i = 0; i < list->count(); ++i) {
       if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0) {
         list->setCurrentRow(i);
-        break;
+        return true;
       }
     }
+    return false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What a control shows, to tell afterwards whether setting it changed it.
+QVariant ShownValue(QWidget *control) {
+  if (auto *combo = qobject_cast<QComboBox *>(control))
+    return combo->currentIndex();
+  if (auto *check = qobject_cast<QCheckBox *>(control))
+    return int(check->checkState());
+  if (auto *option = qobject_cast<QAbstractButton *>(control))
+    return option->isChecked();
+  if (auto *edit = qobject_cast<QLineEdit *>(control))
+    return edit->text();
+  if (auto *spin = qobject_cast<QSpinBox *>(control))
+    return spin->value();
+  if (auto *dspin = qobject_cast<QDoubleSpinBox *>(control))
+    return dspin->value();
+  if (auto *slider = qobject_cast<QAbstractSlider *>(control))
+    return slider->value();
+  if (auto *plain = qobject_cast<QPlainTextEdit *>(control))
+    return plain->toPlainText();
+  if (auto *rich = qobject_cast<QTextEdit *>(control))
+    return rich->toPlainText();
+  if (auto *list = qobject_cast<QListWidget *>(control))
+    return list->currentRow();
+  return {};
+}
+
+// Qt tells of a change only; a value set by code that the control already
+// showed raises the control's change signal here, so its handler runs as it
+// would for a user's choice.
+void RaiseUnchanged(QWidget *control) {
+  const auto emitSignal = [control](const char *signal, QGenericArgument argument) {
+    QMetaObject::invokeMethod(control, signal, Qt::DirectConnection, argument);
+  };
+  if (auto *combo = qobject_cast<QComboBox *>(control)) {
+    emitSignal("currentIndexChanged", Q_ARG(int, combo->currentIndex()));
+  } else if (auto *check = qobject_cast<QAbstractButton *>(control)) {
+    emitSignal("toggled", Q_ARG(bool, check->isChecked()));
+  } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+    emitSignal("textChanged", Q_ARG(QString, edit->text()));
+  } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+    emitSignal("valueChanged", Q_ARG(int, spin->value()));
+  } else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(control)) {
+    emitSignal("valueChanged", Q_ARG(double, dspin->value()));
+  } else if (auto *slider = qobject_cast<QAbstractSlider *>(control)) {
+    emitSignal("valueChanged", Q_ARG(int, slider->value()));
+  } else if (qobject_cast<QPlainTextEdit *>(control) || qobject_cast<QTextEdit *>(control)) {
+    QMetaObject::invokeMethod(control, "textChanged", Qt::DirectConnection);
+  } else if (auto *list = qobject_cast<QListWidget *>(control)) {
+    emitSignal("currentRowChanged", Q_ARG(int, list->currentRow()));
   }
 }
 
@@ -220,17 +286,23 @@ void SetControlValue(const QList<QWidget *> &controls, Field &oField, const QVar
   for (QWidget *control : controls) {
     if (!control || !NamedLike(control, oField.Key))
       continue;
+    const QVariant before = ShownValue(control);
+    bool taken = true;
     if (auto *imageCombo = qobject_cast<ImageCombo *>(control))
-      SetImageComboValue(imageCombo, vValue);
+      taken = SetImageComboValue(imageCombo, vValue);
     else if (auto *combo = qobject_cast<QComboBox *>(control))
       combo->setCurrentIndex(FindListIndex(VariantText(vValue), combo));
     else if (auto *check = qobject_cast<QCheckBox *>(control))
-      SetCheckBoxValue(check, vValue);
+      taken = SetCheckBoxValue(check, vValue);
     else if (auto *option = qobject_cast<QRadioButton *>(control)) {
-      if (const auto checked = VariantBoolean(vValue))
+      const auto checked = VariantBoolean(vValue);
+      taken = checked.has_value();
+      if (checked)
         option->setChecked(*checked);
     } else
-      SetDefaultProperty(control, vValue);
+      taken = SetDefaultProperty(control, vValue);
+    if (taken && control->isWidgetType() && ShownValue(control) == before)
+      RaiseUnchanged(control);
   }
   oField.Value = vValue;
 }

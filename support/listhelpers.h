@@ -45,8 +45,14 @@ std::optional<qint16> FindComboIndex(const QComboBox *combo, const QString &text
 //   QRadioButton  checked as the value's Boolean
 //   other         its main property: the text of a text box or a label, the
 //                 value of a spin box, the entry of a list box with that text
-// A value a control cannot take leaves that control as it was. Then the
-// field's Value becomes `value`, whether or not a control matched.
+// A value a control cannot take leaves that control as it was. A value a
+// control takes runs the control's handlers as a user's choice would, also
+// when the control already showed that value: its change signal is raised
+// then (combo boxes currentIndexChanged, check boxes and option buttons
+// toggled, text boxes textChanged, sliders and spin boxes valueChanged, list
+// boxes currentRowChanged), so a form connects its handlers to those
+// signals. Then the field's Value becomes `value`, whether or not a control
+// matched.
 void SetControlValue(QObject *form, Field &oField, const QVariant &vValue);
 // The same over a given set of controls (a form whose frame is shown elsewhere).
 void SetControlValue(const QList<QWidget *> &controls, Field &oField, const QVariant &vValue);

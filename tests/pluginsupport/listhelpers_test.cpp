@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -183,6 +184,47 @@ TEST_F(SetControlValueTest, EveryElementOfAControlArrayAndNoControlAtAll) {
   noForm.Key = "txtVolume";
   SetControlValue(static_cast<QObject *>(nullptr), noForm, 4);
   EXPECT_EQ(noForm.Value, QVariant(4));
+}
+
+TEST_F(SetControlValueTest, AValueSetByCodeRunsTheHandlerAlsoWhenUnchanged) {
+  auto *slider = add<QSlider>("hsbSpeed");
+  slider->setRange(1, 100);
+  slider->setValue(40);
+  check->setChecked(true);
+  combo->setCurrentIndex(1);
+  edit->setText("5");
+  int comboRuns = 0, checkRuns = 0, editRuns = 0, sliderRuns = 0, optionRuns = 0;
+  QObject::connect(combo, &QComboBox::currentIndexChanged, [&] { ++comboRuns; });
+  QObject::connect(check, &QCheckBox::toggled, [&] { ++checkRuns; });
+  QObject::connect(edit, &QLineEdit::textChanged, [&] { ++editRuns; });
+  QObject::connect(slider, &QSlider::valueChanged, [&] { ++sliderRuns; });
+  QObject::connect(option, &QRadioButton::toggled, [&] { ++optionRuns; });
+
+  // Unchanged values: each handler runs once.
+  set("cboLiquid", "Ethanol");
+  set("chkBlowOut", true);
+  set("txtVolume", "5");
+  set("hsbSpeed", 40);
+  set("optSlow", false);
+  EXPECT_EQ(comboRuns, 1);
+  EXPECT_EQ(checkRuns, 1);
+  EXPECT_EQ(editRuns, 1);
+  EXPECT_EQ(sliderRuns, 1);
+  EXPECT_EQ(optionRuns, 1);
+
+  // Changed values: Qt's own signal, once, not twice.
+  set("cboLiquid", "DMSO");
+  set("chkBlowOut", false);
+  set("hsbSpeed", 60);
+  EXPECT_EQ(comboRuns, 2);
+  EXPECT_EQ(checkRuns, 2);
+  EXPECT_EQ(sliderRuns, 2);
+
+  // A value the control does not take runs nothing.
+  set("chkBlowOut", QString("yes"));
+  set("hsbSpeed", QString("fast"));
+  EXPECT_EQ(checkRuns, 2);
+  EXPECT_EQ(sliderRuns, 2);
 }
 
 // ---- FillListFromIni ------------------------------------------------------------
