@@ -4,17 +4,18 @@
 // SetControlValue selects its items by key or by 1-based position, and a
 // command stores the 1-based position of the selected item.
 
-#include <QComboBox>
+#include "dropdowncombo.h"
+
 #include <QIcon>
 #include <QString>
 
-class ImageCombo : public QComboBox {
+class ImageCombo : public DropDownCombo {
   Q_OBJECT
 public:
   // The item role that holds an item's key.
   static constexpr int KeyRole = Qt::UserRole + 1;
 
-  explicit ImageCombo(QWidget *parent = nullptr) : QComboBox(parent) {}
+  explicit ImageCombo(QWidget *parent = nullptr) : DropDownCombo(parent) {}
 
   // Appends an item; returns its index (from 0).
   int AddItem(const QString &key, const QString &text, const QIcon &icon = QIcon());
