@@ -111,7 +111,9 @@ QString CommandListing(const CmdFields &document, const CmdTemplates *templates)
 }
 
 QString FieldValueText(const QVariant &value) {
-  const QLocale locale;
+  // Regional decimal marks and dates, but numbers without group separators.
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
   switch (value.typeId()) {
   case QMetaType::Bool: return YesNo(value.toBool());
   case QMetaType::QString: return value.toString();
