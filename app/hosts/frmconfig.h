@@ -33,5 +33,4 @@ private:
   void releaseForm();
 
   std::shared_ptr<IConfigForm> form_;
-  bool released_ = false;
 };

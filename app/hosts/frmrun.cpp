@@ -11,7 +11,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopedValueRollback>
 
 namespace {
 constexpr int kHelpContext = 2001;
@@ -50,6 +49,13 @@ FrmRun::FrmRun(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *parent)
 }
 
 FrmRun::~FrmRun() {
+  // Destroyed in the middle of a run: the main window and the editor are
+  // not left in their running state.
+  if (busy_) {
+    setMainWindowEnabled(true);
+    if (HostEditor *active = editor())
+      active->setExecuting(false);
+  }
   restoreCursor();
   // A window destroyed without a close still hands the form back.
   releaseForm();
@@ -103,8 +109,6 @@ void FrmRun::restoreCursor() {
 void FrmRun::Start() {
   if (busy_)
     return;
-  // The window is held until the run has returned, whatever its handlers do.
-  QPointer<FrmRun> self(this);
   HostEditor *active = editor();
   if (!active)
     return;
@@ -114,47 +118,46 @@ void FrmRun::Start() {
   }
   startedOnce_ = true;
 
-  {
-    QScopedValueRollback<bool> busy(busy_, true);
-    if (!active->FileValid() || (active->HasScriptCmd() && !skipPreValidate_)) {
-      // The validation pass runs while this window stays; on success the
-      // window takes the new run list as a freshly opened one would.
-      shell().RunStart();
-      if (!self)
-        return;
-      active = editor();
-      if (!active)
-        return;
-      if (active->FileValid())
-        TakeRunList(*active);
-    }
-    skipPreValidate_ = false;
-    if (!active->FileValid())
-      return;
-
-    if (!cursorSet_) {
-      QApplication::setOverrideCursor(Qt::BusyCursor);
-      cursorSet_ = true;
-    }
-    setMainWindowEnabled(false);
-    active->setExecuting(true);
-    setRunning(true);
-    cmdButton(kStop)->setFocus();
-
-    if (form_)
-      form_->StartRun(false, QString());
+  // The handlers below yield to the message loop: the window may be gone
+  // when they return, and then nothing of it is touched again.
+  QPointer<FrmRun> self(this);
+  busy_ = true;
+  if (!active->FileValid() || (active->HasScriptCmd() && !skipPreValidate_)) {
+    // The validation pass runs while this window stays; on success the
+    // window takes the new run list as a freshly opened one would.
+    shell().RunStart();
     if (!self)
       return;
     active = editor();
-    if (active) {
-      if (const std::shared_ptr<CmdFields> document = active->CmdFields(); document && document->Changed)
-        active->setChanged(true);
-      setRunning(false);
-      active->setExecuting(false);
-      shell().ActiveFormChange(active->Tag());
-    } else {
-      setRunning(false);
-    }
+    if (active && active->FileValid())
+      TakeRunList(*active);
+  }
+  skipPreValidate_ = false;
+  if (!active || !active->FileValid()) {
+    busy_ = false;
+    return;
+  }
+
+  if (!cursorSet_) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    cursorSet_ = true;
+  }
+  setMainWindowEnabled(false);
+  active->setExecuting(true);
+  setRunning(true);
+  cmdButton(kStop)->setFocus();
+
+  if (form_)
+    form_->StartRun(false, QString());
+  if (!self)
+    return;
+  busy_ = false;
+  setRunning(false);
+  if ((active = editor())) {
+    if (const std::shared_ptr<CmdFields> document = active->CmdFields(); document && document->Changed)
+      active->setChanged(true);
+    active->setExecuting(false);
+    shell().ActiveFormChange(active->Tag());
   }
   setMainWindowEnabled(true);
   restoreCursor();

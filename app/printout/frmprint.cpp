@@ -100,23 +100,27 @@ FrmPrint::~FrmPrint() {
 void FrmPrint::buildToolbar() {
   struct Button {
     const char *key;
+    const char *theme;
     QStyle::StandardPixmap icon;
   };
+  // Icons of the desktop theme, with the style's own where the theme has none.
   const std::vector<std::vector<Button>> groups = {
-      {{"_15", QStyle::SP_MediaSkipBackward},
-       {"_17", QStyle::SP_MediaSeekBackward},
-       {"_18", QStyle::SP_MediaSeekForward},
-       {"_16", QStyle::SP_MediaSkipForward}},
-      {{"_06", QStyle::SP_DialogSaveButton}, {"_20", QStyle::SP_FileDialogDetailedView}},
-      {{"_25", QStyle::SP_BrowserReload}},
-      {{"_22", QStyle::SP_DialogHelpButton}},
+      {{"_15", "go-first", QStyle::SP_MediaSkipBackward},
+       {"_17", "go-previous", QStyle::SP_MediaSeekBackward},
+       {"_18", "go-next", QStyle::SP_MediaSeekForward},
+       {"_16", "go-last", QStyle::SP_MediaSkipForward}},
+      {{"_06", "document-print", QStyle::SP_DialogSaveButton},
+       {"_20", "document-properties", QStyle::SP_FileDialogDetailedView}},
+      {{"_25", "view-refresh", QStyle::SP_BrowserReload}},
+      {{"_22", "help-contents", QStyle::SP_MessageBoxQuestion}},
   };
   toolbar_->setIconSize(QSize(16, 16));
   for (const auto &group : groups) {
     toolbar_->addSeparator();
     for (const Button &button : group) {
       const QString key = QString::fromLatin1(button.key);
-      QAction *action = toolbar_->addAction(style()->standardIcon(button.icon), QString());
+      const QIcon icon = QIcon::fromTheme(QString::fromLatin1(button.theme), style()->standardIcon(button.icon));
+      QAction *action = toolbar_->addAction(icon, QString());
       action->setObjectName(key);
       action->setToolTip(hoststrings::ToolTip(key.mid(1)));
       connect(action, &QAction::triggered, this, [this, key] { ButtonClick(key); });

@@ -217,3 +217,19 @@ TEST(RunWindow, ChangedGoesToTheEditorAndHelpUsesTheWindowsContext) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RunWindow, AWindowDestroyedDuringARunLeavesTheMainWindowUsable) {
+  RunFixture f;
+  FrmRun *window = f.window;
+  f.form->onStartRun = [&] { delete window; };
+  window->Start();
+  EXPECT_TRUE(f.window.isNull());
+  EXPECT_TRUE(f.shell.mainEnabled);
+  EXPECT_FALSE(f.shell.editor.executing);
+  EXPECT_EQ(f.form->widgets.frame->parentWidget(), &f.form->widgets.home);
+  EXPECT_EQ(f.form->parent, nullptr);
+}
+
+} // namespace
