@@ -66,23 +66,13 @@ void FrmAddIn::Help() {
 }
 
 void FrmAddIn::closeEvent(QCloseEvent *event) {
-  if (disableClose_) {
+  const CloseAnswer answer = confirmClose(windowTitle(), [this] {
+    if (form_)
+      form_->SaveChanges();
+  });
+  if (answer != CloseAnswer::Close) {
     event->ignore();
-    TreeView1()->setFocus();
     return;
-  }
-  if (changed_) {
-    switch (askSaveChanges(windowTitle())) {
-    case msgbox::Yes:
-      if (form_)
-        form_->SaveChanges();
-      break;
-    case msgbox::No: break;
-    default:
-      event->ignore();
-      TreeView1()->setFocus();
-      return;
-    }
   }
   releaseForm();
   showChangedPanel(false);

@@ -97,25 +97,16 @@ void FrmConfig::showAutoCorrect() {
 }
 
 void FrmConfig::closeEvent(QCloseEvent *event) {
-  if (disableClose_) {
+  const CloseAnswer answer = confirmClose(hoststrings::Load(2), [this] { save(); });
+  if (answer == CloseAnswer::Busy) {
     event->ignore();
-    TreeView1()->setFocus();
     return;
   }
-  bool refused = false;
-  if (changed_) {
-    switch (askSaveChanges(hoststrings::Load(2))) {
-    case msgbox::Yes: save(); break;
-    case msgbox::No: break;
-    default: refused = true; break;
-    }
-  }
-  if (refused) {
-    event->ignore();
-    TreeView1()->setFocus();
-  } else {
+  if (answer == CloseAnswer::Close) {
     release();
     event->accept();
+  } else {
+    event->ignore();
   }
   showAutoCorrect();
   returnToEditor();

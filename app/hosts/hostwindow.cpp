@@ -166,8 +166,19 @@ void HostWindow::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
 }
 
-int HostWindow::askSaveChanges(const QString &title) {
-  return MsgBox(hoststrings::Load(401), msgbox::YesNoCancel | msgbox::Exclamation, title);
+HostWindow::CloseAnswer HostWindow::confirmClose(const QString &title, const std::function<void()> &save) {
+  if (disableClose_) {
+    treeView_->setFocus();
+    return CloseAnswer::Busy;
+  }
+  if (changed_) {
+    switch (MsgBox(hoststrings::Load(401), msgbox::YesNoCancel | msgbox::Exclamation, title)) {
+    case msgbox::Yes: save(); break;
+    case msgbox::No: break;
+    default: treeView_->setFocus(); return CloseAnswer::Cancelled;
+    }
+  }
+  return CloseAnswer::Close;
 }
 
 void HostWindow::returnToEditor() {

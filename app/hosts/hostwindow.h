@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -78,8 +79,11 @@ protected:
   // client area, places the button row and holds the size.
   void fitWindow(hostlayout::Kind kind, bool showButtons = true, bool showStatusBar = true);
 
-  // Asks "Save changes ?"; the answer (Yes, No or Cancel).
-  int askSaveChanges(const QString &title);
+  // The close guard of the windows that keep unsaved changes: refused while
+  // DisableClose is set; with changes, "Save changes ?" (Yes calls save,
+  // Cancel refuses). A refused close gives the focus to TreeView1.
+  enum class CloseAnswer { Busy, Cancelled, Close };
+  CloseAnswer confirmClose(const QString &title, const std::function<void()> &save);
   // The main window's editor becomes the active window again.
   void returnToEditor();
 
