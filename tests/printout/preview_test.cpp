@@ -226,6 +226,19 @@ TEST(PrintPreview, PrinterSetupInLandscapeResizesThePagesAndStartsAgainFromPageO
   EXPECT_EQ(w.Engine()->Page().Orientation(), zkprint::QuilloLandscape);
 }
 
+TEST(PrintPreview, EveryActionWorksOnTheDocumentItWasOpenedFor) {
+  PreviewFixture f(LongDocument(2, "first.obs"));
+  // Another editor becomes the active one while the preview is open.
+  f.shell.editor.document = LongDocument(2, "second.obs");
+  f.window->DoPreview();
+  f.window->ButtonClick("_25");
+  EXPECT_EQ(f.pageTexts(1)[1], "File\t: first.obs");
+  f.window->setPrinterSetupDialog([](QPrinter &, QWidget *) { return false; });
+  f.window->DoPrinterSetUp();
+  EXPECT_EQ(f.pageTexts(1)[1], "File\t: first.obs");
+  EXPECT_EQ(f.window->sbrStatusBar()->findChild<QLabel *>("Filename")->text(), "Sequence file 'first.obs' ");
+}
+
 TEST(PrintPreview, ClosingGivesUpPrintSetupAndTheWindowListEntry) {
   PreviewFixture f(LongDocument(2));
   f.window->DoPreview();
