@@ -11,13 +11,16 @@
 class CmdTemplates;
 class QObject;
 
-// Any host window: the changed flag and the status panel "STATUS".
+// Any host window: the changed flag, the status panel "STATUS" and the
+// guard against closing the window under a long operation.
 class ORBELLE_CMDS_EXPORT IHostWindow {
 public:
   virtual ~IHostWindow();
   virtual bool Changed() const = 0;
   virtual void setChanged(bool changed) = 0;
   virtual void SetStatusText(const QString &text) = 0;
+  // While set, the host refuses to close. Hosts without the guard ignore it.
+  virtual void setDisableClose(bool disable) {}
 };
 
 // The sequence editor window, as the command forms use it.
@@ -37,4 +40,5 @@ ORBELLE_CMDS_EXPORT IHostWindow *Window(QObject *host);
 ORBELLE_CMDS_EXPORT ISequenceEditorHost *Editor(QObject *host);
 ORBELLE_CMDS_EXPORT void SetChanged(QObject *host, bool changed);
 ORBELLE_CMDS_EXPORT void SetStatusText(QObject *host, const QString &text);
+ORBELLE_CMDS_EXPORT void SetDisableClose(QObject *host, bool disable);
 } // namespace host

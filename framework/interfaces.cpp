@@ -40,4 +40,9 @@ void SetStatusText(QObject *host, const QString &text) {
     w->SetStatusText(text);
 }
 
+void SetDisableClose(QObject *host, bool disable) {
+  if (auto *w = Window(host))
+    w->setDisableClose(disable);
+}
+
 } // namespace host

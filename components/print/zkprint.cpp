@@ -93,10 +93,13 @@ PrintResult ZKPrint::run() {
     if (destination->IsPrinter())
       destination->SetOrientation(page_.Orientation()); // a refused value leaves the printer as it was
 
+    // A section whose font the destination refuses is left out of the print
+    // (its text only); the rest of the page still prints.
+    bodyShown_ = applyFont(*destination, body_);
     // The footer band is measured in the footer's own font, which is the one
-    // the footer is printed in; "Page 1" is reserved even without page numbers.
-    if (!applyFont(*destination, footer_))
-      return PrintResult::Failed;
+    // the footer is printed in; "Page 1" is reserved even without page
+    // numbers. A refused footer font leaves the destination's font to measure with.
+    applyFont(*destination, footer_);
     const std::optional<double> pageLine = destination->TextHeight(pageText(1));
     const std::optional<double> footerLines = destination->TextHeight(footer_.Text());
     const std::optional<double> height = destination->ScaleHeight();
@@ -115,7 +118,7 @@ PrintResult ZKPrint::run() {
   page_.SetNumber(1);
   printPageHeader();
 
-  const QString text = body_.Text();
+  const QString text = bodyShown_ ? body_.Text() : QString();
   const qsizetype length = text.size();
   QString line;
   for (qsizetype i = 0; i < length; ++i) {
@@ -228,8 +231,15 @@ bool ZKPrint::printSectionLines(PrintDestination &destination, const QString &te
 void ZKPrint::printPageHeader() {
   status_->SetPageLabel(QStringLiteral("Preparing page %1, please wait ...").arg(page_.Number()));
   const std::shared_ptr<PrintDestination> destination = destination_;
-  if (!destination || !applyFont(*destination, header_))
+  if (!destination)
     return;
+  if (!applyFont(*destination, header_)) {
+    // Without its font the header is left out and the body starts at the top.
+    destination->SetCurrentX(page_.LeftMargin());
+    destination->SetCurrentY(page_.TopMargin());
+    applyFont(*destination, body_);
+    return;
+  }
   destination->SetCurrentY(page_.TopMargin());
   if (!printSectionLines(*destination, header_.Text()))
     return;

@@ -90,6 +90,8 @@ private:
   bool autoNewPage_ = true;
   bool pause_ = false;
   bool printing_ = false;
+  bool bodyShown_ = true; // the destination took the body's font
+
   std::unique_ptr<StatusWindow> status_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -175,12 +176,59 @@ TEST(PrintEngine, DestinationFailuresEndThePrintQuietly) {
   QObject::connect(&print, &ZKPrint::NewPage, &print, [&](qint16) { print.SetDestination(nullptr); });
   print.Body().SetText(Lines(200));
   EXPECT_EQ(print.StartPrint(), PrintResult::Failed);
+}
 
-  // A section font size that is no size fails the measuring of the footer band.
-  ZKPrint other;
-  Prepare(other, 3);
-  other.Footer().SetFontSize("large");
-  EXPECT_EQ(other.StartPrint(NewPage()), PrintResult::Failed);
+// A font the destination refuses leaves only its own section's text out.
+TEST(PrintEngine, RefusedSectionFontLeavesThatSectionOutAndThePrintGoesOn) {
+  enum Which { HeaderFont, BodyFont, FooterFont };
+  struct Case {
+    Which which;
+    QString size;
+    bool header, body, footer; // which texts are printed
+  };
+  const Case cases[] = {
+      {FooterFont, "", true, true, false},
+      {FooterFont, "large", true, true, false},
+      {HeaderFont, "0", false, true, true},
+      {BodyFont, "-4", true, false, true},
+  };
+  size_t fullPages = 0;
+  {
+    ZKPrint reference;
+    Prepare(reference, 130);
+    PreviewRun run(reference);
+    ASSERT_EQ(reference.StartPrint(), PrintResult::Finished);
+    fullPages = run.pages.size();
+    ASSERT_GT(fullPages, 1u);
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.which * 10 + c.size.size());
+    ZKPrint print;
+    Prepare(print, 130); // more than one page
+    Section &section = c.which == HeaderFont ? print.Header() : c.which == BodyFont ? print.Body() : print.Footer();
+    section.SetFontSize(c.size);
+    PreviewRun run(print);
+    ASSERT_EQ(print.StartPrint(), PrintResult::Finished);
+    const size_t pages = run.pages.size();
+    if (!c.body)
+      EXPECT_EQ(pages, 1u);
+    else if (c.header)
+      EXPECT_EQ(pages, fullPages);
+    else
+      EXPECT_LE(pages, fullPages); // without a header a page holds more lines
+
+    for (size_t p = 0; p < pages; ++p) {
+      const QStringList texts = Texts(TextItems(*run.pages[p]));
+      EXPECT_EQ(texts.contains("Header"), c.header);
+      EXPECT_EQ(texts.contains("Footer"), c.footer);
+      EXPECT_EQ(texts.contains(QString("Page %1").arg(p + 1)), c.footer);
+      EXPECT_EQ(texts.filter(QRegularExpression("^Line ")).isEmpty(), !c.body);
+      if (c.body && !c.header) {
+        // The body takes the header's place at the top of every page.
+        EXPECT_EQ(TextItems(*run.pages[p]).front().y, print.Page().TopMargin());
+      }
+    }
+  }
 }
 
 TEST(PrintEngine, StartingAPrintFromInsideOneIsRefused) {

@@ -1,0 +1,213 @@
+#include "frmrun.h"
+
+#include "cmdfields.h"
+#include "dialogs.h"
+#include "hoststrings.h"
+#include "icmds.h"
+#include "imachinecontrol.h"
+#include "irun.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr int kHelpContext = 2001;
+constexpr int kHelp = 2;
+constexpr int kStart = 3;
+constexpr int kStop = 4;
+} // namespace
+
+FrmRun::FrmRun(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *parent)
+    : HostWindow(shell, std::move(cmds), false, parent) {
+  setObjectName(QStringLiteral("frmRun"));
+  setWindowTitle(hoststrings::Load(6));
+  addButtons({kHelp, kStart, kStop});
+  addPanel(QString(), true);
+
+  if (this->cmds())
+    if (const std::shared_ptr<IRun> run = this->cmds()->Run())
+      form_ = run->Form();
+  if (form_) {
+    form_->setFormParent(this);
+    form_->setOrbelleCmds(this->cmds());
+    form_->setCmdFields(runCmdFields_);
+    QWidget *frame = form_->Frame();
+    embedFrame(frame);
+    form_->UpdateFrame();
+    if (frame)
+      frame->setVisible(true);
+  }
+  fitWindow(hostlayout::Kind::Run);
+  setRunning(false);
+  SetPanel(Panel(1), hoststrings::Load(407));
+
+  connect(cmdButton(kHelp), &QPushButton::clicked, this, &FrmRun::Help);
+  connect(cmdButton(kStart), &QPushButton::clicked, this, &FrmRun::Start);
+  connect(cmdButton(kStop), &QPushButton::clicked, this, &FrmRun::Stop);
+}
+
+FrmRun::~FrmRun() {
+  // Destroyed in the middle of a run: the main window and the editor are
+  // not left in their running state.
+  if (busy_) {
+    setMainWindowEnabled(true);
+    if (HostEditor *active = editor())
+      active->setExecuting(false);
+  }
+  restoreCursor();
+  // A window destroyed without a close still hands the form back.
+  releaseForm();
+}
+
+void FrmRun::setRunCmdFields(const std::shared_ptr<CmdFields> &runList) {
+  runCmdFields_ = runList;
+  if (form_)
+    form_->setCmdFields(runList);
+}
+
+void FrmRun::TakeRunList(HostEditor &editor) {
+  setRunCmdFields(editor.RunCmdFields());
+  const std::shared_ptr<CmdFields> document = editor.CmdFields();
+  if (runCmdFields_ && document) {
+    const FileInfo &from = document->FileInfo();
+    FileInfo &to = runCmdFields_->FileInfo();
+    to.SequenceValid = from.SequenceValid;
+    to.Filename = from.Filename;
+    to.LastRunDate = from.LastRunDate;
+    to.LastRunDuration = from.LastRunDuration;
+  }
+  if (form_)
+    form_->UpdateFrame();
+  SetPanel(Panel(1), QString());
+}
+
+bool FrmRun::Changed() const { return false; }
+
+void FrmRun::setChanged(bool changed) {
+  if (HostEditor *active = editor())
+    active->setChanged(changed);
+}
+
+void FrmRun::SetStatusText(const QString &text) { SetPanel(Panel(1), text); }
+
+void FrmRun::setRunning(bool running) {
+  cmdButton(kStart)->setEnabled(!running);
+  cmdButton(kStop)->setEnabled(running);
+}
+
+void FrmRun::setMainWindowEnabled(bool enabled) { shell().EnableMainWindow(enabled); }
+
+void FrmRun::restoreCursor() {
+  if (cursorSet_) {
+    QApplication::restoreOverrideCursor();
+    cursorSet_ = false;
+  }
+}
+
+void FrmRun::Start() {
+  if (busy_)
+    return;
+  HostEditor *active = editor();
+  if (!active)
+    return;
+  if (!active->GlobalValueList().isEmpty() && startedOnce_) {
+    shell().GetGlobalValues(true);
+    return;
+  }
+  startedOnce_ = true;
+
+  // The handlers below yield to the message loop: the window may be gone
+  // when they return, and then nothing of it is touched again.
+  QPointer<FrmRun> self(this);
+  busy_ = true;
+  if (!active->FileValid() || (active->HasScriptCmd() && !skipPreValidate_)) {
+    // The validation pass runs while this window stays; on success the
+    // window takes the new run list as a freshly opened one would.
+    shell().RunStart();
+    if (!self)
+      return;
+    active = editor();
+    if (active && active->FileValid())
+      TakeRunList(*active);
+  }
+  skipPreValidate_ = false;
+  if (!active || !active->FileValid()) {
+    busy_ = false;
+    return;
+  }
+
+  if (!cursorSet_) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    cursorSet_ = true;
+  }
+  setMainWindowEnabled(false);
+  active->setExecuting(true);
+  setRunning(true);
+  cmdButton(kStop)->setFocus();
+
+  if (form_)
+    form_->StartRun(false, QString());
+  if (!self)
+    return;
+  busy_ = false;
+  setRunning(false);
+  if ((active = editor())) {
+    if (const std::shared_ptr<CmdFields> document = active->CmdFields(); document && document->Changed)
+      active->setChanged(true);
+    active->setExecuting(false);
+    shell().ActiveFormChange(active->Tag());
+  }
+  setMainWindowEnabled(true);
+  restoreCursor();
+  raise();
+  activateWindow();
+}
+
+void FrmRun::Stop() {
+  if (form_)
+    form_->PauseRun();
+  const std::shared_ptr<IMachineControl> control = cmds() ? cmds()->MachineControl() : nullptr;
+  const bool aborting = control && control->Abort();
+  cmdButton(kStart)->setEnabled(aborting);
+  cmdButton(kStop)->setEnabled(!aborting);
+  if (aborting) {
+    setMainWindowEnabled(true);
+    restoreCursor();
+  }
+}
+
+void FrmRun::Help() { shell().ShowHelpTopic(kHelpContext); }
+
+void FrmRun::closeEvent(QCloseEvent *event) {
+  HostEditor *active = editor();
+  if (busy_ || disableClose_ || (active && active->Executing())) {
+    // Closing under a running operation would pull the run form from under
+    // it, whoever asks: the operator is pointed to Stop.
+    event->ignore();
+    MsgBox(QStringLiteral("The sequence is being validated or run. Press Stop to end the run before closing "
+                          "this window."),
+           msgbox::Exclamation, windowTitle());
+    return;
+  }
+  release();
+  event->accept();
+}
+
+void FrmRun::release() {
+  releaseForm();
+  shell().RemoveLoadedForm(Tag());
+  returnToEditor();
+}
+
+void FrmRun::releaseForm() {
+  giveFrameBack();
+  runCmdFields_.reset();
+  if (form_) {
+    form_->setCmdFields(nullptr);
+    form_->setFormParent(nullptr);
+    form_->setObjectParent(nullptr);
+  }
+  form_.reset();
+}

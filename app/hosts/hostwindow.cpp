@@ -1,0 +1,188 @@
+#include "hostwindow.h"
+
+#include "dialogs.h"
+#include "hoststrings.h"
+#include "icmds.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+namespace {
+constexpr int kButtonWidth = 81;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 8;
+constexpr int kChangedPanelWidth = 90;
+} // namespace
+
+HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool changedIndicator, QWidget *parent)
+    : QWidget(parent, Qt::Window), shell_(shell), cmds_(std::move(cmds)), changedIndicator_(changedIndicator),
+      picFrame_(new QWidget(this)), picButtons_(new QWidget(this)), sbStatusBar_(new QStatusBar(this)),
+      treeView_(new QTreeView(picFrame_)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  picFrame_->setObjectName(QStringLiteral("picFrame"));
+  picButtons_->setObjectName(QStringLiteral("picButtons"));
+  sbStatusBar_->setObjectName(QStringLiteral("sbStatusBar"));
+  sbStatusBar_->setSizeGripEnabled(false);
+  sbStatusBar_->adjustSize();
+  // Lies under the embedded frame; it only takes the focus when a close is refused.
+  treeView_->setObjectName(QStringLiteral("TreeView1"));
+  treeView_->setGeometry(0, 0, 1, 1);
+  treeView_->setFocusPolicy(Qt::NoFocus);
+  picFrame_->setFocusPolicy(Qt::StrongFocus);
+  picFrame_->resize(0, 0);
+}
+
+HostWindow::~HostWindow() = default;
+
+QPushButton *HostWindow::cmdButton(int index) const {
+  const auto found = buttons_.find(index);
+  return found == buttons_.end() ? nullptr : found->second;
+}
+
+QLabel *HostWindow::Panel(int panel) const {
+  return panel >= 1 && panel <= static_cast<int>(panels_.size()) ? panels_[panel - 1].second : nullptr;
+}
+
+QLabel *HostWindow::panelByKey(const QString &key) const {
+  for (const auto &[k, label] : panels_)
+    if (!key.isEmpty() && k.compare(key, Qt::CaseInsensitive) == 0)
+      return label;
+  return nullptr;
+}
+
+void HostWindow::addButtons(std::initializer_list<int> indexes) {
+  int x = 0;
+  for (int index : indexes) {
+    auto *button = new QPushButton(picButtons_);
+    button->setObjectName(QStringLiteral("cmdButton_%1").arg(index));
+    button->setText(hoststrings::Load(700 + index));
+    button->setGeometry(x, 0, kButtonWidth, kButtonHeight);
+    buttons_[index] = button;
+    x += kButtonWidth + kButtonGap;
+  }
+  picButtons_->resize(qMax(0, x - kButtonGap), kButtonHeight);
+}
+
+QLabel *HostWindow::addPanel(const QString &key, bool stretch) {
+  auto *label = new QLabel(sbStatusBar_);
+  label->setObjectName(key.isEmpty() ? QStringLiteral("panel%1").arg(panels_.size() + 1) : key);
+  if (!stretch)
+    label->setFixedWidth(kChangedPanelWidth);
+  sbStatusBar_->addPermanentWidget(label, stretch ? 1 : 0);
+  panels_.emplace_back(key, label);
+  return label;
+}
+
+void HostWindow::SetPanel(QLabel *panel, const QString &text) {
+  if (!panel)
+    return;
+  panel->setPixmap(QPixmap());
+  panel->setText(text + QLatin1Char(' '));
+}
+
+void HostWindow::setChanged(bool changed) {
+  changed_ = changed;
+  showChangedPanel(changed);
+}
+
+void HostWindow::showChangedPanel(bool changed) {
+  QLabel *panel = panelByKey(QStringLiteral("CHANGED"));
+  if (!changedIndicator_ || !panel)
+    return;
+  SetPanel(panel, changed ? hoststrings::Load(402) : QString());
+  // The panel stands out while there are unsaved changes.
+  panel->setStyleSheet(changed ? QStringLiteral("QLabel { color: #b00000; font-weight: bold; }") : QString());
+}
+
+void HostWindow::embedFrame(QWidget *frame) {
+  if (!frame)
+    return;
+  frame_ = frame;
+  frameHome_ = frame->parentWidget();
+  frame->setParent(picFrame_);
+  frame->move(0, 0);
+  frame->raise();
+  picFrame_->setFixedSize(frame->size());
+  picFrame_->setEnabled(true);
+  frame->setVisible(true);
+}
+
+void HostWindow::giveFrameBack() {
+  if (!frame_)
+    return;
+  QWidget *frame = frame_;
+  frame_ = nullptr;
+  // The form keeps its frame for the next window that carries it.
+  frame->setParent(frameHome_);
+  frame->move(0, 0);
+}
+
+void HostWindow::fitWindow(hostlayout::Kind kind, bool showButtons, bool showStatusBar) {
+  hostlayout::Input in;
+  in.kind = kind;
+  in.frame = picFrame_->size();
+  in.buttons = picButtons_->size();
+  in.buttonHeight = kButtonHeight;
+  in.statusHeight = sbStatusBar_->sizeHint().height();
+  in.showButtons = showButtons;
+  in.showStatusBar = showStatusBar;
+  const hostlayout::Result out = hostlayout::Layout(in);
+  picFrame_->move(0, 0);
+  picButtons_->move(out.buttons);
+  sbStatusBar_->setGeometry(0, out.statusTop, out.client.width(), in.statusHeight);
+  sbStatusBar_->setVisible(kind != hostlayout::Kind::AddIn || showStatusBar);
+  picButtons_->setVisible(kind != hostlayout::Kind::AddIn || showButtons);
+  heldSize_ = out.client;
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  resize(out.client);
+  if (QWidget *main = shell().MainWindow()) {
+    const QRect area = main->contentsRect();
+    QPoint topLeft = hostlayout::Centred(area.size(), out.client);
+    if (isWindow())
+      topLeft = main->mapToGlobal(area.topLeft() + topLeft);
+    move(topLeft);
+  }
+  holdSize();
+}
+
+void HostWindow::holdSize() {
+  // The user cannot change the size by the border; a maximised window may
+  // take any size up to the screen.
+  if (isMaximized()) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else if (heldSize_.isValid()) {
+    setFixedSize(heldSize_);
+  }
+}
+
+void HostWindow::changeEvent(QEvent *event) {
+  if (event->type() == QEvent::WindowStateChange)
+    holdSize();
+  QWidget::changeEvent(event);
+}
+
+HostWindow::CloseAnswer HostWindow::confirmClose(const QString &title, const std::function<void()> &save) {
+  if (disableClose_) {
+    treeView_->setFocus();
+    return CloseAnswer::Busy;
+  }
+  if (changed_) {
+    switch (MsgBox(hoststrings::Load(401), msgbox::YesNoCancel | msgbox::Exclamation, title)) {
+    case msgbox::Yes: save(); break;
+    case msgbox::No: break;
+    default: treeView_->setFocus(); return CloseAnswer::Cancelled;
+    }
+  }
+  return CloseAnswer::Close;
+}
+
+void HostWindow::returnToEditor() {
+  HostEditor *active = editor();
+  shell().ActiveFormChange(active ? active->Tag() : 0);
+  shell().ShowPipettorName();
+}

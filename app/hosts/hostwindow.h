@@ -1,0 +1,112 @@
+#pragma once
+// What the run, options and add-in windows share: they carry the editing
+// frame of a plug-in form. The window takes the form's frame into picFrame,
+// sizes itself around it with a row of buttons and a status bar, and holds
+// that size; the plug-in reaches the window back through IHostWindow to
+// report unsaved changes, write status text and guard long operations
+// against a close. Every window gives the frame back to its form when it is
+// released, since the form outlives it and the next host wires it again.
+
+#include "hostinterfaces.h"
+#include "hostlayout.h"
+#include "hostshell.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+
+class ICmds;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTreeView;
+
+class HostWindow : public QWidget, public IHostWindow {
+  Q_OBJECT
+public:
+  ~HostWindow() override;
+
+  // The key under which the main window lists this window.
+  int Tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+
+  QWidget *picFrame() const { return picFrame_; }
+  QWidget *picButtons() const { return picButtons_; }
+  QStatusBar *sbStatusBar() const { return sbStatusBar_; }
+  QTreeView *TreeView1() const { return treeView_; }
+  // Element `index` of the button array; null when the window has no such button.
+  QPushButton *cmdButton(int index) const;
+  // The status panel at 1-based position `panel`.
+  QLabel *Panel(int panel) const;
+  // The embedded frame, while it is here.
+  QWidget *EmbeddedFrame() const { return frame_; }
+  // The size the window keeps (its client size once wired).
+  QSize HeldSize() const { return heldSize_; }
+
+  // IHostWindow: windows without the changed indicator keep nothing here.
+  bool Changed() const override { return changed_; }
+  void setChanged(bool changed) override;
+  void setDisableClose(bool disable) override { disableClose_ = disable; }
+  bool DisableClose() const { return disableClose_; }
+
+protected:
+  HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool changedIndicator, QWidget *parent);
+
+  HostShell &shell() { return shell_ ? *shell_ : bareShell_; }
+  HostEditor *editor() { return shell().ActiveEditor(); }
+  const std::shared_ptr<ICmds> &cmds() const { return cmds_; }
+
+  // Adds the buttons of the given indexes (captions in the current language).
+  void addButtons(std::initializer_list<int> indexes);
+  // Adds a status panel; the first of a window with the changed indicator
+  // is the narrow "CHANGED" panel.
+  QLabel *addPanel(const QString &key, bool stretch);
+  QLabel *panelByKey(const QString &key) const;
+  // Writes a panel as the shell's panel setter does: no picture, the text
+  // followed by one blank.
+  static void SetPanel(QLabel *panel, const QString &text);
+  // Shows or clears the "CHANGED" panel without touching the kept value.
+  void showChangedPanel(bool changed);
+
+  // Moves the form's frame into picFrame at its own size and shows it.
+  void embedFrame(QWidget *frame);
+  // Gives the frame back to the widget it came from.
+  void giveFrameBack();
+  // Sizes the window around the frame, centres it in the main window's
+  // client area, places the button row and holds the size.
+  void fitWindow(hostlayout::Kind kind, bool showButtons = true, bool showStatusBar = true);
+
+  // The close guard of the windows that keep unsaved changes: refused while
+  // DisableClose is set; with changes, "Save changes ?" (Yes calls save,
+  // Cancel refuses). A refused close gives the focus to TreeView1.
+  enum class CloseAnswer { Busy, Cancelled, Close };
+  CloseAnswer confirmClose(const QString &title, const std::function<void()> &save);
+  // The main window's editor becomes the active window again.
+  void returnToEditor();
+
+  void changeEvent(QEvent *event) override;
+
+  bool changed_ = false;
+  bool disableClose_ = false;
+
+private:
+  void holdSize();
+
+  HostShell *shell_;
+  HostShell bareShell_;
+  std::shared_ptr<ICmds> cmds_;
+  bool changedIndicator_;
+  int tag_ = 0;
+  QWidget *picFrame_;
+  QWidget *picButtons_;
+  QStatusBar *sbStatusBar_;
+  QTreeView *treeView_;
+  std::map<int, QPushButton *> buttons_;
+  std::vector<std::pair<QString, QLabel *>> panels_;
+  QPointer<QWidget> frame_;
+  QPointer<QWidget> frameHome_;
+  QSize heldSize_;
+};

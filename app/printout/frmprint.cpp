@@ -1,0 +1,371 @@
+#include "frmprint.h"
+
+#include "cmdfields.h"
+#include "dialogs.h"
+#include "hosts/hoststrings.h"
+#include "pagepicture.h"
+#include "previewlayout.h"
+#include "printerdestination.h"
+#include "sequenceprintout.h"
+#include "zkprint.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace {
+constexpr int kHelpContext = 1005;
+// Twips: the page's distance from the frame's corner, and the least frame
+// height worth laying out.
+constexpr int kPageMargin = 240;
+constexpr int kMinFrameHeight = 1000;
+
+bool RunPrinterSetupDialog(QPrinter &printer, QWidget *parent) {
+  QPrintDialog dialog(&printer, parent);
+  dialog.setWindowTitle(hoststrings::ToolTip(QStringLiteral("20")));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+class BusyCursor {
+public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+FrmPrint::FrmPrint(HostShell *shell, std::shared_ptr<CmdFields> document, std::shared_ptr<CmdTemplates> templates,
+                   QWidget *parent)
+    : QWidget(parent, Qt::Window), shell_(shell), document_(std::move(document)), templates_(std::move(templates)),
+      printer_(std::make_shared<QPrinter>(QPrinter::HighResolution)), setupDialog_(RunPrinterSetupDialog),
+      print_(new zkprint::ZKPrint(this)), toolbar_(new QToolBar(this)), statusBar_(new QStatusBar(this)),
+      pageCountPanel_(new QLabel(statusBar_)), fileNamePanel_(new QLabel(statusBar_)), frame_(new QWidget(this)),
+      vsb_(new QScrollBar(Qt::Vertical, frame_)), strip_(new QWidget(frame_)),
+      hsb_(new QScrollBar(Qt::Horizontal, strip_)) {
+  setObjectName(QStringLiteral("frmPrint"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(hoststrings::Load(5));
+  toolbar_->setObjectName(QStringLiteral("tbrToolbar"));
+  statusBar_->setObjectName(QStringLiteral("sbrStatusBar"));
+  statusBar_->setSizeGripEnabled(false);
+  frame_->setObjectName(QStringLiteral("picFrame"));
+  frame_->setAutoFillBackground(true);
+  frame_->setBackgroundRole(QPalette::Dark);
+  vsb_->setObjectName(QStringLiteral("vsbScroll"));
+  strip_->setObjectName(QStringLiteral("picHsbScroll"));
+  hsb_->setObjectName(QStringLiteral("hsbScroll"));
+  strip_->resize(hsb_->sizeHint().width(), hsb_->sizeHint().height());
+  vsb_->resize(vsb_->sizeHint());
+  pageCountPanel_->setObjectName(QStringLiteral("PageCount"));
+  pageCountPanel_->setText(QStringLiteral("Page 1 of 1"));
+  pageCountPanel_->setToolTip(QStringLiteral("Page 1 of 1"));
+  fileNamePanel_->setObjectName(QStringLiteral("Filename"));
+  statusBar_->addPermanentWidget(pageCountPanel_);
+  statusBar_->addPermanentWidget(fileNamePanel_, 1);
+
+  auto *first = new zkprint::PagePicture(frame_);
+  first->setObjectName(QStringLiteral("picPrint_1"));
+  pages_.push_back(first);
+  strip_->raise();
+  vsb_->raise();
+
+  connect(vsb_, &QScrollBar::valueChanged, this, &FrmPrint::positionPage);
+  connect(hsb_, &QScrollBar::valueChanged, this, &FrmPrint::positionPage);
+  connect(print_, &zkprint::ZKPrint::NewPage, this, &FrmPrint::onNewPage);
+
+  buildToolbar();
+  this->shell().EnablePrintSetup(true);
+  resetPreview();
+  setPanel(fileNamePanel_, QStringLiteral("Sequence file '") +
+                               (document_ ? document_->FileInfo().Filename : QString()) + QLatin1Char('\''));
+}
+
+FrmPrint::~FrmPrint() {
+  // The engine may still hold a page picture; it goes first.
+  delete print_;
+  print_ = nullptr;
+}
+
+void FrmPrint::buildToolbar() {
+  struct Button {
+    const char *key;
+    const char *theme;
+    QStyle::StandardPixmap icon;
+  };
+  // Icons of the desktop theme, with the style's own where the theme has none.
+  const std::vector<std::vector<Button>> groups = {
+      {{"_15", "go-first", QStyle::SP_MediaSkipBackward},
+       {"_17", "go-previous", QStyle::SP_MediaSeekBackward},
+       {"_18", "go-next", QStyle::SP_MediaSeekForward},
+       {"_16", "go-last", QStyle::SP_MediaSkipForward}},
+      {{"_06", "document-print", QStyle::SP_DialogSaveButton},
+       {"_20", "document-properties", QStyle::SP_FileDialogDetailedView}},
+      {{"_25", "view-refresh", QStyle::SP_BrowserReload}},
+      {{"_22", "help-contents", QStyle::SP_MessageBoxQuestion}},
+  };
+  toolbar_->setIconSize(QSize(16, 16));
+  for (const auto &group : groups) {
+    toolbar_->addSeparator();
+    for (const Button &button : group) {
+      const QString key = QString::fromLatin1(button.key);
+      const QIcon icon = QIcon::fromTheme(QString::fromLatin1(button.theme), style()->standardIcon(button.icon));
+      QAction *action = toolbar_->addAction(icon, QString());
+      action->setObjectName(key);
+      action->setToolTip(hoststrings::ToolTip(key.mid(1)));
+      connect(action, &QAction::triggered, this, [this, key] { ButtonClick(key); });
+    }
+  }
+}
+
+int FrmPrint::toPixels(double twips) const {
+  const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+  return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+
+int FrmPrint::toTwips(int pixels) const {
+  const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+  return static_cast<int>(std::lround(pixels * 1440.0 / dpi));
+}
+
+void FrmPrint::setPanel(QLabel *panel, const QString &text) {
+  panel->setPixmap(QPixmap());
+  panel->setText(text + QLatin1Char(' '));
+}
+
+zkprint::PagePicture *FrmPrint::PagePicture(int index) const {
+  return index >= 1 && index <= static_cast<int>(pages_.size()) ? pages_[index - 1] : nullptr;
+}
+
+QSize FrmPrint::printerPageTwips() const {
+  // The printable area, as the printer destination measures its pages.
+  const QRectF points = printer_->pageLayout().paintRect(QPageLayout::Point);
+  return QSize(static_cast<int>(std::lround(points.width() * 20)), static_cast<int>(std::lround(points.height() * 20)));
+}
+
+void FrmPrint::sizePageToPrinter(zkprint::PagePicture *page) {
+  const QSize size = printerPageTwips();
+  page->SetPageSize(size.width(), size.height());
+}
+
+void FrmPrint::removePagesAfter(int count) {
+  while (static_cast<int>(pages_.size()) > qMax(1, count)) {
+    delete pages_.back();
+    pages_.pop_back();
+  }
+}
+
+void FrmPrint::showOnly(int index) {
+  for (int i = 1; i <= static_cast<int>(pages_.size()); ++i)
+    pages_[i - 1]->setVisible(i == index);
+}
+
+void FrmPrint::resetPreview() {
+  removePagesAfter(1);
+  pages_[0]->Clear();
+  hsb_->setValue(0);
+  vsb_->setValue(0);
+  currentPage_ = 1;
+  sizePageToPrinter(pages_[0]);
+
+  QSize client;
+  QWidget *main = shell().MainWindow();
+  if (main)
+    client = main->contentsRect().size();
+  else if (const QScreen *screen = this->screen())
+    client = screen->availableSize();
+  if (!client.isValid())
+    return;
+  const QRect rect =
+      previewlayout::WindowRect(toTwips(client.width()), toTwips(client.height()), toTwips(pages_[0]->width()));
+  const QRect pixels(toPixels(rect.x()), toPixels(rect.y()), toPixels(rect.width()), toPixels(rect.height()));
+  resize(pixels.size());
+  QPoint topLeft = pixels.topLeft();
+  if (main && isWindow())
+    topLeft = main->mapToGlobal(main->contentsRect().topLeft() + topLeft);
+  move(topLeft);
+  layoutFrame();
+}
+
+void FrmPrint::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutFrame();
+}
+
+void FrmPrint::layoutFrame() {
+  const int toolbarHeight = toolbar_->sizeHint().height();
+  const int statusHeight = statusBar_->sizeHint().height();
+  toolbar_->setGeometry(0, 0, width(), toolbarHeight);
+  statusBar_->setGeometry(0, height() - statusHeight, width(), statusHeight);
+  const int available = height() - toolbarHeight - statusHeight;
+  // A window too low for a frame keeps its last layout.
+  if (available <= toPixels(kMinFrameHeight))
+    return;
+  frame_->setGeometry(0, toolbarHeight, width(), available);
+
+  previewlayout::Frame f;
+  f.size = frame_->size();
+  zkprint::PagePicture *page = PagePicture(currentPage_);
+  f.page = page ? page->size() : QSize();
+  f.scrollBarWidth = vsb_->sizeHint().width();
+  f.scrollBarHeight = hsb_->sizeHint().height();
+  f.margin = toPixels(kPageMargin);
+  const previewlayout::FrameLayout out = previewlayout::LayoutFrame(f);
+
+  strip_->setGeometry(out.strip);
+  strip_->setVisible(out.stripVisible);
+  hsb_->setGeometry(out.horizontal.geometry);
+  hsb_->setRange(0, out.horizontal.maximum);
+  hsb_->setSingleStep(qMax(1, out.horizontal.singleStep));
+  hsb_->setPageStep(qMax(1, out.horizontal.pageStep));
+  vsb_->setGeometry(out.vertical.geometry);
+  vsb_->setVisible(out.vertical.visible);
+  vsb_->setRange(0, out.vertical.maximum);
+  vsb_->setSingleStep(qMax(1, out.vertical.singleStep));
+  vsb_->setPageStep(qMax(1, out.vertical.pageStep));
+  positionPage();
+  update();
+}
+
+void FrmPrint::positionPage() {
+  zkprint::PagePicture *page = PagePicture(currentPage_);
+  if (!page)
+    return;
+  page->move(previewlayout::PagePosition(toPixels(kPageMargin), hsb_->value(), vsb_->value()));
+  if (page->isVisible())
+    page->setFocus();
+}
+
+void FrmPrint::onNewPage() {
+  currentPage_ = print_->Page().Number() + 1;
+  zkprint::PagePicture *page = PagePicture(currentPage_);
+  if (!page) {
+    page = new zkprint::PagePicture(frame_);
+    page->setObjectName(QStringLiteral("picPrint_%1").arg(currentPage_));
+    page->hide();
+    page->stackUnder(strip_);
+    pages_.push_back(page);
+  }
+  // Sizing the page also blanks it: nothing from an earlier preview shows through.
+  sizePageToPrinter(page);
+  print_->SetDestination(page->Destination());
+  print_->SetPause(false);
+}
+
+void FrmPrint::DoPreview() {
+  if (printing_ || !document_)
+    return;
+  {
+    QScopedValueRollback<bool> printing(printing_, true);
+    BusyCursor busy;
+    currentPage_ = 1;
+    sizePageToPrinter(pages_[0]);
+    printout::PrepareEngine(*print_, *document_, templates_.get(), false);
+    print_->SetDestination(pages_[0]->Destination());
+    print_->StartPrint();
+    pageCount_ = qMax(1, currentPage_);
+    currentPage_ = 1;
+    // Pages left over from a longer preview are not part of this one.
+    removePagesAfter(pageCount_);
+    showOnly(currentPage_);
+    layoutFrame();
+    setPanel(pageCountPanel_, hoststrings::Load(406) + QStringLiteral(" %1/%2").arg(currentPage_).arg(pageCount_));
+  }
+  if (closeAfterPrint_)
+    close();
+}
+
+void FrmPrint::DoPrint() {
+  if (printing_ || !document_)
+    return;
+  if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty()) {
+    MsgBox(QStringLiteral("No printer is available. Choose a printer or a PDF file under Printer setup."),
+           msgbox::Exclamation, windowTitle());
+    return;
+  }
+  {
+    QScopedValueRollback<bool> printing(printing_, true);
+    BusyCursor busy;
+    printout::PrepareEngine(*print_, *document_, templates_.get(), true);
+    print_->StartPrint(std::make_shared<zkprint::PrinterDestination>(printer_));
+    // The printer's document is ended; the preview keeps its pages and count.
+    print_->SetDestination(PagePicture(currentPage_)->Destination());
+  }
+  if (closeAfterPrint_)
+    close();
+}
+
+void FrmPrint::DoPrinterSetUp() {
+  if (printing_)
+    return;
+  update();
+  printer_->setPageOrientation(print_->Page().Orientation() == zkprint::QuilloLandscape ? QPageLayout::Landscape
+                                                                                        : QPageLayout::Portrait);
+  if (setupDialog_)
+    setupDialog_(*printer_, this);
+  const bool landscape = printer_->pageLayout().orientation() == QPageLayout::Landscape;
+  print_->Page().SetOrientation(landscape ? zkprint::QuilloLandscape : zkprint::QuilloPortrait);
+  resetPreview();
+  DoPreview();
+}
+
+void FrmPrint::ButtonClick(const QString &key) {
+  if (printing_)
+    return;
+  int previous = currentPage_;
+  if (key == QLatin1String("_15")) {
+    currentPage_ = 1;
+  } else if (key == QLatin1String("_17")) {
+    currentPage_ = currentPage_ == 1 ? 1 : currentPage_ - 1;
+    previous = currentPage_ + 1;
+  } else if (key == QLatin1String("_18")) {
+    currentPage_ = currentPage_ == pageCount_ ? currentPage_ : currentPage_ + 1;
+    previous = currentPage_ - 1;
+  } else if (key == QLatin1String("_16")) {
+    currentPage_ = pageCount_;
+  } else if (key == QLatin1String("_06")) {
+    DoPrint();
+  } else if (key == QLatin1String("_20")) {
+    DoPrinterSetUp();
+    layoutFrame();
+  } else if (key == QLatin1String("_22")) {
+    shell().ShowHelpTopic(kHelpContext);
+  } else if (key == QLatin1String("_25")) {
+    pages_[0]->Clear();
+    DoPreview();
+  }
+  if (!print_ || closeAfterPrint_)
+    return;
+  if (zkprint::PagePicture *page = PagePicture(previous))
+    page->hide();
+  if (zkprint::PagePicture *page = PagePicture(currentPage_))
+    page->show();
+  layoutFrame();
+  setPanel(pageCountPanel_, hoststrings::Load(406) + QStringLiteral(" %1/ %2").arg(currentPage_).arg(pageCount_));
+}
+
+void FrmPrint::closeEvent(QCloseEvent *event) {
+  if (printing_) {
+    // The engine works on this window's pages: stop it, and close once it has returned.
+    event->ignore();
+    closeAfterPrint_ = true;
+    print_->StopPrint();
+    print_->SetPause(false);
+    return;
+  }
+  shell().RemoveLoadedForm(tag_);
+  shell().EnablePrintSetup(false);
+  HostEditor *active = shell().ActiveEditor();
+  shell().ActiveFormChange(active ? active->Tag() : 0);
+  event->accept();
+}

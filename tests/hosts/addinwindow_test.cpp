@@ -1,0 +1,127 @@
+// The add-in window: wiring on AddInForm, the optional button row and status
+// bar, saving once on OK, and the close guard.
+
+#include "hostdoubles.h"
+#include "hosts/frmaddin.h"
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace hosttest;
+
+namespace {
+
+struct AddInFixture {
+  Shell shell;
+  std::shared_ptr<AddInForm> form = std::make_shared<AddInForm>(QSize(300, 200));
+  QPointer<FrmAddIn> window = new FrmAddIn(&shell, std::make_shared<Cmds>());
+  ~AddInFixture() { delete window.data(); }
+  void click(int index) { QTest::mouseClick(window->cmdButton(index), Qt::LeftButton); }
+  static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST(AddInWindow, ButtonRowAndStatusBarCountOnlyWhenTheAddInWantsThem) {
+  struct Case {
+    bool buttons, status;
+  };
+  int heightWithBoth = 0;
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(c.buttons * 2 + c.status);
+    AddInFixture f;
+    f.form->buttons = c.buttons;
+    f.form->statusBar = c.status;
+    f.form->helpContext = 4711;
+    f.window->setAddInForm(f.form);
+    const QSize held = f.window->HeldSize();
+    EXPECT_EQ(held.width(), 300 + 8);
+    EXPECT_EQ(f.window->size(), held);
+    EXPECT_EQ(f.window->picButtons()->isVisible(), c.buttons);
+    EXPECT_EQ(f.window->sbStatusBar()->isVisible(), c.status);
+    if (c.buttons && c.status)
+      heightWithBoth = held.height();
+    const int expected = 200 + (c.buttons ? f.window->picButtons()->height() : 0) +
+                         (c.status ? f.window->sbStatusBar()->sizeHint().height() : 0);
+    EXPECT_EQ(held.height(), expected);
+    if (c.buttons) {
+      EXPECT_EQ(f.window->picButtons()->geometry().top(), 200);
+      EXPECT_EQ(f.window->picButtons()->geometry().right(), held.width() - 8 - 1);
+    }
+    EXPECT_EQ(f.window->HelpContextID(), 4711);
+  }
+  EXPECT_GT(heightWithBoth, 200);
+}
+
+TEST(AddInWindow, IsWiredOnceAndWritesTheStatusPanel) {
+  AddInFixture f;
+  f.window->setAddInForm(f.form);
+  f.window->setAddInForm(f.form);
+  EXPECT_EQ(f.form->calls.list, QStringList({"ObjectParent", "FormParent", "LoadDefaults(embedded)"}));
+  host::SetStatusText(f.window, "Head reads 8 channels");
+  EXPECT_EQ(f.window->Panel(2)->objectName(), "STATUS");
+  EXPECT_EQ(f.window->Panel(2)->text(), "Head reads 8 channels ");
+}
+
+TEST(AddInWindow, OKSavesOnceEvenWhenTheAddInLeavesChangedSet) {
+  AddInFixture f;
+  f.window->setAddInForm(f.form);
+  host::SetChanged(f.window, true);
+  f.click(0);
+  EXPECT_EQ(f.form->calls.count("SaveChanges"), 1);
+  EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
+  AddInFixture::Flush();
+  EXPECT_TRUE(f.window.isNull());
+  EXPECT_EQ(f.form->widgets.frame->parentWidget(), &f.form->widgets.home);
+  EXPECT_EQ(f.form->parent, nullptr);
+  EXPECT_EQ(f.shell.calls.list, QStringList({"RemoveLoadedForm(0)", "ActiveFormChange(7)", "ShowPipettorName"}));
+}
+
+TEST(AddInWindow, CancelAsksWithTheCaptionAndCancelInTheQuestionKeepsTheWindow) {
+  AddInFixture f;
+  f.window->setWindowTitle("AddIn: Labware Editor");
+  f.window->setAddInForm(f.form);
+  host::SetChanged(f.window, true);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+  f.click(1);
+  ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
+  EXPECT_EQ(testsupport::Dialogs().Questions()[0].title, "AddIn: Labware Editor");
+  AddInFixture::Flush();
+  ASSERT_FALSE(f.window.isNull());
+  EXPECT_EQ(f.window->Panel(1)->text(), " "); // cleared, the kept value still set
+  EXPECT_TRUE(f.window->Changed());
+  EXPECT_EQ(f.form->calls.count("SaveChanges"), 0);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  EXPECT_TRUE(f.window->close());
+  EXPECT_EQ(f.form->calls.count("SaveChanges"), 0);
+}
+
+TEST(AddInWindow, WhileDisabledTheButtonsActButTheWindowDoesNotClose) {
+  AddInFixture f;
+  f.form->helpContext = 12;
+  f.window->setAddInForm(f.form);
+  host::SetDisableClose(f.window, true);
+  f.click(2);
+  EXPECT_TRUE(f.shell.calls.list.contains("Help(12)"));
+  f.click(0);
+  EXPECT_EQ(f.form->calls.count("SaveChanges"), 1);
+  AddInFixture::Flush();
+  ASSERT_FALSE(f.window.isNull());
+  EXPECT_EQ(f.form->widgets.frame->parentWidget(), f.window->picFrame());
+  host::SetDisableClose(f.window, false);
+  EXPECT_TRUE(f.window->close());
+}
+
+TEST(AddInWindow, WithoutAFormTheWindowIsShownEmpty) {
+  AddInFixture f;
+  f.window->setAddInForm(nullptr);
+  EXPECT_TRUE(f.window->isVisible());
+  EXPECT_FALSE(f.window->picButtons()->isVisible());
+  EXPECT_TRUE(f.window->close());
+}
+
+} // namespace
