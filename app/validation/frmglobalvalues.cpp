@@ -27,6 +27,11 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
   using namespace globalvaluelayout;
   setObjectName(QStringLiteral("frmGlobalValues"));
   setWindowTitle(validationstrings::Load(0));
+  // The layout is laid out for a small dialog font; the desktop's default
+  // would not fit the explanation and the type labels into their places.
+  QFont small = font();
+  small.setPointSizeF(8);
+  setFont(small);
 
   auto *field4 = new QLabel(validationstrings::Load(204), this);
   field4->setObjectName(QStringLiteral("lblField4"));
@@ -37,7 +42,9 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
   auto *field6 = new QLabel(validationstrings::Load(206), this);
   field6->setObjectName(QStringLiteral("lblField6"));
   field6->setWordWrap(true);
-  field6->setGeometry(TwipRect(120, 480, 5055, 495));
+  field6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Three lines of explanation take the room down to the frame.
+  field6->setGeometry(TwipRect(120, 420, 5455, 660));
 
   frame_ = new QWidget(this);
   frame_->setObjectName(QStringLiteral("picFrame"));

@@ -2,9 +2,11 @@
 
 #include "cmdfields.h"
 #include "dialogs.h"
+#include "frmloading.h"
 #include "helpviewer.h"
 #include "validation/twips.h"
 #include "validation/validationstrings.h"
+#include "zkprogressbar.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -120,7 +122,26 @@ bool frmValidate::ValidateFile() {
   QApplication::setOverrideCursor(Qt::BusyCursor);
   SetStatus(411, QString());
   grid_->setUpdatesEnabled(false);
+  // The progress window shows only for a full pass.
+  std::unique_ptr<frmLoading> loading;
+  pass_.onStage = [&](int stage, int max) {
+    if (!loading) {
+      loading = std::make_unique<frmLoading>();
+      loading->setWindowTitle(validationstrings::Load(411));
+      loading->show();
+    }
+    loading->prgFile()->SetValue(0);
+    loading->prgFile()->SetCaption(validationstrings::Load(stage == 1 ? 443 : 444));
+    loading->prgFile()->SetMax(max);
+  };
+  pass_.onProgress = [&] {
+    if (loading)
+      loading->prgFile()->SetValue(loading->prgFile()->Value() + 1);
+  };
   bValid_ = pass_.ValidateFile(*editor);
+  pass_.onStage = nullptr;
+  pass_.onProgress = nullptr;
+  loading.reset();
   FillGrid();
   grid_->setUpdatesEnabled(true);
   show_->setEnabled(!bValid_);

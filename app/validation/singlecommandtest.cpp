@@ -7,7 +7,9 @@
 #include "icmdform.h"
 #include "icmds.h"
 #include "irun.h"
+#include "validation/sequencerules.h"
 #include "validation/validationinterfaces.h"
+#include "validation/validationpass.h"
 
 namespace {
 
@@ -46,6 +48,17 @@ QString Check(IValidationEditor &editor, ICmds &cmds, const QString &key) {
     if (main && mainForm && !mainForm->ValidateFields(*main, false))
       reasons.append(Reasons(*main));
   }
+  // The sequence rules, as they stand for a sequence of this one command.
+  const QString ini = ValidationPass::SettingsFile(&cmds);
+  SequenceRules sequenceRules;
+  reasons.append(rules::LoadRules(sequenceRules, ini));
+  Fields alone;
+  alone.Key = record->Key;
+  for (const auto &field : *record)
+    alone.Add(field->Value, field->Key);
+  reasons.append(rules::RuleSet(alone, sequenceRules, ini));
+  if (!rules::RuleCheck(alone, sequenceRules, ini))
+    reasons.append(alone.FailText.trimmed());
   return reasons.join(QStringLiteral("\r\n"));
 }
 

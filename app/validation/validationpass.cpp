@@ -263,8 +263,7 @@ bool ValidationPass::RunListCurrent(IValidationEditor &editor, ICmds *cmds) {
 void ValidationPass::Progress() {
   if (onProgress)
     onProgress();
-  else
-    QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
 }
 
 void ValidationPass::AddFailRow(Fields &command, const QString &key, const QString &file) {
@@ -336,6 +335,8 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
     if (!ruleProblems.isEmpty())
       AddFailRow(QStringLiteral("Pellion.ini [Rules]"), ruleProblems, QString(), QString());
 
+    if (onStage)
+      onStage(1, doc.Count());
     BuildRunList(cmds, doc, *run, [this] { Progress(); });
     const ValidationStamp stamp = CurrentStamp(doc, cmds.Files(), ini);
 
@@ -364,6 +365,8 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
     QList<std::shared_ptr<Fields>> entries;
     for (const auto &entry : *run)
       entries.append(entry);
+    if (onStage)
+      onStage(2, static_cast<int>(entries.size()));
     for (const auto &entry : std::as_const(entries)) {
       if (entry->Key.contains(kQuery))
         continue;

@@ -39,8 +39,11 @@ public:
 
   const QList<FailRow> &Rows() const { return rows_; }
   bool ShortPathTaken() const { return shortPath_; }
-  // Called once per record of the first stage and once per run-list entry
-  // of the second, so that windows stay alive (and tests can step in).
+  // A full pass reports its two stages (1: building the run list over the
+  // document's records, 2: checking the run-list entries) with their sizes,
+  // then one step per record or entry; between steps window events are let
+  // through.
+  std::function<void(int stage, int max)> onStage;
   std::function<void()> onProgress;
 
   // True when the editor holds the run list of its last pass, that pass

@@ -220,11 +220,16 @@ TEST_F(ChainTest, SingleCommandTestRunsOnlyACheckedCommand) {
   editor.seq.doc.Item(aspirate)->SetValue("txtVolume", 10.0);
   editor.seq.doc.Item("MAINSEQUENCE.1")->SetValue("txtDescription", "bad");
   EXPECT_FALSE(singlecommandtest::TestCmd(editor, cmdsPtr, *run, aspirate));
+  // The sequence rules hold for the command alone too.
+  editor.seq.doc.Item("MAINSEQUENCE.1")->SetValue("txtDescription", "");
+  editor.seq.doc.Item(aspirate)->SetValue("txtVolume", 6000.0);
+  EXPECT_FALSE(singlecommandtest::TestCmd(editor, cmdsPtr, *run, aspirate));
   EXPECT_TRUE(run->form->calls.isEmpty());
   const auto &questions = testsupport::Dialogs().Questions();
-  ASSERT_EQ(questions.size(), 2);
+  ASSERT_EQ(questions.size(), 3);
   EXPECT_EQ(questions[0].prompt, "Volume must be above 0\r\nCheck the liquid class");
   EXPECT_EQ(questions[1].prompt, kMainFails);
+  EXPECT_EQ(questions[2].prompt, "Total aspirated volume above the limit");
 }
 
 } // namespace
