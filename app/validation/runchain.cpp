@@ -89,7 +89,10 @@ void RunChain::mnuRunValidateFile_Click() {
 
 void RunChain::GetGlobalValues(bool bAutoValidate) {
   // A new start replaces an open prompt without touching the flags.
-  delete prompt_.data();
+  if (prompt_) {
+    prompt_->hide();
+    prompt_->deleteLater();
+  }
   auto *prompt = new frmGlobalValues(host_, *this, windowParent_);
   prompt->setAttribute(Qt::WA_DeleteOnClose);
   prompt_ = prompt;
@@ -104,6 +107,7 @@ void RunChain::GetGlobalValues(bool bAutoValidate) {
     }
     return;
   }
+  emit hostWindowOpened(prompt);
   prompt->show();
   prompt->raise();
 }
@@ -112,7 +116,12 @@ void RunChain::ValidateFile() {
   IValidationEditor *editor = host_.ActiveEditor();
   if (!editor || validating_)
     return;
-  delete validate_.data();
+  // The window of the last pass may be the one whose OK led here, so it is
+  // released once its handler has returned.
+  if (validate_) {
+    validate_->hide();
+    validate_->deleteLater();
+  }
   auto *window = new frmValidate(host_, *this, cmds_.get(), windowParent_);
   window->setAttribute(Qt::WA_DeleteOnClose);
   validate_ = window;
@@ -120,12 +129,18 @@ void RunChain::ValidateFile() {
   const bool valid = window->ValidateFile();
   SetValidating(false);
   if (!valid || !doRun_) {
+    emit hostWindowOpened(window);
     window->show();
     window->raise();
     return;
   }
   RunValidated(*editor);
   delete validate_.data();
+}
+
+bool RunChain::ReadyToRun() {
+  IValidationEditor *editor = host_.ActiveEditor();
+  return editor && ValidationPass::RunListCurrent(*editor, cmds_.get());
 }
 
 void RunChain::StartRun() {

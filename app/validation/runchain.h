@@ -45,6 +45,10 @@ public:
   bool ActionsEnabled() const { return !validating_ && !running_; }
   // The run window reports a run that starts and ends.
   void setRunInProgress(bool running);
+  // The run window asks before it starts a run: true only while the active
+  // editor holds the run list of a pass that found the sequence valid and
+  // nothing that pass depended on has changed.
+  bool ReadyToRun();
   // The run window asks before it closes: refused, with a message, while a
   // pass or a run is under way.
   bool CanCloseRunWindow();
@@ -54,6 +58,9 @@ public:
 
 signals:
   void actionsEnabledChanged(bool enabled);
+  // A validation window or global-value prompt was opened; the main window
+  // lists it among its windows.
+  void hostWindowOpened(QWidget *window);
 
 private:
   void RunValidated(IValidationEditor &editor);

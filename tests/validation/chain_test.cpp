@@ -7,10 +7,13 @@
 #include "testsupport.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
+#include "validation/pipettordescription.h"
 #include "validation/runchain.h"
 #include "validation/singlecommandtest.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -230,6 +233,62 @@ TEST_F(ChainTest, SingleCommandTestRunsOnlyACheckedCommand) {
   EXPECT_EQ(questions[0].prompt, "Volume must be above 0\r\nCheck the liquid class");
   EXPECT_EQ(questions[1].prompt, kMainFails);
   EXPECT_EQ(questions[2].prompt, "Total aspirated volume above the limit");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChainTest, RunWindowMayRunOnlyTheCurrentRunList) {
+  EXPECT_FALSE(chain.ReadyToRun());
+  chain.mnuRunStart_Click();
+  EXPECT_TRUE(chain.ReadyToRun());
+  editor.seq.doc.Item(aspirate)->SetValue("txtVolume", 20.0);
+  EXPECT_FALSE(chain.ReadyToRun());
+}
+
+TEST(PipettorDescription, NamesHeadAndTips) {
+  struct Case {
+    const char *name;
+    QByteArray ini;
+    QString text;
+  };
+  const QList<Case> cases = {
+      {"head, no tips",
+       "[HeadType]\r\nInstalled=2\r\nItem1=\"P20\",1\r\nItem2=\"P200 head\",2,3\r\n[TipType]\r\nInstalled=0\r\n",
+       "P200 head / No tips installed"},
+      {"no head, tips", "[HeadType]\r\nInstalled=0\r\n[TipType]\r\nInstalled=1\r\nItem1=\"200 uL\",5\r\n",
+       "No pipette head installed / 200 uL"},
+      {"no head setting",
+       "[Pipettor]\r\nDefault=2\r\nItem1=Single,1\r\nItem2=\"Eight channel\",8\r\n[TipType]\r\nInstalled=1\r\n",
+       "Eight channel"},
+      {"not numeric", "[HeadType]\r\nInstalled=abc\r\n[TipType]\r\nInstalled=x\r\n",
+       "No pipette head installed / No tips installed"},
+  };
+  for (const Case &c : cases) {
+    WriteSettings(c.ini);
+    EXPECT_EQ(GetPipettorDescription("Pellion"), c.text) << c.name;
+  }
+  EXPECT_EQ(GetPipettorDescription("../Pellion"), QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChainTest, OkOnAWindowWhoseSequenceChangedSinceValidatesAgain) {
+  chain.mnuRunValidateFile_Click();
+  QPointer<frmValidate> first = chain.ValidateWindow();
+  ASSERT_TRUE(first);
+  chain.setDoRun(true);
+  editor.seq.doc.Item(aspirate)->SetValue("txtVolume", 0.0);
+  first->cmdButton_Click(0);
+  EXPECT_EQ(host.runHostsOpened, 0);
+  ASSERT_TRUE(chain.ValidateWindow());
+  EXPECT_NE(chain.ValidateWindow(), first.data());
+  EXPECT_FALSE(chain.ValidateWindow()->Valid());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);
 }
 
 } // namespace
