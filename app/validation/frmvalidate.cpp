@@ -20,10 +20,6 @@
 
 namespace {
 
-QRect TwipRect(int left, int top, int width, int height) {
-  return QRect(twips::ToPixels(left), twips::ToPixels(top), twips::ToPixels(width), twips::ToPixels(height));
-}
-
 QString Padded(const QString &text, int cut, int width) { return text.left(cut).leftJustified(width, u' ', true); }
 
 } // namespace
@@ -36,18 +32,18 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
 
   auto *field = new QLabel(validationstrings::Load(204), this);
   field->setObjectName(QStringLiteral("lblField4"));
-  field->setGeometry(TwipRect(120, 120, 1215, 255));
+  field->setGeometry(twips::Rect(120, 120, 1215, 255));
   filename_ = new QLabel(this);
   filename_->setObjectName(QStringLiteral("lblFilename"));
-  filename_->setGeometry(TwipRect(1560, 120, 5775, 285));
+  filename_->setGeometry(twips::Rect(1560, 120, 5775, 285));
   auto *debug = new QPushButton(QStringLiteral("Debug"), this);
   debug->setObjectName(QStringLiteral("Command1"));
-  debug->setGeometry(TwipRect(7440, 75, 855, 300));
+  debug->setGeometry(twips::Rect(7440, 75, 855, 300));
   connect(debug, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
   grid_ = new QTableWidget(0, 3, this);
   grid_->setObjectName(QStringLiteral("grdFail"));
-  grid_->setGeometry(TwipRect(120, 480, 8175, 3975));
+  grid_->setGeometry(twips::Rect(120, 480, 8175, 3975));
   grid_->setHorizontalHeaderLabels({validationstrings::Load(409), validationstrings::Load(410), QString()});
   grid_->setColumnWidth(0, twips::ToPixels(2000));
   grid_->setColumnWidth(1, twips::ToPixels(8175 - 2000 - 285));
@@ -61,7 +57,7 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
   const auto button = [this](int index, int left, int message) {
     auto *b = new QPushButton(validationstrings::Load(message), this);
     b->setObjectName(QStringLiteral("cmdButton_%1").arg(index));
-    b->setGeometry(TwipRect(left, 4560, 975, 375));
+    b->setGeometry(twips::Rect(left, 4560, 975, 375));
     connect(b, &QPushButton::clicked, this, [this, index] { cmdButton_Click(index); });
     return b;
   };

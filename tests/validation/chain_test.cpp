@@ -176,9 +176,7 @@ TEST_F(ChainTest, StartRunOnAStaleRunListValidatesAgainFirst) {
 
 TEST_F(ChainTest, StartCannotBeEnteredTwice) {
   QSignalSpy enabled(&chain, &RunChain::actionsEnabledChanged);
-  int passes = 0;
   // Someone presses Start again while the pass lets window events through.
-  chain.setRunInProgress(false);
   for (int i = 0; i < 3; ++i)
     editor.seq.Add("ASPIRATE");
   bool reentered = false;
@@ -189,7 +187,6 @@ TEST_F(ChainTest, StartCannotBeEnteredTwice) {
       chain.mnuRunStart_Click();
       chain.mnuRunValidateFile_Click();
     }
-    ++passes;
   });
   chain.mnuRunStart_Click();
   EXPECT_EQ(host.runHostsOpened, 1);
@@ -209,7 +206,6 @@ TEST_F(ChainTest, StartCannotBeEnteredTwice) {
   EXPECT_EQ(testsupport::Dialogs().Questions().size(), 1);
   chain.setRunInProgress(false);
   EXPECT_TRUE(chain.CanCloseRunWindow());
-  (void)passes;
 }
 
 TEST_F(ChainTest, SingleCommandTestRunsOnlyACheckedCommand) {

@@ -47,16 +47,6 @@ protected:
     editor.seq.doc.Item(key)->Text = QStringLiteral("Dispense %1").arg(volume);
     return key;
   }
-  QString AddCallIntoFile(const QString &filename, const QString &name) {
-    const QString call = editor.seq.Add("BRANCHTO");
-    const auto record = editor.seq.doc.Item(call);
-    record->SetValue("chkThisFile", false);
-    record->SetValue("chkDifferentFile", true);
-    record->SetValue("txtFilename", filename);
-    record->SetValue("txtPath", testsupport::DataDir());
-    record->SetValue("cboList", name);
-    return call;
-  }
   // A procedure library "library.obs" with "Fill": an Aspirate of `volume`.
   void WriteLibrary(double volume) {
     Sequence library(cmds.flow);
@@ -90,7 +80,7 @@ TEST_F(ValidationPassTest, ValidSequenceIsMarkedValidWithAFreshRunList) {
 TEST_F(ValidationPassTest, FailRowsOneRowPerCommandWithEveryReasonOnce) {
   const QString loop = editor.seq.AddLoop(2);                   // 3
   const QString empty = AddAspirate(0, loop, "Empty aspirate"); // 4
-  const QString first = AddAspirate(2000);                      // 5
+  AddAspirate(2000);                                            // 5
   const QString dispense = AddDispense(2500);                   // 6
   const QString last = AddAspirate(3500);                       // 7
   // A command whose plug-in is not installed, as the reader keeps it.
@@ -112,7 +102,6 @@ TEST_F(ValidationPassTest, FailRowsOneRowPerCommandWithEveryReasonOnce) {
   EXPECT_EQ(editor.states, QList<qint16>{1});
   // The reasons separated by "|" read one per line afterwards, also in the run list.
   EXPECT_EQ(editor.run->Item(empty + ".3")->FailText, "Volume must be above 0\r\nCheck the liquid class");
-  (void)first;
 }
 
 TEST_F(ValidationPassTest, ReasonsAreMergedByExactTextNotBySubstring) {
@@ -147,20 +136,19 @@ TEST_F(ValidationPassTest, ProcedureCallingItselfFails) {
 TEST_F(ValidationPassTest, CommandFromAnotherFileNamesThatFile) {
   WriteLibrary(0);
   // A command of this document under the same key must not be taken for it.
-  const QString call = AddCallIntoFile("library.obs", "Fill"); // 3
-  AddAspirate(10);                                             // 4, as in the library
+  AddCallIntoFile(editor.seq, "library.obs", "Fill"); // 3
+  AddAspirate(10);                                    // 4, as in the library
   EXPECT_FALSE(pass.ValidateFile(editor)) << KeysOf(*editor.run).join(",").toStdString();
   const QString library = testsupport::DataDir() + "/library.obs";
   EXPECT_EQ(RowsOf(pass), (QList<Row>{{"Library aspirate (library.obs)",
                                        {"Volume must be above 0", "Check the liquid class"},
                                        "ASPIRATE.4",
                                        library}}));
-  (void)call;
 }
 
 TEST_F(ValidationPassTest, ShortPathOnlyWhileNothingChangedAndBothPathsBuildTheSameRunList) {
   WriteLibrary(10);
-  AddCallIntoFile("library.obs", "Fill");
+  AddCallIntoFile(editor.seq, "library.obs", "Fill");
   const QString move = editor.seq.Add("MOVE");
   ASSERT_TRUE(pass.ValidateFile(editor));
   ASSERT_FALSE(pass.ShortPathTaken());

@@ -41,3 +41,14 @@ void WriteSettings(const QByteArray &text) {
   testsupport::WriteFile(testsupport::DataDir() + "/Pellion.ini", text);
   IniHelper::ClearCache();
 }
+
+QString AddCallIntoFile(Sequence &seq, const QString &filename, const QString &name) {
+  const QString call = seq.Add("BRANCHTO");
+  const auto record = seq.doc.Item(call);
+  record->SetValue("chkThisFile", false);
+  record->SetValue("chkDifferentFile", true);
+  record->SetValue("txtFilename", filename);
+  record->SetValue("txtPath", testsupport::DataDir());
+  record->SetValue("cboList", name);
+  return call;
+}

@@ -185,5 +185,8 @@ public:
   IRunForm *formForHost = nullptr;
 };
 
+// A call of procedure `name` of the sequence file `filename` in the data folder.
+QString AddCallIntoFile(Sequence &seq, const QString &filename, const QString &name);
+
 // Writes Pellion.ini into the test's data folder.
 void WriteSettings(const QByteArray &text);

@@ -100,12 +100,7 @@ TEST_F(WindowTest, ShowOnACommandOfAnotherFileOpensThatFileOrSaysItCannot) {
   library.doc.FileInfo().Filename = "library.obs";
   library.doc.FileInfo().Path = testsupport::DataDir();
   ASSERT_TRUE(library.doc.SaveFile(cmds.CmdTemplates().get()));
-  const QString call = editor.seq.Add("BRANCHTO");
-  const auto record = editor.seq.doc.Item(call);
-  record->SetValue("chkThisFile", false);
-  record->SetValue("txtFilename", "library.obs");
-  record->SetValue("txtPath", testsupport::DataDir());
-  record->SetValue("cboList", "Fill");
+  AddCallIntoFile(editor.seq, "library.obs", "Fill");
   AddAspirate(10); // ASPIRATE.4 of this document
 
   frmValidate window(host, chain, &cmds);
