@@ -15,7 +15,7 @@
 #include <QStatusBar>
 
 frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget *parent)
-    : QWidget(parent), host_(host), chain_(chain) {
+    : QWidget(parent, Qt::Window), host_(host), chain_(chain) {
   using namespace globalvaluelayout;
   setObjectName(QStringLiteral("frmGlobalValues"));
   setWindowTitle(validationstrings::Load(0));
@@ -71,10 +71,7 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
   const int height = twips::ToPixels(buttonsTop + 375 + 50 + 285);
   status->setGeometry(0, height - twips::ToPixels(285), twips::ToPixels(kWidth), twips::ToPixels(285));
   setFixedSize(twips::ToPixels(kWidth), height);
-  if (parent) {
-    const QRect area = parent->contentsRect();
-    move((area.width() - width()) / 2, (area.height() - height) / 2);
-  }
+  twips::CentreOver(*this, parent);
   if (IValidationEditor *editor = host_.ActiveEditor())
     filename->setText(editor->Document().FileInfo().Filename);
 }

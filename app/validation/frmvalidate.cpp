@@ -22,10 +22,16 @@ namespace {
 
 QString Padded(const QString &text, int cut, int width) { return text.left(cut).leftJustified(width, u' ', true); }
 
+QString ValueText(const QVariant &value) {
+  if (value.typeId() == QMetaType::Bool)
+    return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  return value.toString();
+}
+
 } // namespace
 
 frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWidget *parent)
-    : QWidget(parent), host_(host), chain_(chain), pass_(cmds) {
+    : QWidget(parent, Qt::Window), host_(host), chain_(chain), pass_(cmds) {
   setObjectName(QStringLiteral("frmValidate"));
   setWindowTitle(validationstrings::Load(8));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -79,10 +85,7 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
   // The controls keep their places, so the window never gets smaller than them.
   setMinimumSize(size);
   resize(size);
-  if (parent) {
-    const QRect area = parent->contentsRect();
-    move((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
-  }
+  twips::CentreOver(*this, parent);
   if (IValidationEditor *editor = host_.ActiveEditor())
     filename_->setText(editor->Document().FileInfo().Filename);
 }
@@ -202,7 +205,7 @@ QString frmValidate::DebugListing(const CmdFields &runList) {
     text += entry->Key + QStringLiteral("\r\n");
     for (const auto &field : *entry)
       text += QStringLiteral("   ") + Padded(field->Caption, 48, 50) + Padded(field->Key, 28, 30) +
-              field->Value.toString() + QStringLiteral("\r\n");
+              ValueText(field->Value) + QStringLiteral("\r\n");
     text += QString(150, u'-') + QStringLiteral("\r\n");
   }
   return text;

@@ -144,6 +144,7 @@ TEST_F(WindowTest, DebugListingLeavesOutTheRunStateAndRulesOffEachEntry) {
   EXPECT_FALSE(listing.contains("QUERY"));
   EXPECT_TRUE(listing.startsWith("MAINSEQUENCE.1.1\r\n"));
   EXPECT_TRUE(listing.contains("   " + QString(50, ' ') + QString("txtVolume").leftJustified(30) + "10\r\n"));
+  EXPECT_TRUE(listing.contains(QString("optAnyPipettor").leftJustified(30) + "True\r\n"));
   EXPECT_EQ(listing.count(QString(150, '-') + "\r\n"), 2);
 }
 
