@@ -1,0 +1,221 @@
+#include "validation/frmglobalvalues.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "helpviewer.h"
+#include "validation/twips.h"
+#include "validation/validationstrings.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+
+frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget *parent)
+    : QWidget(parent, Qt::Window), host_(host), chain_(chain) {
+  using namespace globalvaluelayout;
+  setObjectName(QStringLiteral("frmGlobalValues"));
+  setWindowTitle(validationstrings::Load(0));
+  // The layout is laid out for a small dialog font; the desktop's default
+  // would not fit the explanation and the type labels into their places.
+  QFont small = font();
+  small.setPointSizeF(8);
+  setFont(small);
+
+  auto *field4 = new QLabel(validationstrings::Load(204), this);
+  field4->setObjectName(QStringLiteral("lblField4"));
+  field4->setGeometry(twips::Rect(120, 120, 1215, 255));
+  auto *filename = new QLabel(this);
+  filename->setObjectName(QStringLiteral("lblFilename"));
+  filename->setGeometry(twips::Rect(1560, 120, 3615, 285));
+  auto *field6 = new QLabel(validationstrings::Load(206), this);
+  field6->setObjectName(QStringLiteral("lblField6"));
+  field6->setWordWrap(true);
+  field6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Three lines of explanation take the room down to the frame.
+  field6->setGeometry(twips::Rect(120, 420, 5455, 660));
+
+  frame_ = new QWidget(this);
+  frame_->setObjectName(QStringLiteral("picFrame"));
+  scroll_ = new QScrollArea(frame_);
+  scroll_->setObjectName(QStringLiteral("SSScroll1"));
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rows_ = new QWidget;
+  scroll_->setWidget(rows_);
+
+  BuildList();
+
+  const int frameHeight = FrameHeight(visibleCount_);
+  frame_->setGeometry(twips::Rect(120, 1080, 5535, frameHeight));
+  scroll_->setGeometry(0, 0, twips::ToPixels(5535), twips::ToPixels(frameHeight));
+  scroll_->setVerticalScrollBarPolicy(Scrolls(visibleCount_) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  rows_->resize(twips::ToPixels(5475), twips::ToPixels(scrollHeight_));
+
+  auto *buttons = new QWidget(this);
+  buttons->setObjectName(QStringLiteral("picButtons"));
+  const int buttonsTop = 1080 + frameHeight + 50;
+  buttons->setGeometry(twips::Rect(1688, buttonsTop, 3135, 375));
+  const int messages[] = {700, 701, 702};
+  for (int i = 0; i < 3; ++i) {
+    auto *b = new QPushButton(validationstrings::Load(messages[i]), buttons);
+    b->setObjectName(QStringLiteral("cmdButton_%1").arg(i));
+    b->setGeometry(twips::Rect(1080 * i, 0, 975, 375));
+    connect(b, &QPushButton::clicked, this, [this, i] { cmdButton_Click(i); });
+  }
+  auto *status = new QStatusBar(this);
+  status->setObjectName(QStringLiteral("sbStatusBar"));
+  status->setSizeGripEnabled(false);
+  const int height = twips::ToPixels(buttonsTop + 375 + 50 + 285);
+  status->setGeometry(0, height - twips::ToPixels(285), twips::ToPixels(kWidth), twips::ToPixels(285));
+  setFixedSize(twips::ToPixels(kWidth), height);
+  twips::CentreOver(*this, parent);
+  if (IValidationEditor *editor = host_.ActiveEditor())
+    filename->setText(editor->Document().FileInfo().Filename);
+}
+
+frmGlobalValues::~frmGlobalValues() = default;
+
+void frmGlobalValues::BuildList() {
+  using namespace globalvaluelayout;
+  visibleCount_ = 0;
+  scrollHeight_ = 0;
+  IValidationEditor *editor = host_.ActiveEditor();
+  if (!editor)
+    return;
+  CmdFields &doc = editor->Document();
+  const QStringList entries = editor->GlobalValueList().split(u'|');
+  int top = kRowTop;
+  for (int i = 0; i < entries.size(); ++i) {
+    const QString &key = entries.at(i);
+    if (key.isEmpty())
+      continue;
+    const auto record = doc.Item(key);
+    if (!record || !record->Selected)
+      continue;
+    const QVariant defaultValue = record->Value(QStringLiteral("txtDefault"));
+    if (record->Value(QStringLiteral("HIDDEN:StartValue")).toString() != defaultValue.toString())
+      editor->setChanged(true);
+    record->SetValue(QStringLiteral("HIDDEN:StartValue"), defaultValue);
+    record->SetValue(QStringLiteral("HIDDEN:CurrentValue"), defaultValue);
+    const QVariant prompt = record->Value(QStringLiteral("chkPrompt"));
+    const bool asks =
+        prompt.typeId() == QMetaType::QString ? conv::ToBoolean(prompt.toString()).value_or(false) : prompt.toBool();
+    if (!asks)
+      continue;
+    ++visibleCount_;
+    scrollHeight_ = ScrollHeight(visibleCount_);
+    const int k = i + 1;
+    const QString type = record->Value(QStringLiteral("cboValueType")).toString();
+    Row row;
+    row.key = key;
+    row.caption = new QLabel(record->Value(QStringLiteral("txtCaption")).toString(), rows_);
+    row.caption->setObjectName(QStringLiteral("lblCaption_%1").arg(k));
+    row.caption->setGeometry(twips::Rect(120, top, 2415, kCaptionHeight));
+    row.value = new QLineEdit(defaultValue.toString(), rows_);
+    row.value->setObjectName(QStringLiteral("txtValue_%1").arg(k));
+    row.value->setGeometry(twips::Rect(2640, top, 1575, kCaptionHeight));
+    row.value->installEventFilter(this);
+    row.type = new QLabel(type == QLatin1String("Boolean") ? QString() : u'(' + type + u')', rows_);
+    row.type->setObjectName(QStringLiteral("lblType_%1").arg(k));
+    row.type->setGeometry(twips::Rect(2640 + 1575 + 35, top, 855, kCaptionHeight));
+    if (type == QLatin1String("Boolean")) {
+      row.check = new QCheckBox(rows_);
+      row.check->setObjectName(QStringLiteral("chkValue_%1").arg(k));
+      row.check->setChecked(conv::ToBoolean(defaultValue.toString()).value_or(false));
+      row.check->setGeometry(twips::Rect(2640, top, 255, 255));
+      connect(row.check, &QCheckBox::clicked, this, [this, k] { chkValue_Click(k); });
+      row.value->hide();
+    }
+    rowsByIndex_.insert(k, row);
+    top += kRowPitch;
+  }
+}
+
+QLineEdit *frmGlobalValues::txtValue(int k) const { return rowsByIndex_.value(k).value; }
+QCheckBox *frmGlobalValues::chkValue(int k) const { return rowsByIndex_.value(k).check; }
+QLabel *frmGlobalValues::lblType(int k) const { return rowsByIndex_.value(k).type; }
+QLabel *frmGlobalValues::lblCaption(int k) const { return rowsByIndex_.value(k).caption; }
+
+QString frmGlobalValues::NormaliseNumber(const QString &text) {
+  // Read and written the same in every locale: a point as decimal separator.
+  return conv::NumberText(conv::LeadingNumber(text));
+}
+
+void frmGlobalValues::txtValue_LostFocus(int k) {
+  const auto it = rowsByIndex_.constFind(k);
+  if (it == rowsByIndex_.constEnd())
+    return;
+  if (it->type->text().contains(QLatin1String("Numeric")))
+    it->value->setText(NormaliseNumber(it->value->text()));
+  IValidationEditor *editor = host_.ActiveEditor();
+  const auto record = editor ? editor->Document().Item(it->key) : nullptr;
+  if (!record)
+    return;
+  const QString text = it->value->text();
+  if (record->Value(QStringLiteral("HIDDEN:StartValue")).toString() != text)
+    editor->setChanged(true);
+  record->SetValue(QStringLiteral("HIDDEN:StartValue"), text);
+  record->SetValue(QStringLiteral("HIDDEN:CurrentValue"), text);
+}
+
+void frmGlobalValues::chkValue_Click(int k) {
+  const auto it = rowsByIndex_.constFind(k);
+  if (it == rowsByIndex_.constEnd() || !it->check)
+    return;
+  it->value->setText(it->check->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+  txtValue_LostFocus(k);
+}
+
+void frmGlobalValues::StoreAll() {
+  for (auto it = rowsByIndex_.constBegin(); it != rowsByIndex_.constEnd(); ++it)
+    if (!it->check)
+      txtValue_LostFocus(it.key());
+}
+
+bool frmGlobalValues::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::FocusOut) {
+    for (auto it = rowsByIndex_.constBegin(); it != rowsByIndex_.constEnd(); ++it)
+      if (it->value == watched)
+        txtValue_LostFocus(it.key());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void frmGlobalValues::cmdButton_Click(int index) {
+  switch (index) {
+  case 0:
+    // The value being typed counts, as when the box loses the focus to OK.
+    StoreAll();
+    if (autoValidate_) {
+      if (chain_.DoValidate())
+        chain_.ValidateFile();
+      else if (chain_.DoRun())
+        chain_.StartRun();
+    }
+    closingByButton_ = true;
+    close();
+    break;
+  case 1:
+    StoreAll();
+    chain_.StopChain();
+    closingByButton_ = true;
+    close();
+    break;
+  case 2: {
+    HelpViewer help;
+    help.ShowContextHelp(0);
+    break;
+  }
+  default: break;
+  }
+}
+
+void frmGlobalValues::closeEvent(QCloseEvent *event) {
+  // Closed by its close box: the chain stops as with Cancel.
+  if (!closingByButton_)
+    chain_.StopChain();
+  QWidget::closeEvent(event);
+}

@@ -1,0 +1,227 @@
+#include "validation/frmvalidate.h"
+
+#include "cmdfields.h"
+#include "dialogs.h"
+#include "frmloading.h"
+#include "helpviewer.h"
+#include "validation/twips.h"
+#include "validation/validationstrings.h"
+#include "zkprogressbar.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+
+namespace {
+
+QString Padded(const QString &text, int cut, int width) { return text.left(cut).leftJustified(width, u' ', true); }
+
+QString ValueText(const QVariant &value) {
+  if (value.typeId() == QMetaType::Bool)
+    return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  return value.toString();
+}
+
+} // namespace
+
+frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWidget *parent)
+    : QWidget(parent, Qt::Window), host_(host), chain_(chain), pass_(cmds) {
+  setObjectName(QStringLiteral("frmValidate"));
+  setWindowTitle(validationstrings::Load(8));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+
+  auto *field = new QLabel(validationstrings::Load(204), this);
+  field->setObjectName(QStringLiteral("lblField4"));
+  field->setGeometry(twips::Rect(120, 120, 1215, 255));
+  filename_ = new QLabel(this);
+  filename_->setObjectName(QStringLiteral("lblFilename"));
+  filename_->setGeometry(twips::Rect(1560, 120, 5775, 285));
+  auto *debug = new QPushButton(QStringLiteral("Debug"), this);
+  debug->setObjectName(QStringLiteral("Command1"));
+  debug->setGeometry(twips::Rect(7440, 75, 855, 300));
+  connect(debug, &QPushButton::clicked, this, [this] { Command1_Click(); });
+
+  grid_ = new QTableWidget(0, 3, this);
+  grid_->setObjectName(QStringLiteral("grdFail"));
+  grid_->setGeometry(twips::Rect(120, 480, 8175, 3975));
+  grid_->setHorizontalHeaderLabels({validationstrings::Load(409), validationstrings::Load(410), QString()});
+  grid_->setColumnWidth(0, twips::ToPixels(2000));
+  grid_->setColumnWidth(1, twips::ToPixels(8175 - 2000 - 285));
+  grid_->setColumnHidden(2, true);
+  grid_->verticalHeader()->hide();
+  grid_->setWordWrap(true);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+  const auto button = [this](int index, int left, int message) {
+    auto *b = new QPushButton(validationstrings::Load(message), this);
+    b->setObjectName(QStringLiteral("cmdButton_%1").arg(index));
+    b->setGeometry(twips::Rect(left, 4560, 975, 375));
+    connect(b, &QPushButton::clicked, this, [this, index] { cmdButton_Click(index); });
+    return b;
+  };
+  ok_ = button(0, 2715, 700);
+  show_ = button(5, 3795, 705);
+  help_ = button(2, 4875, 702);
+  show_->setEnabled(false);
+
+  status_ = new QStatusBar(this);
+  status_->setObjectName(QStringLiteral("sbStatusBar"));
+  status_->setSizeGripEnabled(false);
+  statusImage_ = new QLabel(status_);
+  statusText_ = new QLabel(status_);
+  status_->addWidget(statusImage_);
+  status_->addWidget(statusText_, 1);
+  const QSize size(twips::ToPixels(kWidth), twips::ToPixels(kHeight));
+  status_->setGeometry(0, size.height() - 22, size.width(), 22);
+
+  // The controls keep their places, so the window never gets smaller than them.
+  setMinimumSize(size);
+  resize(size);
+  twips::CentreOver(*this, parent);
+  if (IValidationEditor *editor = host_.ActiveEditor())
+    filename_->setText(editor->Document().FileInfo().Filename);
+}
+
+frmValidate::~frmValidate() = default;
+
+QPushButton *frmValidate::cmdButton(int index) const {
+  switch (index) {
+  case 0: return ok_;
+  case 2: return help_;
+  case 5: return show_;
+  default: return nullptr;
+  }
+}
+
+QString frmValidate::StatusText() const { return statusText_->text(); }
+
+void frmValidate::SetStatus(int message, const QString &image) {
+  statusText_->setText(validationstrings::Load(message) + u' ');
+  if (image.isEmpty())
+    statusImage_->clear();
+  else
+    statusImage_->setPixmap(style()
+                                ->standardIcon(image == QLatin1String("Valid") ? QStyle::SP_DialogApplyButton
+                                                                               : QStyle::SP_MessageBoxCritical)
+                                .pixmap(16, 16));
+}
+
+bool frmValidate::ValidateFile() {
+  IValidationEditor *editor = host_.ActiveEditor();
+  if (!editor)
+    return false;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  SetStatus(411, QString());
+  grid_->setUpdatesEnabled(false);
+  // The progress window shows only for a full pass.
+  std::unique_ptr<frmLoading> loading;
+  pass_.onStage = [&](int stage, int max) {
+    if (!loading) {
+      loading = std::make_unique<frmLoading>();
+      loading->setWindowTitle(validationstrings::Load(411));
+      loading->show();
+    }
+    loading->prgFile()->SetValue(0);
+    loading->prgFile()->SetCaption(validationstrings::Load(stage == 1 ? 443 : 444));
+    loading->prgFile()->SetMax(max);
+  };
+  pass_.onProgress = [&] {
+    if (loading)
+      loading->prgFile()->SetValue(loading->prgFile()->Value() + 1);
+  };
+  bValid_ = pass_.ValidateFile(*editor);
+  pass_.onStage = nullptr;
+  pass_.onProgress = nullptr;
+  loading.reset();
+  FillGrid();
+  grid_->setUpdatesEnabled(true);
+  show_->setEnabled(!bValid_);
+  SetStatus(bValid_ ? 412 : 413, bValid_ ? QStringLiteral("Valid") : QStringLiteral("Invalid"));
+  host_.ActivateEditor(editor);
+  QApplication::restoreOverrideCursor();
+  return bValid_;
+}
+
+void frmValidate::FillGrid() {
+  grid_->setRowCount(0);
+  for (const FailRow &row : pass_.Rows()) {
+    const int r = grid_->rowCount();
+    grid_->insertRow(r);
+    grid_->setItem(r, 0, new QTableWidgetItem(row.Text));
+    grid_->setItem(r, 1, new QTableWidgetItem(row.Reasons.join(u'\n')));
+    grid_->setItem(r, 2, new QTableWidgetItem(row.Key));
+    grid_->resizeRowToContents(r);
+  }
+  if (grid_->rowCount() > 0)
+    grid_->selectRow(0);
+}
+
+void frmValidate::cmdButton_Click(int index) {
+  switch (index) {
+  case 0: {
+    if (chain_.DoRun() && bValid_)
+      chain_.StartRun();
+    chain_.StopChain();
+    close();
+    break;
+  }
+  case 2: {
+    HelpViewer help;
+    help.ShowContextHelp(kHelpContext);
+    break;
+  }
+  case 5: {
+    const int r = grid_->currentRow();
+    if (r < 0 || r >= pass_.Rows().size())
+      break;
+    const FailRow &row = pass_.Rows().at(r);
+    IValidationEditor *editor = host_.ActiveEditor();
+    if (!editor || row.Key.isEmpty())
+      break;
+    if (row.File.isEmpty())
+      editor->ShowNode(row.Key);
+    else if (!editor->ShowNodeInFile(row.File, row.Key))
+      MsgBox(QStringLiteral("The command cannot be shown: the sequence file \"%1\" could not be opened.").arg(row.File),
+             msgbox::Exclamation, windowTitle());
+    break;
+  }
+  default: break;
+  }
+}
+
+QString frmValidate::DebugListing(const CmdFields &runList) {
+  QString text;
+  for (const auto &entry : runList) {
+    if (entry->Key.contains(QLatin1String("QUERY")))
+      continue;
+    text += entry->Key + QStringLiteral("\r\n");
+    for (const auto &field : *entry)
+      text += QStringLiteral("   ") + Padded(field->Caption, 48, 50) + Padded(field->Key, 28, 30) +
+              ValueText(field->Value) + QStringLiteral("\r\n");
+    text += QString(150, u'-') + QStringLiteral("\r\n");
+  }
+  return text;
+}
+
+void frmValidate::Command1_Click() {
+  if (!debug_) {
+    debug_ = std::make_unique<QPlainTextEdit>();
+    debug_->setObjectName(QStringLiteral("Form1"));
+    debug_->setWindowTitle(QStringLiteral("Debug"));
+    debug_->setFont(QFont(QStringLiteral("Courier New")));
+    debug_->setReadOnly(true);
+    debug_->resize(800, 500);
+  }
+  IValidationEditor *editor = host_.ActiveEditor();
+  const auto run = editor ? editor->RunCmdFields() : nullptr;
+  debug_->setPlainText(run ? DebugListing(*run) : QString());
+  debug_->show();
+}

@@ -1,0 +1,404 @@
+#include "validation/validationpass.h"
+
+#include "appdata.h"
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "fields.h"
+#include "icmd.h"
+#include "icmdform.h"
+#include "icmds.h"
+#include "validation/sequencerules.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QString kMain = QStringLiteral("MAINSEQUENCE.1");
+const QString kQuery = QStringLiteral("QUERY");
+
+// Fields kept only for a run: their values say nothing about the sequence.
+bool IsRunCounter(const QString &key) {
+  return key.contains(u"CurrentIndex") || key.contains(u"CurrentRow") || key.contains(u"CurrentCol");
+}
+
+enum class HashMode {
+  // What a sequence file stores: the changed mark is set when this moves.
+  Saved,
+  // What the run list and its checks are made from.
+  Content,
+};
+
+QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const auto add = [&](const QString &text) {
+    hash.addData(text.toUtf8());
+    hash.addData(QByteArrayView("\x1f", 1));
+  };
+  add(doc.GlobalValueList);
+  if (mode == HashMode::Saved)
+    add(doc.FileInfo().SequenceValid ? QStringLiteral("1") : QStringLiteral("0"));
+  for (const auto &record : doc) {
+    if (record->Key.contains(kQuery))
+      continue;
+    add(record->Key);
+    add(record->ParentKey);
+    add(record->Text);
+    add(record->Selected ? QStringLiteral("1") : QStringLiteral("0"));
+    if (mode == HashMode::Saved) {
+      add(record->Valid ? QStringLiteral("1") : QStringLiteral("0"));
+      add(record->FailText);
+    }
+    for (const auto &field : *record) {
+      if (IsRunCounter(field->Key))
+        continue;
+      if (mode == HashMode::Saved && field->Key.contains(u"HIDDEN:"))
+        continue;
+      if (mode == HashMode::Content && field->Key.contains(u"HIDDEN:CurrentValue", Qt::CaseInsensitive))
+        continue;
+      add(field->Key.toLower());
+      add(QString::fromLatin1(field->Value.typeName()));
+      add(field->Value.toString());
+    }
+    add(QStringLiteral("\x1e"));
+  }
+  return hash.result();
+}
+
+QByteArray FileHash(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArrayLiteral("missing");
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&file);
+  return hash.result();
+}
+
+// The driver as the run-list builder sees it, with every template's form
+// wrapped so that each run-list entry made from another document (a
+// procedure called from another sequence file) is noted with that file.
+class RecordingCmds;
+
+class RecordingForm final : public ICmdForm {
+public:
+  RecordingForm(std::shared_ptr<ICmdForm> inner, RecordingCmds &owner) : inner_(std::move(inner)), owner_(owner) {}
+  QObject *AsObject() override { return inner_->AsObject(); }
+  void setParent(QObject *parent) override { inner_->setParent(parent); }
+  void AddFields(CmdFields &doc, const QString &sKey) override { inner_->AddFields(doc, sKey); }
+  void GetFields(CmdFields &doc, const QString &sKey) override { inner_->GetFields(doc, sKey); }
+  void SetFields(CmdFields &doc, const QString &sKey) override { inner_->SetFields(doc, sKey); }
+  void SetField(Field &field, const QVariant &value) override { inner_->SetField(field, value); }
+  QString Execute(CmdFields &doc, const QString &sKey, bool bTestMode) override {
+    return inner_->Execute(doc, sKey, bTestMode);
+  }
+  std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                    const QString &sKey, bool &bResetHidden) override;
+  bool ValidateFields(Fields &fields, bool bAutoCorrect) override {
+    return inner_->ValidateFields(fields, bAutoCorrect);
+  }
+  void SaveDefaultValues(CmdFields &doc, const QString &sKey) override { inner_->SaveDefaultValues(doc, sKey); }
+  QString Name() const override { return inner_->Name(); }
+  QVariant CmdImage(qint16 iSize, bool bValid) override { return inner_->CmdImage(iSize, bValid); }
+  QString Title() const override { return inner_->Title(); }
+  QWidget *Frame() override { return inner_->Frame(); }
+  qint32 hwnd() const override { return inner_->hwnd(); }
+  qint32 HelpContextID() const override { return inner_->HelpContextID(); }
+  void setTestMode(bool on) override { inner_->setTestMode(on); }
+
+private:
+  std::shared_ptr<ICmdForm> inner_;
+  RecordingCmds &owner_;
+};
+
+class RecordingCmd final : public ICmd {
+public:
+  RecordingCmd(std::shared_ptr<ICmd> inner, RecordingCmds &owner) : inner_(std::move(inner)) {
+    if (const auto form = inner_->Form())
+      form_ = std::make_shared<RecordingForm>(form, owner);
+  }
+  bool CanTest() const override { return inner_->CanTest(); }
+  bool Children() const override { return inner_->Children(); }
+  qint16 ChildType() const override { return inner_->ChildType(); }
+  std::shared_ptr<ICmdForm> Form() override { return form_; }
+  bool Intrinsic() const override { return inner_->Intrinsic(); }
+  QString Key() const override { return inner_->Key(); }
+  qint16 ParentType() const override { return inner_->ParentType(); }
+  bool Root() const override { return inner_->Root(); }
+  std::shared_ptr<ICmds> ObjectParent() const override { return inner_->ObjectParent(); }
+  QString ModuleName() const override { return inner_->ModuleName(); }
+  bool GlobalValues() const override { return inner_->GlobalValues(); }
+
+private:
+  std::shared_ptr<ICmd> inner_;
+  std::shared_ptr<ICmdForm> form_;
+};
+
+class RecordingCmds final : public ICmds {
+public:
+  RecordingCmds(ICmds *inner, const CmdFields &doc) : inner_(inner), doc_(doc) {
+    templates_ = std::make_shared<::CmdTemplates>();
+    if (const auto real = inner_ ? inner_->CmdTemplates() : nullptr)
+      for (const auto &cmd : *real)
+        templates_->Add(std::make_shared<RecordingCmd>(cmd, *this));
+  }
+  std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
+  QObject *GetCmdFrame(ICmd *oCmd) override { return inner_ ? inner_->GetCmdFrame(oCmd) : nullptr; }
+  QString Caption() const override { return inner_ ? inner_->Caption() : QString(); }
+  std::shared_ptr<IConfig> Config() override { return inner_ ? inner_->Config() : nullptr; }
+  std::shared_ptr<IRun> Run() override { return inner_ ? inner_->Run() : nullptr; }
+  std::shared_ptr<IMachineControl> MachineControl() override { return inner_ ? inner_->MachineControl() : nullptr; }
+  std::shared_ptr<::AddIns> AddIns() override { return inner_ ? inner_->AddIns() : nullptr; }
+  QString ID() const override { return inner_ ? inner_->ID() : QString(); }
+  bool OLEConnection() const override { return inner_ && inner_->OLEConnection(); }
+  QString Version() const override { return inner_ ? inner_->Version() : QString(); }
+  void LogText(const QString &sText) override {
+    if (inner_)
+      inner_->LogText(sText);
+  }
+  QString ValidationXML() override { return inner_ ? inner_->ValidationXML() : QString(); }
+
+  void Note(const CmdFields &source, const QString &runKey) {
+    if (&source == &doc_)
+      return;
+    const QString path = source.FileInfo().FullPath();
+    entryFiles_.insert(runKey.toLower(), path);
+    if (!path.isEmpty() && !files_.contains(path))
+      files_.append(path);
+  }
+  QString FileOf(const QString &runKey) const { return entryFiles_.value(runKey.toLower()); }
+  const QStringList &Files() const { return files_; }
+
+private:
+  ICmds *inner_;
+  const CmdFields &doc_;
+  std::shared_ptr<::CmdTemplates> templates_;
+  QHash<QString, QString> entryFiles_;
+  QStringList files_;
+};
+
+std::shared_ptr<Fields> RecordingForm::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                                 const QString &sKey, bool &bResetHidden) {
+  auto entry = inner_->AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
+  if (entry)
+    owner_.Note(oCmdFields, entry->Key);
+  return entry;
+}
+
+// The key of the command an entry was made from: "<command key>.<n>" is cut
+// before its second ".".
+QString SourceKey(const QString &key) {
+  const qsizetype first = key.indexOf(u'.');
+  const qsizetype second = first < 0 ? -1 : key.indexOf(u'.', first + 1);
+  return second < 0 ? key : key.left(second);
+}
+
+std::shared_ptr<ICmdForm> TemplateForm(ICmds &cmds, const QString &key) {
+  const auto templates = cmds.CmdTemplates();
+  const auto cmd = templates ? templates->Item(key.section(u'.', 0, 0)) : nullptr;
+  return cmd ? cmd->Form() : nullptr;
+}
+
+QStringList GlobalKeys(const QString &list) {
+  QStringList keys;
+  for (const QString &key : list.split(u'|'))
+    if (!key.isEmpty())
+      keys.append(key);
+  return keys;
+}
+
+// Builds the run list the same way on both paths.
+void BuildRunList(ICmds &cmds, CmdFields &doc, CmdFields &run, const std::function<void()> &progress) {
+  doc.ResetParentKeys();
+  bool reset = false;
+  doc.AddToRunList(&cmds, doc, run, kMain, reset);
+  QList<std::shared_ptr<Fields>> records;
+  for (const auto &record : doc)
+    records.append(record);
+  for (const auto &record : std::as_const(records)) {
+    if (record->Selected && record->ParentKey.compare(kMain, Qt::CaseInsensitive) == 0) {
+      reset = true;
+      doc.AddToRunList(&cmds, doc, run, record->Key, reset);
+    }
+    if (progress)
+      progress();
+  }
+  run.GlobalValueList = doc.GlobalValueList;
+}
+
+} // namespace
+
+ValidationPass::ValidationPass(ICmds *cmds) : cmds_(cmds) {}
+ValidationPass::~ValidationPass() = default;
+
+QString ValidationPass::SettingsFile(ICmds *cmds) {
+  const QString id = cmds && !cmds->ID().isEmpty() ? cmds->ID() : QStringLiteral("Pellion");
+  return AppDataFile(id + QStringLiteral(".ini"));
+}
+
+ValidationStamp ValidationPass::CurrentStamp(const CmdFields &doc, const QStringList &files,
+                                             const QString &settingsFile) {
+  ValidationStamp stamp;
+  stamp.document = DocumentHash(doc, HashMode::Content);
+  stamp.settings = FileHash(settingsFile);
+  for (const QString &file : files)
+    stamp.files.append({file, FileHash(file)});
+  return stamp;
+}
+
+bool ValidationPass::RunListCurrent(IValidationEditor &editor, ICmds *cmds) {
+  const ValidationRecord last = editor.LastValidation();
+  const auto run = editor.RunCmdFields();
+  if (!last.valid || !run || last.runList.lock() != run)
+    return false;
+  QStringList files;
+  for (const auto &file : last.stamp.files)
+    files.append(file.first);
+  return CurrentStamp(editor.Document(), files, SettingsFile(cmds)) == last.stamp;
+}
+
+void ValidationPass::Progress() {
+  if (onProgress)
+    onProgress();
+  QCoreApplication::processEvents();
+}
+
+void ValidationPass::AddFailRow(Fields &command, const QString &key, const QString &file) {
+  command.FailText.replace(u'|', QStringLiteral("\r\n"));
+  QString text = command.Text;
+  if (!file.isEmpty())
+    text += QStringLiteral(" (%1)").arg(QFileInfo(file).fileName());
+  AddFailRow(text, command.FailText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), SourceKey(key), file);
+}
+
+void ValidationPass::AddFailRow(const QString &text, const QStringList &reasons, const QString &key,
+                                const QString &file) {
+  FailRow *row = nullptr;
+  for (auto &existing : rows_)
+    if (existing.Key == key && existing.File == file && (!key.isEmpty() || existing.Text == text))
+      row = &existing;
+  if (!row) {
+    rows_.append(FailRow{text, {}, key, file});
+    row = &rows_.last();
+  }
+  // The same reason of a command met again (a loop body) is listed once.
+  for (const QString &reason : reasons)
+    if (!row->Reasons.contains(reason))
+      row->Reasons.append(reason);
+  if (row->Reasons.isEmpty())
+    row->Reasons.append(QStringLiteral("Invalid"));
+}
+
+bool ValidationPass::ValidateFile(IValidationEditor &editor) {
+  rows_.clear();
+  shortPath_ = false;
+  CmdFields &doc = editor.Document();
+  const QByteArray savedBefore = DocumentHash(doc, HashMode::Saved);
+  const QStringList globals = GlobalKeys(editor.GlobalValueList());
+
+  // Run state back to the start: global values and well counters.
+  for (const QString &key : globals)
+    if (const auto global = doc.Item(key))
+      global->SetValue(QStringLiteral("HIDDEN:CurrentValue"), global->Value(QStringLiteral("HIDDEN:StartValue")));
+  for (const auto &record : doc)
+    if (record->Selected && record->Item(QStringLiteral("CurrentIndex")))
+      record->SetValue(QStringLiteral("CurrentIndex"), QVariant::fromValue<qint16>(0));
+
+  auto run = std::make_shared<CmdFields>();
+  editor.setRunCmdFields(run);
+  RecordingCmds cmds(cmds_, doc);
+
+  // A file checked before may skip the checks, but only while nothing the
+  // checks looked at has changed: the document, the files it calls and the
+  // settings file.
+  const ValidationRecord last = editor.LastValidation();
+  QStringList lastFiles;
+  for (const auto &file : last.stamp.files)
+    lastFiles.append(file.first);
+  const bool unchanged =
+      last.valid && !last.stamp.isEmpty() && CurrentStamp(doc, lastFiles, SettingsFile(cmds_)) == last.stamp;
+  bool valid = false;
+
+  if (editor.FileValid() && !editor.HasScriptCmd() && unchanged) {
+    shortPath_ = true;
+    BuildRunList(cmds, doc, *run, {});
+    valid = true;
+    editor.UpdateFileValidation(0);
+    editor.setLastValidation({last.stamp, true, run});
+  } else {
+    const QString ini = SettingsFile(cmds_);
+    SequenceRules sequenceRules;
+    const QStringList ruleProblems = rules::LoadRules(sequenceRules, ini);
+    if (!ruleProblems.isEmpty())
+      AddFailRow(QStringLiteral("Pellion.ini [Rules]"), ruleProblems, QString(), QString());
+
+    if (onStage)
+      onStage(1, doc.Count());
+    BuildRunList(cmds, doc, *run, [this] { Progress(); });
+    const ValidationStamp stamp = CurrentStamp(doc, cmds.Files(), ini);
+
+    // What the builder had to leave out (a procedure calling itself).
+    const QStringList buildProblems =
+        run->FileInfo().SequenceFailText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (!buildProblems.isEmpty())
+      AddFailRow(QStringLiteral("Run list"), buildProblems, QString(), QString());
+
+    // Commands whose plug-in is not installed make no run-list entry, so
+    // they are found in the document.
+    const auto templates = cmds.CmdTemplates();
+    for (const auto &record : doc) {
+      if (!record->Selected || record->Key.contains(kQuery) || templates->Item(record->Key.section(u'.', 0, 0)))
+        continue;
+      if (record->FailText.isEmpty())
+        record->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(record->Key.section(u'.', 0, 0));
+      AddFailRow(*record, record->Key, QString());
+    }
+
+    if (const auto mainForm = TemplateForm(cmds, kMain)) {
+      if (const auto main = doc.Item(kMain); main && !mainForm->ValidateFields(*main, false))
+        AddFailRow(*main, kMain, QString());
+    }
+
+    QList<std::shared_ptr<Fields>> entries;
+    for (const auto &entry : *run)
+      entries.append(entry);
+    if (onStage)
+      onStage(2, static_cast<int>(entries.size()));
+    for (const auto &entry : std::as_const(entries)) {
+      if (entry->Key.contains(kQuery))
+        continue;
+      const QString file = cmds.FileOf(entry->Key);
+      const QStringList setProblems = rules::RuleSet(*entry, sequenceRules, ini);
+      if (!setProblems.isEmpty())
+        AddFailRow(entry->Text, setProblems, SourceKey(entry->Key), file);
+      if (const auto form = TemplateForm(cmds, entry->Key)) {
+        if (!form->ValidateFields(*entry, false))
+          AddFailRow(*entry, entry->Key, file);
+      } else {
+        entry->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(entry->Key.section(u'.', 0, 0));
+        AddFailRow(*entry, entry->Key, file);
+      }
+      if (!rules::RuleCheck(*entry, sequenceRules, ini))
+        AddFailRow(*entry, entry->Key, file);
+      Progress();
+    }
+
+    valid = rows_.isEmpty();
+    editor.UpdateFileValidation(valid ? 0 : 1);
+    editor.setLastValidation({stamp, valid, run});
+  }
+
+  for (const QString &key : globals)
+    if (const auto global = run->Item(key))
+      global->SetValue(QStringLiteral("HIDDEN:CurrentValue"), global->Value(QStringLiteral("HIDDEN:StartValue")));
+
+  // What the pass wrote into the document counts as an edit.
+  if (DocumentHash(doc, HashMode::Saved) != savedBefore) {
+    doc.Changed = true;
+    editor.setChanged(true);
+  }
+  return valid;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The validation pass over the active editor's sequence: it resets the run
+// state of the document, builds a fresh run list, lets every command of the
+// run list check its own fields, applies the sequence rules and collects
+// every failure as a fail row. No widget: the validation window shows what
+// it collects.
+
+#include "validation/validationinterfaces.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CmdFields;
+class Fields;
+class ICmds;
+
+// One failing command: all its reasons, under the key of the command in the
+// document it comes from.
+struct FailRow {
+  QString Text;
+  QStringList Reasons;
+  QString Key;
+  // The sequence file of a command from another file; empty for the
+  // validated document itself.
+  QString File;
+  // The reasons as the fail list shows them, one per line.
+  QString ReasonText() const { return Reasons.join(QStringLiteral("\r\n")); }
+};
+
+class ValidationPass final {
+public:
+  explicit ValidationPass(ICmds *cmds);
+  ~ValidationPass();
+
+  // The whole pass on the editor's document; true when it may run.
+  bool ValidateFile(IValidationEditor &editor);
+
+  const QList<FailRow> &Rows() const { return rows_; }
+  bool ShortPathTaken() const { return shortPath_; }
+  // A full pass reports its two stages (1: building the run list over the
+  // document's records, 2: checking the run-list entries) with their sizes,
+  // then one step per record or entry; between steps window events are let
+  // through.
+  std::function<void(int stage, int max)> onStage;
+  std::function<void()> onProgress;
+
+  // True when the editor holds the run list of its last pass, that pass
+  // found the sequence valid, and nothing it depended on has changed since.
+  static bool RunListCurrent(IValidationEditor &editor, ICmds *cmds);
+
+  // What the pass depends on, as it stands now; `files` are the called
+  // sequence files to take in.
+  static ValidationStamp CurrentStamp(const CmdFields &doc, const QStringList &files, const QString &settingsFile);
+  static QString SettingsFile(ICmds *cmds);
+
+private:
+  void AddFailRow(Fields &command, const QString &key, const QString &file);
+  void AddFailRow(const QString &text, const QStringList &reasons, const QString &key, const QString &file);
+  void Progress();
+
+  ICmds *cmds_;
+  QList<FailRow> rows_;
+  bool shortPath_ = false;
+};

@@ -1,0 +1,263 @@
+// The validation window's buttons and the global-value prompt's rows.
+#include "validationdoubles.h"
+
+#include "cmdfields.h"
+#include "testsupport.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/frmvalidate.h"
+#include "validation/twips.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingChain final : public IRunChain {
+public:
+  bool DoValidate() const override { return doValidate; }
+  bool DoRun() const override { return doRun; }
+  void ValidateFile() override { calls.append("ValidateFile"); }
+  void StartRun() override { calls.append("StartRun"); }
+  void StopChain() override {
+    calls.append("StopChain");
+    doValidate = doRun = false;
+  }
+  bool doValidate = true;
+  bool doRun = true;
+  QStringList calls;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testsupport::CopyFixture("validation/Pellion.ini");
+    host.editor = &editor;
+  }
+  QString AddAspirate(double volume) {
+    const QString key = editor.seq.Add("ASPIRATE");
+    editor.seq.doc.Item(key)->SetValue("txtVolume", volume);
+    editor.seq.doc.Item(key)->Text = QStringLiteral("Aspirate %1").arg(volume);
+    return key;
+  }
+  // A Global Value command as its plug-in creates it.
+  QString AddGlobal(const QString &name, const QString &type, const QString &defaultValue, bool prompt,
+                    bool selected = true) {
+    const QString key = "GLOBALVALUE." + name;
+    const auto record = editor.seq.doc.Add(nullptr, "MAINSEQUENCE.1", key);
+    record->Selected = selected;
+    record->Add(name, "txtName");
+    record->Add("Caption of " + name, "txtCaption");
+    record->Add(type, "cboValueType");
+    record->Add(defaultValue, "txtDefault");
+    record->Add(prompt, "chkPrompt");
+    record->Add(QString(), "HIDDEN:StartValue");
+    record->Add(QString(), "HIDDEN:CurrentValue");
+    editor.seq.doc.GlobalValueList += "|" + key + "|";
+    return key;
+  }
+
+  CheckingCmds cmds;
+  TestEditor editor{cmds};
+  TestChainHost host;
+  RecordingChain chain;
+};
+
+TEST_F(WindowTest, ShowOpensTheCommandOfTheSelectedRow) {
+  AddAspirate(10);
+  const QString bad = AddAspirate(0);
+  editor.seq.doc.Item("MAINSEQUENCE.1")->SetValue("txtDescription", "bad");
+  frmValidate window(host, chain, &cmds);
+  EXPECT_EQ(window.size(), QSize(576, 393));
+  EXPECT_EQ(window.minimumSize(), window.size());
+  EXPECT_FALSE(window.cmdButton(5)->isEnabled());
+
+  EXPECT_FALSE(window.ValidateFile());
+  EXPECT_TRUE(window.cmdButton(5)->isEnabled());
+  EXPECT_EQ(window.StatusText(), "Validation errors ");
+  ASSERT_EQ(window.grdFail()->rowCount(), 2);
+  EXPECT_EQ(window.grdFail()->item(1, 1)->text(), "Volume must be above 0\nCheck the liquid class");
+  EXPECT_TRUE(window.grdFail()->isColumnHidden(2));
+
+  window.grdFail()->selectRow(1);
+  QTest::mouseClick(window.cmdButton(5), Qt::LeftButton);
+  window.grdFail()->selectRow(0);
+  QTest::mouseClick(window.cmdButton(5), Qt::LeftButton);
+  EXPECT_EQ(editor.shown, QStringList({bad, "MAINSEQUENCE.1"}));
+}
+
+TEST_F(WindowTest, ShowOnACommandOfAnotherFileOpensThatFileOrSaysItCannot) {
+  Sequence library(cmds.flow);
+  const QString procedure = library.AddProcedure("Fill");
+  library.Add("ASPIRATE", procedure); // ASPIRATE.4, volume 50 -> set 0
+  library.doc.Item("ASPIRATE.4")->SetValue("txtVolume", 0.0);
+  library.doc.FileInfo().Filename = "library.obs";
+  library.doc.FileInfo().Path = testsupport::DataDir();
+  ASSERT_TRUE(library.doc.SaveFile(cmds.CmdTemplates().get()));
+  AddCallIntoFile(editor.seq, "library.obs", "Fill");
+  AddAspirate(10); // ASPIRATE.4 of this document
+
+  frmValidate window(host, chain, &cmds);
+  EXPECT_FALSE(window.ValidateFile());
+  ASSERT_EQ(window.grdFail()->rowCount(), 1);
+  window.grdFail()->selectRow(0);
+  window.cmdButton_Click(5);
+  editor.canOpenFiles = false;
+  window.cmdButton_Click(5);
+  const QString path = testsupport::DataDir() + "/library.obs";
+  EXPECT_EQ(editor.shownInFile, QStringList({path + "#ASPIRATE.4", path + "#ASPIRATE.4"}));
+  EXPECT_TRUE(editor.shown.isEmpty());
+  ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
+  EXPECT_TRUE(testsupport::Dialogs().Questions()[0].prompt.contains(path));
+}
+
+TEST_F(WindowTest, OkStartsTheRunOnlyAfterAValidPassThatIsToRun) {
+  AddAspirate(10);
+  {
+    frmValidate window(host, chain, &cmds);
+    ASSERT_TRUE(window.ValidateFile());
+    EXPECT_EQ(window.StatusText(), "Validation OK ");
+    window.cmdButton_Click(0);
+    EXPECT_EQ(chain.calls, QStringList({"StartRun", "StopChain"}));
+  }
+  chain.calls.clear();
+  chain.doRun = true;
+  AddAspirate(0);
+  frmValidate window(host, chain, &cmds);
+  ASSERT_FALSE(window.ValidateFile());
+  window.cmdButton_Click(0);
+  EXPECT_EQ(chain.calls, QStringList({"StopChain"}));
+  EXPECT_FALSE(chain.doRun);
+}
+
+TEST_F(WindowTest, DebugListingLeavesOutTheRunStateAndRulesOffEachEntry) {
+  AddAspirate(10);
+  frmValidate window(host, chain, &cmds);
+  window.ValidateFile();
+  const QString listing = frmValidate::DebugListing(*editor.run);
+  EXPECT_FALSE(listing.contains("QUERY"));
+  EXPECT_TRUE(listing.startsWith("MAINSEQUENCE.1.1\r\n"));
+  EXPECT_TRUE(listing.contains("   " + QString(50, ' ') + QString("txtVolume").leftJustified(30) + "10\r\n"));
+  EXPECT_TRUE(listing.contains(QString("optAnyPipettor").leftJustified(30) + "True\r\n"));
+  EXPECT_EQ(listing.count(QString(150, '-') + "\r\n"), 2);
+}
+
+TEST(GlobalValueLayout, RowsGrowTheFrameUpToTenThenScroll) {
+  using namespace globalvaluelayout;
+  struct Case {
+    int rows, frame, scroll;
+    bool scrolls;
+  };
+  for (const Case &c :
+       {Case{1, 575, 575, false}, Case{9, 3255, 3255, false}, Case{10, 3590, 3590, true}, Case{11, 3590, 3925, true}}) {
+    EXPECT_EQ(FrameHeight(c.rows), c.frame) << c.rows;
+    EXPECT_EQ(ScrollHeight(c.rows), c.scroll) << c.rows;
+    EXPECT_EQ(Scrolls(c.rows), c.scrolls) << c.rows;
+  }
+  EXPECT_EQ(RowTop(0), 120);
+  EXPECT_EQ(RowTop(2), 790);
+}
+
+TEST_F(WindowTest, PromptResetsToDefaultsAndBuildsARowPerPromptedValue) {
+  const QString volume = AddGlobal("Volume", "Numeric", "5", true);
+  const QString quiet = AddGlobal("Quiet", "Numeric", "1", false);
+  const QString off = AddGlobal("Off", "Numeric", "2", true, false);
+  const QString wet = AddGlobal("Wet", "Boolean", "True", true);
+  const QString name = AddGlobal("Name", "numeric", "abc", true);
+  editor.seq.doc.Item(off)->SetValue("HIDDEN:StartValue", "9");
+  frmGlobalValues prompt(host, chain);
+  EXPECT_EQ(prompt.VisibleCount(), 3);
+  EXPECT_EQ(prompt.picFrame()->height(), twips::ToPixels(335 * 3 + 240));
+  EXPECT_EQ(prompt.SSScroll1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(editor.seq.doc.Item(quiet)->Value("HIDDEN:StartValue").toString(), "1");
+  EXPECT_EQ(editor.seq.doc.Item(off)->Value("HIDDEN:StartValue").toString(), "9");
+  EXPECT_GE(editor.changedCalls, 1);
+  // Rows are indexed by their place in the list plus one: |V||Q||O||W||N|.
+  ASSERT_TRUE(prompt.txtValue(2));
+  EXPECT_EQ(prompt.lblType(2)->text(), "(Numeric)");
+  EXPECT_EQ(prompt.lblType(2)->x(), twips::ToPixels(2640 + 1575 + 35));
+  EXPECT_FALSE(prompt.txtValue(4));
+  ASSERT_TRUE(prompt.chkValue(8));
+  EXPECT_TRUE(prompt.chkValue(8)->isChecked());
+  EXPECT_EQ(prompt.lblType(8)->text(), "");
+  EXPECT_EQ(prompt.lblType(10)->text(), "(numeric)");
+  EXPECT_EQ(prompt.lblCaption(8)->y(), twips::ToPixels(455));
+  EXPECT_EQ(prompt.lblCaption(10)->y(), twips::ToPixels(790));
+
+  prompt.txtValue(2)->setText("7.50");
+  prompt.txtValue_LostFocus(2);
+  EXPECT_EQ(prompt.txtValue(2)->text(), "7.5");
+  EXPECT_EQ(editor.seq.doc.Item(volume)->Value("HIDDEN:StartValue").toString(), "7.5");
+  EXPECT_EQ(editor.seq.doc.Item(volume)->Value("HIDDEN:CurrentValue").toString(), "7.5");
+  // Only "Numeric" exactly is normalised.
+  prompt.txtValue(10)->setText("1,5");
+  prompt.txtValue_LostFocus(10);
+  EXPECT_EQ(editor.seq.doc.Item(name)->Value("HIDDEN:StartValue").toString(), "1,5");
+
+  QTest::mouseClick(prompt.chkValue(8), Qt::LeftButton);
+  EXPECT_EQ(editor.seq.doc.Item(wet)->Value("HIDDEN:StartValue").toString(), "False");
+  EXPECT_EQ(editor.seq.doc.Item(wet)->Value("HIDDEN:CurrentValue").toString(), "False");
+}
+
+TEST_F(WindowTest, PromptNumbersReadTheSameInEveryLocale) {
+  const QString volume = AddGlobal("Volume", "Numeric", "5", true);
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  struct Case {
+    const char *typed, *stored;
+  };
+  frmGlobalValues prompt(host, chain);
+  for (const Case &c : {Case{"2.50", "2.5"}, Case{"12abc", "12"}, Case{"abc", "0"}, Case{"", "0"},
+                        Case{"-1e3", "-1000"}, Case{"1000000", "1000000"}}) {
+    prompt.txtValue(2)->setText(c.typed);
+    prompt.txtValue_LostFocus(2);
+    EXPECT_EQ(editor.seq.doc.Item(volume)->Value("HIDDEN:StartValue").toString(), c.stored) << c.typed;
+  }
+  QLocale::setDefault(before);
+}
+
+TEST_F(WindowTest, ElevenPromptedValuesScroll) {
+  for (int i = 0; i < 11; ++i)
+    AddGlobal(QStringLiteral("G%1").arg(i), "Text", "x", true);
+  frmGlobalValues prompt(host, chain);
+  EXPECT_EQ(prompt.VisibleCount(), 11);
+  EXPECT_EQ(prompt.ScrollableHeight(), 3925);
+  EXPECT_EQ(prompt.picFrame()->height(), twips::ToPixels(3590));
+  EXPECT_EQ(prompt.SSScroll1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(WindowTest, PromptButtonsContinueOrStopTheChain) {
+  const QString text = AddGlobal("Operator", "Text", "", true);
+  {
+    frmGlobalValues prompt(host, chain);
+    prompt.setAutoValidate(true);
+    prompt.txtValue(2)->setText("Ann");
+    prompt.cmdButton_Click(1);
+    EXPECT_EQ(chain.calls, QStringList({"StopChain"}));
+    // Typed before Cancel: stored all the same.
+    EXPECT_EQ(editor.seq.doc.Item(text)->Value("HIDDEN:StartValue").toString(), "Ann");
+  }
+  chain.calls.clear();
+  chain.doValidate = true;
+  {
+    frmGlobalValues prompt(host, chain);
+    prompt.setAutoValidate(true);
+    prompt.cmdButton_Click(0);
+    EXPECT_EQ(chain.calls, QStringList({"ValidateFile"}));
+  }
+  chain.calls.clear();
+  {
+    frmGlobalValues prompt(host, chain);
+    prompt.show();
+    prompt.close(); // the close box
+    EXPECT_EQ(chain.calls, QStringList({"StopChain"}));
+  }
+}
+
+} // namespace
