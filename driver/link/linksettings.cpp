@@ -121,4 +121,3 @@ const StatusRule &StatusRules::Get(const QString &command) const {
   static const StatusRule kEmpty;
   return kEmpty;
 }
-

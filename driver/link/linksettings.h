@@ -65,4 +65,3 @@ public:
 private:
   std::array<StatusRule, kSlots> slots_{};
 };
-
