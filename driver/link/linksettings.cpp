@@ -121,3 +121,4 @@ const StatusRule &StatusRules::Get(const QString &command) const {
   static const StatusRule kEmpty;
   return kEmpty;
 }
+

@@ -65,3 +65,4 @@ public:
 private:
   std::array<StatusRule, kSlots> slots_{};
 };
+

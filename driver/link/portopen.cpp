@@ -64,7 +64,8 @@ void MachineControl::DiscoverHardware() {
   if (abort_)
     return;
   if (mech == u"96/384") {
-    write(kCageType, kInstalled, QString::number(FindIniItemIndex(kCageType, QStringLiteral("MICROTITER"), 1, file)));
+    write(kCageType, kInstalled,
+          QString::number(FindIniItemIndex(kCageType, QStringLiteral("MICROTITER"), 1, file)));
     if (sensor("SensorEnableHeadInstalled", "1")) {
       const QString pipette = status("STATUS PIPETTE");
       if (!abort_ && pipette.contains(QStringLiteral("OPEN")))
@@ -76,7 +77,8 @@ void MachineControl::DiscoverHardware() {
         write(kTipType, kInstalled, QStringLiteral("0"));
     }
   } else if (mech == u"SD") {
-    write(kCageType, kInstalled, QString::number(FindIniItemIndex(kCageType, QStringLiteral("SERIALDILUTE"), 1, file)));
+    write(kCageType, kInstalled,
+          QString::number(FindIniItemIndex(kCageType, QStringLiteral("SERIALDILUTE"), 1, file)));
 
     const bool encoders = sensor("SDXYEncodersEnable", "");
     const QString sd = status("STATUS SD_COLLISION");
