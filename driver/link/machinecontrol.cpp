@@ -11,8 +11,6 @@
 #include "serialport.h"
 #include "waiting.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 
 namespace {
@@ -285,22 +283,14 @@ MachineControl::FrameResult MachineControl::SendFrame(const QString &command, co
   queryInProgress_ = settings.IsQuery;
 
   FrameResult result;
-  if (!CheckSendable(command)) {
+  // Nothing goes out for a command that a frame cannot carry, on a port that
+  // is closed or failed, or while the line will not go quiet (the port may
+  // fail during that wait).
+  const bool sendable = CheckSendable(command);
+  if (!sendable)
     LogError(status_.toString());
+  if (!sendable || !CheckPort() || (!abort_ && !Settle()) || !CheckPort()) {
     result.notSent = true;
-    result.linkFailed = true;
-    return result;
-  }
-  if (!CheckPort()) {
-    result.linkFailed = true;
-    return result;
-  }
-  if (!abort_ && !Settle()) {
-    result.notSent = true;
-    result.linkFailed = true;
-    return result;
-  }
-  if (!CheckPort()) {
     result.linkFailed = true;
     return result;
   }

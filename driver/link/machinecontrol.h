@@ -104,7 +104,7 @@ private:
     QString reply;      // the reply lines, each followed by CR LF
     bool acked = false; // the instrument acknowledged (or answered) the frame
     bool answered = false;
-    bool notSent = false;    // refused (cannot be framed, or the line will not go quiet): nothing was sent
+    bool notSent = false;    // nothing was sent (see SendFrame)
     bool linkFailed = false; // no acknowledgement, or the port failed or is closed
   };
   // How a motion wait ended: the motion is over (or no wait applies, or
