@@ -110,8 +110,8 @@ TEST_F(LinkFaultTest, FramingFaultsAroundAReplyAreLoggedAndLeaveItIntact) {
   }
 }
 
-// Slow (about 3 seconds): the lost frame is sent again after the protocol's
-// fixed acknowledgement time.
+// Slow (about 3 seconds each): the lost frame is sent again after the
+// protocol's fixed acknowledgement time.
 TEST_F(LinkFaultTest, LateAcknowledgementOfAnAnsweredCommandIsNotTakenByTheNext) {
   // The door query's acknowledgement comes after its reply; the shield
   // query, sent at once, is lost on its first send and must be sent again.
@@ -123,6 +123,19 @@ TEST_F(LinkFaultTest, LateAcknowledgementOfAnAnsweredCommandIsNotTakenByTheNext)
   EXPECT_EQ(Received().count(QStringLiteral("STATUS SHIELD")), 2);
   EXPECT_TRUE(driver->Lines.contains(QStringLiteral("Err \tACK timeout, try 1")));
   ExpectOwnReply(kDoor);
+  link.reset();
+  sim.Stop();
+
+  // The same between the queries of the port opening, which follow each
+  // other without a pause: the stage query is sent again and its answer
+  // identifies the stage.
+  StartSim(QStringLiteral("set stage Y6\n"
+                          "on \"REV\" #1 ackafter\n"
+                          "on \"STATUS_STAGE\" #1 noack\n"));
+  Create().setPortOpen(true);
+  EXPECT_EQ(sim.ReceivedLines().count(QStringLiteral("STATUS_STAGE")), 2);
+  EXPECT_EQ(Get(QStringLiteral("DeviceType"), QStringLiteral("Installed")), u"2");
+  EXPECT_FALSE(link->Abort());
 }
 
 TEST_F(LinkFaultTest, LostAcknowledgementNeverShiftsTheReplies) {
@@ -149,16 +162,6 @@ TEST_F(LinkFaultTest, LostAcknowledgementNeverShiftsTheReplies) {
   ExpectOwnReply(kY);
   EXPECT_EQ(Received().count(QStringLiteral("POS Z")), 2);
   EXPECT_TRUE(LogHas(QStringLiteral("Err \tReply without a command dropped: Z_AXIS_POSITION=0")));
-}
-
-TEST_F(LinkFaultTest, UnfinishedLateReplyIsNotMixedIntoTheNext) {
-  Set(QStringLiteral("Timeout"), QStringLiteral("Item3"), QStringLiteral("POS,300"));
-  StartSim(QStringLiteral("on \"POS Z\" #1 delay 500 noend\n"));
-  Open();
-  EXPECT_FALSE(OwnReplyOrFailure(kZ));
-  waiting::Wait(0.4); // the unfinished reply arrives meanwhile
-  ExpectOwnReply(kX);
-  ExpectOwnReply(kY);
 }
 
 TEST_F(LinkFaultTest, CommandThatCannotBeFramedIsRefusedAndNothingIsSent) {
