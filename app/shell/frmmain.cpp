@@ -295,7 +295,7 @@ void frmMain::createToolbar() {
   txtPipettor_ = new QLineEdit(this);
   txtPipettor_->setObjectName(QStringLiteral("txtPipettor"));
   txtPipettor_->setReadOnly(true);
-  txtPipettor_->setFixedWidth(260);
+  txtPipettor_->setFixedWidth(300);
 
   // The buttons in their order; "" is a separator.
   const char *const keys[] = {"",    "_09", "_07", "", "_23", "_08", "", "_02", "_03", "_04", "_11", "",   "_05",
@@ -411,6 +411,7 @@ void frmMain::ShowPipettorName() {
   if (!oCmds_)
     return;
   txtPipettor_->setText(GetPipettorDescription(oCmds_->ID()));
+  txtPipettor_->setCursorPosition(0);
   txtPipettor_->setVisible(true);
   txtPipettor_->update();
 }
@@ -508,6 +509,8 @@ QMdiSubWindow *frmMain::SubWindowOf(QWidget *form) const { return subOf_.value(f
 
 QMdiSubWindow *frmMain::addChild(QWidget *form) {
   QMdiSubWindow *sub = mdiArea_->addSubWindow(form);
+  // The frame takes the size the window was designed with.
+  sub->resize(form->size().expandedTo(form->sizeHint()) + QSize(8, 30));
   subOf_.insert(form, sub);
   // A window that goes is forgotten before anything else looks at the
   // document area, where its frame is being torn down with it.
