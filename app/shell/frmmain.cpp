@@ -12,6 +12,7 @@
 #include "frmclipboard.h"
 #include "frmtoolbox.h"
 #include "frmwatermark.h"
+#include "helppages.h"
 #include "hostactions.h"
 #include "iaddin.h"
 #include "icmds.h"
@@ -890,14 +891,15 @@ void frmMain::mnuAddInOption_Click(int index) {
 
 // ---------------------------------------------------------------- Help
 
-void frmMain::showHelpResult(bool shown) {
-  if (!shown)
-    statusBar()->showMessage(oHelp_.LastMessage(), 8000);
+void frmMain::ShowHelp(int context) {
+  const QString message = helppages::Show(oHelp_, context);
+  if (!message.isEmpty())
+    statusBar()->showMessage(message, 8000);
 }
 
-void frmMain::mnuHelpContents_Click() { showHelpResult(oHelp_.ShowHelpPage(0)); }
-void frmMain::mnuHelpSearch_Click() { showHelpResult(oHelp_.ShowHelpPage(-2)); }
-void frmMain::HelpForMainWindow() { showHelpResult(oHelp_.ShowContextHelp(kMainHelpContext)); }
+void frmMain::mnuHelpContents_Click() { ShowHelp(0); }
+void frmMain::mnuHelpSearch_Click() { ShowHelp(-2); }
+void frmMain::HelpForMainWindow() { ShowHelp(kMainHelpContext); }
 
 void frmMain::mnuHelpAbout_Click() {
   frmAbout about(this, oCmds_.get());

@@ -152,6 +152,9 @@ public slots:
   void mnuHelpSearch_Click();
   void mnuHelpAbout_Click();
   void HelpForMainWindow();
+  // Shows the help page of a context number (0 contents, -2 search), or
+  // says in the status bar that there is none.
+  void ShowHelp(int context);
   void RemoveLoadedForm(const QString &key);
 
 protected:
@@ -175,7 +178,6 @@ private:
   QMdiSubWindow *SubWindowOf(QWidget *form) const;
   QMdiSubWindow *addChild(QWidget *form);
   std::vector<QMdiSubWindow *> visibleSubWindows() const;
-  void showHelpResult(bool shown);
   void TearDown();
 
   bool debugMode_ = false;
