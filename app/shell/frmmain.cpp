@@ -733,6 +733,11 @@ QStringList frmMain::RecentFiles() const {
 
 // ---------------------------------------------------------------- File menu
 
+void frmMain::CallHostAction(const std::function<void(frmMain &)> &action) {
+  if (action)
+    action(*this);
+}
+
 void frmMain::mnuFileNew_Click() { LoadSequenceEditor(shell::Caption(426, QStringLiteral("<New>")), QString()); }
 void frmMain::mnuFileOpen_Click() { LoadSequenceEditor(QString(), QString()); }
 
@@ -756,14 +761,10 @@ void frmMain::mnuFileSaveAll_Click() {
 
 void frmMain::mnuFilePrint_Click() {
   actions_.value(QStringLiteral("mnuFilePrintSetUp"))->setEnabled(true);
-  if (HostActions().PrintPreview)
-    HostActions().PrintPreview(*this);
+  CallHostAction(HostActions().PrintPreview);
 }
 
-void frmMain::mnuFilePrintSetUp_Click() {
-  if (HostActions().PrintSetUp)
-    HostActions().PrintSetUp(*this);
-}
+void frmMain::mnuFilePrintSetUp_Click() { CallHostAction(HostActions().PrintSetUp); }
 
 void frmMain::mnuFileExit_Click() {
   exitRequested_ = true;
@@ -869,20 +870,11 @@ void frmMain::mnuViewStatusbar_Click() {
 
 // ---------------------------------------------------------------- Run, Tools, Add-Ins
 
-void frmMain::mnuRunValidateFile_Click() {
-  if (HostActions().ValidateFile)
-    HostActions().ValidateFile(*this);
-}
+void frmMain::mnuRunValidateFile_Click() { CallHostAction(HostActions().ValidateFile); }
 
-void frmMain::mnuRunStart_Click() {
-  if (HostActions().RunStart)
-    HostActions().RunStart(*this);
-}
+void frmMain::mnuRunStart_Click() { CallHostAction(HostActions().RunStart); }
 
-void frmMain::mnuToolsOptions_Click() {
-  if (HostActions().Options)
-    HostActions().Options(*this);
-}
+void frmMain::mnuToolsOptions_Click() { CallHostAction(HostActions().Options); }
 
 void frmMain::mnuAddInOption_Click(int index) {
   if (HostActions().AddIn)

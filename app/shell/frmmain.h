@@ -28,6 +28,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class CmdFields;
@@ -179,6 +180,8 @@ private:
   QMdiSubWindow *addChild(QWidget *form);
   std::vector<QMdiSubWindow *> visibleSubWindows() const;
   void TearDown();
+  // Runs an action of the host windows when one is registered.
+  void CallHostAction(const std::function<void(frmMain &)> &action);
 
   bool debugMode_ = false;
   bool exitRequested_ = false;
