@@ -12,7 +12,7 @@ frmAbout::frmAbout(QWidget *mainWindow, ICmds *oCmds) : QDialog(mainWindow, Qt::
   setObjectName(QStringLiteral("frmAbout"));
   setModal(true);
   const QRect outline = shapedwindow::DesignedRect(0, 0, 7182, 6300);
-  shapedwindow::Shape(this, shellicons::Artwork(outline.size()));
+  shapedwindow::Shape(this, shellicons::Artwork(outline.size(), shellicons::ArtworkLayout::About));
   QFont font(QStringLiteral("Arial"));
   font.setPointSizeF(9.75);
   QFont bold = font;

@@ -11,7 +11,7 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
   setObjectName(QStringLiteral("frmSplash"));
   setAttribute(Qt::WA_DeleteOnClose);
   const QRect outline = shapedwindow::DesignedRect(0, 0, 8218, 5488);
-  shapedwindow::Shape(this, shellicons::Artwork(outline.size()));
+  shapedwindow::Shape(this, shellicons::Artwork(outline.size(), shellicons::ArtworkLayout::Splash));
   auto label = [this](const char *name, const QString &text, const QRect &rect) {
     auto *l = new QLabel(text, this);
     l->setObjectName(QLatin1String(name));

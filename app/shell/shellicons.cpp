@@ -77,7 +77,7 @@ QPixmap Icon(const QString &name, int size) {
   return Tile(*it, size);
 }
 
-QPixmap Artwork(const QSize &size) {
+QPixmap Artwork(const QSize &size, ArtworkLayout layout) {
   QPixmap pixmap(size);
   pixmap.fill(Qt::black);
   QPainter painter(&pixmap);
@@ -89,24 +89,33 @@ QPixmap Artwork(const QSize &size) {
   QPainterPath path;
   path.addRoundedRect(shape, 36, 36);
   painter.fillPath(path, gradient);
+  // The splash has its name in the upper middle, above the version lines;
+  // the about box keeps its upper band for the name and leaves the rest to
+  // its texts.
+  const bool splash = layout == ArtworkLayout::Splash;
+  const double titleTop = splash ? 0.14 : 0.03;
+  const double titleHeight = splash ? 0.25 : 0.17;
   // The drops of the instrument's logo.
   painter.setPen(Qt::NoPen);
+  const QPointF firstDrop = splash ? QPointF(shape.left() + 70, shape.top() + 80)
+                                   : QPointF(shape.right() - 150, shape.top() + size.height() * 0.30);
   for (int i = 0; i < 3; ++i) {
     painter.setBrush(QColor(0x8e, 0xc9, 0xf0, 200 - i * 50));
-    painter.drawEllipse(QPointF(shape.left() + 70 + i * 42, shape.top() + 80 + i * 18), 18 - i * 3, 18 - i * 3);
+    painter.drawEllipse(firstDrop + QPointF(i * 42, i * 18), 18 - i * 3, 18 - i * 3);
   }
   QFont font(QStringLiteral("Sans"));
-  font.setPixelSize(size.height() / 7);
+  font.setPixelSize(static_cast<int>(size.height() * titleHeight * 0.56));
   font.setBold(true);
   painter.setFont(font);
   painter.setPen(QColor(0xf4, 0xf8, 0xff));
-  painter.drawText(QRectF(shape.left(), shape.top() + size.height() * 0.14, shape.width(), size.height() / 4.0),
-                   Qt::AlignCenter, QStringLiteral("Orbelle"));
+  const QRectF title(shape.left(), shape.top() + size.height() * titleTop, shape.width(), size.height() * titleHeight);
+  painter.drawText(title, Qt::AlignCenter, QStringLiteral("Orbelle"));
   font.setPixelSize(size.height() / 22);
   font.setBold(false);
   painter.setFont(font);
-  painter.drawText(QRectF(shape.left(), shape.top() + size.height() * 0.38, shape.width(), size.height() / 10.0),
-                   Qt::AlignCenter, QStringLiteral("Pellion liquid handling"));
+  const double subtitleTop = splash ? title.bottom() : shape.top() + size.height() * 0.48;
+  painter.drawText(QRectF(shape.left(), subtitleTop, shape.width(), size.height() / 10.0), Qt::AlignCenter,
+                   QStringLiteral("Pellion liquid handling"));
   return pixmap;
 }
 

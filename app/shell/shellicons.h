@@ -14,7 +14,8 @@ QPixmap Icon(const QString &name, int size);
 
 // The artwork of the splash window and the about box: the product's picture
 // on black, which is the mask colour that gives the windows their outline.
-QPixmap Artwork(const QSize &size);
+enum class ArtworkLayout { Splash, About };
+QPixmap Artwork(const QSize &size, ArtworkLayout layout);
 
 // The watermark picture.
 QPixmap Watermark();

@@ -255,6 +255,8 @@ TEST_F(MainWindowTest, ExitClosesUnchangedEditorsAndReleasesTemplatesBeforeTheDr
   const QStringList expected = {"driver created", "open <New>|",  "open <New>|",
                                 "closed <New>",   "closed <New>", "driver released with 0 templates"};
   EXPECT_EQ(log->events, expected);
+  // Nothing about the toolbox is written on the way out.
+  EXPECT_EQ(Ini("ToolboxDocking"), "<none>");
 }
 
 TEST_F(MainWindowTest, UnsavedWorkKeptOpenRefusesTheClose) {
