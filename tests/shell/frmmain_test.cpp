@@ -321,6 +321,25 @@ TEST_F(MainWindowTest, ClipboardWindowHidesOnCloseAndIsListedOnce) {
   EXPECT_EQ(listed, 1);
 }
 
+TEST_F(MainWindowTest, ActiveFormChangeFocusesOnlyEditors) {
+  auto main = MakeMain();
+  main->show();
+  main->mnuFileNew_Click();
+  QWidget *first = main->mdiArea()->activeSubWindow()->widget();
+  main->mnuFileNew_Click();
+  main->mnuEditCopy_Click();
+  main->mnuEditViewClipboard_Click();
+  const QString clipboardKey = FormTag(&main->ClipBoard());
+  ASSERT_FALSE(clipboardKey.isEmpty());
+  main->ActiveFormChange(FormTag(first));
+  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), first);
+  EXPECT_EQ(main->ActiveEditor()->EditorWidget(), first);
+  main->ActiveFormChange(clipboardKey); // not an editor: nothing happens
+  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), first);
+  main->ActiveFormChange("99"); // not registered
+  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), first);
+}
+
 TEST_F(MainWindowTest, DebugModeCaption) {
   frmMain main(true);
   EXPECT_EQ(main.windowTitle(), "Orbelle (DEBUG MODE)");

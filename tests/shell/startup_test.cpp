@@ -97,6 +97,21 @@ TEST_F(StartupTest, NothingConfiguredGivesTheBareDriverSilently) {
   EXPECT_EQ(log->events, QStringList{}); // nothing created by name
 }
 
+TEST_F(StartupTest, AutoCorrectPanelFollowsTheSetting) {
+  const std::pair<const char *, const char *> cases[] = {{"-1", "Auto correct: On "},
+                                                         {"True", "Auto correct: On "},
+                                                         {"0", "Auto correct: Off "},
+                                                         {"false", "Auto correct: Off "},
+                                                         {"maybe", "Auto correct: "}};
+  for (const auto &[value, panel] : cases) {
+    testsupport::WriteFile(OrbelleIni(), "[General]\nSplashSeconds=0\n[Objects]\nConnect=Pellion\n");
+    testsupport::WriteFile(AppDataFile("Pellion.ini"), QByteArray("[Rules]\nAutoCorrect=") + value + "\n");
+    IniHelper::ClearCache();
+    auto main = StartOrbelle(Options({}));
+    EXPECT_EQ(main->Panel("AutoCorrect")->text(), panel) << value;
+  }
+}
+
 TEST(SingleInstance, SecondStartHandsItsFileToTheFirstAndAStaleLockIsTakenOver) {
   const QString folder = testsupport::DataDir();
   // A lock left by a process that no longer exists.
