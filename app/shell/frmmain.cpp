@@ -531,7 +531,7 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   connect(widget, &QObject::destroyed, this, [this, key] { RemoveLoadedForm(key); });
   sub->show();
   mdiArea_->setActiveSubWindow(sub);
-  LoadToolBox().setParent(editor);
+  LoadToolBox().SetParent(editor);
   editor->GetSequenceFile(sFilename, sPath);
   AddWindowMenuItem(lf);
   LoadToolBox();
@@ -600,7 +600,7 @@ void frmMain::FormList_Unload() {
   const int n = formList_->Count();
   if (n == 0) {
     if (toolbox_)
-      toolbox_->setParent(nullptr);
+      toolbox_->SetParent(nullptr);
     setDocumentItemsEnabled(false);
     setClipboardItemsEnabled(false);
     SetPanel(QStringLiteral("CurrentFile"), QString());
@@ -622,7 +622,7 @@ void frmMain::subWindowActivated(QMdiSubWindow *window) {
   if (!window || closing_)
     return;
   if (IEditorWindow *editor = AsEditorWindow(subOf_.key(window)))
-    LoadToolBox().setParent(editor);
+    LoadToolBox().SetParent(editor);
 }
 
 void frmMain::mnuWindowList_Click(const QString &key) {

@@ -68,7 +68,7 @@ frmToolBox::frmToolBox(frmMain &main) : QDockWidget(&main), main_(main) {
 
 IEditorWindow *frmToolBox::Parent() const { return parent_ ? AsEditorWindow(parent_) : nullptr; }
 
-void frmToolBox::setParent(IEditorWindow *editor) {
+void frmToolBox::SetParent(IEditorWindow *editor) {
   parent_ = editor ? editor->EditorWidget() : nullptr;
   if (editor)
     main_.SetPanel(QStringLiteral("CurrentFile"),

@@ -29,9 +29,11 @@ public:
   QString Docked;
 
   // The editor the toolbox works for; may be none. Setting an editor shows
-  // "Current file '<caption>'" in the main window's status bar.
+  // "Current file '<caption>'" in the main window's status bar. The main
+  // window sets it whenever an editor window becomes active (an editor may
+  // set it too); setting none leaves the panel as it was.
   IEditorWindow *Parent() const;
-  void setParent(IEditorWindow *editor);
+  void SetParent(IEditorWindow *editor);
 
   // Rebuilds images and buttons.
   void BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool bShowCaptions);
