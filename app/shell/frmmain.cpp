@@ -655,23 +655,17 @@ std::vector<QMdiSubWindow *> frmMain::visibleSubWindows() const {
   return result;
 }
 
-void frmMain::mnuWindowTileHorizontal_Click() {
+void frmMain::Tile(std::vector<QRect> (*arrangement)(int, const QRect &)) {
   const auto windows = visibleSubWindows();
-  const auto rects = windowlayout::TileHorizontally(static_cast<int>(windows.size()), mdiArea_->viewport()->rect());
+  const auto rects = arrangement(static_cast<int>(windows.size()), mdiArea_->viewport()->rect());
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
     windows[i]->setGeometry(rects[i]);
   }
 }
 
-void frmMain::mnuWindowTileVertical_Click() {
-  const auto windows = visibleSubWindows();
-  const auto rects = windowlayout::TileVertically(static_cast<int>(windows.size()), mdiArea_->viewport()->rect());
-  for (size_t i = 0; i < windows.size(); ++i) {
-    windows[i]->showNormal();
-    windows[i]->setGeometry(rects[i]);
-  }
-}
+void frmMain::mnuWindowTileHorizontal_Click() { Tile(&windowlayout::TileHorizontally); }
+void frmMain::mnuWindowTileVertical_Click() { Tile(&windowlayout::TileVertically); }
 
 void frmMain::mnuWindowCascade_Click() { mdiArea_->cascadeSubWindows(); }
 

@@ -179,6 +179,8 @@ private:
   QMdiSubWindow *SubWindowOf(QWidget *form) const;
   QMdiSubWindow *addChild(QWidget *form);
   std::vector<QMdiSubWindow *> visibleSubWindows() const;
+  // Places the windows that are shown and not minimised by an arrangement.
+  void Tile(std::vector<QRect> (*arrangement)(int, const QRect &));
   void TearDown();
   // Runs an action of the host windows when one is registered.
   void CallHostAction(const std::function<void(frmMain &)> &action);
