@@ -18,10 +18,8 @@ constexpr int Px(int twips) { return twips / 15; }
 
 QLabel *AddLabel(QWidget *parent, const QString &name, int index, int left, int top, const QString &text) {
   auto *label = new QLabel(text, parent);
-  label->setObjectName(name);
-  if (index >= 0)
-    label->setProperty("index", index);
-  label->setGeometry(Px(left), Px(top), Px(1800), Px(300));
+  label->setObjectName(index >= 0 ? ControlArrayName(name, index) : name);
+  label->setGeometry(Px(left), Px(top), Px(index >= 0 ? 1800 : 4800), Px(300));
   return label;
 }
 
@@ -58,6 +56,18 @@ frmRun::frmRun() {
   layout->addWidget(txtUserMessage_);
 
   LoadFormLanguage(this, engine_.Strings());
+  // Captions keep their own width in any font and language: the value
+  // column starts after the widest of them.
+  int valueLeft = Px(2040);
+  for (QLabel *caption : frame->findChildren<QLabel *>()) {
+    if (SplitControlName(caption->objectName()).Name != field)
+      continue;
+    caption->resize(caption->sizeHint().width(), Px(300));
+    valueLeft = std::max(valueLeft, caption->x() + caption->width() + Px(120));
+  }
+  for (QWidget *value : std::initializer_list<QWidget *>{lblFilename_, lblLastRunDate_, lblLastRunDuration_,
+                                                         lblDuration_, ZKProgressBar1_})
+    value->move(valueLeft, value->y());
   Timer1_.setObjectName(QStringLiteral("Timer1"));
   Timer1_.setInterval(500);
   connect(&Timer1_, &QTimer::timeout, this, [this] { engine_.ClockTick(); });

@@ -3,10 +3,17 @@
 #include "runtesthelpers.h"
 
 #include "appdata.h"
+#include "componentfactory.h"
+#include "irun.h"
 
 #include <QDate>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -290,4 +297,93 @@ TEST(RunTimes, DurationsAndTimeLeft) {
   EXPECT_EQ(RunEngine::RemainingText(QStringLiteral("00:00:10"), 20), "00:00:00");
   EXPECT_EQ(RunEngine::RemainingText(QStringLiteral("rubbish"), 20), "");
   EXPECT_EQ(RunEngine::RunDateText(QDate(2026, 3, 7)), "07-Mar-2026");
+}
+
+TEST_F(RunTest, SimulatorStateFileShowsWhatTheRunLeft) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString state = dir.filePath(QStringLiteral("state.ini"));
+  QProcess instrument;
+  instrument.start(SimProcess::Program(),
+                   {QStringLiteral("--link"), dir.filePath(QStringLiteral("tty")), QStringLiteral("--state"), state});
+  ASSERT_TRUE(instrument.waitForReadyRead(10000));
+  ASSERT_TRUE(instrument.readAllStandardOutput().startsWith("ready "));
+  EXPECT_TRUE(QFile::exists(state)) << "written at start";
+  Attach(dir.filePath(QStringLiteral("tty")));
+  AddMainSequence();
+  AddCommand(
+      QStringLiteral("TESTCMD.2"),
+      {{"T:Main", QStringLiteral("MOVE X 150\r\nMOVE SLIDER_OPEN\r\nSTART PUMP_1\r\nSTART PUMP_3\r\n"
+                                 "SET_CALIBRATION DELTA_Z 5\r\nSET_CALIBRATION SAVE\r\nSET_CALIBRATION DELTA_Z 6")}});
+  form->StartRun(true, QStringLiteral("TESTCMD.2"));
+  form.reset();
+  driver.reset();
+
+  QFile file(state);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(file.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("[Positions]\nX=150\nY=0\n"))) << qPrintable(text);
+  EXPECT_TRUE(text.contains(QStringLiteral("[Slider]\nSLIDER=OPEN\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("[Pumps]\nRUNNING=1 3\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("[Calibration]\nDELTA_Z=6\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("[SavedCalibration]\nDELTA_Z=5\n")));
+  instrument.terminate();
+  EXPECT_TRUE(instrument.waitForFinished(5000));
+}
+
+TEST(RunPlugin, ModuleGivesTheRunPageAndItsMessageObject) {
+  const auto run = ComponentFactory::CreateAs<IRun>(QStringLiteral("OBPRun.Connect"));
+  ASSERT_NE(run, nullptr);
+  EXPECT_NE(run->MessageDialogue(), nullptr);
+  const auto page = run->Form();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page, run->Form());
+  EXPECT_EQ(page->HelpContextID(), 2001);
+  ASSERT_NE(page->Frame(), nullptr);
+  EXPECT_EQ(page->Frame()->objectName(), "picFrame");
+  QStringList captions;
+  for (const int i : {0, 1, 2, 4, 5})
+    captions << page->Frame()->findChild<QLabel *>(QStringLiteral("lblField_%1").arg(i))->text();
+  EXPECT_THAT(captions, ElementsAre("Sequence file", "Progress", "Estimated time remaining", "Last run date",
+                                    "Last run duration"));
+}
+
+TEST_F(RunTest, PageShowsTheFileAndTheRfidNotice) {
+  frmRun page;
+  page.setCmdFields(list);
+  AddMainSequence();
+  auto text = [&page](const char *name) {
+    const auto *label = page.Frame()->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<none>");
+  };
+  auto message = [&page] {
+    return page.Frame()->findChild<QPlainTextEdit *>(QStringLiteral("txtUserMessage"))->toPlainText();
+  };
+
+  page.UpdateFrame();
+  EXPECT_EQ(text("lblFilename"), "<New>");
+  EXPECT_EQ(text("lblLastRunDuration"), "N/A");
+  EXPECT_EQ(message(), "") << "RFID detection on: no notice";
+
+  Set(QStringLiteral("DeviceType"), QStringLiteral("SensorEnableRFID"), QStringLiteral("0"));
+  list->FileInfo().Filename = QStringLiteral("plate.obs");
+  list->FileInfo().LastRunDate = QStringLiteral("07-Mar-2026");
+  list->FileInfo().LastRunDuration = QStringLiteral("00:10:00");
+  page.UpdateFrame();
+  EXPECT_EQ(text("lblFilename"), "plate.obs");
+  EXPECT_EQ(text("lblLastRunDate"), "07-Mar-2026");
+  EXPECT_EQ(text("lblLastRunDuration"), "00:10:00");
+  EXPECT_EQ(message(), "Automatic RFID pipette head detection is currently disabled.\n\n"
+                       "Either re-enable RFID, via the Pellion Setup Add-In module, or visually check that the "
+                       "following head is installed:\n\n96 channel");
+}
+
+TEST_F(RunTest, WithoutAHostStatusTextsGoNowhere) {
+  RecordingView view;
+  RunEngine engine(&view);
+  engine.ShowStatusText(QStringLiteral("nothing"));
+  engine.ShowCurrentCommand(QStringLiteral("nothing"));
+  engine.setCmdFields(list);
+  engine.StartRun(); // no driver: the instrument is not in remote mode
+  EXPECT_EQ(testsupport::Dialogs().Questions().size(), 1);
 }

@@ -69,8 +69,13 @@ protected:
   // simulator cannot start.
   void Start(const QString &scenario = QString()) {
     ASSERT_TRUE(sim.Start(scenario)) << qPrintable(sim.ErrorText());
+    Attach(sim.LinkPath());
+  }
+
+  // The driver on the instrument at `linkPath`, and the page.
+  void Attach(const QString &linkPath) {
     IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM7"), AppDataFile(QStringLiteral("Orbelle.ini")),
-                           sim.LinkPath());
+                           linkPath);
     driver = pellion::Connect::Create([](const QString &) { return nullptr; });
     driver->CmdTemplates()->Add(command);
     driver->CmdTemplates()->Add(mainSequence);
