@@ -30,7 +30,7 @@ public:
   void UpdateFrame() override { engine_.UpdateFrame(); }
   void PauseRun() override { engine_.PauseRun(); }
   QWidget *Frame() override { return picFrame_; }
-  qint32 hwnd() const override { return static_cast<qint32>(winId()); }
+  qint32 hwnd() const override { return static_cast<qint32>(effectiveWinId()); }
   qint32 HelpContextID() const override { return 2001; }
 
   // RunView

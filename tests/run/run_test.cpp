@@ -387,3 +387,14 @@ TEST_F(RunTest, WithoutAHostStatusTextsGoNowhere) {
   engine.StartRun(); // no driver: the instrument is not in remote mode
   EXPECT_EQ(testsupport::Dialogs().Questions().size(), 1);
 }
+
+TEST_F(RunTest, RunClockShowsTheTimeLeftOfTheLastRun) {
+  Start();
+  list->FileInfo().LastRunDuration = QStringLiteral("00:10:00");
+  AddMainSequence();
+  AddCommand(QStringLiteral("TESTCMD.2"), {{"T:Main", QStringLiteral("INTERNAL_PAUSE,1.5")}});
+  form->StartRun();
+  const QString left = form->Frame()->findChild<QLabel *>(QStringLiteral("lblDuration"))->text();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^00:09:5\\d$")).match(left).hasMatch()) << qPrintable(left);
+  EXPECT_FALSE(form->Timer1()->isActive()) << "the clock stops with the run";
+}
