@@ -34,6 +34,7 @@ const QString kFailQuery = QStringLiteral("HIDDEN:FailQuery");
 const QString kIgnoreQuery = QStringLiteral("HIDDEN:IgnoreQuery");
 
 constexpr int kNotAvailable = 408;
+constexpr int kRetryPauseMs = 50;
 
 // A stored flag as the command plug-ins leave it: a Boolean, a number (not
 // 0 is true) or a Boolean text.
@@ -134,7 +135,10 @@ void RunEngine::ShowCurrentCommand(const QString &text) {
 // Sending ----------------------------------------------------------------------
 
 qint16 RunEngine::AskCommandFailure(const QString &) {
-  // A failed exchange is always tried again; only an abort ends it.
+  // A failed exchange is always tried again; only an abort ends it. A link
+  // that fails at once (a port gone) would otherwise retry without letting
+  // the window breathe, and the Stop button could never end the run.
+  waiting::WaitUntil({}, kRetryPauseMs, [this] { return Aborted(); });
   return msgbox::Retry;
 }
 
@@ -534,8 +538,15 @@ QString RunEngine::AxisInitialisationText() const {
 }
 
 void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
-  if (!runList_)
+  // A Start that reaches the page from inside a wait of the run in progress
+  // is not a second run.
+  if (!runList_ || inRun_)
     return;
+  inRun_ = true;
+  struct Done {
+    bool &flag;
+    ~Done() { flag = false; }
+  } done{inRun_};
   const QString file = DefaultInstrumentFile();
   const QString portLog =
       records_.Ini.ReadValue(QStringLiteral("Settings_Communication"), QStringLiteral("PortLog"), file, "PARTIAL");

@@ -116,5 +116,6 @@ private:
   QPointer<QObject> host_;
   CurrentRecords records_;
   bool logging_ = false;
+  bool inRun_ = false;
   QElapsedTimer clock_;
 };

@@ -398,3 +398,13 @@ TEST_F(RunTest, RunClockShowsTheTimeLeftOfTheLastRun) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^00:09:5\\d$")).match(left).hasMatch()) << qPrintable(left);
   EXPECT_FALSE(form->Timer1()->isActive()) << "the clock stops with the run";
 }
+
+TEST_F(RunTest, StartDuringARunIsNotASecondRun) {
+  Start();
+  AddMainSequence();
+  AddCommand(QStringLiteral("TESTCMD.2"), {{"T:Main", QStringLiteral("INTERNAL_PAUSE,0.5\r\nMOVE X 9")}});
+  QTimer::singleShot(200, [this] { form->StartRun(); });
+  form->StartRun();
+  EXPECT_THAT(command->TheForm()->Passes, ElementsAre("TESTCMD.2 query", "TESTCMD.2 main", "TESTCMD.2 post"));
+  EXPECT_EQ(WithoutPolls(ReceivedAfterInit()).count(QStringLiteral("MOVE X 9")), 1);
+}
