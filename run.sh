@@ -34,7 +34,9 @@ if [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
   fi
   build/release/bin/pellion-sim --link "$simlink" --state "$data/pellion-sim.state" > "$data/pellion-sim.out" &
   sim=$!
-  trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
+  stop_sim() { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; }
+  trap stop_sim EXIT
+  trap 'exit 130' INT TERM HUP
   for _ in $(seq 50); do
     grep -q '^ready ' "$data/pellion-sim.out" 2>/dev/null && break
     sleep 0.1
