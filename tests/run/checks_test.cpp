@@ -290,3 +290,16 @@ TEST_F(RunTest, SilentInstrumentNeverPassesTheCalibrationCheck) {
   EXPECT_TRUE(Prompts().first().endsWith(QStringLiteral("device:\r\n\r\nCalibrate Z Axis\r\n")))
       << qPrintable(Prompts().first());
 }
+
+TEST_F(RunTest, HeadCollectionCheckEndsAtTheFirstMatchingNestAndPumpsAreStillChecked) {
+  Start(kSD);
+  AddMainSequence()->SetValue(QStringLiteral("cboPellionCageType"), QStringLiteral("Serial dilute cage"));
+  AddCommand(QStringLiteral("HeadCollect.2"), {{"cboPosition", QStringLiteral("Nest 12")}})->Selected = false;
+  AddCommand(QStringLiteral("HeadCollect.3"), {{"cboPosition", QStringLiteral("Nest 8")}});
+  AddCommand(QStringLiteral("HeadCollect.4"), {{"cboPosition", QStringLiteral("Nest 12")}});
+  AddCommand(QStringLiteral("WASHTIPS.5"))->Selected = false;
+  form->StartRun();
+  EXPECT_TRUE(Prompts().isEmpty()) << qPrintable(Prompts().join(u'|'));
+  EXPECT_TRUE(host.Status.contains(QStringLiteral("Verifying pump module status")));
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+}

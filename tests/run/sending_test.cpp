@@ -118,3 +118,13 @@ TEST_F(SendTest, PausedTextOfAMainPassIsCarriedOutNotSent) {
   ASSERT_FALSE(Prompts().isEmpty());
   EXPECT_EQ(Prompts().first(), "PAUSED\r\nLook\r\n\r\nPause reached. Press OK to continue.");
 }
+
+TEST_F(SendTest, StopWithoutAPumpModuleAsksAtOnce) {
+  StartEngine(QStringLiteral("set pumps OPEN\n"));
+  testsupport::Dialogs().QueueMsgBoxResult(1);
+  engine->PauseRun();
+  EXPECT_THAT(WithoutPolls(Sent()), ElementsAre("STATUS PUMPS"));
+  ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
+  EXPECT_EQ(host.Status.last(), "Continuing, please wait...");
+  EXPECT_FALSE(driver->MachineControl()->Abort());
+}
