@@ -1,6 +1,7 @@
 #include "simulator.h"
 
 #include "framelink.h"
+#include "statefile.h"
 
 #include <QFileDevice>
 #include <QIODevice>
@@ -126,6 +127,17 @@ void Simulator::Answer(const Pending &pending) {
   // acknowledged, as when the instrument's acknowledgement was held up.
   if (actions.ackAfter && !actions.lostAck)
     link_->SendRaw(QByteArray() + kStx + kAck + kEtx);
+  WriteState();
+}
+
+bool Simulator::WriteState() {
+  if (statePath_.isEmpty())
+    return true;
+  QString why;
+  if (WriteStateFile(statePath_, instrument_, &why))
+    return true;
+  emit Diagnostic(why);
+  return false;
 }
 
 } // namespace pellionsim
