@@ -142,14 +142,18 @@ void CmdFormBase::StoredDefaults(Fields &record) {
   const auto shown = pageFields(QStringLiteral("SHOWN"));
   LoadDefaultValues();
   const auto defaults = pageFields(QStringLiteral("DEFAULTS"));
-  const QList<QWidget *> controls = Controls();
-  for (const auto &field : *shown) {
-    Field restored = *field;
-    SetControlValue(controls, restored, field->Value);
-  }
+  RestorePage(*shown);
   for (const auto &field : *defaults)
     if (auto added = record.Add(field->Value, field->Key))
       added->Caption = field->Caption;
+}
+
+void CmdFormBase::RestorePage(const Fields &shown) {
+  const QList<QWidget *> controls = Controls();
+  for (const auto &field : shown) {
+    Field restored = *field;
+    SetControlValue(controls, restored, field->Value);
+  }
 }
 
 std::shared_ptr<Fields> CmdFormBase::SetCurrent(CmdFields &oCmdFields, const QString &sKey) {

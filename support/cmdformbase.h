@@ -115,6 +115,10 @@ protected:
   // puts the page back as it was; a command that knows its defaults without
   // its page may answer directly.
   virtual void StoredDefaults(Fields &record);
+  // Shows `shown` (fields read from the page) on the page again after
+  // StoredDefaults loaded the defaults into it; each value goes to the
+  // control of its name.
+  virtual void RestorePage(const Fields &shown);
   // Makes record sKey of oCmdFields the shown command and returns it.
   std::shared_ptr<Fields> SetCurrent(CmdFields &oCmdFields, const QString &sKey);
   // Forgets the shown command (when its document goes away).
