@@ -1,5 +1,6 @@
 #include "cmdformbase.h"
 
+#include "appdata.h"
 #include "cmdfields.h"
 #include "fields.h"
 #include "formlanguage.h"
@@ -87,6 +88,28 @@ QList<QWidget *> CmdFormBase::Controls() const {
   }
   return controls;
 }
+
+QLabel *CmdFormBase::AddFieldLabel(QWidget *parent, int index, const QString &designed) {
+  auto *label = new QLabel(designed, parent);
+  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));
+  return label;
+}
+
+QString CmdFormBase::FieldLabel(int index) const {
+  const auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
+  return label ? label->text() : QString();
+}
+
+std::pair<QLabel *, QLabel *> CmdFormBase::AddTitle(QWidget *parent, const QString &designed) {
+  auto *picture = new QLabel(parent);
+  picture->setObjectName(QStringLiteral("imgCmdLarge"));
+  auto *title = new QLabel(designed, parent);
+  title->setObjectName(QStringLiteral("lblTitle"));
+  title->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+  return {picture, title};
+}
+
+QString CmdFormBase::DataFolderHelpFile() { return AppDataFile(QStringLiteral("Orbelle.hlp")); }
 
 QObject *CmdFormBase::AsObject() { return window_.get(); }
 

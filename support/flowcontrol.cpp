@@ -1,6 +1,7 @@
 #include "flowcontrol.h"
 
 #include "cmdfields.h"
+#include "conversions.h"
 #include "fields.h"
 
 #include <QDir>
@@ -12,6 +13,16 @@ namespace flowcontrol {
 namespace {
 const QString kFailureField = QStringLiteral("HIDDEN:BuildFailure");
 }
+
+bool IsSet(const QVariant &value) {
+  if (value.typeId() == QMetaType::QString)
+    return conv::ToBoolean(value.toString()).value_or(false);
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  return value.toBool() || (ok && number != 0);
+}
+
+bool IsSet(const Fields &record, const QString &key) { return IsSet(record.Value(key)); }
 
 void AddChildrenToRunList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &parentKey,
                           bool &bResetHidden) {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class CmdFields;
@@ -13,6 +14,11 @@ class Fields;
 class ICmds;
 
 namespace flowcontrol {
+
+// A stored flag: a Boolean, a number (not 0 is set) or "True"/"False" (or a
+// number) as text. Anything else, a missing value included, is not set.
+bool IsSet(const QVariant &value);
+bool IsSet(const Fields &record, const QString &key);
 
 // Hands every selected command whose parent is parentKey, in document order,
 // to the run-list builder (with its linked assignments and its own

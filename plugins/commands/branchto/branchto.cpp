@@ -16,13 +16,6 @@ namespace {
 const QString kTextMark = QStringLiteral("/TEXT.");
 const QString kProcedureKeyPart = QStringLiteral("SUBROUTINE");
 
-bool IsSet(const Fields &record, const QString &key) {
-  const QVariant value = record.Value(key);
-  if (value.typeId() == QMetaType::QString)
-    return conv::ToBoolean(value.toString()).value_or(false);
-  return value.toBool() || value.toDouble() != 0;
-}
-
 // Another sequence file named by a call, read afresh.
 struct OtherFile {
   std::unique_ptr<CmdFields> document;
@@ -97,7 +90,7 @@ QString TargetValue(const QString &parentKey, const QString &procedureKey, const
 
 QString MissingTarget(ICmds *oIcmds, CmdFields &oCmdFields, const Fields &call) {
   const QString name = call.Value(kTargetField).toString();
-  if (IsSet(call, kThisFileField)) {
+  if (flowcontrol::IsSet(call, kThisFileField)) {
     const Target target = ParseTarget(name, &oCmdFields);
     if (target.ProcedureKey.isEmpty() || !oCmdFields.Item(target.ProcedureKey))
       return NoProcedure(target.ProcedureKey.isEmpty() && target.Text == QLatin1String("None selected") ? QString()
@@ -131,7 +124,7 @@ void Expand(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, co
       fail(refusal);
   };
 
-  if (IsSet(*call, kThisFileField)) {
+  if (flowcontrol::IsSet(*call, kThisFileField)) {
     if (const QString missing = MissingTarget(oIcmds, oCmdFields, *call); !missing.isEmpty())
       return fail(missing);
     const Target target = ParseTarget(call->Value(kTargetField).toString(), &oCmdFields);

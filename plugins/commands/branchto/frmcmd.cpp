@@ -83,35 +83,19 @@ private:
   bool saved_;
 };
 
-QLabel *AddLabel(QWidget *parent, int index, const QString &text) {
-  auto *label = new QLabel(text, parent);
-  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));
-  return label;
-}
-
-bool Ticked(const QVariant &value) {
-  return value.typeId() == QMetaType::QString
-             ? value.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
-                   value.toString().toDouble() != 0
-             : value.toBool() || value.toDouble() != 0;
-}
 } // namespace
 
 frmCmd::frmCmd() : CmdFormBase(CmdPlugin::BranchTo, PluginStrings()) {
   setHelpContextID(8001);
   QWidget *frame = Frame();
   auto *layout = new QGridLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Call Procedure"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  title->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Call Procedure"));
   chkThisFile_ = new QCheckBox(frame);
   chkThisFile_->setObjectName(kThisFileField);
   chkDifferentFile_ = new QCheckBox(frame);
   chkDifferentFile_->setObjectName(kDifferentFileField);
-  auto *thisFileLabel = AddLabel(frame, 1, QStringLiteral("In this file"));
-  auto *differentFileLabel = AddLabel(frame, 2, QStringLiteral("In a different file"));
+  auto *thisFileLabel = AddFieldLabel(frame, 1, QStringLiteral("In this file"));
+  auto *differentFileLabel = AddFieldLabel(frame, 2, QStringLiteral("In a different file"));
   cboGroup_ = new DropDownCombo(frame, [this] { GroupDropDown(); });
   cboGroup_->setObjectName(QStringLiteral("cboGroup"));
   cboList_ = new DropDownCombo(frame, [this] { ListDropDown(); });
@@ -128,10 +112,10 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::BranchTo, PluginStrings()) {
   browse->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), 0));
   auto *loadList = new QPushButton(QStringLiteral("Load list"), external);
   loadList->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), 1));
-  externalLayout->addWidget(AddLabel(external, 3, QStringLiteral("Filename")), 0, 0);
+  externalLayout->addWidget(AddFieldLabel(external, 3, QStringLiteral("Filename")), 0, 0);
   externalLayout->addWidget(txtFilename_, 0, 1);
   externalLayout->addWidget(browse, 0, 2);
-  externalLayout->addWidget(AddLabel(external, 4, QStringLiteral("Path")), 1, 0);
+  externalLayout->addWidget(AddFieldLabel(external, 4, QStringLiteral("Path")), 1, 0);
   externalLayout->addWidget(txtPath_, 1, 1);
   externalLayout->addWidget(loadList, 1, 2);
 
@@ -139,12 +123,12 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::BranchTo, PluginStrings()) {
   layout->addWidget(title, 0, 1, 1, 3);
   layout->addWidget(chkThisFile_, 1, 0, Qt::AlignRight);
   layout->addWidget(thisFileLabel, 1, 1, 1, 3);
-  layout->addWidget(AddLabel(frame, 0, QStringLiteral("Groups")), 2, 1);
+  layout->addWidget(AddFieldLabel(frame, 0, QStringLiteral("Groups")), 2, 1);
   layout->addWidget(cboGroup_, 2, 2, 1, 2);
   layout->addWidget(chkDifferentFile_, 3, 0, Qt::AlignRight);
   layout->addWidget(differentFileLabel, 3, 1, 1, 3);
   layout->addWidget(external, 4, 1, 1, 3);
-  layout->addWidget(AddLabel(frame, 5, QStringLiteral("Procedure")), 5, 1);
+  layout->addWidget(AddFieldLabel(frame, 5, QStringLiteral("Procedure")), 5, 1);
   layout->addWidget(cboList_, 5, 2, 1, 2);
   layout->setRowStretch(6, 1);
   layout->setColumnStretch(3, 1);
@@ -162,12 +146,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::BranchTo, PluginStrings()) {
   QObject::connect(loadList, &QPushButton::clicked, loadList, [this] { LoadList(); });
 }
 
-QString frmCmd::DefaultHelpFile() const { return AppDataFile(QStringLiteral("Orbelle.hlp")); }
-
-QString frmCmd::FieldLabel(int index) const {
-  const auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
-  return label ? label->text() : QString();
-}
+QString frmCmd::DefaultHelpFile() const { return DataFolderHelpFile(); }
 
 // ---- page state ---------------------------------------------------------------
 
@@ -311,8 +290,8 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   const bool savedChanged = record->Changed;
   ResetForm();
-  chkThisFile_->setChecked(Ticked(record->Value(kThisFileField)));
-  chkDifferentFile_->setChecked(Ticked(record->Value(kDifferentFileField)));
+  chkThisFile_->setChecked(flowcontrol::IsSet(record->Value(kThisFileField)));
+  chkDifferentFile_->setChecked(flowcontrol::IsSet(record->Value(kDifferentFileField)));
   txtFilename_->setText(record->Value(kFilenameField).toString());
   txtPath_->setText(record->Value(kPathField).toString());
   const QString stored = record->Value(kTargetField).toString();

@@ -46,7 +46,6 @@ private:
   void FillProcedureList(const QString &parentKey);
   QString TargetFromForm() const;
   void SetNodeText(Fields &record) const;
-  QString FieldLabel(int index) const;
 
   QCheckBox *chkThisFile_ = nullptr;
   QCheckBox *chkDifferentFile_ = nullptr;

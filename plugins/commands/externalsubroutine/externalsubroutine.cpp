@@ -23,10 +23,7 @@ bool FileChanged(const Fields &record, const QString &baseFolder) {
 
 bool Check(Fields &record, const QString &baseFolder) {
   const bool changed = FileChanged(record, baseFolder);
-  const QVariant option = record.Value(kCheckField);
-  const bool checkOption = option.typeId() == QMetaType::QString ? conv::ToBoolean(option.toString()).value_or(false)
-                                                                 : option.toBool() || option.toDouble() != 0;
-  const QString failText = changed && checkOption ? kChangedFailText : QString();
+  const QString failText = changed && flowcontrol::IsSet(record, kCheckField) ? kChangedFailText : QString();
   record.Valid = failText.isEmpty();
   record.FailText = failText;
   return changed;

@@ -31,16 +31,11 @@ const LanguageStrings &PluginStrings() {
   return table;
 }
 
-QLabel *AddLabel(QWidget *parent, int index, const QString &text) {
-  auto *label = new QLabel(text, parent);
-  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));
-  return label;
-}
-
 QLabel *ValueLabel(QWidget *parent, const QString &name) {
   auto *label = new QLabel(parent);
   label->setObjectName(name);
   label->setFrameShape(QFrame::StyledPanel);
+  label->setMinimumWidth(120);
   return label;
 }
 } // namespace
@@ -49,11 +44,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ExternalSubRoutine, PluginStrings()) {
   setHelpContextID(8009);
   QWidget *frame = Frame();
   auto *layout = new QGridLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("External Procedure File"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  title->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("External Procedure File"));
   txtFilename_ = new QLineEdit(frame);
   txtFilename_->setObjectName(kFilenameField);
   txtPath_ = new QLineEdit(frame);
@@ -77,17 +68,17 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ExternalSubRoutine, PluginStrings()) {
 
   layout->addWidget(picture, 0, 0);
   layout->addWidget(title, 0, 1, 1, 3);
-  layout->addWidget(AddLabel(frame, 3, QStringLiteral("Filename")), 1, 0);
+  layout->addWidget(AddFieldLabel(frame, 3, QStringLiteral("Filename")), 1, 0);
   layout->addWidget(txtFilename_, 1, 1, 1, 2);
   layout->addWidget(select, 1, 3);
-  layout->addWidget(AddLabel(frame, 4, QStringLiteral("Path")), 2, 0);
+  layout->addWidget(AddFieldLabel(frame, 4, QStringLiteral("Path")), 2, 0);
   layout->addWidget(txtPath_, 2, 1, 1, 3);
-  layout->addWidget(AddLabel(frame, 0, QStringLiteral("File date")), 3, 0);
+  layout->addWidget(AddFieldLabel(frame, 0, QStringLiteral("File date")), 3, 0);
   layout->addWidget(lblFileDate_, 3, 1);
-  layout->addWidget(AddLabel(frame, 5, QStringLiteral("File time")), 4, 0);
+  layout->addWidget(AddFieldLabel(frame, 5, QStringLiteral("File time")), 4, 0);
   layout->addWidget(lblFileTime_, 4, 1);
   layout->addWidget(chkCheckFile_, 5, 0, Qt::AlignRight);
-  layout->addWidget(AddLabel(frame, 1, QStringLiteral("Check file date/time")), 5, 1, 1, 3);
+  layout->addWidget(AddFieldLabel(frame, 1, QStringLiteral("Check file date/time")), 5, 1, 1, 3);
   layout->addWidget(lblFileChanged_, 6, 0, 1, 3);
   layout->addWidget(reload_, 6, 3);
   layout->setRowStretch(7, 1);
@@ -101,12 +92,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ExternalSubRoutine, PluginStrings()) {
   QObject::connect(reload_, &QPushButton::clicked, reload_, [this] { Reload(); });
 }
 
-QString frmCmd::DefaultHelpFile() const { return AppDataFile(QStringLiteral("Orbelle.hlp")); }
-
-QString frmCmd::FieldLabel(int index) const {
-  const auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
-  return label ? label->text() : QString();
-}
+QString frmCmd::DefaultHelpFile() const { return DataFolderHelpFile(); }
 
 QString frmCmd::BaseFolder() const {
   const CmdFields *document = CurrentDocument();
@@ -157,8 +143,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   lblFileDate_->setText(record->Value(kDateField).toString());
   lblFileTime_->setText(record->Value(kTimeField).toString());
   lblFileSize_->setText(record->Value(kSizeField).toString());
-  const QVariant check = record->Value(kCheckField);
-  chkCheckFile_->setChecked(check.toBool() || check.toDouble() != 0);
+  chkCheckFile_->setChecked(flowcontrol::IsSet(*record, kCheckField));
   SetNodeText(*record);
   record->Changed = savedChanged;
 }

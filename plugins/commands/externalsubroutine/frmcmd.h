@@ -36,7 +36,6 @@ private:
   void ShowStamp(const QString &path);
   void ShowChanged(bool changed);
   QString BaseFolder() const;
-  QString FieldLabel(int index) const;
   void SetNodeText(Fields &record) const;
 
   QLineEdit *txtFilename_ = nullptr;

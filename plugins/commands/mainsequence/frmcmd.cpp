@@ -4,6 +4,7 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
+#include "flowcontrol.h"
 #include "formlanguage.h"
 #include "inihelper.h"
 #include "instrumentlists.h"
@@ -31,24 +32,12 @@ const LanguageStrings &PluginStrings() {
   return table;
 }
 
-QLabel *AddLabel(QWidget *parent, int index, const QString &text) {
-  auto *label = new QLabel(text, parent);
-  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));
-  return label;
-}
-
 QString FieldOf(const QStringList &record, int i) { return i < record.size() ? record.at(i) : QString(); }
 
 // A truth value of a record; a text that is none counts as set, so the test
 // it belongs to is passed over.
 bool FlagOrSkip(const QStringList &record, int i) {
   return i < record.size() ? conv::ToBoolean(record.at(i).trimmed()).value_or(true) : true;
-}
-
-bool Ticked(const QVariant &value) {
-  if (value.typeId() == QMetaType::QString)
-    return conv::ToBoolean(value.toString()).value_or(false);
-  return value.toBool() || value.toDouble() != 0;
 }
 
 QStringList Pieces(const QString &list) { return list.isEmpty() ? QStringList() : list.split(u','); }
@@ -58,11 +47,7 @@ QStringList Pieces(const QString &list) { return list.isEmpty() ? QStringList() 
 frmCmd::frmCmd() : CmdFormBase(CmdPlugin::MainSequence, PluginStrings()) {
   QWidget *frame = Frame();
   auto *layout = new QGridLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Main Sequence"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  title->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Main Sequence"));
   layout->addWidget(picture, 0, 0);
   layout->addWidget(title, 0, 1);
 
@@ -90,21 +75,21 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::MainSequence, PluginStrings()) {
   chkOrigin_ = check(kOriginField);
   chkTip_ = check(kTipCheckField);
   cboTip_ = combo(kTipField);
-  grid->addWidget(AddLabel(pellion, 10, QStringLiteral("Pellion")), 0, 0, 1, 2);
+  grid->addWidget(AddFieldLabel(pellion, 10, QStringLiteral("Pellion")), 0, 0, 1, 2);
   grid->addWidget(cboDeviceType_, 0, 2);
-  grid->addWidget(AddLabel(pellion, 7, QStringLiteral("Pipetting Module")), 1, 0, 1, 2);
+  grid->addWidget(AddFieldLabel(pellion, 7, QStringLiteral("Pipetting Module")), 1, 0, 1, 2);
   grid->addWidget(cboCage_, 1, 2);
   grid->addWidget(chkHead_, 2, 0);
-  grid->addWidget(AddLabel(pellion, 8, QStringLiteral("Pre-Installed Pipette Head")), 2, 1, 1, 2);
-  grid->addWidget(AddLabel(pellion, 4, QStringLiteral("Nest Type")), 3, 1);
+  grid->addWidget(AddFieldLabel(pellion, 8, QStringLiteral("Pre-Installed Pipette Head")), 2, 1, 1, 2);
+  grid->addWidget(AddFieldLabel(pellion, 4, QStringLiteral("Nest Type")), 3, 1);
   grid->addWidget(cboNest_, 3, 2);
-  grid->addWidget(AddLabel(pellion, 6, QStringLiteral("Head Type")), 4, 1);
+  grid->addWidget(AddFieldLabel(pellion, 6, QStringLiteral("Head Type")), 4, 1);
   grid->addWidget(cboHead_, 4, 2);
   grid->addWidget(chkOrigin_, 5, 0, Qt::AlignRight);
-  grid->addWidget(AddLabel(pellion, 11, QStringLiteral("Reset to aspirate origin")), 5, 1, 1, 2);
+  grid->addWidget(AddFieldLabel(pellion, 11, QStringLiteral("Reset to aspirate origin")), 5, 1, 1, 2);
   grid->addWidget(chkTip_, 6, 0);
-  grid->addWidget(AddLabel(pellion, 9, QStringLiteral("Pre-Installed Pipette Tip")), 6, 1, 1, 2);
-  grid->addWidget(AddLabel(pellion, 5, QStringLiteral("Tip Type")), 7, 1);
+  grid->addWidget(AddFieldLabel(pellion, 9, QStringLiteral("Pre-Installed Pipette Tip")), 6, 1, 1, 2);
+  grid->addWidget(AddFieldLabel(pellion, 5, QStringLiteral("Tip Type")), 7, 1);
   grid->addWidget(cboTip_, 7, 2);
   grid->setColumnStretch(2, 1);
 
@@ -114,7 +99,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::MainSequence, PluginStrings()) {
   generic->setFlat(true);
   fraGeneric_ = generic;
   auto *ggrid = new QGridLayout(generic);
-  auto *intro = AddLabel(
+  auto *intro = AddFieldLabel(
       generic, 0,
       QStringLiteral("Specify whether this sequence file can be used with any pipettor head type or with range of "
                      "specific types. If you select to associate this file with a specific range of types, a "
@@ -135,11 +120,11 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::MainSequence, PluginStrings()) {
   auto *selectNone = new QPushButton(QStringLiteral("Select None"), generic);
   selectNone->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), 1));
   ggrid->addWidget(intro, 0, 0, 1, 4);
-  ggrid->addWidget(AddLabel(generic, 1, QStringLiteral("Pipettor type")), 1, 0, 2, 1);
+  ggrid->addWidget(AddFieldLabel(generic, 1, QStringLiteral("Pipettor type")), 1, 0, 2, 1);
   ggrid->addWidget(optAny_, 1, 1);
-  ggrid->addWidget(AddLabel(generic, 2, QStringLiteral("Any")), 1, 2);
+  ggrid->addWidget(AddFieldLabel(generic, 2, QStringLiteral("Any")), 1, 2);
   ggrid->addWidget(optSpecific_, 2, 1);
-  ggrid->addWidget(AddLabel(generic, 3, QStringLiteral("Specific")), 2, 2);
+  ggrid->addWidget(AddFieldLabel(generic, 3, QStringLiteral("Specific")), 2, 2);
   ggrid->addWidget(lstPipettors_, 3, 0, 1, 4);
   ggrid->addWidget(lblSelectCount_, 4, 0, 1, 2);
   ggrid->addWidget(selectAll, 4, 2);
@@ -225,11 +210,6 @@ FormLoadResult frmCmd::Prepare() {
 QString frmCmd::DefaultHelpFile() const { return CmdFormBase::DefaultHelpFile(); }
 
 bool frmCmd::PellionMode() const { return IsPellion(sDeviceModule_); }
-
-QString frmCmd::FieldLabel(int index) const {
-  const auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
-  return label ? label->text() : QString();
-}
 
 void frmCmd::SetNodeText(Fields &record) const { record.Text = Title() + u' '; }
 
@@ -500,23 +480,23 @@ void frmCmd::ShowValues(const Fields &record) {
     FillHeadTypeList();
     FillTipTypeList();
     if (const QVariant head = record.Value(kHeadCheckField); head.isValid())
-      chkHead_->setChecked(Ticked(head));
+      chkHead_->setChecked(flowcontrol::IsSet(head));
     choose(cboNest_, kNestField);
     FillHeadTypeList();
     FillTipTypeList();
     choose(cboHead_, kHeadField);
     FillTipTypeList();
     if (const QVariant tip = record.Value(kTipCheckField); tip.isValid())
-      chkTip_->setChecked(Ticked(tip));
+      chkTip_->setChecked(flowcontrol::IsSet(tip));
     choose(cboTip_, kTipField);
     if (const QVariant origin = record.Value(kOriginField); origin.isValid())
-      chkOrigin_->setChecked(Ticked(origin));
+      chkOrigin_->setChecked(flowcontrol::IsSet(origin));
     SetControlStates();
   } else {
     if (const QVariant any = record.Value(kAnyField); any.isValid())
-      optAny_->setChecked(Ticked(any));
+      optAny_->setChecked(flowcontrol::IsSet(any));
     if (const QVariant specific = record.Value(kSpecificField); specific.isValid())
-      optSpecific_->setChecked(Ticked(specific));
+      optSpecific_->setChecked(flowcontrol::IsSet(specific));
     SelectPipettors(record.Value(kPipettorsField).toString());
     UpdatePipettorListState();
   }

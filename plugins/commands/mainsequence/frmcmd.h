@@ -60,7 +60,6 @@ private:
   void HideNestRow();
   void ShowValues(const Fields &record);
   void SetNodeText(Fields &record) const;
-  QString FieldLabel(int index) const;
   // The record of the entry chosen in a list (its item data), split.
   QStringList ChosenRecord(const QComboBox *list, const QString &section) const;
 

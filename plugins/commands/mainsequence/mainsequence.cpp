@@ -4,6 +4,7 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
+#include "flowcontrol.h"
 #include "inihelper.h"
 #include "listhelpers.h"
 
@@ -22,7 +23,7 @@ QString Read(const QString &section, const QString &key, const QString &file) {
 }
 
 // A query flag of the QUERY record; a missing or empty one is not set.
-bool QueryFlag(const Fields *query, const QString &key) { return query && IsSet(*query, key); }
+bool QueryFlag(const Fields *query, const QString &key) { return query && flowcontrol::IsSet(*query, key); }
 
 void SetQueryValue(Fields &query, const QString &key, const QVariant &value) {
   if (!query.SetValue(key, value))
@@ -50,10 +51,10 @@ QString QueryPass(CmdFields &oCmdFields, Fields &entry, Fields &query, const QSt
     return {};
   SetQueryValue(query, QStringLiteral("HIDDEN:Cage"), QVariant::fromValue<qint16>(*cage));
   moduleKind = Field(TypeRecord(QStringLiteral("CageType"), *cage), 1);
-  if (!IsSet(entry, kHeadCheckField))
+  if (!flowcontrol::IsSet(entry, kHeadCheckField))
     return {};
   const bool serialDilute = moduleKind == kSerialDilute;
-  const bool withTip = IsSet(entry, kTipCheckField);
+  const bool withTip = flowcontrol::IsSet(entry, kTipCheckField);
   const auto nest = serialDilute ? TypeNumber(QStringLiteral("NestType"), entry.Value(kNestField).toString())
                                  : std::optional<qint16>(0);
   const auto head = TypeNumber(QStringLiteral("HeadType"), entry.Value(kHeadField).toString());
@@ -81,7 +82,8 @@ QString QueryPass(CmdFields &oCmdFields, Fields &entry, Fields &query, const QSt
 }
 
 QString MainPass(Fields &entry, const Fields &query, const QString &deviceModule, const QString &moduleKind) {
-  if (!IsPellion(deviceModule) || !IsSet(entry, kHeadCheckField) || !IsSet(entry, kTipCheckField))
+  if (!IsPellion(deviceModule) || !flowcontrol::IsSet(entry, kHeadCheckField) ||
+      !flowcontrol::IsSet(entry, kTipCheckField))
     return {};
   const QString ini = PellionIni();
   const QString device = Read(QStringLiteral("DeviceType"), QStringLiteral("Installed"), ini);
@@ -105,7 +107,7 @@ QString MainPass(Fields &entry, const Fields &query, const QString &deviceModule
   const qint16 head =
       conv::ToInt16(conv::LeadingNumber(query.Value(QStringLiteral("HIDDEN:Head")).toString())).value_or(0);
   const QStringList headRecord = TypeRecord(QStringLiteral("HeadType"), head);
-  if ((moduleKind == kSerialDilute || moduleKind == kMicrotiter) && IsSet(entry, kOriginField)) {
+  if ((moduleKind == kSerialDilute || moduleKind == kMicrotiter) && flowcontrol::IsSet(entry, kOriginField)) {
     if (headRecord.size() < 13)
       return {};
     const double origin = conv::LeadingNumber(headRecord.at(6)) * conv::LeadingNumber(headRecord.at(4)) +
@@ -165,13 +167,6 @@ QStringList TypeRecord(const QString &section, qint16 n) {
   return value.isEmpty() ? QStringList() : value.split(u',');
 }
 
-bool IsSet(const Fields &record, const QString &key) {
-  const QVariant value = record.Value(key);
-  if (value.typeId() == QMetaType::QString)
-    return conv::ToBoolean(value.toString()).value_or(false);
-  return value.toBool() || value.toDouble() != 0;
-}
-
 QString Execute(CmdFields &oCmdFields, const QString &sKey, const QString &deviceModule, QString &moduleKind) {
   const auto entry = oCmdFields.Item(sKey);
   const auto query = oCmdFields.Item(kQueryKey);
@@ -202,10 +197,10 @@ bool Validate(Fields &oFields, const QString &deviceModule, const QString &devic
       AddFailure(failText, MissingType(QStringLiteral("pipetting module"), cageCaption));
     } else {
       kind = Field(TypeRecord(QStringLiteral("CageType"), *cage), 1);
-      if (kind == kMicrotiter && !IsSet(oFields, kHeadCheckField))
+      if (kind == kMicrotiter && !flowcontrol::IsSet(oFields, kHeadCheckField))
         oFields.SetValue(kHeadCheckField, true);
     }
-    if (IsSet(oFields, kHeadCheckField)) {
+    if (flowcontrol::IsSet(oFields, kHeadCheckField)) {
       if (kind == kSerialDilute) {
         const QString nest = oFields.Value(kNestField).toString();
         if (!TypeNumber(QStringLiteral("NestType"), nest))
@@ -215,7 +210,7 @@ bool Validate(Fields &oFields, const QString &deviceModule, const QString &devic
       const auto head = TypeNumber(QStringLiteral("HeadType"), headCaption);
       if (!head)
         AddFailure(failText, MissingType(QStringLiteral("head type"), headCaption));
-      if (IsSet(oFields, kTipCheckField)) {
+      if (flowcontrol::IsSet(oFields, kTipCheckField)) {
         const QString tipCaption = oFields.Value(kTipField).toString();
         const auto tip = TypeNumber(QStringLiteral("TipType"), tipCaption);
         if (!tip) {
@@ -227,7 +222,7 @@ bool Validate(Fields &oFields, const QString &deviceModule, const QString &devic
         }
       }
     }
-  } else if (IsSet(oFields, kSpecificField)) {
+  } else if (flowcontrol::IsSet(oFields, kSpecificField)) {
     const QString pipettor = Read(QStringLiteral("Pipettor"), QStringLiteral("Default"), deviceIniFile);
     const QString name = QString(pipettor.split(u',').at(0)).remove(u'"');
     // Whole names only: a name that is part of a longer allowed name is not allowed.

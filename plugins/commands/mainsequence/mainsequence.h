@@ -39,9 +39,6 @@ std::optional<qint16> TypeNumber(const QString &section, const QString &caption)
 // The comma fields of Item<n> of `section` in Pellion.ini.
 QStringList TypeRecord(const QString &section, qint16 n);
 
-// Whether a stored flag is set (a Boolean, a number, or "True"/"False").
-bool IsSet(const Fields &record, const QString &key);
-
 // The instrument text of the Main Sequence's run-list entry sKey for the
 // pass the QUERY record asks for. `moduleKind` is carried from the query
 // pass to the main pass of the same entry.

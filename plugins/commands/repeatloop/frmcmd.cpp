@@ -4,6 +4,7 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
+#include "flowcontrol.h"
 #include "formlanguage.h"
 #include "repeatloop.h"
 
@@ -22,23 +23,13 @@ const LanguageStrings &PluginStrings() {
       CmdLanguageStrings(CmdPlugin::RepeatLoop, {{1200, "Loop"}, {1201, "Title"}, {1202, "iterations"}});
   return table;
 }
-
-QLabel *AddLabel(QWidget *frame, int index, const QString &text) {
-  auto *label = new QLabel(text, frame);
-  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));
-  return label;
-}
 } // namespace
 
 frmCmd::frmCmd() : CmdFormBase(CmdPlugin::RepeatLoop, PluginStrings()) {
   setHelpContextID(8002);
   QWidget *frame = Frame();
   auto *layout = new QGridLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Group Commands"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  title->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Group Commands"));
   txtTitle_ = new QLineEdit(frame);
   txtTitle_->setObjectName(kTitleField);
   txtLoop_ = new QLineEdit(QStringLiteral("1"), frame);
@@ -49,13 +40,13 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::RepeatLoop, PluginStrings()) {
 
   layout->addWidget(picture, 0, 0);
   layout->addWidget(title, 0, 1, 1, 3);
-  layout->addWidget(AddLabel(frame, 1, QStringLiteral("Title")), 1, 0);
+  layout->addWidget(AddFieldLabel(frame, 1, QStringLiteral("Title")), 1, 0);
   layout->addWidget(txtTitle_, 1, 1, 1, 3);
-  layout->addWidget(AddLabel(frame, 0, QStringLiteral("Loop")), 2, 0);
+  layout->addWidget(AddFieldLabel(frame, 0, QStringLiteral("Loop")), 2, 0);
   layout->addWidget(txtLoop_, 2, 1);
-  layout->addWidget(AddLabel(frame, 2, QStringLiteral("iterations")), 2, 2);
+  layout->addWidget(AddFieldLabel(frame, 2, QStringLiteral("iterations")), 2, 2);
   layout->addWidget(chkResetCounter_, 3, 0, Qt::AlignRight);
-  layout->addWidget(AddLabel(frame, 16, kResetCaption), 3, 1, 1, 3);
+  layout->addWidget(AddFieldLabel(frame, 16, kResetCaption), 3, 1, 1, 3);
   layout->setRowStretch(4, 1);
   layout->setColumnStretch(3, 1);
   frame->resize(420, 180);
@@ -65,12 +56,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::RepeatLoop, PluginStrings()) {
   QObject::connect(chkResetCounter_, &QCheckBox::clicked, chkResetCounter_, [this] { MarkModified(); });
 }
 
-QString frmCmd::DefaultHelpFile() const { return AppDataFile(QStringLiteral("Orbelle.hlp")); }
-
-QString frmCmd::FieldLabel(int index) const {
-  const auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
-  return label ? label->text() : QString();
-}
+QString frmCmd::DefaultHelpFile() const { return DataFolderHelpFile(); }
 
 void frmCmd::ClearForm() {
   txtTitle_->clear();
@@ -111,7 +97,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   if (const auto count = record->Item(kCountField))
     txtLoop_->setText(count->Value.toString());
   if (const auto reset = record->Item(kResetField))
-    chkResetCounter_->setChecked(reset->Value.toBool() || reset->Value.toDouble() != 0);
+    chkResetCounter_->setChecked(flowcontrol::IsSet(reset->Value));
   SetNodeText(*record);
   record->Changed = savedChanged;
 }

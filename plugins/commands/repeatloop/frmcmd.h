@@ -25,7 +25,6 @@ protected:
 
 private:
   void ClearForm();
-  QString FieldLabel(int index) const;
   void SetNodeText(Fields &record) const;
 
   QLineEdit *txtTitle_ = nullptr;

@@ -73,11 +73,8 @@ void Expand(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, co
   const auto loop = oCmdFields.Item(sKey);
   if (!loop)
     return;
-  if (const auto reset = loop->Item(kResetField)) {
-    const QVariant value = reset->Value;
-    bResetHidden = value.typeId() == QMetaType::QString ? conv::ToBoolean(value.toString()).value_or(false)
-                                                        : value.toDouble() != 0 || value.toBool();
-  }
+  if (const auto reset = loop->Item(kResetField))
+    bResetHidden = flowcontrol::IsSet(reset->Value);
   const auto count = ReadCount(*loop);
   if (!count) {
     flowcontrol::AddFailedEntry(

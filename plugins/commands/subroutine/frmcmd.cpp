@@ -23,13 +23,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::SubRoutine, PluginStrings()) {
   setHelpContextID(8005);
   QWidget *frame = Frame();
   auto *layout = new QGridLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Procedure"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  title->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
-  auto *label = new QLabel(QStringLiteral("Name"), frame);
-  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), 0));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Procedure"));
+  auto *label = AddFieldLabel(frame, 0, QStringLiteral("Name"));
   txtName_ = new QLineEdit(QStringLiteral("Sub Routine"), frame);
   txtName_->setObjectName(QStringLiteral("txtName"));
   layout->addWidget(picture, 0, 0);
@@ -42,7 +37,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::SubRoutine, PluginStrings()) {
   QObject::connect(txtName_, &QLineEdit::textChanged, txtName_, [this] { MarkModified(); });
 }
 
-QString frmCmd::DefaultHelpFile() const { return AppDataFile(QStringLiteral("Orbelle.hlp")); }
+QString frmCmd::DefaultHelpFile() const { return DataFolderHelpFile(); }
 
 QString frmCmd::DefaultName() const { return LoadLanguageString(401); }
 
@@ -54,7 +49,7 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   if (auto field = record->Add(txtName_->text(), kNameField))
-    field->Caption = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), 0))->text();
+    field->Caption = FieldLabel(0);
   txtName_->setText(UniqueName(oCmdFields, DefaultName(), sKey));
   record->SetValue(kNameField, txtName_->text());
   SetNodeText(*record);

@@ -26,11 +26,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::SubRoutineSection, PluginStrings()) {
   setHelpContextID(8006);
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Procedures"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  title->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Procedures"));
   auto *text = new QLabel(
       QStringLiteral("A procedure contains a group of commands which can be called as required. The procedure is not "
                      "included in the general sequential processing of commands and have to be specifically called "
@@ -46,7 +42,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::SubRoutineSection, PluginStrings()) {
   frame->resize(420, 240);
 }
 
-QString frmCmd::DefaultHelpFile() const { return AppDataFile(QStringLiteral("Orbelle.hlp")); }
+QString frmCmd::DefaultHelpFile() const { return DataFolderHelpFile(); }
 
 void frmCmd::UpdateNodeText(CmdFields &oCmdFields, const QString &sKey) const {
   if (const auto record = oCmdFields.Item(sKey))
