@@ -155,6 +155,14 @@ TEST(ExternalProcedureFile, SelectTakesTheChosenFile) {
   EXPECT_EQ(command->Text, "External Procedure File Plates.obs");
   EXPECT_TRUE(command->Changed);
   EXPECT_FALSE(command->Value("lblFileDate").toString().isEmpty());
+
+  // Showing the stored command again undoes what was not stored.
+  auto *name = form.Window()->findChild<QLineEdit *>("txtFilename");
+  name->setText("Other.obs");
+  command->Changed = false;
+  form.GetFields(document, "EXTERNALSUBROUTINE.3");
+  EXPECT_EQ(name->text(), "Plates.obs");
+  EXPECT_FALSE(command->Changed);
 }
 
 } // namespace

@@ -197,6 +197,13 @@ TEST_F(CallFormTest, ModeBoxesAndLabelsSwitchTogether) {
   form.ThisFileClick();
   EXPECT_TRUE(Control<QCheckBox>("chkThisFile")->isChecked());
   EXPECT_EQ(Control<QLineEdit>("txtFilename")->text(), "");
+
+  // Showing the stored call again undoes what was not stored.
+  call->Changed = false;
+  form.GetFields(document, "BRANCHTO.6");
+  EXPECT_TRUE(Control<QCheckBox>("chkDifferentFile")->isChecked());
+  EXPECT_EQ(Control<QLineEdit>("txtFilename")->text(), "library.obs");
+  EXPECT_FALSE(call->Changed);
 }
 
 } // namespace
