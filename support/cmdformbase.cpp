@@ -1,5 +1,6 @@
 #include "cmdformbase.h"
 
+#include "appdata.h"
 #include "cmdfields.h"
 #include "fields.h"
 #include "formlanguage.h"
@@ -88,6 +89,28 @@ QList<QWidget *> CmdFormBase::Controls() const {
   return controls;
 }
 
+QLabel *CmdFormBase::AddFieldLabel(QWidget *parent, int index, const QString &designed) {
+  auto *label = new QLabel(designed, parent);
+  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));
+  return label;
+}
+
+QString CmdFormBase::FieldLabel(int index) const {
+  const auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
+  return label ? label->text() : QString();
+}
+
+std::pair<QLabel *, QLabel *> CmdFormBase::AddTitle(QWidget *parent, const QString &designed) {
+  auto *picture = new QLabel(parent);
+  picture->setObjectName(QStringLiteral("imgCmdLarge"));
+  auto *title = new QLabel(designed, parent);
+  title->setObjectName(QStringLiteral("lblTitle"));
+  title->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+  return {picture, title};
+}
+
+QString CmdFormBase::DataFolderHelpFile() { return AppDataFile(QStringLiteral("Orbelle.hlp")); }
+
 QObject *CmdFormBase::AsObject() { return window_.get(); }
 
 void CmdFormBase::setParent(QObject *host) {
@@ -142,14 +165,18 @@ void CmdFormBase::StoredDefaults(Fields &record) {
   const auto shown = pageFields(QStringLiteral("SHOWN"));
   LoadDefaultValues();
   const auto defaults = pageFields(QStringLiteral("DEFAULTS"));
-  const QList<QWidget *> controls = Controls();
-  for (const auto &field : *shown) {
-    Field restored = *field;
-    SetControlValue(controls, restored, field->Value);
-  }
+  RestorePage(*shown);
   for (const auto &field : *defaults)
     if (auto added = record.Add(field->Value, field->Key))
       added->Caption = field->Caption;
+}
+
+void CmdFormBase::RestorePage(const Fields &shown) {
+  const QList<QWidget *> controls = Controls();
+  for (const auto &field : shown) {
+    Field restored = *field;
+    SetControlValue(controls, restored, field->Value);
+  }
 }
 
 std::shared_ptr<Fields> CmdFormBase::SetCurrent(CmdFields &oCmdFields, const QString &sKey) {

@@ -49,6 +49,9 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <utility>
+
+class QLabel;
 
 class CmdFormBase : public ICmdForm {
 public:
@@ -115,6 +118,10 @@ protected:
   // puts the page back as it was; a command that knows its defaults without
   // its page may answer directly.
   virtual void StoredDefaults(Fields &record);
+  // Shows `shown` (fields read from the page) on the page again after
+  // StoredDefaults loaded the defaults into it; each value goes to the
+  // control of its name.
+  virtual void RestorePage(const Fields &shown);
   // Makes record sKey of oCmdFields the shown command and returns it.
   std::shared_ptr<Fields> SetCurrent(CmdFields &oCmdFields, const QString &sKey);
   // Forgets the shown command (when its document goes away).
@@ -131,6 +138,15 @@ protected:
 
   // The form's control named `name` (wherever the frame is shown), or nullptr.
   template <class T> T *Control(const QString &name) const;
+  // Element `index` of the label array lblField, made under `parent` with
+  // its designed caption; and the caption it shows now ("" without one).
+  static QLabel *AddFieldLabel(QWidget *parent, int index, const QString &designed);
+  QString FieldLabel(int index) const;
+  // The command's large picture imgCmdLarge and its title lblTitle (Arial),
+  // made under `parent`.
+  static std::pair<QLabel *, QLabel *> AddTitle(QWidget *parent, const QString &designed);
+  // The help file of intrinsic commands kept in the data folder.
+  static QString DataFolderHelpFile();
   // Every widget of the form, the frame's included.
   QList<QWidget *> Controls() const;
 

@@ -3,6 +3,8 @@
 #include "flowcommands.h"
 #include "testsupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,8 +58,35 @@ TEST(RunList, CallIntoAnotherFileExpandsItsFirstSelectedProcedure) {
   const auto run = seq.BuildRunList();
 
   // The procedure's commands come with the other file's keys, and the file
-  // is read again for every call.
-  EXPECT_EQ(KeysOf(*run), QStringList({"MAINSEQUENCE.1.1", "QUERY", "DISPENSE.6.2", "ASPIRATE.4.3", "DISPENSE.6.4"}));
+  // is read again for every call. Calls whose file or procedure is missing
+  // stay in the run list as entries that fail validation.
+  EXPECT_EQ(KeysOf(*run), QStringList({"MAINSEQUENCE.1.1", "QUERY", "DISPENSE.6.2", "ASPIRATE.4.3", "BRANCHTO.5.4",
+                                       "BRANCHTO.6.5", "DISPENSE.6.6"}));
+  ICmdForm *call = commands.FormOf("BRANCHTO");
+  const QString folder = testsupport::DataDir();
+  EXPECT_FALSE(call->ValidateFields(*run->Item("BRANCHTO.5.4"), false));
+  EXPECT_EQ(run->Item("BRANCHTO.5.4")->FailText,
+            "The sequence file \"" + folder + "/missing.obs\" cannot be read.\r\n");
+  EXPECT_FALSE(call->ValidateFields(*run->Item("BRANCHTO.6.5"), false));
+  EXPECT_EQ(run->Item("BRANCHTO.6.5")->FailText,
+            "The procedure \"Nothing\" cannot be found in the sequence file \"" + folder + "/library.obs\".\r\n");
+  EXPECT_TRUE(call->ValidateFields(*run->Item("DISPENSE.6.2"), false)) << "an ordinary entry carries no failure";
+}
+
+TEST(RunList, CallIntoAnotherFileFindsItBesideTheSequenceAndReadsBackslashes) {
+  FlowCommands commands;
+  ASSERT_EQ(WriteLibrary(commands, false), QString());
+  Sequence seq(commands);
+  seq.doc.FileInfo().Path = testsupport::DataDir();
+  seq.doc.FileInfo().Filename = "main.obs";
+  const QString bare = AddCallIntoFile(seq, "library.obs", "Pump");
+  seq.doc.Item(bare)->SetValue("txtPath", QString());
+  testsupport::WriteFile(testsupport::DataDir() + "/sub/placeholder.txt", "x");
+  QFile::copy(testsupport::DataDir() + "/library.obs", testsupport::DataDir() + "/sub/library.obs");
+  const QString windows = AddCallIntoFile(seq, "library.obs", "Pump");
+  seq.doc.Item(windows)->SetValue("txtPath", "sub\\");
+  const auto run = seq.BuildRunList();
+  EXPECT_EQ(KeysOf(*run), QStringList({"MAINSEQUENCE.1.1", "QUERY", "DISPENSE.6.2", "DISPENSE.6.3"}));
 }
 
 TEST(RunList, ProcedureInAFileCallingItselfIsRefused) {
@@ -66,7 +95,9 @@ TEST(RunList, ProcedureInAFileCallingItselfIsRefused) {
   Sequence seq(commands);
   AddCallIntoFile(seq, "library.obs", "Pump");
   const auto run = seq.BuildRunList();
-  EXPECT_EQ(KeysOf(*run), QStringList({"MAINSEQUENCE.1.1", "QUERY", "DISPENSE.6.2"}));
+  EXPECT_EQ(KeysOf(*run), QStringList({"MAINSEQUENCE.1.1", "QUERY", "DISPENSE.6.2", "BRANCHTO.8.3"}));
+  EXPECT_EQ(run->Item("BRANCHTO.8.3")->FailText,
+            "The procedure \"Pump\" calls itself; the repeated call was left out of the run list.\r\n");
   EXPECT_EQ(run->FileInfo().SequenceFailText(),
             "The procedure \"Pump\" calls itself; the repeated call was left out of the run list.\r\n");
 }

@@ -1,5 +1,6 @@
 #include "flowcommands.h"
 
+#include "componentfactory.h"
 #include "conversions.h"
 
 #include <optional>
@@ -72,89 +73,6 @@ std::shared_ptr<Fields> MoveForm::AddToList(ICmds *, CmdFields &doc, CmdFields &
     source->SetValue("CurrentIndex",
                      QVariant::fromValue<qint16>(static_cast<qint16>(source->Value("CurrentIndex").toInt() + 1)));
   return entry;
-}
-
-MainSequenceForm::MainSequenceForm() : TestForm({{"txtDescription", QString()}, {"optAnyPipettor", true}}) {}
-
-std::shared_ptr<Fields> MainSequenceForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                                    bool &) {
-  const auto entry = AddEntry(doc, run, sKey, sKey + u'.' + QString::number(run.NextKey()));
-  if (!run.Item("QUERY"))
-    run.Add(nullptr, QString(), "QUERY");
-  return entry;
-}
-
-SubRoutineForm::SubRoutineForm() : TestForm({{"txtName", QString("Untitled")}}) {}
-
-std::shared_ptr<Fields> SubRoutineForm::AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                                  bool &bResetHidden) {
-  for (const QString &child : SelectedChildren(doc, sKey))
-    doc.AddToRunList(cmds, doc, run, child, bResetHidden);
-  return nullptr;
-}
-
-BranchToForm::BranchToForm()
-    : TestForm({{"chkThisFile", true},
-                {"chkDifferentFile", false},
-                {"txtFilename", QString()},
-                {"txtPath", QString()},
-                {"cboList", QString("None selected")}}) {}
-
-QString BranchToForm::ProcedureKey(const QString &target) {
-  const qsizetype k = target.indexOf("/SUBROUTINE.");
-  const qsizetype t = target.indexOf("/TEXT.");
-  if (k < 0 || t < 0 || t < k)
-    return {};
-  return target.mid(k + 1, t - k - 1);
-}
-
-std::shared_ptr<Fields> BranchToForm::AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                                bool &bResetHidden) {
-  const auto call = doc.Item(sKey);
-  if (!call)
-    return nullptr;
-  if (IsTrue(*call, "chkThisFile")) {
-    doc.AddToRunList(cmds, doc, run, ProcedureKey(call->Value("cboList").toString()), bResetHidden);
-    return nullptr;
-  }
-  CmdFields other;
-  other.FileInfo().Filename = call->Value("txtFilename").toString();
-  other.FileInfo().Path = call->Value("txtPath").toString();
-  const auto templates = cmds ? cmds->CmdTemplates() : nullptr;
-  if (!other.ReadFile(templates.get()))
-    return nullptr;
-  const QString name = call->Value("cboList").toString();
-  for (const auto &record : other) {
-    if (record->Key.section(u'.', 0, 0) == QLatin1String("SUBROUTINE") && record->Value("txtName").toString() == name &&
-        record->Selected) {
-      doc.AddToRunList(cmds, other, run, record->Key, bResetHidden);
-      break;
-    }
-  }
-  return nullptr;
-}
-
-RepeatLoopForm::RepeatLoopForm()
-    : TestForm({{"txtTitle", QString()}, {"txtLoop", QVariant::fromValue<qint16>(1)}, {"chkResetCounter", true}}) {}
-
-std::shared_ptr<Fields> RepeatLoopForm::AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                                  bool &bResetHidden) {
-  const auto loop = doc.Item(sKey);
-  if (!loop)
-    return nullptr;
-  if (loop->Item("chkResetCounter"))
-    bResetHidden = IsTrue(*loop, "chkResetCounter");
-  // The count is read now: a linked assignment may just have written it.
-  const auto number = NumberOf(loop->Value("txtLoop"));
-  const auto count = number ? conv::ToInt16(*number) : std::nullopt;
-  if (!count)
-    return nullptr;
-  for (int pass = 1; pass <= *count; ++pass) {
-    for (const QString &child : SelectedChildren(doc, sKey))
-      doc.AddToRunList(cmds, doc, run, child, bResetHidden);
-    bResetHidden = false;
-  }
-  return nullptr;
 }
 
 GlobalValueForm::GlobalValueForm()
@@ -282,14 +200,13 @@ FlowCommands::FlowCommands()
   };
   using namespace cmdtype;
   const TestCmd::Shape command{.globalValues = true};
-  add("MAINSEQUENCE", std::make_shared<MainSequenceForm>(),
-      {.root = true, .children = true, .childType = Body, .parentType = NoParent});
-  add("SUBROUTINESECTION", std::make_shared<SubRoutineSectionForm>(),
-      {.root = true, .children = true, .childType = Procedure, .parentType = NoParent});
-  add("SUBROUTINE", std::make_shared<SubRoutineForm>(), {.children = true, .childType = Body, .parentType = Procedure});
-  add("BRANCHTO", std::make_shared<BranchToForm>(), {});
-  add("REPEATLOOP", std::make_shared<RepeatLoopForm>(),
-      {.children = true, .childType = Body, .parentType = Body, .globalValues = true});
+  for (const char *module : {"OBMainSequence", "OBSubRoutineSection", "OBSubRoutine", "OBBranchTo", "OBRepeatLoop"}) {
+    const QString name = QString::fromLatin1(module) + QStringLiteral(".Connect");
+    if (auto cmd = ComponentFactory::CreateAs<ICmd>(name))
+      templates.Add(cmd);
+    else
+      missing.append(name);
+  }
   add("GLOBALVALUE", std::make_shared<GlobalValueForm>(), {});
   add("GLOBALVALUEASSIGN", assign, {.childType = AssignChild, .parentType = GlobalAssign});
   add("SCRIPTFILEEXECUTE", script, command);

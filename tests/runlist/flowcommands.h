@@ -1,10 +1,11 @@
 #pragma once
-// Command plug-ins as they take part in building a run list: the Main
-// Sequence, Sub Routine Section, Sub Routine, Branch To and Repeat Loop
-// commands, the Global Value, Global Value Assign and Script File Execute
-// commands, and ordinary commands (one of them the Move command with its
-// running well counter). Each form does in AddToList and Execute what the
-// real plug-in does there, so the builder is exercised as it is used.
+// Command plug-ins as they take part in building a run list. The flow-control
+// commands (Main Sequence, Procedure Library, Procedure, Call Procedure,
+// Group Commands) are the real plug-in modules, loaded by their component
+// names. The Global Value, Global Value Assign and Script File Execute
+// commands and ordinary commands (one of them the Move command with its
+// running well counter) are stand-ins whose AddToList and Execute do what
+// those plug-ins do there, so the builder is exercised as it is used.
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
@@ -54,40 +55,6 @@ class MoveForm final : public TestForm {
 public:
   MoveForm();
   std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                    bool &bResetHidden) override;
-};
-
-class MainSequenceForm final : public TestForm {
-public:
-  MainSequenceForm();
-  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
-};
-
-class SubRoutineSectionForm final : public TestForm {
-public:
-  SubRoutineSectionForm() : TestForm({}) {}
-};
-
-class SubRoutineForm final : public TestForm {
-public:
-  SubRoutineForm();
-  std::shared_ptr<Fields> AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                    bool &bResetHidden) override;
-};
-
-class BranchToForm final : public TestForm {
-public:
-  BranchToForm();
-  std::shared_ptr<Fields> AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                    bool &bResetHidden) override;
-  // The procedure key of a stored target "/<parent>/<procedure>/TEXT.<text>".
-  static QString ProcedureKey(const QString &target);
-};
-
-class RepeatLoopForm final : public TestForm {
-public:
-  RepeatLoopForm();
-  std::shared_ptr<Fields> AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
                                     bool &bResetHidden) override;
 };
 
@@ -162,6 +129,10 @@ private:
 struct FlowCommands {
   FlowCommands();
   ICmdForm *FormOf(const QString &templateKey) const;
+  // True when every flow-control plug-in module was loaded.
+  bool Loaded() const { return missing.isEmpty(); }
+  // Component names of the plug-in modules that could not be loaded.
+  QStringList missing;
 
   TestCmds cmds;
   std::shared_ptr<GlobalValueAssignForm> assign;

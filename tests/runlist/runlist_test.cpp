@@ -94,12 +94,12 @@ const KeysCase kKeysCases[] = {
        s.AddCall(pump);
      },
      {"MAINSEQUENCE.1.1", "QUERY", "DISPENSE.4.2"}},
-    {"CallOfNothingAddsNothing",
+    {"CallOfNothingIsReportedInItsPlace",
      [](Sequence &s) {
        s.Add("BRANCHTO");
        s.Add("ASPIRATE");
      },
-     {"MAINSEQUENCE.1.1", "QUERY", "ASPIRATE.4.2"}},
+     {"MAINSEQUENCE.1.1", "QUERY", "BRANCHTO.3.2", "ASPIRATE.4.3"}},
     {"ScriptKeyedByTemplate",
      [](Sequence &s) {
        s.Add("ASPIRATE");
@@ -489,10 +489,17 @@ TEST(RunList, ProcedureCallingItselfIsRefused) {
   seq.AddCall(pump); // 9
   const auto run = seq.BuildRunList();
 
-  // Pump -> Other -> Pump (refused), for each of the two calls.
-  EXPECT_EQ(KeysOf(*run), QStringList({"MAINSEQUENCE.1.1", "QUERY", "DISPENSE.4.2", "DISPENSE.4.3"}));
+  // Pump -> Other -> Pump (refused), for each of the two calls; the call in
+  // Other that would repeat Pump is reported once, at its place.
+  EXPECT_EQ(KeysOf(*run), QStringList({"MAINSEQUENCE.1.1", "QUERY", "DISPENSE.4.2", "BRANCHTO.7.3", "DISPENSE.4.4"}));
   EXPECT_EQ(run->FileInfo().SequenceFailText(),
             "The procedure \"Pump\" calls itself; the repeated call was left out of the run list.\r\n"
+            "The procedure \"Pump\" calls itself; the repeated call was left out of the run list.\r\n");
+  const auto refused = run->Item("BRANCHTO.7.3");
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(commands.FormOf("BRANCHTO")->ValidateFields(*refused, true));
+  EXPECT_FALSE(refused->Valid) << "auto-correct cannot mend a call";
+  EXPECT_EQ(refused->FailText,
             "The procedure \"Pump\" calls itself; the repeated call was left out of the run list.\r\n");
 }
 
@@ -516,6 +523,32 @@ TEST(RunList, RunawayNestingIsCutOff) {
   const auto full = deep.BuildRunList();
   EXPECT_EQ(full->Count(), 3);
   EXPECT_EQ(full->FileInfo().SequenceFailText(), QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST(RunList, FlowCommandsAreTheRealPlugins) {
+  FlowCommands commands;
+  EXPECT_EQ(commands.missing, QStringList());
+}
+
+TEST(RunList, LoopWhoseCountCannotBeReadIsReportedAndEnds) {
+  FlowCommands commands;
+  Sequence seq(commands);
+  const QString loop = seq.AddLoop(2); // 3
+  seq.Add("ASPIRATE", loop);           // 4
+  seq.doc.Item(loop)->SetValue("txtLoop", "many");
+  seq.Add("DISPENSE"); // 5
+  const auto run = seq.BuildRunList();
+  EXPECT_EQ(KeysOf(*run), QStringList({"MAINSEQUENCE.1.1", "QUERY", "REPEATLOOP.3.2", "DISPENSE.5.3"}));
+  const auto entry = run->Item("REPEATLOOP.3.2");
+  ASSERT_TRUE(entry);
+  EXPECT_FALSE(commands.FormOf("REPEATLOOP")->ValidateFields(*entry, true));
+  EXPECT_FALSE(entry->Valid);
+  EXPECT_EQ(entry->FailText, "The number of iterations of \"Group Commands\" cannot be read; its commands were left "
+                             "out of the run list.\r\n");
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+#include "branchto.h"
+
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "conversions.h"
+#include "fields.h"
+#include "flowcontrol.h"
+#include "icmds.h"
+
+#include <memory>
+
+namespace branchto {
+
+namespace {
+
+const QString kTextMark = QStringLiteral("/TEXT.");
+const QString kProcedureKeyPart = QStringLiteral("SUBROUTINE");
+
+// Another sequence file named by a call, read afresh.
+struct OtherFile {
+  std::unique_ptr<CmdFields> document;
+  QString path;
+  QString error;
+};
+
+OtherFile ReadOtherFile(ICmds *oIcmds, const CmdFields &caller, const Fields &call) {
+  OtherFile file;
+  file.document = std::make_unique<CmdFields>();
+  ::FileInfo &info = file.document->FileInfo();
+  flowcontrol::ResolveSequenceFile(call.Value(kPathField).toString(), call.Value(kFilenameField).toString(),
+                                   caller.FileInfo().Path, info.Path, info.Filename);
+  file.path = info.FullPath();
+  const auto templates = oIcmds ? oIcmds->CmdTemplates() : nullptr;
+  if (info.Filename.isEmpty())
+    file.error = QStringLiteral("The call names no sequence file.");
+  else if (!file.document->ReadFile(templates.get()))
+    file.error = QStringLiteral("The sequence file \"%1\" cannot be read.").arg(file.path);
+  return file;
+}
+
+// The first selected procedure of that name in another file.
+QString ProcedureNamed(const CmdFields &document, const QString &name) {
+  for (const auto &record : document) {
+    const qsizetype dot = record->Key.indexOf(u'.');
+    if (dot >= 0 && record->Key.left(dot) == kProcedureKeyPart && record->Selected &&
+        record->Value(QStringLiteral("txtName")).toString() == name)
+      return record->Key;
+  }
+  return {};
+}
+
+QString NoProcedure(const QString &text) {
+  return text.isEmpty() ? QStringLiteral("No procedure is chosen for the call.")
+                        : QStringLiteral("The procedure \"%1\" cannot be found.").arg(text);
+}
+
+} // namespace
+
+Target ParseTarget(const QString &value, const CmdFields *document) {
+  Target target;
+  const qsizetype t = value.indexOf(kTextMark);
+  if (t < 0) {
+    target.Text = value;
+    if (document) {
+      const QString text = QStringLiteral("Procedure ") + value;
+      for (const auto &record : *document)
+        if (record->Text == text) {
+          target.ParentKey = record->ParentKey;
+          target.ProcedureKey = record->Key;
+          break;
+        }
+    }
+    return target;
+  }
+  qsizetype s = value.indexOf(QStringLiteral("/EXTERNALSUBROUTINE."));
+  if (s < 0)
+    s = value.indexOf(QStringLiteral("/SUBROUTINESECTION.2"));
+  const qsizetype k = value.indexOf(QStringLiteral("/SUBROUTINE."));
+  if (s >= 0 && k > s)
+    target.ParentKey = value.mid(s + 1, k - s - 1);
+  if (k >= 0 && t > k)
+    target.ProcedureKey = value.mid(k + 1, t - k - 1);
+  target.Text = value.mid(t + kTextMark.size());
+  return target;
+}
+
+QString TargetValue(const QString &parentKey, const QString &procedureKey, const QString &text) {
+  return u'/' + parentKey + u'/' + procedureKey + kTextMark + text;
+}
+
+QString MissingTarget(ICmds *oIcmds, CmdFields &oCmdFields, const Fields &call) {
+  const QString name = call.Value(kTargetField).toString();
+  if (flowcontrol::IsSet(call, kThisFileField)) {
+    const Target target = ParseTarget(name, &oCmdFields);
+    if (target.ProcedureKey.isEmpty() || !oCmdFields.Item(target.ProcedureKey))
+      return NoProcedure(target.ProcedureKey.isEmpty() && target.Text == QLatin1String("None selected") ? QString()
+                                                                                                        : target.Text);
+    return {};
+  }
+  const OtherFile file = ReadOtherFile(oIcmds, oCmdFields, call);
+  if (!file.error.isEmpty())
+    return file.error;
+  if (ProcedureNamed(*file.document, name).isEmpty())
+    return QStringLiteral("The procedure \"%1\" cannot be found in the sequence file \"%2\".").arg(name, file.path);
+  return {};
+}
+
+void Expand(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &sKey, bool &bResetHidden) {
+  const auto call = oCmdFields.Item(sKey);
+  if (!call)
+    return;
+  const auto fail = [&](const QString &failure) {
+    flowcontrol::AddFailedEntry(oCmdFields, oChildCmdFields, sKey, failure);
+  };
+  // A procedure the builder refuses to lay out again (it would call itself
+  // without end) is reported at the call that would repeat it.
+  const QString failTextBefore = oChildCmdFields.FileInfo().SequenceFailText();
+  const auto reportRefusal = [&] {
+    const QString after = oChildCmdFields.FileInfo().SequenceFailText();
+    if (after.size() <= failTextBefore.size())
+      return;
+    const QString refusal = after.mid(failTextBefore.size()).trimmed();
+    if (!refusal.isEmpty() && !flowcontrol::FailureReported(oChildCmdFields, refusal))
+      fail(refusal);
+  };
+
+  if (flowcontrol::IsSet(*call, kThisFileField)) {
+    if (const QString missing = MissingTarget(oIcmds, oCmdFields, *call); !missing.isEmpty())
+      return fail(missing);
+    const Target target = ParseTarget(call->Value(kTargetField).toString(), &oCmdFields);
+    oCmdFields.AddToRunList(oIcmds, oCmdFields, oChildCmdFields, target.ProcedureKey, bResetHidden);
+    return reportRefusal();
+  }
+  const OtherFile file = ReadOtherFile(oIcmds, oCmdFields, *call);
+  if (!file.error.isEmpty())
+    return fail(file.error);
+  const QString name = call->Value(kTargetField).toString();
+  const QString procedureKey = ProcedureNamed(*file.document, name);
+  if (procedureKey.isEmpty())
+    return fail(
+        QStringLiteral("The procedure \"%1\" cannot be found in the sequence file \"%2\".").arg(name, file.path));
+  oCmdFields.AddToRunList(oIcmds, *file.document, oChildCmdFields, procedureKey, bResetHidden);
+  reportRefusal();
+}
+
+bool Validate(Fields &oFields) {
+  const QString failure = flowcontrol::EntryFailure(oFields);
+  oFields.Valid = failure.isEmpty();
+  oFields.FailText = failure.isEmpty() ? QString() : failure + QStringLiteral("\r\n");
+  return oFields.Valid;
+}
+
+} // namespace branchto

@@ -1,0 +1,62 @@
+#pragma once
+// The form of Call Procedure: the procedure is chosen from a group of this
+// sequence (its own procedures or those of an external procedure file) or
+// named in another sequence file.
+
+#include "cmdformbase.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace branchto {
+
+class frmCmd final : public CmdFormBase {
+public:
+  frmCmd();
+
+  void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void SetField(Field &oField, const QVariant &vValue) override;
+  std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                    const QString &sKey, bool &bResetHidden) override;
+  bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
+
+  // The user's actions, also reached through the page's controls.
+  void ThisFileClick();
+  void DifferentFileClick();
+  void GroupDropDown() { FillGroupList(); }
+  void GroupClick();
+  void ListDropDown();
+  void Browse();
+  void LoadList();
+
+protected:
+  void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+  QString DefaultHelpFile() const override;
+
+private:
+  QString NoneSelected() const { return LoadLanguageString(402); }
+  QString LocalProcedures() const { return LoadLanguageString(403); }
+  void ResetForm();
+  void ClearProcedureList();
+  void EnableProcedureList(bool enabled);
+  void SetControlStates();
+  void FillGroupList();
+  void FillProcedureList(const QString &parentKey);
+  QString TargetFromForm() const;
+  void SetNodeText(Fields &record) const;
+
+  QCheckBox *chkThisFile_ = nullptr;
+  QCheckBox *chkDifferentFile_ = nullptr;
+  QComboBox *cboGroup_ = nullptr;
+  QComboBox *cboList_ = nullptr;
+  QLineEdit *txtFilename_ = nullptr;
+  QLineEdit *txtPath_ = nullptr;
+  // The keys of the listed procedures, each followed by "|".
+  QString keyList_;
+  bool busy_ = false;
+  bool loading_ = false;
+};
+
+} // namespace branchto

@@ -1,0 +1,51 @@
+#pragma once
+// The form of an External Procedure File: the file, the stamp it had when
+// its procedures were brought in, and whether a changed file makes the
+// command invalid. The sequence editor brings the procedures in.
+
+#include "cmdformbase.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace externalsubroutine {
+
+class frmCmd final : public CmdFormBase {
+public:
+  frmCmd();
+
+  void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &, CmdFields &, const QString &, bool &) override {
+    return nullptr;
+  }
+  bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
+
+  // The buttons.
+  void Select();
+  void Reload();
+
+protected:
+  void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+  QString DefaultHelpFile() const override;
+
+private:
+  void ClearForm();
+  void ShowStamp(const QString &path);
+  void ShowChanged(bool changed);
+  QString BaseFolder() const;
+  void SetNodeText(Fields &record) const;
+
+  QLineEdit *txtFilename_ = nullptr;
+  QLineEdit *txtPath_ = nullptr;
+  QLabel *lblFileDate_ = nullptr;
+  QLabel *lblFileTime_ = nullptr;
+  QLabel *lblFileSize_ = nullptr;
+  QCheckBox *chkCheckFile_ = nullptr;
+  QLabel *lblFileChanged_ = nullptr;
+  QPushButton *reload_ = nullptr;
+};
+
+} // namespace externalsubroutine

@@ -1,0 +1,92 @@
+#include "repeatloop.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "fields.h"
+#include "flowcontrol.h"
+#include "rangerule.h"
+
+namespace repeatloop {
+
+namespace {
+constexpr float kMinCount = 0;
+constexpr float kMaxCount = 32767;
+
+QString CountCaption(const Fields &loop) {
+  const auto field = loop.Item(kCountField);
+  return field && !field->Caption.isEmpty() ? field->Caption : QStringLiteral("iterations");
+}
+} // namespace
+
+std::optional<qint16> ReadCount(const Fields &loop) {
+  const QVariant value = loop.Value(kCountField);
+  switch (value.typeId()) {
+  case QMetaType::UnknownType: return std::nullopt;
+  case QMetaType::Bool: return qint16(value.toBool() ? conv::kTrue : conv::kFalse);
+  case QMetaType::QString: return conv::ToInt16(value.toString());
+  default: break;
+  }
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  return ok ? conv::ToInt16(number) : std::nullopt;
+}
+
+QString NodeText(const QString &commandTitle, const QString &titleText, const QString &countText,
+                 const QString &iterationsCaption) {
+  QString text = titleText.trimmed().isEmpty() ? commandTitle : titleText;
+  if (conv::LeadingNumber(countText) > 1)
+    text += QStringLiteral(" (") + countText + u' ' + iterationsCaption + u')';
+  return text;
+}
+
+bool Validate(Fields &oFields, bool bAutoCorrect) {
+  if (const QString failure = flowcontrol::EntryFailure(oFields); !failure.isEmpty()) {
+    oFields.Valid = false;
+    oFields.FailText = failure + QStringLiteral("\r\n");
+    return false;
+  }
+  const auto field = oFields.Item(kCountField);
+  QString failText;
+  bool stillFails = false;
+  if (!field || !ReadCount(oFields)) {
+    // Not a whole number at all: nothing to correct it to.
+    failText = CountCaption(oFields) + QStringLiteral(" cannot be read as a whole number (0 - 32767)\r\n");
+    stillFails = true;
+  } else {
+    failText = CheckFieldRange(*field, kMinCount, kMaxCount, bAutoCorrect);
+    if (!failText.isEmpty() && bAutoCorrect) {
+      // The count stays a whole number after it was corrected.
+      if (const auto corrected = ReadCount(oFields))
+        field->Value = QVariant::fromValue<qint16>(*corrected);
+      Field check = *field;
+      stillFails = !CheckFieldRange(check, kMinCount, kMaxCount, false).isEmpty();
+    } else {
+      stillFails = !failText.isEmpty();
+    }
+  }
+  oFields.Valid = !stillFails;
+  oFields.FailText = failText;
+  return failText.isEmpty();
+}
+
+void Expand(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &sKey, bool &bResetHidden) {
+  const auto loop = oCmdFields.Item(sKey);
+  if (!loop)
+    return;
+  if (const auto reset = loop->Item(kResetField))
+    bResetHidden = flowcontrol::IsSet(reset->Value);
+  const auto count = ReadCount(*loop);
+  if (!count) {
+    flowcontrol::AddFailedEntry(
+        oCmdFields, oChildCmdFields, sKey,
+        QStringLiteral("The number of iterations of %1 cannot be read; its commands were left out of the run list.")
+            .arg(loop->Text.trimmed().isEmpty() ? sKey : u'"' + loop->Text.trimmed() + u'"'));
+    return;
+  }
+  for (int i = 1; i <= *count; ++i) {
+    flowcontrol::AddChildrenToRunList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
+    bResetHidden = false;
+  }
+}
+
+} // namespace repeatloop

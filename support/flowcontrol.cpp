@@ -1,0 +1,117 @@
+#include "flowcontrol.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "fields.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace flowcontrol {
+
+namespace {
+const QString kFailureField = QStringLiteral("HIDDEN:BuildFailure");
+}
+
+bool IsSet(const QVariant &value) {
+  if (value.typeId() == QMetaType::QString)
+    return conv::ToBoolean(value.toString()).value_or(false);
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  return value.toBool() || (ok && number != 0);
+}
+
+bool IsSet(const Fields &record, const QString &key) { return IsSet(record.Value(key)); }
+
+void AddChildrenToRunList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &parentKey,
+                          bool &bResetHidden) {
+  for (const auto &child : oCmdFields.Children(parentKey))
+    if (child->Selected)
+      oCmdFields.AddToRunList(oIcmds, oCmdFields, oChildCmdFields, child->Key, bResetHidden);
+}
+
+std::shared_ptr<Fields> AddFailedEntry(CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &sKey,
+                                       const QString &failure) {
+  const auto source = oCmdFields.Item(sKey);
+  const qint32 n = oChildCmdFields.NextKey();
+  // Made without the command's form, which would reset the page it shows.
+  auto entry = oChildCmdFields.AddFields(nullptr, QString(), sKey + u'.' + QString::number(n));
+  if (!entry)
+    return nullptr;
+  if (source) {
+    for (const auto &field : *source)
+      if (auto copy = entry->Add(field->Value, field->Key))
+        copy->Caption = field->Caption;
+    entry->Text = source->Text;
+    entry->Selected = source->Selected;
+  }
+  if (!entry->SetValue(kFailureField, failure))
+    entry->Add(failure, kFailureField);
+  entry->Valid = false;
+  entry->FailText = failure + QStringLiteral("\r\n");
+  return entry;
+}
+
+QString EntryFailure(const Fields &entry) { return entry.Value(kFailureField).toString(); }
+
+bool FailureReported(const CmdFields &runList, const QString &failure) {
+  for (const auto &entry : runList)
+    if (EntryFailure(*entry) == failure)
+      return true;
+  return false;
+}
+
+void ResolveSequenceFile(const QString &folder, const QString &filename, const QString &baseFolder,
+                         QString &resolvedFolder, QString &resolvedName) {
+  QString name = filename;
+  name.replace(u'\\', u'/');
+  QString dir = folder;
+  dir.replace(u'\\', u'/');
+  // A name that carries its own folder keeps it, below the stored folder.
+  const qsizetype slash = name.lastIndexOf(u'/');
+  if (slash >= 0) {
+    dir = dir.isEmpty() ? name.left(slash) : dir + u'/' + name.left(slash);
+    name = name.mid(slash + 1);
+  }
+  while (dir.size() > 1 && dir.endsWith(u'/'))
+    dir.chop(1);
+  if (QDir::isRelativePath(dir) && !baseFolder.isEmpty()) {
+    QString base = baseFolder;
+    base.replace(u'\\', u'/');
+    dir = dir.isEmpty() ? base : base + u'/' + dir;
+  }
+  resolvedFolder = dir.isEmpty() ? dir : QDir::cleanPath(dir);
+  resolvedName = name;
+}
+
+QString SequenceFilePath(const QString &folder, const QString &filename, const QString &baseFolder) {
+  QString dir;
+  QString name;
+  ResolveSequenceFile(folder, filename, baseFolder, dir, name);
+  return dir.isEmpty() ? name : dir + u'/' + name;
+}
+
+FileStamp StampOf(const QDateTime &modified, qint64 size) {
+  const QLocale c = QLocale::c();
+  return {c.toString(modified, QStringLiteral("dd-MMM-yyyy")), c.toString(modified, QStringLiteral("hh:mm:ss")),
+          QString::number(size)};
+}
+
+FileStamp ReadFileStamp(const QString &path) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isFile() || !info.isReadable())
+    return {};
+  return StampOf(info.lastModified(), info.size());
+}
+
+bool StampChanged(const FileStamp &stored, const FileStamp &current) {
+  if (stored.Date != current.Date)
+    return true;
+  const bool toTheMinute = stored.Time.size() == 5;
+  if (stored.Time != (toTheMinute ? current.Time.left(5) : current.Time))
+    return true;
+  return !stored.Size.isEmpty() && stored.Size != current.Size;
+}
+
+} // namespace flowcontrol
