@@ -108,3 +108,45 @@ PopupCommands FilterPopupCommands(const QString &nodeKey, const CmdTemplates &te
   }
   return result;
 }
+
+bool IsDescendantNode(const PlacementTree &tree, const QString &ancestorKey, const QString &nodeKey) {
+  for (QString key = tree.ParentKey(nodeKey); !key.isEmpty(); key = tree.ParentKey(key))
+    if (key == ancestorKey)
+      return true;
+  return false;
+}
+
+bool DropAllowed(const QString &draggedKey, const QString &targetKey, const QString &draggedTxtParent,
+                 const PlacementTree &tree, const CmdTemplates &templates) {
+  if (targetKey.contains(kExternal) || IsInExternalSubRoutine(tree, draggedKey) ||
+      IsInExternalSubRoutine(tree, targetKey))
+    return false;
+  if (targetKey.isEmpty() || !tree.HasNode(targetKey) || targetKey == draggedKey)
+    return false;
+  const QString parentKey = tree.ParentKey(draggedKey);
+  if (!parentKey.isEmpty()) {
+    const QStringList siblings = tree.ChildKeys(parentKey);
+    const qsizetype at = siblings.indexOf(draggedKey);
+    if (at > 0 && siblings.at(at - 1) == targetKey && !targetKey.contains(QLatin1String("REPEATLOOP")))
+      return false;
+  }
+  if (draggedKey.contains(kAssign) && draggedTxtParent == targetKey)
+    return true;
+  const auto dragged = templates.Item(TemplateKeyOf(draggedKey));
+  const auto target = templates.Item(TemplateKeyOf(targetKey));
+  if (!dragged || !target)
+    return false;
+  qint16 holds = target->ChildType();
+  if (!target->Children()) {
+    const QString targetParent = tree.ParentKey(targetKey);
+    if (!targetParent.isEmpty()) {
+      const auto parent = templates.Item(TemplateKeyOf(targetParent));
+      if (!parent)
+        return false;
+      holds = parent->ChildType();
+    }
+  }
+  if (dragged->ParentType() != holds)
+    return false;
+  return !IsDescendantNode(tree, draggedKey, targetKey);
+}

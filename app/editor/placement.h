@@ -50,3 +50,13 @@ struct PopupCommands {
   bool none = false;
 };
 PopupCommands FilterPopupCommands(const QString &nodeKey, const CmdTemplates &templates);
+
+// Whether node `nodeKey` lies below `ancestorKey` (a node is never below itself).
+bool IsDescendantNode(const PlacementTree &tree, const QString &ancestorKey, const QString &nodeKey);
+
+// Whether the dragged command may be dropped on the target node ("" when the
+// pointer is over no node): the picture "DRAG" when true, "NODRAG" when not.
+// draggedTxtParent is the dragged record's field "txtParent" (the command a
+// Global Value Assign belongs to).
+bool DropAllowed(const QString &draggedKey, const QString &targetKey, const QString &draggedTxtParent,
+                 const PlacementTree &tree, const CmdTemplates &templates);

@@ -24,13 +24,14 @@ struct Setup {
     // Kept to the end of the process: Qt's own globals are gone by the time
     // function statics are destroyed.
     app = new QApplication(argc, argv);
+    host = std::make_unique<FakeEditorHost>();
     writeSequence(10000);
   }
 
   // 10,000 commands; a tenth of them loops holding the next ones.
   void writeSequence(int commands) {
     CmdFields doc;
-    auto templates = host.cmds->CmdTemplates();
+    auto templates = host->cmds->CmdTemplates();
     auto add = [&](const QString &type, const QString &parent) {
       const QString key = type + u'.' + QString::number(doc.NextKey());
       const auto record = doc.AddFields(templates->Item(type)->Form().get(), parent, key);
@@ -57,7 +58,7 @@ struct Setup {
 
   QTemporaryDir dir;
   QApplication *app = nullptr;
-  FakeEditorHost host;
+  std::unique_ptr<FakeEditorHost> host; // its forms need the application
   QString path;
 };
 
@@ -75,7 +76,7 @@ void BM_OpenLargeSequence(benchmark::State &state) {
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start();
-    frmSequenceEditor editor(s.host);
+    frmSequenceEditor editor(*s.host);
     editor.resize(1000, 700);
     editor.show();
     if (!editor.GetSequenceFile(s.path))

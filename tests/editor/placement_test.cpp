@@ -155,3 +155,55 @@ TEST(PlacementHelpers, PopupOffersWhatMayBeAddedThere) {
 }
 
 } // namespace
+
+namespace {
+
+struct DropCase {
+  const char *name;
+  const char *dragged;
+  const char *target;
+  const char *txtParent;
+  bool allowed;
+};
+
+class DropTable : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DropTable, ShowsDragOrNoDrag) {
+  const DropCase &c = GetParam();
+  EditorTestCmds cmds;
+  EXPECT_EQ(DropAllowed(c.dragged, c.target, c.txtParent, sampleTree(false), *cmds.CmdTemplates()), c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, DropTable,
+    ::testing::Values(
+        DropCase{"CommandOnMainSequence", "MOVE.4", "MAINSEQUENCE.1", "", true},
+        DropCase{"CommandOnLoop", "MOVE.23", "REPEATLOOP.14", "", true},
+        DropCase{"CommandOnCommandInBody", "MOVE.4", "NOTE.17", "", true},
+        DropCase{"CommandOnShellAssignment", "MOVE.23", "GLOBALVALUEASSIGN.16", "", true},
+        DropCase{"CommandOnMoveAssignment", "MOVE.23", "GLOBALVALUEASSIGN.21", "", false},
+        DropCase{"CommandOnProcedureSection", "MOVE.23", "SUBROUTINESECTION.2", "", false},
+        DropCase{"ProcedureOnProcedureSection", "SUBROUTINE.5", "SUBROUTINESECTION.2", "", true},
+        DropCase{"ProcedureOnMainSequence", "SUBROUTINE.5", "MAINSEQUENCE.1", "", false},
+        DropCase{"OnPreviousSibling", "MOVE.23", "MOVE.20", "", false},
+        DropCase{"OnPreviousSiblingLoop", "REPEATLOOP.14", "REPEATLOOP.10", "", true},
+        DropCase{"OnItself", "MOVE.23", "MOVE.23", "", false},
+        DropCase{"LoopOnItsOwnChild", "REPEATLOOP.10", "MOVE.13", "", false},
+        DropCase{"AssignmentOnItsCommand", "GLOBALVALUEASSIGN.22", "MOVE.20", "MOVE.20", true},
+        DropCase{"AssignmentOnOtherMove", "GLOBALVALUEASSIGN.22", "MOVE.23", "MOVE.20", false},
+        DropCase{"AssignmentOnMoveAssignment", "GLOBALVALUEASSIGN.11", "GLOBALVALUEASSIGN.21", "REPEATLOOP.10", true},
+        DropCase{"AssignmentOnShellAssignment", "GLOBALVALUEASSIGN.22", "GLOBALVALUEASSIGN.16", "MOVE.20", false},
+        DropCase{"RootNever", "SUBROUTINESECTION.2", "MAINSEQUENCE.1", "", false},
+        DropCase{"OnExternal", "SUBROUTINE.5", "EXTERNALSUBROUTINE.6", "", false},
+        DropCase{"IntoExternal", "MOVE.23", "MOVE.8", "", false},
+        DropCase{"OutOfExternal", "MOVE.8", "MOVE.23", "", false}, DropCase{"OverNoNode", "MOVE.23", "", "", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PlacementHelpers, DescendantsAreBelowTheirAncestorsOnly) {
+  const TextTree &tree = sampleTree(false);
+  EXPECT_TRUE(IsDescendantNode(tree, "SUBROUTINESECTION.2", "MOVE.8"));
+  EXPECT_FALSE(IsDescendantNode(tree, "MOVE.8", "MOVE.8"));
+  EXPECT_FALSE(IsDescendantNode(tree, "MAINSEQUENCE.1", "MOVE.8"));
+}
+
+} // namespace
