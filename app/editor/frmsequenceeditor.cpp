@@ -860,7 +860,8 @@ bool frmSequenceEditor::GetSequenceFile(QString &sFilename, QString &sPath) {
   }
   if (chkLock[0]->isChecked() && !Password.isEmpty()) {
     userValidated_ = false;
-    host_.AskEditPassword(*this);
+    if (host_.AskEditPassword(*this))
+      userValidated_ = true;
   } else {
     userValidated_ = true;
   }

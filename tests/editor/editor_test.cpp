@@ -5,10 +5,14 @@
 #include "editordoubles.h"
 #include "testsupport.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -356,6 +360,35 @@ TEST_F(EditorTest, ClosingAsksOnlyForChangedDocuments) {
   EXPECT_TRUE(Dialogs().Questions().isEmpty());
 }
 
+TEST_F(EditorTest, EditLockedFileWithRefusedPasswordOpensReadOnly) {
+  QString text = QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture("editor/tree.obs")));
+  text.replace("<editlock>False</editlock>", "<editlock>True</editlock>");
+  text.replace("<runlock>False</runlock>", "<runlock>True</runlock>");
+  text.replace("<password></password>", "<password>SECRET</password>");
+  const QString path = testsupport::WriteFile(testsupport::DataDir() + "/locked.obs", text.toUtf8());
+
+  const auto editor = newEditor();
+  ASSERT_TRUE(editor->GetSequenceFile(path));
+  EXPECT_EQ(host.passwordQuestions, 1);
+  EXPECT_FALSE(editor->UserValidated());
+  EXPECT_EQ(editor->PanelText("Status"), "Locked ");
+  EXPECT_EQ(editor->PanelPicture("Status"), "Locked");
+  EXPECT_FALSE(editor->cmdButton(6)->isEnabled());
+  EXPECT_FALSE(editor->cmdButton(7)->isEnabled());
+  EXPECT_FALSE(editor->chkLock[0]->isEnabled());
+  EXPECT_TRUE(editor->chkLock[0]->isChecked());
+  EXPECT_TRUE(editor->chkLock[1]->isChecked());
+  editor->Toolbox_ButtonClick("MOVE", "Move");
+  EXPECT_EQ(editor->oCmdFields->Count(), 9);
+
+  // The right password opens it for editing.
+  host.passwordAccepted = true;
+  const auto accepted = newEditor();
+  ASSERT_TRUE(accepted->GetSequenceFile(path));
+  EXPECT_TRUE(accepted->UserValidated());
+  EXPECT_EQ(accepted->PanelText("Status"), " ");
+}
+
 TEST_F(EditorTest, ReaderWarningsAreShownOnceTogether) {
   const auto editor = openNew();
   editor->ShowReaderWarnings({});
@@ -363,6 +396,67 @@ TEST_F(EditorTest, ReaderWarningsAreShownOnceTogether) {
   editor->ShowReaderWarnings({"Record 4 was damaged.", "Record 9 was damaged."});
   ASSERT_EQ(Dialogs().Questions().size(), 1);
   EXPECT_EQ(Dialogs().Questions()[0].prompt, "Record 4 was damaged.\r\nRecord 9 was damaged.");
+}
+
+TEST_F(EditorTest, NarrowWindowScrollsTheCommandPane) {
+  const auto editor = openNew();
+  editor->Toolbox_ButtonClick("MOVE", "Move");
+  editor->resize(400, 300);
+  ASSERT_LT(editor->picFrame->width(), 320);
+  EXPECT_TRUE(editor->picHsbScroll->isVisibleTo(editor.get()));
+  EXPECT_EQ(editor->picCmd->width(), 320);
+  EXPECT_EQ(host.form("MOVE").Frame()->width(), 320);
+  editor->hsbScroll->setValue(10);
+  EXPECT_EQ(editor->picCmd->x(), -10);
+
+  editor->resize(1200, 700);
+  EXPECT_FALSE(editor->picHsbScroll->isVisibleTo(editor.get()));
+  EXPECT_EQ(editor->picCmd->x(), 0);
+  EXPECT_EQ(editor->picCmd->width(), editor->picFrame->width());
+}
+
+TEST_F(EditorTest, SeparatorDragMovesTheSplitOnRelease) {
+  const auto editor = openNew();
+  QWidget *bar = editor->picSeparatorBar;
+  const int before = bar->x();
+  QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(1, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(101, 5), bar->mapToGlobal(QPointF(101, 5)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(bar, &move);
+  EXPECT_EQ(bar->x(), before + 101);
+  EXPECT_EQ(editor->tvwList->width(), before); // the rest follows on release
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(1, 5));
+  EXPECT_EQ(editor->tvwList->width(), before + 101);
+  EXPECT_EQ(editor->picFrame->x(), bar->x() + bar->width());
+
+  QMouseEvent farLeft(QEvent::MouseMove, QPointF(-5000, 5), bar->mapToGlobal(QPointF(-5000, 5)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &farLeft);
+  EXPECT_EQ(bar->x(), 4); // 60 twips
+}
+
+TEST_F(EditorTest, FileValidityAndExecutingPanels) {
+  const auto editor = openNew();
+  editor->oCmdFields->FileInfo().setSequenceFailText("Head 3 is not 2");
+  editor->UpdateFileValidation(1);
+  EXPECT_EQ(editor->PanelText("ValidFile"), "Sequence invalid ");
+  EXPECT_TRUE(editor->lblPipettor->text().startsWith("Head 3 is not 2"));
+  EXPECT_FALSE(editor->FileValid());
+  editor->UpdateFileValidation(0);
+  EXPECT_TRUE(editor->FileValid());
+  EXPECT_TRUE(editor->lblPipettor->text().isEmpty());
+  EXPECT_TRUE(editor->oCmdFields->FileInfo().SequenceValid);
+
+  editor->setExecuting(true);
+  EXPECT_EQ(editor->PanelText("LastRun"), "Executing ");
+  EXPECT_FALSE(editor->tvwList->isEnabled());
+  editor->oCmdFields->Changed = false;
+  editor->setChanged(true); // ignored while running
+  EXPECT_FALSE(editor->Changed());
+  EXPECT_TRUE(editor->Form_Unload());
+  editor->setExecuting(false);
+  EXPECT_EQ(editor->PanelText("LastRun"), " ");
+  EXPECT_TRUE(editor->tvwList->isEnabled());
 }
 
 TEST_F(EditorTest, NewEditorIsCentredAtNinetyFivePercent) {

@@ -103,7 +103,10 @@ public:
   void ShowEditPopup(const QStringList &keys, bool none, const QPoint &) override {
     popups << keys.join(',') + (none ? "|(None)" : "");
   }
-  bool AskEditPassword(frmSequenceEditor &) override { return false; }
+  bool AskEditPassword(frmSequenceEditor &) override {
+    ++passwordQuestions;
+    return passwordAccepted;
+  }
   void TestCommand(frmSequenceEditor &, const QString &key) override { tests << key; }
   void EndTest(frmSequenceEditor &) override { tests << "end"; }
   void ShowHelp(qint32) override {}
@@ -115,4 +118,6 @@ public:
   frmSequenceEditor *toolboxParent = nullptr;
   QStringList mru, edits, popups, tests;
   QList<int> removed;
+  int passwordQuestions = 0;
+  bool passwordAccepted = false;
 };
