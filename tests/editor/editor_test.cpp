@@ -165,6 +165,27 @@ TEST_F(EditorTest, AddingUnderTheMainSequenceGivesTheNextKeyTickedAndShown) {
   EXPECT_EQ(childKeys(editor->Node("MAINSEQUENCE.1")), QStringList({"MOVE.3", "ASPIRATE.4"}));
 }
 
+TEST_F(EditorTest, AssignmentsGoLastInTheTreeButRightAfterTheirCommandInTheDocument) {
+  const auto editor = openNew();
+  editor->Toolbox_ButtonClick("MOVE", "Move");
+  editor->Toolbox_ButtonClick("GLOBALVALUEASSIGN", "Assign");
+  editor->SelectNode(editor->Node("MOVE.3"));
+  editor->Toolbox_ButtonClick("GLOBALVALUEASSIGN", "Assign");
+  EXPECT_EQ(childKeys(editor->Node("MOVE.3")), QStringList({"GLOBALVALUEASSIGN.4", "GLOBALVALUEASSIGN.5"}));
+  EXPECT_EQ(documentKeys(*editor->oCmdFields), QStringList({"MAINSEQUENCE.1", "MOVE.3", "GLOBALVALUEASSIGN.5",
+                                                            "GLOBALVALUEASSIGN.4", "SUBROUTINESECTION.2"}));
+  EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEASSIGN.5")->ParentKey, "MOVE.3");
+
+  // A loop shown open takes a new command after its leading assignments.
+  editor->SelectNode(editor->Node("MOVE.3"));
+  editor->Toolbox_ButtonClick("REPEATLOOP", "Loop");
+  editor->Toolbox_ButtonClick("GLOBALVALUEASSIGN", "Assign"); // GLOBALVALUEASSIGN.7, in the loop
+  editor->SelectNode(editor->Node("REPEATLOOP.6"));
+  editor->Toolbox_ButtonClick("MOVE", "Move");
+  EXPECT_EQ(childKeys(editor->Node("REPEATLOOP.6")), QStringList({"GLOBALVALUEASSIGN.7", "MOVE.8"}));
+  EXPECT_EQ(editor->oCmdFields->IndexOf("MOVE.8"), editor->oCmdFields->IndexOf("GLOBALVALUEASSIGN.7") + 1);
+}
+
 TEST_F(EditorTest, RefusedOrForbiddenAddChangesNothing) {
   const auto editor = openNew();
   editor->SelectNode(editor->Node("SUBROUTINESECTION.2"));
