@@ -160,10 +160,12 @@ frmSequenceEditor::frmSequenceEditor(IEditorHost &host, QWidget *parent)
 }
 
 frmSequenceEditor::~frmSequenceEditor() {
-  // The frame belongs to its plug-in: hand it back before the pane goes.
-  if (shownForm_ && frameInPane()) {
-    shownForm_->Frame()->hide();
-    shownForm_->Frame()->setParent(nullptr);
+  // Frames belong to their plug-ins: hand back every frame still in the
+  // pane (a Global Value is drawn over the frame before it) before the pane
+  // goes.
+  for (QWidget *frame : picCmd->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    frame->hide();
+    frame->setParent(nullptr);
   }
   if (host_.ToolboxParent() == this)
     host_.SetToolboxParent(nullptr);
@@ -202,11 +204,11 @@ void frmSequenceEditor::buildControls() {
   tvwList->viewport()->installEventFilter(this);
   connect(tvwList, &QTreeWidget::itemChanged, this, &frmSequenceEditor::onItemChanged);
   connect(tvwList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-    if (!quiet_)
+    if (!quiet_ && !busy_)
       SelectNode(item);
   });
   connect(tvwList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
-    if (quiet_)
+    if (quiet_ || busy_)
       return;
     collapsing_ = true;
     SelectNode(item);
@@ -1023,6 +1025,10 @@ void frmSequenceEditor::onMouseRelease(Qt::MouseButton button, const QPoint &pos
 }
 
 bool frmSequenceEditor::eventFilter(QObject *watched, QEvent *event) {
+  // While the program changes the tree or the document (opening a file lets
+  // window messages through), the user's events do nothing.
+  if (busy_)
+    return QWidget::eventFilter(watched, event);
   if (watched == tvwList && event->type() == QEvent::KeyRelease) {
     const auto *key = static_cast<QKeyEvent *>(event);
     if (!key->isAutoRepeat())

@@ -163,6 +163,9 @@ TEST_F(EditorTest, AddingUnderTheMainSequenceGivesTheNextKeyTickedAndShown) {
   // A second command goes right after the selected one.
   editor->Toolbox_ButtonClick("ASPIRATE", "Aspirate");
   EXPECT_EQ(childKeys(editor->Node("MAINSEQUENCE.1")), QStringList({"MOVE.3", "ASPIRATE.4"}));
+  // The Move shown before is never stored into the new Aspirate.
+  EXPECT_EQ(editor->oCmdFields->Item("ASPIRATE.4")->Text, "ASPIRATE");
+  EXPECT_EQ(editor->Node("ASPIRATE.4")->text(0), "ASPIRATE");
 }
 
 TEST_F(EditorTest, AssignmentsGoLastInTheTreeButRightAfterTheirCommandInTheDocument) {
