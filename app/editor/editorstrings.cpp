@@ -1,0 +1,43 @@
+#include "editorstrings.h"
+
+namespace editorstrings {
+
+const LanguageStrings &Table() {
+  static const LanguageStrings table{
+      {14, "File Locked"},
+      {19, "Sequence File Editor"},
+      {1205, "Title"},
+      {1401, "Save changes ?"},
+      {1402, "Changed"},
+      {1414, "Test status"},
+      {1415, "Loading"},
+      {1416, "Last run"},
+      {1417, "Locked"},
+      {1419, "Commands"},
+      {1420, "Command errors"},
+      {1421, "Commands OK"},
+      {1422, "auto corrected"},
+      {1423, "Sequence unchecked"},
+      {1424, "Sequence OK"},
+      {1425, "Sequence invalid"},
+      {1426, "<New>"},
+      {1431, "The file that you have selected has an active edit lock. If you wish to use this filename then you must "
+             "open the file, enter the correct password and either remove the lock or edit it to make the changes "
+             "that you require."},
+      {1434, "Executing"},
+      {1435, "Edit mode"},
+      {1436, "Test mode"},
+      {1437, "Note: Operating in test mode, all field value changes for this command will be issued directly to "
+             "the device."},
+      {1441, "Building sequence"},
+      {1442, "Loading"},
+      {1600, "Edit lock"},
+      {1601, "Run lock"},
+      {1702, "Help"},
+      {1706, "Set"},
+      {1707, "Undo"},
+  };
+  return table;
+}
+
+} // namespace editorstrings

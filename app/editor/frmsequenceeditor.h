@@ -1,0 +1,205 @@
+#pragma once
+// The sequence editor window: one per open sequence file, a child window of
+// the main window. It shows its document as a tree of commands and, beside
+// the tree, the editing frame of the selected command's plug-in.
+//
+// Plug-in frames are shared: each command template has one form with one
+// frame. The editor that shows a command re-parents the frame into its pane;
+// an inactive editor keeps only a picture of its pane. The main window calls
+// DoActivate / DoDeactivate when it brings an editor to the front or away.
+
+#include "hostinterfaces.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class CmdFields;
+class CmdTemplates;
+class Fields;
+class ICmd;
+class ICmdForm;
+class ICmds;
+class IEditorHost;
+class PlacementTree;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+class QStatusBar;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class frmSequenceEditor final : public QWidget, public ISequenceEditorHost, public IHostWindow {
+  Q_OBJECT
+public:
+  explicit frmSequenceEditor(IEditorHost &host, QWidget *parent = nullptr);
+  ~frmSequenceEditor() override;
+
+  // ---- public members -------------------------------------------------
+  QString Password;
+  std::shared_ptr<CmdFields> oCmdFields;
+  std::shared_ptr<CmdFields> oRunCmdFields;
+  bool mbHasScriptCmd = false;
+
+  void DoDeactivate();
+  void DoActivate();
+  // Check marks of every node from the document.
+  void ResetEditor();
+  // Shows command sKey in the pane; with bClearCmd the shown command is
+  // taken down first and the selected node's command is shown (its key
+  // goes back into sKey).
+  void DrawCmd(QString &sKey, bool bClearCmd);
+  // Adds a command of template sKey at the selected node.
+  void Toolbox_ButtonClick(const QString &sKey, const QString &sText);
+  // The window is about to close; true to keep it open.
+  bool Form_Unload();
+  // Fills this new window with a file (an empty name asks for one; the
+  // "<New>" name, or a cancelled dialog, starts a new sequence). False when
+  // the file cannot be read: the user has been told why and the window
+  // must not be shown.
+  bool GetSequenceFile(QString &sFilename, QString &sPath);
+  bool GetSequenceFile(const QString &filename = QString());
+  void SelectNode(QTreeWidgetItem *Node);
+  void ChangeNodeCheckDown(QTreeWidgetItem *oParentNode, bool bChecked);
+  void ChangeNodeCheckUp(QTreeWidgetItem *oChildNode);
+  void ValidateFields(bool bForceCheck = false);
+  void ShowNode(const QString &sKey);
+  void cmdButton_Click(int Index);
+  bool Executing() const { return executing_; }
+  void setExecuting(bool bNewValue);
+  bool UserValidated() const { return userValidated_; }
+  void setUserValidated(bool bNewValue) { userValidated_ = bNewValue; }
+  void UpdateFileValidation(int iValid);
+  bool FileValid() const { return fileValid_; }
+  std::shared_ptr<ICmds> OrbelleCmds() const;
+  QString GlobalValueList() const;
+  bool HasScriptCmd() const { return mbHasScriptCmd; }
+  // Writes the document to its file (Save As with bLoadDialogue, or for a
+  // new sequence); true when it was written.
+  bool SaveFile(bool bLoadDialogue = false);
+
+  // Adds the nodes of every record of a document to a tree that holds its
+  // roots already, in document order (the clipboard window uses it too).
+  void AddAllNodes(QTreeWidget &tree, CmdFields &document);
+  // Carries the validation registers down the ticked commands below
+  // parentKey ("" for the whole document), validating each.
+  void RegisterNodes(const QString &parentKey = QString());
+  // Tells the user, once, about records the reader could not keep.
+  void ShowReaderWarnings(const QStringList &warnings);
+
+  // ISequenceEditorHost
+  void TestCmd() override;
+  void LoadExternalFile() override {}
+  std::shared_ptr<::CmdTemplates> CmdTemplates() override;
+  // IHostWindow (Changed Let stores and redraws the shown command)
+  bool Changed() const override;
+  void setChanged(bool vNewValue) override;
+  void SetStatusText(const QString &text) override;
+
+  // ---- controls (names are contracts) ------------------------------------
+  QTreeWidget *tvwList = nullptr;
+  QTreeWidget *tvwFocus = nullptr;
+  QWidget *picSeparatorBar = nullptr;
+  QWidget *picFrame = nullptr;
+  QWidget *picCmd = nullptr;
+  QLabel *picBuffer = nullptr;
+  QScrollBar *vsbScroll = nullptr;
+  QWidget *picHsbScroll = nullptr;
+  QScrollBar *hsbScroll = nullptr;
+  QWidget *picTitles = nullptr;
+  std::array<QCheckBox *, 2> chkLock{};
+  QLineEdit *txtDescription = nullptr;
+  QLabel *lblPipettor = nullptr;
+  QLabel *lblTitle = nullptr; // lblField(5)
+  QPlainTextEdit *txtErrors = nullptr;
+  QWidget *picButtons = nullptr;
+  QPushButton *cmdButton(int index) const;
+  QStatusBar *sbStatusBar = nullptr;
+  QTimer *Timer1 = nullptr;
+
+  // ---- read-outs --------------------------------------------------------
+  QString PaneKey() const { return cmdTag_; }
+  QString CurrentKey() const;
+  bool TestMode() const { return testMode_; }
+  QTreeWidgetItem *Node(const QString &key) const { return nodes_.value(key); }
+  // Text and picture key of a status panel ("Status", "CmdKey" ...).
+  QString PanelText(const QString &key) const;
+  QString PanelPicture(const QString &key) const;
+  // Image key of a node ("ASPIRATE" or "ASPIRATEINVALID").
+  static QString NodeImageKey(const QTreeWidgetItem *node);
+  static QString NodeKey(const QTreeWidgetItem *node);
+  // True for a node whose command's plug-in is not installed.
+  static bool NodeNotInstalled(const QTreeWidgetItem *node);
+  // Where a new editor goes in a client area of the given size.
+  static QRect PlaceInClientArea(const QSize &client);
+
+  // Lays out every control (window resize, separator release, error box).
+  void SizeControls();
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  class Tree;
+  class SeparatorBar;
+
+  void buildControls();
+  void applyLanguage();
+  QTreeWidgetItem *AddTreeNode(const QString &relativeKey, const QString &templateKey, const QString &text,
+                               const QString &imageKey, bool addRecord);
+  void ClearCmd();
+  void SetEditMode(bool bTestMode);
+  void ShowCommandsValidity();
+  void ShowChangedStatus();
+  void SetPanel(const QString &key, const QString &text, const QString &picture = QString());
+  void setNodeImage(QTreeWidgetItem *node, const QString &imageKey);
+  void setNodeText(QTreeWidgetItem *node, const Fields &record);
+  void setNodeChecked(QTreeWidgetItem *node, bool checked);
+  QTreeWidgetItem *makeNode(const QString &key, const Fields *record, const QString &text);
+  std::shared_ptr<ICmd> templateOf(const QString &key) const;
+  void onItemChanged(QTreeWidgetItem *item, int column);
+  void onKeyUp(int key, Qt::KeyboardModifiers modifiers);
+  void onMousePress(const QPoint &pos);
+  void onMouseRelease(Qt::MouseButton button, const QPoint &pos);
+  void onDescriptionEdited(const QString &text);
+  void onTimer();
+  void ScrollCmd();
+  void separatorDragged(int x);
+  void separatorReleased();
+  bool frameInPane() const;
+  void focusTree();
+
+  IEditorHost &host_;
+  std::shared_ptr<ICmds> cmds_;
+  std::unique_ptr<CmdFields> dragBuffer_;
+  std::unique_ptr<Tree> tree_;
+  QHash<QString, QTreeWidgetItem *> nodes_;
+  QHash<QString, QIcon> icons_;
+  QHash<QString, QLabel *> panels_;
+  QHash<QString, QString> panelPictures_;
+  QHash<int, QPushButton *> buttons_;
+  std::shared_ptr<ICmdForm> shownForm_;
+  QTreeWidgetItem *current_ = nullptr;
+  QString cmdTag_;
+  std::array<QVariant, 21> registers_{};
+  bool testMode_ = false;
+  bool executing_ = false;
+  bool fileValid_ = false;
+  bool closingWithoutSaving_ = false;
+  bool busy_ = false;
+  bool userValidated_ = false;
+  bool collapsing_ = false;
+  int quiet_ = 0; // tree changes made by the program raise no events
+};
+
+// Copies what the screen shows of a widget into a picture label.
+void CaptureWindowImage(QWidget *source, QLabel *destination, int sourceX, int sourceY, int destX, int destY);
