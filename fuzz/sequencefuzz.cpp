@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // The stored password is hashed on saving, which is slow by design and
   // not what is tested here.
-  doc.FileInfo().Password.clear();
+  doc.FileInfo().Password.Clear();
   doc.FileInfo().Filename = QStringLiteral("saved.obs");
   if (!doc.SaveFile(&s.plugins.templates))
     fail("a document that was read could not be saved");
