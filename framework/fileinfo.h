@@ -11,7 +11,7 @@
 
 class ORBELLE_CMDS_EXPORT FileInfo final {
 public:
-  enum GetFileNameMode { ShowOpen = 0, ShowSave = 1 };
+  enum GetFileNameMode : qint16 { ShowOpen = 0, ShowSave = 1 };
 
   QString Filename;        // name with extension, no folder
   QString Path;            // folder, no closing separator

@@ -247,14 +247,16 @@ bool ReadLegacySequenceFile(CmdFields &doc, CmdTemplates *templates, const QStri
           QStringLiteral("The command \"%1\" was left out: the file holds its key a second time.").arg(r.key));
       continue;
     }
-    if (!r.parentKey.isEmpty() && !doc.Item(r.parentKey)) {
+    const auto parent = r.parentKey.isEmpty() ? nullptr : doc.Item(r.parentKey);
+    if (!r.parentKey.isEmpty() && !parent) {
       warnings.append(QStringLiteral("The command \"%1\" was left out: it belongs to \"%2\", which is not in "
                                      "the file.")
                           .arg(r.key, r.parentKey));
       continue;
     }
     kept.insert(folded);
-    const auto record = doc.AddFields(r.form.get(), r.parentKey, r.key);
+    // Under the parent's key as the document holds it, whatever its case.
+    const auto record = doc.AddFields(r.form.get(), parent ? parent->Key : r.parentKey, r.key);
     const auto number = conv::ToInt32(conv::LeadingNumber(r.key.mid(r.key.indexOf(u'.') + 1)));
     if (number && *number > doc.CurrentKey())
       doc.setNextKey(*number);

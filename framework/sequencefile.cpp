@@ -224,6 +224,14 @@ std::optional<uchar> CodePageByte(char16_t c) { return conv::CodePageByte(c); }
 QChar CodePageChar(uchar byte) { return conv::CodePageChar(byte); }
 QString FromCodePage(const QByteArray &bytes) { return conv::FromCodePage(bytes); }
 
+bool IsStoredField(QStringView key) {
+  if (key.contains(u"HIDDEN:"))
+    return false;
+  if (!key.contains(u"Current"))
+    return true;
+  return !key.contains(u"CurrentIndex") && !key.contains(u"CurrentRow") && !key.contains(u"CurrentCol");
+}
+
 void AppendXmlEscaped(QByteArray &out, const QString &text) { appendEscaped(out, text, false); }
 
 QByteArray XmlEscape(const QString &text) {

@@ -43,6 +43,10 @@ std::optional<uchar> CodePageByte(char16_t c);
 QChar CodePageChar(uchar byte);
 QString FromCodePage(const QByteArray &bytes);
 
+// Whether a field is stored in the file: run state and the position of a
+// grid never are.
+ORBELLE_CMDS_EXPORT bool IsStoredField(QStringView key);
+
 // Type name and text of a field value as the file stores them.
 ORBELLE_CMDS_EXPORT QString TypeName(const QVariant &value);
 ORBELLE_CMDS_EXPORT QString ValueText(const QVariant &value);

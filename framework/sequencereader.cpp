@@ -251,7 +251,8 @@ private:
       progress_.Add(xml_->Count(kCommand, node) + 1);
       return;
     }
-    const bool existed = doc_.Item(key) != nullptr;
+    const auto existing = doc_.Item(key);
+    const bool existed = existing != nullptr;
     readKeys_.insert(KeyedList<Fields>::fold(key));
     const auto cmd = templates_ ? templates_->Item(templateKey) : nullptr;
     const auto form = cmd ? cmd->Form() : nullptr;
@@ -260,9 +261,10 @@ private:
     if (number && *number > doc_.CurrentKey())
       doc_.setNextKey(*number);
 
-    std::shared_ptr<Fields> record = doc_.AddFields(form.get(), parentKey, key);
-    // A section the document already held keeps its own values.
+    // A section the document already held keeps its own values; the main
+    // sequence takes the file's.
     const bool fill = !existed || key == u"MAINSEQUENCE.1";
+    const std::shared_ptr<Fields> record = fill ? doc_.AddFields(form.get(), parentKey, key) : existing;
     std::shared_ptr<StoredCommand> stored;
     if (!cmd) {
       stored = std::make_shared<StoredCommand>();
@@ -313,7 +315,9 @@ private:
           record->FailText = failText;
         }
         break;
-      default: ReadSequenceXml(child, key); break;
+      // Commands inside a section the document already held belong to it
+      // under the key it has, whatever letter case the file uses.
+      default: ReadSequenceXml(child, existed ? existing->Key : key); break;
       }
     }
 

@@ -66,15 +66,6 @@ const char *const kDocumentType[] = {
     "]>",
 };
 
-// Field keys the file never holds: run state and the position of a grid.
-bool isStoredField(QStringView key) {
-  if (key.contains(u"HIDDEN:"))
-    return false;
-  if (!key.contains(u"Current"))
-    return true;
-  return !key.contains(u"CurrentIndex") && !key.contains(u"CurrentRow") && !key.contains(u"CurrentCol");
-}
-
 const char *boolText(bool b) { return b ? "True" : "False"; }
 
 // A text of the validation block that may already be escaped: when every
@@ -292,12 +283,18 @@ private:
   // children or Global Value Assign commands. A record whose template is not
   // loaded keeps its children too, so that nothing is dropped.
   bool writeCommandOpening(const Fields &record, int depth) {
-    const qsizetype dot = record.Key.indexOf(u'.');
+    qsizetype dot = record.Key.indexOf(u'.');
+    // A command that is not installed here is written back as it was read,
+    // under its own template name even when that holds a dot.
+    const StoredCommand *stored = record.NotInstalled.get();
+    if (stored && record.Key.size() > stored->templateKey.size() && record.Key.startsWith(stored->templateKey) &&
+        record.Key.at(stored->templateKey.size()) == u'.')
+      dot = stored->templateKey.size();
     const QString templateKey = dot < 0 ? record.Key : record.Key.left(dot);
     const QString index = dot < 0 ? QString() : record.Key.mid(dot + 1);
     const auto cmd = templates_ ? templates_->Item(templateKey) : nullptr;
-    // A command that is not installed here is written back as it was read.
-    const StoredCommand *stored = cmd ? nullptr : record.NotInstalled.get();
+    if (cmd)
+      stored = nullptr;
     indent(depth);
     buffer_ += "<command";
     attribute("module", cmd ? cmd->ModuleName() : stored ? stored->module : QString());
@@ -325,7 +322,7 @@ private:
         writeField(depth + 2, field.name, field.type, field.text);
     } else {
       for (const auto &field : record)
-        if (isStoredField(field->Key))
+        if (IsStoredField(field->Key))
           writeField(depth + 2, field->Key, TypeName(field->Value), ValueText(field->Value));
     }
     return !cmd || cmd->Children() || cmd->GlobalValues();
