@@ -860,7 +860,7 @@ bool frmSequenceEditor::GetSequenceFile(QString &sFilename, QString &sPath) {
     chkLock[1]->setEnabled(false);
     chkLock[1]->setChecked(false);
   }
-  if (chkLock[0]->isChecked() && !Password.isEmpty()) {
+  if (chkLock[0]->isChecked() && !Password.IsEmpty()) {
     userValidated_ = false;
     if (host_.AskEditPassword(*this))
       userValidated_ = true;

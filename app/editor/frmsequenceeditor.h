@@ -8,6 +8,7 @@
 // an inactive editor keeps only a picture of its pane. The main window calls
 // DoActivate / DoDeactivate when it brings an editor to the front or away.
 
+#include "passwordcodec.h"
 #include "hostinterfaces.h"
 
 #include <QHash>
@@ -44,7 +45,7 @@ public:
   ~frmSequenceEditor() override;
 
   // ---- public members -------------------------------------------------
-  QString Password;
+  LockPassword Password;
   std::shared_ptr<CmdFields> oCmdFields;
   std::shared_ptr<CmdFields> oRunCmdFields;
   bool mbHasScriptCmd = false;
