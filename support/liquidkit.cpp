@@ -62,12 +62,7 @@ QPixmap ListPicture(const QString &key, int size) {
     p.scale(size / 16.0, size / 16.0);
     const QColor wall(0x50, 0x5a, 0x66);
     const QColor mark(0x2e, 0x6f, 0xd8);
-    QPainterPath well(QPointF(2.5, 2));
-    well.lineTo(2.5, 9);
-    well.quadTo(QPointF(2.5, 14), QPointF(8, 14));
-    well.quadTo(QPointF(13.5, 14), QPointF(13.5, 9));
-    well.lineTo(13.5, 2);
-    p.strokePath(well, QPen(wall, 1.3));
+    p.strokePath(WellSidePath(), QPen(wall, 1.3));
     p.setPen(QPen(mark, 1.6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(4, level), QPointF(12, level));
     QPainterPath tip;

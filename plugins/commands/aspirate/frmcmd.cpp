@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <cmath>
 #include <map>
@@ -120,6 +121,11 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Aspirate, CmdLanguageStrings(CmdPlugin
       grid->addWidget(caption, line, 0);
     }
     auto *box = new QHBoxLayout;
+    if (QString::fromLatin1(pieces.front().name) == u"cboYAxisOffset") {
+      // The Y offset lines up under the X offset of the row above.
+      const int gap = frame->style()->layoutSpacing(QSizePolicy::DefaultType, QSizePolicy::DefaultType, Qt::Horizontal);
+      box->addSpacing(Option("optSpecificOffset")->sizeHint().width() + Label(20)->sizeHint().width() + gap);
+    }
     for (const Piece &piece : pieces) {
       const QString name = QString::fromLatin1(piece.name);
       QWidget *widget = nullptr;
