@@ -469,6 +469,15 @@ QVariant GetCmdImage(CmdPlugin plugin, qint16 iSize, bool bValid) {
   return CmdImages(plugin).GetCmdImage(iSize, bValid);
 }
 
+QPainterPath WellSidePath() {
+  QPainterPath well(QPointF(2.5, 2));
+  well.lineTo(2.5, 9);
+  well.quadTo(QPointF(2.5, 14), QPointF(8, 14));
+  well.quadTo(QPointF(13.5, 14), QPointF(13.5, 9));
+  well.lineTo(13.5, 2);
+  return well;
+}
+
 QPixmap TipTouchPicture(const QString &key, int size) {
   // Where the tip touches, on a 16-unit well seen from above; Back is the
   // top of the picture, Front the bottom.
@@ -499,12 +508,7 @@ QPixmap TipTouchPicture(const QString &key, int size) {
     const QColor touch(0x2e, 0x6f, 0xd8);
     if (wellBottom) {
       // The well from the side: walls and a rounded bottom, the tip on it.
-      QPainterPath well(QPointF(2.5, 2));
-      well.lineTo(2.5, 9);
-      well.quadTo(QPointF(2.5, 14), QPointF(8, 14));
-      well.quadTo(QPointF(13.5, 14), QPointF(13.5, 9));
-      well.lineTo(13.5, 2);
-      p.strokePath(well, QPen(wall, 1.3));
+      p.strokePath(WellSidePath(), QPen(wall, 1.3));
       QPainterPath dot;
       dot.addEllipse(QPointF(8, 11.6), 2, 2);
       p.fillPath(dot, touch);

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QVariant>
 
+class QPainterPath;
+
 class CmdImages final {
 public:
   explicit CmdImages(CmdPlugin plugin) : plugin_(plugin) {}
@@ -52,3 +54,6 @@ QPixmap DrawCmdPicture(CmdPlugin plugin, int size, bool valid);
 // "WELLBOTTOM"): a well seen from above with a dot where the tip touches.
 // A null pixmap for another key.
 QPixmap TipTouchPicture(const QString &key, int size = 16);
+// The outline of a well seen from the side (walls and a rounded bottom) on a
+// 16-unit square, as the well-bottom pictures draw it.
+QPainterPath WellSidePath();

@@ -89,6 +89,8 @@ public:
   // The terminal device itself, as reported on the "ready" line.
   QString DevicePath() const { return device_; }
   QString LogPath() const { return dir_ ? dir_->filePath(QStringLiteral("received.log")) : QString(); }
+  // The simulator's --state file.
+  QString StatePath() const { return dir_ ? dir_->filePath(QStringLiteral("state.ini")) : QString(); }
   // Why Start failed, with what the simulator wrote on standard error.
   QString ErrorText() const {
     return error_ + (stderrText_.isEmpty() ? QString() : QStringLiteral("\n") + stderrText_);
@@ -139,7 +141,7 @@ private:
     process_ = std::make_unique<QProcess>();
     process_->setProgram(Program());
     process_->setArguments({QStringLiteral("--link"), LinkPath(), QStringLiteral("--scenario"), scenarioPath,
-                            QStringLiteral("--log"), LogPath()});
+                            QStringLiteral("--log"), LogPath(), QStringLiteral("--state"), StatePath()});
     process_->start();
     if (!process_->waitForStarted(timeoutMs)) {
       error_ = QStringLiteral("cannot start %1: %2").arg(Program(), process_->errorString());

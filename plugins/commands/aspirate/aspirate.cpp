@@ -1,0 +1,319 @@
+#include "aspirate.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "currentrecords.h"
+#include "fields.h"
+#include "liquidkit.h"
+#include "listhelpers.h"
+#include "rangerule.h"
+#include "recordreaders.h"
+#include "runstate.h"
+
+#include <algorithm>
+
+namespace aspirate {
+
+using liquidkit::Number;
+
+const std::vector<FieldRow> &FieldTable() {
+  static const std::vector<FieldRow> rows = {
+      {"cboLiquidType", "Liquid Type", Kind::Liquid},
+      {"chkPreAirGap", "Pre aspirate air gap", Kind::Check},
+      {"txtPreAirGap", "Air gap volume (ul)", Kind::Text},
+      {"optPredefinedHeight", "Predefined height", Kind::Option},
+      {"cboAspirateHeight", "Height", Kind::Image},
+      {"optSpecificHeight", "Specific height", Kind::Option},
+      {"cboZAxisOffset", "Z axis offset", Kind::Direction},
+      {"txtZAxisOffset", "Z axis offset (mm)", Kind::Text},
+      {"chkPositionOffset", "Tip offset", Kind::Check},
+      {"optPredefinedOffset", "Predefined offset", Kind::Option},
+      {"cboPredefinedOffset", "Position", Kind::Image},
+      {"optSpecificOffset", "Specific offset", Kind::Option},
+      {"cboXAxisOffset", "X axis offset", Kind::Direction},
+      {"txtXAxisOffset", "X axis offset (mm)", Kind::Text},
+      {"cboYAxisOffset", "Y axis offset", Kind::Direction},
+      {"txtYAxisOffset", "Y axis offset (mm)", Kind::Text},
+      {"chkOverstroke", "Aspirate with overstroke", Kind::Check},
+      {"txtOverstroke", "Overstroke volume (ul)", Kind::Text},
+      {"txtOverstrokeReturn", "Overstroke return volume (ul)", Kind::Text},
+      {"txtVolume", "Aspirate volume (ul)", Kind::Text},
+      {"chkDwellTime", "Dwell time", Kind::Check},
+      {"txtDwellTime", "Dwell time duration (seconds)", Kind::Text},
+      {"chkTipTouch", "Tip touch", Kind::Check},
+      {"cboTipTouch", "Tip touch location", Kind::Image},
+      {"chkPostAirGap", "Post aspirate air gap", Kind::Check},
+      {"txtPostAirGap", "Air gap volume (ul)", Kind::Text},
+      {"VALIDATE:Register1", "", Kind::Register},
+      {"VALIDATE:Register2", "", Kind::Register},
+      {"VALIDATE:Register4", "", Kind::Register},
+  };
+  return rows;
+}
+
+std::vector<FieldRow> EditedFields() {
+  std::vector<FieldRow> rows;
+  for (const FieldRow &row : FieldTable())
+    if (row.Type != Kind::Register)
+      rows.push_back(row);
+  return rows;
+}
+
+const std::vector<DefaultRow> &DefaultTable() {
+  static const std::vector<DefaultRow> rows = {
+      {"LiquidType", "cboLiquidType", ""},
+      {"PreAirGap", "chkPreAirGap", "0"},
+      {"PreAirGapVolume", "txtPreAirGap", "5"},
+      {"PredefinedHeight", "optPredefinedHeight", "1"},
+      {"AspirateHeight", "cboAspirateHeight", "1"},
+      {"SpecificHeight", "optSpecificHeight", "0"},
+      {"ZAxisOffsetDirection", "cboZAxisOffset", "Above"},
+      {"ZAxisOffsetMM", "txtZAxisOffset", "0"},
+      {"PositionOffset", "chkPositionOffset", "0"},
+      {"PredefinedOffset", "optPredefinedOffset", "1"},
+      {"PredefinedOffsetPosition", "cboPredefinedOffset", "1"},
+      {"SpecificOffset", "optSpecificOffset", "0"},
+      {"XAxisOffsetDirection", "cboXAxisOffset", "Left"},
+      {"XAxisOffsetMM", "txtXAxisOffset", "0"},
+      {"YAxisOffsetDirection", "cboYAxisOffset", "Forward"},
+      {"YAxisOffsetMM", "txtYAxisOffset", "0"},
+      {"OverStroke", "chkOverstroke", "0"},
+      {"OverstrokeVolume", "txtOverstroke", "5"},
+      {"SpitbackVolume", "txtOverstrokeReturn", "2"},
+      {"AspirateVolume", "txtVolume", "5"},
+      {"DwellTime", "chkDwellTime", "0"},
+      {"DwellTimeDuration", "txtDwellTime", "1"},
+      {"TipTouch", "chkTipTouch", "0"},
+      {"TipTouchLocation", "cboTipTouch", "1"},
+      {"PostAirGap", "chkPostAirGap", "0"},
+      {"PostAirGapVolume", "txtPostAirGap", "5"},
+  };
+  return rows;
+}
+
+QString SettingsSection() { return QStringLiteral("Settings_Aspirate"); }
+
+QString DefaultText(const FieldRow &row, const QVariant &value) {
+  switch (row.Type) {
+  case Kind::Check: {
+    const auto state = conv::ToInt32(std::abs(Number(value)));
+    return state && *state != 0 ? QStringLiteral("1") : QStringLiteral("0");
+  }
+  case Kind::Text: return conv::NumberText(Number(value));
+  default: return VariantText(value);
+  }
+}
+
+QString SummaryText(const Fields &record, const QString &title) {
+  return title + u' ' + VariantText(record.Value(QStringLiteral("txtVolume"))) + QStringLiteral("ul");
+}
+
+namespace {
+
+double FieldNumber(const Fields *entry, const char *key) {
+  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
+}
+bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
+QString FieldText(const Fields *entry, const char *key) {
+  return entry ? entry->Value(QString::fromLatin1(key)).toString() : QString();
+}
+
+// S moved by `steps` (R); the line is written and S kept only when it fits.
+void MoveS(liquidkit::Lines &lines, qint32 &s, double steps) {
+  if (const auto target = conv::StepRound(s + steps)) {
+    s = *target;
+    lines.Move("S", s);
+  }
+}
+
+QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
+  const QString liquid = FieldText(entry, "cboLiquidType");
+  const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  const CurrentRecords &r = setup.Records;
+
+  // The liquid's motor steps factor; without a calibration the tips would
+  // draw nothing while the run counts the volume as held, so the operator
+  // decides (Ignore goes on with the factor of 0).
+  const qint16 n = FindIniItemIndex(QStringLiteral("Volumetric"), liquid, 0);
+  CurrentRecords liquidRecords;
+  const double L = n == 0 ? 0.0 : ReadLiquidRecord(liquidRecords, QString::number(n), QString()).StepFactor;
+  if (L == 0 && !runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery")))) {
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
+    return QStringLiteral("Liquid type \"") + liquid + QStringLiteral("\" has no volumetric calibration.");
+  }
+
+  const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
+  qint32 s = at.S;
+  double v = Number(runstate::QueryValue(runList, QStringLiteral("HIDDEN:Volume")));
+  const double k = r.Head.VolumeFactor;
+  const double drawS = r.AxisS.SignZ1;
+  const double returnS = r.AxisS.SignZ2;
+  liquidkit::Lines lines;
+
+  if (FieldOn(entry, "chkPreAirGap")) {
+    const double gap = FieldNumber(entry, "txtPreAirGap");
+    MoveS(lines, s, gap * k * drawS);
+    v += gap;
+  }
+
+  const QString type = setup.Position.PositionType;
+  if (type == u"RESERVOIR") {
+  } else if (type == u"TIPRACK") {
+    lines.Move("Z", liquidkit::TravelHeight(setup));
+  } else if (type == u"TIPEJECT") {
+    lines.Move("Z", at.Z);
+  } else if (FieldOn(entry, "optPredefinedHeight")) {
+    const QString height = liquidkit::ItemTextAt(lists.Height, entry->Value(QStringLiteral("cboAspirateHeight")));
+    lines.Move("Z", liquidkit::PredefinedHeight(setup, height, at.Z));
+  } else {
+    lines.Move("Z", liquidkit::SpecificHeight(setup, FieldText(entry, "cboZAxisOffset"),
+                                              FieldNumber(entry, "txtZAxisOffset")));
+  }
+
+  if (FieldOn(entry, "chkPositionOffset")) {
+    if (FieldOn(entry, "optPredefinedOffset"))
+      liquidkit::WallMoves(lines, setup,
+                           liquidkit::ItemTextAt(lists.Offset, entry->Value(QStringLiteral("cboPredefinedOffset"))),
+                           setup.WallTravel(), at, liquidkit::Rounding::HalfToEven);
+    else
+      liquidkit::SpecificOffsetMoves(lines, setup, FieldNumber(entry, "txtXAxisOffset"),
+                                     FieldText(entry, "cboXAxisOffset"), FieldNumber(entry, "txtYAxisOffset"),
+                                     FieldText(entry, "cboYAxisOffset"), at);
+  }
+
+  const double volume = FieldNumber(entry, "txtVolume");
+  v += volume;
+  const double f = GetVolumeFactor(setup.Records, v, r.Head, r.Tip.VolumeCorrectionSection) * L;
+  MoveS(lines, s, volume * f * drawS);
+
+  if (FieldOn(entry, "chkOverstroke")) {
+    const double over = FieldNumber(entry, "txtOverstroke");
+    MoveS(lines, s, over * k * drawS);
+    v += over;
+    const double back = FieldNumber(entry, "txtOverstrokeReturn");
+    MoveS(lines, s, back * k * returnS * L);
+    v -= back;
+  }
+
+  if (FieldOn(entry, "chkDwellTime"))
+    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
+
+  liquidkit::ReturnMoves(lines, setup, at);
+
+  if (FieldOn(entry, "chkTipTouch"))
+    liquidkit::TipTouchMoves(lines, setup,
+                             liquidkit::ItemTextAt(lists.TipTouch, entry->Value(QStringLiteral("cboTipTouch"))), at,
+                             liquidkit::Rounding::HalfToEven);
+
+  if (FieldOn(entry, "chkPostAirGap")) {
+    lines.Move("Z", liquidkit::TravelHeight(setup));
+    const double gap = FieldNumber(entry, "txtPostAirGap");
+    MoveS(lines, s, gap * k * drawS * L);
+    v += gap;
+  }
+
+  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), v);
+  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:CurrentS"), QVariant::fromValue(qint32(s)));
+  return lines.Text();
+}
+
+} // namespace
+
+QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
+  switch (runstate::CurrentPass(runList)) {
+  case runstate::Pass::Query: {
+    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+    return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::ByModuleKind);
+  }
+  case runstate::Pass::PostQuery:
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
+    return {};
+  case runstate::Pass::Main: break;
+  }
+  const auto entry = runList.Item(key);
+  if (!entry)
+    return {};
+  return MainPass(runList, entry.get(), lists);
+}
+
+bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
+  CurrentRecords records;
+  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
+  const HeadTypeRecord head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
+  const TipTypeRecord tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
+  const QString plateKey = registerText("VALIDATE:Register4");
+  const PlateTypeRecord plate = plateKey.isEmpty() ? PlateTypeRecord{} : ReadPlateRecord(records, plateKey, QString());
+  const bool headThere = !head.Caption.isEmpty();
+  const bool tipsThere = !tip.Caption.isEmpty();
+  const bool plateThere = !plate.Caption.isEmpty();
+  const Fields *fields = &record;
+  const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
+
+  QString fail;
+  if (!headThere)
+    fail += message(QStringLiteral("No pipette head installed prior to aspirate either via Collect Pipetting Head or "
+                                   "Main Sequence commands."));
+  if (!tipsThere)
+    fail += message(
+        QStringLiteral("No tips collected prior to aspirate either via Tip Collect or Main Sequence commands."));
+
+  const bool over = FieldOn(fields, "chkOverstroke");
+  if (headThere && tipsThere) {
+    const float lower = std::max(float(head.MinVolume), float(tip.Field2));
+    const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+    double total = FieldNumber(fields, "txtVolume");
+    if (FieldOn(fields, "chkPreAirGap"))
+      total += FieldNumber(fields, "txtPreAirGap");
+    if (FieldOn(fields, "chkPostAirGap"))
+      total += FieldNumber(fields, "txtPostAirGap");
+    if (over)
+      total += FieldNumber(fields, "txtOverstroke") - FieldNumber(fields, "txtOverstrokeReturn");
+    const QString combined =
+        QStringLiteral("The combined volume (aspirate volume, pre and post air gaps and overstroke volumes) must be ");
+    if (total > double(upper))
+      fail += message(combined + QStringLiteral("less than ") + SingleText(upper) + QStringLiteral("uL"));
+    if (total < double(lower))
+      fail += message(combined + QStringLiteral("greater than ") + SingleText(lower) + QStringLiteral("uL"));
+  }
+
+  if (over && FieldNumber(fields, "txtOverstrokeReturn") > FieldNumber(fields, "txtOverstroke"))
+    fail += message(QStringLiteral("Overstroke return value cannot be more than the overstroke value"));
+
+  if (FieldOn(fields, "chkDwellTime")) {
+    Field dwell;
+    if (const auto stored = record.Item(QStringLiteral("txtDwellTime")))
+      dwell = *stored;
+    fail += CheckFieldRange(dwell, 0.1f, 10.0f, false);
+  }
+
+  if (plateThere && tipsThere) {
+    if (FieldOn(fields, "chkPositionOffset") && FieldOn(fields, "optSpecificOffset"))
+      fail +=
+          liquidkit::OffsetChecks(FieldNumber(fields, "txtXAxisOffset"), FieldNumber(fields, "txtYAxisOffset"), plate);
+    if (FieldOn(fields, "optSpecificHeight"))
+      fail += liquidkit::ZOffsetChecks(FieldNumber(fields, "txtZAxisOffset"), FieldText(fields, "cboZAxisOffset"),
+                                       plate, tip);
+    if (FieldOn(fields, "chkTipTouch"))
+      fail += liquidkit::DryTipTouchCheck(
+          liquidkit::ItemTextAt(lists.TipTouch, record.Value(QStringLiteral("cboTipTouch"))), plate, tip);
+    if (FieldOn(fields, "optPredefinedHeight"))
+      fail += liquidkit::HeightDepthCheck(
+          liquidkit::ItemTextAt(lists.Height, record.Value(QStringLiteral("cboAspirateHeight"))), plate, tip,
+          QStringLiteral("depth"));
+  }
+
+  if (fail.isEmpty()) {
+    record.Valid = true;
+    record.FailText.clear();
+  } else {
+    // A command that still fails is never valid, whatever auto-correct says:
+    // auto-correct changes none of these fields.
+    record.Valid = false;
+    record.FailText = fail;
+  }
+  (void)autoCorrect;
+  return record.Valid;
+}
+
+} // namespace aspirate

@@ -1,0 +1,386 @@
+#include "liquidkit.h"
+
+#include "cmdfields.h"
+#include "cmdimages.h"
+#include "conversions.h"
+#include "fields.h"
+#include "imagecombo.h"
+#include "listhelpers.h"
+#include "recordreaders.h"
+#include "runstate.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace liquidkit {
+
+const QList<ListItem> &HeightItems() {
+  static const QList<ListItem> items = {{QStringLiteral("WELLTOP"), QStringLiteral("Well top")},
+                                        {QStringLiteral("WELLBOTTOM"), QStringLiteral("Well bottom")},
+                                        {QStringLiteral("ASPIRATE"), QStringLiteral("Aspirate height")},
+                                        {QStringLiteral("DISPENSE"), QStringLiteral("Dispense height")}};
+  return items;
+}
+
+const QList<ListItem> &OffsetPositionItems() {
+  static const QList<ListItem> items = {{QStringLiteral("TOPLEFT"), QStringLiteral("Back left corner")},
+                                        {QStringLiteral("TOP"), QStringLiteral("Back")},
+                                        {QStringLiteral("TOPRIGHT"), QStringLiteral("Back right corner")},
+                                        {QStringLiteral("RIGHT"), QStringLiteral("Right side")},
+                                        {QStringLiteral("BOTTOMRIGHT"), QStringLiteral("Front right corner")},
+                                        {QStringLiteral("BOTTOM"), QStringLiteral("Front")},
+                                        {QStringLiteral("BOTTOMLEFT"), QStringLiteral("Front left corner")},
+                                        {QStringLiteral("LEFT"), QStringLiteral("Left side")}};
+  return items;
+}
+
+QPixmap ListPicture(const QString &key, int size) {
+  const QString upper = key.toUpper();
+  // A well from the side with a mark at the tip's height: the top, the
+  // aspirate height (upper third) or the dispense height (lower third).
+  double level = -1;
+  if (upper == u"WELLTOP")
+    level = 2.5;
+  else if (upper == u"ASPIRATE")
+    level = 6.5;
+  else if (upper == u"DISPENSE")
+    level = 10;
+  if (level < 0)
+    return TipTouchPicture(upper, size);
+  if (size <= 0)
+    return {};
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    const QColor wall(0x50, 0x5a, 0x66);
+    const QColor mark(0x2e, 0x6f, 0xd8);
+    p.strokePath(WellSidePath(), QPen(wall, 1.3));
+    p.setPen(QPen(mark, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(4, level), QPointF(12, level));
+    QPainterPath tip;
+    tip.addEllipse(QPointF(8, level), 1.6, 1.6);
+    p.fillPath(tip, mark);
+  }
+  return QPixmap::fromImage(image);
+}
+
+namespace {
+void FillList(ImageCombo *combo, const QList<ListItem> &items) {
+  if (!combo)
+    return;
+  {
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const ListItem &item : items)
+      combo->AddItem(item.Key, item.Text, QIcon(ListPicture(item.Key)));
+    combo->setCurrentIndex(-1);
+  }
+  combo->setCurrentIndex(0);
+}
+
+QString AxisWord(const char *axis) { return QStringLiteral("MOVE ") + QString::fromLatin1(axis) + u' '; }
+} // namespace
+
+void FillHeightList(ImageCombo *combo) { FillList(combo, HeightItems()); }
+void FillOffsetPositionList(ImageCombo *combo) { FillList(combo, OffsetPositionItems()); }
+
+QString ItemTextAt(const ImageCombo *combo, const QVariant &position) {
+  if (!combo)
+    return {};
+  const auto number = conv::ToInt32(Number(position));
+  if (!number || *number < 1 || *number > combo->count())
+    return {};
+  return combo->itemText(*number - 1).toUpper();
+}
+
+std::optional<qint32> Round(double steps, Rounding rule) {
+  return rule == Rounding::HalfAwayFromZero ? conv::StepRound(steps) : conv::ToInt32(steps);
+}
+
+double Number(const QVariant &value) {
+  if (!value.isValid() || value.isNull())
+    return 0;
+  if (value.typeId() == QMetaType::QString)
+    return conv::LeadingNumber(value.toString());
+  if (value.typeId() == QMetaType::Bool)
+    return value.toBool() ? conv::kTrue : conv::kFalse;
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  return ok ? number : 0;
+}
+
+Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
+  Setup setup;
+  CurrentRecords &r = setup.Records;
+  r.ZCalibration = ReadZCalibration(r, QString());
+  r.Device = ReadDeviceRecord(r, QString(), QString());
+  r.Cage = ReadCageRecord(r, QString(), QString());
+  LoadAxisRecords(r, QString(), QString());
+  r.Head = ReadHeadRecord(r, QString(), QString());
+  r.Tip = ReadTipRecord(r, QString(), QString());
+
+  const auto query = [&](const char *key) {
+    return runstate::QueryValue(runList, QString::fromLatin1(key)).toString();
+  };
+  setup.Position = ReadStagePosition(r, query("HIDDEN:Position"), QString(), QString());
+  setup.Riser = ReadStageRiserRecord(r, query("HIDDEN:StageRiserType"), QString());
+  setup.Plate = ReadPlateRecord(r, query("HIDDEN:PlateType"), QString());
+
+  // The Z reference takes the tip's own depth when the tip counts as there;
+  // which test says so is the caller's.
+  CurrentRecords forZ = r;
+  if (tipDepth == TipDepthBy::Key)
+    forZ.Tip.Caption = r.Tip.Key.isEmpty() ? QString() : QStringLiteral("tip");
+  const auto stage = GetZReference(forZ, setup.Position.LowerStage, false, false);
+  const auto riser = conv::StepRound(setup.Riser.Height / double(r.AxisZ.StepSize) * r.AxisZ.SignZ1);
+  if (stage && riser) {
+    const qint64 sum = qint64(*stage) + *riser;
+    if (sum >= std::numeric_limits<qint32>::min() && sum <= std::numeric_limits<qint32>::max())
+      setup.ZRef = qint32(sum);
+  }
+  return setup;
+}
+
+QString QueryLines(const Setup &setup, SerialDiluteQuery sd) {
+  Lines lines;
+  lines.Add(QStringLiteral("POS S"));
+  if (setup.Slider()) {
+    lines.Add(QStringLiteral("POS X"));
+    lines.Add(QStringLiteral("STATUS SLIDER"));
+  }
+  lines.Add(QStringLiteral("POS Y"));
+  lines.Add(QStringLiteral("POS Z"));
+  const bool askSD = sd == SerialDiluteQuery::ByModuleKind ? setup.SerialDilute() : setup.Records.AxisSDX.Loaded;
+  if (askSD) {
+    lines.Add(QStringLiteral("POS SD_X"));
+    lines.Add(QStringLiteral("POS SD_Y"));
+  }
+  return lines.Text();
+}
+
+Queried ReadQueried(const Fields *entry, const Setup &setup) {
+  Queried at;
+  if (!entry)
+    return at;
+  const auto read = [&](const char *axis, qint32 &into) {
+    const QVariant value = entry->Value(QStringLiteral("HIDDEN:QueryPOS ") + QString::fromLatin1(axis));
+    if (!value.isValid())
+      return;
+    if (const auto whole = conv::ToInt32(value.toString()))
+      into = *whole;
+  };
+  read("S", at.S);
+  if (setup.Slider())
+    read("X", at.X);
+  read("Y", at.Y);
+  read("Z", at.Z);
+  if (setup.SerialDilute()) {
+    read("SD_X", at.SDX);
+    read("SD_Y", at.SDY);
+  }
+  return at;
+}
+
+void Lines::Move(const char *axis, qint32 target) { Add(AxisWord(axis) + QString::number(target)); }
+
+namespace {
+// R(x) added to the Z reference; nothing when either is missing or it overflows.
+std::optional<qint32> FromZRef(const Setup &setup, double steps) {
+  if (!setup.ZRef)
+    return std::nullopt;
+  const auto rounded = conv::StepRound(steps);
+  if (!rounded)
+    return std::nullopt;
+  const qint64 sum = qint64(*setup.ZRef) + *rounded;
+  if (sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
+    return std::nullopt;
+  return qint32(sum);
+}
+
+std::optional<qint32> Plus(qint32 base, std::optional<qint32> delta) {
+  if (!delta)
+    return std::nullopt;
+  const qint64 sum = qint64(base) + *delta;
+  if (sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
+    return std::nullopt;
+  return qint32(sum);
+}
+
+double Up(const Setup &s) { return s.Records.AxisZ.SignZ1; }
+double Down(const Setup &s) { return s.Records.AxisZ.SignZ2; }
+double MZ(const Setup &s) { return s.Records.AxisZ.StepSize; }
+} // namespace
+
+std::optional<qint32> TravelHeight(const Setup &setup) {
+  const PlateTypeRecord &p = setup.Plate;
+  return FromZRef(setup, (p.PlateHeight + p.TravelHeight) * Up(setup) / MZ(setup));
+}
+
+std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ) {
+  const PlateTypeRecord &p = setup.Plate;
+  const double top = p.PlateHeight * Up(setup);
+  if (upperText == u"WELL TOP")
+    return FromZRef(setup, top / MZ(setup));
+  if (upperText == u"WELL BOTTOM")
+    return FromZRef(setup, (top + p.WellDepth * Down(setup)) / MZ(setup));
+  if (upperText == u"DISPENSE HEIGHT")
+    return FromZRef(setup, (top + p.WellDispense * Down(setup)) / MZ(setup));
+  if (upperText == u"ASPIRATE HEIGHT")
+    return FromZRef(setup, (top + p.WellAspirate * Down(setup)) / MZ(setup));
+  return queriedZ;
+}
+
+std::optional<qint32> SpecificHeight(const Setup &setup, const QString &direction, double d) {
+  if (!setup.ZRef)
+    return std::nullopt;
+  const double h = setup.Plate.PlateHeight;
+  // The reference is added before rounding here.
+  if (direction.toUpper().contains(u"ABOVE"))
+    return conv::StepRound(*setup.ZRef + (h + d) * Up(setup) / MZ(setup));
+  return conv::StepRound(*setup.ZRef + h * Up(setup) / MZ(setup) + d * Down(setup) / MZ(setup));
+}
+
+void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, double g, const Queried &at,
+               Rounding lateral) {
+  const AxisRecord &x = setup.Records.AxisX, &y = setup.Records.AxisY;
+  const AxisRecord &sdx = setup.Records.AxisSDX, &sdy = setup.Records.AxisSDY;
+  const bool sd = setup.SerialDilute();
+  const auto sideways = [&](qint16 xSign, qint16 sdxSign) {
+    if (sd)
+      lines.Move("SD_X", Plus(at.SDX, Round(g * sdxSign / double(sdx.StepSize), lateral)));
+    else if (setup.Slider())
+      lines.Move("X", Plus(at.X, Round(g * xSign / double(x.StepSize), lateral)));
+  };
+  if (upperText.contains(u"LEFT"))
+    sideways(x.SignX2, sdx.SignX1);
+  if (upperText.contains(u"RIGHT"))
+    sideways(x.SignX1, sdx.SignX2);
+  if (upperText.contains(u"BACK")) {
+    if (sd)
+      lines.Move("SD_Y", Plus(at.SDY, Round(g * sdy.SignY1 / double(sdy.StepSize), lateral)));
+    else // the queried Y is added before rounding, and no slider is needed
+      lines.Move("Y", Round(g * y.SignY2 / double(y.StepSize) + at.Y, lateral));
+  }
+  if (upperText.contains(u"FRONT")) {
+    if (sd)
+      lines.Move("SD_Y", Plus(at.SDY, Round(g * sdy.SignY2 / double(sdy.StepSize), lateral)));
+    else
+      lines.Move("Y", Plus(at.Y, Round(g * y.SignY1 / double(y.StepSize), lateral)));
+  }
+}
+
+void SpecificOffsetMoves(Lines &lines, const Setup &setup, double dx, const QString &xDirection, double dy,
+                         const QString &yDirection, const Queried &at) {
+  const AxisRecord &x = setup.Records.AxisX, &y = setup.Records.AxisY;
+  const AxisRecord &sdx = setup.Records.AxisSDX, &sdy = setup.Records.AxisSDY;
+  const bool sd = setup.SerialDilute();
+  const auto even = [](double steps) { return Round(steps, Rounding::HalfToEven); };
+  if (dx != 0) {
+    const bool left = xDirection.toUpper().contains(u"LEFT");
+    if (sd)
+      lines.Move("SD_X", Plus(at.SDX, even(dx * (left ? sdx.SignX1 : sdx.SignX2) / double(sdx.StepSize))));
+    else if (setup.Slider())
+      lines.Move("X", Plus(at.X, even(dx * (left ? x.SignX2 : x.SignX1) / double(x.StepSize))));
+  }
+  if (dy != 0) {
+    const bool back = yDirection.toUpper().contains(u"BACK");
+    if (sd)
+      lines.Move("SD_Y", Plus(at.SDY, even(dy * (back ? sdy.SignY1 : sdy.SignY2) / double(sdy.StepSize))));
+    else if (setup.Slider())
+      lines.Move("Y", Plus(at.Y, even(dy * (back ? y.SignY2 : y.SignY1) / double(y.StepSize))));
+  }
+}
+
+void ReturnMoves(Lines &lines, const Setup &setup, const Queried &at) {
+  if (setup.SerialDiluteReturn()) {
+    lines.Move("SD_X", at.SDX);
+    lines.Move("SD_Y", at.SDY);
+  } else if (setup.Slider()) {
+    lines.Move("X", at.X);
+    lines.Move("Y", at.Y);
+  }
+}
+
+void TipTouchMoves(Lines &lines, const Setup &setup, const QString &upperText, const Queried &at, Rounding lateral) {
+  if (upperText.contains(u"DRY")) {
+    lines.Move("Z", PredefinedHeight(setup, QStringLiteral("WELL BOTTOM"), at.Z));
+    return;
+  }
+  // The tip-touch depth is already a number of Z steps.
+  lines.Move(
+      "Z", FromZRef(setup, setup.Plate.PlateHeight * Up(setup) / MZ(setup) + setup.Records.Tip.Field11 * Down(setup)));
+  double g = setup.WallTravel();
+  const bool diagonal = setup.SerialDilute() || (setup.Records.Cage.Kind == u"MICROTITER" && setup.Slider());
+  if (upperText.contains(u"CORNER") && setup.Plate.WellShape == u"ROUND" && diagonal)
+    g /= std::sqrt(2.0);
+  WallMoves(lines, setup, upperText, g, at, lateral);
+  ReturnMoves(lines, setup, at);
+}
+
+// Validation ------------------------------------------------------------------
+
+namespace {
+QString Message(const QString &text) { return text + QStringLiteral("\r\n"); }
+QString Shortest(double value) { return conv::NumberText(value); }
+} // namespace
+
+QString OffsetChecks(double x, double y, const PlateTypeRecord &plate) {
+  const double half = plate.WellWidth / 2;
+  const QString halfText = QString::number(half, 'f', 2);
+  QString text;
+  if (x < 0)
+    text += Message(QStringLiteral("X axis offset value cannot be less than zero"));
+  if (x > half)
+    text += Message(QStringLiteral("X axis offset value cannot be greater than half the well width (") + halfText +
+                    QStringLiteral("mm)"));
+  if (y < 0)
+    text += Message(QStringLiteral("Y axis offset value cannot be less than zero"));
+  if (y > half)
+    text += Message(QStringLiteral("Y axis offset value cannot be greater than half the well width (") + halfText +
+                    QStringLiteral("mm)"));
+  return text;
+}
+
+QString ZOffsetChecks(double z, const QString &direction, const PlateTypeRecord &plate, const TipTypeRecord &tip) {
+  QString text;
+  if (z < 0)
+    text += Message(QStringLiteral("Z axis offset value cannot be less than zero"));
+  if (direction == u"Below" && z > plate.WellDepth)
+    text += Message(QStringLiteral("Z axis offset value cannot be greater than the well depth (") +
+                    Shortest(plate.WellDepth) + QStringLiteral("mm)"));
+  if (direction == u"Above" && z > 10)
+    text += Message(QStringLiteral("Z axis offset value cannot be greater than 10mm"));
+  if (direction == u"Below" && z > tip.TipLength)
+    text += Message(QStringLiteral("Z axis offset value cannot be greater than the length of the selected tip (") +
+                    Shortest(tip.TipLength) + QStringLiteral("mm)"));
+  return text;
+}
+
+QString DryTipTouchCheck(const QString &upperTipTouchText, const PlateTypeRecord &plate, const TipTypeRecord &tip) {
+  if (upperTipTouchText.contains(u"DRY") && plate.WellDepth > tip.TipLength)
+    return Message(QStringLiteral(
+        "The specified tips are too short to tip touch to the well bottom for the specified vessel type"));
+  return {};
+}
+
+QString HeightDepthCheck(const QString &upperHeightText, const PlateTypeRecord &plate, const TipTypeRecord &tip,
+                         const QString &word) {
+  const QString tail = QStringLiteral(" is deeper than the tip length");
+  if (upperHeightText == u"WELL BOTTOM" && plate.WellDepth > tip.TipLength)
+    return Message(QStringLiteral("Well bottom") + tail);
+  if (upperHeightText == u"DISPENSE HEIGHT" && plate.WellDispense > tip.TipLength)
+    return Message(QStringLiteral("Dispense ") + word + tail);
+  if (upperHeightText == u"ASPIRATE HEIGHT" && plate.WellAspirate > tip.TipLength)
+    return Message(QStringLiteral("Aspirate ") + word + tail);
+  return {};
+}
+
+} // namespace liquidkit

@@ -1,0 +1,159 @@
+#pragma once
+// What the liquid commands (Aspirate, Dispense, Mix, Wash Tips) share: the
+// height and tip-offset lists of their pages with the twelve list pictures,
+// the instrument set-up a main pass works with, the height targets, the tip
+// offsets, the return to the queried position, the tip touch, and the offset,
+// Z and depth checks of their validation.
+//
+// The commands differ in a few documented points, which the callers choose:
+// how the lateral moves of a tip touch are rounded, whether the serial-dilute
+// positions are asked for by the module's kind or by the presence of the SD_X
+// axis, whether the Z reference takes the tip's depth when the tip record has
+// a caption or when it has a key, and whether the depth messages speak of a
+// "depth" or a "height".
+//
+// Rounding: R is halves away from zero (conv::StepRound), E halves to even
+// (conv::ToInt32). A target that does not fit a motor position writes no line.
+
+#include "currentrecords.h"
+#include "records.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class CmdFields;
+class Fields;
+class ImageCombo;
+
+namespace liquidkit {
+
+// One item of an image-combo list: its key (also its picture) and its text.
+struct ListItem {
+  QString Key;
+  QString Text;
+};
+
+// Heights: WELLTOP "Well top", WELLBOTTOM "Well bottom", ASPIRATE "Aspirate
+// height", DISPENSE "Dispense height".
+const QList<ListItem> &HeightItems();
+// Offset positions: TOPLEFT "Back left corner" .. LEFT "Left side" (eight).
+const QList<ListItem> &OffsetPositionItems();
+
+// The 16-pixel picture of one of the twelve list keys (the tip-touch keys,
+// WELLTOP, ASPIRATE and DISPENSE); a null pixmap for another key.
+QPixmap ListPicture(const QString &key, int size = 16);
+
+// Each fill empties the list, adds its items with their pictures and selects
+// the first item.
+void FillHeightList(ImageCombo *combo);
+void FillOffsetPositionList(ImageCombo *combo);
+
+// The upper-cased text of the item at the 1-based position a command field
+// holds; "" when there is no combo, no such item or the value is no number.
+QString ItemTextAt(const ImageCombo *combo, const QVariant &position);
+
+enum class Rounding { HalfAwayFromZero, HalfToEven };
+// Whether the query pass asks for SD_X and SD_Y when the module's kind is
+// "SERIALDILUTE", or when the SD_X axis is listed for the device and module.
+enum class SerialDiluteQuery { ByModuleKind, BySDXAxis };
+// Whether the Z reference counts the tip's own depth when the tip record has
+// a caption, or when it has a key (otherwise the head's mount depth).
+enum class TipDepthBy { Caption, Key };
+
+std::optional<qint32> Round(double steps, Rounding rule);
+
+// The positions a query pass read back.
+struct Queried {
+  qint32 S = 0, X = 0, Y = 0, Z = 0, SDX = 0, SDY = 0;
+};
+
+// The installed instrument and the labware at the current stage position.
+struct Setup {
+  CurrentRecords Records; // Z calibration, device, cage, axes, head, tip
+  PositionRecord Position;
+  StageRiserRecord Riser;
+  PlateTypeRecord Plate;
+  // The Z step count of the stage surface under the riser; nothing when it
+  // cannot be had (no Z axis step size).
+  std::optional<qint32> ZRef;
+
+  bool Slider() const { return Records.Device.HasXAxis; }
+  bool SerialDilute() const { return Records.Cage.Kind == u"SERIALDILUTE"; }
+  bool SerialDiluteReturn() const { return Records.Cage.HasSDAxes; }
+  // g of the offsets and the tip touch: from the tip's centre to the wall.
+  double WallTravel() const { return Plate.WellWidth / 2 - Records.Tip.Field5 / 2; }
+};
+
+// Reads the installed records and those of "HIDDEN:Position",
+// "HIDDEN:StageRiserType" and "HIDDEN:PlateType" of the run list's "QUERY".
+Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth);
+
+// The query lines: "POS S", ["POS X", "STATUS SLIDER"], "POS Y", "POS Z",
+// ["POS SD_X", "POS SD_Y"].
+QString QueryLines(const Setup &setup, SerialDiluteQuery sd);
+// The answers stored in the entry (a missing one counts as 0): X only with a
+// slider, SD_X and SD_Y only on a serial-dilute module.
+Queried ReadQueried(const Fields *entry, const Setup &setup);
+
+// Builds instrument text: one line per move, each ended by CR LF.
+class Lines {
+public:
+  void Add(const QString &line) { text_ += line + QStringLiteral("\r\n"); }
+  void Move(const char *axis, qint32 target);
+  void Move(const char *axis, std::optional<qint32> target) {
+    if (target)
+      Move(axis, *target);
+  }
+  const QString &Text() const { return text_; }
+
+private:
+  QString text_;
+};
+
+// Z targets (R). None without a Z reference.
+// The plate's safe travel height: zRef + R((H + T) x up / mZ).
+std::optional<qint32> TravelHeight(const Setup &setup);
+// A predefined height by its upper-cased item text ("WELL TOP", "WELL
+// BOTTOM", "DISPENSE HEIGHT", "ASPIRATE HEIGHT"); another text gives the
+// queried Z.
+std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ);
+// A specific height d millimetres above (direction contains "ABOVE") or
+// below the well top.
+std::optional<qint32> SpecificHeight(const Setup &setup, const QString &direction, double d);
+
+// The LEFT, RIGHT, BACK, FRONT moves of a predefined offset (or a tip touch)
+// of g millimetres, from the queried positions.
+void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, double g, const Queried &at,
+               Rounding lateral);
+// A specific offset: dx toward "Left"/"Right", dy toward "Backward"/"Forward".
+void SpecificOffsetMoves(Lines &lines, const Setup &setup, double dx, const QString &xDirection, double dy,
+                         const QString &yDirection, const Queried &at);
+// Back to the queried SD_X/SD_Y (serial-dilute return) or X/Y (slider).
+void ReturnMoves(Lines &lines, const Setup &setup, const Queried &at);
+// A tip touch at the upper-cased item text: "DRY" goes to the well bottom
+// only; otherwise down by the tip-touch depth, to the wall (a corner of a
+// round well by g / sqrt 2 where the module reaches it diagonally) and back.
+void TipTouchMoves(Lines &lines, const Setup &setup, const QString &upperText, const Queried &at, Rounding lateral);
+
+// Validation ------------------------------------------------------------------
+
+// Each check gives its messages, each ended by CR LF; "" when it passes.
+// The specific X and Y offsets against half the well width.
+QString OffsetChecks(double x, double y, const PlateTypeRecord &plate);
+// A specific Z offset in direction "Above" or "Below" (compared exactly).
+QString ZOffsetChecks(double z, const QString &direction, const PlateTypeRecord &plate, const TipTypeRecord &tip);
+// A dry tip touch to a well deeper than the tips are long.
+QString DryTipTouchCheck(const QString &upperTipTouchText, const PlateTypeRecord &plate, const TipTypeRecord &tip);
+// A predefined height deeper than the tips are long; `word` is "depth" or
+// "height" ("Aspirate depth is deeper than the tip length").
+QString HeightDepthCheck(const QString &upperHeightText, const PlateTypeRecord &plate, const TipTypeRecord &tip,
+                         const QString &word);
+
+// A field value as a number (text read as its leading number, True -1,
+// nothing 0).
+double Number(const QVariant &value);
+
+} // namespace liquidkit
