@@ -1,0 +1,265 @@
+// The main window with the sequence editor, the run chain and the host
+// windows connected: the real driver and its command plug-ins, the run
+// plug-in against pellion-sim, and the real program on a virtual screen.
+
+#include "../sim/simprocess.h"
+
+#include "appdata.h"
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "connect.h"
+#include "driverversion.h"
+#include "editor/frmsequenceeditor.h"
+#include "hosts/frmrun.h"
+#include "inihelper.h"
+#include "printout/frmprint.h"
+#include "shell/frmmain.h"
+#include "shell/frmtoolbox.h"
+#include "shell/startup.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/frmvalidate.h"
+#include "validation/runchain.h"
+#include "validation/validationpass.h"
+#include "wiring/editorwindow.h"
+#include "wiring/shellwiring.h"
+
+#include <testsupport.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMain = QStringLiteral("MAINSEQUENCE.1");
+
+class WiringTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const QString folder = testsupport::DataDir();
+    QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
+    IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
+    pellionIni = testsupport::CopyFixture("run/Pellion.ini", "Pellion.ini");
+    // The driver's own version: it keeps the file as it is.
+    IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
+    wiring::Register();
+  }
+
+  void TearDown() override {
+    if (main) {
+      // Nothing is kept: every "Save changes ?" is answered No.
+      for (int i = 0; i < 8; ++i)
+        testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+      main->mnuFileExit_Click();
+      main.reset();
+    }
+    sim.Stop();
+  }
+
+  // The program as it starts, on the real driver with its plug-ins.
+  void Start(const QStringList &arguments = {}) {
+    StartupOptions options;
+    options.arguments = arguments;
+    options.splash = false;
+    options.createComponent = [](const QString &) { return pellion::Connect::Create(); };
+    main = StartOrbelle(options);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main->oCmds());
+  }
+
+  EditorWindow *Active() const { return dynamic_cast<EditorWindow *>(main->ActiveEditor()); }
+
+  // A sequence holding only the Main Sequence, saved as `name` in the data folder.
+  QString SaveMainOnly(const QString &name) {
+    main->mnuFileNew_Click();
+    const QString path = testsupport::DataDir() + "/" + name;
+    testsupport::Dialogs().QueueFileName(path);
+    main->mnuFileSave_Click();
+    return path;
+  }
+
+  QString pellionIni;
+  SimProcess sim;
+  std::unique_ptr<frmMain> main;
+};
+
+TEST_F(WiringTest, NewFileOpensASequenceEditorThatTheChainAndToolboxReach) {
+  Start();
+  main->mnuFileNew_Click();
+  EditorWindow *window = Active();
+  ASSERT_NE(window, nullptr);
+  // The validation chain and the host windows see the same editor.
+  IValidationEditor *validated = ShellWiring::Of(*main).ChainHost().ActiveEditor();
+  EXPECT_EQ(validated, static_cast<IValidationEditor *>(window));
+  EXPECT_EQ(ShellWiring::Of(*main).Shell().ActiveEditor(), static_cast<HostEditor *>(window));
+  EXPECT_EQ(&validated->Document(), window->oCmdFields().get());
+  EXPECT_TRUE(validated->Document().Item(kMain));
+  EXPECT_FALSE(window->Changed());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("<New>"));
+  EXPECT_TRUE(main->IsWindowListed(QStringLiteral("<New>")));
+
+  // A toolbox button adds its command to the editor in front.
+  const frmToolBox *toolbox = main->ToolBox();
+  ASSERT_TRUE(toolbox);
+  const int before = window->Document().Count();
+  bool clicked = false;
+  for (const ToolboxButton &button : toolbox->Buttons())
+    if (button.kind == ToolboxButton::Command && button.key == QStringLiteral("REPEATLOOP")) {
+      toolbox->Button(button.key)->click();
+      clicked = true;
+    }
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(window->Document().Count(), before + 1);
+  EXPECT_TRUE(window->Changed());
+  EXPECT_TRUE(window->Editor().PaneKey().startsWith(QStringLiteral("REPEATLOOP.")));
+}
+
+TEST_F(WiringTest, TheToolboxFollowsTheEditorInFrontAndClosingAsksAboutChanges) {
+  Start();
+  main->mnuFileNew_Click();
+  EditorWindow *first = Active();
+  main->mnuFileNew_Click();
+  EditorWindow *second = Active();
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(first, second);
+  EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
+
+  // Bringing the first to the front hands it the toolbox.
+  for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+    if (sub->widget() == first)
+      main->mdiArea()->setActiveSubWindow(sub);
+  EXPECT_EQ(Active(), first);
+  // An unchanged editor closes without a question; the window list follows.
+  testsupport::Dialogs().Clear();
+  QPointer<EditorWindow> closing(first);
+  for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+    if (sub->widget() == first)
+      sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(closing);
+  EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
+  EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(WiringTest, AnUnreadableFileOpensNoWindow) {
+  Start();
+  const QString damaged = testsupport::CopyFixture("editor/damaged.obs");
+  main->OpenSequenceFile(damaged);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Active(), nullptr);
+  EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+  EXPECT_FALSE(main->RecentFiles().contains(damaged));
+  ASSERT_FALSE(testsupport::Dialogs().Questions().isEmpty());
+}
+
+TEST_F(WiringTest, ValidateFileShowsTheValidationWindowForAValidSequence) {
+  Start();
+  const QString path = SaveMainOnly("mainonly.obs");
+  ASSERT_TRUE(QFile::exists(path));
+  main->OpenSequenceFile(path);
+  ASSERT_TRUE(Active());
+  EXPECT_EQ(Active()->windowTitle(), QStringLiteral("mainonly.obs"));
+
+  main->mnuRunValidateFile_Click();
+  frmValidate *window = ShellWiring::Of(*main).Chain().ValidateWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Valid()) << window->StatusText().toStdString();
+  EXPECT_EQ(window->grdFail()->rowCount(), 0);
+  EXPECT_TRUE(window->isVisible());
+  // It is one of the main window's windows.
+  EXPECT_TRUE(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+  EXPECT_TRUE(Active()->FileValid());
+  // An edit afterwards makes the sequence unchecked again.
+  Active()->Toolbox_ButtonClick(QStringLiteral("REPEATLOOP"), QStringLiteral("Repeat Loop "));
+  EXPECT_FALSE(Active()->FileValid());
+}
+
+TEST_F(WiringTest, PrintPreviewShowsTheActiveSequence) {
+  Start();
+  main->mnuFileNew_Click();
+  main->mnuFilePrint_Click();
+  FrmPrint *preview = ShellWiring::Of(*main).PrintPreviewWindow();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_GE(preview->PageCount(), 1);
+  EXPECT_TRUE(main->Menu(QStringLiteral("mnuFilePrintSetUp"))->isEnabled());
+}
+
+TEST_F(WiringTest, OptionsWithoutAConfigurationPlugInOnlySaysSo) {
+  Start();
+  if (main->oCmds()->Config())
+    GTEST_SKIP() << "the configuration plug-in is installed";
+  const int windows = main->mdiArea()->subWindowList().size();
+  main->mnuToolsOptions_Click();
+  EXPECT_EQ(main->mdiArea()->subWindowList().size(), windows);
+  EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
+  EXPECT_FALSE(main->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(WiringTest, RunStartRunsTheSequenceInTheRunWindowOnTheSimulatedInstrument) {
+  ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
+  IniHelper().WriteValue("Ports", "COM7", AppDataFile("Orbelle.ini"), sim.LinkPath());
+  Start();
+  const QString path = SaveMainOnly("run.obs");
+  main->OpenSequenceFile(path);
+  EditorWindow *editor = Active();
+  ASSERT_TRUE(editor);
+
+  main->mnuRunStart_Click();
+  FrmRun *run = ShellWiring::Of(*main).RunWindow();
+  ASSERT_NE(run, nullptr);
+  EXPECT_TRUE(run->isVisible());
+  ASSERT_TRUE(run->EmbeddedFrame()) << "the run plug-in's page is in the window";
+  EXPECT_TRUE(editor->FileValid());
+  ASSERT_TRUE(run->RunCmdFields());
+
+  run->Start();
+  EXPECT_EQ(run->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"));
+  EXPECT_TRUE(sim.ReceivedLines().contains(QStringLiteral("STATUS MODE")));
+  EXPECT_FALSE(editor->Executing());
+  EXPECT_TRUE(main->menuBar()->isEnabled());
+  EXPECT_TRUE(ShellWiring::Of(*main).Chain().ActionsEnabled());
+  for (const auto &q : testsupport::Dialogs().Questions())
+    if (q.kind == ScriptedDialogs::Question::Message)
+      ADD_FAILURE() << "asked: " << q.prompt.toStdString();
+}
+
+// The real program on the shipped configuration, on a virtual screen, with a
+// sequence named on its command line.
+TEST(WiringUnderXvfb, TheProgramOpensTheNamedSequenceInAnEditor) {
+  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfb.isEmpty())
+    GTEST_SKIP() << "xvfb-run is not installed";
+  const QString folder = testsupport::DataDir();
+  QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
+  QFile::copy(testsupport::Resource("Pellion.ini.new"), folder + "/Pellion.new");
+  IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
+  const QString sample = testsupport::CopyFixture("editor/tree.obs");
+  const QString report = folder + "/report.txt";
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  env.insert("ORBELLE_DATA_DIR", folder);
+  env.insert("ORBELLE_STARTUP_REPORT", report);
+  process.setProcessEnvironment(env);
+  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_EXECUTABLE), "F:" + sample});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const QByteArray text = testsupport::ReadFile(report);
+  EXPECT_TRUE(text.contains("main=1\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("editors=1\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("editor=tree.obs|EditorWindow\n")) << text.toStdString();
+}
+
+} // namespace
