@@ -80,15 +80,6 @@ protected:
 
   EditorWindow *Active() const { return dynamic_cast<EditorWindow *>(main->ActiveEditor()); }
 
-  // A sequence holding only the Main Sequence, saved as `name` in the data folder.
-  QString SaveMainOnly(const QString &name) {
-    main->mnuFileNew_Click();
-    const QString path = testsupport::DataDir() + "/" + name;
-    testsupport::Dialogs().QueueFileName(path);
-    main->mnuFileSave_Click();
-    return path;
-  }
-
   QString pellionIni;
   SimProcess sim;
   std::unique_ptr<frmMain> main;
@@ -165,9 +156,7 @@ TEST_F(WiringTest, AnUnreadableFileOpensNoWindow) {
 
 TEST_F(WiringTest, ValidateFileShowsTheValidationWindowForAValidSequence) {
   Start();
-  const QString path = SaveMainOnly("mainonly.obs");
-  ASSERT_TRUE(QFile::exists(path));
-  main->OpenSequenceFile(path);
+  main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
   ASSERT_TRUE(Active());
   EXPECT_EQ(Active()->windowTitle(), QStringLiteral("mainonly.obs"));
 
@@ -211,8 +200,7 @@ TEST_F(WiringTest, RunStartRunsTheSequenceInTheRunWindowOnTheSimulatedInstrument
   ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
   IniHelper().WriteValue("Ports", "COM7", AppDataFile("Orbelle.ini"), sim.LinkPath());
   Start();
-  const QString path = SaveMainOnly("run.obs");
-  main->OpenSequenceFile(path);
+  main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
   EditorWindow *editor = Active();
   ASSERT_TRUE(editor);
 
@@ -245,7 +233,7 @@ TEST(WiringUnderXvfb, TheProgramOpensTheNamedSequenceInAnEditor) {
   QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
   QFile::copy(testsupport::Resource("Pellion.ini.new"), folder + "/Pellion.new");
   IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
-  const QString sample = testsupport::CopyFixture("editor/tree.obs");
+  const QString sample = testsupport::CopyFixture("wiring/mainonly.obs");
   const QString report = folder + "/report.txt";
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -259,7 +247,7 @@ TEST(WiringUnderXvfb, TheProgramOpensTheNamedSequenceInAnEditor) {
   const QByteArray text = testsupport::ReadFile(report);
   EXPECT_TRUE(text.contains("main=1\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("editors=1\n")) << text.toStdString();
-  EXPECT_TRUE(text.contains("editor=tree.obs|EditorWindow\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("editor=mainonly.obs|EditorWindow\n")) << text.toStdString();
 }
 
 } // namespace
