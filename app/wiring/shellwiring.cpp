@@ -181,6 +181,10 @@ public:
   void ActiveFormChange(int tag) override {
     if (tag > 0)
       main_.ActiveFormChange(QString::number(tag));
+    // The editor takes the focus; an open run window stays in sight above it.
+    if (FrmRun *run = wiring_.RunWindow())
+      if (QMdiSubWindow *sub = SubWindowOf(run); sub && sub->isVisible())
+        sub->raise();
   }
   void ShowPipettorName() override { main_.ShowPipettorName(); }
   void RemoveLoadedForm(int tag) override {
@@ -360,11 +364,16 @@ void ShellWiring::PrintPreview() {
   EditorWindow *editor = ActiveEditorWindow();
   if (!editor)
     return;
-  editor->ApplyPendingEdits();
   const std::shared_ptr<ICmds> cmds = main_.oCmds();
   auto *preview = new FrmPrint(shell_.get(), editor->oCmdFields(), cmds ? cmds->CmdTemplates() : nullptr);
   preview_ = preview;
-  preview->setTag(ShowInMain(preview));
+  preview->setTag(ShowInMain(preview, false));
+  // The preview takes the whole document area, so a page is seen at once.
+  if (QMdiSubWindow *sub = SubWindowOf(preview)) {
+    sub->setGeometry(main_.mdiArea()->viewport()->rect());
+    sub->show();
+    main_.mdiArea()->setActiveSubWindow(sub);
+  }
   shell_->EnablePrintSetup(true);
   preview->DoPreview();
 }

@@ -30,9 +30,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
