@@ -1,6 +1,7 @@
 // The main window with the sequence editor, the run chain and the host
 // windows connected: the real driver and its command plug-ins, the run
-// plug-in against pellion-sim, and the real program on a virtual screen.
+// plug-in against pellion-sim. (The real program opening a sequence under a
+// virtual screen is the shell's start-up test.)
 
 #include "../sim/simprocess.h"
 
@@ -31,8 +32,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -223,31 +222,31 @@ TEST_F(WiringTest, RunStartRunsTheSequenceInTheRunWindowOnTheSimulatedInstrument
       ADD_FAILURE() << "asked: " << q.prompt.toStdString();
 }
 
-// The real program on the shipped configuration, on a virtual screen, with a
-// sequence named on its command line.
-TEST(WiringUnderXvfb, TheProgramOpensTheNamedSequenceInAnEditor) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed";
-  const QString folder = testsupport::DataDir();
-  QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
-  QFile::copy(testsupport::Resource("Pellion.ini.new"), folder + "/Pellion.new");
-  IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
-  const QString sample = testsupport::CopyFixture("wiring/mainonly.obs");
-  const QString report = folder + "/report.txt";
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.insert("ORBELLE_DATA_DIR", folder);
-  env.insert("ORBELLE_STARTUP_REPORT", report);
-  process.setProcessEnvironment(env);
-  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_EXECUTABLE), "F:" + sample});
-  ASSERT_TRUE(process.waitForFinished(60000));
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  const QByteArray text = testsupport::ReadFile(report);
-  EXPECT_TRUE(text.contains("main=1\n")) << text.toStdString();
-  EXPECT_TRUE(text.contains("editors=1\n")) << text.toStdString();
-  EXPECT_TRUE(text.contains("editor=mainonly.obs|EditorWindow\n")) << text.toStdString();
+TEST_F(WiringTest, RunLockedSequenceRunsOnlyAfterItsPasswordTypedInAnyCase) {
+  Start();
+  main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
+  ASSERT_TRUE(Active());
+  Active()->Document().FileInfo().RunLock = 1;
+  Active()->Document().FileInfo().Password = QStringLiteral("ORBIT");
+
+  // Cancelled: no run window.
+  testsupport::Dialogs().QueueInput(std::nullopt);
+  main->mnuRunStart_Click();
+  EXPECT_EQ(ShellWiring::Of(*main).RunWindow(), nullptr);
+
+  // A wrong one is refused with a message; the right one in lower case opens the lock.
+  testsupport::Dialogs().Clear();
+  testsupport::Dialogs().QueueInput(QStringLiteral("comet"));
+  testsupport::Dialogs().QueueInput(QStringLiteral("orbit"));
+  main->mnuRunStart_Click();
+  QStringList messages;
+  for (const auto &q : testsupport::Dialogs().Questions())
+    if (q.kind == ScriptedDialogs::Question::Message)
+      messages << q.prompt;
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Invalid password entered.")});
+  ASSERT_NE(ShellWiring::Of(*main).RunWindow(), nullptr);
+  EXPECT_TRUE(ShellWiring::Of(*main).RunWindow()->isVisible());
+  EXPECT_TRUE(main->UserValidated);
 }
 
 } // namespace
