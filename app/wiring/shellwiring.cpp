@@ -148,15 +148,21 @@ public:
       wiring_.StatusMessage(QStringLiteral("The run plug-in is not installed: the command cannot be tested."));
       return;
     }
+    // The test reports in the editor's status bar.
+    if (const auto form = run->Form())
+      form->setFormParent(&editor);
     singlecommandtest::TestCmd(*window, cmds, *run, key);
   }
   void EndTest(frmSequenceEditor &) override {
-    // The test ran to its end inside TestCommand; the run page keeps no
-    // document of the editor once it is over.
+    // The test ran to its end inside TestCommand; the run page goes back to
+    // the run window (when one is open) and its run list.
     if (const std::shared_ptr<ICmds> cmds = main_.oCmds())
       if (const std::shared_ptr<IRun> run = cmds->Run())
-        if (const auto form = run->Form())
-          form->setCmdFields(nullptr);
+        if (const auto form = run->Form()) {
+          FrmRun *window = wiring_.RunWindow();
+          form->setFormParent(window);
+          form->setCmdFields(window ? window->RunCmdFields() : nullptr);
+        }
   }
   void ShowHelp(qint32 helpContextId) override { main_.ShowHelp(helpContextId); }
 

@@ -249,4 +249,24 @@ TEST_F(WiringTest, RunLockedSequenceRunsOnlyAfterItsPasswordTypedInAnyCase) {
   EXPECT_TRUE(main->UserValidated);
 }
 
+TEST_F(WiringTest, TestModeRunsTheShownCommandAloneOnTheSimulatedInstrument) {
+  ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
+  IniHelper().WriteValue("Ports", "COM7", AppDataFile("Orbelle.ini"), sim.LinkPath());
+  Start();
+  main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
+  EditorWindow *editor = Active();
+  ASSERT_TRUE(editor);
+  frmSequenceEditor &pane = editor->Editor();
+  ASSERT_EQ(pane.PaneKey(), kMain);
+
+  pane.cmdButton_Click(8);
+  EXPECT_TRUE(pane.TestMode());
+  EXPECT_TRUE(sim.ReceivedLines().contains(QStringLiteral("STATUS MODE")));
+  pane.cmdButton_Click(8);
+  EXPECT_FALSE(pane.TestMode());
+  for (const auto &q : testsupport::Dialogs().Questions())
+    if (q.kind == ScriptedDialogs::Question::Message)
+      ADD_FAILURE() << "asked: " << q.prompt.toStdString();
+}
+
 } // namespace
