@@ -77,6 +77,15 @@ protected:
     ASSERT_TRUE(main->oCmds());
   }
 
+  // The simulator on port 7, the program, and the sequence holding only the
+  // Main Sequence in an editor.
+  void OpenOnTheSimulator() {
+    ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
+    IniHelper().WriteValue("Ports", "COM7", AppDataFile("Orbelle.ini"), sim.LinkPath());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
+  }
+
   EditorWindow *Active() const { return dynamic_cast<EditorWindow *>(main->ActiveEditor()); }
 
   QString pellionIni;
@@ -196,10 +205,7 @@ TEST_F(WiringTest, OptionsWithoutAConfigurationPlugInOnlySaysSo) {
 }
 
 TEST_F(WiringTest, RunStartRunsTheSequenceInTheRunWindowOnTheSimulatedInstrument) {
-  ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
-  IniHelper().WriteValue("Ports", "COM7", AppDataFile("Orbelle.ini"), sim.LinkPath());
-  Start();
-  main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheSimulator());
   EditorWindow *editor = Active();
   ASSERT_TRUE(editor);
 
@@ -250,10 +256,7 @@ TEST_F(WiringTest, RunLockedSequenceRunsOnlyAfterItsPasswordTypedInAnyCase) {
 }
 
 TEST_F(WiringTest, TestModeRunsTheShownCommandAloneOnTheSimulatedInstrument) {
-  ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
-  IniHelper().WriteValue("Ports", "COM7", AppDataFile("Orbelle.ini"), sim.LinkPath());
-  Start();
-  main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheSimulator());
   EditorWindow *editor = Active();
   ASSERT_TRUE(editor);
   frmSequenceEditor &pane = editor->Editor();
