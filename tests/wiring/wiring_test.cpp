@@ -3,14 +3,18 @@
 // plug-in against pellion-sim. (The real program opening a sequence under a
 // virtual screen is the shell's start-up test.)
 
+#include "../hosts/hostdoubles.h"
 #include "../sim/simprocess.h"
 
+#include "addins.h"
 #include "appdata.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
 #include "connect.h"
 #include "driverversion.h"
 #include "editor/frmsequenceeditor.h"
+#include "hosts/frmaddin.h"
+#include "hosts/frmconfig.h"
 #include "hosts/frmrun.h"
 #include "inihelper.h"
 #include "printout/frmprint.h"
@@ -270,6 +274,62 @@ TEST_F(WiringTest, TestModeRunsTheShownCommandAloneOnTheSimulatedInstrument) {
   for (const auto &q : testsupport::Dialogs().Questions())
     if (q.kind == ScriptedDialogs::Question::Message)
       ADD_FAILURE() << "asked: " << q.prompt.toStdString();
+}
+
+// A driver with a configuration plug-in and one add-in tool.
+class PageCmds final : public ICmds {
+public:
+  PageCmds() {
+    config->form = configForm;
+    addIn->form = addInForm;
+    addIns->Add(addIn);
+  }
+  class AddIn final : public IAddIn {
+  public:
+    std::shared_ptr<IAddInForm> form;
+    std::shared_ptr<IAddInForm> Form() override { return form; }
+    QString Caption() const override { return QStringLiteral("Plate Designer"); }
+  };
+  std::shared_ptr<IConfig> Config() override { return config; }
+  std::shared_ptr<::AddIns> AddIns() override { return addIns; }
+  QString ID() const override { return QStringLiteral("Pellion"); }
+
+  std::shared_ptr<hosttest::ConfigForm> configForm = std::make_shared<hosttest::ConfigForm>();
+  std::shared_ptr<hosttest::Config> config = std::make_shared<hosttest::Config>();
+  std::shared_ptr<hosttest::AddInForm> addInForm = std::make_shared<hosttest::AddInForm>();
+  std::shared_ptr<AddIn> addIn = std::make_shared<AddIn>();
+  std::shared_ptr<::AddIns> addIns = std::make_shared<::AddIns>();
+};
+
+TEST_F(WiringTest, OptionsAndAddInsOpenTheirHostWindowsInTheMainWindow) {
+  auto cmds = std::make_shared<PageCmds>();
+  StartupOptions options;
+  options.splash = false;
+  options.createComponent = [cmds](const QString &) { return cmds; };
+  main = StartOrbelle(options);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->Menu(QStringLiteral("mnuAddInOption_1"))->text(), QStringLiteral("Plate Designer"));
+
+  main->mnuToolsOptions_Click();
+  auto *config = qobject_cast<FrmConfig *>(main->mdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->EmbeddedFrame(), cmds->configForm->widgets.frame);
+  EXPECT_TRUE(config->isVisible());
+  EXPECT_TRUE(main->IsWindowListed(config->windowTitle()));
+  // Closed, it gives the frame back to its plug-in and leaves the window list.
+  const QString title = config->windowTitle();
+  main->mdiArea()->activeSubWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(cmds->configForm->widgets.frame->parentWidget(), &cmds->configForm->widgets.home);
+  EXPECT_FALSE(main->IsWindowListed(title));
+  EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+
+  main->mnuAddInOption_Click(1);
+  auto *addIn = qobject_cast<FrmAddIn *>(main->mdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(addIn, nullptr);
+  EXPECT_EQ(addIn->EmbeddedFrame(), cmds->addInForm->widgets.frame);
+  EXPECT_EQ(addIn->windowTitle(), QStringLiteral("Plate Designer"));
+  EXPECT_TRUE(addIn->isVisible());
 }
 
 } // namespace
