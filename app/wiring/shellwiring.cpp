@@ -319,6 +319,9 @@ RunChain &ShellWiring::Chain() {
       for (const char *name : {"mnuRunStart", "mnuRunValidateFile"})
         if (QAction *item = main_.Menu(QLatin1String(name)))
           item->setEnabled(enabled);
+      for (const char *key : {"_12", "_13"})
+        if (QAction *button = main_.ToolbarButton(QLatin1String(key)))
+          button->setEnabled(enabled);
     });
   }
   return *chain_;

@@ -221,7 +221,17 @@ TEST_F(WiringTest, RunStartRunsTheSequenceInTheRunWindowOnTheSimulatedInstrument
   EXPECT_TRUE(editor->FileValid());
   ASSERT_TRUE(run->RunCmdFields());
 
+  // While the run is under way, neither Start nor Validate can be entered again.
+  bool offeredDuringRun = true;
+  const auto watch = QObject::connect(main->ToolbarButton(QStringLiteral("_13")), &QAction::changed, [&] {
+    if (!main->ToolbarButton(QStringLiteral("_13"))->isEnabled())
+      offeredDuringRun = main->Menu(QStringLiteral("mnuRunStart"))->isEnabled() ||
+                         main->Menu(QStringLiteral("mnuRunValidateFile"))->isEnabled();
+  });
   run->Start();
+  QObject::disconnect(watch);
+  EXPECT_FALSE(offeredDuringRun);
+  EXPECT_TRUE(main->Menu(QStringLiteral("mnuRunStart"))->isEnabled());
   EXPECT_EQ(run->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"));
   EXPECT_TRUE(sim.ReceivedLines().contains(QStringLiteral("STATUS MODE")));
   EXPECT_FALSE(editor->Executing());
