@@ -2,12 +2,16 @@
 #include "shell/commandline.h"
 #include "shell/frmmain.h"
 #include "shell/frmtoolbox.h"
+#include "shell/ieditorwindow.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
+#include "wiring/shellwiring.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -29,6 +33,17 @@ void ReportStartupAndQuit(const frmMain &main, const QString &path) {
                      .arg(toolbox && toolbox->isVisible() ? 1 : 0)
                      .arg(buttons)
                      .toUtf8());
+    // The editor windows open, each with its caption and the kind of window.
+    int editors = 0;
+    for (QMdiSubWindow *sub : main.mdiArea()->subWindowList()) {
+      if (!AsEditorWindow(sub->widget()))
+        continue;
+      ++editors;
+      report.write(QStringLiteral("editor=%1|%2\n")
+                       .arg(sub->widget()->windowTitle(), QLatin1String(sub->widget()->metaObject()->className()))
+                       .toUtf8());
+    }
+    report.write(QStringLiteral("editors=%1\n").arg(editors).toUtf8());
   }
   QCoreApplication::exit(0);
 }
@@ -53,6 +68,8 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  // The sequence editor, the run chain and the host windows join the shell.
+  wiring::Register();
   StartupOptions options;
   options.arguments = arguments;
   std::unique_ptr<frmMain> window = StartOrbelle(options);

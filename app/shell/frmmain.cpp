@@ -532,7 +532,12 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   sub->show();
   mdiArea_->setActiveSubWindow(sub);
   LoadToolBox().SetParent(editor);
-  editor->GetSequenceFile(sFilename, sPath);
+  if (!editor->GetSequenceFile(sFilename, sPath)) {
+    // The file could not be read (the editor said why): no window is kept.
+    delete sub;
+    QApplication::restoreOverrideCursor();
+    return;
+  }
   AddWindowMenuItem(lf);
   LoadToolBox();
   setDocumentItemsEnabled(true);
@@ -621,8 +626,17 @@ void frmMain::FormList_Unload() {
 void frmMain::subWindowActivated(QMdiSubWindow *window) {
   if (!window || closing_)
     return;
-  if (IEditorWindow *editor = AsEditorWindow(subOf_.key(window)))
-    LoadToolBox().SetParent(editor);
+  IEditorWindow *editor = AsEditorWindow(subOf_.key(window));
+  if (!editor)
+    return;
+  // The editor that goes to the back lets go of the shared command frame
+  // while it is still the toolbox's; the one in front takes it up.
+  IEditorWindow *previous = ActiveEditor();
+  if (previous && previous != editor)
+    previous->DoDeactivate();
+  LoadToolBox().SetParent(editor);
+  if (previous != editor)
+    editor->DoActivate();
 }
 
 void frmMain::mnuWindowList_Click(const QString &key) {

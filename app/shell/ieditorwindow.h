@@ -36,8 +36,9 @@ public:
   // Loads a sequence: a file name and folder to read, an empty file name to
   // ask with the Open dialog, or the text of message 426 ("<New>") to start
   // an empty sequence. An editor that reads or saves a named file calls
-  // frmMain::BuildMRU(folder, file name).
-  virtual void GetSequenceFile(const QString &sFilename, const QString &sPath) = 0;
+  // frmMain::BuildMRU(folder, file name). False when the file could not be
+  // read: the editor has told the user why and its window is not kept.
+  virtual bool GetSequenceFile(const QString &sFilename, const QString &sPath) = 0;
 
   // The document has changes not yet saved.
   virtual bool Changed() const = 0;
@@ -60,6 +61,9 @@ public:
   // The application became active again, or the main window was resized:
   // the editor lays itself out again.
   virtual void DoActivate() {}
+  // Another editor comes to the front: this one lets go of what it shares
+  // with the others (the command pane's frame).
+  virtual void DoDeactivate() {}
   // The toolbox was rebuilt.
   virtual void ResetEditor() {}
   // Applies edits still pending in the command pane (its "Set" button),

@@ -18,7 +18,7 @@ PlaceholderEditor::PlaceholderEditor(frmMain &main) : main_(main) {
   resize(480, 360);
 }
 
-void PlaceholderEditor::GetSequenceFile(const QString &sFilename, const QString &sPath) {
+bool PlaceholderEditor::GetSequenceFile(const QString &sFilename, const QString &sPath) {
   const QString newName = shell::Caption(426, QStringLiteral("<New>"));
   QString file = sFilename;
   QString path = sPath;
@@ -38,10 +38,11 @@ void PlaceholderEditor::GetSequenceFile(const QString &sFilename, const QString 
   if (file == newName) {
     setWindowTitle(newName);
     label_->setText(tr("New sequence"));
-    return;
+    return true;
   }
   const QString full = path.isEmpty() ? file : path + QLatin1Char('/') + file;
   setWindowTitle(full);
   label_->setText(tr("Sequence file %1").arg(full));
   main_.BuildMRU(path, file);
+  return true;
 }

@@ -15,7 +15,7 @@ public:
   explicit PlaceholderEditor(frmMain &main);
 
   QWidget *EditorWidget() override { return this; }
-  void GetSequenceFile(const QString &sFilename, const QString &sPath) override;
+  bool GetSequenceFile(const QString &sFilename, const QString &sPath) override;
   bool Changed() const override { return false; }
   void SaveFile(bool) override {}
 

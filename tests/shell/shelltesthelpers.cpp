@@ -63,9 +63,10 @@ TestDriver::~TestDriver() {
     log_->events << QStringLiteral("driver released with %1 templates").arg(templates_->Count());
 }
 
-void TestEditor::GetSequenceFile(const QString &sFilename, const QString &sPath) {
+bool TestEditor::GetSequenceFile(const QString &sFilename, const QString &sPath) {
   setWindowTitle(sPath.isEmpty() ? sFilename : sPath + QLatin1Char('/') + sFilename);
   log_->events << QStringLiteral("open %1|%2").arg(sFilename, sPath);
+  return true;
 }
 
 void TestEditor::SaveFile(bool bSaveAs) {

@@ -53,7 +53,7 @@ class TestEditor final : public QWidget, public IEditorWindow {
 public:
   explicit TestEditor(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
   QWidget *EditorWidget() override { return this; }
-  void GetSequenceFile(const QString &sFilename, const QString &sPath) override;
+  bool GetSequenceFile(const QString &sFilename, const QString &sPath) override;
   bool Changed() const override { return changed; }
   bool Executing() const override { return executing; }
   bool UserValidated() const override { return validated; }

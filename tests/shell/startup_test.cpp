@@ -140,8 +140,9 @@ TEST(SingleInstance, SecondStartHandsItsFileToTheFirstAndAStaleLockIsTakenOver) 
   EXPECT_EQ(sender.exitCode(), 0);
 }
 
-// The real program on the shipped configuration, on a virtual screen.
-TEST(StartupUnderXvfb, MainWindowAndToolboxAppear) {
+// The real program on the shipped configuration, on a virtual screen, with a
+// sequence named on its command line: it opens in a sequence editor.
+TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty())
     GTEST_SKIP() << "xvfb-run is not installed";
@@ -149,6 +150,7 @@ TEST(StartupUnderXvfb, MainWindowAndToolboxAppear) {
   QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
   QFile::copy(testsupport::Resource("Pellion.ini.new"), folder + "/Pellion.new");
   IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
+  const QString sample = testsupport::CopyFixture("wiring/mainonly.obs");
   const QString report = folder + "/report.txt";
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -156,12 +158,14 @@ TEST(StartupUnderXvfb, MainWindowAndToolboxAppear) {
   env.insert("ORBELLE_DATA_DIR", folder);
   env.insert("ORBELLE_STARTUP_REPORT", report);
   process.setProcessEnvironment(env);
-  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_EXECUTABLE)});
+  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_EXECUTABLE), "F:" + sample});
   ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   const QByteArray text = testsupport::ReadFile(report);
   EXPECT_TRUE(text.contains("main=1\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("toolbox=1\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("editors=1\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("editor=mainonly.obs|EditorWindow\n")) << text.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+#include "wiring/editorwindow.h"
+
+#include "cmdfields.h"
+#include "editor/frmsequenceeditor.h"
+#include "shell/frmmain.h"
+#include "validation/validationpass.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString kMainSequence = QStringLiteral("MAINSEQUENCE.1");
+} // namespace
+
+EditorWindow::EditorWindow(IEditorHost &host, frmMain &main) : main_(main) {
+  setObjectName(QStringLiteral("SequenceEditorWindow"));
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  editor_ = new frmSequenceEditor(host, this);
+  layout->addWidget(editor_);
+  // The editor names its window (the file name); the child window shows it.
+  setWindowTitle(editor_->windowTitle());
+  connect(editor_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+  // A new editor takes the place the editor chooses in the document area.
+  if (QMdiArea *area = main.mdiArea())
+    resize(frmSequenceEditor::PlaceInClientArea(area->viewport()->size()).size());
+  ready_ = true;
+}
+
+EditorWindow::~EditorWindow() = default;
+
+EditorWindow *EditorWindow::Of(const frmSequenceEditor *editor) {
+  if (!editor)
+    return nullptr;
+  auto *window = qobject_cast<EditorWindow *>(editor->parentWidget());
+  return window && window->ready_ ? window : nullptr;
+}
+
+bool EditorWindow::GetSequenceFile(const QString &sFilename, const QString &sPath) {
+  QString name = sFilename;
+  QString path = sPath;
+  return editor_->GetSequenceFile(name, path);
+}
+
+bool EditorWindow::Changed() const { return editor_->Changed(); }
+bool EditorWindow::Executing() const { return editor_->Executing(); }
+bool EditorWindow::UserValidated() const { return editor_->UserValidated(); }
+void EditorWindow::SaveFile(bool bSaveAs) { editor_->SaveFile(bSaveAs); }
+
+void EditorWindow::Toolbox_ButtonClick(const QString &sKey, const QString &sToolTip) {
+  editor_->Toolbox_ButtonClick(sKey, sToolTip);
+}
+
+void EditorWindow::DoActivate() { editor_->DoActivate(); }
+void EditorWindow::DoDeactivate() { editor_->DoDeactivate(); }
+void EditorWindow::ResetEditor() { editor_->ResetEditor(); }
+
+// The pane's Set: the shown command's edits go into the document.
+void EditorWindow::ApplyPendingEdits() { editor_->setChanged(true); }
+
+std::shared_ptr<::CmdFields> EditorWindow::oCmdFields() { return editor_->oCmdFields; }
+QString EditorWindow::GlobalValueList() const { return editor_->GlobalValueList(); }
+
+::CmdFields &EditorWindow::Document() { return *editor_->oCmdFields; }
+std::shared_ptr<::CmdFields> EditorWindow::RunCmdFields() const { return editor_->oRunCmdFields; }
+void EditorWindow::setRunCmdFields(std::shared_ptr<::CmdFields> runList) {
+  editor_->oRunCmdFields = std::move(runList);
+}
+// Valid only while the run list of the last pass still matches the sequence,
+// the files it calls and the settings: the run window validates again
+// otherwise, so nothing unchecked reaches the instrument.
+bool EditorWindow::FileValid() const {
+  return editor_->FileValid() && ValidationPass::RunListCurrent(const_cast<EditorWindow &>(*this), main_.oCmds().get());
+}
+bool EditorWindow::HasScriptCmd() const { return editor_->HasScriptCmd(); }
+void EditorWindow::UpdateFileValidation(qint16 state) { editor_->UpdateFileValidation(state); }
+void EditorWindow::setChanged(bool changed) {
+  const bool wasValid = editor_->FileValid();
+  editor_->setChanged(changed);
+  // The editor counts every change as an edit that leaves the file unchecked.
+  // A change the program made (a validation pass's own marks, the date of a
+  // run) that leaves what the pass checked as it was keeps the file valid.
+  if (wasValid && !editor_->FileValid() && ValidationPass::RunListCurrent(*this, main_.oCmds().get()))
+    editor_->UpdateFileValidation(0);
+}
+void EditorWindow::SelectRoot() { editor_->SelectNode(editor_->Node(kMainSequence)); }
+
+void EditorWindow::ShowNode(const QString &key) {
+  main_.ActiveFormChange(QString::number(Tag()));
+  editor_->ShowNode(key);
+}
+
+bool EditorWindow::ShowNodeInFile(const QString &path, const QString &key) {
+  const QFileInfo file(path);
+  if (!file.isFile())
+    return false;
+  // The file may be open already; otherwise it opens in a new editor.
+  EditorWindow *target = nullptr;
+  for (QMdiSubWindow *sub : main_.mdiArea()->subWindowList()) {
+    auto *window = qobject_cast<EditorWindow *>(sub->widget());
+    if (window && QFileInfo(window->Document().FileInfo().FullPath()) == file)
+      target = window;
+  }
+  if (!target) {
+    main_.OpenSequenceFile(file.absoluteFilePath());
+    target = dynamic_cast<EditorWindow *>(main_.ActiveEditor());
+    if (!target || QFileInfo(target->Document().FileInfo().FullPath()) != file)
+      return false;
+  }
+  if (!target->editor_->Node(key))
+    return false;
+  target->ShowNode(key);
+  return true;
+}
+
+std::shared_ptr<::CmdFields> EditorWindow::CmdFields() const { return editor_->oCmdFields; }
+void EditorWindow::setExecuting(bool executing) { editor_->setExecuting(executing); }
+int EditorWindow::Tag() const { return property("Tag").toInt(); }
+
+void EditorWindow::closeEvent(QCloseEvent *event) {
+  // The editor leaves the window list under the key the main window gave.
+  editor_->setProperty("Tag", property("Tag"));
+  if (editor_->Form_Unload()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The sequence editor as the main window, the run chain and the host windows
+// see it. The editor widget is built apart from those three and knows none of
+// them; this window carries it (filling the child window of the main window)
+// and answers each of their interfaces from it. Closing the window asks the
+// editor first ("Save changes ?"); an editor that keeps its work keeps the
+// window open.
+
+#include "hosts/hostshell.h"
+#include "shell/ieditorwindow.h"
+#include "validation/validationinterfaces.h"
+
+#include <QWidget>
+
+class IEditorHost;
+class frmMain;
+class frmSequenceEditor;
+
+class EditorWindow final : public QWidget, public IEditorWindow, public IValidationEditor, public HostEditor {
+  Q_OBJECT
+public:
+  EditorWindow(IEditorHost &host, frmMain &main);
+  ~EditorWindow() override;
+
+  frmSequenceEditor &Editor() const { return *editor_; }
+  // The window that carries an editor widget, or nullptr (also while the
+  // window is still being built).
+  static EditorWindow *Of(const frmSequenceEditor *editor);
+
+  // IEditorWindow
+  QWidget *EditorWidget() override { return this; }
+  bool GetSequenceFile(const QString &sFilename, const QString &sPath) override;
+  bool Changed() const override;
+  bool Executing() const override;
+  bool UserValidated() const override;
+  void SaveFile(bool bSaveAs) override;
+  void Toolbox_ButtonClick(const QString &sKey, const QString &sToolTip) override;
+  void DoActivate() override;
+  void DoDeactivate() override;
+  void ResetEditor() override;
+  void ApplyPendingEdits() override;
+  std::shared_ptr<::CmdFields> oCmdFields() override;
+  QString GlobalValueList() const override;
+
+  // IValidationEditor
+  ::CmdFields &Document() override;
+  std::shared_ptr<::CmdFields> RunCmdFields() const override;
+  void setRunCmdFields(std::shared_ptr<::CmdFields> runList) override;
+  bool FileValid() const override;
+  bool HasScriptCmd() const override;
+  void UpdateFileValidation(qint16 state) override;
+  void setChanged(bool changed) override;
+  void SelectRoot() override;
+  void ShowNode(const QString &key) override;
+  bool ShowNodeInFile(const QString &path, const QString &key) override;
+
+  // HostEditor
+  std::shared_ptr<::CmdFields> CmdFields() const override;
+  void setExecuting(bool executing) override;
+  int Tag() const override;
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  frmMain &main_;
+  frmSequenceEditor *editor_ = nullptr;
+  bool ready_ = false;
+};

@@ -1,0 +1,449 @@
+#include "wiring/shellwiring.h"
+
+#include "addins.h"
+#include "cmdfields.h"
+#include "dialogs.h"
+#include "editor/editorhost.h"
+#include "editor/frmsequenceeditor.h"
+#include "hosts/frmaddin.h"
+#include "hosts/frmconfig.h"
+#include "hosts/frmrun.h"
+#include "hosts/hostshell.h"
+#include "iaddin.h"
+#include "icmds.h"
+#include "iconfig.h"
+#include "irun.h"
+#include "passwordcodec.h"
+#include "printout/frmprint.h"
+#include "shell/frmmain.h"
+#include "shell/frmtoolbox.h"
+#include "shell/hostactions.h"
+#include "shell/shellstrings.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/frmvalidate.h"
+#include "validation/runchain.h"
+#include "validation/singlecommandtest.h"
+#include "wiring/editorwindow.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <functional>
+
+namespace {
+
+// A password typed in a box that hides it. Scripted dialogs (tests,
+// automated runs) answer it like any input box.
+std::optional<QString> AskHidden(const QString &prompt, const QString &title) {
+  if (!dynamic_cast<QtDialogs *>(&Dialogs::Instance()))
+    return Dialogs::Instance().InputBox(prompt, title, QString());
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(prompt);
+  dialog.setTextEchoMode(QLineEdit::Password);
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  return dialog.textValue();
+}
+
+// Asks for the password of a locked file until the right one is typed or
+// the user cancels. Passwords are upper-case text.
+bool AskLockPassword(const QString &prompt, const std::function<bool(const QString &)> &tryPassword) {
+  const QString title = shell::Caption(4, QStringLiteral("File Locked"));
+  for (;;) {
+    const std::optional<QString> typed = AskHidden(prompt, title);
+    if (!typed)
+      return false;
+    if (tryPassword(typed->toUpper()))
+      return true;
+    MsgBox(shell::Caption(405, QStringLiteral("Invalid password entered.")), msgbox::OKOnly | msgbox::Exclamation,
+           title);
+  }
+}
+
+QMdiSubWindow *SubWindowOf(QWidget *window) {
+  return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the editor's host
+
+class ShellWiring::EditorHostImpl final : public IEditorHost {
+public:
+  EditorHostImpl(ShellWiring &wiring, frmMain &main) : wiring_(wiring), main_(main) {}
+
+  std::shared_ptr<ICmds> OrbelleCmds() override {
+    if (main_.oCmds())
+      return main_.oCmds();
+    if (!bare_)
+      bare_ = std::make_shared<ICmds>();
+    return bare_;
+  }
+  CmdFields &Clipboard() override {
+    if (!main_.oClipboard())
+      main_.setClipboard(std::make_shared<CmdFields>());
+    return *main_.oClipboard();
+  }
+  frmSequenceEditor *ToolboxParent() const override {
+    EditorWindow *window = wiring_.ActiveEditorWindow();
+    return window ? &window->Editor() : nullptr;
+  }
+  void SetToolboxParent(frmSequenceEditor *editor) override {
+    // An editor still being built is put in front by the main window once
+    // its window is in place.
+    if (!editor) {
+      if (main_.ToolBox())
+        main_.ToolBox()->SetParent(nullptr);
+    } else if (EditorWindow *window = EditorWindow::Of(editor)) {
+      main_.LoadToolBox().SetParent(window);
+    }
+  }
+  QIcon CommandImage(const QString &imageKey) override {
+    const frmToolBox *toolbox = main_.ToolBox();
+    return toolbox ? QIcon(toolbox->imgToolbox().value(imageKey)) : QIcon();
+  }
+  void BuildMRU(const QString &path, const QString &filename) override { main_.BuildMRU(path, filename); }
+  void RemoveLoadedForm(int tag) override {
+    if (tag > 0)
+      main_.RemoveLoadedForm(QString::number(tag));
+  }
+  void ShowPipettorName() override { main_.ShowPipettorName(); }
+  void EditCopy() override { main_.mnuEditCopy_Click(); }
+  void EditCut() override { main_.mnuEditCut_Click(); }
+  void EditPaste() override { main_.mnuEditPaste_Click(); }
+  void ShowEditPopup(const QStringList &commandKeys, bool none, const QPoint &globalPos) override {
+    // The Add items follow the toolbox's command buttons in order.
+    if (const frmToolBox *toolbox = main_.ToolBox()) {
+      int n = 0;
+      for (const ToolboxButton &button : toolbox->Buttons()) {
+        if (button.kind != ToolboxButton::Command)
+          continue;
+        if (QAction *item = main_.Menu(QStringLiteral("mnuEditpopupCommand_%1").arg(++n)))
+          item->setVisible(commandKeys.contains(button.key));
+      }
+    }
+    if (QAction *item = main_.Menu(QStringLiteral("mnuEditpopupCommand_100")))
+      item->setVisible(none);
+    main_.mnuEditpopup()->popup(globalPos);
+  }
+  bool AskEditPassword(frmSequenceEditor &editor) override {
+    const QString prompt = shell::Caption(
+        202, QStringLiteral("This file has an active edit lock. If you wish to edit it then you must provide the "
+                            "correct password. Select Cancel if you want to view the file in Read Only mode."));
+    return AskLockPassword(prompt,
+                           [&editor](const QString &typed) { return PasswordCodec::Verify(typed, editor.Password); });
+  }
+  void TestCommand(frmSequenceEditor &editor, const QString &key) override {
+    EditorWindow *window = EditorWindow::Of(&editor);
+    const std::shared_ptr<ICmds> cmds = main_.oCmds();
+    const std::shared_ptr<IRun> run = cmds ? cmds->Run() : nullptr;
+    if (!window || !run) {
+      wiring_.StatusMessage(QStringLiteral("The run plug-in is not installed: the command cannot be tested."));
+      return;
+    }
+    // The test reports in the editor's status bar.
+    if (const auto form = run->Form())
+      form->setFormParent(&editor);
+    singlecommandtest::TestCmd(*window, cmds, *run, key);
+  }
+  void EndTest(frmSequenceEditor &) override {
+    // The test ran to its end inside TestCommand; the run page goes back to
+    // the run window (when one is open) and its run list.
+    if (const std::shared_ptr<ICmds> cmds = main_.oCmds())
+      if (const std::shared_ptr<IRun> run = cmds->Run())
+        if (const auto form = run->Form()) {
+          FrmRun *window = wiring_.RunWindow();
+          form->setFormParent(window);
+          form->setCmdFields(window ? window->RunCmdFields() : nullptr);
+        }
+  }
+  void ShowHelp(qint32 helpContextId) override { main_.ShowHelp(helpContextId); }
+
+private:
+  ShellWiring &wiring_;
+  frmMain &main_;
+  std::shared_ptr<ICmds> bare_;
+};
+
+// ---------------------------------------------------------------- the host windows' shell
+
+class ShellWiring::ShellImpl final : public HostShell {
+public:
+  ShellImpl(ShellWiring &wiring, frmMain &main) : wiring_(wiring), main_(main) {}
+
+  QWidget *MainWindow() override { return main_.mdiArea(); }
+  HostEditor *ActiveEditor() override { return wiring_.ActiveEditorWindow(); }
+  std::shared_ptr<::CmdTemplates> CmdTemplates() override {
+    return main_.oCmds() ? main_.oCmds()->CmdTemplates() : nullptr;
+  }
+  void SetPanel(const QString &key, const QString &text) override { main_.SetPanel(key, text); }
+  void ActiveFormChange(int tag) override {
+    if (tag > 0)
+      main_.ActiveFormChange(QString::number(tag));
+    // The editor takes the focus; an open run window stays in sight above it.
+    if (FrmRun *run = wiring_.RunWindow())
+      if (QMdiSubWindow *sub = SubWindowOf(run); sub && sub->isVisible())
+        sub->raise();
+  }
+  void ShowPipettorName() override { main_.ShowPipettorName(); }
+  void RemoveLoadedForm(int tag) override {
+    if (tag > 0)
+      main_.RemoveLoadedForm(QString::number(tag));
+  }
+  void EnableMainWindow(bool enabled) override {
+    main_.menuBar()->setEnabled(enabled);
+    main_.tbrToolbar()->setEnabled(enabled);
+    if (frmToolBox *toolbox = main_.ToolBox())
+      toolbox->setButtonsEnabled(enabled);
+    wiring_.Chain().setRunInProgress(!enabled);
+  }
+  void GetGlobalValues(bool run) override {
+    RunChain &chain = wiring_.Chain();
+    chain.setDoValidate(true);
+    chain.setDoRun(run);
+    chain.GetGlobalValues(true);
+  }
+  void RunStart() override { wiring_.Chain().mnuRunStart_Click(); }
+  void ShowHelpTopic(int contextId) override { main_.ShowHelp(contextId); }
+  void EnablePrintSetup(bool enabled) override {
+    if (QAction *item = main_.Menu(QStringLiteral("mnuFilePrintSetUp")))
+      item->setEnabled(enabled);
+  }
+
+private:
+  ShellWiring &wiring_;
+  frmMain &main_;
+};
+
+// ---------------------------------------------------------------- the run chain's host
+
+namespace {
+
+class RunHostAdapter final : public IRunHost {
+public:
+  explicit RunHostAdapter(QPointer<FrmRun> &window, ShellWiring &wiring) : window_(window), wiring_(wiring) {}
+  void setSkipPreValidate(bool skip) override {
+    if (window_)
+      window_->setSkipPreValidate(skip);
+  }
+  void setRunCmdFields(std::shared_ptr<CmdFields> runList) override {
+    if (window_)
+      window_->setRunCmdFields(runList);
+  }
+  void ClearStatus() override {
+    if (window_)
+      window_->SetStatusText(QString());
+  }
+  void ShowHost() override {
+    if (!window_)
+      return;
+    if (QMdiSubWindow *sub = SubWindowOf(window_)) {
+      sub->show();
+      sub->raise();
+      if (QMdiArea *area = sub->mdiArea())
+        area->setActiveSubWindow(sub);
+    }
+    window_->show();
+    window_->raise();
+  }
+
+private:
+  QPointer<FrmRun> &window_;
+  ShellWiring &wiring_;
+};
+
+} // namespace
+
+class ShellWiring::ChainHostImpl final : public IRunChainHost {
+public:
+  ChainHostImpl(ShellWiring &wiring, frmMain &main, QPointer<FrmRun> &runWindow)
+      : wiring_(wiring), main_(main), runHost_(runWindow, wiring) {}
+
+  IValidationEditor *ActiveEditor() override { return wiring_.ActiveEditorWindow(); }
+  void AskRunLockPassword(IRunLockParent &parent) override {
+    const QString prompt = shell::Caption(
+        203, QStringLiteral("This file has an active run lock. If you wish to run it then you must provide the "
+                            "correct password. Select Cancel to abort the run."));
+    main_.UserValidated =
+        AskLockPassword(prompt, [&parent](const QString &typed) { return parent.TryPassword(typed); });
+  }
+  IRunHost *OpenRunHost() override { return wiring_.OpenRunWindow() ? &runHost_ : nullptr; }
+  void ActivateEditor(IValidationEditor *editor) override {
+    if (auto *window = dynamic_cast<EditorWindow *>(editor))
+      main_.ActiveFormChange(QString::number(window->Tag()));
+  }
+
+private:
+  ShellWiring &wiring_;
+  frmMain &main_;
+  RunHostAdapter runHost_;
+};
+
+// ---------------------------------------------------------------- the wiring
+
+ShellWiring::ShellWiring(frmMain &main)
+    : QObject(&main), main_(main), editorHost_(std::make_unique<EditorHostImpl>(*this, main)),
+      shell_(std::make_unique<ShellImpl>(*this, main)),
+      chainHost_(std::make_unique<ChainHostImpl>(*this, main, runWindow_)) {
+  setObjectName(QStringLiteral("ShellWiring"));
+}
+
+ShellWiring::~ShellWiring() {
+  // The chain's windows go before the hosts they call.
+  chain_.reset();
+}
+
+ShellWiring &ShellWiring::Of(frmMain &main) {
+  if (auto *wiring = main.findChild<ShellWiring *>(QStringLiteral("ShellWiring"), Qt::FindDirectChildrenOnly))
+    return *wiring;
+  return *new ShellWiring(main);
+}
+
+IEditorHost &ShellWiring::EditorHost() { return *editorHost_; }
+HostShell &ShellWiring::Shell() { return *shell_; }
+IRunChainHost &ShellWiring::ChainHost() { return *chainHost_; }
+
+RunChain &ShellWiring::Chain() {
+  if (!chain_) {
+    const std::shared_ptr<ICmds> cmds = main_.oCmds();
+    chain_ = std::make_unique<RunChain>(*chainHost_, cmds, cmds ? cmds->Run() : nullptr, nullptr);
+    connect(chain_.get(), &RunChain::hostWindowOpened, this, [this](QWidget *window) { ShowInMain(window); });
+    connect(chain_.get(), &RunChain::actionsEnabledChanged, this, [this](bool enabled) {
+      for (const char *name : {"mnuRunStart", "mnuRunValidateFile"})
+        if (QAction *item = main_.Menu(QLatin1String(name)))
+          item->setEnabled(enabled);
+      for (const char *key : {"_12", "_13"})
+        if (QAction *button = main_.ToolbarButton(QLatin1String(key)))
+          button->setEnabled(enabled);
+    });
+  }
+  return *chain_;
+}
+
+FrmRun *ShellWiring::RunWindow() const { return runWindow_; }
+FrmPrint *ShellWiring::PrintPreviewWindow() const { return preview_; }
+
+EditorWindow *ShellWiring::ActiveEditorWindow() const { return dynamic_cast<EditorWindow *>(main_.ActiveEditor()); }
+
+void ShellWiring::StatusMessage(const QString &text) { main_.statusBar()->showMessage(text, 8000); }
+
+int ShellWiring::ShowInMain(QWidget *window, bool show) {
+  const QString key = main_.RegisterWindow(window);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  if (QMdiSubWindow *sub = SubWindowOf(window)) {
+    // A window that closes itself (OK, a new pass) takes its frame along.
+    connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
+    sub->setWindowTitle(window->windowTitle());
+    sub->adjustSize();
+    const QRect area = main_.mdiArea()->viewport()->rect();
+    sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+    if (show) {
+      sub->show();
+      main_.mdiArea()->setActiveSubWindow(sub);
+    }
+  }
+  return key.toInt();
+}
+
+FrmRun *ShellWiring::OpenRunWindow() {
+  if (runWindow_ && runWindow_->Busy())
+    return runWindow_;
+  if (runWindow_) {
+    QMdiSubWindow *sub = SubWindowOf(runWindow_);
+    if (!(sub ? sub->close() : runWindow_->close()))
+      return nullptr;
+    delete runWindow_.data();
+  }
+  auto *window = new FrmRun(shell_.get(), main_.oCmds());
+  runWindow_ = window;
+  window->setTag(ShowInMain(window, false));
+  return window;
+}
+
+// ---------------------------------------------------------------- menu items
+
+void ShellWiring::PrintPreview() {
+  EditorWindow *editor = ActiveEditorWindow();
+  if (!editor)
+    return;
+  const std::shared_ptr<ICmds> cmds = main_.oCmds();
+  auto *preview = new FrmPrint(shell_.get(), editor->oCmdFields(), cmds ? cmds->CmdTemplates() : nullptr);
+  preview_ = preview;
+  preview->setTag(ShowInMain(preview, false));
+  // The preview takes the whole document area, so a page is seen at once.
+  if (QMdiSubWindow *sub = SubWindowOf(preview)) {
+    sub->setGeometry(main_.mdiArea()->viewport()->rect());
+    sub->show();
+    main_.mdiArea()->setActiveSubWindow(sub);
+  }
+  shell_->EnablePrintSetup(true);
+  preview->DoPreview();
+}
+
+void ShellWiring::PrintSetUp() {
+  // The printer is the open preview's.
+  if (preview_)
+    preview_->DoPrinterSetUp();
+  else
+    PrintPreview();
+}
+
+void ShellWiring::Options() {
+  const std::shared_ptr<ICmds> cmds = main_.oCmds();
+  const std::shared_ptr<IConfig> config = cmds ? cmds->Config() : nullptr;
+  if (!config || !config->Form()) {
+    StatusMessage(QStringLiteral("The configuration plug-in is not installed."));
+    return;
+  }
+  auto *window = new FrmConfig(shell_.get(), cmds);
+  window->setTag(ShowInMain(window));
+}
+
+void ShellWiring::AddIn(int n) {
+  const std::shared_ptr<ICmds> cmds = main_.oCmds();
+  const auto addIns = cmds ? cmds->AddIns() : nullptr;
+  const auto addIn = addIns && n >= 1 && n <= addIns->Count() ? addIns->Item(n) : nullptr;
+  const auto form = addIn ? addIn->Form() : nullptr;
+  if (!form) {
+    StatusMessage(QStringLiteral("The add-in could not be opened."));
+    return;
+  }
+  auto *window = new FrmAddIn(shell_.get(), cmds);
+  window->setWindowTitle(addIn->Caption());
+  window->setTag(ShowInMain(window, false));
+  window->setAddInForm(form);
+  if (QMdiSubWindow *sub = SubWindowOf(window)) {
+    sub->adjustSize();
+    sub->show();
+    main_.mdiArea()->setActiveSubWindow(sub);
+  }
+}
+
+void ShellWiring::RunStart() { Chain().mnuRunStart_Click(); }
+void ShellWiring::ValidateFile() { Chain().mnuRunValidateFile_Click(); }
+
+// ---------------------------------------------------------------- registration
+
+namespace wiring {
+
+void Register() {
+  SetEditorWindowFactory(
+      [](frmMain &main) -> IEditorWindow * { return new EditorWindow(ShellWiring::Of(main).EditorHost(), main); });
+  ShellHostActions actions;
+  actions.PrintPreview = [](frmMain &main) { ShellWiring::Of(main).PrintPreview(); };
+  actions.PrintSetUp = [](frmMain &main) { ShellWiring::Of(main).PrintSetUp(); };
+  actions.Options = [](frmMain &main) { ShellWiring::Of(main).Options(); };
+  actions.AddIn = [](frmMain &main, int n) { ShellWiring::Of(main).AddIn(n); };
+  actions.RunStart = [](frmMain &main) { ShellWiring::Of(main).RunStart(); };
+  actions.ValidateFile = [](frmMain &main) { ShellWiring::Of(main).ValidateFile(); };
+  SetShellHostActions(std::move(actions));
+}
+
+} // namespace wiring
