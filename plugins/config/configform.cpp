@@ -159,11 +159,13 @@ void frmConfig::BuildPage() {
   auto *portLayout = new QGridLayout(fraPort);
   portLayout->addWidget(AddFieldLabel(fraPort, 3, QStringLiteral("Serial Port")), 0, 0);
   txtComPort_ = AddBox(fraPort, QStringLiteral("txtComPort"), false);
+  txtComPort_->setMaximumWidth(80);
   portLayout->addWidget(txtComPort_, 0, 1);
   portLayout->addWidget(AddUpDown(fraPort, QStringLiteral("UpDownComPort"), txtComPort_, 1, 1, 256), 0, 2);
   portLayout->addWidget(AddFieldLabel(fraPort, 8, QStringLiteral("Send delay")), 1, 0);
   txtTimeout_ = AddBox(fraPort, QStringLiteral("txtTimeout"), false);
   txtTimeout_->setText(QStringLiteral("25"));
+  txtTimeout_->setMaximumWidth(80);
   portLayout->addWidget(txtTimeout_, 1, 1);
   portLayout->addWidget(AddUpDown(fraPort, QStringLiteral("UpDownTimeout"), txtTimeout_, 25, 0, 5000), 1, 2);
   portLayout->addWidget(AddFieldLabel(fraPort, 9, QStringLiteral("milliseconds")), 1, 3);

@@ -197,7 +197,15 @@ TEST_F(InstrumentTest, JogBeyondALimitIsRefusedAndSendsNothing) {
 TEST_F(InstrumentTest, StopDuringADelayedMoveSkipsTheRest) {
   Start(QStringLiteral("on \"MOVE Y *\" delay 1500\n"));
   form->LoadDefaults();
-  QTimer::singleShot(300, [this] { Click(16); });
+  // Stop is pressed while the delayed reply is awaited.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [this, &watch] {
+    if (sim.ReceivedLines().contains(QStringLiteral("MOVE Y 2000"))) {
+      watch.stop();
+      Click(16);
+    }
+  });
+  watch.start(20);
   Click(2);
   EXPECT_THAT(Moves(), ElementsAre("HOME ALL", "MOVE X 1000", "MOVE Y 2000"));
   // The close guard holds until the interrupted button's work is over.
