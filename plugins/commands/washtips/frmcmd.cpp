@@ -7,6 +7,7 @@
 #include "imagecombo.h"
 #include "inihelper.h"
 #include "listhelpers.h"
+#include "optionpair.h"
 #include "pumprecords.h"
 #include "recordreaders.h"
 #include "runstate.h"
@@ -111,7 +112,6 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::WashTips, WashTipsStrings()) {
   // choose neither.
   optPredefinedHeight_ = new QRadioButton(frame);
   optPredefinedHeight_->setObjectName(QStringLiteral("optPredefinedHeight"));
-  optPredefinedHeight_->setAutoExclusive(false);
   optPredefinedHeight_->setChecked(true);
   cboAspirateHeight_ = new ImageCombo(frame);
   combo(cboAspirateHeight_, "cboAspirateHeight");
@@ -124,7 +124,6 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::WashTips, WashTipsStrings()) {
 
   optSpecificHeight_ = new QRadioButton(frame);
   optSpecificHeight_->setObjectName(QStringLiteral("optSpecificHeight"));
-  optSpecificHeight_->setAutoExclusive(false);
   txtZAxisOffset_ = edit("txtZAxisOffset", "");
   auto *specific = new QHBoxLayout;
   specific->addWidget(optSpecificHeight_);
@@ -198,17 +197,10 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::WashTips, WashTipsStrings()) {
     EnableBlowOutControls();
     MarkModified();
   });
-  // A click on a chosen option keeps it chosen; choosing one clears the other.
-  for (QRadioButton *option : {optPredefinedHeight_, optSpecificHeight_}) {
-    QRadioButton *other = option == optPredefinedHeight_ ? optSpecificHeight_ : optPredefinedHeight_;
-    QObject::connect(option, &QRadioButton::clicked, frame, [option] { option->setChecked(true); });
-    QObject::connect(option, &QRadioButton::toggled, frame, [this, other](bool on) {
-      if (on)
-        other->setChecked(false);
-      EnableHeightControls();
-      MarkModified();
-    });
-  }
+  KeepOptionsApart(optPredefinedHeight_, optSpecificHeight_, frame, [this] {
+    EnableHeightControls();
+    MarkModified();
+  });
   QObject::connect(hsbSpeed_, &QSlider::valueChanged, frame, [this] {
     ShowSpeedText();
     MarkModified();
