@@ -143,6 +143,31 @@ TEST_F(WashTipsForm, TheLocationDecidesTheDispenseListAndWhichReservoirControlsA
   EXPECT_EQ(reservoirControls(), std::vector<bool>(7, false));
 }
 
+TEST_F(WashTipsForm, ALaterLocationWashesIntoTheChimneysWithoutAChoice) {
+  ReplaceInIni("Item4=STAGE2,\"Stage 2\"", "Item4=RESERVOIR,\"Reservoir 2\"");
+  NewCommand();
+  form->GetFields(doc, "WASHTIPS.1");
+  control<QComboBox>("cboAspirateLocation")->setCurrentIndex(2);
+  EXPECT_EQ(control<QComboBox>("cboDispenseLocation")->currentText(), "Into wash chimneys");
+  EXPECT_FALSE(control<QComboBox>("cboDispenseLocation")->isEnabled());
+  EXPECT_TRUE(control<QComboBox>("cboVesselType")->isEnabled());
+}
+
+TEST_F(WashTipsForm, WithoutWashPositionsNothingIsListedAndTheCommandCannotPass) {
+  ReplaceInIni("Item1=TIPWASH", "Item1=PARK");
+  ReplaceInIni("Item2=RESERVOIR", "Item2=PARK2");
+  const auto record = NewCommand();
+  EXPECT_EQ(record->Value("cboAspirateLocation"), "");
+  form->GetFields(doc, "WASHTIPS.1");
+  EXPECT_FALSE(control<QComboBox>("cboVesselType")->isEnabled());
+  EXPECT_FALSE(control<QSlider>("hsbSpeed")->isEnabled());
+  record->SetValue("VALIDATE:Register1", Short(1));
+  record->SetValue("VALIDATE:Register2", Short(1));
+  record->SetValue("txtVolume", 50.0);
+  EXPECT_FALSE(form->ValidateFields(*record, true));
+  EXPECT_EQ(record->FailText, "Aspirate location \"\" is not available\r\n");
+}
+
 TEST_F(WashTipsForm, TheCycleCountIsRoundedHalfUpWithoutItsSign) {
   const auto record = NewCommand();
   form->GetFields(doc, "WASHTIPS.1");
