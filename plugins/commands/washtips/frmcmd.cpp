@@ -10,7 +10,6 @@
 #include "optionpair.h"
 #include "pumprecords.h"
 #include "recordreaders.h"
-#include "runstate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +20,6 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include <cmath>
 
 namespace washtips {
 
