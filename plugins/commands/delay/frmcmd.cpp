@@ -7,6 +7,7 @@
 #include "formlanguage.h"
 #include "inihelper.h"
 #include "listhelpers.h"
+#include "optionpair.h"
 #include "runstate.h"
 
 #include <QCheckBox>
@@ -57,7 +58,6 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, DelayStrings()) {
   // so the two are kept apart by hand rather than by Qt's exclusive group.
   optDelay_ = new QRadioButton(frame);
   optDelay_->setObjectName(QStringLiteral("optDelay"));
-  optDelay_->setAutoExclusive(false);
   optDelay_->setChecked(true);
   txtSeconds_ = new QLineEdit(QStringLiteral("1"), frame);
   txtSeconds_->setObjectName(QStringLiteral("txtSeconds"));
@@ -73,7 +73,6 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, DelayStrings()) {
   chkAlarm_->setObjectName(QStringLiteral("chkAlarm"));
   optPressKey_ = new QRadioButton(frame);
   optPressKey_->setObjectName(QStringLiteral("optPressKey"));
-  optPressKey_->setAutoExclusive(false);
   txtUserMessage_ = new QPlainTextEdit(frame);
   txtUserMessage_->setObjectName(QStringLiteral("txtUserMessage"));
 
@@ -89,17 +88,10 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, DelayStrings()) {
   grid->addWidget(txtUserMessage_, 4, 0, 1, 6);
   grid->setColumnStretch(5, 1);
 
-  // A click on a chosen option keeps it chosen; choosing one clears the other.
-  for (QRadioButton *option : {optDelay_, optPressKey_}) {
-    QRadioButton *other = option == optDelay_ ? optPressKey_ : optDelay_;
-    QObject::connect(option, &QRadioButton::clicked, frame, [option] { option->setChecked(true); });
-    QObject::connect(option, &QRadioButton::toggled, frame, [this, other](bool on) {
-      if (on)
-        other->setChecked(false);
-      EnableDelayControls();
-      MarkModified();
-    });
-  }
+  KeepOptionsApart(optDelay_, optPressKey_, frame, [this] {
+    EnableDelayControls();
+    MarkModified();
+  });
   QObject::connect(chkAlarm_, &QCheckBox::toggled, frame, [this] { MarkModified(); });
   QObject::connect(txtSeconds_, &QLineEdit::textChanged, frame, [this] { MarkModified(); });
   QObject::connect(txtUserMessage_, &QPlainTextEdit::textChanged, frame, [this] { MarkModified(); });
