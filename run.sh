@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Orbelle on a ready default
 # configuration: the data folder is filled from resources/ the first time.
+#
+# Without an instrument: when Orbelle.ini names no device for port 1 (or
+# names the simulator's own link), the simulated instrument pellion-sim is
+# started on a pseudo-terminal, port 1 is pointed at it, and it stops again
+# with the program. Name a real device as [Ports] COM1 to use an instrument.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -10,4 +15,34 @@ mkdir -p "$data"
 [ -f "$data/Orbelle.ini" ] || cp resources/Orbelle.ini "$data/Orbelle.ini"
 cp resources/Pellion.ini.new "$data/Pellion.new"
 export ORBELLE_DATA_DIR="$data"
-exec build/release/bin/Orbelle "$@"
+
+simlink="$data/pellion-sim.tty"
+# The device Orbelle.ini names for port 1 ([Ports] COM1), "" when none.
+port1="$(awk -F= '
+  /^[[:space:]]*\[/ { ports = (tolower($0) ~ /^[[:space:]]*\[ports\]/) ; next }
+  ports && tolower($1) ~ /^[[:space:]]*com1[[:space:]]*$/ { sub(/^[^=]*=[[:space:]]*/, ""); print; exit }
+' "$data/Orbelle.ini")"
+
+if [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
+  if [ -z "$port1" ]; then
+    # Port 1 is the simulator's from now on (until a real device is named).
+    awk -v link="$simlink" '
+      { print }
+      /^[[:space:]]*\[[Pp][Oo][Rr][Tt][Ss]\]/ && !done { print "COM1=" link; done = 1 }
+      END { if (!done) { print ""; print "[Ports]"; print "COM1=" link } }
+    ' "$data/Orbelle.ini" > "$data/Orbelle.ini.new" && mv "$data/Orbelle.ini.new" "$data/Orbelle.ini"
+  fi
+  build/release/bin/pellion-sim --link "$simlink" --state "$data/pellion-sim.state" > "$data/pellion-sim.out" &
+  sim=$!
+  stop_sim() { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; }
+  trap stop_sim EXIT
+  trap 'exit 130' INT TERM HUP
+  for _ in $(seq 50); do
+    grep -q '^ready ' "$data/pellion-sim.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  echo "Simulated instrument on $simlink (state in $data/pellion-sim.state)"
+  build/release/bin/Orbelle "$@"
+else
+  exec build/release/bin/Orbelle "$@"
+fi

@@ -1,46 +1,69 @@
 #include "appdata.h"
-#include "cmdtemplates.h"
-#include "componentfactory.h"
-#include "icmds.h"
-#include "inihelper.h"
+#include "shell/commandline.h"
+#include "shell/frmmain.h"
+#include "shell/frmtoolbox.h"
+#include "shell/singleinstance.h"
+#include "shell/startup.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+
+namespace {
+
+// With ORBELLE_STARTUP_REPORT set to a file name, the program writes what it
+// shows once start-up is over and ends: the start-up test reads it.
+void ReportStartupAndQuit(const frmMain &main, const QString &path) {
+  QFile report(path);
+  if (report.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const frmToolBox *toolbox = main.ToolBox();
+    int buttons = 0;
+    if (toolbox)
+      for (const ToolboxButton &button : toolbox->Buttons())
+        buttons += button.kind == ToolboxButton::Command ? 1 : 0;
+    report.write(QStringLiteral("main=%1\ntoolbox=%2\ncommands=%3\n")
+                     .arg(main.isVisible() ? 1 : 0)
+                     .arg(toolbox && toolbox->isVisible() ? 1 : 0)
+                     .arg(buttons)
+                     .toUtf8());
+  }
+  QCoreApplication::exit(0);
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orbelle"));
+  const QStringList arguments = QApplication::arguments().mid(1);
 
-  IniHelper ini;
-  const QString module = ini.ReadValue(QStringLiteral("Objects"), QStringLiteral("Connect"),
-                                       AppDataFile(QStringLiteral("Orbelle.ini")), QStringLiteral("Pellion"));
-  // Without a driver the bare ICmds stands in, so every call through it
-  // simply answers empty values.
-  auto driver = ComponentFactory::CreateAs<ICmds>(module + QStringLiteral(".Connect"));
-  const bool loaded = driver != nullptr;
-  if (!driver)
-    driver = std::make_shared<ICmds>();
+  SingleInstance instance(GetAppDataFolder());
+  if (!GetAppDataFolder().isEmpty() && !instance.TryBecomePrimary()) {
+    // Another Orbelle works on this data folder: it opens our file.
+    const CommandLine line = ParseCommandLine(arguments);
+    if (line.file.isEmpty())
+      return 0;
+    const QString file = QFileInfo(line.file).absoluteFilePath();
+    if (instance.SendFile(file))
+      return 0;
+    std::fprintf(stderr, "Orbelle is running but did not answer; %s was not opened.\n", qPrintable(file));
+    return 1;
+  }
 
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Orbelle"));
-  const auto templates = driver->CmdTemplates();
-  auto *label = new QLabel(loaded ? QStringLiteral("Instrument driver %1 %2 loaded with %3 commands.")
-                                        .arg(driver->Caption(), driver->Version())
-                                        .arg(templates ? templates->Count() : 0)
-                                  : QStringLiteral("Instrument driver %1 not found.").arg(module));
-  label->setAlignment(Qt::AlignCenter);
-  window.setCentralWidget(label);
-  window.statusBar()->showMessage(GetAppDataFolder());
-  window.resize(800, 600);
-  window.show();
-  const int result = app.exec();
+  StartupOptions options;
+  options.arguments = arguments;
+  std::unique_ptr<frmMain> window = StartOrbelle(options);
+  QObject::connect(&instance, &SingleInstance::FileRequested, window.get(), [&window](const QString &file) {
+    window->OpenSequenceFile(file);
+    window->raise();
+    window->activateWindow();
+  });
 
-  // The templates go before the driver that made them.
-  if (templates)
-    while (templates->Count() > 0)
-      templates->Remove(1);
-  driver.reset();
-  return result;
+  const QString report = qEnvironmentVariable("ORBELLE_STARTUP_REPORT");
+  if (!report.isEmpty())
+    QTimer::singleShot(0, window.get(), [&window, report] { ReportStartupAndQuit(*window, report); });
+  return app.exec();
 }

@@ -13,8 +13,10 @@
 #include "machinecontrol.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +103,59 @@ void BM_SendCommandFullPortLog(benchmark::State &state) { SendCommands(state, "F
 
 BENCHMARK(BM_SendCommand)->Iterations(kCommands)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SendCommandFullPortLog)->Iterations(kCommands)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void PointPortAt(const QString &path) {
+  IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM7"), AppDataFile(QStringLiteral("Orbelle.ini")),
+                         path);
+}
+
+// Opening a port whose device does not exist, then a command on it.
+void BM_MissingPortFails(benchmark::State &state) {
+  PointPortAt(AppDataFile(QStringLiteral("no-such-tty")));
+  qint64 wrongOutcomes = 0;
+  for (auto _ : state) {
+    MachineControl link;
+    link.setPortOpen(true);
+    link.setAbort(false);
+    if (link.SendCommand(kCommand) || !link.Status().toString().contains(QStringLiteral("no-such-tty")))
+      ++wrongOutcomes;
+  }
+  PointPortAt(bench->sim.LinkPath());
+  if (wrongOutcomes)
+    state.SkipWithError("a command on a missing port did not fail naming the port");
+}
+
+// The instrument killed while a command waits for its (held back) reply:
+// the time from the kill until the command has failed.
+void BM_PortRemovedDuringCommand(benchmark::State &state) {
+  qint64 wrongOutcomes = 0;
+  for (auto _ : state) {
+    SimProcess sim;
+    if (!sim.Start(QStringLiteral("on \"POS Z\" delay 20000\n"))) {
+      state.SkipWithError("pellion-sim did not start");
+      break;
+    }
+    PointPortAt(sim.LinkPath());
+    MachineControl link;
+    link.setPortOpen(true);
+    QElapsedTimer sinceKill;
+    QTimer::singleShot(50, [&] {
+      sinceKill.start();
+      sim.Process()->kill();
+    });
+    const bool sent = link.SendCommand(QStringLiteral("POS Z"));
+    state.SetIterationTime(sinceKill.isValid() ? static_cast<double>(sinceKill.nsecsElapsed()) * 1e-9 : 0.0);
+    if (sent || !sinceKill.isValid() || !link.Status().toString().contains(sim.LinkPath()))
+      ++wrongOutcomes;
+    sim.Stop();
+  }
+  PointPortAt(bench->sim.LinkPath());
+  if (wrongOutcomes)
+    state.SkipWithError("a command on a removed port did not fail naming the port");
+}
+
+BENCHMARK(BM_MissingPortFails)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PortRemovedDuringCommand)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 bool Prepare(Bench &b) {
   const QByteArray ini = "[Settings_Communication]\r\nComPort=7\r\nTimeout=25\r\n"

@@ -68,6 +68,19 @@ bool applySettings(QSerialPort &port, const LineSettings &s) {
 
 SerialPort::SerialPort(QObject *parent) : QObject(parent), port_(std::make_unique<QSerialPort>()) {
   connect(port_.get(), &QSerialPort::readyRead, this, [this] { emit OnComm(ReceiveEvent); });
+  // A device that goes away while open is closed at once, so that nothing
+  // waits on it, and reported. A hung-up line shows as a read that finds
+  // nothing although the line was reported readable.
+  connect(port_.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+    const bool lost =
+        error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
+    if (!lost || !port_->isOpen())
+      return;
+    errorText_ = error == QSerialPort::ReadError ? QStringLiteral("the line was hung up or the device removed")
+                                                 : port_->errorString();
+    port_->close();
+    emit Failed(errorText_);
+  });
 }
 
 SerialPort::~SerialPort() {
@@ -111,18 +124,28 @@ bool SerialPort::setPortOpen(bool open) {
   if (port_->isOpen())
     return true;
   const QString path = DevicePath(portNumber_);
-  if (path.isEmpty())
+  if (path.isEmpty()) {
+    errorText_ = QStringLiteral("no device for port number %1").arg(portNumber_);
     return false;
+  }
   port_->setPortName(path);
   if (const auto parsed = parseSettings(settings_))
     applySettings(*port_, *parsed);
-  if (!port_->open(QIODevice::ReadWrite))
+  errorText_.clear();
+  if (!port_->open(QIODevice::ReadWrite)) {
+    errorText_ = port_->errorString();
     return false;
+  }
   applyControlLines();
   return true;
 }
 
 bool SerialPort::PortOpen() const { return port_->isOpen(); }
+
+QString SerialPort::DeviceName() const {
+  const QString path = DevicePath(portNumber_);
+  return path.isEmpty() ? QStringLiteral("COM%1").arg(portNumber_) : path;
+}
 
 void SerialPort::setDTREnable(bool on) {
   dtr_ = on;
@@ -165,8 +188,10 @@ void SerialPort::ClearInBuffer() {
 bool SerialPort::Output(const QByteArray &bytes) {
   if (!port_->isOpen())
     return false;
-  if (port_->write(bytes) != bytes.size())
+  if (port_->write(bytes) != bytes.size()) {
+    errorText_ = port_->errorString();
     return false;
+  }
   port_->flush();
   return true;
 }

@@ -51,6 +51,10 @@ public:
 
   bool setPortOpen(bool open);
   bool PortOpen() const;
+  // The device the port number stands for ("COM<n>" when it has none).
+  QString DeviceName() const;
+  // The system's reason for the last failure of the port ("" when none).
+  QString ErrorText() const { return errorText_; }
 
   // The DTR and RTS lines while the port is open (a pseudo-terminal has
   // none; that is passed over).
@@ -74,6 +78,9 @@ public:
 
 signals:
   void OnComm(int event);
+  // The device failed while open (removed, hung up): the port has been
+  // closed. The reason is the system's.
+  void Failed(const QString &reason);
 
 private:
   void applyControlLines();
@@ -84,4 +91,5 @@ private:
   bool dtr_ = false;
   bool rts_ = false;
   int outBufferSize_ = 0;
+  QString errorText_;
 };

@@ -5,12 +5,12 @@
 #include "machinecontrol.h"
 
 #include "conversions.h"
+#include "dialogs.h"
 #include "icmds.h"
 #include "messagerouter.h"
 #include "recordreaders.h"
 #include "serialport.h"
 #include "showmessagedialogue.h"
-#include "dialogs.h"
 #include "waiting.h"
 
 #include <QElapsedTimer>
@@ -61,6 +61,9 @@ int MachineControl::Ask(const QString &prompt, int buttons, const QString &title
 }
 
 bool MachineControl::SendCommand(const QString &sCmd, QString *sData, bool /*bWaitForResponse*/) {
+  // The waits below let window events through, and one of them may release
+  // the last reference to this link.
+  const auto keepAlive = weak_from_this().lock();
   const QString command = sCmd;
   bool result = false;
   const CommandSettings settings = SettingsFor(command);
@@ -70,11 +73,14 @@ bool MachineControl::SendCommand(const QString &sCmd, QString *sData, bool /*bWa
   // Whether the exchange went wrong in a way that makes the command fail
   // although no pause or refusal was reported.
   bool failed = false;
+  bool notSent = false;
   QString raw;
   if (command != u"RESUME") {
     const FrameResult frame = SendFrame(command, settings);
     raw = frame.reply;
-    port_->ClearInBuffer();
+    notSent = frame.notSent;
+    // Whatever came in meanwhile is taken in (and acknowledged) now.
+    ReadPending();
     if (!frame.answered) {
       failed = true;
       if (frame.acked && !abort_)
@@ -85,7 +91,7 @@ bool MachineControl::SendCommand(const QString &sCmd, QString *sData, bool /*bWa
       TrackAxisTargets(command);
   }
 
-  if (!settings.IsQuery && !abort_) {
+  if (!settings.IsQuery && !abort_ && !notSent) {
     const MotionEnd motion = WaitForMotionEnd(command, settings.ReplyTimeoutMs);
     if (motion != MotionEnd::Done) {
       raw = status_.toString();
@@ -305,6 +311,7 @@ void MachineControl::TrackAxisTargets(const QString &command) {
 }
 
 void MachineControl::ResetDevice(const QString & /*sXaxis*/) {
+  const auto keepAlive = weak_from_this().lock();
   LoadRecords();
   const CurrentRecords &r = Records();
   QStringList lines;

@@ -11,8 +11,6 @@
 #include "serialport.h"
 #include "waiting.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 
 namespace {
@@ -25,6 +23,11 @@ constexpr char kACK = '\x06';
 constexpr int kAckWaitMs = 3000;
 constexpr int kMaxSends = 4;
 
+// After a fault, the line must have been quiet this long before the next
+// frame goes out: whatever the instrument still had to say about an earlier
+// command has arrived by then and been dropped.
+constexpr int kSettleMs = 200;
+
 // Receive and transmit buffer sizes of the port.
 constexpr int kInBufferSize = 5192;
 constexpr int kOutBufferSize = 2048;
@@ -34,6 +37,19 @@ const QString kRx = QStringLiteral("  Rx\t");
 const QString kErr = QStringLiteral("Err \t");
 
 QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+
+QByteArray framed(const QByteArray &text) { return QByteArray(1, kSTX) + text + QByteArray(1, kETX); }
+
+// Characters of a command that cannot go into a frame: the control
+// characters (STX and ETX among them would split it into frames of their
+// own) and anything outside the single-byte character set.
+bool sendable(QChar c) { return c.unicode() <= 0xff && c.category() != QChar::Other_Control; }
+
+QString describeCharacter(QChar c) {
+  if (c.unicode() <= 0xff)
+    return QStringLiteral("ASCII(%1)").arg(c.unicode());
+  return QStringLiteral("U+%1").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+}
 
 // The reply text: every non-empty line followed by CR LF. A reply that is
 // only its "END" message reads "END" and a line end.
@@ -49,9 +65,10 @@ QString joinReply(const QStringList &lines) {
 
 } // namespace
 
-MachineControl::MachineControl()
-    : iniFile_(DefaultInstrumentFile()), port_(std::make_unique<SerialPort>()) {
+MachineControl::MachineControl() : iniFile_(DefaultInstrumentFile()), port_(std::make_unique<SerialPort>()) {
   QObject::connect(port_.get(), &SerialPort::OnComm, port_.get(), [this](int event) { OnComm(event); });
+  QObject::connect(port_.get(), &SerialPort::Failed, port_.get(),
+                   [this](const QString &reason) { OnPortFailed(reason); });
   port_->setPortOpen(false);
   ApplyCommunicationSettings();
 
@@ -60,6 +77,7 @@ MachineControl::MachineControl()
   const QByteArray mask = comm.InputMask.toLatin1() + QByteArray(1, kSTX) + QByteArray(1, kACK) + QByteArray(1, kETX);
   for (const char c : mask)
     inputMask_.set(static_cast<uchar>(c));
+  lastReceived_.start();
 
   LoadRecords();
   statusRules_.Load(ini_, PellionIni());
@@ -117,20 +135,47 @@ void MachineControl::setAbort(bool abort) {
   status_ = abort ? linkstrings::Aborted() : QString();
 }
 
+// Forgets everything in progress on the line.
+void MachineControl::ResetLine() {
+  replyLines_.clear();
+  exchanges_.clear();
+  decoder_.Reset();
+  settleNeeded_ = false;
+}
+
 void MachineControl::setPortOpen(bool open) {
+  const auto keepAlive = weak_from_this().lock();
   if (!open) {
-    replyLines_.clear();
+    ResetLine();
     port_->setPortOpen(false);
     return;
   }
-  port_->ClearInBuffer();
+  // What arrived meanwhile is read and answered, never thrown away unread.
+  ReadPending();
   ApplyCommunicationSettings();
   if (port_->PortOpen())
     return;
-  port_->setPortOpen(true);
-  replyLines_.clear();
-  receiveBuffer_.clear();
+  ResetLine();
+  if (!port_->setPortOpen(true)) {
+    // Nothing can be asked of an instrument behind a port that does not open.
+    portError_ =
+        QStringLiteral("Error: Serial port %1 cannot be opened: %2").arg(port_->DeviceName(), port_->ErrorText());
+    LogError(portError_);
+    status_ = portError_;
+    abort_ = true;
+    return;
+  }
+  portError_.clear();
+  lastReceived_.restart();
   DiscoverHardware();
+}
+
+void MachineControl::OnPortFailed(const QString &reason) {
+  portError_ = QStringLiteral("Error: Serial port %1 failed: %2").arg(port_->DeviceName(), reason);
+  LogError(portError_);
+  ResetLine();
+  status_ = portError_;
+  abort_ = true;
 }
 
 void MachineControl::PortLogLine(const QString &text) {
@@ -139,9 +184,12 @@ void MachineControl::PortLogLine(const QString &text) {
       parent->LogText(text);
 }
 
+void MachineControl::LogError(const QString &text) { PortLogLine(kErr + text); }
+
 void MachineControl::WriteFrame(const QByteArray &frame) {
   PortLogLine(kTx + latin1(frame));
-  port_->Output(frame);
+  if (!port_->Output(frame) && port_->PortOpen() && !port_->ErrorText().isEmpty())
+    LogError(QStringLiteral("Write failed: ") + port_->ErrorText());
 }
 
 MachineControl::CommandSettings MachineControl::SettingsFor(const QString &command) const {
@@ -152,61 +200,163 @@ MachineControl::FrameResult MachineControl::SendFrame(const QString &command) {
   return SendFrame(command, SettingsFor(command));
 }
 
+// A command that a frame cannot carry is refused with the reason in Status.
+bool MachineControl::CheckSendable(const QString &command) {
+  for (const QChar c : command) {
+    if (sendable(c))
+      continue;
+    status_ =
+        QStringLiteral("Error: Command not sent, it holds a character that cannot be sent: ") + describeCharacter(c);
+    return false;
+  }
+  return true;
+}
+
+// A port that is closed or failed makes the command fail at once, with the
+// reason in Status and Abort set, as a missing acknowledgement would.
+bool MachineControl::CheckPort() {
+  if (port_->PortOpen())
+    return true;
+  status_ =
+      portError_.isEmpty() ? QStringLiteral("Error: Serial port %1 is not open").arg(port_->DeviceName()) : portError_;
+  abort_ = true;
+  return false;
+}
+
+// Before a frame goes out: an acknowledgement still owed for an earlier
+// frame is awaited (so that it cannot be taken for this frame's), and after
+// a fault the line must have been quiet for the settle time. What arrives
+// meanwhile is acknowledged and dropped. False when the line did not go
+// quiet within the acknowledgement time: nothing can be sent then.
+bool MachineControl::Settle() {
+  const auto owesAck = [this] {
+    return std::any_of(exchanges_.begin(), exchanges_.end(),
+                       [](const auto &e) { return e->done && e->answered && !e->acked; });
+  };
+  if (!settleNeeded_ && !owesAck())
+    return true;
+  const auto quiet = [this] { return lastReceived_.elapsed() >= kSettleMs; };
+  const waiting::WaitResult settled = waiting::WaitUntil([&] { return !owesAck() && (!settleNeeded_ || quiet()); },
+                                                         kAckWaitMs, [&] { return abort_ || (quiet() && owesAck()); });
+  if (abort_)
+    return true;
+  if (settled == waiting::WaitResult::TimedOut) {
+    status_ = QStringLiteral("Error: Command not sent, the instrument does not stop sending");
+    LogError(status_.toString());
+    return false;
+  }
+  // Acknowledgements that never came are given up; so is what arrived of a
+  // reply that never ended, and the exchange it belonged to.
+  for (auto it = exchanges_.begin(); it != exchanges_.end();) {
+    const auto &e = *it;
+    if (e->done && e->answered && !e->acked) {
+      LogError(QStringLiteral("No acknowledgement for ") + e->command);
+      it = exchanges_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const bool replyAwaited =
+      std::any_of(exchanges_.begin(), exchanges_.end(), [](const auto &e) { return !e->done && !e->answered; });
+  if (!replyLines_.isEmpty() && !replyAwaited) {
+    const auto late = std::find_if(exchanges_.begin(), exchanges_.end(), [](const auto &e) { return e->gaveUp; });
+    LogError(QStringLiteral("Unfinished reply dropped: ") + replyLines_.join(QStringLiteral(" | ")));
+    if (late != exchanges_.end())
+      exchanges_.erase(late);
+    replyLines_.clear();
+  }
+  settleNeeded_ = false;
+  return true;
+}
+
+void MachineControl::Forget(const std::shared_ptr<Exchange> &exchange) {
+  exchanges_.erase(std::remove(exchanges_.begin(), exchanges_.end(), exchange), exchanges_.end());
+}
+
 // One command frame: the acknowledgement wait with its re-sends, then the
-// reply wait. The reply is matched to this exchange by order: replies come
-// back in the order the commands were sent, so the oldest exchange still
-// waiting takes the next complete reply. A reply that arrives together with
-// (or even before) its acknowledgement is kept; one that completes after
-// its exchange gave up finds nobody waiting and is dropped.
+// reply wait. Replies come back in the order the frames were sent, so the
+// oldest exchange still owed a reply takes the next complete one; an
+// exchange that gave up stays in that order until its late reply has come
+// and been dropped.
 MachineControl::FrameResult MachineControl::SendFrame(const QString &command, const CommandSettings &settings) {
   const qint32 timeoutMs = settings.ReplyTimeoutMs;
   queryInProgress_ = settings.IsQuery;
 
-  // Lines of a reply that was never completed belong to an exchange that
-  // gave up; they must not be taken into this one.
-  if (waiting_.empty())
-    replyLines_.clear();
-  const auto exchange = std::make_shared<Exchange>();
-  waiting_.push_back(exchange);
-  const auto done = qScopeGuard(
-      [this, &exchange] { waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), exchange), waiting_.end()); });
+  FrameResult result;
+  // Nothing goes out for a command that a frame cannot carry, on a port that
+  // is closed or failed, or while the line will not go quiet (the port may
+  // fail during that wait).
+  const bool sendable = CheckSendable(command);
+  if (!sendable)
+    LogError(status_.toString());
+  if (!sendable || !CheckPort() || (!abort_ && !Settle()) || !CheckPort()) {
+    result.notSent = true;
+    result.linkFailed = true;
+    return result;
+  }
 
-  const QByteArray frame = QByteArray(1, kSTX) + command.toLatin1() + QByteArray(1, kETX);
+  const auto exchange = std::make_shared<Exchange>();
+  exchange->command = command;
+  exchanges_.push_back(exchange);
+
+  const QByteArray frame = framed(command.toLatin1());
   WriteFrame(frame);
 
   const auto aborted = [this] { return abort_; };
-  const auto heard = [&exchange] { return exchange->acked || exchange->lines.has_value(); };
+  const auto heard = [&exchange] { return exchange->acked || exchange->answered; };
+  int sends = 1;
   if (abort_) {
     waiting::Yield();
   } else {
-    for (int sends = 1;; ++sends) {
+    for (;; ++sends) {
       if (waiting::WaitUntil(heard, kAckWaitMs, aborted) != waiting::WaitResult::TimedOut || sends >= kMaxSends)
         break;
       PortLogLine(kErr + QStringLiteral("ACK timeout, try ") + QString::number(sends));
       WriteFrame(frame);
     }
   }
+  // A frame sent more than once may be answered more than once.
+  if (sends > 1)
+    settleNeeded_ = true;
 
-  FrameResult result;
+  exchange->done = true;
   if (!heard()) {
-    if (!abort_) {
+    // Not taken by the instrument: nothing more is owed for it.
+    Forget(exchange);
+    settleNeeded_ = true;
+    if (!port_->PortOpen()) {
+      result.linkFailed = true;
+    } else if (!abort_) {
       status_ = linkstrings::AckTimeout();
       abort_ = true;
-      result.ackTimedOut = true;
+      result.linkFailed = true;
     }
     return result;
   }
   result.acked = true;
 
-  const auto answered = [&exchange] { return exchange->lines.has_value(); };
+  const auto answered = [&exchange] { return exchange->answered; };
   if (abort_)
     waiting::Yield();
   else
     waiting::WaitUntil(answered, timeoutMs, aborted);
-  if (exchange->lines) {
+  if (exchange->answered) {
     result.answered = true;
-    result.reply = joinReply(*exchange->lines);
+    result.reply = joinReply(exchange->lines);
+    // Its acknowledgement may still be on its way; it stays listed to absorb it.
+    if (exchange->acked)
+      Forget(exchange);
+    return result;
   }
+  // Gave up. Its reply may still come and must then be dropped; unless a late
+  // reply of an exchange ahead of it was dropped meanwhile, which is then
+  // taken to have been this one's (the one ahead never got its reply).
+  exchange->gaveUp = true;
+  settleNeeded_ = true;
+  if (exchange->replyDroppedAhead)
+    Forget(exchange);
+  if (!port_->PortOpen())
+    result.linkFailed = true;
   return result;
 }
 
@@ -216,54 +366,86 @@ void MachineControl::OnComm(int event) {
     PortLogLine(kErr + QStringLiteral("Parity error, character replaced"));
     return;
   }
-  if (event != SerialPort::ReceiveEvent)
-    return;
-  // Characters are tested against the mask one at a time, in order.
-  const QByteArray received = port_->Input(port_->InBufferCount());
-  for (const char c : received)
-    ReceiveCharacter(static_cast<uchar>(c));
+  if (event == SerialPort::ReceiveEvent)
+    ReadPending();
 }
 
-void MachineControl::ReceiveCharacter(uchar c) {
-  if (!inputMask_.test(c)) {
+// Takes in everything the port holds.
+void MachineControl::ReadPending() {
+  while (port_->InBufferCount() > 0) {
+    const QByteArray received = port_->Input(port_->InBufferCount());
+    if (received.isEmpty())
+      return;
+    Receive(received);
+  }
+}
+
+void MachineControl::Receive(const QByteArray &bytes) {
+  lastReceived_.restart();
+  // Characters are tested against the mask one at a time, in order; those
+  // refused are left out and the frame goes on.
+  QByteArray accepted;
+  accepted.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto c = static_cast<uchar>(ch);
+    if (inputMask_.test(c)) {
+      accepted.append(ch);
+      continue;
+    }
     PortLogLine(kErr + QStringLiteral("Invalid character received [") + QChar(c) + QStringLiteral("] ASCII(") +
                 QString::number(c) + QStringLiteral(")"));
-    return;
   }
-  receiveBuffer_.append(static_cast<char>(c));
-  if (c == static_cast<uchar>(kETX)) {
-    const QByteArray frame = receiveBuffer_;
-    receiveBuffer_.clear();
-    HandleReceivedFrame(frame);
+  for (const FrameDecoder::Event &event : decoder_.Feed(accepted)) {
+    switch (event.fault) {
+    case FrameDecoder::Fault::None: HandleReceivedFrame(event.bytes); continue;
+    case FrameDecoder::Fault::UnfinishedFrame:
+      LogError(QStringLiteral("Unfinished frame dropped [") + latin1(event.bytes) + QStringLiteral("]"));
+      break;
+    case FrameDecoder::Fault::OutsideFrame:
+      LogError(QStringLiteral("Characters outside a frame dropped [") + latin1(event.bytes) + QStringLiteral("]"));
+      break;
+    case FrameDecoder::Fault::FrameTooLong:
+      LogError(QStringLiteral("Frame too long, dropped [") + latin1(event.bytes) + QStringLiteral("...]"));
+      break;
+    }
+    settleNeeded_ = true;
   }
 }
 
-void MachineControl::HandleReceivedFrame(const QByteArray &frame) {
-  PortLogLine(kRx + latin1(frame));
-  if (frame.isEmpty() || frame.at(0) != kSTX)
-    return;
-  if (frame.size() > 1 && frame.at(1) == kACK) {
-    // The acknowledgement belongs to the oldest exchange not yet acknowledged.
-    for (const auto &exchange : waiting_) {
-      if (!exchange->acked) {
-        exchange->acked = true;
-        break;
-      }
-    }
+void MachineControl::HandleReceivedFrame(const QByteArray &text) {
+  PortLogLine(kRx + latin1(framed(text)));
+  if (text.startsWith(kACK)) {
+    HandleAck();
     return;
   }
   const QByteArray ack = QByteArray(1, kSTX) + QByteArray(1, kACK) + QByteArray(1, kETX);
   PortLogLine(kTx + latin1(ack));
   port_->Output(ack);
-  QString text = latin1(frame.mid(1, frame.size() - 2));
+  QString message = latin1(text);
   // Only blanks are trimmed, as the instrument pads with blanks.
   qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && text.at(start) == u' ')
+  qsizetype end = message.size();
+  while (start < end && message.at(start) == u' ')
     ++start;
-  while (end > start && text.at(end - 1) == u' ')
+  while (end > start && message.at(end - 1) == u' ')
     --end;
-  HandleMessage(text.mid(start, end - start));
+  HandleMessage(message.mid(start, end - start));
+}
+
+// Acknowledgements come in the order the frames went out: this one belongs
+// to the oldest exchange not yet acknowledged, also when that exchange
+// already has its reply.
+void MachineControl::HandleAck() {
+  for (const auto &exchange : exchanges_) {
+    if (exchange->acked)
+      continue;
+    exchange->acked = true;
+    if (exchange->done && exchange->answered)
+      Forget(exchange);
+    return;
+  }
+  LogError(QStringLiteral("Acknowledgement without a command dropped"));
+  settleNeeded_ = true;
 }
 
 void MachineControl::HandleMessage(const QString &text) {
@@ -273,11 +455,25 @@ void MachineControl::HandleMessage(const QString &text) {
   }
   const QStringList lines = replyLines_;
   replyLines_.clear();
-  for (const auto &exchange : waiting_) {
-    if (!exchange->lines) {
-      exchange->lines = lines;
+  for (auto it = exchanges_.begin(); it != exchanges_.end(); ++it) {
+    const auto exchange = *it;
+    if (exchange->answered)
+      continue;
+    if (exchange->gaveUp) {
+      // The late reply of a command that gave up: never handed on.
+      LogError(QStringLiteral("Late reply to ") + exchange->command + QStringLiteral(" dropped: ") +
+               joinReply(lines).trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" | ")));
+      for (auto behind = std::next(it); behind != exchanges_.end(); ++behind)
+        (*behind)->replyDroppedAhead = true;
+      exchanges_.erase(it);
+      settleNeeded_ = true;
       return;
     }
+    exchange->answered = true;
+    exchange->lines = lines;
+    return;
   }
-  // Nobody waits for it: the late reply of an exchange that gave up.
+  LogError(QStringLiteral("Reply without a command dropped: ") +
+           joinReply(lines).trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" | ")));
+  settleNeeded_ = true;
 }

@@ -11,14 +11,24 @@
 //
 // Everything runs on the GUI thread. Waits are polling loops that let window
 // events through (so a handler may call SendCommand again, or set Abort,
-// while an outer call waits) and end as soon as Abort is set.
+// while an outer call waits) and end as soon as Abort is set. A caller may
+// even release the link from such an event: a link owned by a shared_ptr
+// keeps itself alive until its own waits have returned.
+//
+// The line has no sequence numbers, so the link never lets an answer reach
+// the wrong command: every complete message is acknowledged, nothing
+// received is thrown away unread, a reply that comes after its command gave
+// up is dropped, and after any fault (a time-out, a re-send, a framing
+// fault) nothing is sent until the line has been quiet for a moment.
 
 #include "currentrecords.h"
+#include "framedecoder.h"
 #include "imachinecontrol.h"
 #include "inihelper.h"
 #include "linksettings.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,7 +41,7 @@
 class ICmds;
 class SerialPort;
 
-class MachineControl final : public IMachineControl {
+class MachineControl final : public IMachineControl, public std::enable_shared_from_this<MachineControl> {
 public:
   // The last position commanded for each axis, in steps (0 after a home),
   // and the last slider position commanded.
@@ -78,16 +88,24 @@ public:
   const AxisTargets &Targets() const { return targets_; }
 
 private:
-  // One command exchange waiting for its acknowledgement and reply.
+  // One command exchange. It stays on the list after its command returned
+  // while the instrument still owes it something: an acknowledgement that
+  // is to come after the reply, or the reply of a command that gave up.
   struct Exchange {
+    QString command;
     bool acked = false;
-    std::optional<QStringList> lines; // the reply's messages before "END"
+    bool answered = false;
+    QStringList lines;              // the reply's messages before "END"
+    bool done = false;              // its SendFrame has returned
+    bool gaveUp = false;            // returned without its reply
+    bool replyDroppedAhead = false; // a late reply of an exchange ahead of it was dropped meanwhile
   };
   struct FrameResult {
     QString reply;      // the reply lines, each followed by CR LF
     bool acked = false; // the instrument acknowledged (or answered) the frame
     bool answered = false;
-    bool ackTimedOut = false;
+    bool notSent = false;    // nothing was sent (see SendFrame)
+    bool linkFailed = false; // no acknowledgement, or the port failed or is closed
   };
   // How a motion wait ended: the motion is over (or no wait applies, or
   // Abort was set), a pause or collision was seen, the motion took too long,
@@ -104,12 +122,21 @@ private:
   CommandSettings SettingsFor(const QString &command) const;
   FrameResult SendFrame(const QString &command);
   FrameResult SendFrame(const QString &command, const CommandSettings &settings);
+  bool CheckSendable(const QString &command);
+  bool CheckPort();
+  bool Settle();
+  void Forget(const std::shared_ptr<Exchange> &exchange);
   void WriteFrame(const QByteArray &frame);
   void PortLogLine(const QString &text);
+  void LogError(const QString &text);
   void OnComm(int event);
-  void ReceiveCharacter(uchar c);
-  void HandleReceivedFrame(const QByteArray &frame);
+  void OnPortFailed(const QString &reason);
+  void ReadPending();
+  void Receive(const QByteArray &bytes);
+  void HandleReceivedFrame(const QByteArray &text);
+  void HandleAck();
   void HandleMessage(const QString &text);
+  void ResetLine();
 
   // Motion wait.
   MotionEnd WaitForMotionEnd(const QString &command);
@@ -142,9 +169,12 @@ private:
   QString portLogMode_;
   bool queryInProgress_ = false;
   std::bitset<256> inputMask_;
-  QByteArray receiveBuffer_;
-  QStringList replyLines_;                        // messages of the reply being received
-  std::deque<std::shared_ptr<Exchange>> waiting_; // exchanges in progress, oldest first
+  FrameDecoder decoder_;
+  QStringList replyLines_;                          // messages of the reply being received
+  std::deque<std::shared_ptr<Exchange>> exchanges_; // sent and still owed something, oldest first
+  QElapsedTimer lastReceived_;                      // since the last character came in
+  bool settleNeeded_ = false;                       // a fault happened: wait for a quiet line before sending
+  QString portError_;                               // why the port cannot be used, until it opens again
 
   bool abort_ = false;
   QVariant status_;

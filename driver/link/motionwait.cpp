@@ -50,8 +50,8 @@ MachineControl::MotionEnd MachineControl::WaitForMotionEnd(const QString &comman
     waiting::WaitUntil({}, sendDelayMs > 0 ? sendDelayMs : 0, aborted);
 
     const FrameResult motionPoll = SendFrame(QStringLiteral("STATUS MOTION"));
-    const FrameResult queryPoll = motionPoll.ackTimedOut ? FrameResult{} : SendFrame(rule.StatusQuery);
-    if (motionPoll.ackTimedOut || queryPoll.ackTimedOut)
+    const FrameResult queryPoll = motionPoll.linkFailed ? FrameResult{} : SendFrame(rule.StatusQuery);
+    if (motionPoll.linkFailed || queryPoll.linkFailed)
       return MotionEnd::LinkFailed;
     const QString &motion = motionPoll.reply;
 

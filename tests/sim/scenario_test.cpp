@@ -21,7 +21,7 @@ TEST(ScenarioTest, ReadsSettingsAxesCalibrationAndRules) {
                      "axis Z pos 120 speed 700 min 0 max 30000\n"
                      "calibration Delta_Z -12\n"
                      "\n"
-                     "on \"REV\" #1 noack ackafter\n"
+                     "on \"REV\" #1 noack ackafter lostack\n"
                      "on \"MOVE Z *\" #2-3 pause door reads 2 state MOTION=PAUSED_COVER immediate delay 50\n"
                      "on STATUS* #4+ set door OPEN collision sd immediate\n"
                      "on \"STATUS PUMPS\" raw \"\\x7f\" noend reply \"PUMPS=OPEN\" \"second line\"\n");
@@ -45,6 +45,7 @@ TEST(ScenarioTest, ReadsSettingsAxesCalibrationAndRules) {
   EXPECT_EQ(first.pattern, "REV");
   EXPECT_TRUE(first.actions.noAck);
   EXPECT_TRUE(first.actions.ackAfter);
+  EXPECT_TRUE(first.actions.lostAck);
   EXPECT_TRUE(first.CoversOccurrence(1));
   EXPECT_FALSE(first.CoversOccurrence(2));
   EXPECT_EQ(first.line, 10);

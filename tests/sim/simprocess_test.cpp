@@ -163,6 +163,16 @@ TEST_F(SimProcessTest, AcknowledgementHeldBehindTheReply) {
   EXPECT_EQ(client->Query("STATUS MODE"), "<no single-line reply>") << "every time";
 }
 
+TEST_F(SimProcessTest, LostAcknowledgementStillActsAndAnswers) {
+  Start(QStringLiteral("on \"MOVE Z *\" #1 lostack\n"));
+  ASSERT_TRUE(client->Send("MOVE Z 40"));
+  EXPECT_EQ(Frame(client->ReadFrame(2000)), "OK") << "answered without an acknowledgement first";
+  client->SendAck();
+  EXPECT_EQ(Frame(client->ReadFrame(2000)), "END");
+  client->SendAck();
+  EXPECT_EQ(client->Query("POS Z"), "Z_AXIS_POSITION=40") << "the move was acted on";
+}
+
 TEST_F(SimProcessTest, CustomRepliesRawBytesAndRefusals) {
   Start(QStringLiteral("on \"STATUS PUMPS\" reply PUMPS=OPEN \"second line\"\n"
                        "on \"MOVE X *\" ignored\n"

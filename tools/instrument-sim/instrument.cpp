@@ -458,4 +458,13 @@ bool Instrument::AxisUsable(const QString &axis) const {
   return it != state_.axes.cend() && it->installed;
 }
 
+QList<int> Instrument::RunningPumps() const {
+  QList<int> running;
+  for (auto it = pumps_.cbegin(); it != pumps_.cend(); ++it) {
+    if (it->running)
+      running.append(it.key());
+  }
+  return running;
+}
+
 } // namespace pellionsim

@@ -40,6 +40,9 @@ public:
   // What "SET_CALIBRATION SAVE" last made permanent (the scenario's values at start).
   const QMap<QString, QString> &SavedCalibration() const { return savedCalibration_; }
 
+  // The numbers of the pumps started and not stopped since, in order.
+  QList<int> RunningPumps() const;
+
   static QString PositionKeyword(const QString &axis);
 
 private:

@@ -1,6 +1,6 @@
 // pellion-sim: a simulated Pellion instrument on a pseudo-terminal.
 //
-//   pellion-sim --link PATH [--scenario FILE] [--log FILE] [--verbose]
+//   pellion-sim --link PATH [--scenario FILE] [--log FILE] [--state FILE] [--verbose]
 //
 // Creates a pseudo-terminal, makes PATH a symbolic link to its device, prints
 // "ready <device>" and answers on it until SIGTERM or SIGINT, when the link is
@@ -96,7 +96,10 @@ int main(int argc, char **argv) {
                                      QStringLiteral("file"));
   const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                          QStringLiteral("Report messages and link faults on standard error."));
-  parser.addOptions({linkOption, scenarioOption, logOption, verboseOption});
+  const QCommandLineOption stateOption(QStringLiteral("state"),
+                                       QStringLiteral("Rewrite the instrument's state here after every command."),
+                                       QStringLiteral("file"));
+  parser.addOptions({linkOption, scenarioOption, logOption, verboseOption, stateOption});
   parser.process(app);
 
   if (!parser.isSet(linkOption) || parser.value(linkOption).isEmpty()) {
@@ -184,6 +187,13 @@ int main(int argc, char **argv) {
   {
     pellionsim::FrameLink link(master);
     pellionsim::Simulator simulator(scenario, &link, logFile.isOpen() ? &logFile : nullptr);
+    if (parser.isSet(stateOption)) {
+      simulator.SetStateFile(parser.value(stateOption));
+      if (!simulator.WriteState()) {
+        Complain(QStringLiteral("cannot write %1").arg(parser.value(stateOption)));
+        result = 1;
+      }
+    }
     if (verbose) {
       auto report = [](const QString &text) { Complain(text); };
       QObject::connect(&link, &pellionsim::FrameLink::Diagnostic, &app, report);
@@ -193,9 +203,11 @@ int main(int argc, char **argv) {
       });
     }
 
-    std::printf("ready %s\n", slaveName);
-    std::fflush(stdout);
-    result = app.exec();
+    if (result == 0) {
+      std::printf("ready %s\n", slaveName);
+      std::fflush(stdout);
+      result = app.exec();
+    }
   }
 
   RemoveLink(linkPath, device);

@@ -104,6 +104,8 @@ bool ParseActions(const QStringList &words, int start, RuleActions &actions, QSt
     any = true;
     if (action == QLatin1String("noack")) {
       actions.noAck = true;
+    } else if (action == QLatin1String("lostack")) {
+      actions.lostAck = true;
     } else if (action == QLatin1String("ackafter")) {
       actions.ackAfter = true;
     } else if (action == QLatin1String("drop")) {
@@ -263,6 +265,7 @@ QMap<QString, AxisSettings> InstrumentSettings::DefaultAxes() {
 void RuleActions::Merge(const RuleActions &later) {
   noAck = noAck || later.noAck;
   ackAfter = ackAfter || later.ackAfter;
+  lostAck = lostAck || later.lostAck;
   ackDelayMs = std::max(ackDelayMs, later.ackDelayMs);
   delayMs = std::max(delayMs, later.delayMs);
   drop = drop || later.drop;

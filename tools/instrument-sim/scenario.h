@@ -82,6 +82,7 @@ struct CollisionSpec {
 struct RuleActions {
   bool noAck = false;
   bool ackAfter = false; // acknowledge only once the reply has gone out
+  bool lostAck = false;  // acted on, but the acknowledgement never reaches the program
   int ackDelayMs = 0;
   int delayMs = 0;
   bool drop = false;

@@ -1,6 +1,7 @@
 #include "simulator.h"
 
 #include "framelink.h"
+#include "statefile.h"
 
 #include <QFileDevice>
 #include <QIODevice>
@@ -61,13 +62,15 @@ void Simulator::OnMessage(const QByteArray &text) {
   }
   if (pending.actions.ackDelayMs > 0) {
     QTimer::singleShot(pending.actions.ackDelayMs, this, [this, pending] {
-      if (!pending.actions.ackAfter)
+      if (!pending.actions.ackAfter && !pending.actions.lostAck)
         link_->SendAck();
       Accept(pending);
     });
     return;
   }
-  if (!pending.actions.ackAfter)
+  if (pending.actions.lostAck)
+    emit Diagnostic(QStringLiteral("acknowledgement lost (scenario): %1").arg(pending.command));
+  else if (!pending.actions.ackAfter)
     link_->SendAck();
   Accept(pending);
 }
@@ -122,8 +125,19 @@ void Simulator::Answer(const Pending &pending) {
   }
   // Behind the reply in the queue: it goes out once the reply has been
   // acknowledged, as when the instrument's acknowledgement was held up.
-  if (actions.ackAfter)
+  if (actions.ackAfter && !actions.lostAck)
     link_->SendRaw(QByteArray() + kStx + kAck + kEtx);
+  WriteState();
+}
+
+bool Simulator::WriteState() {
+  if (statePath_.isEmpty())
+    return true;
+  QString why;
+  if (WriteStateFile(statePath_, instrument_, &why))
+    return true;
+  emit Diagnostic(why);
+  return false;
 }
 
 } // namespace pellionsim

@@ -22,6 +22,12 @@ public:
   // log may be null; it receives every message text, one a line.
   Simulator(const Scenario &scenario, FrameLink *link, QIODevice *log, QObject *parent = nullptr);
 
+  // After every command answered, the instrument's state is written to this
+  // file (see statefile.h); empty: no file.
+  void SetStateFile(const QString &path) { statePath_ = path; }
+  // Writes the state file now; false (with a diagnostic) when it cannot.
+  bool WriteState();
+
 signals:
   void Diagnostic(const QString &text);
 
@@ -45,6 +51,7 @@ private:
   Instrument instrument_;
   QList<Pending> queue_;
   bool answering_ = false;
+  QString statePath_;
 };
 
 } // namespace pellionsim

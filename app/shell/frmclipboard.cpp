@@ -1,0 +1,17 @@
+#include "frmclipboard.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+frmClipBoard::frmClipBoard(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmClipBoard"));
+  setWindowTitle(QStringLiteral("Clipboard"));
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  tvwList = new QTreeWidget(this);
+  tvwList->setObjectName(QStringLiteral("tvwList"));
+  tvwList->setHeaderHidden(true);
+  layout->addWidget(tvwList);
+  resize(3500 / 15, 4500 / 15);
+}

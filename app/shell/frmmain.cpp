@@ -1,0 +1,953 @@
+#include "frmmain.h"
+
+#include "addcommandbox.h"
+#include "addins.h"
+#include "appdata.h"
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "conversions.h"
+#include "dialogs.h"
+#include "form1.h"
+#include "frmabout.h"
+#include "frmclipboard.h"
+#include "frmtoolbox.h"
+#include "frmwatermark.h"
+#include "helppages.h"
+#include "hostactions.h"
+#include "iaddin.h"
+#include "icmds.h"
+#include "ieditorwindow.h"
+#include "inihelper.h"
+#include "pipettor.h"
+#include "recentfiles.h"
+#include "shellicons.h"
+#include "shellstrings.h"
+#include "statuspanel.h"
+#include "waiting.h"
+#include "windowlayout.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kMainHelpContext = 1000;
+const QString kGeneral = QStringLiteral("General");
+
+QString OrbelleIni() { return AppDataFile(QStringLiteral("Orbelle.ini")); }
+
+// Items that need an open window: enabled when an editor opens, disabled
+// when the last window closes.
+const char *const kDocumentMenus[] = {"mnuFileSave",   "mnuFileSaveAS",      "mnuFileSaveAll",     "mnuFilePrint",
+                                      "mnuEditCut",    "mnuEditPopupCut",    "mnuEditCopy",        "mnuEditPopupCopy",
+                                      "mnuEditDelete", "mnuEditPopupDelete", "mnuRunValidateFile", "mnuRunStart"};
+const char *const kDocumentButtons[] = {"_23", "_08", "_02", "_03", "_05", "_21", "_12", "_13"};
+// Items that follow the clipboard.
+const char *const kClipboardMenus[] = {"mnuEditPaste", "mnuEditPopupPaste", "mnuEditViewClipboard"};
+const char *const kClipboardButtons[] = {"_04", "_11"};
+// Items disabled while a cut, copy or paste runs.
+const char *const kEditButtons[] = {"_02", "_03", "_05", "_04", "_11"};
+const char *const kEditMenus[] = {"mnuEditPaste",    "mnuEditPopupPaste", "mnuEditViewClipboard",
+                                  "mnuEditPopupCut", "mnuEditPopupCopy",  "mnuEditPopupDelete",
+                                  "mnuEditCopy",     "mnuEditCut",        "mnuEditDelete"};
+
+} // namespace
+
+frmMain::frmMain(bool debugMode, QWidget *parent) : QMainWindow(parent), debugMode_(debugMode) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(debugMode_ ? QStringLiteral("Orbelle (DEBUG MODE)") : QStringLiteral("Orbelle"));
+  setWindowIcon(QIcon(shellicons::Icon(QStringLiteral("ORBELLE"), 32)));
+  setDockOptions(QMainWindow::AnimatedDocks);
+  Dialogs::SetParentWindow(this);
+
+  mdiArea_ = new QMdiArea(this);
+  mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+  mdiArea_->setBackground(Qt::white);
+  setCentralWidget(mdiArea_);
+  mdiArea_->viewport()->installEventFilter(this);
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
+
+  formList_ = new FormList(this);
+  connect(formList_, &FormList::Unload, this, &frmMain::FormList_Unload);
+
+  createMenus();
+  createToolbar();
+  createStatusBar();
+  SetupToolbar();
+  BuildMRU(QString(), QString());
+  SetPanel(QStringLiteral("OpenFiles"), shell::LoadLanguageString(428) + QStringLiteral(" (") +
+                                            QString::number(formList_->Count()) + QLatin1Char(')'));
+  SetPanel(QStringLiteral("AutoCorrect"), shell::LoadLanguageString(403));
+
+  setDocumentItemsEnabled(false);
+  setClipboardItemsEnabled(false);
+  actions_.value(QStringLiteral("mnuFilePrintSetUp"))->setEnabled(false);
+
+  // The watermark lies in the document area, behind every window opened later.
+  watermark_ = new frmWatermark(mdiArea_->viewport());
+  watermark_->show();
+
+  // Coming back to the program lets the active editor lay itself out again.
+  if (!debugMode_)
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive)
+        if (IEditorWindow *editor = ActiveEditor())
+          editor->DoActivate();
+    });
+  resize(1024, 720);
+}
+
+frmMain::~frmMain() {
+  // Windows still open must not call back into a half-destroyed frame.
+  for (const LoadedForm &entry : *formList_)
+    if (entry.Form)
+      disconnect(entry.Form, nullptr, this, nullptr);
+  disconnect(formList_, nullptr, this, nullptr);
+  // A frame destroyed without being closed still lets the templates go
+  // before the driver.
+  if (!closing_)
+    TearDown();
+}
+
+// ---------------------------------------------------------------- menus
+
+QAction *frmMain::addItem(QMenu *menu, const QString &name, int message, const QString &designed) {
+  auto *action = menu->addAction(message ? shell::Caption(message, designed) : designed);
+  action->setObjectName(name);
+  actions_.insert(name, action);
+  return action;
+}
+
+void frmMain::createMenus() {
+  auto menu = [this](const QString &name, int message, const QString &designed) {
+    QMenu *m = menuBar()->addMenu(shell::Caption(message, designed));
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    actions_.insert(name, m->menuAction());
+    return m;
+  };
+  auto separator = [this](QMenu *m, const QString &name) {
+    QAction *s = m->addSeparator();
+    s->setObjectName(name);
+    actions_.insert(name, s);
+    return s;
+  };
+
+  mnuFile_ = menu(QStringLiteral("mnuFile"), 110, QStringLiteral("&File"));
+  addItem(mnuFile_, QStringLiteral("mnuFileNew"), 117, QStringLiteral("&New Sequence File"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  addItem(mnuFile_, QStringLiteral("mnuFileOpen"), 118, QStringLiteral("&Open Sequence File"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  separator(mnuFile_, QStringLiteral("mnuFileLine1"));
+  addItem(mnuFile_, QStringLiteral("mnuFileSave"), 119, QStringLiteral("&Save"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  addItem(mnuFile_, QStringLiteral("mnuFileSaveAS"), 120, QStringLiteral("Save &As"));
+  addItem(mnuFile_, QStringLiteral("mnuFileSaveAll"), 121, QStringLiteral("Save A&ll Open Files"));
+  separator(mnuFile_, QStringLiteral("mnuFileLine4"));
+  addItem(mnuFile_, QStringLiteral("mnuFilePrint"), 123, QStringLiteral("&Print Preview"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  addItem(mnuFile_, QStringLiteral("mnuFilePrintSetUp"), 124, QStringLiteral("&Print Setup"));
+  separator(mnuFile_, QStringLiteral("mnuFileLine2"));
+  mnuFileExitAction_ = addItem(mnuFile_, QStringLiteral("mnuFileExit"), 125, QStringLiteral("E&xit"));
+  separator(mnuFile_, QStringLiteral("mnuFileMRU_0"))->setVisible(false);
+  for (int i = 1; i <= recentfiles::kMaxFiles; ++i) {
+    QAction *entry = addItem(mnuFile_, QStringLiteral("mnuFileMRU_%1").arg(i), 0, QString());
+    entry->setVisible(false);
+    connect(entry, &QAction::triggered, this, [this, i] { mnuFileMRU_Click(i); });
+  }
+
+  QMenu *edit = menu(QStringLiteral("mnuEdit"), 111, QStringLiteral("&Edit"));
+  addItem(edit, QStringLiteral("mnuEditCut"), 126, QStringLiteral("&Cut"));
+  addItem(edit, QStringLiteral("mnuEditCopy"), 127, QStringLiteral("Cop&y"));
+  addItem(edit, QStringLiteral("mnuEditPaste"), 128, QStringLiteral("&Paste"));
+  addItem(edit, QStringLiteral("mnuEditDelete"), 129, QStringLiteral("&Delete"));
+  separator(edit, QStringLiteral("mnuEditLine1"));
+  addItem(edit, QStringLiteral("mnuEditViewClipboard"), 130, QStringLiteral("&View Clipboard"));
+
+  QMenu *view = menu(QStringLiteral("mnuView"), 112, QStringLiteral("&View"));
+  addItem(view, QStringLiteral("mnuViewToolboxText"), 145, QStringLiteral("Toolbox &Text"))->setCheckable(true);
+  QMenu *icons = view->addMenu(shell::Caption(146, QStringLiteral("Toolbox &icon size")));
+  icons->menuAction()->setObjectName(QStringLiteral("mnuViewIcons"));
+  actions_.insert(QStringLiteral("mnuViewIcons"), icons->menuAction());
+  addItem(icons, QStringLiteral("mnuViewSmall"), 147, QStringLiteral("&Small"))->setCheckable(true);
+  addItem(icons, QStringLiteral("mnuViewLarge"), 148, QStringLiteral("&Large"))->setCheckable(true);
+  separator(view, QStringLiteral("mnuViewLine1"));
+  QAction *toolbar = addItem(view, QStringLiteral("mnuViewToolbar"), 131, QStringLiteral("Tool&bar"));
+  toolbar->setCheckable(true);
+  toolbar->setChecked(true);
+  QAction *statusbar = addItem(view, QStringLiteral("mnuViewStatusbar"), 132, QStringLiteral("&Statusbar"));
+  statusbar->setCheckable(true);
+  statusbar->setChecked(true);
+
+  QMenu *run = menu(QStringLiteral("mnuRun"), 113, QStringLiteral("&Run"));
+  addItem(run, QStringLiteral("mnuRunValidateFile"), 134, QStringLiteral("&Validate File"));
+  addItem(run, QStringLiteral("mnuRunStart"), 135, QStringLiteral("&Start"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+
+  QMenu *tools = menu(QStringLiteral("mnuTools"), 114, QStringLiteral("&Tools"));
+  addItem(tools, QStringLiteral("mnuToolsOptions"), 136, QStringLiteral("&Options"));
+
+  mnuAddIn_ = menu(QStringLiteral("mnuAddIn"), 144, QStringLiteral("Add-Ins"));
+  mnuAddIn_->menuAction()->setVisible(false);
+  for (int i = 1; i <= 10; ++i) {
+    QAction *entry = addItem(mnuAddIn_, QStringLiteral("mnuAddInOption_%1").arg(i), 0, QStringLiteral("Option"));
+    entry->setVisible(i == 1);
+    connect(entry, &QAction::triggered, this, [this, i] { mnuAddInOption_Click(i); });
+  }
+
+  mnuWindow_ = menu(QStringLiteral("mnuWindow"), 115, QStringLiteral("&Window"));
+  addItem(mnuWindow_, QStringLiteral("mnuWindowTileHorizontal"), 137, QStringLiteral("Tile &Horizontally"));
+  addItem(mnuWindow_, QStringLiteral("mnuWindowTileVertical"), 138, QStringLiteral("Tile &Vertically"));
+  addItem(mnuWindow_, QStringLiteral("mnuWindowCascade"), 139, QStringLiteral("&Cascade"));
+  addItem(mnuWindow_, QStringLiteral("mnuWindowArrange"), 140, QStringLiteral("&Arrange Icons"));
+  mnuWindowListSeparator_ = separator(mnuWindow_, QStringLiteral("mnuWindowList_0"));
+  mnuWindowListSeparator_->setVisible(false);
+
+  QMenu *help = menu(QStringLiteral("mnuHelp"), 116, QStringLiteral("&Help"));
+  addItem(help, QStringLiteral("mnuHelpContents"), 141, QStringLiteral("&Contents"));
+  addItem(help, QStringLiteral("mnuHelpSearch"), 142, QStringLiteral("&Search"));
+  separator(help, QStringLiteral("mnuHelpLine1"));
+  addItem(help, QStringLiteral("mnuHelpAbout"), 143, QStringLiteral("&About"));
+
+  // The editor's context menu: not on the bar.
+  mnuEditpopup_ = new QMenu(this);
+  mnuEditpopup_->setObjectName(QStringLiteral("mnuEditpopup"));
+  mnuEditPopupAdd_ = mnuEditpopup_->addMenu(QStringLiteral("&Add"));
+  mnuEditPopupAdd_->menuAction()->setObjectName(QStringLiteral("mnuEditPopupAdd"));
+  actions_.insert(QStringLiteral("mnuEditPopupAdd"), mnuEditPopupAdd_->menuAction());
+  addItem(mnuEditPopupAdd_, QStringLiteral("mnuEditpopupCommand_0"), 0, QStringLiteral("command"));
+  addItem(mnuEditpopup_, QStringLiteral("mnuEditPopupDelete"), 129, QStringLiteral("&Delete"));
+  separator(mnuEditpopup_, QStringLiteral("mnuEditPopupLine"));
+  addItem(mnuEditpopup_, QStringLiteral("mnuEditPopupCut"), 126, QStringLiteral("&Cut"));
+  addItem(mnuEditpopup_, QStringLiteral("mnuEditPopupCopy"), 127, QStringLiteral("Cop&y"));
+  addItem(mnuEditpopup_, QStringLiteral("mnuEditPopupPaste"), 128, QStringLiteral("&Paste"));
+
+  const std::pair<const char *, void (frmMain::*)()> handlers[] = {
+      {"mnuFileNew", &frmMain::mnuFileNew_Click},
+      {"mnuFileOpen", &frmMain::mnuFileOpen_Click},
+      {"mnuFileSave", &frmMain::mnuFileSave_Click},
+      {"mnuFileSaveAS", &frmMain::mnuFileSaveAS_Click},
+      {"mnuFileSaveAll", &frmMain::mnuFileSaveAll_Click},
+      {"mnuFilePrint", &frmMain::mnuFilePrint_Click},
+      {"mnuFilePrintSetUp", &frmMain::mnuFilePrintSetUp_Click},
+      {"mnuFileExit", &frmMain::mnuFileExit_Click},
+      {"mnuEditCut", &frmMain::mnuEditCut_Click},
+      {"mnuEditCopy", &frmMain::mnuEditCopy_Click},
+      {"mnuEditPaste", &frmMain::mnuEditPaste_Click},
+      {"mnuEditDelete", &frmMain::mnuEditDelete_Click},
+      {"mnuEditViewClipboard", &frmMain::mnuEditViewClipboard_Click},
+      {"mnuEditPopupCut", &frmMain::mnuEditCut_Click},
+      {"mnuEditPopupCopy", &frmMain::mnuEditCopy_Click},
+      {"mnuEditPopupPaste", &frmMain::mnuEditPaste_Click},
+      {"mnuEditPopupDelete", &frmMain::mnuEditDelete_Click},
+      {"mnuViewToolboxText", &frmMain::mnuViewToolboxText_Click},
+      {"mnuViewSmall", &frmMain::mnuViewSmall_Click},
+      {"mnuViewLarge", &frmMain::mnuViewLarge_Click},
+      {"mnuViewToolbar", &frmMain::mnuViewToolbar_Click},
+      {"mnuViewStatusbar", &frmMain::mnuViewStatusbar_Click},
+      {"mnuRunValidateFile", &frmMain::mnuRunValidateFile_Click},
+      {"mnuRunStart", &frmMain::mnuRunStart_Click},
+      {"mnuToolsOptions", &frmMain::mnuToolsOptions_Click},
+      {"mnuWindowTileHorizontal", &frmMain::mnuWindowTileHorizontal_Click},
+      {"mnuWindowTileVertical", &frmMain::mnuWindowTileVertical_Click},
+      {"mnuWindowCascade", &frmMain::mnuWindowCascade_Click},
+      {"mnuWindowArrange", &frmMain::mnuWindowArrange_Click},
+      {"mnuHelpContents", &frmMain::mnuHelpContents_Click},
+      {"mnuHelpSearch", &frmMain::mnuHelpSearch_Click},
+      {"mnuHelpAbout", &frmMain::mnuHelpAbout_Click},
+  };
+  for (const auto &[name, handler] : handlers)
+    connect(actions_.value(QLatin1String(name)), &QAction::triggered, this, handler);
+}
+
+// ---------------------------------------------------------------- toolbar
+
+void frmMain::createToolbar() {
+  tbrToolbar_ = addToolBar(QStringLiteral("Toolbar"));
+  tbrToolbar_->setObjectName(QStringLiteral("tbrToolbar"));
+  tbrToolbar_->setMovable(false);
+  tbrToolbar_->setIconSize(QSize(16, 16));
+
+  cboAddCommand_ = new AddCommandBox(this);
+  cboAddCommand_->setObjectName(QStringLiteral("cboAddCommand"));
+  cboAddCommand_->setMinimumContentsLength(18);
+  cboAddCommand_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  auto *box = static_cast<AddCommandBox *>(cboAddCommand_);
+  connect(box, &AddCommandBox::popupAboutToShow, this, [this] { BuildCommandCombo(false); });
+  connect(box, &AddCommandBox::popupHidden, this, [this] {
+    // Closing the list without a choice returns the box to its rest state.
+    QTimer::singleShot(0, this, [this] {
+      if (cboAddCommand_->count() != 1)
+        BuildCommandCombo(true);
+    });
+  });
+  connect(cboAddCommand_, &QComboBox::activated, this, &frmMain::addCommandChosen);
+
+  txtPipettor_ = new QLineEdit(this);
+  txtPipettor_->setObjectName(QStringLiteral("txtPipettor"));
+  txtPipettor_->setReadOnly(true);
+  txtPipettor_->setFixedWidth(300);
+
+  // The buttons in their order; "" is a separator.
+  const char *const keys[] = {"",    "_09", "_07", "", "_23", "_08", "", "_02", "_03", "_04", "_11", "",   "_05",
+                              "_14", "",    "_21", "", "_12", "_13", "", "_19", "",    "_22", "",    "_25"};
+  for (const char *raw : keys) {
+    const QString key = QLatin1String(raw);
+    if (key.isEmpty()) {
+      tbrToolbar_->addSeparator();
+      continue;
+    }
+    QAction *button = nullptr;
+    if (key == QLatin1String("_14"))
+      button = tbrToolbar_->addWidget(cboAddCommand_);
+    else if (key == QLatin1String("_25"))
+      button = tbrToolbar_->addWidget(txtPipettor_);
+    else
+      button = tbrToolbar_->addAction(QString());
+    button->setObjectName(key);
+    buttons_.insert(key, button);
+  }
+
+  const std::pair<const char *, void (frmMain::*)()> handlers[] = {
+      {"_09", &frmMain::mnuFileNew_Click},         {"_07", &frmMain::mnuFileOpen_Click},
+      {"_23", &frmMain::mnuFileSave_Click},        {"_08", &frmMain::mnuFileSaveAll_Click},
+      {"_02", &frmMain::mnuEditCut_Click},         {"_03", &frmMain::mnuEditCopy_Click},
+      {"_04", &frmMain::mnuEditPaste_Click},       {"_11", &frmMain::mnuEditViewClipboard_Click},
+      {"_05", &frmMain::mnuEditDelete_Click},      {"_21", &frmMain::mnuFilePrint_Click},
+      {"_12", &frmMain::mnuRunValidateFile_Click}, {"_13", &frmMain::mnuRunStart_Click},
+      {"_19", &frmMain::mnuToolsOptions_Click},    {"_22", &frmMain::HelpForMainWindow},
+  };
+  for (const auto &[key, handler] : handlers)
+    connect(buttons_.value(QLatin1String(key)), &QAction::triggered, this, handler);
+}
+
+void frmMain::SetupToolbar() {
+  addCommandGuard_ = true;
+  // Pictures and tool tips by button key: picture "07" and tool tip 107 for "_07".
+  for (auto it = buttons_.cbegin(); it != buttons_.cend(); ++it) {
+    const QString name = it.key().mid(1);
+    const QPixmap picture = shellicons::Icon(name, 16);
+    if (!picture.isNull())
+      it.value()->setIcon(QIcon(picture));
+    it.value()->setToolTip(shell::LoadLanguageText(name));
+    if (!it.value()->isSeparator() && it.key() != QLatin1String("_14") && it.key() != QLatin1String("_25"))
+      it.value()->setText(QString());
+  }
+  cboAddCommand_->setToolTip(shell::LoadLanguageString(429));
+  BuildCommandCombo(true);
+  txtPipettor_->setToolTip(QStringLiteral("Currently loaded pipettor"));
+  addCommandGuard_ = false;
+}
+
+void frmMain::BuildCommandCombo(bool bClear) {
+  if (bClear) {
+    cboAddCommand_->clear();
+    cboAddCommand_->addItem(shell::LoadLanguageString(427));
+    cboAddCommand_->setCurrentIndex(0);
+    return;
+  }
+  // The list is built afresh each time it drops down, so each command is
+  // listed once however often the list is opened.
+  cboAddCommand_->clear();
+  if (!toolbox_)
+    return;
+  for (const ToolboxButton &button : toolbox_->Buttons())
+    if (button.kind == ToolboxButton::Command && !button.key.isEmpty())
+      cboAddCommand_->addItem(button.toolTip);
+}
+
+void frmMain::addCommandChosen(int index) {
+  const QString text = cboAddCommand_->itemText(index);
+  if (!text.isEmpty() && !addCommandGuard_) {
+    addCommandGuard_ = true;
+    if (toolbox_) {
+      for (const ToolboxButton &button : toolbox_->Buttons()) {
+        if (button.kind == ToolboxButton::Command && button.toolTip == text) {
+          if (IEditorWindow *editor = ActiveEditor())
+            editor->Toolbox_ButtonClick(button.key, button.toolTip);
+          break;
+        }
+      }
+    }
+    BuildCommandCombo(true);
+    addCommandGuard_ = false;
+  }
+  if (text.isEmpty())
+    BuildCommandCombo(true);
+}
+
+// ---------------------------------------------------------------- status bar
+
+void frmMain::createStatusBar() {
+  struct PanelSpec {
+    const char *key;
+    int twips;
+    int stretch;
+  };
+  const PanelSpec specs[] = {
+      {"OpenFiles", 2540, 0}, {"ClipboardActive", 2646, 0}, {"AutoCorrect", 2540, 0}, {"CurrentFile", 2540, 1}};
+  for (const PanelSpec &spec : specs) {
+    auto *panel = new StatusPanel(QLatin1String(spec.key), spec.twips / kTwipsPerPixel, statusBar());
+    statusBar()->addWidget(panel, spec.stretch);
+    panels_.insert(QLatin1String(spec.key), panel);
+  }
+  statusBar()->setObjectName(QStringLiteral("sbStatusBar"));
+}
+
+void frmMain::SetPanel(const QString &key, const QString &text, const QPixmap &picture) {
+  shell::SetPanel(panels_.value(key), text, picture);
+}
+
+void frmMain::ShowPipettorName() {
+  if (!oCmds_)
+    return;
+  txtPipettor_->setText(GetPipettorDescription(oCmds_->ID()));
+  txtPipettor_->setCursorPosition(0);
+  txtPipettor_->setVisible(true);
+  txtPipettor_->update();
+}
+
+void frmMain::ShowClipboardState() {
+  const bool filled = clipboard_ && clipboard_->tvwList->topLevelItemCount() > 0;
+  setClipboardItemsEnabled(filled);
+  if (filled)
+    SetPanel(QStringLiteral("ClipboardActive"), shell::LoadLanguageString(430),
+             shellicons::Icon(QStringLiteral("Paste"), 16));
+  else
+    SetPanel(QStringLiteral("ClipboardActive"), QString());
+}
+
+void frmMain::setDocumentItemsEnabled(bool enabled) {
+  for (const char *name : kDocumentMenus)
+    actions_.value(QLatin1String(name))->setEnabled(enabled);
+  for (const char *key : kDocumentButtons)
+    buttons_.value(QLatin1String(key))->setEnabled(enabled);
+  cboAddCommand_->setEnabled(enabled);
+}
+
+void frmMain::setClipboardItemsEnabled(bool enabled) {
+  for (const char *name : kClipboardMenus)
+    actions_.value(QLatin1String(name))->setEnabled(enabled);
+  for (const char *key : kClipboardButtons)
+    buttons_.value(QLatin1String(key))->setEnabled(enabled);
+}
+
+void frmMain::setEditItemsEnabled(bool enabled) {
+  for (const char *name : kEditMenus)
+    actions_.value(QLatin1String(name))->setEnabled(enabled);
+  for (const char *key : kEditButtons)
+    buttons_.value(QLatin1String(key))->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------- add-ins
+
+void frmMain::BuildAddInsMenu() {
+  const auto addIns = oCmds_ ? oCmds_->AddIns() : nullptr;
+  if (!addIns || addIns->Count() <= 0)
+    return;
+  mnuAddIn_->menuAction()->setVisible(true);
+  // The menu has ten entries; further add-ins get none.
+  for (int i = 1; i <= std::min(addIns->Count(), 10); ++i) {
+    QAction *entry = actions_.value(QStringLiteral("mnuAddInOption_%1").arg(i));
+    const auto addIn = addIns->Item(i);
+    entry->setText(addIn ? addIn->Caption() : QString());
+    entry->setVisible(true);
+  }
+}
+
+// ---------------------------------------------------------------- toolbox
+
+frmToolBox &frmMain::LoadToolBox() {
+  if (!toolbox_)
+    toolbox_ = new frmToolBox(*this);
+  return *toolbox_;
+}
+
+void frmMain::DockToolbox(int iSize) {
+  frmToolBox &toolbox = LoadToolBox();
+  const auto templates = oCmds_ ? oCmds_->CmdTemplates() : nullptr;
+  toolbox.BuildToolbar(templates.get(), iSize, actions_.value(QStringLiteral("mnuViewToolboxText"))->isChecked());
+
+  // The pop-up Add menu lists the same commands in the same order.
+  for (const QString &name : actions_.keys()) {
+    if (!name.startsWith(QLatin1String("mnuEditpopupCommand_")) || name == QLatin1String("mnuEditpopupCommand_0"))
+      continue;
+    delete actions_.take(name);
+  }
+  int n = 0;
+  for (const ToolboxButton &button : toolbox.Buttons()) {
+    if (button.kind != ToolboxButton::Command)
+      continue;
+    ++n;
+    QAction *item = addItem(mnuEditPopupAdd_, QStringLiteral("mnuEditpopupCommand_%1").arg(n), 0, button.title);
+    connect(item, &QAction::triggered, this, [this, n] { mnuEditpopupCommand_Click(n); });
+    actions_.value(QStringLiteral("mnuEditpopupCommand_0"))->setVisible(false);
+  }
+  QAction *none = addItem(mnuEditPopupAdd_, QStringLiteral("mnuEditpopupCommand_100"), 0, QStringLiteral("(None)"));
+  none->setVisible(false);
+  none->setEnabled(false);
+
+  toolbox.ApplyDocking();
+  if (IEditorWindow *editor = toolbox.Parent())
+    editor->ResetEditor();
+}
+
+// ---------------------------------------------------------------- windows
+
+IEditorWindow *frmMain::ActiveEditor() const { return toolbox_ ? toolbox_->Parent() : nullptr; }
+
+QMdiSubWindow *frmMain::SubWindowOf(QWidget *form) const { return subOf_.value(form); }
+
+QMdiSubWindow *frmMain::addChild(QWidget *form) {
+  QMdiSubWindow *sub = mdiArea_->addSubWindow(form);
+  // The frame takes the size the window was designed with.
+  sub->resize(form->size().expandedTo(form->sizeHint()) + QSize(8, 30));
+  subOf_.insert(form, sub);
+  // A window that goes is forgotten before anything else looks at the
+  // document area, where its frame is being torn down with it.
+  connect(form, &QObject::destroyed, this, [this, form] { subOf_.remove(form); });
+  return sub;
+}
+
+void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath) {
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  IEditorWindow *editor = CreateEditorWindow(*this);
+  QWidget *widget = editor->EditorWidget();
+  const LoadedForm lf = formList_->Add(widget, QString::number(formList_->NextKey()));
+  SetFormTag(widget, lf.Key);
+  QMdiSubWindow *sub = addChild(widget);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  const QString key = lf.Key;
+  connect(widget, &QObject::destroyed, this, [this, key] { RemoveLoadedForm(key); });
+  sub->show();
+  mdiArea_->setActiveSubWindow(sub);
+  LoadToolBox().SetParent(editor);
+  editor->GetSequenceFile(sFilename, sPath);
+  AddWindowMenuItem(lf);
+  LoadToolBox();
+  setDocumentItemsEnabled(true);
+  SetPanel(QStringLiteral("OpenFiles"), shell::LoadLanguageString(428) + QStringLiteral(" (") +
+                                            QString::number(formList_->Count()) + QLatin1Char(')'));
+  const IEditorWindow *current = ActiveEditor();
+  SetPanel(QStringLiteral("CurrentFile"),
+           shell::LoadLanguageString(418) + QStringLiteral(" '") +
+               (current ? const_cast<IEditorWindow *>(current)->EditorWidget()->windowTitle() : QString()) +
+               QLatin1Char('\''));
+  ShowClipboardState();
+  QApplication::restoreOverrideCursor();
+}
+
+void frmMain::OpenSequenceFile(const QString &path) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isFile())
+    return;
+  LoadSequenceEditor(info.fileName(), info.absolutePath());
+}
+
+QString frmMain::RegisterWindow(QWidget *window) {
+  QMdiSubWindow *sub = SubWindowOf(window);
+  if (!sub) {
+    sub = addChild(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  const LoadedForm lf = formList_->Add(window, QString::number(formList_->NextKey()));
+  SetFormTag(window, lf.Key);
+  const QString key = lf.Key;
+  connect(window, &QObject::destroyed, this, [this, key] { RemoveLoadedForm(key); });
+  AddWindowMenuItem(lf);
+  return key;
+}
+
+void frmMain::AddWindowMenuItem(const LoadedForm &lf) {
+  mnuWindowListSeparator_->setVisible(true);
+  QAction *entry = mnuWindow_->addAction(lf.Form ? lf.Form->windowTitle() : QString());
+  entry->setObjectName(QStringLiteral("mnuWindowList_") + lf.Key);
+  const QString key = lf.Key;
+  connect(entry, &QAction::triggered, this, [this, key] { mnuWindowList_Click(key); });
+  // The entry follows the window's caption (an editor saved under a new name).
+  if (lf.Form)
+    connect(lf.Form, &QWidget::windowTitleChanged, entry, &QAction::setText);
+  windowEntries_.insert(key.toLongLong(), entry);
+}
+
+QAction *frmMain::WindowListEntry(const QString &key) const { return windowEntries_.value(key.toLongLong()); }
+
+bool frmMain::IsWindowListed(const QString &caption) const {
+  for (const QAction *entry : windowEntries_)
+    if (entry->text().compare(caption, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+void frmMain::RemoveLoadedForm(const QString &key) {
+  delete windowEntries_.take(key.toLongLong());
+  formList_->Remove(key);
+  if (windowEntries_.isEmpty())
+    mnuWindowListSeparator_->setVisible(false);
+}
+
+void frmMain::FormList_Unload() {
+  const int n = formList_->Count();
+  if (n == 0) {
+    if (toolbox_)
+      toolbox_->SetParent(nullptr);
+    setDocumentItemsEnabled(false);
+    setClipboardItemsEnabled(false);
+    SetPanel(QStringLiteral("CurrentFile"), QString());
+  } else if (const auto first = formList_->Item(1); first && first->Form) {
+    // Focused once the closing window is gone from the document area.
+    QTimer::singleShot(0, this, [this, form = first->Form] {
+      if (!form || closing_)
+        return;
+      if (QMdiSubWindow *sub = SubWindowOf(form))
+        mdiArea_->setActiveSubWindow(sub);
+      form->setFocus();
+    });
+  }
+  SetPanel(QStringLiteral("OpenFiles"),
+           shell::LoadLanguageString(428) + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')'));
+}
+
+void frmMain::subWindowActivated(QMdiSubWindow *window) {
+  if (!window || closing_)
+    return;
+  if (IEditorWindow *editor = AsEditorWindow(subOf_.key(window)))
+    LoadToolBox().SetParent(editor);
+}
+
+void frmMain::mnuWindowList_Click(const QString &key) {
+  const auto entry = formList_->Item(key);
+  if (!entry || !entry->Form)
+    return;
+  if (QMdiSubWindow *sub = SubWindowOf(entry->Form)) {
+    if (sub->isMinimized())
+      sub->showNormal();
+    sub->show();
+    mdiArea_->setActiveSubWindow(sub);
+  }
+  entry->Form->setFocus();
+}
+
+void frmMain::ActiveFormChange(const QString &sTag) {
+  const auto entry = formList_->Item(sTag);
+  if (!entry || !entry->Form || !AsEditorWindow(entry->Form))
+    return;
+  if (QMdiSubWindow *sub = SubWindowOf(entry->Form))
+    mdiArea_->setActiveSubWindow(sub);
+  entry->Form->setFocus();
+}
+
+std::vector<QMdiSubWindow *> frmMain::visibleSubWindows() const {
+  std::vector<QMdiSubWindow *> result;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (sub->isVisible() && !sub->isMinimized())
+      result.push_back(sub);
+  return result;
+}
+
+void frmMain::Tile(std::vector<QRect> (*arrangement)(int, const QRect &)) {
+  const auto windows = visibleSubWindows();
+  const auto rects = arrangement(static_cast<int>(windows.size()), mdiArea_->viewport()->rect());
+  for (size_t i = 0; i < windows.size(); ++i) {
+    windows[i]->showNormal();
+    windows[i]->setGeometry(rects[i]);
+  }
+}
+
+void frmMain::mnuWindowTileHorizontal_Click() { Tile(&windowlayout::TileHorizontally); }
+void frmMain::mnuWindowTileVertical_Click() { Tile(&windowlayout::TileVertically); }
+
+void frmMain::mnuWindowCascade_Click() { mdiArea_->cascadeSubWindows(); }
+
+void frmMain::mnuWindowArrange_Click() {
+  std::vector<QMdiSubWindow *> minimised;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (sub->isVisible() && sub->isMinimized())
+      minimised.push_back(sub);
+  if (minimised.empty())
+    return;
+  const auto rects = windowlayout::ArrangeIcons(static_cast<int>(minimised.size()), mdiArea_->viewport()->rect(),
+                                                minimised.front()->size());
+  for (size_t i = 0; i < minimised.size(); ++i)
+    minimised[i]->move(rects[i].topLeft());
+}
+
+frmClipBoard &frmMain::ClipBoard() {
+  if (!clipboard_) {
+    clipboard_ = new frmClipBoard;
+    QMdiSubWindow *sub = addChild(clipboard_);
+    sub->installEventFilter(this);
+    sub->hide();
+  }
+  return *clipboard_;
+}
+
+Form1 &frmMain::ListingWindow() {
+  if (!listing_) {
+    listing_ = new Form1;
+    addChild(listing_);
+  }
+  return *listing_;
+}
+
+// ---------------------------------------------------------------- recent files
+
+void frmMain::BuildMRU(const QString &sPath, const QString &sFilename) {
+  const QString newPath = sFilename.isEmpty() ? QString() : sPath + QLatin1Char('/') + sFilename;
+  const QString ini = OrbelleIni();
+  const QStringList files = recentfiles::Merge(recentfiles::Read(ini), newPath);
+  for (int i = 1; i <= recentfiles::kMaxFiles; ++i) {
+    QAction *entry = actions_.value(QStringLiteral("mnuFileMRU_%1").arg(i));
+    entry->setText(files.value(i - 1));
+    entry->setVisible(i <= files.size());
+  }
+  actions_.value(QStringLiteral("mnuFileMRU_0"))->setVisible(!files.isEmpty());
+  recentfiles::Write(ini, files);
+}
+
+QStringList frmMain::RecentFiles() const {
+  QStringList files;
+  for (int i = 1; i <= recentfiles::kMaxFiles; ++i) {
+    const QAction *entry = actions_.value(QStringLiteral("mnuFileMRU_%1").arg(i));
+    if (entry->isVisible())
+      files << entry->text();
+  }
+  return files;
+}
+
+// ---------------------------------------------------------------- File menu
+
+void frmMain::CallHostAction(const std::function<void(frmMain &)> &action) {
+  if (action)
+    action(*this);
+}
+
+void frmMain::mnuFileNew_Click() { LoadSequenceEditor(shell::Caption(426, QStringLiteral("<New>")), QString()); }
+void frmMain::mnuFileOpen_Click() { LoadSequenceEditor(QString(), QString()); }
+
+void frmMain::mnuFileSave_Click() {
+  if (IEditorWindow *editor = ActiveEditor())
+    editor->SaveFile(false);
+}
+
+void frmMain::mnuFileSaveAS_Click() {
+  if (IEditorWindow *editor = ActiveEditor())
+    editor->SaveFile(true);
+}
+
+void frmMain::mnuFileSaveAll_Click() {
+  for (const LoadedForm &entry : *formList_) {
+    IEditorWindow *editor = AsEditorWindow(entry.Form);
+    if (editor && editor->Changed() && editor->UserValidated())
+      editor->SaveFile(false);
+  }
+}
+
+void frmMain::mnuFilePrint_Click() {
+  actions_.value(QStringLiteral("mnuFilePrintSetUp"))->setEnabled(true);
+  CallHostAction(HostActions().PrintPreview);
+}
+
+void frmMain::mnuFilePrintSetUp_Click() { CallHostAction(HostActions().PrintSetUp); }
+
+void frmMain::mnuFileExit_Click() {
+  exitRequested_ = true;
+  close();
+  exitRequested_ = false;
+}
+
+void frmMain::mnuFileMRU_Click(int index) {
+  if (const QAction *entry = actions_.value(QStringLiteral("mnuFileMRU_%1").arg(index)))
+    OpenSequenceFile(entry->text());
+}
+
+// ---------------------------------------------------------------- Edit menu
+
+void frmMain::CutOrCopy(bool cut) {
+  IEditorWindow *editor = ActiveEditor();
+  if (!editor)
+    return;
+  setEditItemsEnabled(false);
+  editor->EditorWidget()->setEnabled(false);
+  if (cut)
+    editor->EditCut();
+  else
+    editor->EditCopy();
+  editor->EditorWidget()->setEnabled(true);
+  ShowClipboardState();
+  for (const char *key : {"_02", "_03", "_05"})
+    buttons_.value(QLatin1String(key))->setEnabled(true);
+  for (const char *name :
+       {"mnuEditPopupCut", "mnuEditPopupCopy", "mnuEditPopupDelete", "mnuEditCopy", "mnuEditCut", "mnuEditDelete"})
+    actions_.value(QLatin1String(name))->setEnabled(true);
+}
+
+void frmMain::mnuEditCut_Click() { CutOrCopy(true); }
+void frmMain::mnuEditCopy_Click() { CutOrCopy(false); }
+
+void frmMain::mnuEditPaste_Click() {
+  IEditorWindow *editor = ActiveEditor();
+  if (!editor || !oClipboard_)
+    return;
+  setEditItemsEnabled(false);
+  editor->EditorWidget()->setEnabled(false);
+  editor->EditPaste(*oClipboard_);
+  waiting::Yield();
+  setEditItemsEnabled(true);
+  editor->EditorWidget()->setEnabled(true);
+}
+
+void frmMain::mnuEditDelete_Click() {
+  if (IEditorWindow *editor = ActiveEditor())
+    editor->DeleteNode();
+}
+
+void frmMain::mnuEditViewClipboard_Click() {
+  frmClipBoard &clipboard = ClipBoard();
+  if (QMdiSubWindow *sub = SubWindowOf(&clipboard)) {
+    sub->show();
+    mdiArea_->setActiveSubWindow(sub);
+  }
+  if (!IsWindowListed(clipboard.windowTitle()))
+    RegisterWindow(&clipboard);
+}
+
+void frmMain::mnuEditpopupCommand_Click(int index) {
+  BuildCommandCombo(false);
+  if (index - 1 < 0 || index - 1 >= cboAddCommand_->count())
+    return;
+  cboAddCommand_->setCurrentIndex(index - 1);
+  addCommandChosen(index - 1);
+}
+
+// ---------------------------------------------------------------- View menu
+
+void frmMain::mnuViewToolboxText_Click() {
+  // The action has already toggled its check mark.
+  const bool shown = actions_.value(QStringLiteral("mnuViewToolboxText"))->isChecked();
+  IniHelper().WriteValue(kGeneral, QStringLiteral("ToolboxText"), OrbelleIni(),
+                         shown ? QStringLiteral("1") : QStringLiteral("0"));
+  DockToolbox(actions_.value(QStringLiteral("mnuViewLarge"))->isChecked() ? 32 : 16);
+}
+
+void frmMain::mnuViewSmall_Click() {
+  actions_.value(QStringLiteral("mnuViewSmall"))->setChecked(true);
+  actions_.value(QStringLiteral("mnuViewLarge"))->setChecked(false);
+  DockToolbox(16);
+  IniHelper().WriteValue(kGeneral, QStringLiteral("ToolboxSize"), OrbelleIni(), QStringLiteral("16"));
+}
+
+void frmMain::mnuViewLarge_Click() {
+  actions_.value(QStringLiteral("mnuViewLarge"))->setChecked(true);
+  actions_.value(QStringLiteral("mnuViewSmall"))->setChecked(false);
+  DockToolbox(32);
+  IniHelper().WriteValue(kGeneral, QStringLiteral("ToolboxSize"), OrbelleIni(), QStringLiteral("32"));
+}
+
+void frmMain::mnuViewToolbar_Click() {
+  tbrToolbar_->setVisible(actions_.value(QStringLiteral("mnuViewToolbar"))->isChecked());
+}
+
+void frmMain::mnuViewStatusbar_Click() {
+  statusBar()->setVisible(actions_.value(QStringLiteral("mnuViewStatusbar"))->isChecked());
+}
+
+// ---------------------------------------------------------------- Run, Tools, Add-Ins
+
+void frmMain::mnuRunValidateFile_Click() { CallHostAction(HostActions().ValidateFile); }
+
+void frmMain::mnuRunStart_Click() { CallHostAction(HostActions().RunStart); }
+
+void frmMain::mnuToolsOptions_Click() { CallHostAction(HostActions().Options); }
+
+void frmMain::mnuAddInOption_Click(int index) {
+  if (HostActions().AddIn)
+    HostActions().AddIn(*this, index);
+}
+
+// ---------------------------------------------------------------- Help
+
+void frmMain::ShowHelp(int context) {
+  const QString message = helppages::Show(oHelp_, context);
+  if (!message.isEmpty())
+    statusBar()->showMessage(message, 8000);
+}
+
+void frmMain::mnuHelpContents_Click() { ShowHelp(0); }
+void frmMain::mnuHelpSearch_Click() { ShowHelp(-2); }
+void frmMain::HelpForMainWindow() { ShowHelp(kMainHelpContext); }
+
+void frmMain::mnuHelpAbout_Click() {
+  frmAbout about(this, oCmds_.get());
+  about.exec();
+}
+
+// ---------------------------------------------------------------- closing
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == mdiArea_->viewport() && event->type() == QEvent::Resize) {
+    if (watermark_)
+      watermark_->CentreForm();
+    if (IEditorWindow *editor = ActiveEditor())
+      editor->DoActivate();
+  }
+  // The user closing the clipboard window only hides it; it keeps its tree.
+  if (clipboard_ && watched == SubWindowOf(clipboard_) && event->type() == QEvent::Close && !closing_) {
+    static_cast<QWidget *>(watched)->hide();
+    event->ignore();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::closeEvent(QCloseEvent *event) {
+  if (!exitRequested_ && ActiveEditor() && ActiveEditor()->Executing()) {
+    event->ignore();
+    return;
+  }
+  // Every editor closes; one whose unsaved work the user keeps (its own
+  // "Save changes ?" question) keeps the program open.
+  bool editorLeft = false;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList()) {
+    if (!AsEditorWindow(subOf_.key(sub)))
+      continue;
+    if (sub->close())
+      delete sub;
+    else
+      editorLeft = true;
+  }
+  if (editorLeft) {
+    event->ignore();
+    return;
+  }
+  TearDown();
+  event->accept();
+}
+
+void frmMain::TearDown() {
+  closing_ = true;
+  // The templates go before the driver that made them.
+  if (oCmds_) {
+    if (const auto templates = oCmds_->CmdTemplates()) {
+      while (templates->Count() > 0) {
+        templates->Remove(1);
+        waiting::Yield();
+      }
+    }
+  }
+  delete toolbox_.data();
+  oCmds_.reset();
+  // The other windows (clipboard, listing, host windows) go with the frame.
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    delete sub;
+}

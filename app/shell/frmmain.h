@@ -1,0 +1,216 @@
+#pragma once
+// The main window: a multiple-document frame in which every sequence editor,
+// the clipboard window and the host windows open, with the menus, the
+// toolbar and its add-command box, the status panels, the command toolbox,
+// the Window menu and the recent-files list.
+//
+// Seams for the parts of the program built elsewhere:
+// - Editor windows are opened only through LoadSequenceEditor(), which asks
+//   CreateEditorWindow() (ieditorwindow.h) for the editor; every action on
+//   "the active editor" goes to ActiveEditor(), the editor the toolbox works
+//   for.
+// - Print preview, printer set-up, options, add-ins, Run > Start and
+//   Run > Validate File go through ShellHostActions (hostactions.h); the
+//   windows they open call RegisterWindow() to be listed in the Window menu
+//   and are unregistered when they are destroyed.
+// - The validation listing writes to ListingWindow(); the editors' cut and
+//   copy rebuild ClipBoard().tvwList and then call ShowClipboardState().
+// - The editor's context menu is mnuEditpopup (its Add sub-menu is rebuilt
+//   with the toolbox).
+
+#include "form1.h"
+#include "formlist.h"
+#include "frmclipboard.h"
+#include "frmtoolbox.h"
+#include "helpviewer.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class CmdFields;
+class Form1;
+class ICmds;
+class IEditorWindow;
+class QComboBox;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class StatusPanel;
+class frmClipBoard;
+class frmToolBox;
+class frmWatermark;
+
+class frmMain final : public QMainWindow {
+  Q_OBJECT
+public:
+  // debugMode: the command line was exactly "TEST".
+  explicit frmMain(bool debugMode, QWidget *parent = nullptr);
+  ~frmMain() override;
+
+  // --- Program-wide objects ---
+  // The instrument driver; null when none could be created.
+  const std::shared_ptr<ICmds> &oCmds() const { return oCmds_; }
+  void setDriver(std::shared_ptr<ICmds> driver) { oCmds_ = std::move(driver); }
+  // The command clipboard, created by start-up, kept until exit.
+  const std::shared_ptr<CmdFields> &oClipboard() const { return oClipboard_; }
+  void setClipboard(std::shared_ptr<CmdFields> clipboard) { oClipboard_ = std::move(clipboard); }
+  HelpViewer &oHelp() { return oHelp_; }
+  bool DebugMode() const { return debugMode_; }
+
+  // The password dialog of the run lock reads and writes these.
+  bool UserValidated = false;
+  QString Password;
+
+  // --- Windows inside the main window ---
+  FormList &formList() { return *formList_; }
+  QMdiArea *mdiArea() const { return mdiArea_; }
+  // Opens a new editor window: a file and its folder, "" to ask with the
+  // Open dialog, or "<New>" for an empty sequence.
+  void LoadSequenceEditor(const QString &sFilename, const QString &sPath);
+  // Opens the sequence file at path in a new editor when the file exists.
+  void OpenSequenceFile(const QString &path);
+  // Puts a window into the document area and the window list; returns its key.
+  QString RegisterWindow(QWidget *window);
+  // True when a Window-menu entry carries the caption (any letter case).
+  bool IsWindowListed(const QString &caption) const;
+  // Gives the focus back to the editor registered under sTag.
+  void ActiveFormChange(const QString &sTag);
+  // The editor the toolbox works for, or nullptr.
+  IEditorWindow *ActiveEditor() const;
+  // The Window-menu entry of a key (nullptr when none).
+  QAction *WindowListEntry(const QString &key) const;
+  frmClipBoard &ClipBoard();
+  Form1 &ListingWindow();
+
+  // --- Recent files ---
+  // Puts sPath/sFilename at the top of the list, or only rebuilds the menu
+  // (both empty); writes the list back to Orbelle.ini.
+  void BuildMRU(const QString &sPath, const QString &sFilename);
+  QStringList RecentFiles() const;
+
+  // --- Toolbar, toolbox and status bar ---
+  void BuildCommandCombo(bool bClear);
+  void ShowPipettorName();
+  void ShowClipboardState();
+  void BuildAddInsMenu();
+  // Loads the toolbox (once) and returns it.
+  frmToolBox &LoadToolBox();
+  frmToolBox *ToolBox() const { return toolbox_; }
+  // Rebuilds the toolbox with icons of iSize and places it as it is docked.
+  void DockToolbox(int iSize);
+  // A status panel ("OpenFiles", "ClipboardActive", "AutoCorrect",
+  // "CurrentFile"): the text gets one trailing blank.
+  void SetPanel(const QString &key, const QString &text, const QPixmap &picture = QPixmap());
+  StatusPanel *Panel(const QString &key) const { return panels_.value(key); }
+  // A menu item by its control name ("mnuFileSave", "mnuAddInOption_3",
+  // "mnuFileMRU_1", "mnuEditpopupCommand_100", ...).
+  QAction *Menu(const QString &name) const { return actions_.value(name); }
+  QMenu *mnuEditpopup() const { return mnuEditpopup_; }
+  // A toolbar button by key ("_02" .. "_25").
+  QAction *ToolbarButton(const QString &key) const { return buttons_.value(key); }
+  QToolBar *tbrToolbar() const { return tbrToolbar_; }
+  QComboBox *cboAddCommand() const { return cboAddCommand_; }
+  QLineEdit *txtPipettor() const { return txtPipettor_; }
+  frmWatermark *Watermark() const { return watermark_; }
+
+public slots:
+  void mnuFileNew_Click();
+  void mnuFileOpen_Click();
+  void mnuFileSave_Click();
+  void mnuFileSaveAS_Click();
+  void mnuFileSaveAll_Click();
+  void mnuFilePrint_Click();
+  void mnuFilePrintSetUp_Click();
+  void mnuFileExit_Click();
+  void mnuFileMRU_Click(int index);
+  void mnuEditCut_Click();
+  void mnuEditCopy_Click();
+  void mnuEditPaste_Click();
+  void mnuEditDelete_Click();
+  void mnuEditViewClipboard_Click();
+  void mnuEditpopupCommand_Click(int index);
+  void mnuViewToolboxText_Click();
+  void mnuViewSmall_Click();
+  void mnuViewLarge_Click();
+  void mnuViewToolbar_Click();
+  void mnuViewStatusbar_Click();
+  void mnuRunValidateFile_Click();
+  void mnuRunStart_Click();
+  void mnuToolsOptions_Click();
+  void mnuAddInOption_Click(int index);
+  void mnuWindowTileHorizontal_Click();
+  void mnuWindowTileVertical_Click();
+  void mnuWindowCascade_Click();
+  void mnuWindowArrange_Click();
+  void mnuWindowList_Click(const QString &key);
+  void mnuHelpContents_Click();
+  void mnuHelpSearch_Click();
+  void mnuHelpAbout_Click();
+  void HelpForMainWindow();
+  // Shows the help page of a context number (0 contents, -2 search), or
+  // says in the status bar that there is none.
+  void ShowHelp(int context);
+  void RemoveLoadedForm(const QString &key);
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void createMenus();
+  void createToolbar();
+  void createStatusBar();
+  void SetupToolbar();
+  QAction *addItem(QMenu *menu, const QString &name, int message, const QString &designed);
+  void addCommandChosen(int index);
+  void CutOrCopy(bool cut);
+  void setEditItemsEnabled(bool enabled);
+  void setDocumentItemsEnabled(bool enabled);
+  void setClipboardItemsEnabled(bool enabled);
+  void AddWindowMenuItem(const LoadedForm &lf);
+  void FormList_Unload();
+  void subWindowActivated(QMdiSubWindow *window);
+  QMdiSubWindow *SubWindowOf(QWidget *form) const;
+  QMdiSubWindow *addChild(QWidget *form);
+  std::vector<QMdiSubWindow *> visibleSubWindows() const;
+  // Places the windows that are shown and not minimised by an arrangement.
+  void Tile(std::vector<QRect> (*arrangement)(int, const QRect &));
+  void TearDown();
+  // Runs an action of the host windows when one is registered.
+  void CallHostAction(const std::function<void(frmMain &)> &action);
+
+  bool debugMode_ = false;
+  bool exitRequested_ = false;
+  bool closing_ = false;
+  bool addCommandGuard_ = false;
+  std::shared_ptr<ICmds> oCmds_;
+  std::shared_ptr<CmdFields> oClipboard_;
+  HelpViewer oHelp_;
+  FormList *formList_ = nullptr;
+  QMdiArea *mdiArea_ = nullptr;
+  QToolBar *tbrToolbar_ = nullptr;
+  QComboBox *cboAddCommand_ = nullptr;
+  QLineEdit *txtPipettor_ = nullptr;
+  QMenu *mnuEditpopup_ = nullptr;
+  QMenu *mnuEditPopupAdd_ = nullptr;
+  QMenu *mnuWindow_ = nullptr;
+  QMenu *mnuFile_ = nullptr;
+  QMenu *mnuAddIn_ = nullptr;
+  QAction *mnuFileExitAction_ = nullptr;
+  QAction *mnuWindowListSeparator_ = nullptr;
+  QMap<qint64, QAction *> windowEntries_;
+  QHash<QWidget *, QMdiSubWindow *> subOf_;
+  QHash<QString, QAction *> actions_;
+  QHash<QString, QAction *> buttons_;
+  QHash<QString, StatusPanel *> panels_;
+  QPointer<frmToolBox> toolbox_;
+  QPointer<frmClipBoard> clipboard_;
+  QPointer<Form1> listing_;
+  frmWatermark *watermark_ = nullptr;
+};

@@ -1,0 +1,181 @@
+#include "frmtoolbox.h"
+
+#include "appdata.h"
+#include "frmmain.h"
+#include "ieditorwindow.h"
+#include "inihelper.h"
+#include "shellstrings.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+
+Qt::DockWidgetArea AreaOf(const QString &side) {
+  if (side == QLatin1String("LEFT"))
+    return Qt::LeftDockWidgetArea;
+  if (side == QLatin1String("RIGHT"))
+    return Qt::RightDockWidgetArea;
+  if (side == QLatin1String("TOP"))
+    return Qt::TopDockWidgetArea;
+  if (side == QLatin1String("BOTTOM"))
+    return Qt::BottomDockWidgetArea;
+  return Qt::NoDockWidgetArea;
+}
+
+QString SideOf(Qt::DockWidgetArea area) {
+  switch (area) {
+  case Qt::LeftDockWidgetArea: return QStringLiteral("LEFT");
+  case Qt::RightDockWidgetArea: return QStringLiteral("RIGHT");
+  case Qt::TopDockWidgetArea: return QStringLiteral("TOP");
+  case Qt::BottomDockWidgetArea: return QStringLiteral("BOTTOM");
+  default: return {};
+  }
+}
+} // namespace
+
+frmToolBox::frmToolBox(frmMain &main) : QDockWidget(&main), main_(main) {
+  setObjectName(QStringLiteral("frmToolBox"));
+  setWindowTitle(shell::Caption(7, QStringLiteral("Toolbox")));
+  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  ssToolbox_ = new QScrollArea(this);
+  ssToolbox_->setObjectName(QStringLiteral("ssToolbox"));
+  ssToolbox_->setWidgetResizable(true);
+  ssToolbox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ssToolbox_->setFrameShape(QFrame::NoFrame);
+  tbrToolBox_ = new QWidget(ssToolbox_);
+  tbrToolBox_->setObjectName(QStringLiteral("tbrToolBox"));
+  grid_ = new QGridLayout(tbrToolBox_);
+  grid_->setContentsMargins(2, 2, 2, 2);
+  grid_->setSpacing(1);
+  grid_->setAlignment(Qt::AlignTop);
+  ssToolbox_->setWidget(tbrToolBox_);
+  setWidget(ssToolbox_);
+
+  moveTimer_ = new QTimer(this);
+  moveTimer_->setSingleShot(true);
+  moveTimer_->setInterval(300);
+  connect(moveTimer_, &QTimer::timeout, this, &frmToolBox::saveFloatPosition);
+  connect(this, &QDockWidget::dockLocationChanged, this, [this] { saveDocking(); });
+  connect(this, &QDockWidget::topLevelChanged, this, [this] { saveDocking(); });
+}
+
+IEditorWindow *frmToolBox::Parent() const { return parent_ ? AsEditorWindow(parent_) : nullptr; }
+
+void frmToolBox::SetParent(IEditorWindow *editor) {
+  parent_ = editor ? editor->EditorWidget() : nullptr;
+  if (editor)
+    main_.SetPanel(QStringLiteral("CurrentFile"),
+                   QStringLiteral("Current file '") + editor->EditorWidget()->windowTitle() + QLatin1Char('\''));
+}
+
+void frmToolBox::BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool bShowCaptions) {
+  iconSize_ = iSize;
+  images_ = BuildToolboxImages(oCmdTemplates, iSize);
+  buttons_ = BuildToolboxButtons(oCmdTemplates, bShowCaptions);
+  buttonWidgets_.clear();
+  while (QLayoutItem *item = grid_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  int row = 0;
+  int column = 0;
+  for (const ToolboxButton &button : buttons_) {
+    if (button.kind == ToolboxButton::Separator) {
+      auto *line = new QFrame(tbrToolBox_);
+      line->setFrameShape(QFrame::HLine);
+      line->setFrameShadow(QFrame::Sunken);
+      if (column != 0)
+        ++row;
+      grid_->addWidget(line, row++, 0, 1, 2);
+      column = 0;
+      continue;
+    }
+    auto *widget = new QToolButton(tbrToolBox_);
+    widget->setAutoRaise(true);
+    widget->setIconSize(QSize(iSize, iSize));
+    widget->setEnabled(button.enabled);
+    if (button.kind == ToolboxButton::Command) {
+      widget->setObjectName(button.key);
+      widget->setIcon(QIcon(images_.value(button.key)));
+      widget->setToolTip(button.toolTip);
+      widget->setText(button.caption);
+      widget->setToolButtonStyle(button.caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+      const QString key = button.key;
+      const QString tip = button.toolTip;
+      connect(widget, &QToolButton::clicked, this, [this, key, tip] { buttonClicked(key, tip); });
+      buttonWidgets_.insert(key, widget);
+    }
+    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    grid_->addWidget(widget, row, column);
+    if (++column == 2) {
+      column = 0;
+      ++row;
+    }
+  }
+}
+
+QToolButton *frmToolBox::Button(const QString &key) const { return buttonWidgets_.value(key); }
+
+void frmToolBox::setButtonsEnabled(bool enabled) { tbrToolBox_->setEnabled(enabled); }
+
+void frmToolBox::buttonClicked(const QString &key, const QString &toolTip) {
+  IEditorWindow *editor = Parent();
+  if (!editor)
+    return;
+  editor->Toolbox_ButtonClick(key, toolTip);
+  editor->EditorWidget()->setFocus();
+}
+
+void frmToolBox::ApplyDocking() {
+  placing_ = true;
+  const Qt::DockWidgetArea area = AreaOf(Docked);
+  if (area == Qt::NoDockWidgetArea) {
+    Docked.clear();
+    if (!isFloating()) {
+      main_.addDockWidget(Qt::LeftDockWidgetArea, this);
+      setFloating(true);
+    }
+    adjustSize();
+    move(FloatPosition);
+  } else {
+    main_.addDockWidget(area, this);
+    setFloating(false);
+  }
+  show();
+  placing_ = false;
+}
+
+void frmToolBox::saveDocking() {
+  if (placing_)
+    return;
+  Docked = isFloating() ? QString() : SideOf(main_.dockWidgetArea(this));
+  IniHelper().WriteValue(QStringLiteral("General"), QStringLiteral("ToolboxDocking"),
+                         AppDataFile(QStringLiteral("Orbelle.ini")), Docked);
+  if (isFloating())
+    moveTimer_->start();
+}
+
+void frmToolBox::saveFloatPosition() {
+  if (!isFloating() || placing_)
+    return;
+  FloatPosition = pos();
+  const QString file = AppDataFile(QStringLiteral("Orbelle.ini"));
+  IniHelper ini;
+  ini.WriteValue(QStringLiteral("General"), QStringLiteral("ToolboxLeft"), file,
+                 QString::number(FloatPosition.x() * kTwipsPerPixel));
+  ini.WriteValue(QStringLiteral("General"), QStringLiteral("ToolboxTop"), file,
+                 QString::number(FloatPosition.y() * kTwipsPerPixel));
+}
+
+bool frmToolBox::event(QEvent *event) {
+  if (event->type() == QEvent::Move && isFloating() && !placing_)
+    moveTimer_->start();
+  return QDockWidget::event(event);
+}

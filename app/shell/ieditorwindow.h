@@ -1,0 +1,85 @@
+#pragma once
+// The seam between the main window and the sequence editor windows.
+//
+// The main window never names the editor class. It opens every editor
+// window through one function, CreateEditorWindow(), which asks the factory
+// registered with SetEditorWindowFactory() for a new editor widget; the
+// sequence editor registers its factory once at start-up (before the main
+// window opens a file). Until one is registered, a small placeholder editor
+// (placeholdereditor.h) stands in, so that File > New and File > Open work
+// visibly.
+//
+// An editor window is a QWidget that also implements IEditorWindow. The main
+// window puts it into a child window of its document area, registers it in
+// its window list (Tag, Window menu), and keeps the toolbox's Parent pointed
+// at the editor in front; every menu item, toolbar button and the
+// add-command box of the main window that acts on "the active editor" calls
+// the members below on that editor. The editor's own closing (the "Save
+// changes ?" question) happens in its closeEvent: ignoring the event keeps
+// the window open and the main window then stays open too.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CmdFields;
+class QWidget;
+class frmMain;
+
+class IEditorWindow {
+public:
+  virtual ~IEditorWindow();
+
+  // The window itself (the widget that implements this interface).
+  virtual QWidget *EditorWidget() = 0;
+
+  // Loads a sequence: a file name and folder to read, an empty file name to
+  // ask with the Open dialog, or the text of message 426 ("<New>") to start
+  // an empty sequence. An editor that reads or saves a named file calls
+  // frmMain::BuildMRU(folder, file name).
+  virtual void GetSequenceFile(const QString &sFilename, const QString &sPath) = 0;
+
+  // The document has changes not yet saved.
+  virtual bool Changed() const = 0;
+  // A run or test of this sequence is in progress.
+  virtual bool Executing() const { return false; }
+  // The edit lock is passed or absent (Save All skips the others).
+  virtual bool UserValidated() const { return true; }
+
+  // File > Save (false) and File > Save As (true).
+  virtual void SaveFile(bool bSaveAs) = 0;
+  // Edit > Delete: the selected command.
+  virtual void DeleteNode() {}
+  // Edit > Cut / Copy into the command clipboard, Edit > Paste from it.
+  virtual void EditCut() {}
+  virtual void EditCopy() {}
+  virtual void EditPaste(CmdFields &oClipboard) {}
+  // A command chosen in the toolbox, the add-command box or the pop-up menu:
+  // the template key and the button's tool tip.
+  virtual void Toolbox_ButtonClick(const QString &sKey, const QString &sToolTip) {}
+  // The application became active again, or the main window was resized:
+  // the editor lays itself out again.
+  virtual void DoActivate() {}
+  // The toolbox was rebuilt.
+  virtual void ResetEditor() {}
+  // Applies edits still pending in the command pane (its "Set" button),
+  // before a run or a validation.
+  virtual void ApplyPendingEdits() {}
+  // The document shown, for print preview, validation and runs.
+  virtual std::shared_ptr<CmdFields> oCmdFields() { return nullptr; }
+  // The keys of the document's global values separated by "|".
+  virtual QString GlobalValueList() const { return {}; }
+};
+
+// Makes a new editor window for the main window; the main window takes
+// ownership of the widget.
+using EditorWindowFactory = std::function<IEditorWindow *(frmMain &main)>;
+
+// Registers the editor factory (an empty function returns to the placeholder).
+void SetEditorWindowFactory(EditorWindowFactory factory);
+
+// A new editor window from the registered factory, or a placeholder editor.
+IEditorWindow *CreateEditorWindow(frmMain &main);
+
+// The editor that a widget is, or nullptr.
+IEditorWindow *AsEditorWindow(QWidget *widget);

@@ -1,0 +1,38 @@
+#pragma once
+// One Orbelle per data folder. The first start takes a lock file in the data
+// folder and listens on a local socket whose name is made from that folder;
+// a later start with the same folder hands its file argument to the first
+// (which opens it) and ends. A lock left by a crashed instance is taken over,
+// so it never blocks a start.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+class SingleInstance final : public QObject {
+  Q_OBJECT
+public:
+  // dataFolder: the folder the lock and the socket name belong to.
+  explicit SingleInstance(const QString &dataFolder, QObject *parent = nullptr);
+  ~SingleInstance() override;
+
+  // True when this process is the first: it then listens for later starts.
+  bool TryBecomePrimary();
+  // Hands a file to the running instance; true when it took it.
+  bool SendFile(const QString &file, int timeoutMs = 3000) const;
+  // The socket name for the folder.
+  QString ServerName() const { return serverName_; }
+
+signals:
+  // A later start asked to open this file ("" when it named none).
+  void FileRequested(const QString &file);
+
+private:
+  QString dataFolder_;
+  QString serverName_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer *server_ = nullptr;
+};

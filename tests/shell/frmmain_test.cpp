@@ -1,0 +1,378 @@
+#include "appdata.h"
+#include "cmdfields.h"
+#include "inihelper.h"
+#include "shell/frmmain.h"
+#include "shell/frmtoolbox.h"
+#include "shell/statuspanel.h"
+#include "shelltesthelpers.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString OrbelleIni() { return AppDataFile(QStringLiteral("Orbelle.ini")); }
+QString Ini(const QString &key) {
+  IniHelper::ClearCache();
+  return IniHelper().ReadValue(QStringLiteral("General"), key, OrbelleIni(), QStringLiteral("<none>"));
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    log = std::make_shared<EventLog>();
+    editors = std::make_unique<ScopedTestEditors>(log);
+  }
+  // A main window with a driver of the small template set, toolbox docked.
+  std::unique_ptr<frmMain> MakeMain(bool debug = false, int addIns = 0) {
+    auto main = std::make_unique<frmMain>(debug);
+    main->setDriver(std::make_shared<TestDriver>(SmallTemplates(), log, addIns));
+    main->setClipboard(std::make_shared<CmdFields>());
+    main->BuildAddInsMenu();
+    main->LoadToolBox().Docked = QStringLiteral("LEFT");
+    main->DockToolbox(16);
+    return main;
+  }
+  QString Panel(frmMain &main, const char *key) { return main.Panel(QLatin1String(key))->text(); }
+
+  std::shared_ptr<EventLog> log;
+  std::unique_ptr<ScopedTestEditors> editors;
+};
+
+TEST_F(MainWindowTest, PanelsAfterLoadAndAsFilesOpenAndClose) {
+  frmMain main(false);
+  EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (0) ");
+  EXPECT_EQ(Panel(main, "AutoCorrect"), "Auto correct: ");
+  EXPECT_EQ(main.windowTitle(), "Orbelle");
+  main.setClipboard(std::make_shared<CmdFields>());
+  for (const char *name : {"/d/a.obs", "/d/b.obs", "/d/c.obs"}) {
+    const QString path = testsupport::WriteFile(testsupport::DataDir() + QLatin1String(name), "x");
+    main.OpenSequenceFile(path);
+  }
+  EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (3) ");
+  EXPECT_EQ(Panel(main, "CurrentFile"), "Current file '" + testsupport::DataDir() + "/d/c.obs' ");
+  // Keys 1 to 3 in the Window menu; closing 2 focuses 1 and counts two.
+  for (const char *key : {"1", "2", "3"})
+    ASSERT_NE(main.WindowListEntry(QLatin1String(key)), nullptr);
+  delete main.mdiArea()->subWindowList().at(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main.WindowListEntry("2"), nullptr);
+  EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (2) ");
+  EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget()->windowTitle(), testsupport::DataDir() + "/d/a.obs");
+  main.mnuFileNew_Click();
+  EXPECT_NE(main.WindowListEntry("4"), nullptr); // keys are never reused
+  // Closing every window empties the current file and hides the separator.
+  while (!main.mdiArea()->subWindowList().isEmpty())
+    delete main.mdiArea()->subWindowList().first();
+  EXPECT_EQ(Panel(main, "CurrentFile"), " ");
+  EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (0) ");
+  EXPECT_FALSE(main.Menu("mnuWindowList_0")->isVisible());
+}
+
+TEST_F(MainWindowTest, AutoCorrectAndPipettorPanelsFromTheSettings) {
+  testsupport::WriteFile(
+      AppDataFile("Pellion.ini"),
+      "[Rules]\nAutoCorrect=True\n[HeadType]\nInstalled=1\nItem1=\"8 Channel\"\n[TipType]\nInstalled=0\n");
+  IniHelper::ClearCache();
+  auto main = MakeMain();
+  main->ShowPipettorName();
+  EXPECT_EQ(main->txtPipettor()->text(), "8 Channel / No tips installed");
+  EXPECT_EQ(main->txtPipettor()->toolTip(), "Currently loaded pipettor");
+}
+
+TEST_F(MainWindowTest, MenusAndButtonsFollowTheOpenWindows) {
+  auto main = MakeMain();
+  const QStringList document = {"mnuFileSave", "mnuFileSaveAS", "mnuFileSaveAll",     "mnuFilePrint", "mnuEditCut",
+                                "mnuEditCopy", "mnuEditDelete", "mnuRunValidateFile", "mnuRunStart"};
+  const QStringList clipboard = {"mnuEditPaste", "mnuEditPopupPaste", "mnuEditViewClipboard"};
+  const QStringList documentButtons = {"_23", "_08", "_02", "_03", "_05", "_21", "_12", "_13"};
+  auto check = [&](const QStringList &names, bool enabled, bool buttons) {
+    for (const QString &name : names) {
+      QAction *action = buttons ? main->ToolbarButton(name) : main->Menu(name);
+      ASSERT_NE(action, nullptr) << name.toStdString();
+      EXPECT_EQ(action->isEnabled(), enabled) << name.toStdString();
+    }
+  };
+  check(document, false, false);
+  check(documentButtons, false, true);
+  check(clipboard, false, false);
+  check({"_04", "_11"}, false, true);
+  EXPECT_FALSE(main->cboAddCommand()->isEnabled());
+  EXPECT_FALSE(main->Menu("mnuFilePrintSetUp")->isEnabled());
+  check({"mnuFileNew", "mnuFileOpen", "mnuFileExit", "mnuToolsOptions"}, true, false);
+
+  main->mnuFileNew_Click();
+  check(document, true, false);
+  check(documentButtons, true, true);
+  check(clipboard, false, false);
+  EXPECT_TRUE(main->cboAddCommand()->isEnabled());
+
+  // A copy fills the clipboard window's tree: paste and view follow.
+  main->mnuEditCopy_Click();
+  check(clipboard, true, false);
+  check({"_04", "_11"}, true, true);
+  EXPECT_EQ(Panel(*main, "ClipboardActive"), "Clipboard active ");
+  EXPECT_FALSE(main->Panel("ClipboardActive")->picture().isNull());
+  main->mnuFilePrint_Click();
+  EXPECT_TRUE(main->Menu("mnuFilePrintSetUp")->isEnabled());
+
+  delete main->mdiArea()->activeSubWindow();
+  check(document, false, false);
+  check(clipboard, false, false);
+  EXPECT_FALSE(main->cboAddCommand()->isEnabled());
+  EXPECT_EQ(main->ToolBox()->Parent(), nullptr);
+}
+
+TEST_F(MainWindowTest, ToolbarTooltipsAndPlaceholders) {
+  auto main = MakeMain();
+  EXPECT_EQ(main->ToolbarButton("_09")->toolTip(), "New sequence file");
+  EXPECT_EQ(main->ToolbarButton("_07")->toolTip(), "Open sequence file");
+  EXPECT_EQ(main->ToolbarButton("_23")->toolTip(), "Save changes for current file");
+  EXPECT_EQ(main->ToolbarButton("_22")->toolTip(), "Help");
+  EXPECT_EQ(main->cboAddCommand()->toolTip(), "Add a new command");
+  EXPECT_EQ(main->cboAddCommand()->count(), 1);
+  EXPECT_EQ(main->cboAddCommand()->currentText(), "Add Command");
+  EXPECT_EQ(main->Menu("mnuFileNew")->text(), "&New Sequence File");
+  EXPECT_EQ(main->Menu("mnuFileNew")->shortcut(), QKeySequence("Ctrl+N"));
+  EXPECT_EQ(main->Menu("mnuRunStart")->shortcut(), QKeySequence("Ctrl+R"));
+}
+
+TEST_F(MainWindowTest, ToolboxButtonsPopupItemsAndAddCommandBoxListEachCommandOnce) {
+  auto main = MakeMain();
+  frmToolBox *toolbox = main->ToolBox();
+  ASSERT_NE(toolbox, nullptr);
+  QToolButton *tip = toolbox->Button("TipCollect");
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->toolTip(), "Tip Collect ");
+  EXPECT_EQ(tip->text(), QString()); // captions off
+  // Pop-up items in button order, item 0 hidden, item 100 hidden and disabled.
+  EXPECT_FALSE(main->Menu("mnuEditpopupCommand_0")->isVisible());
+  EXPECT_EQ(main->Menu("mnuEditpopupCommand_1")->text(), "Note");
+  EXPECT_EQ(main->Menu("mnuEditpopupCommand_4")->text(), "Tip Collect");
+  EXPECT_EQ(main->Menu("mnuEditpopupCommand_6"), nullptr);
+  EXPECT_FALSE(main->Menu("mnuEditpopupCommand_100")->isVisible());
+  EXPECT_FALSE(main->Menu("mnuEditpopupCommand_100")->isEnabled());
+
+  main->mnuFileNew_Click();
+  main->BuildCommandCombo(false);
+  main->BuildCommandCombo(false); // dropped down twice
+  EXPECT_EQ(main->cboAddCommand()->count(), 5);
+  EXPECT_EQ(main->cboAddCommand()->itemText(3), "Tip Collect ");
+  emit main->cboAddCommand()->activated(3);
+  EXPECT_EQ(log->events.last(), "add TipCollect|Tip Collect ");
+  EXPECT_EQ(main->cboAddCommand()->count(), 1);
+  // Pop-up item n adds the same command as list entry n - 1.
+  main->mnuEditpopupCommand_Click(2);
+  EXPECT_EQ(log->events.last(), "add REPEATLOOP|Repeat Loop ");
+  // A toolbox click passes the tool tip with its trailing blank.
+  tip->click();
+  EXPECT_EQ(log->events.last(), "add TipCollect|Tip Collect ");
+}
+
+TEST_F(MainWindowTest, ViewSettingsAreWrittenAndReadBack) {
+  auto main = MakeMain();
+  main->Menu("mnuViewToolboxText")->trigger();
+  EXPECT_EQ(Ini("ToolboxText"), "1");
+  EXPECT_EQ(main->ToolBox()->Button("TipCollect")->text(), "Tip");
+  main->Menu("mnuViewLarge")->trigger();
+  EXPECT_EQ(Ini("ToolboxSize"), "32");
+  EXPECT_TRUE(main->Menu("mnuViewLarge")->isChecked());
+  EXPECT_FALSE(main->Menu("mnuViewSmall")->isChecked());
+  EXPECT_EQ(main->ToolBox()->IconSize(), 32);
+  main->Menu("mnuViewSmall")->trigger();
+  EXPECT_EQ(Ini("ToolboxSize"), "16");
+  main->Menu("mnuViewToolboxText")->trigger();
+  EXPECT_EQ(Ini("ToolboxText"), "0");
+  // Moving the toolbox writes its side; floating writes its position in twips.
+  main->show();
+  main->addDockWidget(Qt::RightDockWidgetArea, main->ToolBox());
+  EXPECT_EQ(Ini("ToolboxDocking"), "RIGHT");
+  main->ToolBox()->setFloating(true);
+  EXPECT_EQ(Ini("ToolboxDocking"), "");
+  main->ToolBox()->move(40, 60);
+  QTest::qWait(500);
+  EXPECT_EQ(Ini("ToolboxLeft"), "600");
+  EXPECT_EQ(Ini("ToolboxTop"), "900");
+  // Toolbar and status bar are shown and hidden, not stored.
+  main->Menu("mnuViewToolbar")->trigger();
+  EXPECT_FALSE(main->tbrToolbar()->isVisible());
+  EXPECT_EQ(Ini("Toolbar"), "<none>");
+}
+
+TEST_F(MainWindowTest, RecentFilesMenuFromTheSettings) {
+  testsupport::WriteFile(OrbelleIni(), "[General]\nMRU_1=/d/A.obs\nMRU_2=\nMRU_3=/d/a.OBS\nMRU_4=/d/B.obs\n");
+  IniHelper::ClearCache();
+  frmMain main(false);
+  EXPECT_EQ(main.RecentFiles(), (QStringList{"/d/A.obs", "/d/B.obs"}));
+  EXPECT_TRUE(main.Menu("mnuFileMRU_0")->isVisible());
+  main.BuildMRU("/d", "D.obs");
+  EXPECT_EQ(main.RecentFiles(), (QStringList{"/d/D.obs", "/d/A.obs", "/d/B.obs"}));
+  EXPECT_EQ(Ini("MRU_1"), "/d/D.obs");
+  EXPECT_EQ(Ini("MRU_3"), "/d/B.obs");
+  EXPECT_EQ(Ini("MRU_4"), "");
+  // A recent file that is gone opens nothing and stays listed.
+  main.mnuFileMRU_Click(1);
+  EXPECT_EQ(main.formList().Count(), 0);
+  EXPECT_EQ(main.RecentFiles().size(), 3);
+}
+
+TEST_F(MainWindowTest, SaveAllSavesOnlyChangedEditorsWhoseLockIsPassed) {
+  auto main = MakeMain();
+  for (int i = 0; i < 3; ++i)
+    main->mnuFileNew_Click();
+  ASSERT_EQ(editors->editors.size(), 3u);
+  editors->editors[0]->setWindowTitle("unchanged");
+  editors->editors[1]->setWindowTitle("locked");
+  editors->editors[1]->changed = true;
+  editors->editors[1]->validated = false;
+  editors->editors[2]->setWindowTitle("changed");
+  editors->editors[2]->changed = true;
+  log->events.clear();
+  main->mnuFileSaveAll_Click();
+  EXPECT_EQ(log->events, QStringList{"save changed 0"});
+}
+
+TEST_F(MainWindowTest, ExitClosesUnchangedEditorsAndReleasesTemplatesBeforeTheDriver) {
+  auto main = MakeMain();
+  main->show();
+  main->mnuFileNew_Click();
+  main->mnuFileNew_Click();
+  std::weak_ptr<ICmds> driver = main->oCmds();
+  main->mnuFileExit_Click();
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_TRUE(driver.expired());
+  EXPECT_EQ(main->ToolBox(), nullptr);
+  const QStringList expected = {"driver created", "open <New>|",  "open <New>|",
+                                "closed <New>",   "closed <New>", "driver released with 0 templates"};
+  EXPECT_EQ(log->events, expected);
+  // Nothing about the toolbox is written on the way out.
+  EXPECT_EQ(Ini("ToolboxDocking"), "<none>");
+}
+
+TEST_F(MainWindowTest, UnsavedWorkKeptOpenRefusesTheClose) {
+  auto main = MakeMain();
+  main->show();
+  main->mnuFileNew_Click();
+  editors->editors[0]->changed = true;
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+  main->mnuFileExit_Click();
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_NE(main->oCmds(), nullptr);
+  // Discarding at the prompt lets the program close.
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  main->close();
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_EQ(main->oCmds(), nullptr);
+}
+
+TEST_F(MainWindowTest, CloseBoxIsRefusedWhileTheEditorRuns) {
+  auto main = MakeMain();
+  main->show();
+  main->mnuFileNew_Click();
+  editors->editors[0]->executing = true;
+  main->close();
+  EXPECT_TRUE(main->isVisible());
+  editors->editors[0]->executing = false;
+  main->close();
+  EXPECT_FALSE(main->isVisible());
+}
+
+TEST_F(MainWindowTest, AddInsMenuHoldsTenEntries) {
+  auto main = MakeMain(false, 11);
+  EXPECT_TRUE(main->Menu("mnuAddIn")->isVisible());
+  EXPECT_EQ(main->Menu("mnuAddInOption_1")->text(), "Tool 1");
+  EXPECT_EQ(main->Menu("mnuAddInOption_10")->text(), "Tool 10");
+  EXPECT_TRUE(main->Menu("mnuAddInOption_10")->isVisible());
+  EXPECT_EQ(main->Menu("mnuAddInOption_11"), nullptr);
+  auto none = MakeMain(false, 0);
+  EXPECT_FALSE(none->Menu("mnuAddIn")->isVisible());
+}
+
+TEST_F(MainWindowTest, ClipboardWindowHidesOnCloseAndIsListedOnce) {
+  auto main = MakeMain();
+  main->show();
+  main->mnuFileNew_Click();
+  main->mnuEditCopy_Click();
+  main->mnuEditViewClipboard_Click();
+  EXPECT_TRUE(main->IsWindowListed("CLIPBOARD"));
+  QMdiSubWindow *sub = nullptr;
+  for (QMdiSubWindow *w : main->mdiArea()->subWindowList())
+    if (w->widget() == &main->ClipBoard())
+      sub = w;
+  ASSERT_NE(sub, nullptr);
+  sub->close();
+  EXPECT_FALSE(sub->isVisible());
+  EXPECT_EQ(main->ClipBoard().tvwList->topLevelItemCount(), 1);
+  main->mnuEditViewClipboard_Click();
+  EXPECT_TRUE(sub->isVisible());
+  int listed = 0;
+  for (QAction *a : main->findChildren<QAction *>())
+    listed += a->objectName().startsWith("mnuWindowList_") && a->text() == "Clipboard";
+  EXPECT_EQ(listed, 1);
+}
+
+TEST_F(MainWindowTest, ActiveFormChangeFocusesOnlyEditors) {
+  auto main = MakeMain();
+  main->show();
+  main->mnuFileNew_Click();
+  QWidget *first = main->mdiArea()->activeSubWindow()->widget();
+  main->mnuFileNew_Click();
+  main->mnuEditCopy_Click();
+  main->mnuEditViewClipboard_Click();
+  const QString clipboardKey = FormTag(&main->ClipBoard());
+  ASSERT_FALSE(clipboardKey.isEmpty());
+  main->ActiveFormChange(FormTag(first));
+  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), first);
+  EXPECT_EQ(main->ActiveEditor()->EditorWidget(), first);
+  main->ActiveFormChange(clipboardKey); // not an editor: nothing happens
+  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), first);
+  main->ActiveFormChange("99"); // not registered
+  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), first);
+}
+
+TEST_F(MainWindowTest, DebugModeCaption) {
+  frmMain main(true);
+  EXPECT_EQ(main.windowTitle(), "Orbelle (DEBUG MODE)");
+}
+
+TEST_F(MainWindowTest, LanguageTwoKeepsDesignedCaptionsAndEmptiesTexts) {
+  testsupport::WriteFile(OrbelleIni(), "[General]\nLanguage=2\n");
+  IniHelper::ClearCache();
+  frmMain main(false);
+  EXPECT_EQ(main.Menu("mnuFile")->text(), "&File");
+  EXPECT_EQ(main.Menu("mnuFileExit")->text(), "E&xit");
+  EXPECT_EQ(main.ToolbarButton("_09")->toolTip(), QString());
+  EXPECT_EQ(main.cboAddCommand()->currentText(), QString());
+  EXPECT_EQ(Panel(main, "OpenFiles"), " (0) ");
+  EXPECT_EQ(Panel(main, "AutoCorrect"), " ");
+}
+
+TEST_F(MainWindowTest, WindowMenuTilesAndRestores) {
+  auto main = MakeMain();
+  main->show();
+  main->mnuFileNew_Click();
+  main->mnuFileNew_Click();
+  main->mnuWindowTileVertical_Click();
+  const auto windows = main->mdiArea()->subWindowList();
+  ASSERT_EQ(windows.size(), 2);
+  EXPECT_EQ(windows[0]->geometry().top(), windows[1]->geometry().top());
+  EXPECT_EQ(windows[0]->geometry().right() + 1, windows[1]->geometry().left());
+  main->mnuWindowTileHorizontal_Click();
+  EXPECT_EQ(windows[0]->geometry().left(), windows[1]->geometry().left());
+  windows[0]->showMinimized();
+  main->mnuWindowList_Click(FormTag(windows[0]->widget()));
+  EXPECT_FALSE(windows[0]->isMinimized());
+  EXPECT_EQ(main->mdiArea()->activeSubWindow(), windows[0]);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#include "orbelle_version.h"
+#include "shell/form1.h"
+#include "shell/frmabout.h"
+#include "shell/frmmain.h"
+#include "shell/frmsplash.h"
+#include "shell/frmwatermark.h"
+#include "shell/helppages.h"
+#include "shell/windowhooks.h"
+#include "shelltesthelpers.h"
+#include "testsupport.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kVersion =
+    QStringLiteral("v%1.%2.%3").arg(ORBELLE_VERSION_MAJOR).arg(ORBELLE_VERSION_MINOR).arg(ORBELLE_VERSION_PATCH);
+
+TEST(SmallWindows, SplashAndAboutKeepTheirPixelSizeAndShowTheVersions) {
+  frmSplash splash;
+  EXPECT_EQ(splash.size(), QSize(587, 392));
+  EXPECT_EQ(splash.lblVersion->text(), kVersion);
+  EXPECT_EQ(splash.lblModule->text(), "Module loading...");
+
+  TestDriver driver(SmallTemplates(), nullptr);
+  frmAbout about(nullptr, &driver);
+  EXPECT_EQ(about.size(), QSize(513, 450));
+  EXPECT_EQ(about.lblVersion->text(), "Orbelle " + kVersion);
+  EXPECT_EQ(about.lblModule->text(), "Pellion v1.2.7.1");
+  frmAbout withoutDriver(nullptr, nullptr);
+  EXPECT_EQ(withoutDriver.lblModule->text(), "Module loading...");
+}
+
+TEST(SmallWindows, WatermarkStaysCentredAndKeepsItsSize) {
+  QWidget area;
+  area.resize(600, 400);
+  frmWatermark watermark(&area);
+  const QSize size = watermark.size();
+  EXPECT_EQ(watermark.pos(), QPoint((600 - size.width()) / 2, (400 - size.height()) / 2));
+  area.resize(100, 40); // smaller than the picture: negative, never resized
+  watermark.CentreForm();
+  EXPECT_LT(watermark.x(), 0);
+  EXPECT_EQ(watermark.size(), size);
+}
+
+TEST(SmallWindows, ListingTextFillsItsWindow) {
+  Form1 listing;
+  listing.resize(300, 200);
+  listing.show();
+  EXPECT_EQ(listing.windowTitle(), "Debug");
+  EXPECT_EQ(listing.Text1->geometry(), listing.rect());
+}
+
+TEST(WindowHooks, HookedWindowKeepsItsSizeUnlessMaximised) {
+  QWidget window;
+  window.resize(320, 200);
+  windowhooks::HookForm(&window);
+  window.resize(500, 500);
+  EXPECT_EQ(window.size(), QSize(320, 200));
+  windowhooks::HookForm(&window); // a second hook keeps the first size
+  window.show();
+  window.showMaximized();
+  EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  window.showNormal();
+  EXPECT_EQ(window.maximumSize(), QSize(320, 200));
+  windowhooks::UnhookForm(&window);
+  window.resize(400, 300);
+  EXPECT_EQ(window.size(), QSize(400, 300));
+}
+
+TEST(HelpPages, PagesByContextAndAStatusTextWhenMissing) {
+  EXPECT_EQ(helppages::PagePath("/opt/orbelle/Pellion.chm", 1008), "/opt/orbelle/Pellion/1008.html");
+  EXPECT_EQ(helppages::PagePath("/opt/orbelle/Pellion.chm", 0), "/opt/orbelle/Pellion/index.html");
+  EXPECT_EQ(helppages::PagePath("/opt/orbelle/Pellion.chm", -2), "/opt/orbelle/Pellion/search.html");
+  frmMain main(false);
+  main.oHelp().HelpFile = testsupport::DataDir() + "/Pellion.chm";
+  main.mnuHelpContents_Click();
+  EXPECT_TRUE(main.statusBar()->currentMessage().contains("index.html"));
+}
+
+} // namespace
