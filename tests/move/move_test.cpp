@@ -677,7 +677,16 @@ TEST_F(MoveForm, ANewCommandHasTheWholeFieldSet) {
   EXPECT_EQ(record->Value("VALIDATE:Register13Locked"), QVariant(true));
   EXPECT_EQ(record->Value("optByIncrement"), QVariant(true));
   EXPECT_EQ(record->Value("chkStageRiser"), QVariant(false));
-  EXPECT_EQ(record->Value("cboPosition").typeId(), QMetaType::QString);
+  // Texts for the lists, Booleans for the boxes and options, Integers for
+  // the pattern, the index and the registers.
+  for (const auto &field : *record) {
+    const QString &key = field->Key;
+    const int expected = key.endsWith(u"Locked") || key.startsWith(u"chk") || key.startsWith(u"opt") ? QMetaType::Bool
+                         : key.startsWith(u"VALIDATE:") || key == u"CurrentIndex" || key == u"cboIncrSequence"
+                             ? QMetaType::Short
+                             : QMetaType::QString;
+    EXPECT_EQ(field->Value.typeId(), expected) << qPrintable(key);
+  }
   EXPECT_EQ(record->Item("cboPosition")->Caption, "Position");
   EXPECT_EQ(record->Item("CurrentIndex")->Caption, "Current Index");
   EXPECT_EQ(record->Item("VALIDATE:Register1")->Caption, "");
@@ -711,6 +720,15 @@ TEST_F(MoveForm, ExecuteAndValidationReadTheFileAsItIsNow) {
   const auto command = AddEntry(doc, "MOVE.3", {{"cboVesselType", "Tall Plate"}});
   EXPECT_FALSE(form->ValidateFields(*command, true));
   EXPECT_FALSE(command->Valid);
+}
+
+TEST_F(MoveForm, TheChannelCountIsTheStoredChoiceNotWhatThePageLists) {
+  auto *heads = form->Frame()->findChild<QComboBox *>("cboHeadType");
+  heads->addItem("96 channels", 96);
+  CmdFields doc;
+  const auto command = AddEntry(doc, "MOVE.3", {{"cboPosition", "Reservoir"}, {"cboHeadType", "8 channels"}});
+  EXPECT_FALSE(form->ValidateFields(*command, false));
+  EXPECT_EQ(command->FailText, Lines({"Head type mismatch (8 channels <> 300 uL Tips)"}));
 }
 
 TEST(MoveModule, LoadsThroughTheComponentFactory) {
