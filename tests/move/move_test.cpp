@@ -8,6 +8,7 @@
 #include "move/move.h"
 #include "recordreaders.h"
 #include "testsupport.h"
+#include "utilitytestsupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -47,18 +48,8 @@ CurrentRecords Loaded() {
 
 qint16 Int(int v) { return qint16(v); }
 
-std::shared_ptr<Fields> AddQuery(CmdFields &runList, bool getQuery = false, bool postQuery = false) {
-  auto query = runList.AddFields(nullptr, QString(), QStringLiteral("QUERY"));
-  query->Add(false, QStringLiteral("HIDDEN:CheckPostQuery"));
-  query->Add(getQuery, QStringLiteral("HIDDEN:GetQuery"));
-  query->Add(postQuery, QStringLiteral("HIDDEN:PostQuery"));
-  query->Add(false, QStringLiteral("HIDDEN:FailQuery"));
-  query->Add(false, QStringLiteral("HIDDEN:IgnoreQuery"));
-  for (const char *key : {"HIDDEN:Position", "HIDDEN:StageRiserType", "HIDDEN:PlateType"})
-    query->Add(QVariant::fromValue(Int(0)), QString::fromLatin1(key));
-  query->Add(false, QStringLiteral("HIDDEN:LowerStageLocked"));
-  return query;
-}
+// The run state record as the run makes it (every item number 7 at first).
+using utiltest::AddQuery;
 
 // A run-list entry of a Move to Stage 1 over the 96 well plate, incremental
 // wells "A1,", with the changes of `fields`.
@@ -101,7 +92,7 @@ TEST(MoveExecute, QueryPassAsksForTheSliderOnlyOnAnXYStage) {
     AddEntry(runList, "MOVE.2.1");
     EXPECT_EQ(move::Execute(runList, "MOVE.2.1", Loaded(), false), xy ? "STATUS SLIDER\r\n" : "") << xy;
     EXPECT_EQ(query->Value("HIDDEN:GetQuery"), QVariant(true));
-    EXPECT_EQ(query->Value("HIDDEN:Position"), QVariant::fromValue(Int(0))) << "the query pass moves nothing";
+    EXPECT_EQ(query->Value("HIDDEN:Position"), QVariant::fromValue(Int(7))) << "the query pass moves nothing";
   }
 }
 
@@ -438,7 +429,7 @@ TEST(MoveExecute, WithoutAZStepSizeNothingIsSentAndTheRunIsAsked) {
     EXPECT_EQ(query->Value("HIDDEN:FailQuery"), QVariant(!ignore));
     // The head did not move: the run state stays as it was.
     EXPECT_EQ(query->Value("HIDDEN:LowerStageLocked"), QVariant(false));
-    EXPECT_EQ(query->Value("HIDDEN:Position"), QVariant::fromValue(Int(0)));
+    EXPECT_EQ(query->Value("HIDDEN:Position"), QVariant::fromValue(Int(7)));
   }
 }
 
