@@ -59,6 +59,11 @@ double GetTipMountDepth(const CurrentRecords &records, double tipVolume);
 // current Z axis has no step size (axes not loaded) or the result does not fit
 // into 32 bits: the caller must keep the value it had.
 std::optional<qint32> GetZReference(const CurrentRecords &records, bool lowerStage, bool withoutHead, bool withoutTip);
+// The same for a given head and tip (both always counted) instead of the
+// installed ones, as for a labware check with the head and tips that the
+// sequence will carry there.
+std::optional<qint32> GetZReference(const CurrentRecords &records, bool lowerStage, const HeadTypeRecord &head,
+                                    const TipTypeRecord &tip);
 
 // Nest and tip records --------------------------------------------------------
 

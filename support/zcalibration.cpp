@@ -82,7 +82,13 @@ double HeadDepth(const ZCalibrationRecord &z, const HeadTypeRecord &head) {
 
 } // namespace
 
-std::optional<qint32> GetZReference(const CurrentRecords &records, bool lowerStage, bool withoutHead, bool withoutTip) {
+namespace {
+
+// The Z reference with the head depth of `head` (none without it) and the
+// depth of `tip` (none without it); a tip record without a caption means no
+// tips, and then the tip mounts of `mountHead` reach down instead.
+std::optional<qint32> ZReference(const CurrentRecords &records, bool lowerStage, const HeadTypeRecord *head,
+                                 const TipTypeRecord *tip, const HeadTypeRecord &mountHead) {
   // Without a Z step size no position can be computed; a caller that moved
   // on a made-up value would drive the head into the stage.
   const double stepSize = records.AxisZ.StepSize;
@@ -91,13 +97,26 @@ std::optional<qint32> GetZReference(const CurrentRecords &records, bool lowerSta
 
   // Always the file as it is now: a calibration tool may just have changed it.
   const ZCalibrationRecord z = ReadZCalibration(records, QString());
-  const double head = withoutHead ? 0 : HeadDepth(z, records.Head);
+  const double headDepth = head ? HeadDepth(z, *head) : 0;
   const double stage = lowerStage ? z.StageHeightLower : z.StageHeightUpper;
-  double tip = 0;
-  if (!withoutTip)
-    tip = records.Tip.Caption.isEmpty() ? records.Head.TipMountDepth : records.Tip.TipDepth;
+  double tipDepth = 0;
+  if (tip)
+    tipDepth = tip->Caption.isEmpty() ? mountHead.TipMountDepth : tip->TipDepth;
 
   const double steps =
-      ((z.MountHeight - head - stage - tip) / stepSize) * static_cast<double>(records.AxisZ.SignZ2) - z.DeltaZ;
+      ((z.MountHeight - headDepth - stage - tipDepth) / stepSize) * static_cast<double>(records.AxisZ.SignZ2) -
+      z.DeltaZ;
   return conv::StepRound(steps);
+}
+
+} // namespace
+
+std::optional<qint32> GetZReference(const CurrentRecords &records, bool lowerStage, bool withoutHead, bool withoutTip) {
+  return ZReference(records, lowerStage, withoutHead ? nullptr : &records.Head, withoutTip ? nullptr : &records.Tip,
+                    records.Head);
+}
+
+std::optional<qint32> GetZReference(const CurrentRecords &records, bool lowerStage, const HeadTypeRecord &head,
+                                    const TipTypeRecord &tip) {
+  return ZReference(records, lowerStage, &head, &tip, head);
 }

@@ -1,0 +1,232 @@
+#include "frmcmd.h"
+
+#include "cmdfields.h"
+#include "fields.h"
+#include "formlanguage.h"
+#include "imagecombo.h"
+#include "instrumentlists.h"
+#include "listhelpers.h"
+#include "move.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace move {
+
+namespace {
+
+const LanguageStrings &MoveStrings() {
+  static const LanguageStrings table = CmdLanguageStrings(CmdPlugin::Move, {{1406, "Move to"}});
+  return table;
+}
+
+// The captions of the fields that have one, by key.
+const QList<std::pair<const char *, const char *>> &FieldCaptions() {
+  static const QList<std::pair<const char *, const char *>> captions = {
+      {"cboPosition", "Position"},
+      {"chkStageRiser", "Use stage riser"},
+      {"cboStageRiser", "Stage riser type"},
+      {"cboVesselType", "Vessel type"},
+      {"cboPipetteModule", "Pipette Module"},
+      {"cboHeadType", "Head Type"},
+      {"optByIncrement", "By Incremental movements"},
+      {"cboIncrSequence", "Direction"},
+      {"cboRowStart", "Row Start"},
+      {"cboRowEnd", "Row End"},
+      {"cboRowIncrement", "Row Step"},
+      {"cboColumnStart", "Column Start"},
+      {"cboColumnEnd", "Column End"},
+      {"cboColumnIncrement", "Column Step"},
+      {"optByWell", "By Well"},
+      {"SequenceList", "Well sequence"},
+      {"CurrentIndex", "Current Index"},
+  };
+  return captions;
+}
+
+QLabel *FieldLabel(QWidget *parent, int index, const char *caption) {
+  auto *label = new QLabel(QString::fromLatin1(caption), parent);
+  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));
+  return label;
+}
+
+QComboBox *DropDownList(QWidget *parent, const char *name) {
+  auto *combo = new QComboBox(parent);
+  combo->setObjectName(QString::fromLatin1(name));
+  combo->setEditable(false); // entries can only be picked
+  return combo;
+}
+
+} // namespace
+
+frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
+  setHelpContextID(9003);
+  QWidget *frame = Frame();
+  auto *grid = new QGridLayout(frame);
+
+  auto *picture = new QLabel(frame);
+  picture->setObjectName(QStringLiteral("imgCmdLarge"));
+  auto *title = new QLabel(QStringLiteral("Move to Position"), frame);
+  title->setObjectName(QStringLiteral("lblTitle"));
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  grid->addWidget(picture, 0, 0);
+  grid->addWidget(title, 0, 1, 1, 3);
+
+  int row = 1;
+  const auto addRow = [&](QWidget *label, QWidget *control, QWidget *box = nullptr) {
+    if (box)
+      grid->addWidget(box, row, 0, Qt::AlignRight);
+    grid->addWidget(label, row, 1);
+    grid->addWidget(control, row, 2, 1, 2);
+    ++row;
+  };
+  addRow(FieldLabel(frame, 6, "Stage Position"), DropDownList(frame, "cboPosition"));
+  addRow(FieldLabel(frame, 8, "Vessel Type"), DropDownList(frame, "cboVesselType"));
+  auto *riserBox = new QCheckBox(frame);
+  riserBox->setObjectName(QStringLiteral("chkStageRiser"));
+  addRow(FieldLabel(frame, 5, "Stage Riser"), DropDownList(frame, "cboStageRiser"), riserBox);
+  addRow(FieldLabel(frame, 13, "Pipette Module"), DropDownList(frame, "cboPipetteModule"));
+  addRow(FieldLabel(frame, 3, "Head"), DropDownList(frame, "cboHeadType"));
+
+  auto *wells = new QGroupBox(frame);
+  wells->setObjectName(QStringLiteral("fraWells"));
+  auto *wellGrid = new QGridLayout(wells);
+  wellGrid->addWidget(FieldLabel(wells, 7, "Well Selection"), 0, 0, 1, 6);
+  auto *byIncrement = new QRadioButton(QStringLiteral("Incremental"), wells);
+  byIncrement->setObjectName(QStringLiteral("optByIncrement"));
+  auto *pattern = new ImageCombo(wells);
+  pattern->setObjectName(QStringLiteral("cboIncrSequence"));
+  wellGrid->addWidget(byIncrement, 1, 0);
+  wellGrid->addWidget(pattern, 1, 1, 1, 5);
+  wellGrid->addWidget(FieldLabel(wells, 2, "Row"), 2, 0);
+  wellGrid->addWidget(DropDownList(wells, "cboRowStart"), 2, 1);
+  wellGrid->addWidget(FieldLabel(wells, 0, "to"), 2, 2);
+  wellGrid->addWidget(DropDownList(wells, "cboRowEnd"), 2, 3);
+  wellGrid->addWidget(FieldLabel(wells, 1, "Step"), 2, 4);
+  wellGrid->addWidget(DropDownList(wells, "cboRowIncrement"), 2, 5);
+  wellGrid->addWidget(FieldLabel(wells, 10, "Column"), 3, 0);
+  wellGrid->addWidget(DropDownList(wells, "cboColumnStart"), 3, 1);
+  wellGrid->addWidget(FieldLabel(wells, 9, "to"), 3, 2);
+  wellGrid->addWidget(DropDownList(wells, "cboColumnEnd"), 3, 3);
+  wellGrid->addWidget(FieldLabel(wells, 11, "Step"), 3, 4);
+  wellGrid->addWidget(DropDownList(wells, "cboColumnIncrement"), 3, 5);
+  auto *byWell =
+      new QRadioButton(QStringLiteral("Individual Wells (click well location in grid to select/deselect)"), wells);
+  byWell->setObjectName(QStringLiteral("optByWell"));
+  wellGrid->addWidget(byWell, 4, 0, 1, 6);
+  auto *wellTable = new QTableWidget(wells);
+  wellTable->setObjectName(QStringLiteral("flxWellSelect"));
+  wellGrid->addWidget(wellTable, 5, 0, 1, 6);
+  auto *sequence = new QLineEdit(wells);
+  sequence->setObjectName(QStringLiteral("txtSequence"));
+  wellGrid->addWidget(sequence, 6, 0, 1, 6);
+  grid->addWidget(wells, row, 0, 1, 4);
+  grid->setRowStretch(row, 1);
+  grid->setColumnStretch(3, 1);
+  byIncrement->setChecked(true);
+
+  // Every edit of the page marks the shown command changed.
+  for (const char *name :
+       {"cboPosition", "cboVesselType", "cboStageRiser", "cboPipetteModule", "cboHeadType", "cboRowStart", "cboRowEnd",
+        "cboRowIncrement", "cboColumnStart", "cboColumnEnd", "cboColumnIncrement"})
+    QObject::connect(Combo(name), &QComboBox::currentIndexChanged, frame, [this] { MarkModified(); });
+  QObject::connect(pattern, &QComboBox::currentIndexChanged, frame, [this] { MarkModified(); });
+  QObject::connect(riserBox, &QCheckBox::toggled, frame, [this] { MarkModified(); });
+  QObject::connect(byIncrement, &QRadioButton::toggled, frame, [this] { MarkModified(); });
+  QObject::connect(byWell, &QRadioButton::toggled, frame, [this] { MarkModified(); });
+}
+
+QComboBox *frmCmd::Combo(const char *name) const { return Control<QComboBox>(QString::fromLatin1(name)); }
+
+QString frmCmd::ComboText(const char *name) const {
+  const QComboBox *combo = Combo(name);
+  return combo ? combo->currentText() : QString();
+}
+
+qint32 frmCmd::ComboItemData(const char *name) const {
+  const QComboBox *combo = Combo(name);
+  return combo ? combo->currentData().toInt() : 0;
+}
+
+FormLoadResult frmCmd::Prepare() {
+  if (const auto excluded = IsKVXExcluded())
+    kvxExcluded_ = *excluded;
+  return FormLoadResult::Ok();
+}
+
+void frmCmd::LoadDefaultValues() { LoadCurrentRecords(records_); }
+
+void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  const auto checked = [this](const char *name) {
+    const auto *button = Control<QAbstractButton>(QString::fromLatin1(name));
+    return button && button->isChecked();
+  };
+  const auto text = [this](const char *key) { return QVariant(ComboText(key)); };
+  const auto integer = [](int value) { return QVariant::fromValue(qint16(value)); };
+
+  record->Add(text("cboPosition"), QStringLiteral("cboPosition"));
+  positionNumber_ = ComboItemData("cboPosition");
+  record->Add(checked("chkStageRiser"), QStringLiteral("chkStageRiser"));
+  record->Add(text("cboStageRiser"), QStringLiteral("cboStageRiser"));
+  record->Add(text("cboVesselType"), QStringLiteral("cboVesselType"));
+  vesselNumber_ = ComboItemData("cboVesselType");
+  record->Add(text("cboPipetteModule"), QStringLiteral("cboPipetteModule"));
+  moduleText_ = ComboText("cboPipetteModule");
+  record->Add(text("cboHeadType"), QStringLiteral("cboHeadType"));
+  headText_ = ComboText("cboHeadType");
+  record->Add(checked("optByIncrement"), QStringLiteral("optByIncrement"));
+  record->Add(integer(0), QStringLiteral("cboIncrSequence"));
+  for (const char *key :
+       {"cboRowStart", "cboRowEnd", "cboRowIncrement", "cboColumnStart", "cboColumnEnd", "cboColumnIncrement"})
+    record->Add(text(key), QString::fromLatin1(key));
+  record->Add(checked("optByWell"), QStringLiteral("optByWell"));
+  record->Add(QStringLiteral("A1,"), QStringLiteral("SequenceList"));
+  record->Add(integer(1), QStringLiteral("CurrentIndex"));
+  // The registers: 4, 7 and the stage registers are defined here, the
+  // others received; there is no register 5.
+  for (const QString &key : FieldKeys().mid(17))
+    record->Add(key.endsWith(u"Locked") ? QVariant(true) : integer(0), key);
+
+  for (const auto &[key, caption] : FieldCaptions())
+    if (const auto field = record->Item(QString::fromLatin1(key)))
+      field->Caption = QString::fromLatin1(caption);
+  GetSummaryText(*record);
+}
+
+void frmCmd::GetSummaryText(Fields &record) const {
+  record.Text = LoadLanguageString(406) + u' ' + record.Value(QStringLiteral("cboPosition")).toString();
+}
+
+QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode) {
+  // The configuration as it is now: a tool may have changed it since the
+  // last call.
+  LoadCurrentRecords(records_);
+  return move::Execute(oCmdFields, sKey, records_, bTestMode);
+}
+
+std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                          const QString &sKey, bool &bResetHidden) {
+  auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
+  const auto source = oCmdFields.Item(sKey);
+  if (entry && source)
+    AdvanceWellIndex(oChildCmdFields, *source, *entry, bResetHidden);
+  return entry;
+}
+
+bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
+  LoadCurrentRecords(records_);
+  return move::ValidateFields(oFields, records_, bAutoCorrect);
+}
+
+} // namespace move

@@ -1,0 +1,493 @@
+#include "move.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "fields.h"
+#include "listhelpers.h"
+#include "recordreaders.h"
+#include "runstate.h"
+
+#include <cmath>
+#include <limits>
+
+namespace move {
+
+namespace {
+
+const QString kCurrentIndex = QStringLiteral("CurrentIndex");
+const QString kSequenceList = QStringLiteral("SequenceList");
+
+QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
+
+QString Text(const Fields &record, const QString &key) { return record.Value(key).toString(); }
+QString Text(const Fields &record, const char *key) { return Text(record, QString::fromLatin1(key)); }
+bool IsTrue(const Fields &record, const char *key) { return runstate::FieldIsTrue(&record, QString::fromLatin1(key)); }
+
+QString PositionSection(const CurrentRecords &records) { return QStringLiteral("Position_") + records.Device.Key; }
+
+// The item numbers of the command's position, labware and stage riser.
+qint16 PositionIndex(const CurrentRecords &records, const Fields &command) {
+  return FindIniItemIndex(PositionSection(records), Text(command, "cboPosition"), 1);
+}
+qint16 PlateIndex(const Fields &command) {
+  return FindIniItemIndex(QStringLiteral("PlateType"), Text(command, "cboVesselType"), 0);
+}
+qint16 RiserIndex(const Fields &command) {
+  return FindIniItemIndex(QStringLiteral("StageRiserType"), Text(command, "cboStageRiser"), 0);
+}
+
+// What stops a Move from computing its targets, each named once.
+class Problems final {
+public:
+  void Add(const QString &reason) {
+    if (!reasons_.contains(reason))
+      reasons_ << reason;
+  }
+  bool Any() const { return !reasons_.isEmpty(); }
+  QString Text() const { return reasons_.join(QStringLiteral(", ")); }
+
+private:
+  QStringList reasons_;
+};
+
+// Millimetres along an axis as motor steps: d x factor / step size, a half
+// rounded away from zero. 0 (and a problem noted) when it cannot be had.
+qint64 Steps(double mm, qint16 factor, const AxisRecord &axis, const QString &axisName, Problems &problems) {
+  const double stepSize = axis.StepSize;
+  if (stepSize == 0 || !std::isfinite(stepSize)) {
+    problems.Add(QStringLiteral("no step size for the %1 axis").arg(axisName));
+    return 0;
+  }
+  const auto steps = conv::StepRound(mm * double(factor) / stepSize);
+  if (!steps) {
+    problems.Add(QStringLiteral("%1 target out of range").arg(axisName));
+    return 0;
+  }
+  return *steps;
+}
+
+// The text of a target that a line sends; a sum that left the range of a
+// motor position is a problem, never a wrapped number.
+QString Target(qint64 steps, const QString &axisName, Problems &problems) {
+  if (steps < std::numeric_limits<qint32>::min() || steps > std::numeric_limits<qint32>::max()) {
+    problems.Add(QStringLiteral("%1 target out of range").arg(axisName));
+    return QStringLiteral("0");
+  }
+  return QString::number(steps);
+}
+
+// The well of this pass: entry `CurrentIndex` of the well list (the first
+// in test mode); an index that names no well, or an empty piece, means the
+// first well.
+QString WellOfPass(const Fields &entry, bool testMode) {
+  const int index = testMode ? 1 : entry.Value(kCurrentIndex).toInt();
+  const QStringList parts = Text(entry, kSequenceList).split(u',');
+  QString well = index >= 1 && index <= parts.size() ? parts.at(index - 1) : QString();
+  if (well.isEmpty())
+    well = parts.value(0);
+  return well;
+}
+
+// Half a pitch (or one and a half) when a head with fewer channels than the
+// plate has wells reaches the plate's A1 well through its own first channel.
+void PitchOffsets(int wellCount, qint16 channels, const PlateTypeRecord &plate, double &offX, double &offY) {
+  offX = 0;
+  offY = 0;
+  const bool small = channels == 1 || channels == 8 || channels == 12 || channels == 96;
+  const bool large = channels == 16 || channels == 24 || channels == 384;
+  if (wellCount == 384 && small) {
+    offX = plate.SpacingX / 2;
+    offY = plate.SpacingY / 2;
+  } else if (wellCount == 1536 && small) {
+    offX = plate.SpacingX / 2 + plate.SpacingX;
+    offY = plate.SpacingY / 2 + plate.SpacingY;
+  } else if (wellCount == 1536 && large) {
+    offX = plate.SpacingX / 2;
+    offY = plate.SpacingY / 2;
+  }
+}
+
+} // namespace
+
+const QStringList &FieldKeys() {
+  static const QStringList keys = [] {
+    QStringList k = {"cboPosition",
+                     "chkStageRiser",
+                     "cboStageRiser",
+                     "cboVesselType",
+                     "cboPipetteModule",
+                     "cboHeadType",
+                     "optByIncrement",
+                     "cboIncrSequence",
+                     "cboRowStart",
+                     "cboRowEnd",
+                     "cboRowIncrement",
+                     "cboColumnStart",
+                     "cboColumnEnd",
+                     "cboColumnIncrement",
+                     "optByWell",
+                     "SequenceList",
+                     "CurrentIndex",
+                     "VALIDATE:Register1",
+                     "VALIDATE:Register2",
+                     "VALIDATE:Register3",
+                     "VALIDATE:Register4",
+                     "VALIDATE:Register4Locked",
+                     "VALIDATE:Register6",
+                     "VALIDATE:Register7",
+                     "VALIDATE:Register7Locked"};
+    for (int n = 8; n <= 13; ++n)
+      k << QStringLiteral("VALIDATE:Register%1").arg(n) << QStringLiteral("VALIDATE:Register%1Locked").arg(n);
+    return k;
+  }();
+  return keys;
+}
+
+int WellCount(const QString &sequenceList) {
+  QStringList parts = sequenceList.split(u',');
+  if (!parts.isEmpty() && parts.last().isEmpty())
+    parts.removeLast();
+  return int(parts.size());
+}
+
+std::optional<WellIndex> ParseWellName(const QString &well) {
+  qsizetype digit = -1;
+  for (qsizetype i = 1; i < well.size(); ++i)
+    if (well.at(i).isDigit()) {
+      digit = i;
+      break;
+    }
+  if (digit < 0)
+    return std::nullopt;
+  WellIndex index;
+  // One row letter: A is row 0. Two: the second letter counts on from Z.
+  index.Row = digit == 1 ? well.at(0).unicode() - 65 : well.at(1).unicode() - 39;
+  index.Column = int(conv::LeadingNumber(well.mid(digit))) - 1;
+  return index;
+}
+
+qint16 ChannelValue(const QString &channelText) {
+  qsizetype end = 0;
+  while (end < channelText.size() && channelText.at(end).isDigit())
+    ++end;
+  return conv::ToInt16(channelText.left(end).toDouble()).value_or(0);
+}
+
+QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &records, bool testMode) {
+  const auto entry = runList.Item(key);
+  const auto query = runstate::Query(runList);
+  if (!entry || !query)
+    return {};
+  const bool xyStage = records.Device.HasXAxis;
+
+  if (runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:GetQuery"))) {
+    query->SetValue(QStringLiteral("HIDDEN:GetQuery"), true);
+    return xyStage ? Line(QStringLiteral("STATUS SLIDER")) : QString();
+  }
+  if (runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:PostQuery"))) {
+    query->SetValue(QStringLiteral("HIDDEN:PostQuery"), false);
+    return {};
+  }
+
+  // The main pass.
+  const qint16 positionIndex = PositionIndex(records, *entry);
+  const PositionRecord position = ReadStagePosition(records, QString::number(positionIndex), {}, {});
+  const QString type = position.PositionType;
+  const bool lower = position.LowerStage;
+  const qint16 plateIndex = PlateIndex(*entry);
+  const PlateTypeRecord plate = ReadPlateRecord(records, QString::number(plateIndex), {});
+  const bool riser = IsTrue(*entry, "chkStageRiser");
+  const qint16 riserIndex = riser ? RiserIndex(*entry) : qint16(0);
+  const QString headText = Text(*entry, "cboHeadType");
+  const qint16 channels = type == u"TIPEJECT" ? records.Head.Channels : ChannelValue(headText);
+  const bool microtiter = records.Cage.Kind == u"MICROTITER";
+  const bool serialDilute = records.Cage.Kind == u"SERIALDILUTE";
+  const AxisRecord &ax = records.AxisX;
+  const AxisRecord &ay = records.AxisY;
+  const AxisRecord &az = records.AxisZ;
+  const QString X = QStringLiteral("X"), Y = QStringLiteral("Y"), Z = QStringLiteral("Z");
+
+  Problems problems;
+  // Z over the labware (plus its riser) when the head travels over it.
+  const auto travelZ = [&]() -> qint64 {
+    if (az.StepSize == 0 || !std::isfinite(az.StepSize)) {
+      problems.Add(QStringLiteral("no step size for the Z axis"));
+      return 0;
+    }
+    const auto reference = GetZReference(records, lower, false, false);
+    if (!reference) {
+      problems.Add(QStringLiteral("no Z reference"));
+      return 0;
+    }
+    qint64 z = *reference;
+    if (riser) {
+      const StageRiserRecord r = ReadStageRiserRecord(records, QString::number(riserIndex), {});
+      z += Steps(r.Height, az.SignZ1, az, Z, problems);
+    }
+    return z + Steps(plate.PlateHeight + plate.TravelHeight, az.SignZ1, az, Z, problems);
+  };
+
+  QString text;
+  const bool samePosition = runstate::QueryValue(runList, QStringLiteral("HIDDEN:Position")).toInt() == positionIndex;
+  if (samePosition && type != u"DECKACCESS" && type != u"RESERVOIR")
+    text += Line(QStringLiteral("MOVE Z ") + Target(travelZ(), Z, problems));
+  else
+    text += Line(QStringLiteral("MOVE Z 0"));
+
+  bool lockMade = false;
+  if (!runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:LowerStageLocked")) && type != u"DECKACCESS") {
+    text += Line(QStringLiteral("MOVE Y ") + QString::number(ay.ParkPosition));
+    text += Line(QStringLiteral("HOME Y"));
+    lockMade = true;
+  }
+
+  double offX = 0, offY = 0;
+  const int wellCount = int(plate.Rows) * int(plate.Columns);
+  if (type != u"TIPEJECT" && wellCount >= 96)
+    PitchOffsets(wellCount, ChannelValue(headText), plate, offX, offY);
+
+  qint64 x = 0;
+  if (xyStage) {
+    const QString slider = Text(*entry, "HIDDEN:QuerySTATUS SLIDER");
+    if (slider.contains(QStringLiteral("CLOSED")) && lower) {
+      text += Line(QStringLiteral("MOVE X ") + QString::number(ax.ParkPosition));
+      text += Line(QStringLiteral("MOVE SLIDER_OPEN"));
+    }
+    if (slider.contains(QStringLiteral("OPEN")) && !lower) {
+      text += Line(QStringLiteral("MOVE X ") + QString::number(ax.ParkPosition));
+      text += Line(QStringLiteral("MOVE SLIDER_CLOSED"));
+    }
+    x = position.X + Steps(std::abs(offX), ax.SignX2, ax, X, problems);
+  }
+  qint64 y = position.Y + Steps(std::abs(offY), ay.SignY2, ay, Y, problems);
+
+  // Positions are taught for the library's reference A1 well; this
+  // labware's own A1 lies off it.
+  if (microtiter && xyStage) {
+    const double dx = plate.OffsetX - plate.SBSA1Xmm;
+    x += dx < 0 ? Steps(std::abs(dx), ax.SignX2, ax, X, problems) : Steps(dx, ax.SignX1, ax, X, problems);
+    const double dy = plate.OffsetY - plate.SBSA1Ymm;
+    y += dy < 0 ? Steps(std::abs(dy), ay.SignY2, ay, Y, problems) : Steps(dy, ay.SignY1, ay, Y, problems);
+  }
+  if (microtiter && IsTrue(*entry, "optByIncrement"))
+    if (const auto well = ParseWellName(WellOfPass(*entry, testMode))) {
+      if (xyStage)
+        x += Steps(plate.SpacingX * well->Column, ax.SignX1, ax, X, problems);
+      y += Steps(plate.SpacingY * well->Row, ay.SignY1, ay, Y, problems);
+    }
+
+  // The axis the previous position is left by moves first.
+  const QString previous = runstate::QueryValue(runList, QStringLiteral("HIDDEN:Position")).toString();
+  const QString xLine = xyStage ? Line(QStringLiteral("MOVE X ") + Target(x, X, problems)) : QString();
+  const QString yLine = Line(QStringLiteral("MOVE Y ") + Target(y, Y, problems));
+  if (ReadStagePosition(records, previous, {}, {}).Field13 == u"X")
+    text += xLine + yLine;
+  else
+    text += yLine + xLine;
+
+  if (serialDilute && type != u"RESERVOIR") {
+    const AxisRecord &sdx = records.AxisSDX;
+    const AxisRecord &sdy = records.AxisSDY;
+    const QString SDX = QStringLiteral("SD_X"), SDY = QStringLiteral("SD_Y");
+    qint64 sx = 0, sy = 0;
+    switch (channels) {
+    case 1: sx = position.Field5, sy = position.Field6; break;
+    case 8: sx = position.Field7, sy = position.Field8; break;
+    case 12: sx = position.Field9, sy = position.Field10; break;
+    default: break;
+    }
+    if (type != u"DECKACCESS" && type != u"TIPEJECT") {
+      // The serial-dilute axes take the factors of each pair the other way round.
+      const double dx = plate.OffsetX - plate.SBSA1Xmm;
+      sx += dx < 0 ? Steps(std::abs(dx), sdx.SignX1, sdx, SDX, problems) : Steps(dx, sdx.SignX2, sdx, SDX, problems);
+      const double dy = plate.OffsetY - plate.SBSA1Ymm;
+      sy += dy < 0 ? Steps(std::abs(dy), sdy.SignY1, sdy, SDY, problems) : Steps(dy, sdy.SignY2, sdy, SDY, problems);
+      if (plate.VesselType != u"RESERVOIR" && position.Field12)
+        if (const auto well = ParseWellName(WellOfPass(*entry, testMode))) {
+          sx += Steps(plate.SpacingX * well->Column, sdx.SignX2, sdx, SDX, problems);
+          sy += Steps(plate.SpacingY * well->Row, sdy.SignY2, sdy, SDY, problems);
+        }
+    }
+    text += Line(QStringLiteral("MOVE SD_Y ") + Target(sy, SDY, problems));
+    text += Line(QStringLiteral("MOVE SD_X ") + Target(sx, SDX, problems));
+  }
+
+  if (type != u"RESERVOIR" && type != u"DECKACCESS")
+    text +=
+        Line(QStringLiteral("MOVE Z ") + (type == u"TIPEJECT" ? QStringLiteral("0") : Target(travelZ(), Z, problems)));
+
+  if (problems.Any()) {
+    // Nothing of the entry goes out and the head stays where it was.
+    if (runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:IgnoreQuery")))
+      return {};
+    query->SetValue(QStringLiteral("HIDDEN:FailQuery"), true);
+    return QStringLiteral("Move cannot compute its positions: ") + problems.Text();
+  }
+
+  if (lockMade)
+    query->SetValue(QStringLiteral("HIDDEN:LowerStageLocked"), true);
+  query->SetValue(QStringLiteral("HIDDEN:Position"), QVariant::fromValue(positionIndex));
+  query->SetValue(QStringLiteral("HIDDEN:PlateType"), QVariant::fromValue(plateIndex));
+  query->SetValue(QStringLiteral("HIDDEN:StageRiserType"), QVariant::fromValue(riserIndex));
+  if (type == u"DECKACCESS")
+    query->SetValue(QStringLiteral("HIDDEN:LowerStageLocked"), false);
+  return text;
+}
+
+void AdvanceWellIndex(CmdFields &runList, Fields &source, Fields &entry, bool reset) {
+  if (reset)
+    source.SetValue(kCurrentIndex, QVariant::fromValue(qint16(0)));
+  int index = source.Value(kCurrentIndex).toInt() + 1;
+  if (index > WellCount(Text(source, kSequenceList)))
+    index = 1;
+  source.SetValue(kCurrentIndex, QVariant::fromValue(qint16(index)));
+  entry.SetValue(kCurrentIndex, QVariant::fromValue(qint16(index)));
+  if (!runList.Item(runstate::QueryKey()))
+    runList.AddFields(nullptr, QString(), runstate::QueryKey());
+}
+
+bool IsVesselTooHigh(const CurrentRecords &records, const PositionRecord &position, const PlateTypeRecord &plate,
+                     const HeadTypeRecord &head, const TipTypeRecord &tip, double riserHeight) {
+  if (position.Field17)
+    return true;
+  const double stepSize = records.AxisZ.StepSize;
+  const auto z0 = GetZReference(records, position.LowerStage, head, tip);
+  // Without a Z reference the height cannot be known: the labware fails.
+  if (!z0 || stepSize == 0)
+    return false;
+  const double top = *z0 + (riserHeight + plate.PlateHeight) / stepSize + plate.TravelHeight / stepSize;
+  return top <= 0;
+}
+
+bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) {
+  (void)autoCorrect; // a failing Move is never made valid: it corrects nothing
+  const auto reg = [&](int n) { return command.Value(QStringLiteral("VALIDATE:Register%1").arg(n)).toString(); };
+  const HeadTypeRecord head = ReadHeadRecord(records, reg(1), {});
+  const TipTypeRecord tip = ReadTipRecord(records, reg(2), {});
+  const CageTypeRecord cage = ReadCageRecord(
+      records, QString::number(FindIniItemIndex(QStringLiteral("CageType"), Text(command, "cboPipetteModule"), 0)), {});
+  const PositionRecord position = ReadStagePosition(records, QString::number(PositionIndex(records, command)), {}, {});
+  const StageRiserRecord riser = ReadStageRiserRecord(records, QString::number(RiserIndex(command)), {});
+  const PlateTypeRecord vessel = Text(command, "cboVesselType").isEmpty()
+                                     ? PlateTypeRecord()
+                                     : ReadPlateRecord(records, QString::number(PlateIndex(command)), {});
+  const qint16 s = position.Field16;
+  const bool onStage = s >= 1 && s <= 6;
+  const QString headText = Text(command, "cboHeadType");
+  const qint16 channelValue = ChannelValue(headText);
+  const bool microtiter = cage.Kind == u"MICROTITER";
+  const QString type = position.PositionType;
+  const bool useRiser = IsTrue(command, "chkStageRiser");
+
+  QString fail;
+  const auto line = [&](const QString &text) { fail += text + QStringLiteral("\r\n"); };
+
+  if (useRiser) {
+    const bool riserStages[] = {riser.Field2, riser.Field3, riser.Field4, riser.Field5, riser.Field6, riser.Field7};
+    if (onStage && !riserStages[s - 1])
+      line(riser.Caption + QStringLiteral(" cannot be used at ") + position.Caption);
+    const QString vesselTypes[] = {"PLATE", "RESERVOIR", "TIPWASH", "TIPRACK"};
+    const bool riserTypes[] = {riser.Field8, riser.Field9, riser.Field10, riser.Field11};
+    for (int i = 0; i < 4; ++i)
+      if (vessel.VesselType == vesselTypes[i] && !riserTypes[i])
+        line(vessel.Caption + QStringLiteral(" cannot be used with ") + riser.Caption);
+  }
+
+  // The labware must pass under the head, on its riser when it stands on one.
+  if (!IsVesselTooHigh(records, position, vessel, head, tip, useRiser ? riser.Height : 0)) {
+    line(vessel.Caption + QStringLiteral(" is too high to be used at ") + position.Caption);
+    line(QStringLiteral("(when ") + head.Caption + QStringLiteral(" pipette head with ") + tip.Caption +
+         QStringLiteral(" installed)"));
+  }
+
+  const bool noWells = Text(command, kSequenceList).isEmpty();
+  if (IsTrue(command, "optByWell") && noWells)
+    line(QStringLiteral("No wells have been selected"));
+
+  if ((type == u"TIPEJECT" || type == u"TIPRACK") && microtiter) {
+    line(QStringLiteral("The selected vessel and head types cannot be used together"));
+  } else if (type != u"TIPEJECT" && type != u"DECKACCESS") {
+    if (head.Caption.isEmpty()) {
+      line(QStringLiteral("No pipette head has been selected either via Head Collect or Main Sequence commands."));
+    } else {
+      bool allowed = true;
+      const QString &name = head.HeadTypeName;
+      if (name == u"1_CH_LONG")
+        allowed = vessel.HeadUsage1chSmall;
+      else if (name == u"1_CH_SHORT")
+        allowed = vessel.HeadUsage1ch1250;
+      else if (name == u"8_CH")
+        allowed = vessel.HeadUsage8;
+      else if (name == u"12_CH")
+        allowed = vessel.HeadUsage12;
+      else if (name == u"NONE" && head.Channels == 96)
+        allowed = vessel.HeadUsage96;
+      else if (name == u"NONE" && head.Channels == 384)
+        allowed = vessel.HeadUsage384;
+      if (!allowed)
+        line(vessel.Caption + QStringLiteral(" cannot be used with a ") + head.Caption +
+             QStringLiteral(" pipette head"));
+    }
+  }
+
+  const bool stageUsage[] = {vessel.StageUsage1, vessel.StageUsage2, vessel.StageUsage3,
+                             vessel.StageUsage4, vessel.StageUsage5, vessel.StageUsage6};
+  if (onStage && !stageUsage[s - 1])
+    line(vessel.Caption + QStringLiteral(" cannot be used at ") + position.Caption);
+
+  if (microtiter) {
+    struct Neighbour {
+      bool columnsOrRows; // 8/16 channels, else 12/24
+      int stage;
+      int reg;
+      const char *first;
+      const char *second;
+    };
+    static const Neighbour table[] = {
+        {true, 3, 12, "The vessel on Stage 5 is taller than the vessel on Stage 3",
+         "(when incremental column movements have been specified)"},
+        {true, 4, 13, "The vessel on Stage 6 is taller than the vessel on Stage 4",
+         "(when incremental row movements have been specified)"},
+        {false, 1, 9, "The vessel on Stage 2 is taller than the vessel on Stage 1", nullptr},
+        {false, 3, 11, "The vessel on Stage 4 is taller than the vessel on Stage 3", nullptr},
+        {false, 5, 13, "The vessel on Stage 6 is taller than the vessel on Stage 5", nullptr},
+    };
+    const bool eightOrSixteen = channelValue == 8 || channelValue == 16;
+    const bool twelveOrTwentyFour = channelValue == 12 || channelValue == 24;
+    for (const Neighbour &n : table) {
+      if (s != n.stage || !(n.columnsOrRows ? eightOrSixteen : twelveOrTwentyFour))
+        continue;
+      const PlateTypeRecord neighbour = ReadPlateRecord(records, reg(n.reg), {});
+      if (!neighbour.Caption.isEmpty() && neighbour.PlateHeight > vessel.PlateHeight) {
+        line(QString::fromLatin1(n.first));
+        if (n.second)
+          line(QString::fromLatin1(n.second));
+      }
+    }
+  }
+
+  // The channel choice stored with the command stands for its own count.
+  const qint16 chosen = channelValue;
+  const auto oneOf = [&](std::initializer_list<int> values) {
+    for (int v : values)
+      if (channelValue == v)
+        return true;
+    return false;
+  };
+  if (chosen != head.Channels && type != u"DECKACCESS" && !head.Caption.isEmpty() && !microtiter &&
+      oneOf({8, 12, 16, 24}))
+    line(QStringLiteral("Head type mismatch (") + headText + QStringLiteral(" <> ") + head.Caption + u')');
+  if (chosen != tip.Field22 && type != u"DECKACCESS" && !tip.Caption.isEmpty() && microtiter &&
+      oneOf({8, 12, 16, 24, 96, 384}))
+    line(QStringLiteral("Head type mismatch (") + headText + QStringLiteral(" <> ") + tip.Caption + u')');
+
+  if (IsTrue(command, "optByIncrement") && noWells)
+    line(QStringLiteral("The row and columns selected will not produce any movement in the incremental direction "
+                        "specified"));
+
+  command.FailText = fail;
+  command.Valid = fail.isEmpty();
+  return fail.isEmpty();
+}
+
+} // namespace move

@@ -1,0 +1,96 @@
+// Whole Moves through the run engine and the real driver against pellion-sim.
+
+#include "../run/runtesthelpers.h"
+
+#include "componentfactory.h"
+#include "icmd.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+// Two plate positions and a 96 well plate whose A1 lies half a millimetre
+// off the reference, on the run instrument (every factor 1, 100 steps a
+// millimetre, Z reference of the lower stage (200 - 50 - 20) mm - 12 steps).
+void AddMoveConfiguration(const std::function<void(const char *, const char *, const char *)> &set) {
+  set("Z_Calibration", "MountHeight", "200");
+  set("Z_Calibration", "StageHeightLower", "20");
+  set("Z_Calibration", "StageHeightUpper", "40");
+  set("Z_Calibration", "HeadDepth_96_384", "50");
+  set("PlateType", "SBSA1Xmm", "14");
+  set("PlateType", "SBSA1Ymm", "11");
+  set("PlateType", "Item1", "\"96 Plate\",PLATE,8,12,15,7,9,9,14.5,11.5,ROUND,10,1,2,1,1,0,0,0,1,1,1,1,1,1,1,1,1,5,0");
+  set("Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,1000,2000,0,0,0,0,0,0,1,1,X,0,0,1,0,0,0");
+  set("Position_1", "Item3", "STAGE2,\"Stage 2\",PIPETTE,5000,3000,0,0,0,0,0,0,0,1,,0,0,2,0,0,0");
+}
+
+QList<std::pair<QString, QVariant>> MoveFields(const char *position, int index) {
+  return {{"cboPosition", QString::fromLatin1(position)},
+          {"chkStageRiser", false},
+          {"cboVesselType", QStringLiteral("96 Plate")},
+          {"cboHeadType", QStringLiteral("96 channels")},
+          {"optByIncrement", true},
+          {"SequenceList", QStringLiteral("A1,B3,")},
+          {"CurrentIndex", QVariant::fromValue(qint16(index))}};
+}
+
+} // namespace
+
+TEST_F(RunTest, ThreeMovesReachTheirTargetsOnTheSimulatedInstrument) {
+  AddMoveConfiguration([this](const char *section, const char *key, const char *value) {
+    Set(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(value));
+  });
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString state = dir.filePath(QStringLiteral("state.ini"));
+  const QString log = dir.filePath(QStringLiteral("received.log"));
+  QProcess instrument;
+  instrument.start(SimProcess::Program(), {QStringLiteral("--link"), dir.filePath(QStringLiteral("tty")),
+                                           QStringLiteral("--state"), state, QStringLiteral("--log"), log});
+  ASSERT_TRUE(instrument.waitForReadyRead(10000));
+  ASSERT_TRUE(instrument.readAllStandardOutput().startsWith("ready "));
+  Attach(dir.filePath(QStringLiteral("tty")));
+  const auto move = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QStringLiteral("OBPMove.Connect")));
+  ASSERT_TRUE(move);
+  driver->CmdTemplates()->Add(move);
+
+  AddMainSequence();
+  AddCommand(QStringLiteral("MOVE.2.1"), MoveFields("Stage 1", 1));
+  AddCommand(QStringLiteral("MOVE.2.2"), MoveFields("Stage 1", 2));
+  AddCommand(QStringLiteral("MOVE.3.3"), MoveFields("Stage 2", 1));
+  form->StartRun();
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  form.reset();
+  driver.reset();
+
+  QFile logFile(log);
+  ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+  QStringList received = WithoutPolls(QString::fromLatin1(logFile.readAll()).split(u'\n'));
+  received.removeAll(QString());
+  // What the run sends after its axis initialisation, which ends at "MOVE Z 0".
+  received = received.mid(received.indexOf(QStringLiteral("MOVE Z 0")) + 1);
+  const QStringList moves = {// The first Move of the run locks the stage and opens the slider for the lower stage.
+                             "STATUS SLIDER", "MOVE Z 0", "MOVE Y 0", "HOME Y", "MOVE X 0", "MOVE SLIDER_OPEN",
+                             "MOVE Y 2050", "MOVE X 1050", "MOVE Z 14988",
+                             // The second, to well B3 of the same plate, lifts only to the travel height.
+                             "STATUS SLIDER", "MOVE Z 14988", "MOVE X 2850", "MOVE Y 2950", "MOVE Z 14988",
+                             // The third, on the upper stage, closes the slider first.
+                             "STATUS SLIDER", "MOVE Z 0", "MOVE X 0", "MOVE SLIDER_CLOSED", "MOVE X 5050",
+                             "MOVE Y 3050", "MOVE Z 12988",
+                             // The reset at the end of the run.
+                             "SET_SPEED S 800", "SET_SPEED Z 1500", "SET_SPEED X 2000", "SET_SPEED Y 2500",
+                             "STOP PUMP_1", "STOP PUMP_2", "STOP PUMP_3", "MOVE Z 1200"};
+  EXPECT_EQ(received, moves) << qPrintable(received.join(u'|'));
+
+  QFile stateFile(state);
+  ASSERT_TRUE(stateFile.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(stateFile.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("[Positions]\nX=5050\nY=3050\n"))) << qPrintable(text);
+  EXPECT_TRUE(text.contains(QStringLiteral("[Slider]\nSLIDER=CLOSED\n"))) << qPrintable(text);
+  instrument.terminate();
+  EXPECT_TRUE(instrument.waitForFinished(5000));
+}

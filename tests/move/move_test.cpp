@@ -1,0 +1,736 @@
+#include "cmdfields.h"
+#include "componentfactory.h"
+#include "currentrecords.h"
+#include "fields.h"
+#include "icmd.h"
+#include "inihelper.h"
+#include "move/frmcmd.h"
+#include "move/move.h"
+#include "recordreaders.h"
+#include "testsupport.h"
+#include "utilitytestsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+
+// Failures show texts as texts.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using FieldMap = std::map<QString, QVariant>;
+
+QString IniFile() { return QDir(testsupport::DataDir()).filePath(QStringLiteral("Pellion.ini")); }
+
+// The test instrument, with the changes a case asks for.
+void WriteInstrument(const std::map<std::pair<QString, QString>, QString> &changes = {}) {
+  testsupport::CopyFixture(QStringLiteral("move/pellion.ini"), QStringLiteral("Pellion.ini"));
+  IniHelper::ClearCache();
+  IniHelper ini;
+  for (const auto &[where, value] : changes)
+    ini.WriteValue(where.first, where.second, IniFile(), value);
+}
+
+// The serial-dilute module with its 8 channel head installed.
+const std::map<std::pair<QString, QString>, QString> kSerialDilute = {{{"CageType", "Installed"}, "2"},
+                                                                      {{"HeadType", "Installed"}, "2"}};
+
+CurrentRecords Loaded() {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  return records;
+}
+
+qint16 Int(int v) { return qint16(v); }
+
+// The run state record as the run makes it (every item number 7 at first).
+using utiltest::AddQuery;
+
+// A run-list entry of a Move to Stage 1 over the 96 well plate, incremental
+// wells "A1,", with the changes of `fields`.
+std::shared_ptr<Fields> AddEntry(CmdFields &runList, const QString &key, const FieldMap &fields = {}) {
+  FieldMap all = {{"cboPosition", "Stage 1"},
+                  {"chkStageRiser", false},
+                  {"cboStageRiser", "Riser 10"},
+                  {"cboVesselType", "96 Plate"},
+                  {"cboPipetteModule", "96 Module"},
+                  {"cboHeadType", "96 channels"},
+                  {"optByIncrement", true},
+                  {"optByWell", false},
+                  {"SequenceList", "A1,"},
+                  {"CurrentIndex", QVariant::fromValue(Int(1))},
+                  {"VALIDATE:Register1", QVariant::fromValue(Int(1))},
+                  {"VALIDATE:Register2", QVariant::fromValue(Int(1))}};
+  for (const auto &[k, v] : fields)
+    all[k] = v;
+  auto entry = runList.AddFields(nullptr, QString(), key);
+  for (const auto &[k, v] : all)
+    entry->Add(v, k);
+  return entry;
+}
+
+QString Lines(std::initializer_list<const char *> lines) {
+  QString text;
+  for (const char *line : lines)
+    text += QString::fromLatin1(line) + QStringLiteral("\r\n");
+  return text;
+}
+
+// ---- Execute --------------------------------------------------------------
+
+TEST(MoveExecute, QueryPassAsksForTheSliderOnlyOnAnXYStage) {
+  for (const bool xy : {true, false}) {
+    WriteInstrument(xy ? decltype(kSerialDilute){}
+                       : decltype(kSerialDilute){{{"DeviceType", "Item1"}, "\"Test Y\",0,\"Y\""}});
+    CmdFields runList;
+    const auto query = AddQuery(runList, true);
+    AddEntry(runList, "MOVE.2.1");
+    EXPECT_EQ(move::Execute(runList, "MOVE.2.1", Loaded(), false), xy ? "STATUS SLIDER\r\n" : "") << xy;
+    EXPECT_EQ(query->Value("HIDDEN:GetQuery"), QVariant(true));
+    EXPECT_EQ(query->Value("HIDDEN:Position"), QVariant::fromValue(Int(7))) << "the query pass moves nothing";
+  }
+}
+
+TEST(MoveExecute, PostPassEndsTheLoop) {
+  WriteInstrument();
+  CmdFields runList;
+  const auto query = AddQuery(runList, false, true);
+  AddEntry(runList, "MOVE.2.1");
+  EXPECT_EQ(move::Execute(runList, "MOVE.2.1", Loaded(), false), "");
+  EXPECT_EQ(query->Value("HIDDEN:PostQuery"), QVariant(false));
+  EXPECT_EQ(query->Value("HIDDEN:LowerStageLocked"), QVariant(false));
+}
+
+struct MainCase {
+  const char *name;
+  std::map<std::pair<QString, QString>, QString> ini;
+  int previous;       // HIDDEN:Position before
+  bool locked;        // HIDDEN:LowerStageLocked before
+  const char *slider; // the slider reply, nullptr for none
+  FieldMap fields;
+  bool testMode;
+  QString text;
+  int position, plate, riser; // HIDDEN:Position, PlateType, StageRiserType after
+  bool lockedAfter;
+};
+
+TEST(MoveExecute, MainPassTable) {
+  const MainCase cases[] = {
+      {"first Move of a run: lock, slider opened, A1 correction, travel Z",
+       {},
+       0,
+       false,
+       "CLOSED",
+       {},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 1500", "HOME Y", "MOVE X 2000", "MOVE SLIDER_OPEN", "MOVE Y 20050", "MOVE X 10050",
+              "MOVE Z -12000"}),
+       1,
+       1,
+       0,
+       true},
+      {"second Move to the same position, well B3: short lift, X first",
+       {},
+       1,
+       true,
+       "OPEN",
+       {{"SequenceList", "A1,B3,"}, {"CurrentIndex", QVariant::fromValue(Int(2))}},
+       false,
+       Lines({"MOVE Z -12000", "MOVE X 11850", "MOVE Y 20950", "MOVE Z -12000"}),
+       1,
+       1,
+       0,
+       true},
+      {"test mode takes the first well",
+       {},
+       1,
+       true,
+       "OPEN",
+       {{"SequenceList", "A1,B3,"}, {"CurrentIndex", QVariant::fromValue(Int(2))}},
+       true,
+       Lines({"MOVE Z -12000", "MOVE X 10050", "MOVE Y 20050", "MOVE Z -12000"}),
+       1,
+       1,
+       0,
+       true},
+      {"an index beyond the list takes the first well",
+       {},
+       1,
+       true,
+       "OPEN",
+       {{"SequenceList", "A1,B3,"}, {"CurrentIndex", QVariant::fromValue(Int(3))}},
+       false,
+       Lines({"MOVE Z -12000", "MOVE X 10050", "MOVE Y 20050", "MOVE Z -12000"}),
+       1,
+       1,
+       0,
+       true},
+      {"well AB1 lies in row 27",
+       {},
+       0,
+       true,
+       nullptr,
+       {{"SequenceList", "AB1,"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 44350", "MOVE X 10050", "MOVE Z -12000"}),
+       1,
+       1,
+       0,
+       true},
+      {"a well name without a digit gives no well offset",
+       {},
+       0,
+       true,
+       nullptr,
+       {{"SequenceList", "B,"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 20050", "MOVE X 10050", "MOVE Z -12000"}),
+       1,
+       1,
+       0,
+       true},
+      {"without incremental wells no well offset",
+       {},
+       0,
+       true,
+       nullptr,
+       {{"SequenceList", "B3,"}, {"optByIncrement", false}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 20050", "MOVE X 10050", "MOVE Z -12000"}),
+       1,
+       1,
+       0,
+       true},
+      {"upper stage with the slider open: slider closed, upper Z reference",
+       {},
+       0,
+       true,
+       "OPEN",
+       {{"cboPosition", "Stage 2"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE X 2000", "MOVE SLIDER_CLOSED", "MOVE Y 30050", "MOVE X 10050", "MOVE Z -10000"}),
+       2,
+       1,
+       0,
+       true},
+      {"deck access without the lock: no lock, lock released, no final Z",
+       {},
+       1,
+       false,
+       "CLOSED",
+       {{"cboPosition", "Deck Access"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE X 50", "MOVE Y 40050"}),
+       6,
+       1,
+       0,
+       false},
+      {"deck access releases a lock made before",
+       {},
+       6,
+       true,
+       "CLOSED",
+       {{"cboPosition", "Deck Access"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE X 50", "MOVE Y 40050"}),
+       6,
+       1,
+       0,
+       false},
+      {"reservoir: full lift even at the same position, no final Z",
+       {},
+       3,
+       true,
+       "OPEN",
+       {{"cboPosition", "Reservoir"}, {"cboVesselType", "Reservoir"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 20000", "MOVE X 20000"}),
+       3,
+       4,
+       0,
+       true},
+      {"tip chute: no pitch offset, ends at Z 0",
+       {},
+       2,
+       true,
+       "OPEN",
+       {{"cboPosition", "Tip Chute"}, {"cboVesselType", "384 Plate"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE X 2000", "MOVE SLIDER_CLOSED", "MOVE X 40000", "MOVE Y 5000", "MOVE Z 0"}),
+       5,
+       2,
+       0,
+       true},
+      {"tip rack: travel height of the rack",
+       {},
+       0,
+       true,
+       nullptr,
+       {{"cboPosition", "Tip Rack"}, {"cboVesselType", "Tip Rack 300"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 20000", "MOVE X 30000", "MOVE Z -16000"}),
+       4,
+       5,
+       0,
+       true},
+      {"384 wells with 96 channels: half a pitch off A1",
+       {},
+       0,
+       true,
+       nullptr,
+       {{"cboVesselType", "384 Plate"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 19775", "MOVE X 9775", "MOVE Z -11900"}),
+       1,
+       2,
+       0,
+       true},
+      {"384 wells with 384 channels: at A1",
+       {},
+       0,
+       true,
+       nullptr,
+       {{"cboVesselType", "384 Plate"}, {"cboHeadType", "384 channels"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 20000", "MOVE X 10000", "MOVE Z -11900"}),
+       1,
+       2,
+       0,
+       true},
+      {"1536 wells with 96 channels: one and a half pitches",
+       {},
+       0,
+       true,
+       nullptr,
+       {{"cboVesselType", "1536 Plate"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 19662", "MOVE X 9662", "MOVE Z -11500"}),
+       1,
+       3,
+       0,
+       true},
+      {"1536 wells with 384 channels: half a pitch",
+       {},
+       0,
+       true,
+       nullptr,
+       {{"cboVesselType", "1536 Plate"}, {"cboHeadType", "384 channels"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 19887", "MOVE X 9887", "MOVE Z -11500"}),
+       1,
+       3,
+       0,
+       true},
+      {"stage riser raises the travel height",
+       {},
+       1,
+       true,
+       nullptr,
+       {{"chkStageRiser", true}},
+       false,
+       Lines({"MOVE Z -13000", "MOVE X 10050", "MOVE Y 20050", "MOVE Z -13000"}),
+       1,
+       1,
+       1,
+       true},
+      {"without an X axis: no slider, no X line",
+       {{{"DeviceType", "Item1"}, "\"Test Y\",0,\"Y\""}},
+       0,
+       false,
+       "CLOSED",
+       {},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 1500", "HOME Y", "MOVE Y 20000", "MOVE Z -12000"}),
+       1,
+       1,
+       0,
+       true},
+      {"serial dilute, well B3: SD base for 8 channels with A1 and well offsets",
+       kSerialDilute,
+       0,
+       true,
+       nullptr,
+       {{"cboHeadType", "8 channels"}, {"SequenceList", "A1,B3,"}, {"CurrentIndex", QVariant::fromValue(Int(2))}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 20000", "MOVE X 10000", "MOVE SD_Y -550", "MOVE SD_X -1550", "MOVE Z -14000"}),
+       1,
+       1,
+       0,
+       true},
+      {"serial dilute on the upper stage: 12 channel SD base",
+       kSerialDilute,
+       0,
+       true,
+       nullptr,
+       {{"cboPosition", "Stage 2"}, {"cboHeadType", "12 channels"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 30000", "MOVE X 10000", "MOVE SD_Y 550", "MOVE SD_X 450", "MOVE Z -12000"}),
+       2,
+       1,
+       0,
+       true},
+      {"serial dilute tip chute: the head's channels, no labware offsets",
+       kSerialDilute,
+       0,
+       true,
+       nullptr,
+       {{"cboPosition", "Tip Chute"}, {"cboHeadType", "12 channels"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 5000", "MOVE X 40000", "MOVE SD_Y 2100", "MOVE SD_X 2000", "MOVE Z 0"}),
+       5,
+       1,
+       0,
+       true},
+      {"serial dilute reservoir: no SD lines",
+       kSerialDilute,
+       0,
+       true,
+       nullptr,
+       {{"cboPosition", "Reservoir"}, {"cboVesselType", "Reservoir"}},
+       false,
+       Lines({"MOVE Z 0", "MOVE Y 20000", "MOVE X 20000"}),
+       3,
+       4,
+       0,
+       true},
+  };
+  for (const MainCase &c : cases) {
+    WriteInstrument(c.ini);
+    CmdFields runList;
+    const auto query = AddQuery(runList);
+    query->SetValue("HIDDEN:Position", QVariant::fromValue(Int(c.previous)));
+    query->SetValue("HIDDEN:LowerStageLocked", c.locked);
+    const auto entry = AddEntry(runList, "MOVE.2.1", c.fields);
+    if (c.slider)
+      entry->Add(QString::fromLatin1(c.slider), "HIDDEN:QuerySTATUS SLIDER");
+    EXPECT_EQ(move::Execute(runList, "MOVE.2.1", Loaded(), c.testMode), c.text) << c.name;
+    EXPECT_EQ(query->Value("HIDDEN:Position"), QVariant::fromValue(Int(c.position))) << c.name;
+    EXPECT_EQ(query->Value("HIDDEN:PlateType"), QVariant::fromValue(Int(c.plate))) << c.name;
+    EXPECT_EQ(query->Value("HIDDEN:StageRiserType"), QVariant::fromValue(Int(c.riser))) << c.name;
+    EXPECT_EQ(query->Value("HIDDEN:LowerStageLocked"), QVariant(c.lockedAfter)) << c.name;
+    EXPECT_EQ(query->Value("HIDDEN:FailQuery"), QVariant(false)) << c.name;
+  }
+}
+
+TEST(MoveExecute, WithoutAZStepSizeNothingIsSentAndTheRunIsAsked) {
+  WriteInstrument({{{"Device_Type1_Cage1", "Axis3"}, "\"Z\",0,1,2000,1000,-100,24000,22000,1,-1,1,-1,-1,-1,0"}});
+  for (const bool ignore : {false, true}) {
+    CmdFields runList;
+    const auto query = AddQuery(runList);
+    query->SetValue("HIDDEN:IgnoreQuery", ignore);
+    AddEntry(runList, "MOVE.2.1");
+    EXPECT_EQ(move::Execute(runList, "MOVE.2.1", Loaded(), false),
+              ignore ? QString() : QStringLiteral("Move cannot compute its positions: no step size for the Z axis"));
+    EXPECT_EQ(query->Value("HIDDEN:FailQuery"), QVariant(!ignore));
+    // The head did not move: the run state stays as it was.
+    EXPECT_EQ(query->Value("HIDDEN:LowerStageLocked"), QVariant(false));
+    EXPECT_EQ(query->Value("HIDDEN:Position"), QVariant::fromValue(Int(7)));
+  }
+}
+
+TEST(MoveExecute, ATargetBeyondAMotorPositionIsNeverSent) {
+  WriteInstrument(
+      {{{"Position_1", "Item1"}, "STAGE1,\"Stage 1\",PIPETTE,2147483600,20000,1,2,3,4,5,6,1,1,X,0,0,1,0,0,0"}});
+  CmdFields runList;
+  const auto query = AddQuery(runList);
+  query->SetValue("HIDDEN:LowerStageLocked", true);
+  AddEntry(runList, "MOVE.2.1");
+  EXPECT_EQ(move::Execute(runList, "MOVE.2.1", Loaded(), false),
+            "Move cannot compute its positions: X target out of range");
+  EXPECT_EQ(query->Value("HIDDEN:FailQuery"), QVariant(true));
+}
+
+TEST(MoveWells, NamesAndCounts) {
+  struct Case {
+    const char *well;
+    bool parsed;
+    int row, column;
+  } const cases[] = {{"A1", true, 0, 0},     {"B3", true, 1, 2}, {"H12", true, 7, 11}, {"AB1", true, 27, 0},
+                     {"AF48", true, 31, 47}, {"A", false, 0, 0}, {"", false, 0, 0},    {"1", false, 0, 0}};
+  for (const Case &c : cases) {
+    const auto index = move::ParseWellName(c.well);
+    ASSERT_EQ(index.has_value(), c.parsed) << c.well;
+    if (index) {
+      EXPECT_EQ(index->Row, c.row) << c.well;
+      EXPECT_EQ(index->Column, c.column) << c.well;
+    }
+  }
+  EXPECT_EQ(move::WellCount("A1,B1,"), 2);
+  EXPECT_EQ(move::WellCount("A1,B1"), 2);
+  EXPECT_EQ(move::WellCount("A1,"), 1);
+  EXPECT_EQ(move::WellCount(""), 0);
+  EXPECT_EQ(move::ChannelValue("96 channels"), 96);
+  EXPECT_EQ(move::ChannelValue("channels"), 0);
+}
+
+// ---- Height check and Z reference ----------------------------------------
+
+TEST(MoveHeight, ZReferenceForAGivenHeadAndTip) {
+  WriteInstrument();
+  CurrentRecords records = Loaded();
+  // 200 - 50 (96 channel head) - 20 (lower stage) - 30 (tips) = 100 mm.
+  EXPECT_EQ(GetZReference(records, true, records.Head, records.Tip), -10000);
+  const HeadTypeRecord eight = ReadHeadRecord(records, "2", {});
+  EXPECT_EQ(GetZReference(records, false, eight, records.Tip), -10000) << "200 - 30 - 40 - 30";
+  // No tips: the head's own tip mounts (300 uL: 30 mm) count instead.
+  EXPECT_EQ(GetZReference(records, true, records.Head, TipTypeRecord{}), -10000);
+  EXPECT_EQ(GetZReference(records, true, false, false), -10000) << "the installed head and tips";
+}
+
+TEST(MoveHeight, VesselFitsTable) {
+  WriteInstrument();
+  CurrentRecords records = Loaded();
+  const auto plate = [&](const char *n) { return ReadPlateRecord(records, n, {}); };
+  const PositionRecord stage1 = ReadStagePosition(records, "1", {}, {});
+  EXPECT_TRUE(move::IsVesselTooHigh(records, stage1, plate("1"), records.Head, records.Tip));
+  EXPECT_FALSE(move::IsVesselTooHigh(records, stage1, plate("6"), records.Head, records.Tip)) << "tall plate";
+  EXPECT_TRUE(move::IsVesselTooHigh(records, stage1, plate("7"), records.Head, records.Tip)) << "deep plate";
+  EXPECT_FALSE(move::IsVesselTooHigh(records, stage1, plate("7"), records.Head, records.Tip, 10)) << "on a riser";
+  PositionRecord unchecked = stage1;
+  unchecked.Field17 = true;
+  EXPECT_TRUE(move::IsVesselTooHigh(records, unchecked, plate("6"), records.Head, records.Tip));
+}
+
+// ---- Validation -------------------------------------------------------------
+
+struct CheckCase {
+  const char *name;
+  std::map<std::pair<QString, QString>, QString> ini;
+  FieldMap fields;
+  QString failText;
+};
+
+TEST(MoveValidate, ChecksTable) {
+  const CheckCase cases[] = {
+      {"a command that passes", {}, {}, ""},
+      {"riser not allowed on the stage",
+       {},
+       {{"cboPosition", "Stage 2"}, {"chkStageRiser", true}},
+       Lines({"Riser 10 cannot be used at Stage 2"})},
+      {"riser does not take the vessel type",
+       {},
+       {{"cboPosition", "Reservoir"}, {"cboVesselType", "Reservoir"}, {"chkStageRiser", true}},
+       Lines({"Reservoir cannot be used with Riser 10"})},
+      {"riser not ticked: no riser line", {}, {{"cboPosition", "Stage 2"}, {"chkStageRiser", false}}, ""},
+      {"too high",
+       {},
+       {{"cboVesselType", "Tall Plate"}},
+       Lines({"Tall Plate is too high to be used at Stage 1",
+              "(when 96 Channel Head pipette head with 300 uL Tips installed)"})},
+      {"too high on its riser",
+       {},
+       {{"cboVesselType", "Deep Plate"}, {"chkStageRiser", true}},
+       Lines({"Deep Plate is too high to be used at Stage 1",
+              "(when 96 Channel Head pipette head with 300 uL Tips installed)"})},
+      {"no wells",
+       {},
+       {{"optByWell", true}, {"optByIncrement", false}, {"SequenceList", ""}},
+       Lines({"No wells have been selected"})},
+      {"incremental without wells",
+       {},
+       {{"SequenceList", ""}},
+       Lines({"The row and columns selected will not produce any movement in the incremental direction specified"})},
+      {"no head",
+       {},
+       {{"VALIDATE:Register1", QVariant::fromValue(Int(0))}},
+       Lines({"No pipette head has been selected either via Head Collect or Main Sequence commands."})},
+      {"head not allowed on the labware",
+       {},
+       {{"cboVesselType", "384 Plate"}},
+       Lines({"384 Plate cannot be used with a 96 Channel Head pipette head"})},
+      {"tip rack with a microtiter module, then the stage",
+       {},
+       {{"cboPosition", "Tip Rack"}},
+       Lines({"The selected vessel and head types cannot be used together", "96 Plate cannot be used at Tip Rack"})},
+      {"tip chute with a microtiter module",
+       {},
+       {{"cboPosition", "Tip Chute"}},
+       Lines({"The selected vessel and head types cannot be used together"})},
+      {"tip chute with a serial-dilute module skips the head checks",
+       {},
+       {{"cboPosition", "Tip Chute"},
+        {"cboPipetteModule", "SD Module"},
+        {"VALIDATE:Register1", QVariant::fromValue(Int(0))}},
+       ""},
+      {"deck access skips the head and channel checks",
+       {},
+       {{"cboPosition", "Deck Access"},
+        {"VALIDATE:Register1", QVariant::fromValue(Int(0))},
+        {"cboHeadType", "8 channels"}},
+       ""},
+      {"taller vessel on stage 5, then the tip mismatch",
+       {},
+       {{"cboPosition", "Reservoir"},
+        {"cboHeadType", "8 channels"},
+        {"VALIDATE:Register12", QVariant::fromValue(Int(6))}},
+       Lines({"The vessel on Stage 5 is taller than the vessel on Stage 3",
+              "(when incremental column movements have been specified)",
+              "Head type mismatch (8 channels <> 300 uL Tips)"})},
+      {"equally tall vessel on stage 5",
+       {},
+       {{"cboPosition", "Reservoir"},
+        {"cboHeadType", "8 channels"},
+        {"VALIDATE:Register12", QVariant::fromValue(Int(1))}},
+       Lines({"Head type mismatch (8 channels <> 300 uL Tips)"})},
+      {"head mismatch on a serial-dilute module",
+       kSerialDilute,
+       {{"cboPipetteModule", "SD Module"},
+        {"cboHeadType", "12 channels"},
+        {"VALIDATE:Register1", QVariant::fromValue(Int(2))}},
+       Lines({"Head type mismatch (12 channels <> 8 Channel Head)"})},
+      {"matching head on a serial-dilute module",
+       kSerialDilute,
+       {{"cboPipetteModule", "SD Module"},
+        {"cboHeadType", "8 channels"},
+        {"VALIDATE:Register1", QVariant::fromValue(Int(2))}},
+       ""},
+  };
+  for (const CheckCase &c : cases) {
+    WriteInstrument(c.ini);
+    for (const bool autoCorrect : {false, true}) {
+      CmdFields doc;
+      const auto command = AddEntry(doc, "MOVE.3", c.fields);
+      CurrentRecords records = Loaded();
+      EXPECT_EQ(move::ValidateFields(*command, records, autoCorrect), c.failText.isEmpty()) << c.name;
+      EXPECT_EQ(command->FailText, c.failText) << c.name;
+      // The Move corrects nothing: a failing command is never valid.
+      EXPECT_EQ(command->Valid, c.failText.isEmpty()) << c.name << " auto-correct " << autoCorrect;
+    }
+  }
+}
+
+// ---- Run-list entry ---------------------------------------------------------
+
+class MoveForm : public ::testing::Test {
+protected:
+  void SetUp() override {
+    WriteInstrument();
+    form = std::make_unique<move::frmCmd>();
+    form->Load();
+  }
+  std::unique_ptr<move::frmCmd> form;
+};
+
+TEST_F(MoveForm, RunListEntriesWalkTheWellsAndShareOneQueryRecord) {
+  CmdFields doc;
+  const auto source = doc.Add(form.get(), "MAINSEQUENCE.1", "MOVE.3");
+  ASSERT_TRUE(source);
+  source->SetValue("SequenceList", "A1,B1,");
+  source->SetValue("CurrentIndex", QVariant::fromValue(Int(0)));
+  source->SetValue("cboPosition", "Stage 2");
+  CmdFields runList;
+  runList.setNextKey(6);
+
+  QList<int> indexes;
+  QStringList keys;
+  for (int i = 0; i < 3; ++i) {
+    bool reset = false;
+    const auto entry = form->AddToList(nullptr, doc, runList, "MOVE.3", reset);
+    ASSERT_TRUE(entry);
+    keys << entry->Key;
+    indexes << entry->Value("CurrentIndex").toInt();
+    EXPECT_EQ(entry->Value("CurrentIndex").typeId(), QMetaType::Short);
+    EXPECT_EQ(entry->Value("cboPosition"), QVariant("Stage 2")) << "the entry copies the command";
+  }
+  EXPECT_EQ(keys, QStringList({"MOVE.3.7", "MOVE.3.8", "MOVE.3.9"}));
+  EXPECT_EQ(indexes, QList<int>({1, 2, 1}));
+  EXPECT_EQ(source->Value("CurrentIndex"), QVariant::fromValue(Int(1)));
+  int queries = 0;
+  for (const auto &record : runList)
+    queries += record->Key == u"QUERY";
+  EXPECT_EQ(queries, 1);
+  EXPECT_EQ(runList.Item("QUERY")->Count(), 0) << "a bare run state record";
+
+  source->SetValue("CurrentIndex", QVariant::fromValue(Int(1)));
+  bool reset = true;
+  const auto entry = form->AddToList(nullptr, doc, runList, "MOVE.3", reset);
+  EXPECT_EQ(entry->Value("CurrentIndex"), QVariant::fromValue(Int(1))) << "reset starts at the first well";
+}
+
+TEST_F(MoveForm, ANewCommandHasTheWholeFieldSet) {
+  CmdFields doc;
+  const auto record = doc.Add(form.get(), "MAINSEQUENCE.1", "MOVE.3");
+  ASSERT_TRUE(record);
+  QStringList keys;
+  for (const auto &field : *record)
+    keys << field->Key;
+  EXPECT_EQ(keys.size(), 37);
+  EXPECT_EQ(keys, move::FieldKeys());
+  EXPECT_EQ(record->Value("SequenceList"), QVariant("A1,"));
+  EXPECT_EQ(record->Value("CurrentIndex"), QVariant::fromValue(Int(1)));
+  EXPECT_EQ(record->Value("cboIncrSequence"), QVariant::fromValue(Int(0)));
+  EXPECT_EQ(record->Value("VALIDATE:Register4"), QVariant::fromValue(Int(0)));
+  EXPECT_EQ(record->Value("VALIDATE:Register13Locked"), QVariant(true));
+  EXPECT_EQ(record->Value("optByIncrement"), QVariant(true));
+  EXPECT_EQ(record->Value("chkStageRiser"), QVariant(false));
+  // Texts for the lists, Booleans for the boxes and options, Integers for
+  // the pattern, the index and the registers.
+  for (const auto &field : *record) {
+    const QString &key = field->Key;
+    const int expected = key.endsWith(u"Locked") || key.startsWith(u"chk") || key.startsWith(u"opt") ? QMetaType::Bool
+                         : key.startsWith(u"VALIDATE:") || key == u"CurrentIndex" || key == u"cboIncrSequence"
+                             ? QMetaType::Short
+                             : QMetaType::QString;
+    EXPECT_EQ(field->Value.typeId(), expected) << qPrintable(key);
+  }
+  EXPECT_EQ(record->Item("cboPosition")->Caption, "Position");
+  EXPECT_EQ(record->Item("CurrentIndex")->Caption, "Current Index");
+  EXPECT_EQ(record->Item("VALIDATE:Register1")->Caption, "");
+  EXPECT_EQ(record->Text, "Move to " + record->Value("cboPosition").toString());
+  EXPECT_FALSE(record->Item("VALIDATE:Register5"));
+}
+
+TEST_F(MoveForm, ThePageHoldsEveryControl) {
+  EXPECT_EQ(form->Title(), "Move to Position");
+  EXPECT_EQ(form->HelpContextID(), 9003);
+  EXPECT_FALSE(form->KVXExcluded());
+  for (const char *name : {"lblTitle",        "imgCmdLarge",        "cboPosition", "cboVesselType",   "chkStageRiser",
+                           "cboStageRiser",   "cboPipetteModule",   "cboHeadType", "fraWells",        "optByIncrement",
+                           "cboIncrSequence", "cboRowStart",        "cboRowEnd",   "cboRowIncrement", "cboColumnStart",
+                           "cboColumnEnd",    "cboColumnIncrement", "optByWell",   "flxWellSelect",   "txtSequence"})
+    EXPECT_TRUE(form->Frame()->findChild<QWidget *>(name)) << name;
+  for (int i : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13})
+    EXPECT_TRUE(form->Frame()->findChild<QWidget *>(QStringLiteral("lblField_%1").arg(i))) << i;
+  EXPECT_FALSE(form->Frame()->findChild<QComboBox *>("cboPosition")->isEditable());
+}
+
+TEST_F(MoveForm, ExecuteAndValidationReadTheFileAsItIsNow) {
+  CmdFields runList;
+  AddQuery(runList);
+  AddEntry(runList, "MOVE.2.1");
+  EXPECT_TRUE(form->Execute(runList, "MOVE.2.1").endsWith("MOVE Z -12000\r\n"));
+  IniHelper().WriteValue("Z_Calibration", "MountHeight", IniFile(), "210");
+  EXPECT_TRUE(form->Execute(runList, "MOVE.2.1").endsWith("MOVE Z -13000\r\n"));
+
+  CmdFields doc;
+  const auto command = AddEntry(doc, "MOVE.3", {{"cboVesselType", "Tall Plate"}});
+  EXPECT_FALSE(form->ValidateFields(*command, true));
+  EXPECT_FALSE(command->Valid);
+}
+
+TEST_F(MoveForm, TheChannelCountIsTheStoredChoiceNotWhatThePageLists) {
+  auto *heads = form->Frame()->findChild<QComboBox *>("cboHeadType");
+  heads->addItem("96 channels", 96);
+  CmdFields doc;
+  const auto command = AddEntry(doc, "MOVE.3", {{"cboPosition", "Reservoir"}, {"cboHeadType", "8 channels"}});
+  EXPECT_FALSE(form->ValidateFields(*command, false));
+  EXPECT_EQ(command->FailText, Lines({"Head type mismatch (8 channels <> 300 uL Tips)"}));
+}
+
+TEST(MoveModule, LoadsThroughTheComponentFactory) {
+  WriteInstrument();
+  auto cmd = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create("OBPMove.Connect"));
+  ASSERT_TRUE(cmd);
+  EXPECT_EQ(cmd->Key(), "MOVE");
+  EXPECT_FALSE(cmd->CanTest());
+  EXPECT_EQ(cmd->ModuleName(), "Pellion");
+  EXPECT_TRUE(cmd->GlobalValues());
+  EXPECT_EQ(cmd->Form()->Title(), "Move to Position");
+}
+
+} // namespace
