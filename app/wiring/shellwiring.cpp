@@ -138,7 +138,7 @@ public:
         202, QStringLiteral("This file has an active edit lock. If you wish to edit it then you must provide the "
                             "correct password. Select Cancel if you want to view the file in Read Only mode."));
     return AskLockPassword(prompt,
-                           [&editor](const QString &typed) { return PasswordCodec::Verify(typed, editor.Password); });
+                           [&editor](const QString &typed) { return editor.Password.Verify(typed); });
   }
   void TestCommand(frmSequenceEditor &editor, const QString &key) override {
     EditorWindow *window = EditorWindow::Of(&editor);

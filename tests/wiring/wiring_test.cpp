@@ -247,7 +247,7 @@ TEST_F(WiringTest, RunLockedSequenceRunsOnlyAfterItsPasswordTypedInAnyCase) {
   main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
   ASSERT_TRUE(Active());
   Active()->Document().FileInfo().RunLock = 1;
-  Active()->Document().FileInfo().Password = QStringLiteral("ORBIT");
+  Active()->Document().FileInfo().Password.Set(QStringLiteral("ORBIT"));
 
   // Cancelled: no run window.
   testsupport::Dialogs().QueueInput(std::nullopt);

@@ -50,12 +50,6 @@ const QList<std::pair<const char *, const char *>> &FieldCaptions() {
   return captions;
 }
 
-QLabel *FieldLabel(QWidget *parent, int index, const char *caption) {
-  auto *label = new QLabel(QString::fromLatin1(caption), parent);
-  label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));
-  return label;
-}
-
 QComboBox *DropDownList(QWidget *parent, const char *name) {
   auto *combo = new QComboBox(parent);
   combo->setObjectName(QString::fromLatin1(name));
@@ -88,35 +82,35 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
     grid->addWidget(control, row, 2, 1, 2);
     ++row;
   };
-  addRow(FieldLabel(frame, 6, "Stage Position"), DropDownList(frame, "cboPosition"));
-  addRow(FieldLabel(frame, 8, "Vessel Type"), DropDownList(frame, "cboVesselType"));
+  addRow(AddFieldLabel(frame, 6, "Stage Position"), DropDownList(frame, "cboPosition"));
+  addRow(AddFieldLabel(frame, 8, "Vessel Type"), DropDownList(frame, "cboVesselType"));
   auto *riserBox = new QCheckBox(frame);
   riserBox->setObjectName(QStringLiteral("chkStageRiser"));
-  addRow(FieldLabel(frame, 5, "Stage Riser"), DropDownList(frame, "cboStageRiser"), riserBox);
-  addRow(FieldLabel(frame, 13, "Pipette Module"), DropDownList(frame, "cboPipetteModule"));
-  addRow(FieldLabel(frame, 3, "Head"), DropDownList(frame, "cboHeadType"));
+  addRow(AddFieldLabel(frame, 5, "Stage Riser"), DropDownList(frame, "cboStageRiser"), riserBox);
+  addRow(AddFieldLabel(frame, 13, "Pipette Module"), DropDownList(frame, "cboPipetteModule"));
+  addRow(AddFieldLabel(frame, 3, "Head"), DropDownList(frame, "cboHeadType"));
 
   auto *wells = new QGroupBox(frame);
   wells->setObjectName(QStringLiteral("fraWells"));
   auto *wellGrid = new QGridLayout(wells);
-  wellGrid->addWidget(FieldLabel(wells, 7, "Well Selection"), 0, 0, 1, 6);
+  wellGrid->addWidget(AddFieldLabel(wells, 7, "Well Selection"), 0, 0, 1, 6);
   auto *byIncrement = new QRadioButton(QStringLiteral("Incremental"), wells);
   byIncrement->setObjectName(QStringLiteral("optByIncrement"));
   auto *pattern = new ImageCombo(wells);
   pattern->setObjectName(QStringLiteral("cboIncrSequence"));
   wellGrid->addWidget(byIncrement, 1, 0);
   wellGrid->addWidget(pattern, 1, 1, 1, 5);
-  wellGrid->addWidget(FieldLabel(wells, 2, "Row"), 2, 0);
+  wellGrid->addWidget(AddFieldLabel(wells, 2, "Row"), 2, 0);
   wellGrid->addWidget(DropDownList(wells, "cboRowStart"), 2, 1);
-  wellGrid->addWidget(FieldLabel(wells, 0, "to"), 2, 2);
+  wellGrid->addWidget(AddFieldLabel(wells, 0, "to"), 2, 2);
   wellGrid->addWidget(DropDownList(wells, "cboRowEnd"), 2, 3);
-  wellGrid->addWidget(FieldLabel(wells, 1, "Step"), 2, 4);
+  wellGrid->addWidget(AddFieldLabel(wells, 1, "Step"), 2, 4);
   wellGrid->addWidget(DropDownList(wells, "cboRowIncrement"), 2, 5);
-  wellGrid->addWidget(FieldLabel(wells, 10, "Column"), 3, 0);
+  wellGrid->addWidget(AddFieldLabel(wells, 10, "Column"), 3, 0);
   wellGrid->addWidget(DropDownList(wells, "cboColumnStart"), 3, 1);
-  wellGrid->addWidget(FieldLabel(wells, 9, "to"), 3, 2);
+  wellGrid->addWidget(AddFieldLabel(wells, 9, "to"), 3, 2);
   wellGrid->addWidget(DropDownList(wells, "cboColumnEnd"), 3, 3);
-  wellGrid->addWidget(FieldLabel(wells, 11, "Step"), 3, 4);
+  wellGrid->addWidget(AddFieldLabel(wells, 11, "Step"), 3, 4);
   wellGrid->addWidget(DropDownList(wells, "cboColumnIncrement"), 3, 5);
   auto *byWell =
       new QRadioButton(QStringLiteral("Individual Wells (click well location in grid to select/deselect)"), wells);
