@@ -220,4 +220,34 @@ QString PostPass(Pass pass, const CmdFields &runList, const Fields *entry, const
   }
   return {};
 }
+
+QString RunPass(CmdFields &runList, const QString &key, qint32 &savedSSpeed, const TipCommandPasses &command,
+                OperatorPrompt &prompt) {
+  const auto entry = runList.Item(key);
+  RunRecords records;
+  ReadRunRecords(runList, records);
+  const Pass pass = CurrentPass(runList);
+  switch (pass) {
+  case Pass::Query: {
+    QString text = QueryLines(records);
+    if (records.Kind() == ModuleKind::SerialDilute && command.ExtraQuery)
+      text += command.ExtraQuery(records);
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+    return text;
+  }
+  case Pass::Post:
+  case Pass::Check: return PostPass(pass, runList, entry.get(), records, command.Step(), prompt);
+  case Pass::Main: break;
+  }
+
+  if (const auto speed = ReplyNumber(entry.get(), QStringLiteral("STATUS SPEED S")))
+    savedSSpeed = *speed;
+  QString text;
+  if (records.Kind() != ModuleKind::Other)
+    text = command.Main(entry.get(), records);
+  // The new tips, like the head without tips, hold no liquid.
+  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), QVariant::fromValue(qint16(0)));
+  return text;
+}
+
 } // namespace tipchange

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -122,4 +123,19 @@ void StoreContinueFields(Fields &fields, const QString &moduleKind, bool manual,
 // nothing for another module.
 QString PostPass(Pass pass, const CmdFields &runList, const Fields *entry, const RunRecords &records, OperatorStep step,
                  OperatorPrompt &prompt);
+
+// What one tip command adds to the shared passes.
+struct TipCommandPasses {
+  // Query lines after the common ones on a serial-dilute module (none when empty).
+  std::function<QString(const RunRecords &records)> ExtraQuery;
+  // The operator step of the post and check passes.
+  std::function<OperatorStep()> Step;
+  // The module's procedure of the main pass (the S speed already saved).
+  std::function<QString(const Fields *entry, RunRecords &records)> Main;
+};
+// One call of a tip command's Execute for run-list entry `key`: the records
+// are read, the pass the run asks for is chosen; the main pass saves the S
+// speed into `savedSSpeed`, runs the module's procedure and empties the tips.
+QString RunPass(CmdFields &runList, const QString &key, qint32 &savedSSpeed, const TipCommandPasses &command,
+                OperatorPrompt &prompt);
 } // namespace tipchange

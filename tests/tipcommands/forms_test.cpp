@@ -98,7 +98,7 @@ TEST_F(TipForms, SerialDiluteModuleZeroesBothOptionsAndOffersNoChoice) {
   auto eject = Loaded<tipeject::frmCmd>();
   doc.Add(collect.get(), QString(), QStringLiteral("TipCollect.1"));
   doc.Add(eject.get(), QString(), QStringLiteral("TipEject.2"));
-  for (const QString key : {QStringLiteral("TipCollect.1"), QStringLiteral("TipEject.2")}) {
+  for (const QString &key : {QStringLiteral("TipCollect.1"), QStringLiteral("TipEject.2")}) {
     doc.Item(key)->SetValue(QStringLiteral("VALIDATE:Register3"), QStringLiteral("2"));
     CmdFormBase *form = key.startsWith(u"TipCollect") ? static_cast<CmdFormBase *>(collect.get()) : eject.get();
     form->GetFields(doc, key);

@@ -25,15 +25,9 @@ const LanguageStrings &TipCollectStrings() {
   return table;
 }
 
-QString RegisterKind(const Fields &record) {
-  CurrentRecords records;
-  LoadCurrentRecords(records);
-  return ReadCageRecord(records, tipchange::RegisterType(record, 3), QString()).Kind;
-}
 } // namespace
 
-frmCmd::frmCmd() : CmdFormBase(CmdPlugin::TipCollect, TipCollectStrings()) {
-  setHelpContextID(9008);
+frmCmd::frmCmd() : TipCmdForm(CmdPlugin::TipCollect, TipCollectStrings(), PromptLayout::Collect, 9008) {
   QWidget *frame = Frame();
   frame->setMinimumSize(TwipsToPixels(frame, 7080), TwipsToPixels(frame, 3135));
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Collect Pipette Tip"));
@@ -57,8 +51,7 @@ void frmCmd::LoadDefaultValues() {
     FillListFromIni(cboTips_, QStringLiteral("TipType"), 1, QStringLiteral("MICROTITER"));
   else
     FillListFromIni(cboTips_, QStringLiteral("TipType"));
-  const tipchange::ContinueDefaults defaults = tipchange::ReadContinueDefaults(kSection);
-  options_.Set(defaults.Manual, defaults.Automatic);
+  LoadContinueDefaults(kSection);
 }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
@@ -72,10 +65,8 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   const QString kind = RegisterKind(*record);
   cboTips_->setCurrentIndex(FindListIndex(record->Value(QStringLiteral("cboTips")).toString(), cboTips_));
-  options_.Set(runstate::FieldIsTrue(record, QStringLiteral("optManual")),
-               runstate::FieldIsTrue(record, QStringLiteral("optAutomatic")));
   record->SetValue(QStringLiteral("VALIDATE:Register2"), QVariant::fromValue(qint32(cboTips_->currentData().toInt())));
-  options_.Enable(kind == u"MICROTITER");
+  ShowContinueFields(*record, kind);
   record->Text = SummaryText(record->Value(QStringLiteral("cboTips")).toString());
   record->Changed = false;
 }
@@ -87,7 +78,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   const QString kind = RegisterKind(*record);
   const QString tip = cboTips_->currentText();
   record->SetValue(QStringLiteral("cboTips"), tip);
-  tipchange::StoreContinueFields(*record, kind, options_.Manual->isChecked(), options_.Automatic->isChecked());
+  StoreContinueFields(*record, kind);
   CurrentRecords records;
   const qint16 n = FindIniItemIndex(QStringLiteral("TipType"), tip, 0);
   record->SetValue(QStringLiteral("VALIDATE:Register2"), ReadTipRecord(records, QString::number(n), QString()).Key);
@@ -103,20 +94,12 @@ void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
   tipchange::SaveContinueDefaults(kSection, *record);
 }
 
-std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
-                                          const QString &sKey, bool &bResetHidden) {
-  auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
-  if (!oChildCmdFields.Item(runstate::QueryKey()))
-    oChildCmdFields.Add(nullptr, QString(), runstate::QueryKey());
-  return entry;
-}
-
 bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
   return tipcollect::ValidateFields(oFields, bAutoCorrect);
 }
 
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
-  return tipcollect::Execute(oCmdFields, sKey, state_, prompt_);
+  return tipcollect::Execute(oCmdFields, sKey, state_, Prompt());
 }
 
 } // namespace tipcollect

@@ -2,31 +2,25 @@
 // The page of a Tip Collect command: the tip type to collect and, on a
 // microtiter module, how the run goes on after the operator step.
 
-#include "cmdformbase.h"
-#include "continueoptions.h"
-#include "frmprompt.h"
+#include "tipcmdform.h"
 #include "tipcollect.h"
 
 class QComboBox;
 
 namespace tipcollect {
 
-class frmCmd final : public CmdFormBase {
+class frmCmd final : public TipCmdForm {
 public:
   frmCmd();
 
   void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
   void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
   void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
-  std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
-                                    const QString &sKey, bool &bResetHidden) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
   QString Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode = false) override;
 
   // The run state the form keeps between the passes of one entry.
   const CollectState &State() const { return state_; }
-  // The operator prompt of this command.
-  PromptWindow &Prompt() { return prompt_; }
 
 protected:
   FormLoadResult Prepare() override;
@@ -35,10 +29,8 @@ protected:
 
 private:
   QComboBox *cboTips_ = nullptr;
-  ContinueOptions options_;
   bool kvxExcluded_ = false;
   CollectState state_;
-  PromptWindow prompt_{PromptLayout::Collect, 9008};
 };
 
 } // namespace tipcollect

@@ -18,7 +18,8 @@ namespace {
 const QString kTipField = QStringLiteral("cboTips");
 
 // The tip type whose caption the entry names (the empty record when none has it).
-TipTypeRecord SelectedTip(const CurrentRecords &records, const Fields *entry) {
+TipTypeRecord SelectedTip(const Fields *entry) {
+  const CurrentRecords records;
   const QString caption = entry ? entry->Value(kTipField).toString() : QString();
   const qint16 n = FindIniItemIndex(QStringLiteral("TipType"), caption, 0);
   return ReadTipRecord(records, QString::number(n), QString());
@@ -72,7 +73,7 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
   CurrentRecords &installed = records.Installed;
   const AxisRecord &z = installed.AxisZ;
   const double step = z.StepSize;
-  const TipTypeRecord tip = SelectedTip(installed, entry);
+  const TipTypeRecord tip = SelectedTip(entry);
   QString text = Line(QStringLiteral("SET_SPEED S"), installed.AxisS.MinSpeed);
   const bool collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
   if (collisionOff)
@@ -148,39 +149,19 @@ bool ValidateFields(Fields &fields, bool) {
 }
 
 QString Execute(CmdFields &runList, const QString &key, CollectState &state, OperatorPrompt &prompt) {
-  const auto entry = runList.Item(key);
-  RunRecords records;
-  ReadRunRecords(runList, records);
-  const ModuleKind kind = records.Kind();
-  const auto operatorStep = [&] {
-    const TipTypeRecord tip = SelectedTip(records.Installed, entry.get());
+  TipCommandPasses passes;
+  passes.Step = [&] {
+    const TipTypeRecord tip = SelectedTip(runList.Item(key).get());
     return OperatorStep{state.CollectStep, state.SavedSSpeed,
                         QStringLiteral("Please insert a ") + tip.Caption +
                             QStringLiteral(" magazine and close the door and safety shield"),
                         QStringLiteral("CLOSED"), tip.Key};
   };
-
-  const Pass pass = CurrentPass(runList);
-  switch (pass) {
-  case Pass::Query: {
-    const QString text = QueryLines(records);
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
-    return text;
-  }
-  case Pass::Post:
-  case Pass::Check: return PostPass(pass, runList, entry.get(), records, operatorStep(), prompt);
-  case Pass::Main: break;
-  }
-
-  if (const auto speed = ReplyNumber(entry.get(), QStringLiteral("STATUS SPEED S")))
-    state.SavedSSpeed = *speed;
-  QString text;
-  if (kind == ModuleKind::Microtiter)
-    text = MicrotiterMain(runList, entry.get(), records, state);
-  else if (kind == ModuleKind::SerialDilute)
-    text = SerialDiluteMain(runList, entry.get(), records, state);
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), QVariant::fromValue(qint16(0)));
-  return text;
+  passes.Main = [&](const Fields *entry, RunRecords &records) {
+    return records.Kind() == ModuleKind::Microtiter ? MicrotiterMain(runList, entry, records, state)
+                                                    : SerialDiluteMain(runList, entry, records, state);
+  };
+  return RunPass(runList, key, state.SavedSSpeed, passes, prompt);
 }
 
 } // namespace tipcollect

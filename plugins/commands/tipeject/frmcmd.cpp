@@ -22,15 +22,9 @@ const LanguageStrings &TipEjectStrings() {
   return table;
 }
 
-QString RegisterKind(const Fields &record) {
-  CurrentRecords records;
-  LoadCurrentRecords(records);
-  return ReadCageRecord(records, tipchange::RegisterType(record, 3), QString()).Kind;
-}
 } // namespace
 
-frmCmd::frmCmd() : CmdFormBase(CmdPlugin::TipEject, TipEjectStrings()) {
-  setHelpContextID(9014);
+frmCmd::frmCmd() : TipCmdForm(CmdPlugin::TipEject, TipEjectStrings(), PromptLayout::Eject, 9014) {
   QWidget *frame = Frame();
   frame->setMinimumSize(TwipsToPixels(frame, 7080), TwipsToPixels(frame, 2655));
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Eject Pipette Tip"));
@@ -40,10 +34,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::TipEject, TipEjectStrings()) {
   options_ = ContinueOptions::Build(frame, 1560, [this] { MarkModified(); });
 }
 
-void frmCmd::LoadDefaultValues() {
-  const tipchange::ContinueDefaults defaults = tipchange::ReadContinueDefaults(kSection);
-  options_.Set(defaults.Manual, defaults.Automatic);
-}
+void frmCmd::LoadDefaultValues() { LoadContinueDefaults(kSection); }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   if (const auto record = oCmdFields.Item(sKey))
@@ -55,10 +46,8 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   const QString kind = RegisterKind(*record);
-  options_.Set(runstate::FieldIsTrue(record, QStringLiteral("optManual")),
-               runstate::FieldIsTrue(record, QStringLiteral("optAutomatic")));
   record->SetValue(QStringLiteral("VALIDATE:Register2"), QVariant::fromValue(qint16(0)));
-  options_.Enable(kind == u"MICROTITER");
+  ShowContinueFields(*record, kind);
   record->Text = SummaryText();
   record->Changed = false;
 }
@@ -67,8 +56,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
-  tipchange::StoreContinueFields(*record, RegisterKind(*record), options_.Manual->isChecked(),
-                                 options_.Automatic->isChecked());
+  StoreContinueFields(*record, RegisterKind(*record));
   record->SetValue(QStringLiteral("VALIDATE:Register2"), QVariant::fromValue(qint16(0)));
   record->Text = SummaryText();
 }
@@ -78,20 +66,12 @@ void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
     tipchange::SaveContinueDefaults(kSection, *record);
 }
 
-std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
-                                          const QString &sKey, bool &bResetHidden) {
-  auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
-  if (!oChildCmdFields.Item(runstate::QueryKey()))
-    oChildCmdFields.Add(nullptr, QString(), runstate::QueryKey());
-  return entry;
-}
-
 bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
   return tipeject::ValidateFields(oFields, bAutoCorrect);
 }
 
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
-  return tipeject::Execute(oCmdFields, sKey, state_, prompt_);
+  return tipeject::Execute(oCmdFields, sKey, state_, Prompt());
 }
 
 } // namespace tipeject

@@ -149,38 +149,21 @@ bool ValidateFields(Fields &fields, bool) {
 }
 
 QString Execute(CmdFields &runList, const QString &key, EjectState &state, OperatorPrompt &prompt) {
-  const auto entry = runList.Item(key);
-  RunRecords records;
-  ReadRunRecords(runList, records);
-  const ModuleKind kind = records.Kind();
-  const auto operatorStep = [&] {
+  TipCommandPasses passes;
+  passes.Step = [&] {
     return OperatorStep{state.EjectStep, state.SavedSSpeed, std::nullopt, QStringLiteral("OPEN"), QStringLiteral("0")};
   };
-
-  const Pass pass = CurrentPass(runList);
-  switch (pass) {
-  case Pass::Query: {
-    QString text = QueryLines(records);
-    if (kind == ModuleKind::SerialDilute && records.Position.PositionType == u"TIPEJECT" &&
-        records.Installed.AxisX.Loaded)
-      text += Line(QStringLiteral("STATUS SPEED X"));
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
-    return text;
-  }
-  case Pass::Post:
-  case Pass::Check: return PostPass(pass, runList, entry.get(), records, operatorStep(), prompt);
-  case Pass::Main: break;
-  }
-
-  if (const auto speed = ReplyNumber(entry.get(), QStringLiteral("STATUS SPEED S")))
-    state.SavedSSpeed = *speed;
-  QString text;
-  if (kind == ModuleKind::Microtiter)
-    text = MicrotiterMain(runList, entry.get(), records, state);
-  else if (kind == ModuleKind::SerialDilute)
-    text = SerialDiluteMain(runList, entry.get(), records, state);
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), QVariant::fromValue(qint16(0)));
-  return text;
+  passes.Main = [&](const Fields *entry, RunRecords &records) {
+    return records.Kind() == ModuleKind::Microtiter ? MicrotiterMain(runList, entry, records, state)
+                                                    : SerialDiluteMain(runList, entry, records, state);
+  };
+  // At the chute the X speed is kept, to put it back after the chute is cleared.
+  passes.ExtraQuery = [](const RunRecords &records) {
+    return records.Position.PositionType == u"TIPEJECT" && records.Installed.AxisX.Loaded
+               ? Line(QStringLiteral("STATUS SPEED X"))
+               : QString();
+  };
+  return RunPass(runList, key, state.SavedSSpeed, passes, prompt);
 }
 
 } // namespace tipeject
