@@ -32,7 +32,8 @@ frmCmd::frmCmd() : TipCmdForm(CmdPlugin::TipCollect, TipCollectStrings(), Prompt
   frame->setMinimumSize(TwipsToPixels(frame, 7080), TwipsToPixels(frame, 3135));
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Collect Pipette Tip"));
   PlaceInTwips(picture, 120, 120, 480, 480);
-  PlaceInTwips(title, 735, 195, 2370, 330);
+  // Wide enough for the title in any font the screen substitutes for Arial.
+  PlaceInTwips(title, 735, 195, 6000, 330);
   PlaceInTwips(AddFieldLabel(frame, 2, QStringLiteral("Tip Type")), 720, 1140, 1335, 255);
   cboTips_ = new QComboBox(frame);
   cboTips_->setObjectName(QStringLiteral("cboTips"));

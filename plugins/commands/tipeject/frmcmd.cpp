@@ -29,7 +29,8 @@ frmCmd::frmCmd() : TipCmdForm(CmdPlugin::TipEject, TipEjectStrings(), PromptLayo
   frame->setMinimumSize(TwipsToPixels(frame, 7080), TwipsToPixels(frame, 2655));
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Eject Pipette Tip"));
   PlaceInTwips(picture, 120, 120, 480, 480);
-  PlaceInTwips(title, 735, 195, 2370, 330);
+  // Wide enough for the title in any font the screen substitutes for Arial.
+  PlaceInTwips(title, 735, 195, 6000, 330);
   PlaceInTwips(AddFieldLabel(frame, 0, QStringLiteral("Eject previously loaded pipette tips")), 720, 1140, 5295, 255);
   options_ = ContinueOptions::Build(frame, 1560, [this] { MarkModified(); });
 }
