@@ -182,6 +182,26 @@ bool FinishValidation(Fields &fields, const QString &failText) {
   return fields.Valid;
 }
 
+void AddField(Fields &record, const QVariant &value, const QString &key, const QString &caption) {
+  record.Add(value, key);
+  if (!caption.isEmpty())
+    if (const auto field = record.Item(key))
+      field->Caption = caption;
+}
+
+void AddContinueAndRegisterFields(Fields &record, const QString &markerKey, const QString &lastRegister) {
+  const auto zero = QVariant::fromValue(qint16(0));
+  AddField(record, QVariant::fromValue(qint16(1)), QStringLiteral("optManual"),
+           QStringLiteral("Continue: Wait for user"));
+  AddField(record, zero, QStringLiteral("optAutomatic"), QStringLiteral("Continue: Automatic"));
+  AddField(record, QVariant::fromValue(qint16(1)), markerKey);
+  AddField(record, zero, QStringLiteral("VALIDATE:Register1"));
+  AddField(record, zero, QStringLiteral("VALIDATE:Register2"));
+  AddField(record, true, QStringLiteral("VALIDATE:Register2Locked"));
+  AddField(record, zero, QStringLiteral("VALIDATE:Register3"));
+  AddField(record, zero, lastRegister);
+}
+
 ContinueDefaults ReadContinueDefaults(const QString &section) {
   const IniHelper ini;
   const QString file = DefaultInstrumentFile();

@@ -105,6 +105,13 @@ QString RegisterType(const Fields &fields, int n);
 // auto-correct flag (nothing here is corrected); the result says whether it
 // passed.
 bool FinishValidation(Fields &fields, const QString &failText);
+// Adds field `key` with its value and (when given) its caption.
+void AddField(Fields &record, const QVariant &value, const QString &key, const QString &caption = QString());
+// Adds the fields both commands carry after their own first ones, in this
+// order: the two continue options (manual chosen), the command's marker
+// `markerKey`, registers 1 to 3 (2 defined by the command) and
+// `lastRegister`.
+void AddContinueAndRegisterFields(Fields &record, const QString &markerKey, const QString &lastRegister);
 // The two continue options of [Settings_<command>]: Manual (default "1") and
 // Automatic (default "0"), as Booleans.
 struct ContinueDefaults {

@@ -106,21 +106,8 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
 QString SummaryText(const QString &tipCaption) { return QStringLiteral("Collect tip: ") + tipCaption; }
 
 void AddFieldSet(Fields &record, const QString &tipCaption) {
-  const auto add = [&record](const QVariant &value, const char *key, const char *caption = nullptr) {
-    record.Add(value, QString::fromLatin1(key));
-    if (caption)
-      if (const auto field = record.Item(QString::fromLatin1(key)))
-        field->Caption = QString::fromLatin1(caption);
-  };
-  add(tipCaption, "cboTips", "Tip Type");
-  add(QVariant::fromValue(qint16(1)), "optManual", "Continue: Wait for user");
-  add(QVariant::fromValue(qint16(0)), "optAutomatic", "Continue: Automatic");
-  add(QVariant::fromValue(qint16(1)), "HIDDEN:Collect");
-  add(QVariant::fromValue(qint16(0)), "VALIDATE:Register1");
-  add(QVariant::fromValue(qint16(0)), "VALIDATE:Register2");
-  add(true, "VALIDATE:Register2Locked");
-  add(QVariant::fromValue(qint16(0)), "VALIDATE:Register3");
-  add(QVariant::fromValue(qint16(0)), "VALIDATE:Register4");
+  AddField(record, tipCaption, QStringLiteral("cboTips"), QStringLiteral("Tip Type"));
+  AddContinueAndRegisterFields(record, QStringLiteral("HIDDEN:Collect"), QStringLiteral("VALIDATE:Register4"));
   record.Text = SummaryText(tipCaption);
 }
 

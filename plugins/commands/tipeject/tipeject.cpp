@@ -110,20 +110,7 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
 QString SummaryText() { return QStringLiteral("Eject pipette tip"); }
 
 void AddFieldSet(Fields &record) {
-  const auto add = [&record](const QVariant &value, const char *key, const char *caption = nullptr) {
-    record.Add(value, QString::fromLatin1(key));
-    if (caption)
-      if (const auto field = record.Item(QString::fromLatin1(key)))
-        field->Caption = QString::fromLatin1(caption);
-  };
-  add(QVariant::fromValue(qint16(1)), "optManual", "Continue: Wait for user");
-  add(QVariant::fromValue(qint16(0)), "optAutomatic", "Continue: Automatic");
-  add(QVariant::fromValue(qint16(1)), "HIDDEN:Eject");
-  add(QVariant::fromValue(qint16(0)), "VALIDATE:Register1");
-  add(QVariant::fromValue(qint16(0)), "VALIDATE:Register2");
-  add(true, "VALIDATE:Register2Locked");
-  add(QVariant::fromValue(qint16(0)), "VALIDATE:Register3");
-  add(QVariant::fromValue(qint16(0)), "VALIDATE:Register7");
+  AddContinueAndRegisterFields(record, QStringLiteral("HIDDEN:Eject"), QStringLiteral("VALIDATE:Register7"));
   record.Text = SummaryText();
 }
 
