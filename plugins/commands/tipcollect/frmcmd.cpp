@@ -1,0 +1,106 @@
+#include "frmcmd.h"
+
+#include "cmdfields.h"
+#include "currentrecords.h"
+#include "fields.h"
+#include "formlanguage.h"
+#include "instrumentlists.h"
+#include "listhelpers.h"
+#include "recordreaders.h"
+#include "runstate.h"
+#include "tipchange.h"
+#include "twips.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace tipcollect {
+
+namespace {
+const QString kSection = QStringLiteral("Settings_TipCollect");
+
+const LanguageStrings &TipCollectStrings() {
+  static const LanguageStrings table = CmdLanguageStrings(CmdPlugin::TipCollect);
+  return table;
+}
+
+} // namespace
+
+frmCmd::frmCmd() : TipCmdForm(CmdPlugin::TipCollect, TipCollectStrings(), PromptLayout::Collect, 9008) {
+  QWidget *frame = Frame();
+  frame->setMinimumSize(TwipsToPixels(frame, 7080), TwipsToPixels(frame, 3135));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Collect Pipette Tip"));
+  PlaceInTwips(picture, 120, 120, 480, 480);
+  // Wide enough for the title in any font the screen substitutes for Arial.
+  PlaceInTwips(title, 735, 195, 6000, 330);
+  PlaceInTwips(AddFieldLabel(frame, 2, QStringLiteral("Tip Type")), 720, 1140, 1335, 255);
+  cboTips_ = new QComboBox(frame);
+  cboTips_->setObjectName(QStringLiteral("cboTips"));
+  PlaceInTwips(cboTips_, 1800, 1110, 4935, 315);
+  options_ = ContinueOptions::Build(frame, 1800, [this] { MarkModified(); });
+  QObject::connect(cboTips_, &QComboBox::activated, frame, [this] { MarkModified(); });
+}
+
+FormLoadResult frmCmd::Prepare() {
+  kvxExcluded_ = IsKVXExcluded().value_or(false);
+  return FormLoadResult::Ok();
+}
+
+void frmCmd::LoadDefaultValues() {
+  if (kvxExcluded_)
+    FillListFromIni(cboTips_, QStringLiteral("TipType"), 1, QStringLiteral("MICROTITER"));
+  else
+    FillListFromIni(cboTips_, QStringLiteral("TipType"));
+  LoadContinueDefaults(kSection);
+}
+
+void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  if (const auto record = oCmdFields.Item(sKey))
+    AddFieldSet(*record, cboTips_->currentText());
+}
+
+void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = SetCurrent(oCmdFields, sKey);
+  if (!record)
+    return;
+  const QString kind = RegisterKind(*record);
+  cboTips_->setCurrentIndex(FindListIndex(record->Value(QStringLiteral("cboTips")).toString(), cboTips_));
+  record->SetValue(QStringLiteral("VALIDATE:Register2"), QVariant::fromValue(qint32(cboTips_->currentData().toInt())));
+  ShowContinueFields(*record, kind);
+  record->Text = SummaryText(record->Value(QStringLiteral("cboTips")).toString());
+  record->Changed = false;
+}
+
+void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  const QString kind = RegisterKind(*record);
+  const QString tip = cboTips_->currentText();
+  record->SetValue(QStringLiteral("cboTips"), tip);
+  StoreContinueFields(*record, kind);
+  CurrentRecords records;
+  const qint16 n = FindIniItemIndex(QStringLiteral("TipType"), tip, 0);
+  record->SetValue(QStringLiteral("VALIDATE:Register2"), ReadTipRecord(records, QString::number(n), QString()).Key);
+  record->Text = SummaryText(tip);
+}
+
+void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  IniHelper().WriteValue(kSection, QStringLiteral("TipType"), DefaultInstrumentFile(),
+                         record->Value(QStringLiteral("cboTips")).toString());
+  tipchange::SaveContinueDefaults(kSection, *record);
+}
+
+bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
+  return tipcollect::ValidateFields(oFields, bAutoCorrect);
+}
+
+QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
+  return tipcollect::Execute(oCmdFields, sKey, state_, Prompt());
+}
+
+} // namespace tipcollect

@@ -1,0 +1,36 @@
+#pragma once
+// The page of a Tip Collect command: the tip type to collect and, on a
+// microtiter module, how the run goes on after the operator step.
+
+#include "tipcmdform.h"
+#include "tipcollect.h"
+
+class QComboBox;
+
+namespace tipcollect {
+
+class frmCmd final : public TipCmdForm {
+public:
+  frmCmd();
+
+  void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
+  bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
+  QString Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode = false) override;
+
+  // The run state the form keeps between the passes of one entry.
+  const CollectState &State() const { return state_; }
+
+protected:
+  FormLoadResult Prepare() override;
+  void LoadDefaultValues() override;
+  void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+
+private:
+  QComboBox *cboTips_ = nullptr;
+  bool kvxExcluded_ = false;
+  CollectState state_;
+};
+
+} // namespace tipcollect

@@ -1,0 +1,154 @@
+#include "tipcollect.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "fields.h"
+#include "frmprompt.h"
+#include "listhelpers.h"
+#include "recordreaders.h"
+#include "runstate.h"
+#include "tipchange.h"
+
+namespace tipcollect {
+
+using namespace tipchange;
+
+namespace {
+
+const QString kTipField = QStringLiteral("cboTips");
+
+// The tip type whose caption the entry names (the empty record when none has it).
+TipTypeRecord SelectedTip(const Fields *entry) {
+  const CurrentRecords records;
+  const QString caption = entry ? entry->Value(kTipField).toString() : QString();
+  const qint16 n = FindIniItemIndex(QStringLiteral("TipType"), caption, 0);
+  return ReadTipRecord(records, QString::number(n), QString());
+}
+
+bool TipSuitsHead(const HeadTypeRecord &head, const TipTypeRecord &tip) {
+  const QString &name = head.HeadTypeName;
+  if (name == u"12_CH" && !tip.Head12ch)
+    return false;
+  if (name == u"8_CH" && !tip.Head8ch)
+    return false;
+  if (name == u"1_CH_SHORT" && !tip.Head1chShort)
+    return false;
+  if (name == u"1_CH_LONG" && !tip.Head1chLong)
+    return false;
+  if (head.Kind == u"MICROTITER") {
+    if (tip.Head96 && head.Channels != 96)
+      return false;
+    if (tip.Head384 && head.Channels != 384)
+      return false;
+  }
+  return true;
+}
+
+bool RackSuitsHead(const HeadTypeRecord &head, const PlateTypeRecord &rack) {
+  const QString &name = head.HeadTypeName;
+  if (name == u"12_CH")
+    return rack.HeadUsage12;
+  if (name == u"8_CH")
+    return rack.HeadUsage8;
+  if (name == u"1_CH_SHORT")
+    return rack.HeadUsage1ch1250;
+  if (name == u"1_CH_LONG")
+    return rack.HeadUsage1chSmall;
+  return true;
+}
+
+QString MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, CollectState &state) {
+  const CurrentRecords &installed = records.Installed;
+  QString text = Line(QStringLiteral("MOVE Z 0"));
+  text += LockLowerStage(runList, installed, false);
+  text += OpenSlider(entry, installed);
+  text += Line(QStringLiteral("MOVE Z"), installed.Cage.ClampZ);
+  text += TipChangeStroke(installed);
+  state.CollectStep = 1;
+  return text;
+}
+
+QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecords &records,
+                         const CollectState &state) {
+  CurrentRecords &installed = records.Installed;
+  const AxisRecord &z = installed.AxisZ;
+  const double step = z.StepSize;
+  const TipTypeRecord tip = SelectedTip(entry);
+  QString text = Line(QStringLiteral("SET_SPEED S"), installed.AxisS.MinSpeed);
+  const bool collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
+  if (collisionOff)
+    text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
+  text += LockLowerStage(runList, installed, true);
+
+  const qint32 pickUp =
+      conv::StepRound(double(records.ZReference) + records.Plate.PlateHeight * double(z.SignZ1) / step +
+                      double(tip.Field8) * double(z.SignZ2) / step)
+          .value_or(0);
+  text += Line(QStringLiteral("MOVE Z"), pickUp);
+
+  installed.Tip = tip;
+  WriteInstalledTip(installed, tip.Key);
+  qint32 lift = pickUp;
+  if (const auto reference = GetZReference(installed, records.Position.LowerStage, false, false))
+    lift = conv::StepRound(double(*reference) + double(records.RiserSteps) +
+                           records.Plate.PlateHeight * double(z.SignZ1) / step)
+               .value_or(pickUp);
+  text += Line(QStringLiteral("MOVE Z"), lift);
+  if (collisionOff)
+    text += Line(QStringLiteral("OB_Z_COLLISION ON"));
+  text += SStartLine(installed);
+  text += Line(QStringLiteral("SET_SPEED S"), state.SavedSSpeed);
+  return text;
+}
+
+} // namespace
+
+QString SummaryText(const QString &tipCaption) { return QStringLiteral("Collect tip: ") + tipCaption; }
+
+void AddFieldSet(Fields &record, const QString &tipCaption) {
+  AddField(record, tipCaption, QStringLiteral("cboTips"), QStringLiteral("Tip Type"));
+  AddContinueAndRegisterFields(record, QStringLiteral("HIDDEN:Collect"), QStringLiteral("VALIDATE:Register4"));
+  record.Text = SummaryText(tipCaption);
+}
+
+bool ValidateFields(Fields &fields, bool) {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  const HeadTypeRecord head = ReadHeadRecord(records, RegisterType(fields, 1), QString());
+  const TipTypeRecord tip = ReadTipRecord(records, RegisterType(fields, 2), QString());
+  const PlateTypeRecord rack = ReadPlateRecord(records, RegisterType(fields, 4), QString());
+  const QString crlf = QStringLiteral("\r\n");
+  QString fail;
+  if (head.Caption.isEmpty())
+    fail += QStringLiteral("No pipette head installed prior to tip collect either via Collect Pipetting Head or "
+                           "Main Sequence commands.") +
+            crlf;
+  if (!head.Caption.isEmpty() && !tip.Caption.isEmpty() && !TipSuitsHead(head, tip))
+    fail += QStringLiteral("Tip type cannot be used with a ") + head.Caption + QStringLiteral(" pipette head") + crlf;
+  if (!head.Caption.isEmpty() && !rack.Caption.isEmpty() && !RackSuitsHead(head, rack))
+    fail += QStringLiteral("Tip type cannot be used with this rack type") + crlf;
+  if (tip.Caption.isEmpty())
+    fail += QStringLiteral("No tip type has been specified") + crlf;
+  if (!tip.Caption.isEmpty() && !DeviceFlag(QStringLiteral("SensorEnableTipsInstalled")) &&
+      runstate::FieldIsTrue(&fields, QStringLiteral("optAutomatic")))
+    fail += SensorMessage() + crlf;
+  return FinishValidation(fields, fail);
+}
+
+QString Execute(CmdFields &runList, const QString &key, CollectState &state, OperatorPrompt &prompt) {
+  TipCommandPasses passes;
+  passes.Step = [&] {
+    const TipTypeRecord tip = SelectedTip(runList.Item(key).get());
+    return OperatorStep{state.CollectStep, state.SavedSSpeed,
+                        QStringLiteral("Please insert a ") + tip.Caption +
+                            QStringLiteral(" magazine and close the door and safety shield"),
+                        QStringLiteral("CLOSED"), tip.Key};
+  };
+  passes.Main = [&](const Fields *entry, RunRecords &records) {
+    return records.Kind() == ModuleKind::Microtiter ? MicrotiterMain(runList, entry, records, state)
+                                                    : SerialDiluteMain(runList, entry, records, state);
+  };
+  return RunPass(runList, key, state.SavedSSpeed, passes, prompt);
+}
+
+} // namespace tipcollect

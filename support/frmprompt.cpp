@@ -1,0 +1,97 @@
+#include "frmprompt.h"
+
+#include "twips.h"
+#include "waiting.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+QString DesignMessage(PromptLayout layout) {
+  return layout == PromptLayout::Collect
+             ? QStringLiteral("Please insert the Fenrix tip magazine and close the door and safety shield")
+             : QStringLiteral("Please remove the Fenrix tip magazine and close the door and safety shield");
+}
+} // namespace
+
+frmPrompt::frmPrompt(PromptLayout layout, qint32 helpContextId)
+    : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), helpContextId_(helpContextId) {
+  setObjectName(QStringLiteral("frmPrompt"));
+  setAutoFillBackground(true);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  const bool collect = layout == PromptLayout::Collect;
+  const int clientW = TwipsToPixels(this, 6540);
+  const int clientH = TwipsToPixels(this, collect ? 2445 : 2130);
+  setFixedSize(clientW, clientH);
+
+  auto *image = new QLabel(this);
+  image->setObjectName(QStringLiteral("Image1"));
+  image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+  PlaceInTwips(image, 240, 240, 480, 480);
+
+  message_ = new QLabel(DesignMessage(layout), this);
+  message_->setObjectName(QStringLiteral("lblField_0"));
+  message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSizeF(13.5);
+  message_->setFont(font);
+  PlaceInTwips(message_, 840, 240, 5385, collect ? 1395 : 915);
+
+  continue_ = new QPushButton(QStringLiteral("Continue"), this);
+  continue_->setObjectName(QStringLiteral("Continue"));
+  if (collect)
+    PlaceInTwips(continue_, 2400, 1800, 1575, 495);
+  else
+    PlaceInTwips(continue_, 2483, 1320, 1575, 495);
+  QObject::connect(continue_, &QPushButton::clicked, this, [this] { ContinuePressed = true; });
+
+  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(clientW / 2, clientH / 2));
+  }
+}
+
+void frmPrompt::closeEvent(QCloseEvent *event) {
+  // The run waits on this window: the operator may only answer it.
+  if (closing_)
+    event->accept();
+  else
+    event->ignore();
+}
+
+PromptWindow::~PromptWindow() { Unload(); }
+
+void PromptWindow::Show(const std::optional<QString> &message, bool manual) {
+  if (!window_)
+    window_ = std::make_unique<frmPrompt>(layout_, helpContextId_);
+  if (message)
+    window_->Message()->setText(*message);
+  window_->ContinueButton()->setVisible(manual);
+  window_->ContinueButton()->setEnabled(manual);
+  window_->ContinueButton()->setText(QStringLiteral("Continue"));
+  window_->show();
+  window_->raise();
+  if (!manual)
+    return;
+  window_->ContinuePressed = false;
+  // Only Continue ends the wait; a window unloaded meanwhile ends it too.
+  const QPointer<frmPrompt> shown = window_.get();
+  waiting::WaitUntil([shown] { return !shown || shown->ContinuePressed; }, -1);
+}
+
+void PromptWindow::Unload() {
+  if (!window_)
+    return;
+  window_->AllowClose();
+  window_->close();
+  window_.reset();
+}

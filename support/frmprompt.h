@@ -1,0 +1,80 @@
+#pragma once
+// The operator prompt of the tip commands: a small white window without a
+// title bar that stays above every other window while the operator swaps the
+// tip magazine and closes the door and safety shield.
+//
+// The window cannot be closed by the operator (a close request from the
+// window itself is refused); only the program unloads it. In manual mode the
+// command waits, with window events going on, until the operator clicks
+// Continue; in automatic mode the button is hidden and the command goes on
+// at once, asking the sensors instead.
+
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+// The two layouts: collecting tips (room for the tip type in the message)
+// and ejecting them.
+enum class PromptLayout { Collect, Eject };
+
+class frmPrompt final : public QWidget {
+public:
+  frmPrompt(PromptLayout layout, qint32 helpContextId);
+
+  // True once the operator has clicked Continue; the window stays open.
+  bool ContinuePressed = false;
+
+  QLabel *Message() const { return message_; }
+  QPushButton *ContinueButton() const { return continue_; }
+  qint32 HelpContextID() const { return helpContextId_; }
+
+  // Lets the next close request through (the program unloading the window).
+  void AllowClose() { closing_ = true; }
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  QLabel *message_ = nullptr;
+  QPushButton *continue_ = nullptr;
+  qint32 helpContextId_ = 0;
+  bool closing_ = false;
+};
+
+// What a tip command does with its prompt during a run; tests drive the
+// commands' logic with a recording stand-in.
+class OperatorPrompt {
+public:
+  virtual ~OperatorPrompt() = default;
+  // Loads the window when it is not loaded, sets the message when one is
+  // given, shows the Continue button only in manual mode and shows the window
+  // without making it modal. In manual mode it then waits until Continue is
+  // clicked; there is no time-out.
+  virtual void Show(const std::optional<QString> &message, bool manual) = 0;
+  // Unloads the window (nothing when it is not loaded).
+  virtual void Unload() = 0;
+};
+
+// The prompt window of one command form, loaded on first use.
+class PromptWindow final : public OperatorPrompt {
+public:
+  PromptWindow(PromptLayout layout, qint32 helpContextId) : layout_(layout), helpContextId_(helpContextId) {}
+  ~PromptWindow() override;
+
+  void Show(const std::optional<QString> &message, bool manual) override;
+  void Unload() override;
+
+  // The loaded window, or nullptr.
+  frmPrompt *Window() const { return window_.get(); }
+
+private:
+  PromptLayout layout_;
+  qint32 helpContextId_;
+  std::unique_ptr<frmPrompt> window_;
+};

@@ -1,0 +1,44 @@
+#include "tipcmdform.h"
+
+#include "cmdfields.h"
+#include "currentrecords.h"
+#include "fields.h"
+#include "recordreaders.h"
+#include "runstate.h"
+#include "tipchange.h"
+
+#include <QRadioButton>
+
+TipCmdForm::TipCmdForm(CmdPlugin plugin, LanguageStrings strings, PromptLayout layout, qint32 helpContextId)
+    : CmdFormBase(plugin, std::move(strings)), prompt_(layout, helpContextId) {
+  setHelpContextID(helpContextId);
+}
+
+std::shared_ptr<Fields> TipCmdForm::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                              const QString &sKey, bool &bResetHidden) {
+  auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
+  if (!oChildCmdFields.Item(runstate::QueryKey()))
+    oChildCmdFields.Add(nullptr, QString(), runstate::QueryKey());
+  return entry;
+}
+
+QString TipCmdForm::RegisterKind(const Fields &record) {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  return ReadCageRecord(records, tipchange::RegisterType(record, 3), QString()).Kind;
+}
+
+void TipCmdForm::ShowContinueFields(const Fields &record, const QString &moduleKind) {
+  options_.Set(runstate::FieldIsTrue(&record, QStringLiteral("optManual")),
+               runstate::FieldIsTrue(&record, QStringLiteral("optAutomatic")));
+  options_.Enable(moduleKind == u"MICROTITER");
+}
+
+void TipCmdForm::StoreContinueFields(Fields &record, const QString &moduleKind) {
+  tipchange::StoreContinueFields(record, moduleKind, options_.Manual->isChecked(), options_.Automatic->isChecked());
+}
+
+void TipCmdForm::LoadContinueDefaults(const QString &section) {
+  const tipchange::ContinueDefaults defaults = tipchange::ReadContinueDefaults(section);
+  options_.Set(defaults.Manual, defaults.Automatic);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// What the pages of the tip commands share: the "Continue" choice offered for
+// a microtiter module, the operator prompt, and a run-list entry that brings
+// the run state along.
+
+#include "cmdformbase.h"
+#include "continueoptions.h"
+#include "frmprompt.h"
+
+class TipCmdForm : public CmdFormBase {
+public:
+  TipCmdForm(CmdPlugin plugin, LanguageStrings strings, PromptLayout layout, qint32 helpContextId);
+
+  // The entry of the shared run-list entry, and the record "QUERY" when the
+  // run list has none yet.
+  std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                    const QString &sKey, bool &bResetHidden) override;
+
+  // The operator prompt of this command.
+  PromptWindow &Prompt() { return prompt_; }
+
+protected:
+  // The module kind ([CageType] Kind) that a command's register 3 names.
+  static QString RegisterKind(const Fields &record);
+  // Shows the stored options and offers them only on a microtiter module.
+  void ShowContinueFields(const Fields &record, const QString &moduleKind);
+  // Stores the options shown, both 0 on a serial-dilute module.
+  void StoreContinueFields(Fields &record, const QString &moduleKind);
+  // Loads the options stored in [section].
+  void LoadContinueDefaults(const QString &section);
+
+  ContinueOptions options_;
+
+private:
+  PromptWindow prompt_;
+};

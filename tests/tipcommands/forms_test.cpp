@@ -1,0 +1,208 @@
+// The two command pages offscreen, and the operator prompt.
+
+#include "tiptestsupport.h"
+
+#include "cmdconnect.h"
+#include "componentfactory.h"
+#include "tipcollect/frmcmd.h"
+#include "tipeject/frmcmd.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+QStringList Entries(const QComboBox *combo) {
+  QStringList texts;
+  for (int i = 0; i < combo->count(); ++i)
+    texts << combo->itemText(i);
+  return texts;
+}
+
+class TipForms : public TipLogicTest {
+protected:
+  void SetUp() override {
+    TipLogicTest::SetUp();
+    Set("TipType", "Default", "Item2=\"Tip 384\"");
+  }
+  template <class Form> std::shared_ptr<Form> Loaded() {
+    auto form = std::make_shared<Form>();
+    EXPECT_TRUE(form->Load().Loaded);
+    return form;
+  }
+  CmdFields doc;
+};
+
+TEST_F(TipForms, TipListFollowsTheModuleExclusion) {
+  Set("Modules", "KVXExcluded", "1");
+  auto excluded = Loaded<tipcollect::frmCmd>();
+  doc.Add(excluded.get(), QString(), QStringLiteral("TipCollect.1"));
+  const auto *combo = excluded->Frame()->findChild<QComboBox *>(QStringLiteral("cboTips"));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_THAT(Entries(combo), ElementsAre("Tip 96", "Tip 384"));
+  EXPECT_EQ(doc.Item(QStringLiteral("TipCollect.1"))->Value(QStringLiteral("cboTips")).toString(), "Tip 384")
+      << "the default tip type is the first choice";
+
+  Set("Modules", "KVXExcluded", "0");
+  auto all = Loaded<tipcollect::frmCmd>();
+  doc.Add(all.get(), QString(), QStringLiteral("TipCollect.2"));
+  EXPECT_THAT(Entries(all->Frame()->findChild<QComboBox *>(QStringLiteral("cboTips"))),
+              ElementsAre("Tip 96", "Tip 384", "SD Tip 300", "SD Tip Low"));
+}
+
+TEST_F(TipForms, NewCommandsCarryTheirFieldsWithTheirTypes) {
+  auto form = Loaded<tipcollect::frmCmd>();
+  doc.Add(form.get(), QString(), QStringLiteral("TipCollect.1"));
+  const auto record = doc.Item(QStringLiteral("TipCollect.1"));
+  QStringList keys;
+  for (const auto &field : *record)
+    keys << field->Key + u':' + QString::fromLatin1(field->Value.typeName());
+  EXPECT_THAT(keys, ElementsAre("cboTips:QString", "optManual:short", "optAutomatic:short", "HIDDEN:Collect:short",
+                                "VALIDATE:Register1:short", "VALIDATE:Register2:short", "VALIDATE:Register2Locked:bool",
+                                "VALIDATE:Register3:short", "VALIDATE:Register4:short"));
+  EXPECT_EQ(record->Text, "Collect tip: Tip 384");
+  EXPECT_EQ(record->Item(QStringLiteral("optManual"))->Caption, "Continue: Wait for user");
+}
+
+TEST_F(TipForms, DefaultsRoundTripThroughTheirOwnSections) {
+  auto collect = Loaded<tipcollect::frmCmd>();
+  auto eject = Loaded<tipeject::frmCmd>();
+  doc.Add(collect.get(), QString(), QStringLiteral("TipCollect.1"));
+  auto record = doc.Item(QStringLiteral("TipCollect.1"));
+  record->SetValue(QStringLiteral("optManual"), QVariant::fromValue(qint16(0)));
+  record->SetValue(QStringLiteral("optAutomatic"), QVariant::fromValue(qint16(-1)));
+  collect->SaveDefaultValues(doc, QStringLiteral("TipCollect.1"));
+  EXPECT_EQ(Get("Settings_TipCollect", "TipType"), "Tip 384");
+  EXPECT_EQ(Get("Settings_TipCollect", "Manual"), "0");
+  EXPECT_EQ(Get("Settings_TipCollect", "Automatic"), "1");
+
+  doc.Add(collect.get(), QString(), QStringLiteral("TipCollect.2"));
+  const auto *automatic = collect->Frame()->findChild<QRadioButton *>(QStringLiteral("optAutomatic"));
+  EXPECT_TRUE(automatic->isChecked());
+  doc.Add(eject.get(), QString(), QStringLiteral("TipEject.3"));
+  EXPECT_TRUE(eject->Frame()->findChild<QRadioButton *>(QStringLiteral("optManual"))->isChecked())
+      << "the collect defaults are not the eject defaults";
+  EXPECT_FALSE(eject->Frame()->findChild<QRadioButton *>(QStringLiteral("optAutomatic"))->isChecked());
+}
+
+TEST_F(TipForms, SerialDiluteModuleZeroesBothOptionsAndOffersNoChoice) {
+  auto collect = Loaded<tipcollect::frmCmd>();
+  auto eject = Loaded<tipeject::frmCmd>();
+  doc.Add(collect.get(), QString(), QStringLiteral("TipCollect.1"));
+  doc.Add(eject.get(), QString(), QStringLiteral("TipEject.2"));
+  for (const QString &key : {QStringLiteral("TipCollect.1"), QStringLiteral("TipEject.2")}) {
+    doc.Item(key)->SetValue(QStringLiteral("VALIDATE:Register3"), QStringLiteral("2"));
+    CmdFormBase *form = key.startsWith(u"TipCollect") ? static_cast<CmdFormBase *>(collect.get()) : eject.get();
+    form->GetFields(doc, key);
+    EXPECT_FALSE(form->Frame()->findChild<QRadioButton *>(QStringLiteral("optManual"))->isEnabled());
+    form->SetFields(doc, key);
+    EXPECT_EQ(doc.Item(key)->Value(QStringLiteral("optManual")), QVariant::fromValue(qint16(0))) << qPrintable(key);
+    EXPECT_EQ(doc.Item(key)->Value(QStringLiteral("optAutomatic")), QVariant::fromValue(qint16(0)));
+  }
+  EXPECT_EQ(doc.Item(QStringLiteral("TipCollect.1"))->Value(QStringLiteral("VALIDATE:Register2")).toString(), "2");
+
+  doc.Item(QStringLiteral("TipEject.2"))->SetValue(QStringLiteral("VALIDATE:Register3"), QStringLiteral("1"));
+  eject->GetFields(doc, QStringLiteral("TipEject.2"));
+  EXPECT_TRUE(eject->Frame()->findChild<QRadioButton *>(QStringLiteral("optManual"))->isEnabled());
+}
+
+TEST_F(TipForms, RunListEntryCopiesTheCommandAndAddsTheRunState) {
+  auto form = Loaded<tipeject::frmCmd>();
+  doc.Add(form.get(), QString(), QStringLiteral("TipEject.4"));
+  doc.Item(QStringLiteral("TipEject.4"))->SetValue(QStringLiteral("optAutomatic"), QVariant::fromValue(qint16(1)));
+  CmdFields runList;
+  bool reset = false;
+  const auto made = form->AddToList(nullptr, doc, runList, QStringLiteral("TipEject.4"), reset);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Key, "TipEject.4.1");
+  EXPECT_EQ(made->Value(QStringLiteral("optAutomatic")).toInt(), 1);
+  ASSERT_NE(runList.Item(QStringLiteral("QUERY")), nullptr);
+  form->AddToList(nullptr, doc, runList, QStringLiteral("TipEject.4"), reset);
+  EXPECT_EQ(runList.Count(), 3) << "one run state for the run list";
+}
+
+TEST(TipModules, LoadThroughTheComponentFactoryWithTheirTitlesAndHelp) {
+  for (const auto &[identifier, title, help] : {std::tuple{"OBPTipCollect.Connect", "Collect Pipette Tips", 9008},
+                                                std::tuple{"OBPTipEject.Connect", "Eject Pipette Tips", 9014}}) {
+    const auto cmd = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QString::fromLatin1(identifier)));
+    ASSERT_NE(cmd, nullptr) << identifier;
+    EXPECT_EQ(cmd->Form()->Title(), title);
+    EXPECT_EQ(cmd->Form()->HelpContextID(), help);
+    EXPECT_FALSE(cmd->CanTest());
+    EXPECT_EQ(cmd->ChildType(), 3);
+  }
+}
+
+// The operator prompt --------------------------------------------------------
+
+class Prompt : public ::testing::Test {
+protected:
+  PromptWindow prompt{PromptLayout::Collect, 9008};
+};
+
+TEST_F(Prompt, OperatorCannotCloseItOnlyTheProgramUnloadsIt) {
+  prompt.Show(QStringLiteral("Insert"), false);
+  frmPrompt *window = prompt.Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  prompt.Unload();
+  EXPECT_EQ(prompt.Window(), nullptr);
+}
+
+TEST_F(Prompt, AutomaticModeShowsNoButtonAndReturnsAtOnce) {
+  prompt.Show(QStringLiteral("Insert a Tip 96 magazine"), false);
+  EXPECT_FALSE(prompt.Window()->ContinueButton()->isVisible());
+  EXPECT_FALSE(prompt.Window()->ContinueButton()->isEnabled());
+  EXPECT_EQ(prompt.Window()->Message()->text(), "Insert a Tip 96 magazine");
+}
+
+TEST_F(Prompt, ManualModeWaitsForContinueAndASecondShowUpdatesTheWindow) {
+  prompt.Show(QStringLiteral("first"), false);
+  frmPrompt *window = prompt.Window();
+  window->ContinuePressed = true;
+  int ticks = 0;
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    ++ticks;
+    // The wait goes on through a close attempt; only Continue ends it.
+    if (ticks == 2)
+      window->close();
+    if (ticks == 4)
+      QTest::mouseClick(window->ContinueButton(), Qt::LeftButton);
+  });
+  clicker.start(10);
+  prompt.Show(QStringLiteral("second"), true);
+  clicker.stop();
+  EXPECT_GE(ticks, 4) << "the wait ended before Continue";
+  EXPECT_EQ(prompt.Window(), window) << "the loaded window is shown again";
+  EXPECT_TRUE(window->ContinuePressed);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Message()->text(), "second");
+  EXPECT_TRUE(window->ContinueButton()->isVisible());
+  EXPECT_EQ(window->ContinueButton()->text(), "Continue");
+}
+
+TEST(PromptLayouts, EjectPromptKeepsItsOwnTextAndIsShorter) {
+  PromptWindow collect{PromptLayout::Collect, 9008};
+  PromptWindow eject{PromptLayout::Eject, 9014};
+  collect.Show(std::nullopt, false);
+  eject.Show(std::nullopt, false);
+  EXPECT_EQ(eject.Window()->Message()->text(),
+            "Please remove the Fenrix tip magazine and close the door and safety shield");
+  EXPECT_LT(eject.Window()->height(), collect.Window()->height());
+  EXPECT_EQ(eject.Window()->HelpContextID(), 9014);
+}
+
+} // namespace

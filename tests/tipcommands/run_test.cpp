@@ -1,0 +1,197 @@
+// Whole Tip Collect and Tip Eject entries through the run plug-in and the
+// real driver against pellion-sim.
+
+#include "../run/runtesthelpers.h"
+
+#include "cmdconnect.h"
+#include "tipcollect/frmcmd.h"
+#include "tipeject/frmcmd.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAreArray;
+
+namespace {
+
+using TipCollectConnect = CmdConnect<tipcollect::frmCmd, CmdPlugin::TipCollect>;
+using TipEjectConnect = CmdConnect<tipeject::frmCmd, CmdPlugin::TipEject>;
+
+// Stands in for the Move command: its main pass puts the head at a stage
+// position over labware, as the run state tells the commands after it.
+class StageForm final : public ICmdForm {
+public:
+  QString Execute(CmdFields &list, const QString &sKey, bool) override {
+    const auto entry = list.Item(sKey);
+    const auto query = list.Item(QStringLiteral("QUERY"));
+    for (const char *flag : {"HIDDEN:GetQuery", "HIDDEN:PostQuery"})
+      if (query->Value(QString::fromLatin1(flag)).toBool()) {
+        query->SetValue(QString::fromLatin1(flag), false);
+        return {};
+      }
+    if (query->Value(QStringLiteral("HIDDEN:CheckPostQuery")).toBool())
+      return {};
+    for (const char *key : {"HIDDEN:Position", "HIDDEN:PlateType", "HIDDEN:StageRiserType"})
+      query->SetValue(QString::fromLatin1(key), entry->Value(QString::fromLatin1(key)));
+    return {};
+  }
+};
+class StageCommand final : public ICmd {
+public:
+  std::shared_ptr<ICmdForm> Form() override { return form_; }
+  QString Key() const override { return QStringLiteral("STAGE"); }
+
+private:
+  std::shared_ptr<StageForm> form_ = std::make_shared<StageForm>();
+};
+
+class TipRun : public RunTest {
+protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    ini = testsupport::CopyFixture(QStringLiteral("tipcommands/Pellion.ini"), QStringLiteral("Pellion.ini"));
+    Set(QStringLiteral("Modules"), QStringLiteral("ModuleVersionNumber"), pellion::DriverVersion());
+  }
+  void TearDown() override {
+    collect.reset();
+    eject.reset();
+    RunTest::TearDown();
+  }
+
+  // A run on the module `cage` with the head `head` (as the Main Sequence names them).
+  void StartWith(const QString &scenario, const QString &cage = QStringLiteral("96/384 cage"),
+                 const QString &head = QStringLiteral("96 channel")) {
+    Start(scenario);
+    collect = TipCollectConnect::Create();
+    eject = TipEjectConnect::Create();
+    driver->CmdTemplates()->Add(collect);
+    driver->CmdTemplates()->Add(eject);
+    driver->CmdTemplates()->Add(std::make_shared<StageCommand>());
+    const auto main = AddMainSequence();
+    main->SetValue(QStringLiteral("cboPellionCageType"), cage);
+    main->SetValue(QStringLiteral("cboPellionHeadType"), head);
+  }
+
+  // A command entry made by the command's own form, with its stored fields.
+  std::shared_ptr<Fields> AddTipCommand(ICmdForm *form, const QString &key,
+                                        const QList<std::pair<QString, QVariant>> &fields) {
+    auto entry = list->AddFields(form, QString(), key);
+    entry->Selected = true;
+    for (const auto &[name, value] : fields)
+      entry->SetValue(name, value);
+    return entry;
+  }
+  void AddStage(int position, int plate) {
+    AddCommand(QStringLiteral("STAGE.2"), {{"HIDDEN:Position", QVariant::fromValue(qint16(position))},
+                                           {"HIDDEN:PlateType", QVariant::fromValue(qint16(plate))},
+                                           {"HIDDEN:StageRiserType", QVariant::fromValue(qint16(0))}});
+  }
+
+  // The lines the tip command sent: everything after the axis initialisation
+  // up to the reset at the end of the run, without the motion polls.
+  QStringList CommandLines() const {
+    QStringList lines = WithoutPolls(ReceivedAfterInit());
+    const qsizetype reset = lines.lastIndexOf(QStringLiteral("SET_SPEED S 800"));
+    return reset < 0 ? lines : lines.mid(0, reset);
+  }
+
+  // Clicks Continue whenever the prompt waits for it; counts the clicks.
+  void ClickContinueOn(PromptWindow &prompt) {
+    QObject::connect(&clicker, &QTimer::timeout, [this, &prompt] {
+      frmPrompt *window = prompt.Window();
+      if (window && window->isVisible() && window->ContinueButton()->isVisible() && !window->ContinuePressed) {
+        QTest::mouseClick(window->ContinueButton(), Qt::LeftButton);
+        ++clicks;
+      }
+    });
+    clicker.start(20);
+  }
+
+  std::shared_ptr<TipCollectConnect> collect;
+  std::shared_ptr<TipEjectConnect> eject;
+  QTimer clicker;
+  int clicks = 0;
+};
+
+TEST_F(TipRun, MicrotiterCollectInManualModeAsksAgainWhileTheDoorIsOpen) {
+  StartWith(QStringLiteral("on \"STATUS DOOR\" #1 reply \"DOOR_SENSOR=OPEN\"\n"));
+  AddTipCommand(collect->Form().get(), QStringLiteral("TipCollect.3"), {{"cboTips", QStringLiteral("Tip 384")}});
+  ClickContinueOn(collect->SharedForm()->Prompt());
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  EXPECT_EQ(clicks, 2) << "the prompt waited once more after the open door";
+  EXPECT_THAT(
+      CommandLines(),
+      ElementsAreArray({"STATUS SPEED S", "STATUS MAGAZINE", "STATUS SLIDER",    "MOVE Z 0",        "MOVE Y 4000",
+                        "HOME Y",         "MOVE X 350",      "MOVE SLIDER_OPEN", "MOVE Z 8000",     "SET_SPEED S 150",
+                        "MOVE S 2000",    "SET_SPEED S 38",  "MOVE S 5000",      "SET_SPEED S 150", "STATUS MAGAZINE",
+                        "STATUS SHIELD",  "STATUS DOOR",     "STATUS MAGAZINE",  "STATUS SHIELD",   "STATUS DOOR",
+                        "MOVE S 300",     "SET_SPEED S 800", "MOVE Z 0"}));
+  EXPECT_EQ(Get(QStringLiteral("TipType"), QStringLiteral("Installed")), "2");
+  EXPECT_EQ(collect->SharedForm()->Prompt().Window(), nullptr) << "unloaded when the operator step is over";
+}
+
+TEST_F(TipRun, SerialDiluteCollectPressesOntoTheTipInTheRack) {
+  Set(QStringLiteral("CageType"), QStringLiteral("Installed"), QStringLiteral("2"));
+  Set(QStringLiteral("HeadType"), QStringLiteral("Installed"), QStringLiteral("3"));
+  StartWith(QStringLiteral("set mech SD\nset rfid_model H8\n"), QStringLiteral("Serial dilute cage"),
+            QStringLiteral("8 channel"));
+  AddStage(2, 2);
+  AddTipCommand(collect->Form().get(), QStringLiteral("TipCollect.3"), {{"cboTips", QStringLiteral("SD Tip 300")}});
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  EXPECT_THAT(CommandLines(),
+              ElementsAreArray({"STATUS SPEED S", "SET_SPEED S 150", "MOVE Z 0", "MOVE Y 4000", "HOME Y",
+                                "MOVE Z 14588", "MOVE Z 13988", "MOVE S 175", "SET_SPEED S 800"}));
+  EXPECT_EQ(Get(QStringLiteral("TipType"), QStringLiteral("Installed")), "3");
+}
+
+TEST_F(TipRun, MicrotiterEjectInAutomaticModePollsUntilTheMagazineIsGone) {
+  // The driver asks for the magazine when it opens the port, the command in
+  // its query pass; the operator takes it away before the second poll.
+  StartWith(QStringLiteral("on \"STATUS MAGAZINE\" #4 set magazine OPEN\n"));
+  AddTipCommand(eject->Form().get(), QStringLiteral("TipEject.3"),
+                {{"optManual", QVariant::fromValue(qint16(0))}, {"optAutomatic", QVariant::fromValue(qint16(1))}});
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  EXPECT_THAT(
+      CommandLines(),
+      ElementsAreArray({"STATUS SPEED S", "STATUS MAGAZINE", "STATUS SLIDER",    "SET_SPEED S 150", "MOVE S 2000",
+                        "SET_SPEED S 38", "MOVE S 5000",     "SET_SPEED S 150",  "MOVE Z 0",        "MOVE Y 4000",
+                        "HOME Y",         "MOVE X 350",      "MOVE SLIDER_OPEN", "MOVE Z 8000",     "STATUS MAGAZINE",
+                        "STATUS SHIELD",  "STATUS DOOR",     "STATUS MAGAZINE",  "STATUS SHIELD",   "STATUS DOOR",
+                        "MOVE S 300",     "SET_SPEED S 800", "MOVE Z 0"}));
+  EXPECT_EQ(Get(QStringLiteral("TipType"), QStringLiteral("Installed")), "0");
+}
+
+TEST_F(TipRun, SerialDiluteEjectAtTheChuteClearsIt) {
+  Set(QStringLiteral("CageType"), QStringLiteral("Installed"), QStringLiteral("2"));
+  Set(QStringLiteral("HeadType"), QStringLiteral("Installed"), QStringLiteral("3"));
+  Set(QStringLiteral("TipType"), QStringLiteral("Installed"), QStringLiteral("3"));
+  StartWith(QStringLiteral("set mech SD\nset rfid_model H8\n"), QStringLiteral("Serial dilute cage"),
+            QStringLiteral("8 channel"));
+  AddStage(3, 0);
+  AddTipCommand(eject->Form().get(), QStringLiteral("TipEject.3"), {});
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  EXPECT_THAT(
+      CommandLines(),
+      ElementsAreArray({"STATUS SPEED S",   "STATUS SPEED X",   "MOVE Z 0",   "MOVE Y 4000",     "HOME Y",
+                        "MOVE Z 9000",      "SET_SPEED S 4000", "MOVE S 580", "MOVE S 700",      "MOVE Z 9000",
+                        "MOVE S 175",       "SET_SPEED S 800",  "MOVE Z 0",   "SET_SPEED X 100", "MOVE X 350",
+                        "MOVE SLIDER_OPEN", "MOVE X -900",      "MOVE X 350", "MOVE X -900",     "SET_SPEED X 2000"}));
+  EXPECT_EQ(Get(QStringLiteral("TipType"), QStringLiteral("Installed")), "0");
+}
+
+} // namespace
