@@ -1,4 +1,6 @@
-// Saving and reading a sequence of 10,000 commands, progress window included.
+// Saving and reading a sequence of 10,000 commands, progress window included;
+// reading Global Value commands and editing a long document, at 10,000, 20,000
+// and 40,000 commands, whose times must grow in proportion.
 //
 // Two shapes of sequence: commands with ten fields of every type (about
 // 1.2 kB of file each) and one-line notes (about 0.3 kB each). For scale,
@@ -123,5 +125,56 @@ void BM_XmlTokenizerOnly(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(BM_XmlTokenizerOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Global Value commands at the top and as many Global Value Assign commands
+// under one command, all run after it: every read builds both list texts.
+void BM_ReadGlobalValues(benchmark::State &state) {
+  Setup &s = setup();
+  const int commands = int(state.range(0));
+  {
+    CmdFields doc;
+    AddRoots(doc, s.plugins);
+    const QString parent = AddCommand(doc, s.plugins, "ASPIRATE", QStringLiteral("MAINSEQUENCE.1"))->Key;
+    for (int i = 0; i < commands; ++i) {
+      if (i % 2) {
+        AddCommand(doc, s.plugins, "GLOBALVALUEASSIGN", parent)->SetValue("chkUpdateGlobalValueAfter", true);
+      } else {
+        AddCommand(doc, s.plugins, "GLOBALVALUE", QStringLiteral("MAINSEQUENCE.1"));
+      }
+    }
+    target(doc, QStringLiteral("globals.obs"));
+    doc.SaveFile(&s.plugins.templates);
+  }
+  for (auto _ : state) {
+    CmdFields doc;
+    target(doc, QStringLiteral("globals.obs"));
+    if (!doc.ReadFile(&s.plugins.templates))
+      state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(doc.GlobalValueList.size());
+  }
+  state.SetComplexityN(commands);
+}
+BENCHMARK(BM_ReadGlobalValues)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Commands inserted one by one behind the same command near the top, then
+// removed by key: the document's list is indexed throughout.
+void BM_InsertAfterKeyAndRemove(benchmark::State &state) {
+  const int commands = int(state.range(0));
+  QStringList keys;
+  for (int i = 0; i < commands; ++i)
+    keys << QStringLiteral("NOTE.%1").arg(i + 10);
+  for (auto _ : state) {
+    CmdFields doc;
+    doc.Add(nullptr, QString(), QStringLiteral("MAINSEQUENCE.1"));
+    doc.Add(nullptr, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("FIRST.2"));
+    for (const QString &key : keys)
+      doc.Add(nullptr, QStringLiteral("MAINSEQUENCE.1"), key, QStringLiteral("FIRST.2"));
+    for (const QString &key : keys)
+      doc.Remove(key);
+    benchmark::DoNotOptimize(doc.Count());
+  }
+  state.SetComplexityN(commands);
+}
+BENCHMARK(BM_InsertAfterKeyAndRemove)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -60,12 +60,16 @@ qint32 CmdFields::NextKey() { return ++nextKey_; }
 
 void CmdFields::Move(const QString &sKey, const QString &sPreviousKey) {
   const auto old = records_.Item(sKey);
-  if (!old || !records_.Contains(sPreviousKey) || KeyedList<Fields>::fold(sKey) == KeyedList<Fields>::fold(sPreviousKey))
+  if (!old || !records_.Contains(sPreviousKey) ||
+      KeyedList<Fields>::fold(sKey) == KeyedList<Fields>::fold(sPreviousKey))
     return;
   auto moved = std::make_shared<Fields>();
   moved->Key = old->Key;
   moved->Text = old->Text;
   moved->ParentKey = old->ParentKey;
+  moved->NotInstalled = old->NotInstalled;
+  if (old->NotInstalled)
+    moved->FailText = old->FailText; // still not installed
   for (const auto &f : *old) {
     auto copy = std::make_shared<Field>();
     copy->Key = f->Key;
@@ -109,6 +113,7 @@ void CmdFields::Copy(const Fields &oSrcFields, Fields &oDestFields) {
   oDestFields.Selected = oSrcFields.Selected;
   oDestFields.Valid = oSrcFields.Valid;
   oDestFields.FailText = oSrcFields.FailText;
+  oDestFields.NotInstalled = oSrcFields.NotInstalled;
 }
 
 QList<std::shared_ptr<Fields>> CmdFields::Children(const QString &parentKey) const {
@@ -139,9 +144,7 @@ namespace listtext {
 
 QStringList Keys(const QString &list) { return list.split(u'|', Qt::SkipEmptyParts); }
 
-bool Contains(const QString &list, const QString &key) {
-  return list.contains(u'|' + key + u'|');
-}
+bool Contains(const QString &list, const QString &key) { return list.contains(u'|' + key + u'|'); }
 
 QString RemoveKey(const QString &list, const QString &key) {
   QString result = list;

@@ -89,7 +89,7 @@ public:
   void SetField(ICmdForm *oFrm, const QString &sKey, const QString &sFieldKey, const QVariant &vValue);
   bool ValidateFields(ICmdForm *oFrm, const QString &sKey, bool bAutoCorrect);
   // Copies the values of the fields both records have, then Text, Selected,
-  // Valid and FailText.
+  // Valid, FailText and NotInstalled.
   static void Copy(const Fields &oSrcFields, Fields &oDestFields);
 
   ::FileInfo &FileInfo() { return *fileInfo_; }
@@ -110,6 +110,14 @@ public:
   bool CheckEditLock(const QString &sFilename);
   // Why the last ReadFile / SaveFile failed, for the editor to show.
   QString LastError() const { return lastError_; }
+  // What the last successful ReadFile read but could not keep, for the
+  // editor to show when the file opens: one line per command left out,
+  // naming it and why (a key the file holds twice, a command inside one that
+  // takes none, a command whose parent is not in the file, and everything
+  // inside a command left out). Empty when everything was kept. Commands
+  // that are not installed here are kept, not listed: see
+  // Fields::NotInstalled.
+  QStringList ReadWarnings() const { return readWarnings_; }
   void setLastError(const QString &text) { lastError_ = text; }
   PasswordCodec &Codec();
   // Key of the command most recently handed to its form by the reader.
@@ -138,6 +146,9 @@ public:
   StringCollection &EnsurePreChange();
   StringCollection &EnsurePostChange();
   void UpdateGlobalValueLists(const QString &sKey, bool bDelete);
+  // The same for assignments just added (a file read, a paste), in their
+  // order; the lists grow in time linear in their number.
+  void UpdateGlobalValueLists(const QStringList &addedKeys);
 
 private:
   KeyedList<Fields> records_;
@@ -167,6 +178,7 @@ private:
   std::shared_ptr<StringCollection> preChange_;
   std::shared_ptr<StringCollection> postChange_;
   QString lastError_;
+  QStringList readWarnings_;
 };
 
 // List texts: keys enclosed in "|" one after another.

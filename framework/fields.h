@@ -7,6 +7,24 @@
 #include "orbellecmds_export.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
+
+// What a sequence file held for a command whose plug-in is not installed
+// here. Nothing can show or check such a command, so a save writes it back
+// from these texts exactly as it was read.
+struct ORBELLE_CMDS_EXPORT StoredCommand {
+  QString templateKey;
+  QString module;                  // the file's module attribute
+  QString valid;                   // the file's valid attribute
+  std::optional<QString> failText; // the failtext element, as stored
+  struct StoredField {
+    QString name;
+    QString type;
+    QString text;
+  };
+  std::vector<StoredField> fields;
+};
 
 class ORBELLE_CMDS_EXPORT Fields final {
 public:
@@ -17,6 +35,12 @@ public:
   bool Selected = false;
   bool Valid = false;
   QString FailText;
+  // Set on a record read from a file that uses a command not installed
+  // here; nullptr for every other record. Such a record has Valid False and
+  // a FailText naming the command; its fields are the file's values as far
+  // as they convert (for display only) and it keeps its children. The
+  // editor shows it as not installed.
+  std::shared_ptr<const StoredCommand> NotInstalled;
 
   // Creates a field and appends it under `key`. When the key exists the list
   // is unchanged and the returned field belongs to no list.

@@ -19,7 +19,9 @@ QString FileInfo::ValidationXML() {
   return xml;
 }
 
-void FileInfo::setSequenceFailText(const QString &sNewValue) { sequenceFailText_ += sNewValue + QStringLiteral("\r\n"); }
+void FileInfo::setSequenceFailText(const QString &sNewValue) {
+  sequenceFailText_ += sNewValue + QStringLiteral("\r\n");
+}
 
 QString FileInfo::FullPath() const { return Path.isEmpty() ? Filename : Path + u'/' + Filename; }
 

@@ -4,13 +4,14 @@
 
 #include "objectmodules.h"
 #include "orbellecmds_export.h"
+#include "passwordcodec.h"
 
 #include <QString>
 #include <memory>
 
 class ORBELLE_CMDS_EXPORT FileInfo final {
 public:
-  enum GetFileNameMode { ShowOpen = 0, ShowSave = 1 };
+  enum GetFileNameMode : qint16 { ShowOpen = 0, ShowSave = 1 };
 
   QString Filename;        // name with extension, no folder
   QString Path;            // folder, no closing separator
@@ -20,7 +21,7 @@ public:
   QString LastRunDuration; // "hh:mm:ss"
   qint16 EditLock = 0;     // 0 unlocked, anything else locked
   qint16 RunLock = 0;
-  QString Password;        // the stored hash read from the file, or a password set since (PasswordCodec::Verify)
+  LockPassword Password; // compare a typed password with Password.Verify
   bool SequenceValid = false;
 
   // Created empty on first use and kept.

@@ -4,6 +4,8 @@
 
 #include "fieldvalues.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kAssignKeyPart = QStringLiteral("GLOBALVALUEASSIGN.");
@@ -29,7 +31,46 @@ void List(StringCollection &lists, const QString &parentKey, const QString &assi
   lists.Set(parentKey, listtext::AppendKey(listtext::RemoveKey(old, assignKey), assignKey));
 }
 
+// A value written back into a field of the parent has to be there before
+// the parent runs.
+bool runsBefore(const Fields &assignment) {
+  const bool writesBack =
+      IsSet(assignment, QStringLiteral("chkUpdateField")) && IsSet(assignment, QStringLiteral("chkLinkToField"));
+  return writesBack || IsSet(assignment, QStringLiteral("chkUpdateGlobalValueBefore"));
+}
+
+bool runsAfter(const Fields &assignment) { return IsSet(assignment, QStringLiteral("chkUpdateGlobalValueAfter")); }
+
 } // namespace
+
+void CmdFields::UpdateGlobalValueLists(const QStringList &addedKeys) {
+  // Parents whose lists this call started: new assignments are appended to
+  // them. A parent that already had a list takes the one-by-one way, which
+  // also takes an assignment out of where it was.
+  QSet<QString> started;
+  for (const QString &key : addedKeys) {
+    if (!key.contains(kAssignKeyPart))
+      continue;
+    const auto assignment = Item(key);
+    if (!assignment)
+      continue;
+    StringCollection &before = EnsurePreChange();
+    StringCollection &after = EnsurePostChange();
+    const QString parent = KeyedList<QString>::fold(assignment->ParentKey);
+    if (!started.contains(parent)) {
+      if (before.Contains(parent) || after.Contains(parent)) {
+        UpdateGlobalValueLists(key, false);
+        continue;
+      }
+      started.insert(parent);
+    }
+    const QString entry = u'|' + key + u'|';
+    if (runsBefore(*assignment))
+      before.Append(assignment->ParentKey, entry);
+    if (runsAfter(*assignment))
+      after.Append(assignment->ParentKey, entry);
+  }
+}
 
 void CmdFields::UpdateGlobalValueLists(const QString &sKey, bool bDelete) {
   if (!sKey.contains(kAssignKeyPart))
@@ -49,12 +90,8 @@ void CmdFields::UpdateGlobalValueLists(const QString &sKey, bool bDelete) {
   if (bDelete)
     return;
 
-  // A value written back into a field of the parent has to be there before
-  // the parent runs.
-  const bool writesBack =
-      IsSet(*assignment, QStringLiteral("chkUpdateField")) && IsSet(*assignment, QStringLiteral("chkLinkToField"));
-  if (writesBack || IsSet(*assignment, QStringLiteral("chkUpdateGlobalValueBefore")))
+  if (runsBefore(*assignment))
     List(before, parentKey, sKey);
-  if (IsSet(*assignment, QStringLiteral("chkUpdateGlobalValueAfter")))
+  if (runsAfter(*assignment))
     List(after, parentKey, sKey);
 }

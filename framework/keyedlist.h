@@ -4,16 +4,18 @@
 // its position counted from 1, a missing entry gives no object, removing a
 // missing entry does nothing, and adding a key twice leaves the list as it
 // was. Entries are shared references, never copies.
-//
-// Most lists are small (the fields of one command), so a hash index is only
-// built once a list grows past a handful of entries; small lists are
-// searched directly on their folded keys.
 
 #include <QHash>
 #include <QString>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <vector>
 
+// Entries sit in a linked list, so inserting behind a key or removing one
+// costs the same at any length once the list is indexed. Positions are
+// numbered on demand: appends keep the numbering, any other change renumbers
+// at the next look-up by position.
 template <typename T> class KeyedList {
 public:
   using Pointer = std::shared_ptr<T>;
@@ -21,34 +23,47 @@ public:
     QString key;
     QString folded;
     Pointer item;
+    int position = 0; // 0-based, valid while the numbering is
   };
+
+private:
+  using Entries = std::list<Entry>;
+  using Iter = typename Entries::iterator;
+  using ConstIter = typename Entries::const_iterator;
+
+public:
+  KeyedList() = default;
+  KeyedList(const KeyedList &other) { *this = other; }
+  KeyedList &operator=(const KeyedList &other) {
+    if (this != &other) {
+      Clear();
+      for (const Entry &e : other.entries_)
+        Insert(Count() + 1, e.key, e.item);
+    }
+    return *this;
+  }
+  KeyedList(KeyedList &&) = default;
+  KeyedList &operator=(KeyedList &&) = default;
 
   int Count() const { return static_cast<int>(entries_.size()); }
   bool IsEmpty() const { return entries_.empty(); }
 
   // By key; nullptr when there is none.
   Pointer Item(const QString &key) const {
-    if (indexed_) {
-      const auto it = index_.constFind(fold(key));
-      return it == index_.constEnd() ? nullptr : *it;
-    }
-    const int i = scan(fold(key));
-    return i < 0 ? nullptr : entries_[i].item;
+    const ConstIter it = find(fold(key));
+    return it == entries_.end() ? nullptr : it->item;
   }
   // By position, 1 for the first; nullptr out of range.
-  Pointer Item(int position) const {
-    return position >= 1 && position <= Count() ? entries_[position - 1].item : nullptr;
-  }
-  bool Contains(const QString &key) const {
-    return indexed_ ? index_.contains(fold(key)) : scan(fold(key)) >= 0;
-  }
+  Pointer Item(int position) const { return position >= 1 && position <= Count() ? at(position - 1)->item : nullptr; }
+  bool Contains(const QString &key) const { return find(fold(key)) != entries_.end(); }
 
   // 1-based position of a key, 0 when there is none.
   int IndexOf(const QString &key) const {
-    const QString k = fold(key);
-    if (indexed_ && !index_.contains(k))
+    const ConstIter it = find(fold(key));
+    if (it == entries_.end())
       return 0;
-    return scan(k) + 1;
+    number();
+    return it->position + 1;
   }
 
   // Appends, or inserts behind the entry `afterKey` when given. Returns false
@@ -56,46 +71,61 @@ public:
   bool Add(const QString &key, Pointer item, const QString &afterKey = QString()) {
     if (afterKey.isEmpty())
       return Insert(Count() + 1, key, std::move(item));
-    const int after = IndexOf(afterKey);
-    return after != 0 && Insert(after + 1, key, std::move(item));
+    const ConstIter after = find(fold(afterKey));
+    if (after == entries_.end())
+      return false;
+    return insertBefore(std::next(after), key, std::move(item));
   }
 
   // Inserts at a 1-based position (Count()+1 appends).
   bool Insert(int position, const QString &key, Pointer item) {
-    QString k = fold(key);
-    if (position < 1 || position > Count() + 1 || Contains(key))
+    if (position < 1 || position > Count() + 1)
       return false;
-    if (indexed_)
-      index_.insert(k, item);
-    entries_.insert(entries_.begin() + (position - 1), Entry{key, std::move(k), std::move(item)});
-    if (!indexed_ && Count() > kIndexThreshold)
-      buildIndex();
-    return true;
+    return insertBefore(position == Count() + 1 ? entries_.cend() : ConstIter(at(position - 1)), key, std::move(item));
   }
 
-  void Remove(const QString &key) { RemoveAt(IndexOf(key)); }
-  void Remove(int position) { RemoveAt(position); }
+  void Remove(const QString &key) {
+    const ConstIter it = find(fold(key));
+    if (it != entries_.end())
+      erase(it);
+  }
+  void Remove(int position) {
+    if (position >= 1 && position <= Count())
+      erase(at(position - 1));
+  }
 
   void Clear() {
     entries_.clear();
     index_.clear();
+    order_.clear();
     indexed_ = false;
+    numbered_ = true;
   }
 
   // The key an entry was stored under.
-  QString KeyAt(int position) const {
-    return position >= 1 && position <= Count() ? entries_[position - 1].key : QString();
-  }
+  QString KeyAt(int position) const { return position >= 1 && position <= Count() ? at(position - 1)->key : QString(); }
 
   // Iteration in list order over the items.
   class const_iterator {
   public:
-    using Inner = typename std::vector<Entry>::const_iterator;
+    using Inner = ConstIter;
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Pointer;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Pointer *;
+    using reference = const Pointer &;
+    const_iterator() = default;
     explicit const_iterator(Inner it) : it_(it) {}
     const Pointer &operator*() const { return it_->item; }
+    const Pointer *operator->() const { return &it_->item; }
     const_iterator &operator++() {
       ++it_;
       return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++it_;
+      return old;
     }
     bool operator==(const const_iterator &o) const { return it_ == o.it_; }
     bool operator!=(const const_iterator &o) const { return it_ != o.it_; }
@@ -134,31 +164,78 @@ public:
   }
 
 private:
+  // Most lists are small (the fields of one command) and are searched
+  // directly; a hash index is built once a list grows past a handful.
   static constexpr int kIndexThreshold = 16;
 
-  int scan(const QString &folded) const {
-    for (int i = 0; i < Count(); ++i)
-      if (entries_[i].folded == folded)
-        return i;
-    return -1;
+  ConstIter find(const QString &folded) const {
+    if (indexed_) {
+      const auto it = index_.constFind(folded);
+      return it == index_.constEnd() ? entries_.end() : ConstIter(*it);
+    }
+    for (ConstIter it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->folded == folded)
+        return it;
+    return entries_.end();
+  }
+
+  // The entry at a 0-based position.
+  ConstIter at(int position) const {
+    number();
+    return order_[size_t(position)];
+  }
+
+  void number() const {
+    if (numbered_)
+      return;
+    order_.clear();
+    order_.reserve(entries_.size());
+    int n = 0;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      const_cast<Entry &>(*it).position = n++;
+      order_.push_back(it);
+    }
+    numbered_ = true;
+  }
+
+  bool insertBefore(ConstIter where, const QString &key, Pointer item) {
+    QString k = fold(key);
+    if (find(k) != entries_.end())
+      return false;
+    const bool append = where == entries_.cend();
+    const Iter it = entries_.insert(where, Entry{key, k, std::move(item), Count()});
+    if (indexed_)
+      index_.insert(std::move(k), it);
+    if (append && numbered_)
+      order_.push_back(it);
+    else
+      numbered_ = false;
+    if (!indexed_ && Count() > kIndexThreshold)
+      buildIndex();
+    return true;
+  }
+
+  void erase(ConstIter it) {
+    if (indexed_)
+      index_.remove(it->folded);
+    const bool last = std::next(it) == entries_.cend();
+    entries_.erase(it);
+    if (last && numbered_)
+      order_.pop_back();
+    else
+      numbered_ = false;
   }
 
   void buildIndex() {
     index_.reserve(Count() * 2);
-    for (const Entry &e : entries_)
-      index_.insert(e.folded, e.item);
+    for (Iter it = entries_.begin(); it != entries_.end(); ++it)
+      index_.insert(it->folded, it);
     indexed_ = true;
   }
 
-  void RemoveAt(int position) {
-    if (position < 1 || position > Count())
-      return;
-    if (indexed_)
-      index_.remove(entries_[position - 1].folded);
-    entries_.erase(entries_.begin() + (position - 1));
-  }
-
-  std::vector<Entry> entries_;
-  QHash<QString, Pointer> index_;
+  Entries entries_;
+  QHash<QString, Iter> index_;
+  mutable std::vector<ConstIter> order_;
+  mutable bool numbered_ = true;
   bool indexed_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -145,7 +146,7 @@ QString endsEarly(const QString &path) {
 } // namespace
 
 bool ReadLegacySequenceFile(CmdFields &doc, CmdTemplates *templates, const QString &path, FileProgress &progress,
-                            QString &error) {
+                            QString &error, QStringList &warnings) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     error = QStringLiteral("The file \"%1\" could not be opened: %2").arg(path, file.errorString());
@@ -186,8 +187,8 @@ bool ReadLegacySequenceFile(CmdFields &doc, CmdTemplates *templates, const QStri
     r.key = *key;
     const qsizetype dot = r.key.indexOf(u'.');
     if (dot < 0) {
-      error = QStringLiteral("The sequence file \"%1\" is damaged: the command key \"%2\" has no number.")
-                  .arg(path, r.key);
+      error =
+          QStringLiteral("The sequence file \"%1\" is damaged: the command key \"%2\" has no number.").arg(path, r.key);
       return false;
     }
     const QString templateKey = r.key.left(dot);
@@ -229,11 +230,33 @@ bool ReadLegacySequenceFile(CmdFields &doc, CmdTemplates *templates, const QStri
   info.LastRunDuration = *texts[5];
   info.EditLock = *editLock;
   info.RunLock = *runLock;
-  info.Password = doc.Codec().Decode(*password);
+  // The older format held the password in clear text.
+  info.Password = LockPassword::FromClearText(doc.Codec().Decode(*password));
   if (info.EditLock == 0 && info.RunLock == 0)
-    info.Password.clear();
+    info.Password.Clear();
+  // A record is kept when its parent is in the document or was kept before
+  // it (the file holds parents first); a key the document already holds
+  // adds nothing, except the main sequence and the document's own sections.
+  QSet<QString> kept;
   for (const LegacyRecord &r : records) {
-    const auto record = doc.AddFields(r.form.get(), r.parentKey, r.key);
+    const QString folded = KeyedList<Fields>::fold(r.key);
+    const auto existing = doc.Item(r.key);
+    if (existing && r.key != u"MAINSEQUENCE.1" &&
+        (kept.contains(folded) || !r.parentKey.isEmpty() || !existing->ParentKey.isEmpty())) {
+      warnings.append(
+          QStringLiteral("The command \"%1\" was left out: the file holds its key a second time.").arg(r.key));
+      continue;
+    }
+    const auto parent = r.parentKey.isEmpty() ? nullptr : doc.Item(r.parentKey);
+    if (!r.parentKey.isEmpty() && !parent) {
+      warnings.append(QStringLiteral("The command \"%1\" was left out: it belongs to \"%2\", which is not in "
+                                     "the file.")
+                          .arg(r.key, r.parentKey));
+      continue;
+    }
+    kept.insert(folded);
+    // Under the parent's key as the document holds it, whatever its case.
+    const auto record = doc.AddFields(r.form.get(), parent ? parent->Key : r.parentKey, r.key);
     const auto number = conv::ToInt32(conv::LeadingNumber(r.key.mid(r.key.indexOf(u'.') + 1)));
     if (number && *number > doc.CurrentKey())
       doc.setNextKey(*number);

@@ -72,6 +72,12 @@ QString PasswordCodec::Hash(const QString &password) {
 QString PasswordCodec::Encode(const QString &password) {
   if (password.isEmpty() || IsStored(password))
     return password;
+  return hashOnce(password);
+}
+
+QString PasswordCodec::hashOnce(const QString &password) {
+  if (password.isEmpty())
+    return password;
   if (password != lastPassword_ || lastStored_.isEmpty()) {
     lastStored_ = Hash(password);
     lastPassword_ = password;
@@ -85,4 +91,24 @@ bool PasswordCodec::Verify(const QString &typed, const QString &lock) {
   if (const auto stored = parseStored(lock))
     return sameBytes(derive(typed, stored->salt, stored->iterations), stored->hash);
   return sameBytes(typed.toUtf8(), lock.toUtf8());
+}
+
+QString PasswordCodec::Encode(const LockPassword &lock) {
+  return lock.clear_.isEmpty() ? lock.stored_ : hashOnce(lock.clear_);
+}
+
+LockPassword LockPassword::FromStored(const QString &stored) {
+  LockPassword lock;
+  lock.stored_ = stored;
+  return lock;
+}
+
+LockPassword LockPassword::FromClearText(const QString &password) {
+  LockPassword lock;
+  lock.clear_ = password;
+  return lock;
+}
+
+bool LockPassword::Verify(const QString &typed) const {
+  return clear_.isEmpty() ? PasswordCodec::Verify(typed, stored_) : typed == clear_;
 }

@@ -8,11 +8,12 @@
 //
 //   pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>
 //
-// A document holds what it read from its file (that stored text) in
-// FileInfo::Password, or the clear text of a password set since; Encode
-// passes stored text through unchanged and hashes clear text, and Verify
-// answers for either. The lock dialogs must compare with Verify, never with
-// "==".
+// A document holds its lock in FileInfo::Password, a LockPassword: the
+// stored text its file held, or the clear text of a password set since (or
+// read from a file of the older format), never both in one member. Encode
+// passes stored text through unchanged and hashes clear text. A typed
+// password is compared by LockPassword::Verify; a LockPassword cannot be
+// compared with a text.
 
 #include "orbellecmds_export.h"
 
@@ -41,7 +42,41 @@ public:
   // The stored form of a password with a fresh salt ("" for "").
   static QString Hash(const QString &password);
 
+  // What a file stores for a lock.
+  QString Encode(const class LockPassword &lock);
+
 private:
+  QString hashOnce(const QString &password);
   QString lastPassword_;
   QString lastStored_;
+};
+
+// The lock password of a sequence document.
+class ORBELLE_CMDS_EXPORT LockPassword final {
+public:
+  LockPassword() = default;
+  // The text a sequence file stores (Decode of the codec applied).
+  static LockPassword FromStored(const QString &stored);
+  // A password in clear text: one set by the user, or one the older file
+  // format held. It is hashed when the document is saved.
+  static LockPassword FromClearText(const QString &password);
+
+  // True when `typed` opens the lock (PasswordCodec::Verify).
+  bool Verify(const QString &typed) const;
+  // True when there is no password.
+  bool IsEmpty() const { return stored_.isEmpty() && clear_.isEmpty(); }
+  void Clear() { *this = LockPassword(); }
+  // Sets a new password in clear text.
+  void Set(const QString &password) { *this = FromClearText(password); }
+  // The stored text read from the file; "" for a password in clear text.
+  QString StoredText() const { return stored_; }
+  bool operator==(const LockPassword &) const = default;
+  // Deliberately none: comparing a lock with a typed text never matches a
+  // stored hash. Use Verify.
+  bool operator==(const QString &) const = delete;
+
+private:
+  friend class PasswordCodec;
+  QString stored_;
+  QString clear_;
 };

@@ -15,14 +15,6 @@ namespace sequencefile {
 
 namespace {
 
-// Windows-1252 at 0x80..0x9F; the five bytes it leaves undefined stand for
-// the control characters of the same number, as the system has always read
-// them.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // The marker that stands for a character reference while a file is parsed: a
 // noncharacter, which a single-byte file cannot hold and which the markers
 // themselves escape.
@@ -71,12 +63,8 @@ void appendEscaped(QByteArray &buffer, const QString &text, bool validationBlock
       case u'<': out = appendText(out, "&lt;"); continue;
       case u'>': out = appendText(out, "&gt;"); continue;
       case u'"': out = appendText(out, "&quot;"); continue;
-      case u'\'':
-        out = validationBlock ? appendText(out, "'") : appendText(out, "&apos;");
-        continue;
-      case u'%':
-        out = validationBlock ? appendText(out, "%") : appendText(out, "&#x25;");
-        continue;
+      case u'\'': out = validationBlock ? appendText(out, "'") : appendText(out, "&apos;"); continue;
+      case u'%': out = validationBlock ? appendText(out, "%") : appendText(out, "&#x25;"); continue;
       default: *out++ = char(c); continue;
       }
     }
@@ -232,27 +220,16 @@ std::optional<QVariant> parseDate(const QString &text) {
 
 } // namespace
 
-std::optional<uchar> CodePageByte(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-    return uchar(c);
-  for (int i = 0; i < 32; ++i)
-    if (kHighControls[i] == c)
-      return uchar(0x80 + i);
-  return std::nullopt;
-}
+std::optional<uchar> CodePageByte(char16_t c) { return conv::CodePageByte(c); }
+QChar CodePageChar(uchar byte) { return conv::CodePageChar(byte); }
+QString FromCodePage(const QByteArray &bytes) { return conv::FromCodePage(bytes); }
 
-QChar CodePageChar(uchar byte) {
-  if (byte >= 0x80 && byte < 0xA0)
-    return QChar(kHighControls[byte - 0x80]);
-  return QChar(char16_t(byte));
-}
-
-QString FromCodePage(const QByteArray &bytes) {
-  QString text(bytes.size(), Qt::Uninitialized);
-  QChar *out = text.data();
-  for (const char b : bytes)
-    *out++ = CodePageChar(uchar(b));
-  return text;
+bool IsStoredField(QStringView key) {
+  if (key.contains(u"HIDDEN:"))
+    return false;
+  if (!key.contains(u"Current"))
+    return true;
+  return !key.contains(u"CurrentIndex") && !key.contains(u"CurrentRow") && !key.contains(u"CurrentCol");
 }
 
 void AppendXmlEscaped(QByteArray &out, const QString &text) { appendEscaped(out, text, false); }
@@ -357,16 +334,31 @@ std::optional<QDate> ParseRunDate(const QString &text) {
 QString FileRunDate(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("dd-MM-yyyy")); }
 QString RunDateText(const QDate &date) { return QLocale::c().toString(date, QStringLiteral("dd-MMM-yyyy")); }
 
-QByteArray MarkReferences(const QByteArray &utf8) {
+namespace {
+
+bool startsWith(const char *data, qsizetype size, qsizetype at, const char *text) {
+  for (qsizetype k = 0; text[k]; ++k)
+    if (at + k >= size || data[at + k] != text[k])
+      return false;
+  return true;
+}
+
+bool isNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+         c == '-' || c == '.' || uchar(c) >= 0x80;
+}
+
+} // namespace
+
+bool ReferenceMarker::Mark(const QByteArray &utf8, QByteArray &out, QString &error) {
   const char *data = utf8.constData();
   const qsizetype size = utf8.size();
-  QByteArray out;
+  out.clear();
+  out.reserve(size + size / 8);
   qsizetype copied = 0;
   for (qsizetype i = 0; i < size; ++i) {
     const char c = data[i];
     if (c == '\xEF' && i + 2 < size && data[i + 1] == '\xB7' && data[i + 2] == '\x90') {
-      if (out.isEmpty())
-        out.reserve(size + 64);
       out.append(data + copied, i - copied);
       out += kMarkerUtf8;
       out += "xFDD0;";
@@ -374,22 +366,69 @@ QByteArray MarkReferences(const QByteArray &utf8) {
       i += 2;
       continue;
     }
-    if (c != '&' || i + 1 >= size || data[i + 1] != '#')
+    switch (state_) {
+    case Cdata:
+      if (c == ']' && startsWith(data, size, i, "]]>")) {
+        state_ = Content;
+        i += 2;
+      }
       continue;
+    case Comment:
+      if (c == '-' && startsWith(data, size, i, "-->")) {
+        state_ = Content;
+        i += 2;
+      }
+      continue;
+    case Content: break;
+    }
+    if (c == '<') {
+      if (startsWith(data, size, i, "<![CDATA[")) {
+        state_ = Cdata;
+        i += 8;
+      } else if (startsWith(data, size, i, "<!--")) {
+        state_ = Comment;
+        i += 3;
+      }
+      continue;
+    }
+    if (c != '&' || i + 1 >= size)
+      continue;
+    if (data[i + 1] != '#') {
+      // Only the five entities of XML itself; anything else would be
+      // resolved from a definition the file may not even carry, or dropped.
+      qsizetype end = i + 1;
+      while (end < size && isNameByte(data[end]))
+        ++end;
+      if (end >= size || data[end] != ';' || end == i + 1)
+        continue; // left for the parser to refuse
+      const QByteArray name(data + i + 1, end - i - 1);
+      if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos") {
+        error = QStringLiteral("it refers to the entity \"%1\", which is not one of XML's own")
+                    .arg(QString::fromUtf8(name));
+        return false;
+      }
+      i = end;
+      continue;
+    }
     const auto ref = parseReference(data, size, i + 2);
     if (!ref)
       continue; // left for the parser to refuse
-    if (out.isEmpty())
-      out.reserve(size + size / 8);
     out.append(data + copied, i - copied);
     out += kMarkerUtf8;
     out.append(data + i + 2, ref->end + 1 - (i + 2));
     copied = ref->end + 1;
     i = ref->end;
   }
-  if (copied == 0)
-    return utf8;
   out.append(data + copied, size - copied);
+  return true;
+}
+
+QByteArray MarkReferences(const QByteArray &utf8) {
+  ReferenceMarker marker;
+  QByteArray out;
+  QString error;
+  if (!marker.Mark(utf8, out, error))
+    return utf8;
   return out;
 }
 
@@ -432,23 +471,21 @@ QString DecodeMarkers(const QString &text) {
   return out;
 }
 
+namespace {
+constexpr qint64 kFirstLineLimit = 64 * 1024;
+} // namespace
+
 SequenceFileKind GetSequenceFileKind(const QString &path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return NotASequenceFile;
-  // The first line, up to the first carriage return.
-  QByteArray line;
-  while (!file.atEnd()) {
-    const QByteArray chunk = file.read(64 * 1024);
-    if (chunk.isEmpty())
-      break;
-    const qsizetype cr = chunk.indexOf('\r');
-    line += cr < 0 ? chunk : chunk.left(cr);
-    if (line.contains("<?xml"))
-      return XmlSequenceFile;
-    if (cr >= 0)
-      break;
-  }
+  // The first line, up to the first carriage return, and no further than a
+  // declaration can stand: a large file without line ends is not read whole.
+  QByteArray line = file.read(kFirstLineLimit);
+  if (const qsizetype cr = line.indexOf('\r'); cr >= 0)
+    line.truncate(cr);
+  if (line.contains("<?xml"))
+    return XmlSequenceFile;
   if (!file.seek(0))
     return NotASequenceFile;
   const QByteArray head = file.read(2 + 7);

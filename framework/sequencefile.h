@@ -43,6 +43,10 @@ std::optional<uchar> CodePageByte(char16_t c);
 QChar CodePageChar(uchar byte);
 QString FromCodePage(const QByteArray &bytes);
 
+// Whether a field is stored in the file: run state and the position of a
+// grid never are.
+ORBELLE_CMDS_EXPORT bool IsStoredField(QStringView key);
+
 // Type name and text of a field value as the file stores them.
 ORBELLE_CMDS_EXPORT QString TypeName(const QVariant &value);
 ORBELLE_CMDS_EXPORT QString ValueText(const QVariant &value);
@@ -63,6 +67,22 @@ ORBELLE_CMDS_EXPORT QString RunDateText(const QDate &date);
 // text (UTF-8) is turned into a marker sequence; DecodeMarkers turns it into
 // its characters in the texts taken from the parsed document. A marker
 // character already in the text is marked too.
+//
+// Numeric references inside CDATA sections and comments are text and are
+// left alone. Only the five entities of XML itself may be referred to; a
+// file that refers to any other is refused, since its text could not be
+// kept. A file is handed over in pieces: one marker is used for all pieces
+// of one file, each piece ending outside a reference and outside the marks
+// that open and close a CDATA section or a comment.
+class ReferenceMarker final {
+public:
+  // The piece with its references marked in `out`; false with a reason when
+  // it refers to an entity other than XML's own.
+  bool Mark(const QByteArray &utf8, QByteArray &out, QString &error);
+
+private:
+  enum State { Content, Cdata, Comment } state_ = Content;
+};
 QByteArray MarkReferences(const QByteArray &utf8);
 QString DecodeMarkers(const QString &text);
 // The characters a reference stands for, given the text after "&#" up to

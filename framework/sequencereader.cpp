@@ -1,9 +1,11 @@
 // Reading sequence files into a document, and the edit lock of a file.
 //
 // An XML file is parsed whole and checked before the document is touched: a
-// file that does not parse, is not a sequence file or names a command that
-// is not installed is refused with a reason, and the document stays as it
-// was. Only then are the records made, in the order the file holds them.
+// file that does not parse or is not a sequence file is refused with a
+// reason, and the document stays as it was. Only then are the records made,
+// in the order the file holds them. A command that is not installed here is
+// kept as the file holds it; what cannot be kept is listed in the document's
+// read warnings.
 #include "appdata.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
@@ -19,6 +21,7 @@
 #include "sequencexml.h"
 
 #include <QFile>
+#include <QSet>
 #include <vector>
 
 using namespace sequencefile;
@@ -34,6 +37,21 @@ constexpr Node kNone = ParsedXml::kNone;
 
 // The Boolean of a header or attribute text: "True", "False" and numbers.
 std::optional<bool> flag(const QString &text) { return conv::ToBoolean(text); }
+
+// The edit lock of a header: its last "editlock" element whose text is a
+// Boolean ("True", "False", numbers, blanks around them allowed).
+std::optional<bool> HeaderEditLock(const ParsedXml &xml, Node header) {
+  std::optional<bool> lock;
+  for (Node child = xml.FirstChild(header); child != kNone; child = xml.NextSibling(child, header))
+    if (xml.Name(child) == kEditlock)
+      if (const auto b = conv::ToBoolean(xml.Text(child)))
+        lock = b;
+  return lock;
+}
+
+QString NotInstalledText(const QString &templateKey) {
+  return QStringLiteral("The command \"%1\" is not installed.").arg(templateKey);
+}
 
 bool passedOverInBody(qint32 name) { return name == kField || name == kCaption || name == kFailtext; }
 
@@ -64,49 +82,20 @@ public:
     const Node header = xml_->FirstDescendant(root, kHeader);
     const Node modules = xml_->FirstDescendant(root, kModules);
     const Node sequence = xml_->FirstDescendant(root, kSequence);
-    // Every command must be one that is installed: a command left out would
-    // be gone from the file at the next save.
-    if (sequence != kNone) {
-      if (const auto missing = missingTemplate(sequence, QString())) {
-        error = QStringLiteral("The sequence file \"%1\" uses the command \"%2\", which is not installed.")
-                    .arg(path, *missing);
-        return false;
-      }
-    }
-
     progress_.SetMax(xml_->Count(kCommand));
     doc_.FileInfo().clearSequenceFailText();
     for (const Node part : {header, modules, sequence})
       if (part != kNone)
         ReadSequenceXml(part, QString());
+    // The lists of assignments are made from the assignments' own settings,
+    // so only once everything is read.
+    doc_.UpdateGlobalValueLists(assignments_);
     return true;
   }
 
-private:
-  // The template key of the first command element that names a template
-  // which is not loaded, walking as ReadSequenceXml does.
-  std::optional<QString> missingTemplate(Node node, const QString &parentKey) const {
-    const qint32 name = xml_->Name(node);
-    if (name == kHeader || name == kModules || name == kValidation || name == kModule || name == kInifile)
-      return std::nullopt;
-    QString key;
-    if (name == kCommand) {
-      if (!xml_->HasChildNodes(node) && !parentKey.isEmpty())
-        return std::nullopt;
-      const QString templateKey = xml_->Attribute(node, kTemplate);
-      if (!templates_ || !templates_->Item(templateKey))
-        return templateKey;
-      key = templateKey + u'.' + xml_->Attribute(node, kIndex);
-    }
-    for (Node child = xml_->FirstChild(node); child != kNone; child = xml_->NextSibling(child, node)) {
-      if (passedOverInBody(xml_->Name(child)))
-        continue;
-      if (auto missing = missingTemplate(child, key))
-        return missing;
-    }
-    return std::nullopt;
-  }
+  QStringList Warnings() const { return warnings_; }
 
+private:
   void ReadSequenceXml(Node node, const QString &parentKey) {
     switch (xml_->Name(node)) {
     case kHeader: readHeader(node); break;
@@ -126,15 +115,12 @@ private:
       case kFilecaption: info.Description = xml_->Text(child); break;
       case kLastrundate: info.LastRunDate = xml_->Text(child); break;
       case kLastruntime: info.LastRunDuration = xml_->Text(child); break;
-      case kPassword: info.Password = doc_.Codec().Decode(xml_->Text(child)); break;
+      case kPassword: info.Password = LockPassword::FromStored(doc_.Codec().Decode(xml_->Text(child))); break;
       case kRunlock:
         if (const auto b = flag(xml_->Text(child)))
           info.RunLock = *b ? 1 : 0;
         break;
-      case kEditlock:
-        if (const auto b = flag(xml_->Text(child)))
-          info.EditLock = *b ? 1 : 0;
-        break;
+      case kEditlock: break; // below, by the rule CheckEditLock shares
       case kValidation: {
         // The first validation element of the whole file.
         const Node validation = xml_->FirstDescendant(xml_->Root(), kValidation);
@@ -145,6 +131,8 @@ private:
       default: break;
       }
     }
+    if (const auto lock = HeaderEditLock(*xml_, node))
+      info.EditLock = *lock ? 1 : 0;
   }
 
   void readModules(Node node) {
@@ -180,8 +168,7 @@ private:
       const QString section = xml_->Attribute(node, kSection);
       const QString key = xml_->Attribute(node, kKey);
       const QString iniFileName = xml_->Attribute(node, kInifilename);
-      const qint16 paramIndex =
-          conv::ToInt16(conv::LeadingNumber(xml_->Attribute(node, kParamindex))).value_or(0);
+      const qint16 paramIndex = conv::ToInt16(conv::LeadingNumber(xml_->Attribute(node, kParamindex))).value_or(0);
       // Only a settings file of the application-data folder is looked at; a
       // file named with a folder fails the check.
       const bool plainName = IsPlainFileName(iniFileName);
@@ -209,12 +196,64 @@ private:
     }
   }
 
+  // The caption of a command element, for warnings: its key and caption.
+  QString describe(Node node) const {
+    const QString key = xml_->Attribute(node, kTemplate) + u'.' + xml_->Attribute(node, kIndex);
+    const Node caption = xml_->FirstDescendant(node, kCaption);
+    const QString text = caption == kNone ? QString() : xml_->Text(caption).trimmed();
+    return text.isEmpty() ? QStringLiteral("\"%1\"").arg(key) : QStringLiteral("\"%1\" (%2)").arg(text, key);
+  }
+
+  // Lists every command element inside one left out.
+  void dropInside(Node node) {
+    const QString outer = describe(node);
+    for (Node n = node + 1; n < xml_->SubtreeEnd(node); ++n)
+      if (xml_->Name(n) == kCommand && xml_->HasChildNodes(n))
+        warnings_.append(QStringLiteral("The command %1 was left out: it is inside %2, which was left out.")
+                             .arg(describe(n), outer));
+  }
+
+  // Whether a command element can be kept; lists it (and what it holds)
+  // when not.
+  bool keep(Node node, const QString &key, const QString &parentKey) {
+    if (doc_.Item(key) && key != u"MAINSEQUENCE.1") {
+      // A record the document held before the read (the editor's own
+      // sections) takes the file's commands inside it, as it always has.
+      if (!readKeys_.contains(KeyedList<Fields>::fold(key)) && parentKey.isEmpty() &&
+          doc_.Item(key)->ParentKey.isEmpty())
+        return true;
+      warnings_.append(
+          QStringLiteral("The command %1 was left out: the file holds its key a second time.").arg(describe(node)));
+      dropInside(node);
+      return false;
+    }
+    if (!parentKey.isEmpty()) {
+      const qsizetype dot = parentKey.indexOf(u'.');
+      const auto parent = templates_ ? templates_->Item(dot < 0 ? parentKey : parentKey.left(dot)) : nullptr;
+      if (parent && !parent->Children() && !parent->GlobalValues()) {
+        warnings_.append(QStringLiteral("The command %1 was left out: it is inside \"%2\", which takes no "
+                                        "commands inside it.")
+                             .arg(describe(node), parentKey));
+        dropInside(node);
+        return false;
+      }
+    }
+    return true;
+  }
+
   void readCommand(Node node, const QString &parentKey) {
     if (!xml_->HasChildNodes(node) && !parentKey.isEmpty())
       return;
     const QString templateKey = xml_->Attribute(node, kTemplate);
     const QString index = xml_->Attribute(node, kIndex);
     const QString key = templateKey + u'.' + index;
+    if (!keep(node, key, parentKey)) {
+      progress_.Add(xml_->Count(kCommand, node) + 1);
+      return;
+    }
+    const auto existing = doc_.Item(key);
+    const bool existed = existing != nullptr;
+    readKeys_.insert(KeyedList<Fields>::fold(key));
     const auto cmd = templates_ ? templates_->Item(templateKey) : nullptr;
     const auto form = cmd ? cmd->Form() : nullptr;
 
@@ -222,53 +261,74 @@ private:
     if (number && *number > doc_.CurrentKey())
       doc_.setNextKey(*number);
 
-    std::shared_ptr<Fields> record;
-    if (cmd) {
-      record = doc_.AddFields(form.get(), parentKey, key);
+    // A section the document already held keeps its own values; the main
+    // sequence takes the file's.
+    const bool fill = !existed || key == u"MAINSEQUENCE.1";
+    const std::shared_ptr<Fields> record = fill ? doc_.AddFields(form.get(), parentKey, key) : existing;
+    std::shared_ptr<StoredCommand> stored;
+    if (!cmd) {
+      stored = std::make_shared<StoredCommand>();
+      stored->templateKey = templateKey;
+      stored->module = xml_->Attribute(node, kModule);
+      stored->valid = xml_->Attribute(node, kValid);
+    }
+    if (fill) {
       if (const auto b = flag(xml_->Attribute(node, kSelected)))
         record->Selected = *b;
       if (const auto b = flag(xml_->Attribute(node, kValid)))
         record->Valid = *b;
-      if (record->Key.contains(QLatin1String("GLOBALVALUE.")))
-        doc_.GlobalValueList = doc_.GlobalValueList + u'|' + key + u'|';
     }
+    if (key.contains(QLatin1String("GLOBALVALUE.")))
+      doc_.GlobalValueList += u'|' + key + u'|';
     progress_.Add();
 
     for (Node child = xml_->FirstChild(node); child != kNone; child = xml_->NextSibling(child, node)) {
       switch (xml_->Name(child)) {
       case kField: {
-        if (!record)
+        if (!fill)
           break;
-        const auto field = record->Item(xml_->Attribute(child, kName));
-        if (!field)
-          break;
+        const QString name = xml_->Attribute(child, kName);
+        const QString type = xml_->Attribute(child, kType);
         const Node value = xml_->FirstChild(child);
         const QString text = xml_->Text(value == kNone ? child : value);
-        if (const auto converted = ParseValue(xml_->Attribute(child, kType), text))
+        const auto converted = ParseValue(type, text);
+        if (stored) {
+          stored->fields.push_back({name, type, text});
+          record->Add(converted.value_or(QVariant(text)), name);
+          break;
+        }
+        const auto field = record->Item(name);
+        if (field && converted)
           field->Value = *converted;
         break;
       }
       case kCaption:
-        if (record)
+        if (fill)
           record->Text = xml_->Text(child);
         break;
       case kFailtext:
-        if (record) {
+        if (fill) {
           QString failText = xml_->Text(child);
+          if (stored)
+            stored->failText = failText;
           failText.replace(u'|', QLatin1String("\r\n"));
           record->FailText = failText;
         }
         break;
-      default: ReadSequenceXml(child, key); break;
+      // Commands inside a section the document already held belong to it
+      // under the key it has, whatever letter case the file uses.
+      default: ReadSequenceXml(child, existed ? existing->Key : key); break;
       }
     }
 
-    if (record) {
-      // The lists of assignments are made from the assignment's own
-      // settings, so only once they are read.
-      doc_.UpdateGlobalValueLists(record->Key, false);
-      record->Changed = false;
+    if (stored && fill) {
+      record->NotInstalled = std::move(stored);
+      record->Valid = false;
+      record->FailText = NotInstalledText(templateKey);
     }
+    if (key.contains(QLatin1String("GLOBALVALUEASSIGN.")))
+      assignments_.append(key);
+    record->Changed = false;
     if (cmd && key != doc_.LastLoadedKey) {
       doc_.GetFields(form.get(), key);
       doc_.LastLoadedKey = key;
@@ -289,12 +349,16 @@ private:
   FileProgress &progress_;
   const ParsedXml *xml_ = nullptr;
   IniHelper ini_;
+  QStringList warnings_;
+  QStringList assignments_; // Global Value Assign commands read, in order
+  QSet<QString> readKeys_;  // folded keys of the commands read
 };
 
 } // namespace
 
 bool CmdFields::ReadFile(::CmdTemplates *oCmdTemplates) {
   lastError_.clear();
+  readWarnings_.clear();
   ::FileInfo &info = FileInfo();
   const QString path = info.FullPath();
   const SequenceFileKind kind = GetSequenceFileKind(path);
@@ -305,24 +369,29 @@ bool CmdFields::ReadFile(::CmdTemplates *oCmdTemplates) {
   }
   FileProgress progress(frameworkstrings::Load(407) + u' ' + info.Filename, frameworkstrings::Load(405));
   if (kind == LegacySequenceFile)
-    return ReadLegacySequenceFile(*this, oCmdTemplates, path, progress, lastError_);
+    return ReadLegacySequenceFile(*this, oCmdTemplates, path, progress, lastError_, readWarnings_);
   XmlSequenceReader reader(*this, oCmdTemplates, progress);
-  return reader.Read(path, lastError_);
+  const bool read = reader.Read(path, lastError_);
+  if (read)
+    readWarnings_ = reader.Warnings();
+  return read;
 }
 
 bool CmdFields::CheckEditLock(const QString &sFilename) {
   switch (GetSequenceFileKind(sFilename)) {
   case LegacySequenceFile: return LegacyEditLock(sFilename).value_or(false);
   case XmlSequenceFile: {
+    // The same parse and the same rule as a read, so that the lock a read
+    // sets and the lock this reports never differ.
     QFile file(sFilename);
     if (!file.open(QIODevice::ReadOnly))
       return false;
-    while (!file.atEnd()) {
-      const QByteArray line = file.readLine();
-      if (line.contains("<editlock>"))
-        return line.contains("<editlock>True</editlock>");
-    }
-    return false;
+    QString why;
+    const auto parsed = ParsedXml::Parse(file, kMaxDepth, why);
+    if (!parsed || parsed->Name(parsed->Root()) != kSequenceFile)
+      return false;
+    const Node header = parsed->FirstDescendant(parsed->Root(), kHeader);
+    return header != kNone && HeaderEditLock(*parsed, header).value_or(false);
   }
   default: return false;
   }

@@ -66,15 +66,6 @@ const char *const kDocumentType[] = {
     "]>",
 };
 
-// Field keys the file never holds: run state and the position of a grid.
-bool isStoredField(QStringView key) {
-  if (key.contains(u"HIDDEN:"))
-    return false;
-  if (!key.contains(u"Current"))
-    return true;
-  return !key.contains(u"CurrentIndex") && !key.contains(u"CurrentRow") && !key.contains(u"CurrentCol");
-}
-
 const char *boolText(bool b) { return b ? "True" : "False"; }
 
 // A text of the validation block that may already be escaped: when every
@@ -83,8 +74,7 @@ const char *boolText(bool b) { return b ? "True" : "False"; }
 QString validationPiece(const QString &piece) {
   if (!piece.contains(u'&') || piece.contains(u'<'))
     return piece;
-  static const QRegularExpression reference(
-      QStringLiteral("&(?:amp|lt|gt|quot|apos|#[0-9]{1,7}|#x[0-9A-Fa-f]{1,6});"));
+  static const QRegularExpression reference(QStringLiteral("&(?:amp|lt|gt|quot|apos|#[0-9]{1,7}|#x[0-9A-Fa-f]{1,6});"));
   QString resolved;
   qsizetype pos = 0;
   while (pos < piece.size()) {
@@ -94,8 +84,8 @@ QString validationPiece(const QString &piece) {
       break;
     }
     resolved += QStringView(piece).mid(pos, amp - pos);
-    const auto m = reference.match(piece, amp, QRegularExpression::NormalMatch,
-                                   QRegularExpression::AnchorAtOffsetMatchOption);
+    const auto m =
+        reference.match(piece, amp, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
     if (!m.hasMatch())
       return piece;
     const QString ref = m.captured(0);
@@ -254,10 +244,9 @@ private:
     line(0, "<sequencefile>");
     indent(2);
     buffer_ += "<header application=\"Orbelle\"";
-    attribute("version", QStringLiteral("%1.%2.%3")
-                             .arg(ORBELLE_VERSION_MAJOR)
-                             .arg(ORBELLE_VERSION_MINOR)
-                             .arg(ORBELLE_VERSION_PATCH));
+    attribute(
+        "version",
+        QStringLiteral("%1.%2.%3").arg(ORBELLE_VERSION_MAJOR).arg(ORBELLE_VERSION_MINOR).arg(ORBELLE_VERSION_PATCH));
     buffer_ += ">\r\n";
     element(4, "filename", info.Filename);
     element(4, "filecaption", info.Description);
@@ -282,8 +271,8 @@ private:
     const auto cmds = driver();
     const QString caption = cmds ? cmds->Caption() : QString();
     const QString version = cmds ? cmds->Version() : QString();
-    const QByteArray moduleLine = "    <module progid=\"" + XmlEscape(caption) + "\" version=\"" + XmlEscape(version) +
-                                  "\"></module>\r\n";
+    const QByteArray moduleLine =
+        "    <module progid=\"" + XmlEscape(caption) + "\" version=\"" + XmlEscape(version) + "\"></module>\r\n";
     for (qsizetype n = doc_.FileInfo().ObjectModules()->Count(); n > 0; --n)
       buffer_ += moduleLine;
     line(2, "</modules>");
@@ -294,38 +283,59 @@ private:
   // children or Global Value Assign commands. A record whose template is not
   // loaded keeps its children too, so that nothing is dropped.
   bool writeCommandOpening(const Fields &record, int depth) {
-    const qsizetype dot = record.Key.indexOf(u'.');
+    qsizetype dot = record.Key.indexOf(u'.');
+    // A command that is not installed here is written back as it was read,
+    // under its own template name even when that holds a dot.
+    const StoredCommand *stored = record.NotInstalled.get();
+    if (stored && record.Key.size() > stored->templateKey.size() && record.Key.startsWith(stored->templateKey) &&
+        record.Key.at(stored->templateKey.size()) == u'.')
+      dot = stored->templateKey.size();
     const QString templateKey = dot < 0 ? record.Key : record.Key.left(dot);
     const QString index = dot < 0 ? QString() : record.Key.mid(dot + 1);
     const auto cmd = templates_ ? templates_->Item(templateKey) : nullptr;
+    if (cmd)
+      stored = nullptr;
     indent(depth);
     buffer_ += "<command";
-    attribute("module", cmd ? cmd->ModuleName() : QString());
+    attribute("module", cmd ? cmd->ModuleName() : stored ? stored->module : QString());
     attribute("template", templateKey);
     attribute("index", index);
     buffer_ += " selected=\"";
     buffer_ += boolText(record.Selected);
-    buffer_ += "\" valid=\"";
-    buffer_ += boolText(record.Valid);
-    buffer_ += "\">\r\n";
+    buffer_ += '"';
+    if (stored) {
+      attribute("valid", stored->valid);
+    } else {
+      buffer_ += " valid=\"";
+      buffer_ += boolText(record.Valid);
+      buffer_ += '"';
+    }
+    buffer_ += ">\r\n";
     element(depth + 2, "caption", record.Text);
-    if (!record.Valid) {
-      QString failText = record.FailText;
+    if (stored ? stored->failText.has_value() : !record.Valid) {
+      QString failText = stored ? *stored->failText : record.FailText;
       failText.replace(QLatin1String("\r\n"), QLatin1String("|"));
       element(depth + 2, "failtext", failText);
     }
-    for (const auto &field : record) {
-      if (!isStoredField(field->Key))
-        continue;
-      indent(depth + 2);
-      buffer_ += "<field";
-      attribute("name", field->Key);
-      attribute("type", TypeName(field->Value));
-      buffer_ += ">\r\n";
-      element(depth + 4, "value", ValueText(field->Value));
-      line(depth + 2, "</field>");
+    if (stored) {
+      for (const auto &field : stored->fields)
+        writeField(depth + 2, field.name, field.type, field.text);
+    } else {
+      for (const auto &field : record)
+        if (IsStoredField(field->Key))
+          writeField(depth + 2, field->Key, TypeName(field->Value), ValueText(field->Value));
     }
     return !cmd || cmd->Children() || cmd->GlobalValues();
+  }
+
+  void writeField(int depth, const QString &name, const QString &type, const QString &text) {
+    indent(depth);
+    buffer_ += "<field";
+    attribute("name", name);
+    attribute("type", type);
+    buffer_ += ">\r\n";
+    element(depth + 2, "value", text);
+    line(depth, "</field>");
   }
 
   // The command elements, each parent before its children and siblings in

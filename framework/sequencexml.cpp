@@ -12,11 +12,11 @@ namespace {
 
 // In the order of XmlName.
 const char16_t *const kKnownNames[kFirstOtherName] = {
-    u"value",       u"field",       u"name",          u"type",       u"caption",    u"command",     u"failtext",
-    u"template",    u"index",       u"selected",      u"valid",      u"module",     u"progid",      u"sequencefile",
-    u"header",      u"modules",     u"sequence",      u"validation", u"inifile",    u"filecaption", u"lastrundate",
-    u"lastruntime", u"password",    u"runlock",       u"editlock",   u"sequencevalid", u"section",  u"key",
-    u"inifilename", u"paramindex",  u"message"};
+    u"value",       u"field",      u"name",     u"type",       u"caption",       u"command",     u"failtext",
+    u"template",    u"index",      u"selected", u"valid",      u"module",        u"progid",      u"sequencefile",
+    u"header",      u"modules",    u"sequence", u"validation", u"inifile",       u"filecaption", u"lastrundate",
+    u"lastruntime", u"password",   u"runlock",  u"editlock",   u"sequencevalid", u"section",     u"key",
+    u"inifilename", u"paramindex", u"message"};
 
 constexpr qint64 kChunkSize = 64 * 1024;
 
@@ -62,15 +62,29 @@ bool isUtf8(const QByteArray &bytes) {
   return true;
 }
 
-// Where the bytes read so far can be handed on without cutting a reference
-// or a character in two: after the last ">", else some bytes before the end
-// on the start of a character.
+// Where the bytes read so far can be handed on without cutting a reference,
+// a character, or the marks that open and close a CDATA section or a
+// comment in two: after the last ">", else some bytes before the end, moved
+// back in front of a reference or mark that may still go on.
 qsizetype cutPoint(const QByteArray &data) {
   const qsizetype gt = data.lastIndexOf('>');
   if (gt >= 0)
     return gt + 1;
   qsizetype cut = qMax<qsizetype>(0, data.size() - 32);
   while (cut > 0 && (uchar(data.at(cut)) & 0xC0) == 0x80)
+    --cut;
+  // A reference is at most "&#x10FFFF;" long, a mark at most "<![CDATA[";
+  // the five entity names are shorter still.
+  for (qsizetype i = cut - 1; i >= 0 && i >= cut - 12; --i) {
+    const char c = data.at(i);
+    if (c == ';')
+      break;
+    if (c == '&' || c == '<') {
+      cut = i;
+      break;
+    }
+  }
+  for (int k = 0; k < 2 && cut > 0 && (data.at(cut - 1) == ']' || data.at(cut - 1) == '-'); ++k)
     --cut;
   return cut;
 }
@@ -149,7 +163,10 @@ private:
       error = QStringLiteral("the file is not UTF-8");
       return false;
     }
-    reader_.addData(MarkReferences(data));
+    QByteArray marked;
+    if (!marker_.Mark(data, marked, error))
+      return false;
+    reader_.addData(marked);
     return true;
   }
 
@@ -188,8 +205,7 @@ private:
       const QXmlStreamAttributes attributes = reader_.attributes();
       for (const QXmlStreamAttribute &a : attributes) {
         const QStringView value = a.value();
-        parsed_.attributes_.push_back(
-            {intern(a.name()), qint32(parsed_.attributeText_.size()), qint32(value.size())});
+        parsed_.attributes_.push_back({intern(a.name()), qint32(parsed_.attributeText_.size()), qint32(value.size())});
         parsed_.attributeText_ += value;
       }
       if (parsed_.attributeText_.size() > 0x7FFFFFF0 || nodes.size() > 0x7FFFFFF0) {
@@ -228,6 +244,9 @@ private:
         return false;
       }
       return true;
+    case QXmlStreamReader::EntityReference:
+      error = QStringLiteral("it refers to the entity \"%1\", which is not one of XML's own").arg(reader_.name());
+      return false;
     default: return true;
     }
   }
@@ -238,6 +257,7 @@ private:
   bool rootClosed_ = false;
   qint32 whitespaceBegin_ = -1; // where trailing white-space-only text began
   QXmlStreamReader reader_;
+  ReferenceMarker marker_;
   std::vector<qint32> open_;
   std::vector<QString> names_;
   QHash<QString, qint32> otherNames_;
@@ -259,8 +279,7 @@ std::optional<ParsedXml> ParsedXml::Parse(QIODevice &file, int maxDepth, QString
 }
 
 QString ParsedXml::Attribute(Node n, qint32 name) const {
-  const qint32 end = size_t(n) + 1 < nodes_.size() ? nodes_[size_t(n) + 1].attributeBegin
-                                                    : qint32(attributes_.size());
+  const qint32 end = size_t(n) + 1 < nodes_.size() ? nodes_[size_t(n) + 1].attributeBegin : qint32(attributes_.size());
   for (qint32 i = nodes_[size_t(n)].attributeBegin; i < end; ++i) {
     const Attr &a = attributes_[size_t(i)];
     if (a.name == name)
@@ -295,6 +314,13 @@ qint64 ParsedXml::Count(qint32 name) const {
   qint64 count = 0;
   for (const Element &e : nodes_)
     count += e.name == name;
+  return count;
+}
+
+qint64 ParsedXml::Count(qint32 name, Node n) const {
+  qint64 count = 0;
+  for (Node i = n + 1; i < nodes_[size_t(n)].subtreeEnd; ++i)
+    count += nodes_[size_t(i)].name == name;
   return count;
 }
 

@@ -78,6 +78,11 @@ public:
   Node FirstDescendant(Node n, qint32 name) const;
   // How many elements of that name the file holds.
   qint64 Count(qint32 name) const;
+  // How many elements of that name lie below n.
+  qint64 Count(qint32 name, Node n) const;
+  // The element after n's last descendant: n's descendants are the elements
+  // from n + 1 up to it.
+  Node SubtreeEnd(Node n) const { return nodes_[size_t(n)].subtreeEnd; }
 
 private:
   friend class XmlBuilder;

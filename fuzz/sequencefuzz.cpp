@@ -1,6 +1,10 @@
-// Feeds any bytes to the sequence file reader as a file. A file that reads
-// must save, and what is saved must read again; nothing may crash.
+// Feeds any bytes to the sequence file reader as a file, into a document
+// that holds the editor's two sections. A file that reads must save, what is
+// saved must read again without warnings, and the document read back must
+// equal the one saved; nothing may crash.
 #include "fakeplugins.h"
+
+#include "sequencefile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -32,6 +36,30 @@ void fail(const char *what) {
   std::abort();
 }
 
+// What a document holds that a save and a read must keep: every record with
+// its flags, texts and stored values, and the order of the children of each.
+// A file keeps the fail text of invalid records only.
+QString snapshot(const CmdFields &doc) {
+  QStringList records;
+  for (const auto &r : doc) {
+    QString s = r->Key + u'<' + r->ParentKey + u'|' + r->Text + u'|' + QString::number(r->Selected) +
+                QString::number(r->Valid) + u'|' + (r->Valid ? QString() : r->FailText) + u'|' +
+                QString::number(bool(r->NotInstalled));
+    for (const auto &field : *r)
+      if (sequencefile::IsStoredField(field->Key))
+        s += u'\n' + field->Key + u'=' + sequencefile::TypeName(field->Value) + u':' +
+             sequencefile::ValueText(field->Value);
+    s += QStringLiteral("\nchildren:");
+    for (const auto &child : doc.Children(r->Key))
+      s += u' ' + child->Key;
+    records << s;
+  }
+  records.sort();
+  const ::FileInfo &info = doc.FileInfo();
+  return records.join(u'\n') + u'\n' + info.Description + u'|' + QString::number(info.EditLock != 0) +
+         QString::number(info.RunLock != 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -51,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   doc.FileInfo().Filename = QStringLiteral("input.obs");
   const int before = doc.Count();
   const bool read = doc.ReadFile(&s.plugins.templates);
-  doc.CheckEditLock(s.path("input.obs"));
   if (!read) {
     if (doc.Count() != before)
       fail("a failed read changed the document");
@@ -61,14 +88,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // The stored password is hashed on saving, which is slow by design and
   // not what is tested here.
-  doc.FileInfo().Password.clear();
+  doc.FileInfo().Password.Clear();
   doc.FileInfo().Filename = QStringLiteral("saved.obs");
   if (!doc.SaveFile(&s.plugins.templates))
     fail("a document that was read could not be saved");
   CmdFields again;
+  filetest::AddRoots(again, s.plugins);
   again.FileInfo().Path = s.dir.path();
   again.FileInfo().Filename = QStringLiteral("saved.obs");
   if (!again.ReadFile(&s.plugins.templates))
     fail(qPrintable(QStringLiteral("a saved file does not read: ") + again.LastError()));
+  if (!again.ReadWarnings().isEmpty())
+    fail(qPrintable(QStringLiteral("a saved file reads with warnings: ") + again.ReadWarnings().join(u'\n')));
+  const QStringList saved = snapshot(doc).split(u'\n'), back = snapshot(again).split(u'\n');
+  for (qsizetype i = 0; i < qMax(saved.size(), back.size()); ++i)
+    if (saved.value(i) != back.value(i))
+      fail(qPrintable(QStringLiteral("the document read back differs at line %1:\n%2\n----\n%3")
+                          .arg(i + 1)
+                          .arg(saved.value(i), back.value(i))));
+  if (doc.CheckEditLock(s.path("input.obs")) != (doc.FileInfo().EditLock != 0))
+    fail("the reader and CheckEditLock disagree on the edit lock");
   return 0;
 }

@@ -2,8 +2,8 @@
 
 #include <QLocale>
 #include <cfenv>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -21,10 +21,9 @@ double radixNumber(const QString &digits, int radix) {
   quint64 value = 0;
   bool any = false;
   for (QChar c : digits) {
-    const int d = c.isDigit() ? c.digitValue()
-                  : (radix == 16 && c.toLower() >= u'a' && c.toLower() <= u'f')
-                      ? c.toLower().unicode() - u'a' + 10
-                      : -1;
+    const int d = c.isDigit()                                                   ? c.digitValue()
+                  : (radix == 16 && c.toLower() >= u'a' && c.toLower() <= u'f') ? c.toLower().unicode() - u'a' + 10
+                                                                                : -1;
     if (d < 0 || d >= radix)
       break;
     value = value * radix + d;
@@ -104,11 +103,17 @@ double LeadingNumber(const QString &text) {
 }
 
 std::optional<double> LocaleNumber(const QString &text) {
-  const QString t = text.trimmed();
+  QString t = text.trimmed();
   if (t.isEmpty())
     return std::nullopt;
+  // "." is the decimal point; a text without one may use "," instead (files
+  // written under a decimal-comma locale). Never a thousands separator.
+  if (!t.contains(u'.') && t.count(u',') == 1)
+    t.replace(u',', u'.');
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::RejectGroupSeparator);
   bool ok = false;
-  const double v = QLocale().toDouble(t, &ok);
+  const double v = c.toDouble(t, &ok);
   if (!ok || !std::isfinite(v))
     return std::nullopt;
   return v;
@@ -180,6 +185,49 @@ QString NumberText(double value) {
     return QStringLiteral("0");
   QString s = QString::number(value, 'g', 15);
   return s.replace(u'e', u'E');
+}
+
+namespace {
+// Windows-1252 at 0x80..0x9F.
+constexpr char16_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+} // namespace
+
+std::optional<uchar> CodePageByte(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+    return uchar(c);
+  for (int i = 0; i < 32; ++i)
+    if (kHighControls[i] == c)
+      return uchar(0x80 + i);
+  return std::nullopt;
+}
+
+QChar CodePageChar(uchar byte) {
+  if (byte >= 0x80 && byte < 0xA0)
+    return QChar(kHighControls[byte - 0x80]);
+  return QChar(char16_t(byte));
+}
+
+QString FromCodePage(const QByteArray &bytes) {
+  QString text(bytes.size(), Qt::Uninitialized);
+  QChar *out = text.data();
+  for (const char b : bytes)
+    *out++ = CodePageChar(uchar(b));
+  return text;
+}
+
+std::optional<QByteArray> ToCodePage(const QString &text) {
+  QByteArray bytes(text.size(), Qt::Uninitialized);
+  char *out = bytes.data();
+  for (const QChar c : text) {
+    const auto b = CodePageByte(c.unicode());
+    if (!b)
+      return std::nullopt;
+    *out++ = char(*b);
+  }
+  return bytes;
 }
 
 } // namespace conv

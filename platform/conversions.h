@@ -5,6 +5,7 @@
 
 #include "platform_export.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -17,7 +18,10 @@ namespace conv {
 ORBELLE_PLATFORM_EXPORT double LeadingNumber(const QString &text);
 
 // Locale number conversion: the whole text (surrounding blanks allowed) must
-// be a number in the user's locale; anything else is a conversion error.
+// be a number; anything else is a conversion error. It reads the same in
+// every locale: "." is the decimal point, and "," is taken as one when the
+// text holds no "." (files written under a decimal-comma locale). There are
+// no thousands separators.
 ORBELLE_PLATFORM_EXPORT std::optional<double> LocaleNumber(const QString &text);
 
 // Boolean conversion: "True"/"False" in any case, or a number (not 0 is
@@ -43,6 +47,16 @@ ORBELLE_PLATFORM_EXPORT QString NumberText(double value);
 // Spaces (and only spaces) removed at both ends, as stored texts have
 // always been trimmed; tabs and line ends stay.
 ORBELLE_PLATFORM_EXPORT QString TrimSpaces(const QString &text);
+
+// The single-byte code page of the settings and sequence files (Western,
+// Windows-1252; the five bytes it leaves undefined stand for the control
+// characters of the same number): the byte of a character (nothing when the
+// code page lacks it), the character of a byte, and whole texts.
+ORBELLE_PLATFORM_EXPORT std::optional<uchar> CodePageByte(char16_t c);
+ORBELLE_PLATFORM_EXPORT QChar CodePageChar(uchar byte);
+ORBELLE_PLATFORM_EXPORT QString FromCodePage(const QByteArray &bytes);
+// Nothing when the text holds a character the code page lacks.
+ORBELLE_PLATFORM_EXPORT std::optional<QByteArray> ToCodePage(const QString &text);
 
 // Booleans that cross the interfaces or are stored: True = -1, False = 0.
 constexpr int kTrue = -1;

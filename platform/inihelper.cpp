@@ -1,10 +1,12 @@
 #include "inihelper.h"
 
+#include "conversions.h"
 #include "waiting.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <sys/stat.h>
@@ -15,9 +17,11 @@
 
 namespace {
 
+const QByteArray kBom("\xEF\xBB\xBF");
+
 // One line of the file as read, and what it means.
 struct Line {
-  QByteArray raw; // without its line end
+  QString raw; // without its line end
   enum Kind { Other, Section, Key } kind = Other;
   QString name;  // section name or key name, trimmed
   QString value; // key value, trimmed
@@ -42,6 +46,10 @@ struct ParsedFile {
   bool exists = false;
   QByteArray eol = "\r\n";
   bool endsWithEol = true;
+  // Files are in the single-byte code page unless they start with the UTF-8
+  // byte-order mark, which a file gets once it must hold a character the
+  // code page lacks.
+  bool utf8 = false;
   std::vector<Line> lines;
   QHash<QString, SectionIndex> sections; // lower-case section -> index (first occurrence)
 
@@ -71,10 +79,10 @@ struct ParsedFile {
   }
 };
 
-Line parseLine(const QByteArray &raw) {
+Line parseLine(const QString &raw) {
   Line l;
   l.raw = raw;
-  const QString text = QString::fromLatin1(raw).trimmed();
+  const QString text = raw.trimmed();
   if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
     return l;
   if (text.startsWith(u'[')) {
@@ -153,20 +161,28 @@ private:
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
       return pf;
-    const QByteArray data = f.readAll();
+    QByteArray data = f.readAll();
     pf->exists = true;
     pf->stamp = *stamp;
-    pf->eol = data.contains("\r\n") ? QByteArray("\r\n") : (data.contains('\n') ? QByteArray("\n") : QByteArray("\r\n"));
-    pf->endsWithEol = data.isEmpty() || data.endsWith('\n');
+    pf->utf8 = data.startsWith(kBom);
+    if (pf->utf8)
+      data.remove(0, kBom.size());
+    const QString text = pf->utf8 ? QString::fromUtf8(data) : conv::FromCodePage(data);
+    // CR LF, LF and CR all end a line; a write uses the file's first one.
+    const qsizetype firstEnd = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (firstEnd >= 0)
+      pf->eol = text.mid(firstEnd, 2) == u"\r\n" ? QByteArray("\r\n")
+                : text.at(firstEnd) == u'\n'     ? QByteArray("\n")
+                                                 : QByteArray("\r");
+    pf->endsWithEol = text.isEmpty() || text.endsWith(u'\n') || text.endsWith(u'\r');
     qsizetype start = 0;
-    while (start < data.size()) {
-      qsizetype end = data.indexOf('\n', start);
-      if (end < 0)
-        end = data.size();
-      QByteArray raw = data.mid(start, end - start);
-      if (raw.endsWith('\r'))
-        raw.chop(1);
-      pf->lines.push_back(parseLine(raw));
+    while (start < text.size()) {
+      qsizetype end = start;
+      while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+        ++end;
+      pf->lines.push_back(parseLine(text.mid(start, end - start)));
+      if (end + 1 < text.size() && text.at(end) == u'\r' && text.at(end + 1) == u'\n')
+        ++end;
       start = end + 1;
     }
     pf->index();
@@ -230,27 +246,34 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
       Line &l = pf->lines[*kit];
       if (l.value == v)
         return true;
-      const int eq = l.raw.indexOf('=');
-      QByteArray raw = l.raw.left(eq + 1);
-      raw += v.toLatin1();
-      l = parseLine(raw);
+      const int eq = l.raw.indexOf(u'=');
+      l = parseLine(l.raw.left(eq + 1) + v);
     } else {
-      pf->lines.insert(pf->lines.begin() + sit->lastLine + 1, parseLine((key.trimmed() + u'=' + v).toLatin1()));
+      pf->lines.insert(pf->lines.begin() + sit->lastLine + 1, parseLine(key.trimmed() + u'=' + v));
     }
   } else {
     if (!pf->lines.empty() && !pf->lines.back().raw.trimmed().isEmpty())
-      pf->lines.push_back(parseLine(QByteArray()));
-    pf->lines.push_back(parseLine((u'[' + section.trimmed() + u']').toLatin1()));
-    pf->lines.push_back(parseLine((key.trimmed() + u'=' + v).toLatin1()));
+      pf->lines.push_back(parseLine(QString()));
+    pf->lines.push_back(parseLine(u'[' + section.trimmed() + u']'));
+    pf->lines.push_back(parseLine(key.trimmed() + u'=' + v));
   }
   pf->index();
 
-  QByteArray out;
+  QString text;
   for (size_t i = 0; i < pf->lines.size(); ++i) {
-    out += pf->lines[i].raw;
+    text += pf->lines[i].raw;
     if (i + 1 < pf->lines.size() || pf->endsWithEol || !pf->exists)
-      out += pf->eol;
+      text += QLatin1String(pf->eol);
   }
+  QByteArray out;
+  if (!pf->utf8) {
+    if (const auto bytes = conv::ToCodePage(text))
+      out = *bytes;
+    else
+      pf->utf8 = true; // a character the code page lacks: never written as "?"
+  }
+  if (pf->utf8)
+    out = kBom + text.toUtf8();
 
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())

@@ -8,6 +8,12 @@
 // the default. Writing keeps every other line, comment and the order of the
 // file, and replaces the file only once the new text is completely on disk.
 //
+// CR LF, LF and CR all end a line, and a write keeps the line ends the file
+// has. Files are text in the single-byte code page of the sequence files; a
+// file that starts with the UTF-8 byte-order mark is UTF-8 and keeps the
+// mark. A value holding a character the code page lacks turns the file into
+// such a UTF-8 file, so that it reads back as it was written.
+//
 // Readers call ReadValue thousands of times on a large Pellion.ini, so each
 // file is parsed once and the parsed form is reused until the file changes on
 // disk (checked by its size, modification time and inode on every read). The
@@ -21,12 +27,10 @@
 
 class ORBELLE_PLATFORM_EXPORT IniHelper {
 public:
-  QString ReadValue(const QString &section, const QString &key, const QString &file,
-                    const QString &defaultValue) const;
+  QString ReadValue(const QString &section, const QString &key, const QString &file, const QString &defaultValue) const;
   // Returns false when the file could not be written (no folder, no rights);
   // callers that must tell the user can, the others ignore it.
-  bool WriteValue(const QString &section, const QString &key, const QString &file,
-                  const QString &value) const;
+  bool WriteValue(const QString &section, const QString &key, const QString &file, const QString &value) const;
   // Waits the given seconds (fractions included) while window events go on.
   void Wait(double seconds) const;
   // Pieces of text between delimiters into parts, the first at index 0;

@@ -36,8 +36,8 @@ TEST(LegacySequenceFile, ReadsTheHeaderAndTheRecords) {
   EXPECT_EQ(info.EditLock, 1);
   EXPECT_EQ(info.RunLock, 0);
   // A password stored by another program is kept as it was stored.
-  EXPECT_EQ(info.Password, "SECRET");
-  EXPECT_TRUE(PasswordCodec::Verify("SECRET", info.Password));
+  EXPECT_TRUE(info.Password.Verify("SECRET"));
+  EXPECT_FALSE(info.Password.Verify("SECRE"));
 
   ASSERT_EQ(f.doc.Count(), 4);
   EXPECT_EQ(f.doc.Item(3)->Key, "ASPIRATE.12");
@@ -87,7 +87,7 @@ TEST(LegacySequenceFile, ReadsTheHeaderAndTheRecords) {
 TEST(LegacySequenceFile, AnUnlockedFileHasNoPassword) {
   OpenedLegacyFile f("legacy_unlocked.obs");
   ASSERT_TRUE(f.ok);
-  EXPECT_EQ(f.doc.FileInfo().Password, "");
+  EXPECT_TRUE(f.doc.FileInfo().Password.IsEmpty());
   EXPECT_EQ(f.doc.FileInfo().LastRunDate, "05-Mar-2004");
 }
 
@@ -105,7 +105,7 @@ TEST(LegacySequenceFile, IsSavedAsXmlWithItsValues) {
   EXPECT_EQ(back.Item("ASPIRATE.12")->Value("txtName"), QVariant(QString::fromUtf8("Caf\u00e9 \u20ac")));
   EXPECT_EQ(back.Item("ASPIRATE.12")->Value("txtWhen"), QVariant(QDateTime(QDate(2004, 3, 5), QTime(6, 0))));
   EXPECT_EQ(back.FileInfo().LastRunDate, "05-03-2004");
-  EXPECT_TRUE(PasswordCodec::Verify("SECRET", back.FileInfo().Password));
+  EXPECT_TRUE(back.FileInfo().Password.Verify("SECRET"));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(SequenceReader, ReadsTheRecordsOfAFileInOrder) {
   EXPECT_EQ(info.Description, "Plate <A> & \"B\"");
   EXPECT_EQ(info.LastRunDate, "05-03-2004");
   EXPECT_EQ(info.LastRunDuration, "00:12:30");
-  EXPECT_EQ(info.Password, "");
+  EXPECT_TRUE(info.Password.IsEmpty());
   EXPECT_EQ(info.EditLock, 1);
   EXPECT_EQ(info.RunLock, 0);
   EXPECT_TRUE(info.SequenceValid);
@@ -90,8 +90,7 @@ TEST(SequenceReader, ReadsTheRecordsOfAFileInOrder) {
 // A small sequence file with one Note command whose field and caption are
 // given, and the file's other parts as a save writes them.
 QByteArray noteFile(const QByteArray &fieldType, const QByteArray &value, const QByteArray &caption = "Note",
-                    const QByteArray &validation = "", const QByteArray &valid = "True",
-                    const QByteArray &extra = "") {
+                    const QByteArray &validation = "", const QByteArray &valid = "True", const QByteArray &extra = "") {
   return "<?xml version=\"1.0\"?>\r\n\r\n<sequencefile>\r\n  <header application=\"Orbelle\" version=\"1.0.0\">\r\n"
          "    <runlock>True</runlock>\r\n    <editlock>False</editlock>\r\n"
          "    <validation>\r\n      <sequencevalid>" +
@@ -99,8 +98,9 @@ QByteArray noteFile(const QByteArray &fieldType, const QByteArray &value, const 
          "    </validation>\r\n  </header>\r\n  <modules>\r\n  </modules>\r\n  <sequence>\r\n"
          "    <command module=\"Intrinsic\" template=\"NOTE\" index=\"42\" selected=\"True\" valid=\"False\">\r\n"
          "      <caption>" +
-         caption + "</caption>\r\n      <failtext>one|two</failtext>\r\n"
-                   "      <field name=\"txtNote\" type=\"" +
+         caption +
+         "</caption>\r\n      <failtext>one|two</failtext>\r\n"
+         "      <field name=\"txtNote\" type=\"" +
          fieldType + "\">\r\n        <value>" + value + "</value>\r\n      </field>\r\n" + extra +
          "    </command>\r\n  </sequence>\r\n</sequencefile>\r\n";
 }
@@ -204,13 +204,18 @@ TEST(SequenceReader, ListsAssignmentsByTheirOwnSettingsAsRead) {
       "valid=\"True\">\r\n      <caption>Assign</caption>\r\n"
       "      <field name=\"chkUpdateGlobalValueAfter\" type=\"boolean\">\r\n        <value>True</value>\r\n"
       "      </field>\r\n    </command>\r\n";
-  testsupport::WriteFile(DataDir() + "/note.obs", noteFile("string", "x", "Note", "", "True", assignment));
+  // Under a command that takes global values.
+  testsupport::WriteFile(
+      DataDir() + "/note.obs",
+      noteFile("string", "x", "Note", "", "True", assignment).replace("template=\"NOTE\"", "template=\"ASPIRATE\""));
   OpenedFile f("note.obs");
   ASSERT_TRUE(f.ok);
-  EXPECT_EQ(f["GLOBALVALUEASSIGN.43"]->ParentKey, "NOTE.42");
+  ASSERT_TRUE(f["GLOBALVALUEASSIGN.43"]);
+  EXPECT_EQ(f["GLOBALVALUEASSIGN.43"]->ParentKey, "ASPIRATE.42");
   ASSERT_TRUE(f.doc.GlobalValuePostChange());
-  EXPECT_EQ(f.doc.GlobalValuePostChange()->Item("NOTE.42"), "|GLOBALVALUEASSIGN.43|");
-  EXPECT_EQ(f.doc.GlobalValuePreChange()->Item("NOTE.42"), "");
+  EXPECT_EQ(f.doc.GlobalValuePostChange()->Item("ASPIRATE.42"), "|GLOBALVALUEASSIGN.43|");
+  EXPECT_EQ(f.doc.GlobalValuePreChange()->Item("ASPIRATE.42"), "");
+  EXPECT_TRUE(f.doc.ReadWarnings().isEmpty());
 }
 
 TEST(SequenceReader, GivesTheFileMainSequenceToTheOneAlreadyThere) {
@@ -259,8 +264,8 @@ QString snapshot(CmdFields &doc) {
            sequencefile::ValueText(field->Value) + u'\n';
   }
   const ::FileInfo &info = doc.FileInfo();
-  s += info.Description + u'|' + info.LastRunDate + u'|' + info.LastRunDuration + u'|' + info.Password + u'|' +
-       QString::number(info.EditLock) + QString::number(info.RunLock) + QString::number(info.SequenceValid) +
+  s += info.Description + u'|' + info.LastRunDate + u'|' + info.LastRunDuration + u'|' + info.Password.StoredText() +
+       u'|' + QString::number(info.EditLock) + QString::number(info.RunLock) + QString::number(info.SequenceValid) +
        info.SequenceFailText() + u'|' + QString::number(doc.FileInfo().ObjectModules()->Count()) + u'|' +
        QString::number(doc.CurrentKey()) + u'|' + doc.GlobalValueList + u'|' + doc.LastLoadedKey;
   return s;
@@ -273,7 +278,6 @@ TEST(SequenceReader, RefusesADamagedFileAndLeavesTheDocumentAsItWas) {
       {"files/truncated.obs", "damaged"},
       {"files/broken.obs", "damaged"},
       {"files/undeclared_entity.obs", "damaged"},
-      {"files/unknown_template.obs", "\"WIDGET\", which is not installed"},
       {"files/wrong_root.obs", "not a sequence file"},
       {"files/not_a_sequence.txt", "not a sequence file"},
       {"files/empty.obs", "not a sequence file"},
@@ -315,9 +319,8 @@ TEST(SequenceReader, RefusesNestingDeeperThanAnySequenceHas) {
             "\" selected=\"True\" valid=\"True\"><caption>x</caption>";
     close += "</command>";
   }
-  testsupport::WriteFile(DataDir() + "/deep.obs",
-                         "<?xml version=\"1.0\"?>\r\n<sequencefile><sequence>" + open + close +
-                             "</sequence></sequencefile>\r\n");
+  testsupport::WriteFile(DataDir() + "/deep.obs", "<?xml version=\"1.0\"?>\r\n<sequencefile><sequence>" + open + close +
+                                                      "</sequence></sequencefile>\r\n");
   OpenedFile f("deep.obs");
   EXPECT_FALSE(f.ok);
   EXPECT_TRUE(f.doc.LastError().contains("nested too deeply"));

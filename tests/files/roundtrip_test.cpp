@@ -19,11 +19,11 @@ using testsupport::DataDir;
 
 // Validation text as the driver gives it (already escaped), for a setting
 // whose value holds characters XML reserves.
-const QString kValidation = QStringLiteral(
-    "      <inifile inifilename=\"Pellion.ini\" section=\"Special\" key=\"Value\" paramindex=\"1\" "
-    "message=\"Saved %SAVEDVALUE%, now %CURRENTVALUE% ('x' &amp; y)\">\r\n"
-    "        <value>B &amp; &lt;C&gt;</value>\r\n"
-    "      </inifile>\r\n");
+const QString kValidation =
+    QStringLiteral("      <inifile inifilename=\"Pellion.ini\" section=\"Special\" key=\"Value\" paramindex=\"1\" "
+                   "message=\"Saved %SAVEDVALUE%, now %CURRENTVALUE% ('x' &amp; y)\">\r\n"
+                   "        <value>B &amp; &lt;C&gt;</value>\r\n"
+                   "      </inifile>\r\n");
 
 class RandomDocuments {
 public:
@@ -33,10 +33,29 @@ public:
   bool chance(int percent) { return below(100) < percent; }
 
   QString text(bool allowBar = true) {
-    static const QStringList specials = {
-        "&",       "<",         ">",      "%",      "'",      "\"",           "\r\n",   "\r",       "\n",
-        "\t",      "&#x0D;",    "&amp;",  "]]>",    "|",      "%SAVEDVALUE%", " ",      "  ",       "\xe2\x82\xac",
-        "\xce\xa9", "\xf0\x9f\x98\x80", "\xef\xb7\x90", "\xc2\x80", "\xef\xbf\xbe"};
+    static const QStringList specials = {"&",
+                                         "<",
+                                         ">",
+                                         "%",
+                                         "'",
+                                         "\"",
+                                         "\r\n",
+                                         "\r",
+                                         "\n",
+                                         "\t",
+                                         "&#x0D;",
+                                         "&amp;",
+                                         "]]>",
+                                         "|",
+                                         "%SAVEDVALUE%",
+                                         " ",
+                                         "  ",
+                                         "\xe2\x82\xac",
+                                         "\xce\xa9",
+                                         "\xf0\x9f\x98\x80",
+                                         "\xef\xb7\x90",
+                                         "\xc2\x80",
+                                         "\xef\xbf\xbe"};
     QString s;
     const int n = below(30);
     for (int i = 0; i < n; ++i) {
@@ -235,7 +254,7 @@ TEST(SequenceFileRoundTrip, ALockPasswordOpensTheFileItWasSavedWith) {
   TestPlugins plugins;
   CmdFields doc;
   AddRoots(doc, plugins);
-  doc.FileInfo().Password = QStringLiteral("SECRET");
+  doc.FileInfo().Password.Set(QStringLiteral("SECRET"));
   doc.FileInfo().EditLock = 1;
   SetTarget(doc, QStringLiteral("locked.obs"));
   ASSERT_TRUE(doc.SaveFile(&plugins.templates));
@@ -245,9 +264,9 @@ TEST(SequenceFileRoundTrip, ALockPasswordOpensTheFileItWasSavedWith) {
   CmdFields read;
   SetTarget(read, QStringLiteral("locked.obs"));
   ASSERT_TRUE(read.ReadFile(&plugins.templates));
-  EXPECT_TRUE(PasswordCodec::Verify(QStringLiteral("SECRET"), read.FileInfo().Password));
-  EXPECT_FALSE(PasswordCodec::Verify(QStringLiteral("SECRET2"), read.FileInfo().Password));
-  EXPECT_FALSE(PasswordCodec::Verify(QString(), read.FileInfo().Password));
+  EXPECT_TRUE(read.FileInfo().Password.Verify(QStringLiteral("SECRET")));
+  EXPECT_FALSE(read.FileInfo().Password.Verify(QStringLiteral("SECRET2")));
+  EXPECT_FALSE(read.FileInfo().Password.Verify(QString()));
 
   // Saved again unchanged, the file keeps the same stored password; saving
   // the first document again does not change its file either.

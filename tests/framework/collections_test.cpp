@@ -1,7 +1,10 @@
 #include "addins.h"
 #include "cmdtemplates.h"
 #include "fakecmd.h"
+#include "keyedlist.h"
 #include "objectmodules.h"
+
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -84,3 +87,71 @@ TEST(ObjectModules, UsageCounts) {
 }
 
 } // namespace
+
+// Random edits of an indexed and a small list, against a plain list of keys:
+// order, positions, look-ups and refusals always agree.
+TEST(KeyedList, EditsKeepOrderPositionsAndLookUpsInStep) {
+  for (const int size : {8, 200}) {
+    QRandomGenerator rng{quint32(size)};
+    KeyedList<int> list;
+    QStringList model;
+    auto key = [&](int n) { return (n % 2 ? QStringLiteral("K") : QStringLiteral("k")) + QString::number(n); };
+    for (int step = 0; step < 3000; ++step) {
+      const int n = int(rng.bounded(size));
+      const QString k = key(n);
+      const bool present = model.contains(k, Qt::CaseInsensitive);
+      switch (int(rng.bounded(4))) {
+      case 0: // append
+        EXPECT_EQ(list.Add(k, std::make_shared<int>(n)), !present);
+        if (!present)
+          model.append(k);
+        break;
+      case 1: { // insert after a key
+        const QString after = key(int(rng.bounded(size))).toUpper();
+        const qsizetype at = model.indexOf(after, 0) >= 0 ? model.indexOf(after) : model.indexOf(after.toLower());
+        const bool ok = !present && at >= 0;
+        EXPECT_EQ(list.Add(k, std::make_shared<int>(n), after), ok);
+        if (ok)
+          model.insert(at + 1, k);
+        break;
+      }
+      case 2: // remove by key
+        list.Remove(k.toUpper());
+        model.removeIf([&](const QString &m) { return m.compare(k, Qt::CaseInsensitive) == 0; });
+        break;
+      default: { // remove or insert by position
+        const int position = int(rng.bounded(int(model.size()) + 2));
+        if (rng.bounded(2)) {
+          list.Remove(position);
+          if (position >= 1 && position <= model.size())
+            model.removeAt(position - 1);
+        } else {
+          const bool ok = !present && position >= 1 && position <= model.size() + 1;
+          EXPECT_EQ(list.Insert(position, k, std::make_shared<int>(n)), ok);
+          if (ok)
+            model.insert(position - 1, k);
+        }
+      }
+      }
+      ASSERT_EQ(list.Count(), model.size());
+      if (step % 50 == 0 || size == 8) {
+        QStringList keys;
+        for (int i = 1; i <= list.Count(); ++i) {
+          keys << list.KeyAt(i);
+          EXPECT_EQ(list.IndexOf(list.KeyAt(i).toLower()), i);
+          EXPECT_EQ(*list.Item(i), list.KeyAt(i).mid(1).toInt());
+        }
+        ASSERT_EQ(keys, model) << "step " << step;
+        int visited = 0;
+        for (const auto &item : list)
+          EXPECT_EQ(*item, model.at(visited++).mid(1).toInt());
+      }
+    }
+    // A copy is a list of its own.
+    KeyedList<int> copy = list;
+    copy.Add(QStringLiteral("extra"), std::make_shared<int>(0));
+    EXPECT_EQ(copy.Count(), list.Count() + 1);
+    EXPECT_FALSE(list.Contains(QStringLiteral("EXTRA")));
+    EXPECT_EQ(copy.IndexOf(QStringLiteral("extra")), copy.Count());
+  }
+}

@@ -31,9 +31,9 @@ TEST_F(ComponentFactoryTest, EachCreationGivesAFreshObject) {
 }
 
 TEST_F(ComponentFactoryTest, UnknownBrokenAndRefusedNamesGiveNoObject) {
-  for (const char *id : {"OBNothing.Connect", "OBBroken.Connect", "../platform/OBTestAlpha.Connect",
-                         "/tmp/OBTestAlpha.Connect", "sub\\OBTestAlpha.Connect", "OBTestAlpha", "OBTestAlpha.Other",
-                         ".Connect", "", "..Connect"}) {
+  for (const char *id :
+       {"OBNothing.Connect", "OBBroken.Connect", "../platform/OBTestAlpha.Connect", "/tmp/OBTestAlpha.Connect",
+        "sub\\OBTestAlpha.Connect", "OBTestAlpha", "OBTestAlpha.Other", ".Connect", "", "..Connect"}) {
     EXPECT_FALSE(ComponentFactory::Create(QString::fromLatin1(id))) << id;
   }
 }

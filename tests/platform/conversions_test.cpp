@@ -14,11 +14,11 @@ struct LeadingCase {
 
 TEST(Conversions, LeadingNumberParse) {
   const LeadingCase cases[] = {
-      {"", 0},           {"abc", 0},         {"12", 12},          {"  1 2 3", 123},   {"\t-4.5mm", -4.5},
-      {"+7", 7},         {"3.14.15", 3.14},  {"1E3", 1000},       {"1D3", 1000},      {"2.5e-2x", 0.025},
-      {"1E", 1},         {"1e+", 1},         {"&H10", 16},        {"&hFF", 255},      {"&HFFFF", -1},
-      {"&H10000", 65536}, {"&O17", 15},      {"&H", 0},           {".5", 0.5},        {"-.5", -0.5},
-      {"12,5", 12},      {"1\n0", 10},       {"-", 0},            {"5-3", 5},         {"0012", 12},
+      {"", 0},           {"abc", 0},    {"12", 12},     {"  1 2 3", 123},   {"\t-4.5mm", -4.5}, {"+7", 7},
+      {"3.14.15", 3.14}, {"1E3", 1000}, {"1D3", 1000},  {"2.5e-2x", 0.025}, {"1E", 1},          {"1e+", 1},
+      {"&H10", 16},      {"&hFF", 255}, {"&HFFFF", -1}, {"&H10000", 65536}, {"&O17", 15},       {"&H", 0},
+      {".5", 0.5},       {"-.5", -0.5}, {"12,5", 12},   {"1\n0", 10},       {"-", 0},           {"5-3", 5},
+      {"0012", 12},
   };
   for (const auto &c : cases)
     EXPECT_DOUBLE_EQ(conv::LeadingNumber(QString::fromLatin1(c.text)), c.expected) << c.text;
@@ -31,24 +31,58 @@ TEST(Conversions, LeadingNumberIgnoresTheLocale) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-TEST(Conversions, LocaleNumberFollowsTheLocale) {
-  EXPECT_EQ(conv::LocaleNumber(QStringLiteral(" 2.5 ")), 2.5);
-  EXPECT_EQ(conv::LocaleNumber(QStringLiteral("-1e2")), -100.0);
-  for (const char *bad : {"", "  ", "abc", "1.2.3", "12mm"})
-    EXPECT_FALSE(conv::LocaleNumber(QString::fromLatin1(bad))) << bad;
-
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  EXPECT_EQ(conv::LocaleNumber(QStringLiteral("2,5")), 2.5);
+TEST(Conversions, LocaleNumberReadsTheSameInEveryLocale) {
+  const struct {
+    const char *text;
+    std::optional<double> expected;
+  } cases[] = {{" 2.5 ", 2.5},
+               {"-1e2", -100.0},
+               {"12.5", 12.5},
+               {"2,5", 2.5},
+               {"-0,125", -0.125},
+               {"7", 7.0},
+               {"", std::nullopt},
+               {"  ", std::nullopt},
+               {"abc", std::nullopt},
+               {"1.2.3", std::nullopt},
+               {"12mm", std::nullopt},
+               {"1,000.5", std::nullopt},
+               {"1.000,5", std::nullopt},
+               {"1,2,3", std::nullopt},
+               {"1 000", std::nullopt},
+               {"inf", std::nullopt}};
+  for (const QLocale &locale :
+       {QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::French, QLocale::France)}) {
+    QLocale::setDefault(locale);
+    for (const auto &c : cases)
+      EXPECT_EQ(conv::LocaleNumber(QString::fromLatin1(c.text)), c.expected)
+          << c.text << " in " << locale.name().toStdString();
+    EXPECT_EQ(conv::ToInt32(QStringLiteral("1,5")), 2);
+    EXPECT_EQ(conv::ToBoolean(QStringLiteral("0,0")), false);
+    EXPECT_EQ(conv::NumberText(12.5), "12.5");
+  }
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST(Conversions, CodePageOfTheFiles) {
+  EXPECT_EQ(conv::CodePageByte(u'\u20AC'), uchar(0x80));
+  EXPECT_EQ(conv::CodePageByte(u'\u00E9'), uchar(0xE9));
+  EXPECT_EQ(conv::CodePageByte(u'\u03BC'), std::nullopt);
+  QByteArray all(256, Qt::Uninitialized);
+  for (int b = 0; b < 256; ++b)
+    all[b] = char(b);
+  EXPECT_EQ(conv::ToCodePage(conv::FromCodePage(all)), all);
+  EXPECT_EQ(conv::ToCodePage(QStringLiteral("10 \u03BCl")), std::nullopt);
 }
 
 TEST(Conversions, BooleanConversion) {
   const struct {
     const char *text;
     std::optional<bool> expected;
-  } cases[] = {{"True", true},   {"TRUE", true},   {"false", false}, {"-1", true},      {"0", false},
-               {"1", true},      {"2.5", true},    {"0.0", false},   {"", std::nullopt}, {"yes", std::nullopt},
-               {"T", std::nullopt}};
+  } cases[] = {{"True", true},     {"TRUE", true},        {"false", false},   {"-1", true},
+               {"0", false},       {"1", true},           {"2.5", true},      {"0.0", false},
+               {"", std::nullopt}, {"yes", std::nullopt}, {"T", std::nullopt}};
   for (const auto &c : cases)
     EXPECT_EQ(conv::ToBoolean(QString::fromLatin1(c.text)), c.expected) << c.text;
 }
@@ -57,9 +91,21 @@ TEST(Conversions, IntegerConversionRoundsHalfToEven) {
   const struct {
     double value;
     std::optional<qint16> expected;
-  } cases[] = {{0.5, 0},         {1.5, 2},         {2.5, 2},         {-0.5, 0},     {-1.5, -2},   {-2.5, -2},
-               {2.4999, 2},      {2.5001, 3},      {32767, 32767},   {32767.4, 32767}, {32767.5, std::nullopt},
-               {-32768, -32768}, {-32768.5, -32768}, {-32769, std::nullopt}, {NAN, std::nullopt},
+  } cases[] = {{0.5, 0},
+               {1.5, 2},
+               {2.5, 2},
+               {-0.5, 0},
+               {-1.5, -2},
+               {-2.5, -2},
+               {2.4999, 2},
+               {2.5001, 3},
+               {32767, 32767},
+               {32767.4, 32767},
+               {32767.5, std::nullopt},
+               {-32768, -32768},
+               {-32768.5, -32768},
+               {-32769, std::nullopt},
+               {NAN, std::nullopt},
                {INFINITY, std::nullopt}};
   for (const auto &c : cases)
     EXPECT_EQ(conv::ToInt16(c.value), c.expected) << c.value;
@@ -77,8 +123,8 @@ TEST(Conversions, StepRoundingRoundsHalfAwayFromZero) {
   const struct {
     double value;
     std::optional<qint32> expected;
-  } cases[] = {{10.5, 11},    {-10.5, -11},  {10.4999, 10}, {-10.4999, -10}, {0.5, 1},  {-0.5, -1},
-               {2.5, 3},      {0, 0},        {1e10, std::nullopt}, {-1e10, std::nullopt}, {NAN, std::nullopt}};
+  } cases[] = {{10.5, 11}, {-10.5, -11}, {10.4999, 10},        {-10.4999, -10},       {0.5, 1},           {-0.5, -1},
+               {2.5, 3},   {0, 0},       {1e10, std::nullopt}, {-1e10, std::nullopt}, {NAN, std::nullopt}};
   for (const auto &c : cases)
     EXPECT_EQ(conv::StepRound(c.value), c.expected) << c.value;
 }

@@ -107,6 +107,51 @@ TEST_F(IniHelperTest, WriteKeepsUnixLineEnds) {
   EXPECT_EQ(ReadFile(unix), QByteArray("[A]\nx=1\ny=2\n"));
 }
 
+TEST_F(IniHelperTest, EveryKindOfLineEndEndsALineAndAWriteKeepsTheFilesOwn) {
+  const struct {
+    const char *name;
+    QByteArray text, written;
+  } cases[] = {
+      {"CR", "[A]\rx=1\r[B]\ry=2\r", "[A]\rx=1\rz=3\r[B]\ry=2\r"},
+      {"LF", "[A]\nx=1\n[B]\ny=2", "[A]\nx=1\nz=3\n[B]\ny=2"},
+      {"CR LF", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "[A]\r\nx=1\r\nz=3\r\n[B]\r\ny=2\r\n"},
+      {"mixed", "[A]\r\nx=1\r[B]\ny=2\r\n", "[A]\r\nx=1\r\nz=3\r\n[B]\r\ny=2\r\n"},
+  };
+  for (const auto &c : cases) {
+    const QString path = WriteFile(DataDir() + "/ends.ini", c.text);
+    IniHelper::ClearCache();
+    EXPECT_EQ(ini.ReadValue("A", "x", path, "none"), "1") << c.name;
+    EXPECT_EQ(ini.ReadValue("B", "y", path, "none"), "2") << c.name;
+    ASSERT_TRUE(ini.WriteValue("A", "z", path, "3")) << c.name;
+    EXPECT_EQ(ReadFile(path), c.written) << c.name;
+  }
+}
+
+TEST_F(IniHelperTest, AByteOrderMarkIsSkippedAndKept) {
+  const QString path = WriteFile(DataDir() + "/bom.ini", "\xEF\xBB\xBF[General]\r\nUnit=\xC2\xB5l\r\n");
+  EXPECT_EQ(ini.ReadValue("General", "Unit", path, "none"), QStringLiteral("\u00B5l"));
+  ASSERT_TRUE(ini.WriteValue("General", "Language", path, "2"));
+  EXPECT_EQ(ReadFile(path), QByteArray("\xEF\xBB\xBF[General]\r\nUnit=\xC2\xB5l\r\nLanguage=2\r\n"));
+}
+
+TEST_F(IniHelperTest, AValueTheCodePageCannotHoldIsWrittenSoThatItReadsBack) {
+  // Characters of the code page stay single bytes, the euro sign included.
+  ASSERT_TRUE(ini.WriteValue("General", "Price", file, QStringLiteral("5 \u20AC")));
+  EXPECT_TRUE(ReadFile(file).contains("Price=5 \x80\r\n"));
+  IniHelper::ClearCache();
+  EXPECT_EQ(ini.ReadValue("General", "Price", file, ""), QStringLiteral("5 \u20AC"));
+
+  // One it lacks makes the file UTF-8, marked as such; nothing else changes.
+  ASSERT_TRUE(ini.WriteValue("General", "Volume", file, QStringLiteral("10 \u03BCl")));
+  const QByteArray bytes = ReadFile(file);
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF; settings of the test\r\n"));
+  EXPECT_FALSE(bytes.contains('?'));
+  IniHelper::ClearCache();
+  EXPECT_EQ(ini.ReadValue("General", "Volume", file, ""), QStringLiteral("10 \u03BCl"));
+  EXPECT_EQ(ini.ReadValue("General", "Price", file, ""), QStringLiteral("5 \u20AC"));
+  EXPECT_EQ(ini.ReadValue("PlateType", "Item2", file, ""), "x=y");
+}
+
 TEST(IniSplit, PiecesKeepTheirPlaces) {
   IniHelper ini;
   QStringList parts{"old"};

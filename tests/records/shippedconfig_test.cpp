@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSet>
 #include <QStringList>
+#include <sstream>
 
 namespace {
 
@@ -201,6 +202,44 @@ TEST_F(ShippedConfiguration, EachComponentSeesAChangeOnlyWhenItReloads) {
   EXPECT_EQ(plugin.Head.Channels, 96);
   LoadCurrentRecords(plugin);
   EXPECT_EQ(plugin.Head.Channels, 384);
+}
+
+// Every record the shipped file gives, printed field by field.
+std::string ShippedRecordsText() {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  std::ostringstream out;
+  PrintTo(records.ZCalibration, &out);
+  PrintTo(records.Device, &out);
+  PrintTo(records.Cage, &out);
+  for (const AxisRecord *axis : {&records.AxisX, &records.AxisY, &records.AxisZ, &records.AxisS, &records.AxisSDX,
+                                 &records.AxisSDY, &records.AxisSDS})
+    PrintTo(*axis, &out);
+  PrintTo(records.Head, &out);
+  PrintTo(records.Tip, &out);
+  PrintTo(records.Nest, &out);
+  for (int n = 1; n <= 12; ++n) {
+    PrintTo(ReadPlateRecord(records, QString::number(n), QString()), &out);
+    PrintTo(ReadHeadRecord(records, QString::number(n), QString()), &out);
+  }
+  for (const char *name : {"STAGE1", "STAGE6", "TIPWASH", "TIPCHUTE", "NEST8"})
+    PrintTo(ReadStagePosition(records, QString(), QString::fromLatin1(name), QString()), &out);
+  PrintTo(ReadLiquidRecord(records, QString(), QString()), &out);
+  return out.str();
+}
+
+TEST_F(ShippedConfiguration, ReadsTheSameUnderEveryLocale) {
+  std::string c;
+  {
+    LocaleGuard guard(QLocale::c());
+    c = ShippedRecordsText();
+  }
+  ASSERT_NE(c.find("14.38"), std::string::npos); // decimals are there to be misread
+  for (const QLocale &locale :
+       {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+    LocaleGuard guard(locale);
+    EXPECT_EQ(ShippedRecordsText(), c) << locale.name().toStdString();
+  }
 }
 
 } // namespace
