@@ -392,23 +392,7 @@ QTreeWidgetItem *frmSequenceEditor::AddTreeNode(const QString &relativeKey, cons
   }
   const QString key = templateKey + u'.' + QString::number(oCmdFields->NextKey());
   QTreeWidgetItem *node = makeNode(key, nullptr, text);
-  {
-    Quiet quiet(quiet_);
-    QTreeWidgetItem *relNode = nodes_.value(relative);
-    if (rel == 0 || !relNode) {
-      tvwList->addTopLevelItem(node);
-    } else if (rel == placement::Child) {
-      relNode->addChild(node);
-    } else {
-      QTreeWidgetItem *parent = relNode->parent();
-      const int index = parent ? parent->indexOfChild(relNode) : tvwList->indexOfTopLevelItem(relNode);
-      const int at = rel == placement::Next ? index + 1 : index;
-      if (parent)
-        parent->insertChild(at, node);
-      else
-        tvwList->insertTopLevelItem(at, node);
-    }
-  }
+  placeNode(node, rel, rel == 0 ? nullptr : nodes_.value(relative));
   nodes_.insert(key, node);
   setNodeImage(node, imageKey);
 
@@ -842,7 +826,7 @@ bool frmSequenceEditor::GetSequenceFile(QString &sFilename, QString &sPath) {
   chkLock[0]->setChecked(info.EditLock != 0);
   chkLock[1]->setChecked(info.RunLock != 0);
   chkLock[1]->setEnabled(chkLock[0]->isChecked() || chkLock[1]->isChecked());
-  if (chkLock[0]->isChecked() && !Password.isEmpty()) {
+  if (chkLock[0]->isChecked() && !Password.IsEmpty()) {
     userValidated_ = false;
     if (host_.AskEditPassword(*this))
       userValidated_ = true;
@@ -1132,7 +1116,7 @@ void frmSequenceEditor::TestCmd() {
 
 bool frmSequenceEditor::RunUnlocked() {
   const ::FileInfo &info = oCmdFields->FileInfo();
-  if (info.RunLock == 0 || info.Password.isEmpty())
+  if (info.RunLock == 0 || info.Password.IsEmpty())
     return true;
   return host_.AskRunPassword(*this);
 }
@@ -1264,14 +1248,14 @@ bool frmSequenceEditor::SaveFile(bool bLoadDialogue) {
         const QString oldPath = info.Path;
         const qint16 oldEditLock = info.EditLock;
         const qint16 oldRunLock = info.RunLock;
-        const QString oldPassword = info.Password;
+        const LockPassword oldPassword = info.Password;
         const bool readOnlyCopy = !userValidated_;
         if (readOnlyCopy) {
           // A document opened read-only is saved under a new name as an
           // unlocked copy.
           info.RunLock = 0;
           info.EditLock = 0;
-          info.Password.clear();
+          info.Password.Clear();
         }
         info.Filename = name;
         info.Path = path;
@@ -1342,7 +1326,7 @@ void frmSequenceEditor::chkLock_Click(int Index) {
   }
   // A run lock without an edit lock is cleared only by its owner.
   if (!chkLock[1]->isChecked() && !chkLock[0]->isChecked() && oCmdFields->FileInfo().RunLock != 0 &&
-      !Password.isEmpty() && !host_.AskRunPassword(*this)) {
+      !Password.IsEmpty() && !host_.AskRunPassword(*this)) {
     busy_ = true;
     chkLock[1]->setChecked(true);
     busy_ = false;
@@ -1355,15 +1339,15 @@ void frmSequenceEditor::chkLock_Click(int Index) {
 
 void frmSequenceEditor::SetLock(int thisIndex, int otherIndex) {
   ::FileInfo &info = oCmdFields->FileInfo();
-  const QString oldPassword = info.Password;
+  const LockPassword oldPassword = info.Password;
   const qint16 oldEdit = info.EditLock;
   const qint16 oldRun = info.RunLock;
   busy_ = true;
-  if (chkLock[thisIndex]->isChecked() && Password.isEmpty())
+  if (chkLock[thisIndex]->isChecked() && Password.IsEmpty())
     chkLock[thisIndex]->setChecked(AskLockPassword() == 1);
   if (!chkLock[0]->isChecked() && !chkLock[1]->isChecked())
-    Password.clear();
-  if (Password.isEmpty()) {
+    Password.Clear();
+  if (Password.IsEmpty()) {
     chkLock[thisIndex]->setChecked(false);
     chkLock[otherIndex]->setChecked(false);
   }
@@ -1372,14 +1356,14 @@ void frmSequenceEditor::SetLock(int thisIndex, int otherIndex) {
   info.EditLock = chkLock[0]->isChecked() ? 1 : 0;
   info.RunLock = chkLock[1]->isChecked() ? 1 : 0;
   // A lock set or lifted is a change that must reach the file.
-  if (info.Password != oldPassword || info.EditLock != oldEdit || info.RunLock != oldRun)
+  if (!(info.Password == oldPassword) || info.EditLock != oldEdit || info.RunLock != oldRun)
     oCmdFields->Changed = true;
   ShowChangedStatus();
 }
 
 int frmSequenceEditor::AskLockPassword() {
   host_.AskLockPassword(*this);
-  return Password.isEmpty() ? 0 : 1;
+  return Password.IsEmpty() ? 0 : 1;
 }
 
 // ---- layout ---------------------------------------------------------------------------

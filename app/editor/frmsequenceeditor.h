@@ -9,6 +9,7 @@
 // DoActivate / DoDeactivate when it brings an editor to the front or away.
 
 #include "hostinterfaces.h"
+#include "passwordcodec.h"
 
 #include <QHash>
 #include <QIcon>
@@ -47,7 +48,7 @@ public:
   ~frmSequenceEditor() override;
 
   // ---- public members -------------------------------------------------
-  QString Password;
+  LockPassword Password;
   std::shared_ptr<CmdFields> oCmdFields;
   std::shared_ptr<CmdFields> oRunCmdFields;
   bool mbHasScriptCmd = false;

@@ -76,7 +76,7 @@ void frmLockFile::cmdButton_Click(int Index) {
   }
 }
 
-frmPassword::frmPassword(const QString &lock, int LockMode, QWidget *parent)
+frmPassword::frmPassword(const LockPassword &lock, int LockMode, QWidget *parent)
     : QDialog(parent), lock_(lock), lockMode_(LockMode) {
   setObjectName(QStringLiteral("frmPassword"));
   setWindowTitle(editorstrings::Load(4));
@@ -100,7 +100,7 @@ void frmPassword::cmdButton_Click(int Index) {
   switch (Index) {
   case 0:
     // The lock may be held as stored text: only Verify can tell.
-    if (PasswordCodec::Verify(txtPassword->text(), lock_)) {
+    if (lock_.Verify(txtPassword->text())) {
       userValidated_ = true;
       accept();
       return;
@@ -128,7 +128,7 @@ bool AskNewPassword(QWidget *parent, QString &password) {
   return true;
 }
 
-bool AskPassword(QWidget *parent, const QString &lock, int lockMode) {
+bool AskPassword(QWidget *parent, const LockPassword &lock, int lockMode) {
   frmPassword dialog(lock, lockMode, parent);
   dialog.exec();
   return dialog.UserValidated();

@@ -5,6 +5,8 @@
 // stores anything: the caller reads Password() or UserValidated() after the
 // dialog has closed.
 
+#include "passwordcodec.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -35,9 +37,9 @@ private:
 class frmPassword final : public QDialog {
   Q_OBJECT
 public:
-  // `lock` is the lock as the document holds it (stored text or a password
-  // set in this session); LockMode 0 is the edit lock, 1 the run lock.
-  frmPassword(const QString &lock, int LockMode, QWidget *parent = nullptr);
+  // `lock` is the lock of the document; LockMode 0 is the edit lock, 1 the
+  // run lock.
+  frmPassword(const LockPassword &lock, int LockMode, QWidget *parent = nullptr);
   void cmdButton_Click(int Index);
   bool UserValidated() const { return userValidated_; }
   int LockMode() const { return lockMode_; }
@@ -48,7 +50,7 @@ public:
   std::array<QPushButton *, 3> cmdButton{};
 
 private:
-  QString lock_;
+  LockPassword lock_;
   int lockMode_ = 0;
   bool userValidated_ = false;
 };
@@ -57,5 +59,5 @@ namespace lockdialogs {
 // Shows frmLockFile modally; true with the new password when OK was pressed.
 bool AskNewPassword(QWidget *parent, QString &password);
 // Shows frmPassword modally; true when the right password was typed.
-bool AskPassword(QWidget *parent, const QString &lock, int lockMode);
+bool AskPassword(QWidget *parent, const LockPassword &lock, int lockMode);
 } // namespace lockdialogs

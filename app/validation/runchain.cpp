@@ -40,7 +40,7 @@ bool RunChain::CanCloseRunWindow() {
 }
 
 bool RunChain::TryPassword(const QString &typed) {
-  if (PasswordCodec::Verify(typed, password_))
+  if (password_.Verify(typed))
     userValidated_ = true;
   return userValidated_;
 }
@@ -58,7 +58,7 @@ void RunChain::mnuRunStart_Click() {
     userValidated_ = false;
     password_ = info.Password;
     host_.AskRunLockPassword(*this);
-    password_.clear();
+    password_.Clear();
   } else {
     userValidated_ = true;
   }

@@ -3,6 +3,7 @@
 // window: run lock, global-value prompt, validation, run window. The main
 // window owns one and wires its menu items and toolbar buttons to it.
 
+#include "passwordcodec.h"
 #include "validation/validationinterfaces.h"
 
 #include <QObject>
@@ -73,7 +74,7 @@ private:
   bool doValidate_ = false;
   bool doRun_ = false;
   bool userValidated_ = false;
-  QString password_;
+  LockPassword password_;
   bool validating_ = false;
   bool running_ = false;
   QPointer<frmValidate> validate_;

@@ -4,6 +4,30 @@
 #include "editor/lockdialogs.h"
 
 #include <QPushButton>
+#include <QTreeWidgetItem>
+#include <gtest/gtest.h>
+
+QStringList childKeys(const QTreeWidgetItem *node) {
+  QStringList keys;
+  for (int i = 0; node && i < node->childCount(); ++i)
+    keys << frmSequenceEditor::NodeKey(node->child(i));
+  return keys;
+}
+
+QStringList documentKeys(const CmdFields &doc) {
+  QStringList keys;
+  for (const auto &record : doc)
+    keys << record->Key;
+  return keys;
+}
+
+std::unique_ptr<frmSequenceEditor> OpenEditor(FakeEditorHost &host, const QString &path) {
+  auto editor = std::make_unique<frmSequenceEditor>(host);
+  editor->resize(900, 600);
+  editor->show();
+  EXPECT_TRUE(editor->GetSequenceFile(path));
+  return editor;
+}
 
 void AddExtraFields(CmdFields &doc, const QString &sKey) {
   const auto record = doc.Item(sKey);
@@ -83,7 +107,7 @@ void FakeEditorHost::AskLockPassword(frmSequenceEditor &editor) {
     dialog.txtConfirmPassword->setText(confirm);
     dialog.cmdButton[0]->click();
     if (dialog.Given()) {
-      editor.Password = dialog.Password();
+      editor.Password.Set(dialog.Password());
       return;
     }
   }

@@ -118,6 +118,13 @@ private:
   std::shared_ptr<::CmdTemplates> templates_;
 };
 
+class frmSequenceEditor;
+class QTreeWidgetItem;
+
+// Keys of a node's children, and of a document's records, in order.
+QStringList childKeys(const QTreeWidgetItem *node);
+QStringList documentKeys(const CmdFields &doc);
+
 class FakeEditorHost final : public IEditorHost {
 public:
   FakeEditorHost() : cmds(std::make_shared<EditorTestCmds>()) {}
@@ -166,3 +173,6 @@ public:
   int passwordQuestions = 0;
   bool passwordAccepted = false;
 };
+
+// A shown editor window with a file opened in it.
+std::unique_ptr<frmSequenceEditor> OpenEditor(FakeEditorHost &host, const QString &path);

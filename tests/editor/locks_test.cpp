@@ -21,13 +21,7 @@ using testsupport::Dialogs;
 
 class LocksTest : public ::testing::Test {
 protected:
-  std::unique_ptr<frmSequenceEditor> open(const QString &path) {
-    auto editor = std::make_unique<frmSequenceEditor>(host);
-    editor->resize(900, 600);
-    editor->show();
-    EXPECT_TRUE(editor->GetSequenceFile(path));
-    return editor;
-  }
+  std::unique_ptr<frmSequenceEditor> open(const QString &path) { return OpenEditor(host, path); }
   // The fixture with its header's locks and password replaced.
   QString lockedFile(const QString &name, bool edit, bool run, const QString &password) {
     QString text = QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture("editor/tree.obs")));
@@ -53,7 +47,7 @@ TEST_F(LocksTest, LockBoxesAskAPasswordKeepTheRulesAndMarkTheDocumentChanged) {
   EXPECT_EQ(Dialogs().Questions()[0].title, "Lock File");
   EXPECT_FALSE(editor->chkLock[0]->isChecked());
   EXPECT_FALSE(editor->chkLock[1]->isEnabled());
-  EXPECT_TRUE(editor->Password.isEmpty());
+  EXPECT_TRUE(editor->Password.IsEmpty());
   EXPECT_FALSE(editor->Changed());
 
   // Matching entries lock the file; the password is upper case.
@@ -61,9 +55,10 @@ TEST_F(LocksTest, LockBoxesAskAPasswordKeepTheRulesAndMarkTheDocumentChanged) {
   click(editor->chkLock[0]);
   EXPECT_TRUE(editor->chkLock[0]->isChecked());
   EXPECT_TRUE(editor->chkLock[1]->isEnabled());
-  EXPECT_EQ(editor->Password, "ABC");
+  EXPECT_TRUE(editor->Password.Verify("ABC"));
+  EXPECT_FALSE(editor->Password.Verify("abc"));
   EXPECT_EQ(editor->oCmdFields->FileInfo().EditLock, 1);
-  EXPECT_EQ(editor->oCmdFields->FileInfo().Password, "ABC");
+  EXPECT_TRUE(editor->oCmdFields->FileInfo().Password.Verify("ABC"));
   EXPECT_TRUE(editor->Changed());
   EXPECT_EQ(editor->PanelText("Status"), "Changed ");
 
@@ -76,13 +71,13 @@ TEST_F(LocksTest, LockBoxesAskAPasswordKeepTheRulesAndMarkTheDocumentChanged) {
   click(editor->chkLock[0]);
   EXPECT_FALSE(editor->chkLock[1]->isChecked());
   EXPECT_FALSE(editor->chkLock[1]->isEnabled());
-  EXPECT_TRUE(editor->Password.isEmpty());
+  EXPECT_TRUE(editor->Password.IsEmpty());
   EXPECT_EQ(editor->oCmdFields->FileInfo().RunLock, 0);
   EXPECT_EQ(editor->oCmdFields->FileInfo().EditLock, 0);
 }
 
 TEST_F(LocksTest, PasswordDialogVerifiesStoredLocksAndKeepsAskingAfterAWrongOne) {
-  const QString stored = PasswordCodec::Hash("SECRET");
+  const LockPassword stored = LockPassword::FromStored(PasswordCodec::Hash("SECRET"));
   frmPassword dialog(stored, 0);
   EXPECT_FALSE(dialog.lblEditLock->isHidden());
   EXPECT_TRUE(dialog.lblRunLock->isHidden());
@@ -133,7 +128,7 @@ TEST_F(LocksTest, RunLockGuardsTestModeAndShowsWithoutAnEditLock) {
   EXPECT_FALSE(editor->chkLock[1]->isChecked());
   EXPECT_FALSE(editor->chkLock[1]->isEnabled());
   EXPECT_EQ(editor->oCmdFields->FileInfo().RunLock, 0);
-  EXPECT_TRUE(editor->Password.isEmpty());
+  EXPECT_TRUE(editor->Password.IsEmpty());
   EXPECT_TRUE(editor->Changed());
 }
 

@@ -16,25 +16,11 @@ namespace {
 
 using testsupport::Dialogs;
 
-QStringList childKeys(const QTreeWidgetItem *node) {
-  QStringList keys;
-  for (int i = 0; node && i < node->childCount(); ++i)
-    keys << frmSequenceEditor::NodeKey(node->child(i));
-  return keys;
-}
-
 QStringList childTexts(const QTreeWidgetItem *node) {
   QStringList texts;
   for (int i = 0; node && i < node->childCount(); ++i)
     texts << node->child(i)->text(0);
   return texts;
-}
-
-QStringList documentKeys(const CmdFields &doc) {
-  QStringList keys;
-  for (const auto &record : doc)
-    keys << record->Key;
-  return keys;
 }
 
 // Every record has its node and its parent's record, and the tree holds no
@@ -79,13 +65,7 @@ QTreeWidgetItem *nodeByText(const frmSequenceEditor &editor, const QString &text
 
 class OperationsTest : public ::testing::Test {
 protected:
-  std::unique_ptr<frmSequenceEditor> open(const QString &path) {
-    auto editor = std::make_unique<frmSequenceEditor>(host);
-    editor->resize(900, 600);
-    editor->show();
-    EXPECT_TRUE(editor->GetSequenceFile(path));
-    return editor;
-  }
+  std::unique_ptr<frmSequenceEditor> open(const QString &path) { return OpenEditor(host, path); }
   std::unique_ptr<frmSequenceEditor> openOps() { return open(testsupport::CopyFixture("editor/ops.obs")); }
   void select(frmSequenceEditor &editor, const QString &key) { editor.SelectNode(editor.Node(key)); }
   void expand(frmSequenceEditor &editor, const QString &key) { editor.Node(key)->setExpanded(true); }
