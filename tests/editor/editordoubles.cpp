@@ -5,7 +5,6 @@
 
 #include <QPushButton>
 #include <QTreeWidgetItem>
-#include <gtest/gtest.h>
 
 QStringList childKeys(const QTreeWidgetItem *node) {
   QStringList keys;
@@ -21,11 +20,11 @@ QStringList documentKeys(const CmdFields &doc) {
   return keys;
 }
 
-std::unique_ptr<frmSequenceEditor> OpenEditor(FakeEditorHost &host, const QString &path) {
+std::unique_ptr<frmSequenceEditor> OpenEditor(FakeEditorHost &host, const QString &path, bool &opened) {
   auto editor = std::make_unique<frmSequenceEditor>(host);
   editor->resize(900, 600);
   editor->show();
-  EXPECT_TRUE(editor->GetSequenceFile(path));
+  opened = editor->GetSequenceFile(path);
   return editor;
 }
 

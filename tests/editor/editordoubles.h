@@ -175,4 +175,4 @@ public:
 };
 
 // A shown editor window with a file opened in it.
-std::unique_ptr<frmSequenceEditor> OpenEditor(FakeEditorHost &host, const QString &path);
+std::unique_ptr<frmSequenceEditor> OpenEditor(FakeEditorHost &host, const QString &path, bool &opened);

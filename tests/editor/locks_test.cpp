@@ -21,7 +21,12 @@ using testsupport::Dialogs;
 
 class LocksTest : public ::testing::Test {
 protected:
-  std::unique_ptr<frmSequenceEditor> open(const QString &path) { return OpenEditor(host, path); }
+  std::unique_ptr<frmSequenceEditor> open(const QString &path) {
+    bool opened = false;
+    auto editor = OpenEditor(host, path, opened);
+    EXPECT_TRUE(opened);
+    return editor;
+  }
   // The fixture with its header's locks and password replaced.
   QString lockedFile(const QString &name, bool edit, bool run, const QString &password) {
     QString text = QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture("editor/tree.obs")));

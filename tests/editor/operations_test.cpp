@@ -65,7 +65,12 @@ QTreeWidgetItem *nodeByText(const frmSequenceEditor &editor, const QString &text
 
 class OperationsTest : public ::testing::Test {
 protected:
-  std::unique_ptr<frmSequenceEditor> open(const QString &path) { return OpenEditor(host, path); }
+  std::unique_ptr<frmSequenceEditor> open(const QString &path) {
+    bool opened = false;
+    auto editor = OpenEditor(host, path, opened);
+    EXPECT_TRUE(opened);
+    return editor;
+  }
   std::unique_ptr<frmSequenceEditor> openOps() { return open(testsupport::CopyFixture("editor/ops.obs")); }
   void select(frmSequenceEditor &editor, const QString &key) { editor.SelectNode(editor.Node(key)); }
   void expand(frmSequenceEditor &editor, const QString &key) { editor.Node(key)->setExpanded(true); }

@@ -104,7 +104,7 @@ TEST_F(ChainTest, RunLockAsksForThePassword) {
     TestEditor locked{cmds};
     locked.seq.Add("ASPIRATE");
     locked.seq.doc.FileInfo().RunLock = 1;
-    locked.seq.doc.FileInfo().Password = PasswordCodec::Hash("SECRET");
+    locked.seq.doc.FileInfo().Password = LockPassword::FromStored(PasswordCodec::Hash("SECRET"));
     TestChainHost lockHost;
     lockHost.editor = &locked;
     lockHost.answers = c.answers;
