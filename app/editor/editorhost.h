@@ -10,6 +10,7 @@
 
 class CmdFields;
 class ICmds;
+class QTreeWidget;
 class frmSequenceEditor;
 
 class IEditorHost {
@@ -46,4 +47,14 @@ public:
   virtual void EndTest(frmSequenceEditor &editor) = 0;
   // Shows the help topic of a command form.
   virtual void ShowHelp(qint32 helpContextId) = 0;
+
+  // The clipboard window's tree, rebuilt after every cut or copy; null while
+  // the host has none.
+  virtual QTreeWidget *ClipboardTree() { return nullptr; }
+  // Asks a new lock password (frmLockFile) and, on OK, writes it into the
+  // editor's Password.
+  virtual void AskLockPassword(frmSequenceEditor &editor) {}
+  // Asks the run-lock password of the editor's document (frmPassword with
+  // the run-lock text); true when the right one was given.
+  virtual bool AskRunPassword(frmSequenceEditor &editor) { return false; }
 };

@@ -8,6 +8,7 @@
 #include "editorhost.h"
 #include "editorlayout.h"
 #include "editorstrings.h"
+#include "editortree.h"
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
@@ -15,12 +16,16 @@
 #include "inihelper.h"
 #include "placement.h"
 #include "sequenceprogress.h"
+#include "treequiet.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -62,17 +67,11 @@ QString failLines(QString text) {
   return text;
 }
 
-// Program changes of the tree raise none of its events.
-class Quiet {
-public:
-  explicit Quiet(int &counter) : counter_(counter) { ++counter_; }
-  ~Quiet() { --counter_; }
-
-private:
-  int &counter_;
-};
-
 } // namespace
+
+// Kept in the operations file: the open editors, and the editor a drag came from.
+void registerOpenEditor(frmSequenceEditor *editor, bool open);
+frmSequenceEditor *dragSourceOf(const QMimeData *mime);
 
 // The separator between tree and command area: dragged with the left
 // button (it keeps the pointer until released), laid out on release.
@@ -105,31 +104,6 @@ private:
   std::function<void()> released_;
 };
 
-// The tree as the placement rules see it.
-class frmSequenceEditor::Tree final : public PlacementTree {
-public:
-  explicit Tree(const QHash<QString, QTreeWidgetItem *> &nodes) : nodes_(nodes) {}
-  bool HasNode(const QString &key) const override { return nodes_.contains(key); }
-  QString ParentKey(const QString &key) const override {
-    const auto *node = nodes_.value(key);
-    return node && node->parent() ? NodeKey(node->parent()) : QString();
-  }
-  QStringList ChildKeys(const QString &key) const override {
-    QStringList keys;
-    if (const auto *node = nodes_.value(key))
-      for (int i = 0; i < node->childCount(); ++i)
-        keys << NodeKey(node->child(i));
-    return keys;
-  }
-  bool Expanded(const QString &key) const override {
-    const auto *node = nodes_.value(key);
-    return node && node->isExpanded();
-  }
-
-private:
-  const QHash<QString, QTreeWidgetItem *> &nodes_;
-};
-
 frmSequenceEditor::frmSequenceEditor(IEditorHost &host, QWidget *parent)
     : QWidget(parent), host_(host), cmds_(host.OrbelleCmds()) {
   setObjectName(QStringLiteral("frmSequenceEditor"));
@@ -156,10 +130,12 @@ frmSequenceEditor::frmSequenceEditor(IEditorHost &host, QWidget *parent)
   dragBuffer_ = std::make_unique<CmdFields>();
   Timer1->setInterval(500);
   testMode_ = false;
+  registerOpenEditor(this, true);
   SizeControls();
 }
 
 frmSequenceEditor::~frmSequenceEditor() {
+  registerOpenEditor(this, false);
   // Frames belong to their plug-ins: hand back every frame still in the
   // pane (a Global Value is drawn over the frame before it) before the pane
   // goes.
@@ -194,6 +170,8 @@ void frmSequenceEditor::buildControls() {
   txtDescription->setGeometry(px(3240), px(60), px(4200), px(375));
   lblPipettor->setGeometry(px(7560), px(120), px(4000), px(255));
   connect(txtDescription, &QLineEdit::textEdited, this, &frmSequenceEditor::onDescriptionEdited);
+  for (int i = 0; i < 2; ++i)
+    connect(chkLock[i], &QCheckBox::clicked, this, [this, i] { chkLock_Click(i); });
 
   tvwList = new QTreeWidget(this);
   tvwList->setObjectName(QStringLiteral("tvwList"));
@@ -202,6 +180,7 @@ void frmSequenceEditor::buildControls() {
   tvwList->setUniformRowHeights(true);
   tvwList->installEventFilter(this);
   tvwList->viewport()->installEventFilter(this);
+  tvwList->viewport()->setAcceptDrops(true);
   connect(tvwList, &QTreeWidget::itemChanged, this, &frmSequenceEditor::onItemChanged);
   connect(tvwList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
     if (!quiet_ && !busy_)
@@ -413,23 +392,7 @@ QTreeWidgetItem *frmSequenceEditor::AddTreeNode(const QString &relativeKey, cons
   }
   const QString key = templateKey + u'.' + QString::number(oCmdFields->NextKey());
   QTreeWidgetItem *node = makeNode(key, nullptr, text);
-  {
-    Quiet quiet(quiet_);
-    QTreeWidgetItem *relNode = nodes_.value(relative);
-    if (rel == 0 || !relNode) {
-      tvwList->addTopLevelItem(node);
-    } else if (rel == placement::Child) {
-      relNode->addChild(node);
-    } else {
-      QTreeWidgetItem *parent = relNode->parent();
-      const int index = parent ? parent->indexOfChild(relNode) : tvwList->indexOfTopLevelItem(relNode);
-      const int at = rel == placement::Next ? index + 1 : index;
-      if (parent)
-        parent->insertChild(at, node);
-      else
-        tvwList->insertTopLevelItem(at, node);
-    }
-  }
+  placeNode(node, rel, rel == 0 ? nullptr : nodes_.value(relative));
   nodes_.insert(key, node);
   setNodeImage(node, imageKey);
 
@@ -465,6 +428,8 @@ QTreeWidgetItem *frmSequenceEditor::AddTreeNode(const QString &relativeKey, cons
 
 void frmSequenceEditor::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
   document.GlobalValueList.clear();
+  // Another tree (the clipboard's) only shows its document: this window's
+  // document, its module counts and its script flag, stay as they are.
   // This window's tree is indexed already; another tree (the clipboard's)
   // is indexed here from the roots it holds.
   QHash<QString, QTreeWidgetItem *> otherNodes;
@@ -475,18 +440,19 @@ void frmSequenceEditor::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
       otherNodes.insert(NodeKey(tree.topLevelItem(i)), tree.topLevelItem(i));
 
   std::optional<sequencefile::FileProgress> progress;
-  if (document.FileInfo().Filename != editorstrings::Load(426)) {
+  if (own && document.FileInfo().Filename != editorstrings::Load(426)) {
     progress.emplace(editorstrings::Load(442) + u' ' + document.FileInfo().Filename, editorstrings::Load(441));
     progress->SetMax(document.Count());
   }
   Quiet quiet(quiet_);
   tree.setUpdatesEnabled(false);
-  mbHasScriptCmd = false;
+  if (own)
+    mbHasScriptCmd = false;
   const auto templates = CmdTemplates();
   for (const auto &record : document) {
     const QString type = TemplateKeyOf(record->Key);
     const auto cmd = templates ? templates->Item(type) : nullptr;
-    if (cmd)
+    if (cmd && own)
       oCmdFields->FileInfo().ObjectModules()->Add(cmd->ModuleName());
     if (!cmd || !cmd->Root()) {
       QTreeWidgetItem *node = makeNode(record->Key, record.get(), record->Text);
@@ -507,7 +473,7 @@ void frmSequenceEditor::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
     document.UpdateGlobalValueLists(record->Key, false);
     if (record->Key.contains(kGlobalValue))
       document.GlobalValueList = document.GlobalValueList + u'|' + record->Key + u'|';
-    if (record->Key.contains(QLatin1String("SCRIPTFILEEXECUTE.")))
+    if (own && record->Key.contains(QLatin1String("SCRIPTFILEEXECUTE.")))
       mbHasScriptCmd = true;
     if (progress)
       progress->Add();
@@ -593,7 +559,7 @@ bool frmSequenceEditor::frameInPane() const {
 }
 
 void frmSequenceEditor::ClearCmd() {
-  const QString k = cmdTag_;
+  QString k = cmdTag_;
   if (k.isEmpty())
     return;
   const auto record = oCmdFields->Item(k);
@@ -604,13 +570,16 @@ void frmSequenceEditor::ClearCmd() {
   // command) has loaded the form since, and its values are not ours.
   const bool ownForm = shownForm_ && cmd && cmd->Form() == shownForm_ && frameInPane();
   const bool globalValueForm = shownForm_ && shownForm_->Title().toUpper() == QLatin1String("GLOBAL VALUE");
-  if (ownForm && !(globalValueForm && !k.contains(kGlobalValue)))
+  if (ownForm && k.contains(kGlobalValue))
+    k = storeGlobalValue(shownForm_.get(), k, true);
+  else if (ownForm && !globalValueForm)
     oCmdFields->SetFields(shownForm_.get(), k);
+  const auto stored = oCmdFields->Item(k);
   if (k.contains(QLatin1String("EXTERNALSUBROUTINE")) && wasChanged)
     LoadExternalFile();
-  if (record)
-    setNodeText(nodes_.value(k), *record);
-  if (record && record->Changed)
+  if (stored)
+    setNodeText(nodes_.value(k), *stored);
+  if (stored && stored->Changed)
     ValidateFields(false);
   if (shownForm_ && frameInPane()) {
     shownForm_->Frame()->hide();
@@ -852,14 +821,11 @@ bool frmSequenceEditor::GetSequenceFile(QString &sFilename, QString &sPath) {
   txtDescription->setText(info.Description);
   if (!info.LastRunDate.isEmpty())
     SetPanel(QStringLiteral("LastRun"), editorstrings::Load(416) + u' ' + info.LastRunDate);
+  // A run lock without an edit lock (written by other programs) still
+  // shows, and its box stays enabled so that it can be cleared.
   chkLock[0]->setChecked(info.EditLock != 0);
-  if (chkLock[0]->isChecked()) {
-    chkLock[1]->setEnabled(true);
-    chkLock[1]->setChecked(info.RunLock != 0);
-  } else {
-    chkLock[1]->setEnabled(false);
-    chkLock[1]->setChecked(false);
-  }
+  chkLock[1]->setChecked(info.RunLock != 0);
+  chkLock[1]->setEnabled(chkLock[0]->isChecked() || chkLock[1]->isChecked());
   if (chkLock[0]->isChecked() && !Password.IsEmpty()) {
     userValidated_ = false;
     if (host_.AskEditPassword(*this))
@@ -1034,7 +1000,44 @@ bool frmSequenceEditor::eventFilter(QObject *watched, QEvent *event) {
     if (!key->isAutoRepeat())
       onKeyUp(key->key(), key->modifiers());
   } else if (watched == tvwList->viewport()) {
-    if (event->type() == QEvent::MouseButtonPress)
+    if (event->type() == QEvent::MouseMove) {
+      const auto *mouse = static_cast<QMouseEvent *>(event);
+      if (mouse->buttons() == Qt::LeftButton && BeginDrag(tvwList->itemAt(mouse->position().toPoint())))
+        startDrag();
+    } else if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto *drag = static_cast<QDragMoveEvent *>(event);
+      frmSequenceEditor *source = dragSourceOf(drag->mimeData());
+      QTreeWidgetItem *over = tvwList->itemAt(drag->position().toPoint());
+      bool allowed = false;
+      if (source == this) {
+        tvwList_DragOver(over);
+        allowed = dragIcon_ == QLatin1String("DRAG");
+      } else if (source && over && userValidated_) {
+        QString relative = NodeKey(over);
+        const auto templates = CmdTemplates();
+        allowed = templates && InsertPosition(source->CurrentKey(), relative, *tree_, *templates) != placement::Refused;
+      }
+      if (source) {
+        if (allowed)
+          drag->acceptProposedAction();
+        else
+          drag->ignore();
+        return true;
+      }
+    } else if (event->type() == QEvent::Drop) {
+      auto *drop = static_cast<QDropEvent *>(event);
+      frmSequenceEditor *source = dragSourceOf(drop->mimeData());
+      if (source == this) {
+        tvwList_DragOver(tvwList->itemAt(drop->position().toPoint()));
+        tvwList_DragDrop();
+      } else if (source) {
+        DropFromEditor(*source, tvwList->itemAt(drop->position().toPoint()));
+      }
+      if (source) {
+        drop->acceptProposedAction();
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseButtonPress)
       onMousePress(static_cast<QMouseEvent *>(event)->position().toPoint());
     else if (event->type() == QEvent::MouseButtonRelease) {
       const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -1079,6 +1082,10 @@ void frmSequenceEditor::cmdButton_Click(int Index) {
     focusTree();
     break;
   case 8: {
+    // Running commands one by one is running the file: a run lock asks its
+    // password first.
+    if (!testMode_ && !RunUnlocked())
+      break;
     cmdButton(8)->setEnabled(false);
     picCmd->setEnabled(false);
     tvwFocus->setFocus();
@@ -1102,7 +1109,17 @@ void frmSequenceEditor::cmdButton_Click(int Index) {
   }
 }
 
-void frmSequenceEditor::TestCmd() { host_.TestCommand(*this, cmdTag_); }
+void frmSequenceEditor::TestCmd() {
+  if (RunUnlocked())
+    host_.TestCommand(*this, cmdTag_);
+}
+
+bool frmSequenceEditor::RunUnlocked() {
+  const ::FileInfo &info = oCmdFields->FileInfo();
+  if (info.RunLock == 0 || info.Password.IsEmpty())
+    return true;
+  return host_.AskRunPassword(*this);
+}
 
 void frmSequenceEditor::SetEditMode(bool bTestMode) {
   oCmdFields->SetFields(shownForm_.get(), cmdTag_);
@@ -1207,6 +1224,7 @@ bool frmSequenceEditor::SaveFile(bool bLoadDialogue) {
     QString key = cmdTag_;
     DrawCmd(key, true);
   }
+  QApplication::setOverrideCursor(Qt::BusyCursor);
   ::FileInfo &info = oCmdFields->FileInfo();
   const QString newName = editorstrings::Load(426);
   bool result = false;
@@ -1214,8 +1232,10 @@ bool frmSequenceEditor::SaveFile(bool bLoadDialogue) {
     QString name = info.Filename;
     QString path = info.Path;
     if (name.toUpper() == newName.toUpper() || bLoadDialogue) {
-      if (info.GetFileName(name, path, ::FileInfo::ShowSave).isEmpty())
+      if (info.GetFileName(name, path, ::FileInfo::ShowSave).isEmpty()) {
+        QApplication::restoreOverrideCursor();
         return false;
+      }
     }
     if (name.toUpper() != newName.toUpper() && !name.isEmpty()) {
       const QString target = path.isEmpty() ? name : path + u'/' + name;
@@ -1223,20 +1243,127 @@ bool frmSequenceEditor::SaveFile(bool bLoadDialogue) {
       if ((other || !userValidated_) && oCmdFields->CheckEditLock(target)) {
         MsgBox(editorstrings::Load(431), msgbox::OKOnly | msgbox::Exclamation, editorstrings::Load(4));
       } else {
+        // What the document was saved as, to go back to when the write fails.
+        const QString oldName = info.Filename;
+        const QString oldPath = info.Path;
+        const qint16 oldEditLock = info.EditLock;
+        const qint16 oldRunLock = info.RunLock;
+        const LockPassword oldPassword = info.Password;
+        const bool readOnlyCopy = !userValidated_;
+        if (readOnlyCopy) {
+          // A document opened read-only is saved under a new name as an
+          // unlocked copy.
+          info.RunLock = 0;
+          info.EditLock = 0;
+          info.Password.Clear();
+        }
         info.Filename = name;
         info.Path = path;
         if (oCmdFields->SaveFile(CmdTemplates().get())) {
+          if (readOnlyCopy) {
+            busy_ = true;
+            applyLockBoxes(false, false);
+            chkLock[0]->setEnabled(true);
+            chkLock[1]->setEnabled(false);
+            txtDescription->setEnabled(true);
+            txtDescription->setReadOnly(false);
+            txtDescription->setBackgroundRole(QPalette::Base);
+            lblTitle->setEnabled(true);
+            picTitles->setEnabled(true);
+            busy_ = false;
+          }
           oCmdFields->Changed = false;
           SetPanel(QStringLiteral("Status"), QString());
           result = true;
           setWindowTitle(info.Filename);
           host_.BuildMRU(info.Path, info.Filename);
+        } else {
+          // Nothing was written: the document keeps its name, its locks and
+          // its changes, and the user learns why.
+          info.Filename = oldName;
+          info.Path = oldPath;
+          info.EditLock = oldEditLock;
+          info.RunLock = oldRunLock;
+          info.Password = oldPassword;
+          oCmdFields->Changed = true;
+          const QString reason = oCmdFields->LastError().isEmpty()
+                                     ? QStringLiteral("The file \"%1\" could not be written.").arg(target)
+                                     : oCmdFields->LastError();
+          QApplication::restoreOverrideCursor();
+          MsgBox(reason, msgbox::OKOnly | msgbox::Exclamation, editorstrings::Load(9));
+          QApplication::setOverrideCursor(Qt::BusyCursor);
         }
       }
     }
   }
   lblPipettor->clear();
+  QApplication::restoreOverrideCursor();
   return result;
+}
+
+// ---- locks ----------------------------------------------------------------------------
+
+void frmSequenceEditor::applyLockBoxes(bool edit, bool run) {
+  chkLock[0]->setChecked(edit);
+  chkLock[1]->setChecked(run);
+}
+
+void frmSequenceEditor::chkLock_Click(int Index) {
+  if (busy_)
+    return;
+  if (Index == 0) {
+    SetLock(0, 1);
+    if (chkLock[0]->isChecked()) {
+      chkLock[1]->setEnabled(true);
+    } else {
+      const bool runWasSet = chkLock[1]->isChecked();
+      chkLock[1]->setChecked(false);
+      chkLock[1]->setEnabled(false);
+      if (runWasSet)
+        SetLock(1, 0);
+    }
+    return;
+  }
+  // A run lock without an edit lock is cleared only by its owner.
+  if (!chkLock[1]->isChecked() && !chkLock[0]->isChecked() && oCmdFields->FileInfo().RunLock != 0 &&
+      !Password.IsEmpty() && !host_.AskRunPassword(*this)) {
+    busy_ = true;
+    chkLock[1]->setChecked(true);
+    busy_ = false;
+    return;
+  }
+  SetLock(1, 0);
+  if (!chkLock[0]->isChecked() && !chkLock[1]->isChecked())
+    chkLock[1]->setEnabled(false);
+}
+
+void frmSequenceEditor::SetLock(int thisIndex, int otherIndex) {
+  ::FileInfo &info = oCmdFields->FileInfo();
+  const LockPassword oldPassword = info.Password;
+  const qint16 oldEdit = info.EditLock;
+  const qint16 oldRun = info.RunLock;
+  busy_ = true;
+  if (chkLock[thisIndex]->isChecked() && Password.IsEmpty())
+    chkLock[thisIndex]->setChecked(AskLockPassword() == 1);
+  if (!chkLock[0]->isChecked() && !chkLock[1]->isChecked())
+    Password.Clear();
+  if (Password.IsEmpty()) {
+    chkLock[thisIndex]->setChecked(false);
+    chkLock[otherIndex]->setChecked(false);
+  }
+  busy_ = false;
+  info.Password = Password;
+  info.EditLock = chkLock[0]->isChecked() ? 1 : 0;
+  info.RunLock = chkLock[1]->isChecked() ? 1 : 0;
+  // A lock set or lifted is a change that must reach the file.
+  if (!(info.Password == oldPassword) || info.EditLock != oldEdit || info.RunLock != oldRun)
+    oCmdFields->Changed = true;
+  ShowChangedStatus();
+}
+
+int frmSequenceEditor::AskLockPassword() {
+  host_.AskLockPassword(*this);
+  return Password.IsEmpty() ? 0 : 1;
 }
 
 // ---- layout ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "passwordcodec.h"
 #include "hostinterfaces.h"
+#include "passwordcodec.h"
 
 #include <QHash>
 #include <QIcon>
@@ -37,6 +38,9 @@ class QStatusBar;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace sequencefile {
+class FileProgress;
+}
 
 class frmSequenceEditor final : public QWidget, public ISequenceEditorHost, public IHostWindow {
   Q_OBJECT
@@ -96,9 +100,47 @@ public:
   // Tells the user, once, about records the reader could not keep.
   void ShowReaderWarnings(const QStringList &warnings);
 
+  // ---- cut, copy, paste, delete ------------------------------------------
+  // Cut of the current command with everything below it (into the drag
+  // buffer while a drag is under way, else into the command clipboard).
+  void EditCut();
+  // Copy of the current command with everything below it into the command
+  // clipboard; the document does not change.
+  void EditCopy();
+  // Adds a copy of the buffer's commands at oNode (the current node when
+  // null) under new keys; true when something was pasted.
+  bool EditPaste(CmdFields &oClipboard, QTreeWidgetItem *oNode = nullptr);
+  // Removes a command (the selected one when sDeleteNode is empty) with
+  // everything below it; roots are only emptied.
+  void DeleteNode(const QString &sDeleteNode = QString(), bool bDeleteChildrenOnly = false,
+                  bool bSkipExternalCheck = false);
+
+  // ---- drag and drop inside the tree --------------------------------------
+  // The drag start rule at the node under the pointer; true when a drag of
+  // the current node begins.
+  bool BeginDrag(QTreeWidgetItem *over);
+  // The drop rule over a node (null: over no node); sets the drag icon.
+  void tvwList_DragOver(QTreeWidgetItem *target);
+  // The drop: moves the dragged command to the drop node. Always ends the
+  // drag.
+  void tvwList_DragDrop();
+  // Ends the drag state wherever the drag ended.
+  void EndDrag();
+  bool Dragging() const { return dragging_; }
+  QString DragIcon() const { return dragIcon_; }
+  CmdFields &DragBuffer() { return *dragBuffer_; }
+  // A drop of another editor's dragged command: a copy of it is pasted here;
+  // the other document does not change.
+  bool DropFromEditor(frmSequenceEditor &source, QTreeWidgetItem *target);
+
+  // ---- locks ---------------------------------------------------------------
+  void chkLock_Click(int Index);
+  // True when the document has no run lock, or its password was given.
+  bool RunUnlocked();
+
   // ISequenceEditorHost
   void TestCmd() override;
-  void LoadExternalFile() override {}
+  void LoadExternalFile() override;
   std::shared_ptr<::CmdTemplates> CmdTemplates() override;
   // IHostWindow (Changed Let stores and redraws the shown command)
   bool Changed() const override;
@@ -179,6 +221,32 @@ private:
   bool frameInPane() const;
   void focusTree();
 
+  // Cut, copy and paste.
+  bool CopyToClipboard(CmdFields &buffer, bool showInClipboardWindow);
+  void CopyChildren(CmdFields &buffer, const QString &parentKey,
+                    const QHash<QString, QList<std::shared_ptr<Fields>>> &children);
+  QString ChildOnPath(const QString &ancestorKey, const QString &key) const;
+  void placeNode(QTreeWidgetItem *node, qint32 rel, QTreeWidgetItem *relNode);
+  void removeNode(const QString &key);
+  void storeShownCommand();
+  bool prepareDrop(const QString &draggedKey, const QString &targetKey);
+  void copyCurrentForDrag();
+  QHash<QString, QList<std::shared_ptr<Fields>>> childrenIndex() const;
+  void startDrag();
+  // Locks and saving.
+  void SetLock(int thisIndex, int otherIndex);
+  int AskLockPassword();
+  void applyLockBoxes(bool edit, bool run);
+  // External procedure files.
+  void ImportExternalCommands(CmdFields &oSrcCmdFields, QHash<QString, QString> &colKeyMap, const QString &sParentKey,
+                              sequencefile::FileProgress &progress);
+  // Global values and calls.
+  QString storeGlobalValue(ICmdForm *form, const QString &key, bool rewriteReferences);
+  QString RenameGlobalValue(const QString &sKey, bool rewriteReferences, const QStringList &keysBefore);
+  void RenameGlobalValueReferences(const QString &sOldKey, const QString &sNewKey);
+  void RefreshBranchTargets();
+  void rebuildGlobalValueList();
+
   IEditorHost &host_;
   std::shared_ptr<ICmds> cmds_;
   std::unique_ptr<CmdFields> dragBuffer_;
@@ -199,6 +267,9 @@ private:
   bool busy_ = false;
   bool userValidated_ = false;
   bool collapsing_ = false;
+  bool dragging_ = false;
+  QString dragIcon_;
+  QTreeWidgetItem *dropTarget_ = nullptr;
   int quiet_ = 0; // tree changes made by the program raise no events
 };
 

@@ -21,24 +21,10 @@ namespace {
 
 using testsupport::Dialogs;
 
-QStringList childKeys(const QTreeWidgetItem *node) {
-  QStringList keys;
-  for (int i = 0; node && i < node->childCount(); ++i)
-    keys << frmSequenceEditor::NodeKey(node->child(i));
-  return keys;
-}
-
 QStringList topKeys(const QTreeWidget &tree) {
   QStringList keys;
   for (int i = 0; i < tree.topLevelItemCount(); ++i)
     keys << frmSequenceEditor::NodeKey(tree.topLevelItem(i));
-  return keys;
-}
-
-QStringList documentKeys(const CmdFields &doc) {
-  QStringList keys;
-  for (const auto &record : doc)
-    keys << record->Key;
   return keys;
 }
 

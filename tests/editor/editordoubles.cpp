@@ -1,5 +1,131 @@
 #include "editordoubles.h"
 
+#include "editor/frmsequenceeditor.h"
+#include "editor/lockdialogs.h"
+
+#include <QPushButton>
+#include <QTreeWidgetItem>
+
+QStringList childKeys(const QTreeWidgetItem *node) {
+  QStringList keys;
+  for (int i = 0; node && i < node->childCount(); ++i)
+    keys << frmSequenceEditor::NodeKey(node->child(i));
+  return keys;
+}
+
+QStringList documentKeys(const CmdFields &doc) {
+  QStringList keys;
+  for (const auto &record : doc)
+    keys << record->Key;
+  return keys;
+}
+
+std::unique_ptr<frmSequenceEditor> OpenEditor(FakeEditorHost &host, const QString &path, bool &opened) {
+  auto editor = std::make_unique<frmSequenceEditor>(host);
+  editor->resize(900, 600);
+  editor->show();
+  opened = editor->GetSequenceFile(path);
+  return editor;
+}
+
+void AddExtraFields(CmdFields &doc, const QString &sKey) {
+  const auto record = doc.Item(sKey);
+  if (!record)
+    return;
+  auto add = [&](const QString &key, const QVariant &value) {
+    if (!record->Item(key))
+      record->Add(value, key);
+  };
+  if (sKey.contains("GLOBALVALUEASSIGN.")) {
+    add("txtParent", record->ParentKey);
+    add("chkUpdateGlobalValueBefore", false);
+    add("chkUpdateGlobalValueAfter", false);
+    for (const char *name : {"cboGlobalValue", "cboIfWhen", "cboIfValue", "txtValueCalculate"})
+      add(name, QString());
+  }
+  if (sKey.contains("GLOBALVALUEEXPORT.")) {
+    add("cboGlobalValue", QString());
+    add("txtOutput", QString());
+  }
+  if (sKey.contains("EXTERNALSUBROUTINE.") || sKey.contains("BRANCHTO.")) {
+    add("txtPath", QString());
+    add("txtFilename", QString());
+  }
+  if (sKey.contains("EXTERNALSUBROUTINE.")) {
+    add("lblFileDate", QString());
+    add("lblFileTime", QString());
+    add("lblFileSize", QString());
+  }
+  if (sKey.contains("BRANCHTO."))
+    add("cboList", QString());
+}
+
+GlobalValueTestForm::GlobalValueTestForm() : frame_(std::make_unique<QWidget>()) {
+  frame_->resize(320, 240);
+  txtName = new QLineEdit(frame_.get());
+  txtName->setObjectName("txtName");
+}
+
+void GlobalValueTestForm::AddFields(CmdFields &doc, const QString &sKey) {
+  if (const auto record = doc.Item(sKey)) {
+    if (!record->Item("txtName"))
+      record->Add(QString(), "txtName");
+    if (record->Text.isEmpty())
+      record->Text = Title();
+  }
+}
+
+void GlobalValueTestForm::GetFields(CmdFields &doc, const QString &sKey) {
+  if (const auto record = doc.Item(sKey))
+    txtName->setText(record->Value("txtName").toString());
+}
+
+void GlobalValueTestForm::SetFields(CmdFields &doc, const QString &sKey) {
+  const auto record = doc.Item(sKey);
+  if (!record)
+    return;
+  const QString name = txtName->text().trimmed();
+  record->SetValue("txtName", name);
+  record->Text = Title() + " " + name;
+  const QString newKey = "GLOBALVALUE." + name;
+  if (name.isEmpty() || newKey == sKey)
+    return;
+  doc.GlobalValueList = listtext::AppendKey(listtext::RemoveKey(doc.GlobalValueList, sKey), newKey);
+  const auto copy = doc.AddFields(this, record->ParentKey, newKey, sKey);
+  CmdFields::Copy(*record, *copy);
+  copy->Selected = record->Selected;
+  copy->Valid = record->Valid;
+}
+
+void FakeEditorHost::AskLockPassword(frmSequenceEditor &editor) {
+  ++lockQuestions;
+  frmLockFile dialog;
+  while (!lockEntries.isEmpty()) {
+    const auto [password, confirm] = lockEntries.takeFirst();
+    dialog.txtPassword->setText(password);
+    dialog.txtConfirmPassword->setText(confirm);
+    dialog.cmdButton[0]->click();
+    if (dialog.Given()) {
+      editor.Password.Set(dialog.Password());
+      return;
+    }
+  }
+  dialog.cmdButton[1]->click();
+}
+
+bool FakeEditorHost::AskRunPassword(frmSequenceEditor &editor) {
+  ++runQuestions;
+  frmPassword dialog(editor.oCmdFields->FileInfo().Password, 1);
+  while (!runEntries.isEmpty()) {
+    dialog.txtPassword->setText(runEntries.takeFirst());
+    dialog.cmdButton[0]->click();
+    if (dialog.UserValidated())
+      return true;
+  }
+  dialog.cmdButton[1]->click();
+  return dialog.UserValidated();
+}
+
 EditorTestForm::EditorTestForm(QString title, bool registers, int width, int height)
     : title_(std::move(title)), registers_(registers), frame_(std::make_unique<QWidget>()) {
   frame_->resize(width, height);
@@ -25,6 +151,7 @@ void EditorTestForm::AddFields(CmdFields &doc, const QString &sKey) {
     record->Add(QVariant::fromValue<qint16>(0), "VALIDATE:Register2");
     record->Add(false, "VALIDATE:Register2Locked");
   }
+  AddExtraFields(doc, sKey);
   if (record->Text.isEmpty())
     record->Text = title_;
 }
@@ -61,8 +188,9 @@ bool EditorTestForm::ValidateFields(Fields &fields, bool bAutoCorrect) {
   return fields.Valid;
 }
 
-EditorTestCmd::EditorTestCmd(QString key, Shape shape, bool registers)
-    : key_(std::move(key)), shape_(shape), form_(std::make_shared<EditorTestForm>(key_, registers)) {}
+EditorTestCmd::EditorTestCmd(QString key, Shape shape, bool registers, std::shared_ptr<ICmdForm> form)
+    : key_(std::move(key)), shape_(shape),
+      form_(form ? std::move(form) : std::make_shared<EditorTestForm>(key_, registers)) {}
 
 EditorTestCmds::EditorTestCmds() : templates_(std::make_shared<::CmdTemplates>()) {
   using Shape = EditorTestCmd::Shape;
@@ -87,6 +215,13 @@ EditorTestCmds::EditorTestCmds() : templates_(std::make_shared<::CmdTemplates>()
   };
   for (const Row &row : rows)
     templates_->Add(std::make_shared<EditorTestCmd>(row.key, row.shape, row.registers));
+  templates_->Add(std::make_shared<EditorTestCmd>("GLOBALVALUE", Shape{false, false, 0, 1, false}, false,
+                                                  std::make_shared<GlobalValueTestForm>()));
+  templates_->Add(std::make_shared<EditorTestCmd>("GLOBALVALUEEXPORT", Shape{false, false, 3, 1, true}, false));
+}
+
+GlobalValueTestForm &EditorTestCmds::globalValueForm() const {
+  return dynamic_cast<GlobalValueTestForm &>(*templates_->Item("GLOBALVALUE")->Form());
 }
 
 EditorTestForm &EditorTestCmds::form(const QString &key) const {

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QStringList>
+#include <QTreeWidget>
 #include <QWidget>
 #include <memory>
 
@@ -46,6 +47,36 @@ private:
   std::unique_ptr<QWidget> frame_;
 };
 
+// Fields that a command's records carry beyond txtVolume, made by AddFields
+// with their defaults; the form never touches them (the editor rewrites
+// them). Global Value Assigns also get "txtParent", the key of their
+// command, as the real form does.
+void AddExtraFields(CmdFields &doc, const QString &sKey);
+
+// The Global Value form as the editor meets it: the record carries the
+// value's name in "txtName"; storing a new name adds a copy of the record
+// under "GLOBALVALUE." & the name right after the old one and leaves the old
+// record for the editor to remove.
+class GlobalValueTestForm final : public ICmdForm {
+public:
+  GlobalValueTestForm();
+  void AddFields(CmdFields &doc, const QString &sKey) override;
+  void GetFields(CmdFields &doc, const QString &sKey) override;
+  void SetFields(CmdFields &doc, const QString &sKey) override;
+  bool ValidateFields(Fields &fields, bool) override {
+    fields.Valid = true;
+    return true;
+  }
+  QString Title() const override { return QStringLiteral("Global Value"); }
+  QWidget *Frame() override { return frame_.get(); }
+  void setParent(QObject *) override {}
+
+  QLineEdit *txtName = nullptr;
+
+private:
+  std::unique_ptr<QWidget> frame_;
+};
+
 class EditorTestCmd final : public ICmd {
 public:
   struct Shape {
@@ -56,10 +87,10 @@ public:
     bool globalValues = false;
     bool canTest = false;
   };
-  EditorTestCmd(QString key, Shape shape, bool registers);
+  EditorTestCmd(QString key, Shape shape, bool registers, std::shared_ptr<ICmdForm> form = nullptr);
   QString Key() const override { return key_; }
   std::shared_ptr<ICmdForm> Form() override { return form_; }
-  EditorTestForm &form() { return *form_; }
+  EditorTestForm &form() { return dynamic_cast<EditorTestForm &>(*form_); }
   bool Root() const override { return shape_.root; }
   bool Children() const override { return shape_.children; }
   qint16 ChildType() const override { return shape_.childType; }
@@ -71,7 +102,7 @@ public:
 private:
   QString key_;
   Shape shape_;
-  std::shared_ptr<EditorTestForm> form_;
+  std::shared_ptr<ICmdForm> form_;
 };
 
 class EditorTestCmds final : public ICmds {
@@ -81,10 +112,18 @@ public:
   QString Caption() const override { return QStringLiteral("Pellion"); }
   QString ID() const override { return QStringLiteral("Pellion"); }
   EditorTestForm &form(const QString &key) const;
+  GlobalValueTestForm &globalValueForm() const;
 
 private:
   std::shared_ptr<::CmdTemplates> templates_;
 };
+
+class frmSequenceEditor;
+class QTreeWidgetItem;
+
+// Keys of a node's children, and of a document's records, in order.
+QStringList childKeys(const QTreeWidgetItem *node);
+QStringList documentKeys(const CmdFields &doc);
 
 class FakeEditorHost final : public IEditorHost {
 public:
@@ -107,12 +146,25 @@ public:
     ++passwordQuestions;
     return passwordAccepted;
   }
+  QTreeWidget *ClipboardTree() override { return &clipboardTree; }
+  // Answers frmLockFile with the next scripted pair of entries, pressing OK
+  // (and Cancel after a mismatch, which leaves the dialog open); with
+  // nothing queued the dialog is cancelled.
+  void AskLockPassword(frmSequenceEditor &editor) override;
+  // Answers frmPassword (run lock) with the next scripted entries, one OK
+  // each, then Cancel.
+  bool AskRunPassword(frmSequenceEditor &editor) override;
   void TestCommand(frmSequenceEditor &, const QString &key) override { tests << key; }
   void EndTest(frmSequenceEditor &) override { tests << "end"; }
   void ShowHelp(qint32) override {}
 
   EditorTestForm &form(const QString &key) const { return cmds->form(key); }
 
+  QTreeWidget clipboardTree;
+  QList<QPair<QString, QString>> lockEntries;
+  QStringList runEntries;
+  int lockQuestions = 0;
+  int runQuestions = 0;
   std::shared_ptr<EditorTestCmds> cmds;
   CmdFields clipboard;
   frmSequenceEditor *toolboxParent = nullptr;
@@ -121,3 +173,6 @@ public:
   int passwordQuestions = 0;
   bool passwordAccepted = false;
 };
+
+// A shown editor window with a file opened in it.
+std::unique_ptr<frmSequenceEditor> OpenEditor(FakeEditorHost &host, const QString &path, bool &opened);

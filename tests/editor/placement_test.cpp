@@ -150,8 +150,8 @@ TEST(PlacementHelpers, PopupOffersWhatMayBeAddedThere) {
   EXPECT_TRUE(external.visible.isEmpty());
   EXPECT_TRUE(external.none);
   const auto other = FilterPopupCommands("MOVE.4", *cmds.CmdTemplates());
-  EXPECT_EQ(other.visible,
-            QStringList({"REPEATLOOP", "BRANCHTO", "SHELL", "NOTE", "GLOBALVALUEASSIGN", "ASPIRATE", "MOVE"}));
+  EXPECT_EQ(other.visible, QStringList({"REPEATLOOP", "BRANCHTO", "SHELL", "NOTE", "GLOBALVALUEASSIGN", "ASPIRATE",
+                                        "MOVE", "GLOBALVALUE", "GLOBALVALUEEXPORT"}));
 }
 
 } // namespace
