@@ -358,3 +358,48 @@ TEST_F(InstrumentTest, SetChangesTheLiveState) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstrumentTest, AReservoirFillsOnlyWhileItsPumpRunsForward) {
+  InstrumentSettings settings;
+  QString error;
+  ASSERT_TRUE(pellionsim::ApplySetting(settings, "reservoir", "CLOSED", &error));
+  ASSERT_TRUE(pellionsim::ApplySetting(settings, "reservoir_fill_reads", "3", &error));
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "STATUS RESERVOIR"), "RESERVOIR=CLOSED") << "a stopped pump fills nothing";
+  instrument.Execute("SET_DIR PUMP_3 REVERSE");
+  instrument.Execute("START PUMP_3");
+  EXPECT_EQ(One(instrument, "STATUS RESERVOIR"), "RESERVOIR=CLOSED") << "nor does a reversed one";
+  instrument.Execute("STOP PUMP_3");
+  instrument.Execute("SET_DIR PUMP_3 FORWARD");
+  instrument.Execute("START PUMP_3");
+  QStringList readings;
+  for (int i = 0; i < 3; ++i)
+    readings << One(instrument, "STATUS RESERVOIR");
+  EXPECT_EQ(readings, QStringList({"RESERVOIR=CLOSED", "RESERVOIR=CLOSED", "RESERVOIR=CLOSED"}));
+  EXPECT_TRUE(instrument.Execute("STATUS ALL").contains("RESERVOIR=OPEN")) << "STATUS ALL reads it too";
+  instrument.Execute("STOP PUMP_3");
+  EXPECT_EQ(One(instrument, "STATUS RESERVOIR"), "RESERVOIR=OPEN") << "full stays full";
+}
+
+TEST_F(InstrumentTest, AWashStationOverflowsWhileFilledAndNotEmptied) {
+  InstrumentSettings settings;
+  QString error;
+  ASSERT_TRUE(pellionsim::ApplySetting(settings, "wash_overflow", "yes", &error));
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "STATUS WASH_STATION"), "WASH_STATION=OPEN");
+  instrument.Execute("SET_DIR PUMP_2 FORWARD");
+  instrument.Execute("START PUMP_2");
+  EXPECT_EQ(One(instrument, "STATUS WASH_STATION"), "WASH_STATION=CLOSED");
+  instrument.Execute("SET_DIR PUMP_1 REVERSE");
+  instrument.Execute("START PUMP_1");
+  EXPECT_EQ(One(instrument, "STATUS WASH_STATION"), "WASH_STATION=OPEN") << "emptied as it fills";
+  instrument.Execute("STOP PUMP_1");
+  EXPECT_EQ(One(instrument, "STATUS WASH_STATION"), "WASH_STATION=CLOSED");
+  instrument.Execute("STOP PUMP_2");
+  EXPECT_EQ(One(instrument, "STATUS WASH_STATION"), "WASH_STATION=OPEN");
+  EXPECT_FALSE(pellionsim::ApplySetting(settings, "wash_overflow", "maybe", &error));
+}
+
+} // namespace

@@ -161,9 +161,9 @@ QStringList Instrument::Status(const QStringList &args) {
   if (what == QLatin1String("PUMPS"))
     return {QStringLiteral("PUMPS=") + state_.pumps};
   if (what == QLatin1String("WASH_STATION"))
-    return {QStringLiteral("WASH_STATION=") + state_.washStation};
+    return {QStringLiteral("WASH_STATION=") + WashStationReading()};
   if (what == QLatin1String("RESERVOIR"))
-    return {QStringLiteral("RESERVOIR=") + state_.reservoir};
+    return {QStringLiteral("RESERVOIR=") + ReservoirReading()};
   if (what == QLatin1String("RFID"))
     return {QStringLiteral("RFID=") + state_.rfid};
   if (what == QLatin1String("96_384")) {
@@ -187,6 +187,24 @@ QStringList Instrument::Status(const QStringList &args) {
   return {kSyntaxError};
 }
 
+QString Instrument::ReservoirReading() {
+  if (state_.reservoirFillReads <= 0)
+    return state_.reservoir;
+  const Pump fill = pumps_.value(state_.reservoirPump);
+  if (fill.running && fill.forward && reservoirReads_ <= state_.reservoirFillReads)
+    ++reservoirReads_;
+  return reservoirReads_ > state_.reservoirFillReads ? state_.reservoirFull : state_.reservoir;
+}
+
+QString Instrument::WashStationReading() const {
+  if (!state_.washOverflow)
+    return state_.washStation;
+  const Pump fill = pumps_.value(state_.washFillPump);
+  const Pump empty = pumps_.value(state_.washEmptyPump);
+  const bool emptying = empty.running && !empty.forward;
+  return fill.running && fill.forward && !emptying ? QStringLiteral("CLOSED") : state_.washStation;
+}
+
 QStringList Instrument::AllStatus() {
   QStringList lines{QStringLiteral("MODE=") + state_.mode,
                     MotionWord(),
@@ -199,8 +217,8 @@ QStringList Instrument::AllStatus() {
                     QStringLiteral("PUMPS=") + state_.pumps};
   for (auto it = pumps_.cbegin(); it != pumps_.cend(); ++it)
     lines.append(QStringLiteral("PUMP_%1=%2").arg(it.key()).arg(it->running ? "CRUISING" : "STOPPED"));
-  lines.append(QStringLiteral("WASH_STATION=") + state_.washStation);
-  lines.append(QStringLiteral("RESERVOIR=") + state_.reservoir);
+  lines.append(QStringLiteral("WASH_STATION=") + WashStationReading());
+  lines.append(QStringLiteral("RESERVOIR=") + ReservoirReading());
   lines.append(QStringLiteral("RFID=") + state_.rfid);
   return lines;
 }

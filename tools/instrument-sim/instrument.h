@@ -68,6 +68,10 @@ private:
   QStringList Calibration(const QStringList &words, const QStringList &upper);
   QStringList Resume();
   QStringList AllStatus();
+  // The reservoir and wash-station sensors, with the filling reservoir and
+  // the overflowing wash station of the scenario.
+  QString ReservoirReading();
+  QString WashStationReading() const;
 
   void Queue(Motion motion);
   void Settle();
@@ -92,6 +96,7 @@ private:
   qint64 doorOpenUntil_ = -1;
   qint64 shieldOpenUntil_ = -1;
   QMap<int, Pump> pumps_;
+  int reservoirReads_ = 0; // reservoir readings while the fill pump ran forward
   QMap<QString, QString> savedCalibration_;
 };
 

@@ -312,6 +312,8 @@ bool ApplySetting(InstrumentSettings &s, const QString &name, const QString &val
     text = &s.washStation;
   else if (n == QLatin1String("reservoir"))
     text = &s.reservoir;
+  else if (n == QLatin1String("reservoir_full"))
+    text = &s.reservoirFull;
   else if (n == QLatin1String("rfid"))
     text = &s.rfid;
   else if (n == QLatin1String("rfid_model"))
@@ -340,6 +342,13 @@ bool ApplySetting(InstrumentSettings &s, const QString &name, const QString &val
     s.rfidRecord = value;
     return true;
   }
+  if (n == QLatin1String("wash_overflow")) {
+    const auto on = ParseSwitch(value);
+    if (!on)
+      return Fail(error, QStringLiteral("wash_overflow takes yes or no, not '%1'").arg(value));
+    s.washOverflow = *on;
+    return true;
+  }
   if (n == QLatin1String("rfid_fast_read")) {
     const auto on = ParseSwitch(value);
     if (!on)
@@ -359,6 +368,14 @@ bool ApplySetting(InstrumentSettings &s, const QString &name, const QString &val
     number = &s.maxSends, minimum = 1;
   else if (n == QLatin1String("pump_count"))
     number = &s.pumpCount;
+  else if (n == QLatin1String("reservoir_fill_reads"))
+    number = &s.reservoirFillReads;
+  else if (n == QLatin1String("reservoir_pump"))
+    number = &s.reservoirPump;
+  else if (n == QLatin1String("wash_fill_pump"))
+    number = &s.washFillPump;
+  else if (n == QLatin1String("wash_empty_pump"))
+    number = &s.washEmptyPump;
   if (number) {
     const auto v = ParseMilliseconds(value);
     if (!v || *v < minimum)

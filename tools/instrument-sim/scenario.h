@@ -41,6 +41,17 @@ struct InstrumentSettings {
   std::optional<QString> moduleSD;
   QString washStation = QStringLiteral("OPEN");
   QString reservoir = QStringLiteral("OPEN");
+  // A reservoir that fills: while pump reservoirPump runs forward each
+  // reservoir reading counts, and after reservoirFillReads of them the
+  // reservoir reads reservoirFull (0 keeps the fixed word).
+  int reservoirFillReads = 0;
+  int reservoirPump = 3;
+  QString reservoirFull = QStringLiteral("OPEN");
+  // A wash station that overflows: while pump washFillPump runs forward and
+  // pump washEmptyPump is not running in reverse, it reads CLOSED.
+  bool washOverflow = false;
+  int washFillPump = 2;
+  int washEmptyPump = 1;
   QString rfid = QStringLiteral("ON");
   QString rfidModel = QStringLiteral("H96");
   bool rfidFastRead = true;

@@ -1,0 +1,120 @@
+// Home, Speed Control, Delay and Pump Control entries run through the run
+// engine against pellion-sim, as a user's run would send them.
+
+#include "runtesthelpers.h"
+
+#include "componentfactory.h"
+#include "icmd.h"
+#include "icmdform.h"
+
+#include <QElapsedTimer>
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class UtilityRun : public RunTest {
+protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    ini = testsupport::CopyFixture(QStringLiteral("utilityruns/Pellion.ini"), QStringLiteral("Pellion.ini"));
+    Set(QStringLiteral("Modules"), QStringLiteral("ModuleVersionNumber"), pellion::DriverVersion());
+  }
+
+  // The command's template from its real plug-in module, added to the driver.
+  std::shared_ptr<ICmd> Template(const QString &module) {
+    auto cmd = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(module + QStringLiteral(".Connect")));
+    if (cmd)
+      driver->CmdTemplates()->Add(cmd);
+    return cmd;
+  }
+
+  // A new command of `cmd` in the document, with `values` set, and its run-list entry.
+  std::shared_ptr<Fields> AddRunEntry(const std::shared_ptr<ICmd> &cmd, const QString &key,
+                                      const QList<std::pair<QString, QVariant>> &values) {
+    auto record = doc.Add(cmd->Form().get(), QStringLiteral("MAINSEQUENCE.1"), key);
+    record->Selected = true;
+    for (const auto &[name, value] : values)
+      record->SetValue(name, value);
+    bool reset = false;
+    return cmd->Form()->AddToList(driver.get(), doc, *list, key, reset);
+  }
+
+  // What the simulator's state file says after the run.
+  QString SimState(const QString &section, const QString &key) {
+    return IniHelper().ReadValue(section, key, sim.StatePath(), QStringLiteral("<missing>"));
+  }
+
+  CmdFields doc;
+};
+
+TEST_F(UtilityRun, HomeThenSpeedControl) {
+  Start();
+  const auto home = Template(QStringLiteral("OBPHome"));
+  const auto speed = Template(QStringLiteral("OBPSpeedControl"));
+  ASSERT_TRUE(home && speed);
+  AddMainSequence();
+  AddRunEntry(home, QStringLiteral("Home.2"), {});
+  AddRunEntry(speed, QStringLiteral("SPEEDCONTROL.3"),
+              {{QStringLiteral("chkSyringe"), true}, {QStringLiteral("hsbSyringe"), 50}});
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  const QStringList lines = WithoutPolls(ReceivedAfterInit());
+  EXPECT_EQ(lines.mid(0, 5), QStringList({"MOVE Y 1500", "HOME Y", "HOME ALL", "MOVE S 255", "SET_SPEED S 500"}));
+  ExpectEachAfterAPoll({"MOVE Y 1500", "HOME ALL", "MOVE S 255", "SET_SPEED S 500"});
+  EXPECT_EQ(SimState(QStringLiteral("Positions"), QStringLiteral("S")), "255");
+}
+
+TEST_F(UtilityRun, DelayWaitsAndPumpControlFillsTheReservoir) {
+  Start(QStringLiteral("set reservoir CLOSED\nset reservoir_fill_reads 3\n"));
+  const auto delay = Template(QStringLiteral("OBPDelay"));
+  const auto pump = Template(QStringLiteral("OBPPumpControl"));
+  ASSERT_TRUE(delay && pump);
+  AddMainSequence();
+  AddRunEntry(
+      delay, QStringLiteral("DELAY.2"),
+      {{QStringLiteral("optDelay"), true}, {QStringLiteral("txtSeconds"), 1.0}, {QStringLiteral("chkAlarm"), false}});
+  AddRunEntry(pump, QStringLiteral("PUMPCONTROL.3"),
+              {{QStringLiteral("cboPump"), QStringLiteral("Reservoir fill")},
+               {QStringLiteral("hsbSpeed"), QVariant::fromValue(qint16(2))}});
+
+  QElapsedTimer clock;
+  clock.start();
+  form->StartRun();
+  EXPECT_GE(clock.elapsed(), 1000) << "the delay waited its second";
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  const QStringList lines = WithoutPolls(ReceivedAfterInit());
+  EXPECT_EQ(lines.mid(0, 12),
+            QStringList({"SET_SPEED PUMP_3 2", "SET_DIR PUMP_3 FORWARD", "START PUMP_3", "STATUS RESERVOIR",
+                         "STATUS RESERVOIR", "STATUS RESERVOIR", "STATUS RESERVOIR", "STOP PUMP_3",
+                         "SET_DIR PUMP_3 REVERSE", "START PUMP_3", "STATUS ALL", "STOP PUMP_3"}))
+      << "the delay sends nothing";
+  EXPECT_FALSE(SimState(QStringLiteral("Pumps"), QStringLiteral("RUNNING")).contains(u'3')) << "pump 3 ends stopped";
+}
+
+TEST_F(UtilityRun, TheFillStopsAtThePumpsTimeLimit) {
+  Set(QStringLiteral("PumpControl"), QStringLiteral("Item3"), QStringLiteral("\"Reservoir fill\",NCFILL,3,1"));
+  Start(QStringLiteral("set reservoir CLOSED\nset reservoir_fill_reads 1000\n"));
+  const auto pump = Template(QStringLiteral("OBPPumpControl"));
+  ASSERT_TRUE(pump);
+  AddMainSequence();
+  AddRunEntry(pump, QStringLiteral("PUMPCONTROL.2"), {{QStringLiteral("cboPump"), QStringLiteral("Reservoir fill")}});
+
+  QElapsedTimer clock;
+  clock.start();
+  form->StartRun();
+  const qint64 elapsed = clock.elapsed();
+  EXPECT_GE(elapsed, 1000);
+  EXPECT_LT(elapsed, 8000);
+  const QStringList lines = WithoutPolls(ReceivedAfterInit());
+  EXPECT_GT(lines.count(QStringLiteral("STATUS RESERVOIR")), 1);
+  EXPECT_TRUE(lines.contains(QStringLiteral("SET_DIR PUMP_3 REVERSE")));
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+}
+
+} // namespace
