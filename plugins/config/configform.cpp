@@ -1,6 +1,8 @@
 #include "configform.h"
 
 #include "calibrationcheck.h"
+#include "calibrationtext.h"
+#include "calibrationupload.h"
 #include "configrules.h"
 #include "conversions.h"
 #include "dialogs.h"
@@ -351,7 +353,57 @@ void frmConfig::SaveChanges() {
   SetHostChanged(false);
 }
 
-void frmConfig::UploadCalibration() {}
+void frmConfig::UploadCalibration() {
+  const QString uploading = QStringLiteral("Uploading Data to Pellion");
+  SetStatus(uploading);
+  records_.ZCalibration = ReadZCalibration(records_, QString());
+  records_.Device = ReadDeviceRecord(records_, QString(), QString());
+  records_.Cage = ReadCageRecord(records_, QString(), QString());
+  LoadAxisRecords(records_, QString(), QString());
+  records_.Head = calibration::ReadHeadKeepingAxes(records_, QString());
+  records_.Tip = ReadTipRecord(records_, QString(), QString());
+  records_.Nest = ReadNestRecord(records_, QString(), QString(), QString());
+
+  // The jogged position goes back into Pellion.ini before anything is sent;
+  // with no position listed there is nothing to save.
+  if (const QVariant item = cboPosn_->currentData(); item.isValid()) {
+    const PositionRecord stored = ReadStagePosition(records_, item.toString(), QString(), QString());
+    calibration::StepBoxes boxes;
+    boxes.X = LeadingValue(txtXCurrentStep_->text());
+    boxes.Y = LeadingValue(txtYCurrentStep_->text());
+    boxes.SDX = LeadingValue(txtSDXCurrentStep_->text());
+    boxes.SDY = LeadingValue(txtSDYCurrentStep_->text());
+    boxes.Channels = txtChannelCount_->text();
+    WriteStagePosition(records_, calibration::AdjustedPosition(stored, records_.Cage.Kind, boxes));
+  }
+
+  const QString text =
+      calibration::BuildCalibrationText(records_, [this](const QString &status) { SetStatus(status); });
+
+  QStringList lines;
+  const int count = records_.Ini.Split(lines, QStringLiteral("\r\n"), text);
+  bool completed = true;
+  for (int i = 0; i < count; ++i) {
+    const QString &line = lines.at(i);
+    if (line.isEmpty())
+      continue; // the piece after the last line break
+    const auto link = Link();
+    if (!link || link->Abort()) {
+      completed = false;
+      continue;
+    }
+    QString reply;
+    if (!SendMachineCommand(line, reply)) {
+      completed = false;
+      break;
+    }
+  }
+
+  // An upload that did not reach the instrument's save stays pending, so
+  // that the next Save or OK tries again.
+  positionsChanged_ = !completed;
+  SetStatus(completed ? QString() : QStringLiteral("Upload to Pellion not completed"));
+}
 
 void frmConfig::ButtonClick(int index) {
   // Stop is dispatched inside the wait of the button it interrupts: the
