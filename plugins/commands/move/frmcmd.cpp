@@ -192,7 +192,6 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
       ByWellClick();
   });
   on(wellTable, &QTableWidget::cellClicked, [this](int r, int c) { WellGridClick(r, c); });
-  HideWellSelection();
 }
 
 QComboBox *frmCmd::Combo(const char *name) const { return Control<QComboBox>(QString::fromLatin1(name)); }
@@ -210,6 +209,7 @@ qint32 frmCmd::ComboItemData(const char *name) const {
 FormLoadResult frmCmd::Prepare() {
   if (const auto excluded = IsKVXExcluded())
     kvxExcluded_ = *excluded;
+  HideWellSelection();
   return FormLoadResult::Ok();
 }
 

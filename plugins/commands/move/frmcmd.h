@@ -60,6 +60,7 @@ private:
   void HideWellSelection();
   // The well list.
   void BuildWellSequence();
+  void RebuildIncrementalSequence();
   void ShowWellSequence(int row, int column, bool &added);
   void ParseWellName();
   void LayoutWellGrid();

@@ -481,6 +481,13 @@ void frmCmd::RefreshWellGrid() {
 
 // Handlers ----------------------------------------------------------------------
 
+// After a list change: the pattern's wells again, but never over wells
+// picked one by one in the grid.
+void frmCmd::RebuildIncrementalSequence() {
+  if (ByIncrementEnabled() && IsChecked("optByIncrement"))
+    BuildWellSequence();
+}
+
 void frmCmd::PositionClick() {
   if (loading_)
     return;
@@ -495,8 +502,7 @@ void frmCmd::PositionClick() {
   FillWellRangeLists();
   FillSequencePatternList();
   EnableMoveControls(false);
-  if (ByIncrementEnabled())
-    BuildWellSequence();
+  RebuildIncrementalSequence();
   MarkModified();
 }
 
@@ -514,8 +520,7 @@ void frmCmd::VesselTypeClick() {
   FillWellRangeLists();
   FillSequencePatternList();
   EnableMoveControls(false);
-  if (ByIncrementEnabled())
-    BuildWellSequence();
+  RebuildIncrementalSequence();
   MarkModified();
 }
 
@@ -528,8 +533,7 @@ void frmCmd::PipetteModuleClick() {
   FillWellRangeLists();
   FillSequencePatternList();
   EnableMoveControls(false);
-  if (ByIncrementEnabled())
-    BuildWellSequence();
+  RebuildIncrementalSequence();
   MarkModified();
 }
 
@@ -541,8 +545,7 @@ void frmCmd::HeadTypeClick() {
   FillWellRangeLists();
   FillSequencePatternList();
   EnableMoveControls(false);
-  if (ByIncrementEnabled())
-    BuildWellSequence();
+  RebuildIncrementalSequence();
   if (!ByIncrementEnabled() && !ByWellEnabled())
     wellSequence_ = QStringLiteral("A1,");
   MarkModified();
@@ -591,7 +594,10 @@ void frmCmd::RangeClick() {
 void frmCmd::PatternClick() {
   if (loading_)
     return;
-  BuildWellSequence();
+  // Only a user can pick a pattern in by-well mode (the list is greyed):
+  // a refill by code leaves the picked wells alone.
+  if (IsChecked("optByIncrement"))
+    BuildWellSequence();
   MarkModified();
 }
 
