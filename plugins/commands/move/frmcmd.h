@@ -61,6 +61,7 @@ private:
   // The well list.
   void BuildWellSequence();
   void RebuildIncrementalSequence();
+  void RefillRangesAndPatterns();
   void ShowWellSequence(int row, int column, bool &added);
   void ParseWellName();
   void LayoutWellGrid();

@@ -488,6 +488,15 @@ void frmCmd::RebuildIncrementalSequence() {
     BuildWellSequence();
 }
 
+// What every change of position, labware or module ends with.
+void frmCmd::RefillRangesAndPatterns() {
+  FillWellRangeLists();
+  FillSequencePatternList();
+  EnableMoveControls(false);
+  RebuildIncrementalSequence();
+  MarkModified();
+}
+
 void frmCmd::PositionClick() {
   if (loading_)
     return;
@@ -499,11 +508,7 @@ void frmCmd::PositionClick() {
     return;
   FillVesselTypeList();
   RefreshWellGrid();
-  FillWellRangeLists();
-  FillSequencePatternList();
-  EnableMoveControls(false);
-  RebuildIncrementalSequence();
-  MarkModified();
+  RefillRangesAndPatterns();
 }
 
 void frmCmd::VesselTypeClick() {
@@ -517,11 +522,7 @@ void frmCmd::VesselTypeClick() {
     return;
   RefreshWellGrid();
   FillChannelList();
-  FillWellRangeLists();
-  FillSequencePatternList();
-  EnableMoveControls(false);
-  RebuildIncrementalSequence();
-  MarkModified();
+  RefillRangesAndPatterns();
 }
 
 void frmCmd::PipetteModuleClick() {
@@ -530,11 +531,7 @@ void frmCmd::PipetteModuleClick() {
   moduleText_ = ComboText("cboPipetteModule");
   FillChannelList();
   RefreshWellGrid();
-  FillWellRangeLists();
-  FillSequencePatternList();
-  EnableMoveControls(false);
-  RebuildIncrementalSequence();
-  MarkModified();
+  RefillRangesAndPatterns();
 }
 
 void frmCmd::HeadTypeClick() {
