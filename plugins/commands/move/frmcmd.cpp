@@ -7,13 +7,18 @@
 #include "instrumentlists.h"
 #include "listhelpers.h"
 #include "move.h"
+#include "movepage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -58,6 +63,33 @@ QComboBox *DropDownList(QWidget *parent, const char *name) {
 }
 
 } // namespace
+
+// The picture of a pattern: its walk over three by three wells.
+QIcon PatternIcon(const QString &key) {
+  static QHash<QString, QIcon> drawn;
+  if (const auto found = drawn.constFind(key); found != drawn.cend())
+    return *found;
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::white);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const bool top = key.startsWith(u'T'), left = key.mid(1, 1) == u"L";
+  const QStringList wells =
+      WalkPattern(key, top ? 1 : 3, top ? 3 : 1, 1, left ? 1 : 3, left ? 3 : 1, 1).split(u',', Qt::SkipEmptyParts);
+  QPolygonF path;
+  for (const QString &well : wells)
+    if (const auto at = ParseWellName(well))
+      path << QPointF(3 + 5 * at->Column, 3 + 5 * at->Row);
+  painter.setPen(QPen(Qt::darkBlue, 1.2));
+  painter.drawPolyline(path);
+  if (!path.isEmpty()) {
+    painter.setBrush(Qt::red);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(path.first(), 2, 2);
+  }
+  painter.end();
+  return drawn[key] = QIcon(pixmap);
+}
 
 frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
   setHelpContextID(9003);
@@ -127,15 +159,39 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
   grid->setColumnStretch(3, 1);
   byIncrement->setChecked(true);
 
-  // Every edit of the page marks the shown command changed.
+  riserBox->setTristate(true);
+  // Nothing reads a typed text back: the list is made by the pattern or the grid.
+  sequence->setReadOnly(true);
+  wellTable->horizontalHeader()->hide();
+  wellTable->verticalHeader()->hide();
+  wellTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  wellTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  wellTable->setRowCount(1);
+  wellTable->setColumnCount(1);
+
+  const auto on = [frame](auto *sender, auto signal, auto handler) {
+    QObject::connect(sender, signal, frame, handler);
+  };
+  on(Combo("cboPosition"), &QComboBox::currentIndexChanged, [this] { PositionClick(); });
+  on(Combo("cboVesselType"), &QComboBox::currentIndexChanged, [this] { VesselTypeClick(); });
+  on(Combo("cboPipetteModule"), &QComboBox::currentIndexChanged, [this] { PipetteModuleClick(); });
+  on(Combo("cboHeadType"), &QComboBox::currentIndexChanged, [this] { HeadTypeClick(); });
+  on(Combo("cboStageRiser"), &QComboBox::currentIndexChanged, [this] { StageRiserClick(); });
   for (const char *name :
-       {"cboPosition", "cboVesselType", "cboStageRiser", "cboPipetteModule", "cboHeadType", "cboRowStart", "cboRowEnd",
-        "cboRowIncrement", "cboColumnStart", "cboColumnEnd", "cboColumnIncrement"})
-    QObject::connect(Combo(name), &QComboBox::currentIndexChanged, frame, [this] { MarkModified(); });
-  QObject::connect(pattern, &QComboBox::currentIndexChanged, frame, [this] { MarkModified(); });
-  QObject::connect(riserBox, &QCheckBox::toggled, frame, [this] { MarkModified(); });
-  QObject::connect(byIncrement, &QRadioButton::toggled, frame, [this] { MarkModified(); });
-  QObject::connect(byWell, &QRadioButton::toggled, frame, [this] { MarkModified(); });
+       {"cboRowStart", "cboRowEnd", "cboRowIncrement", "cboColumnStart", "cboColumnEnd", "cboColumnIncrement"})
+    on(Combo(name), &QComboBox::currentIndexChanged, [this] { RangeClick(); });
+  on(pattern, &QComboBox::currentIndexChanged, [this] { PatternClick(); });
+  on(riserBox, &QCheckBox::toggled, [this] { StageRiserBoxClick(); });
+  // An option's click is its becoming selected.
+  on(byIncrement, &QRadioButton::toggled, [this](bool checked) {
+    if (checked)
+      ByIncrementClick();
+  });
+  on(byWell, &QRadioButton::toggled, [this](bool checked) {
+    if (checked)
+      ByWellClick();
+  });
+  on(wellTable, &QTableWidget::cellClicked, [this](int r, int c) { WellGridClick(r, c); });
 }
 
 QComboBox *frmCmd::Combo(const char *name) const { return Control<QComboBox>(QString::fromLatin1(name)); }
@@ -153,10 +209,9 @@ qint32 frmCmd::ComboItemData(const char *name) const {
 FormLoadResult frmCmd::Prepare() {
   if (const auto excluded = IsKVXExcluded())
     kvxExcluded_ = *excluded;
+  HideWellSelection();
   return FormLoadResult::Ok();
 }
-
-void frmCmd::LoadDefaultValues() { LoadCurrentRecords(records_); }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);

@@ -15,7 +15,12 @@
 
 class QComboBox;
 
+class QIcon;
+
 namespace move {
+
+// The picture of pattern `key`, drawn in code.
+QIcon PatternIcon(const QString &key);
 
 class frmCmd final : public CmdFormBase {
 public:
@@ -26,6 +31,14 @@ public:
                                     const QString &sKey, bool &bResetHidden) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
   void setTestMode(bool testMode) override { testMode_ = testMode; }
+  void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
+
+  // True while the page fills its own lists.
+  bool Loading() const { return loading_; }
+  // The page's comma-terminated well list.
+  QString WellSequence() const { return wellSequence_; }
 
   // The installed-module exclusion flag taken when the form loaded.
   bool KVXExcluded() const { return kvxExcluded_; }
@@ -36,6 +49,42 @@ protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 
 private:
+  // Filling the lists.
+  void FillPositionList();
+  void FillVesselTypeList();
+  void FillChannelList();
+  void FillWellRangeLists();
+  void FillSequencePatternList();
+  void EnableMoveControls(bool disable);
+  void EnableStageRiserList();
+  void HideWellSelection();
+  // The well list.
+  void BuildWellSequence();
+  void RebuildIncrementalSequence();
+  void RefillRangesAndPatterns();
+  void ShowWellSequence(int row, int column, bool &added);
+  void ParseWellName();
+  void LayoutWellGrid();
+  void RefreshWellGrid();
+  // The handlers of the page's controls.
+  void PositionClick();
+  void VesselTypeClick();
+  void PipetteModuleClick();
+  void HeadTypeClick();
+  void StageRiserBoxClick();
+  void StageRiserClick();
+  void ByIncrementClick();
+  void ByWellClick();
+  void RangeClick();
+  void PatternClick();
+  void WellGridClick(int row, int column);
+  // Selects the entry of `name` equal to `text` without regard to case (the
+  // first when none is); the list's handler runs.
+  void SelectText(const char *name, const QString &text);
+  bool ByWellEnabled() const;
+  bool ByIncrementEnabled() const;
+  bool IsChecked(const char *name) const;
+
   // The tree text of a command: "Move to" and its position.
   void GetSummaryText(Fields &record) const;
   QComboBox *Combo(const char *name) const;
@@ -45,6 +94,7 @@ private:
   CurrentRecords records_;
   bool kvxExcluded_ = true;
   bool testMode_ = false;
+  bool loading_ = false;
   // What the lists showed when the fields were last taken from the page.
   qint32 positionNumber_ = 0;
   qint32 vesselNumber_ = 0;

@@ -1,0 +1,280 @@
+// The Move page offscreen: its lists, defaults, grid and field transfer.
+#include "cmdfields.h"
+#include "fields.h"
+#include "imagecombo.h"
+#include "inihelper.h"
+#include "move/frmcmd.h"
+#include "testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+QString IniFile() { return QDir(testsupport::DataDir()).filePath(QStringLiteral("Pellion.ini")); }
+
+void WriteInstrument(const std::map<std::pair<QString, QString>, QString> &changes = {}) {
+  testsupport::CopyFixture(QStringLiteral("move/pellion.ini"), QStringLiteral("Pellion.ini"));
+  IniHelper::ClearCache();
+  IniHelper ini;
+  for (const auto &[where, value] : changes)
+    ini.WriteValue(where.first, where.second, IniFile(), value);
+  IniHelper::ClearCache();
+}
+
+// The serial-dilute module with its 8 channel head installed: heads of 1, 8
+// and 12 channels, so wells can be picked one by one.
+const std::map<std::pair<QString, QString>, QString> kSerialDilute = {{{"CageType", "Installed"}, "2"},
+                                                                      {{"HeadType", "Installed"}, "2"}};
+
+// The serial-dilute module with a one-channel head installed.
+const std::map<std::pair<QString, QString>, QString> kOneChannel = {
+    {{"CageType", "Installed"}, "2"},
+    {{"HeadType", "Installed"}, "4"},
+    {{"HeadType", "Item4"}, "\"1 Channel Head\",SERIALDILUTE,1,300,10,1,4.5,0,0,0,0,0,300,0,0,0,NONE,0,\"\",0,0"}};
+
+class MovePage : public ::testing::Test {
+protected:
+  void Open(const std::map<std::pair<QString, QString>, QString> &changes = {}) {
+    WriteInstrument(changes);
+    form = std::make_unique<move::frmCmd>();
+    form->Load();
+  }
+  template <class T = QComboBox> T *W(const char *name) { return form->Frame()->findChild<T *>(name); }
+  QStringList Entries(const char *name) {
+    QStringList texts;
+    for (int i = 0; i < W(name)->count(); ++i)
+      texts << W(name)->itemText(i);
+    return texts;
+  }
+  void Pick(const char *name, const QString &text) {
+    QComboBox *list = W(name);
+    const int index = list->findText(text);
+    ASSERT_GE(index, 0) << name << " " << text.toStdString();
+    list->setCurrentIndex(index);
+  }
+  std::shared_ptr<Fields> NewMove(CmdFields &doc, const QString &key = "MOVE.1") {
+    auto record = doc.Add(form.get(), "MAINSEQUENCE.1", key);
+    form->GetFields(doc, key);
+    return record;
+  }
+  std::unique_ptr<move::frmCmd> form;
+};
+
+TEST_F(MovePage, ANewMoveWithoutStoredDefaults) {
+  Open();
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Value("cboPosition").toString(), "Stage 1");
+  EXPECT_EQ(record->Value("chkStageRiser"), QVariant(false));
+  EXPECT_FALSE(W("cboStageRiser")->isEnabled());
+  EXPECT_EQ(W("cboStageRiser")->currentText(), "Riser 10");
+  EXPECT_EQ(record->Value("cboVesselType").toString(), "96 Plate");
+  EXPECT_EQ(record->Value("cboPipetteModule").toString(), "96 Module");
+  EXPECT_EQ(record->Value("cboHeadType").toString(), "96 channels");
+  EXPECT_TRUE(W<QRadioButton>("optByIncrement")->isChecked());
+  EXPECT_EQ(Entries("cboIncrSequence"), QStringList({"Start top left"}));
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "A1,");
+  EXPECT_TRUE(W<QLineEdit>("txtSequence")->isReadOnly());
+  EXPECT_FALSE(record->Changed);
+  // The positions offered: no tip rack or chute filter without the exclusion flag.
+  EXPECT_EQ(Entries("cboPosition"),
+            QStringList({"Stage 1", "Stage 2", "Reservoir", "Tip Rack", "Tip Chute", "Deck Access"}));
+  EXPECT_EQ(Entries("cboVesselType"),
+            QStringList({"96 Plate", "384 Plate", "1536 Plate", "Reservoir", "Tall Plate", "Deep Plate"}));
+}
+
+TEST_F(MovePage, PositionFiltersAndLabwareByPositionType) {
+  Open({{{"Position_1", "Item2"}, "STAGE2,\"Stage 2\",BARCODE,1,1"},
+        {{"Position_1", "Item3"}, "R,\"Low\",pipette,1,1"},
+        {{"Position_1", "Item6"}, "R,Short"},
+        {{"Modules", "KVXExcluded"}, "0"}});
+  CmdFields doc;
+  NewMove(doc);
+  // BARCODE, lower case and an item without a type are never offered.
+  EXPECT_EQ(Entries("cboPosition"), QStringList({"Stage 1", "Tip Rack", "Tip Chute"}));
+  Pick("cboPosition", "Tip Rack");
+  EXPECT_EQ(Entries("cboVesselType"), QStringList({"Tip Rack 300"}));
+  Pick("cboPosition", "Tip Chute");
+  EXPECT_EQ(Entries("cboVesselType"), QStringList());
+  EXPECT_FALSE(W("cboVesselType")->isEnabled());
+}
+
+TEST_F(MovePage, AGapEndsThePositionListAndTheExclusionFlagHidesTipPositions) {
+  Open({{{"Position_1", "Item3"}, ""}, {{"Modules", "KVXExcluded"}, "1"}});
+  EXPECT_TRUE(form->KVXExcluded());
+  CmdFields doc;
+  NewMove(doc);
+  EXPECT_EQ(Entries("cboPosition"), QStringList({"Stage 1", "Stage 2"}));
+  EXPECT_TRUE(W<QRadioButton>("optByWell")->isHidden());
+  EXPECT_TRUE(W<QTableWidget>("flxWellSelect")->isHidden());
+}
+
+TEST_F(MovePage, DefaultsAreSavedAndComeBack) {
+  Open();
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  W<QCheckBox>("chkStageRiser")->setChecked(true);
+  EXPECT_TRUE(W("cboStageRiser")->isEnabled());
+  EXPECT_TRUE(record->Changed);
+  form->SetFields(doc, "MOVE.1");
+  form->SaveDefaultValues(doc, "MOVE.1");
+  IniHelper::ClearCache();
+  QFile file(IniFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(file.readAll());
+  const qsizetype at = text.indexOf("[Settings_Move]");
+  ASSERT_GE(at, 0);
+  QStringList keys;
+  for (const QString &line : text.mid(at).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts).mid(1, 15))
+    keys << line;
+  EXPECT_EQ(keys, QStringList({"Position=Stage 1", "UseStageRiser=1", "StageRiserType=Riser 10", "VesselType=96 Plate",
+                               "PipetteModule=96 Module", "HeadType=96 channels", "ByIncrement=True",
+                               "IncrementDirection=1", "RowStart=A", "RowEnd=A", "RowIncrement=1", "ColumnStart=1",
+                               "ColumnEnd=1", "ColumnIncrement=1", "ByWell=False"}));
+
+  // A stored module other than the installed one has no effect.
+  IniHelper().WriteValue("Settings_Move", "PipetteModule", IniFile(), "SD Module");
+  IniHelper().WriteValue("Settings_Move", "Position", IniFile(), "stage 2");
+  IniHelper::ClearCache();
+  const auto next = NewMove(doc, "MOVE.2");
+  EXPECT_EQ(next->Value("chkStageRiser"), QVariant(true));
+  EXPECT_TRUE(W("cboStageRiser")->isEnabled());
+  EXPECT_EQ(next->Value("cboPipetteModule").toString(), "96 Module");
+  EXPECT_EQ(next->Value("cboPosition").toString(), "Stage 2") << "found without regard to case";
+}
+
+TEST_F(MovePage, FieldTransfer) {
+  Open();
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  Pick("cboPosition", "Reservoir");
+  Pick("cboVesselType", "Reservoir");
+  form->SetFields(doc, "MOVE.1");
+  EXPECT_EQ(record->Value("VALIDATE:Register10").toInt(), 4);
+  EXPECT_EQ(record->Value("VALIDATE:Register10Locked"), QVariant(true));
+  for (int n : {8, 9, 11, 12, 13})
+    EXPECT_EQ(record->Value(QStringLiteral("VALIDATE:Register%1Locked").arg(n)), QVariant(false)) << n;
+  EXPECT_EQ(record->Value("VALIDATE:Register7").toInt(), 3);
+  EXPECT_EQ(record->Value("CurrentIndex").toInt(), 0);
+
+  // Another command shown, then this one again: every field is kept.
+  std::map<QString, QVariant> saved;
+  for (const auto &field : *record)
+    saved[field->Key] = field->Value;
+  NewMove(doc, "MOVE.2");
+  record->SetValue("cboVesselType", "reservoir");
+  record->SetValue("VALIDATE:Register4", QVariant::fromValue(qint32(0)));
+  record->Changed = true;
+  form->GetFields(doc, "MOVE.1");
+  EXPECT_FALSE(record->Changed);
+  EXPECT_EQ(record->Value("VALIDATE:Register4").toInt(), 4);
+  EXPECT_EQ(W("cboVesselType")->currentText(), "Reservoir");
+  form->SetFields(doc, "MOVE.1");
+  for (const auto &field : *record)
+    EXPECT_EQ(field->Value.toString(), saved[field->Key].toString()) << qPrintable(field->Key);
+}
+
+TEST_F(MovePage, PatternsAndRangesDrivenByThePage) {
+  Open(kSerialDilute);
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  EXPECT_EQ(Entries("cboHeadType"), QStringList({"1 channel", "8 channels", "12 channels"}));
+  EXPECT_EQ(W("cboHeadType")->currentText(), "8 channels");
+  EXPECT_EQ(Entries("cboIncrSequence"), QStringList({"Start left move right", "Start right move left"}));
+  Pick("cboHeadType", "1 channel");
+  EXPECT_EQ(W("cboIncrSequence")->count(), 16);
+  EXPECT_EQ(Entries("cboRowStart").size(), 8);
+  EXPECT_EQ(W("cboRowEnd")->currentText(), "H");
+  W("cboIncrSequence")->setCurrentIndex(1); // TLROW
+  Pick("cboRowEnd", "B");
+  Pick("cboColumnEnd", "2");
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "A1,A2,B1,B2,");
+  form->SetFields(doc, "MOVE.1");
+  EXPECT_EQ(record->Value("SequenceList").toString(), "A1,A2,B1,B2,");
+  EXPECT_EQ(record->Value("cboIncrSequence").toInt(), 2);
+  // Item 2 stays item 2 on an eight-channel head: "Start right move left".
+  Pick("cboHeadType", "8 channels");
+  EXPECT_EQ(W("cboIncrSequence")->currentText(), "Start right move left");
+  EXPECT_FALSE(W<QRadioButton>("optByWell")->isEnabled());
+  // Picking the head already chosen changes nothing.
+  record->Changed = false;
+  W("cboHeadType")->setCurrentIndex(W("cboHeadType")->currentIndex());
+  emit W("cboHeadType")->currentIndexChanged(W("cboHeadType")->currentIndex());
+  EXPECT_FALSE(record->Changed);
+}
+
+TEST_F(MovePage, WellGrid) {
+  Open(kOneChannel);
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  EXPECT_EQ(W("cboHeadType")->currentText(), "1 channel");
+  ASSERT_TRUE(W<QRadioButton>("optByWell")->isEnabled());
+  auto *grid = W<QTableWidget>("flxWellSelect");
+  // In incremental mode a click does nothing.
+  record->Changed = false;
+  const QString before = W<QLineEdit>("txtSequence")->text();
+  emit grid->cellClicked(2, 3);
+  EXPECT_FALSE(record->Changed);
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), before);
+
+  W<QRadioButton>("optByWell")->setChecked(true);
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "");
+  EXPECT_EQ(grid->rowCount(), 9);
+  Pick("cboVesselType", "1536 Plate");
+  EXPECT_TRUE(W<QRadioButton>("optByWell")->isChecked());
+  EXPECT_FALSE(form->Loading());
+  EXPECT_EQ(W("cboVesselType")->currentText(), "1536 Plate");
+  EXPECT_EQ(grid->rowCount(), 33);
+  EXPECT_EQ(grid->columnCount(), 49);
+  EXPECT_EQ(grid->item(32, 0)->text(), "AF");
+  EXPECT_EQ(grid->item(0, 48)->text(), "48");
+  record->Changed = false;
+  const QRect cell = grid->visualRect(grid->model()->index(2, 3));
+  grid->show();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(grid->item(2, 3)->text(), "x");
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "B3,");
+  EXPECT_TRUE(record->Changed);
+  emit grid->cellClicked(28, 12);
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "B3,AB12,");
+  emit grid->cellClicked(2, 3);
+  EXPECT_EQ(grid->item(2, 3)->text(), "");
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "AB12,");
+  // A new labware clears the marks; the text stays.
+  Pick("cboVesselType", "384 Plate");
+  EXPECT_EQ(grid->rowCount(), 17);
+  EXPECT_EQ(grid->item(2, 3)->text(), "");
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "AB12,");
+
+  // The marks of a stored list, in by-well mode.
+  Pick("cboVesselType", "1536 Plate");
+  form->SetFields(doc, "MOVE.1");
+  record->SetValue("SequenceList", "A1,B3,AB12,");
+  form->GetFields(doc, "MOVE.1");
+  int marks = 0;
+  for (int r = 0; r < grid->rowCount(); ++r)
+    for (int c = 0; c < grid->columnCount(); ++c)
+      marks += grid->item(r, c) && grid->item(r, c)->text() == "x";
+  EXPECT_EQ(marks, 3);
+  EXPECT_EQ(grid->item(1, 1)->text(), "x");
+  EXPECT_EQ(grid->item(2, 3)->text(), "x");
+  EXPECT_EQ(grid->item(28, 12)->text(), "x");
+}
+
+} // namespace
