@@ -54,7 +54,7 @@ std::optional<QString> AskHidden(const QString &prompt, const QString &title) {
 
 // Asks for the password of a locked file until the right one is typed or
 // the user cancels. Passwords are upper-case text.
-bool AskLockPassword(const QString &prompt, const std::function<bool(const QString &)> &tryPassword) {
+bool AskTypedLockPassword(const QString &prompt, const std::function<bool(const QString &)> &tryPassword) {
   const QString title = shell::Caption(4, QStringLiteral("File Locked"));
   for (;;) {
     const std::optional<QString> typed = AskHidden(prompt, title);
@@ -137,7 +137,7 @@ public:
     const QString prompt = shell::Caption(
         202, QStringLiteral("This file has an active edit lock. If you wish to edit it then you must provide the "
                             "correct password. Select Cancel if you want to view the file in Read Only mode."));
-    return AskLockPassword(prompt,
+    return AskTypedLockPassword(prompt,
                            [&editor](const QString &typed) { return editor.Password.Verify(typed); });
   }
   void TestCommand(frmSequenceEditor &editor, const QString &key) override {
@@ -272,7 +272,7 @@ public:
         203, QStringLiteral("This file has an active run lock. If you wish to run it then you must provide the "
                             "correct password. Select Cancel to abort the run."));
     main_.UserValidated =
-        AskLockPassword(prompt, [&parent](const QString &typed) { return parent.TryPassword(typed); });
+        AskTypedLockPassword(prompt, [&parent](const QString &typed) { return parent.TryPassword(typed); });
   }
   IRunHost *OpenRunHost() override { return wiring_.OpenRunWindow() ? &runHost_ : nullptr; }
   void ActivateEditor(IValidationEditor *editor) override {
