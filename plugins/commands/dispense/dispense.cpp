@@ -137,8 +137,9 @@ void MoveS(liquidkit::Lines &lines, qint32 &s, double target) {
   }
 }
 
+// The Z reference takes the tip's own depth whenever a tip type is keyed.
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
-  liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Key);
   setup.SerialDiluteAnswered = setup.Records.AxisSDX.Loaded;
   const CurrentRecords &r = setup.Records;
   const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
@@ -231,7 +232,7 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
   switch (runstate::CurrentPass(runList)) {
   case runstate::Pass::Query: {
-    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Key);
     runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
     return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::BySDXAxis);
   }
