@@ -214,6 +214,16 @@ std::optional<qint32> Plus(qint32 base, std::optional<qint32> delta) {
   return qint32(sum);
 }
 
+// A serial-dilute move, left out when the query pass did not ask for those
+// positions (there is no SD answer to move from).
+void MoveSD(Lines &lines, const Setup &setup, const char *axis, std::optional<qint32> target) {
+  if (setup.SerialDiluteAnswered)
+    lines.Move(axis, target);
+}
+void MoveSD(Lines &lines, const Setup &setup, const char *axis, qint32 target) {
+  MoveSD(lines, setup, axis, std::optional<qint32>(target));
+}
+
 double Up(const Setup &s) { return s.Records.AxisZ.SignZ1; }
 double Down(const Setup &s) { return s.Records.AxisZ.SignZ2; }
 double MZ(const Setup &s) { return s.Records.AxisZ.StepSize; }
@@ -255,7 +265,7 @@ void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, doubl
   const bool sd = setup.SerialDilute();
   const auto sideways = [&](qint16 xSign, qint16 sdxSign) {
     if (sd)
-      lines.Move("SD_X", Plus(at.SDX, Round(g * sdxSign / double(sdx.StepSize), lateral)));
+      MoveSD(lines, setup, "SD_X", Plus(at.SDX, Round(g * sdxSign / double(sdx.StepSize), lateral)));
     else if (setup.Slider())
       lines.Move("X", Plus(at.X, Round(g * xSign / double(x.StepSize), lateral)));
   };
@@ -265,13 +275,13 @@ void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, doubl
     sideways(x.SignX1, sdx.SignX2);
   if (upperText.contains(u"BACK")) {
     if (sd)
-      lines.Move("SD_Y", Plus(at.SDY, Round(g * sdy.SignY1 / double(sdy.StepSize), lateral)));
+      MoveSD(lines, setup, "SD_Y", Plus(at.SDY, Round(g * sdy.SignY1 / double(sdy.StepSize), lateral)));
     else // the queried Y is added before rounding, and no slider is needed
       lines.Move("Y", Round(g * y.SignY2 / double(y.StepSize) + at.Y, lateral));
   }
   if (upperText.contains(u"FRONT")) {
     if (sd)
-      lines.Move("SD_Y", Plus(at.SDY, Round(g * sdy.SignY2 / double(sdy.StepSize), lateral)));
+      MoveSD(lines, setup, "SD_Y", Plus(at.SDY, Round(g * sdy.SignY2 / double(sdy.StepSize), lateral)));
     else
       lines.Move("Y", Plus(at.Y, Round(g * y.SignY1 / double(y.StepSize), lateral)));
   }
@@ -286,14 +296,14 @@ void SpecificOffsetMoves(Lines &lines, const Setup &setup, double dx, const QStr
   if (dx != 0) {
     const bool left = xDirection.toUpper().contains(u"LEFT");
     if (sd)
-      lines.Move("SD_X", Plus(at.SDX, even(dx * (left ? sdx.SignX1 : sdx.SignX2) / double(sdx.StepSize))));
+      MoveSD(lines, setup, "SD_X", Plus(at.SDX, even(dx * (left ? sdx.SignX1 : sdx.SignX2) / double(sdx.StepSize))));
     else if (setup.Slider())
       lines.Move("X", Plus(at.X, even(dx * (left ? x.SignX2 : x.SignX1) / double(x.StepSize))));
   }
   if (dy != 0) {
     const bool back = yDirection.toUpper().contains(u"BACK");
     if (sd)
-      lines.Move("SD_Y", Plus(at.SDY, even(dy * (back ? sdy.SignY1 : sdy.SignY2) / double(sdy.StepSize))));
+      MoveSD(lines, setup, "SD_Y", Plus(at.SDY, even(dy * (back ? sdy.SignY1 : sdy.SignY2) / double(sdy.StepSize))));
     else if (setup.Slider())
       lines.Move("Y", Plus(at.Y, even(dy * (back ? y.SignY2 : y.SignY1) / double(y.StepSize))));
   }
@@ -301,8 +311,8 @@ void SpecificOffsetMoves(Lines &lines, const Setup &setup, double dx, const QStr
 
 void ReturnMoves(Lines &lines, const Setup &setup, const Queried &at) {
   if (setup.SerialDiluteReturn()) {
-    lines.Move("SD_X", at.SDX);
-    lines.Move("SD_Y", at.SDY);
+    MoveSD(lines, setup, "SD_X", at.SDX);
+    MoveSD(lines, setup, "SD_Y", at.SDY);
   } else if (setup.Slider()) {
     lines.Move("X", at.X);
     lines.Move("Y", at.Y);

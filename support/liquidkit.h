@@ -79,6 +79,10 @@ struct Setup {
   // The Z step count of the stage surface under the riser; nothing when it
   // cannot be had (no Z axis step size).
   std::optional<qint32> ZRef;
+  // Whether the serial-dilute positions were asked for; a command whose query
+  // pass asks by the SD_X axis clears it when that axis is not listed, and
+  // its SD offset, return and tip-touch lines are then left out.
+  bool SerialDiluteAnswered = true;
 
   bool Slider() const { return Records.Device.HasXAxis; }
   bool SerialDilute() const { return Records.Cage.Kind == u"SERIALDILUTE"; }

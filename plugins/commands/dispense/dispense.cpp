@@ -1,0 +1,330 @@
+#include "dispense.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "currentrecords.h"
+#include "fields.h"
+#include "liquidkit.h"
+#include "listhelpers.h"
+#include "rangerule.h"
+#include "recordreaders.h"
+#include "runstate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dispense {
+
+using liquidkit::Number;
+
+const std::vector<FieldRow> &FieldTable() {
+  static const std::vector<FieldRow> rows = {
+      {"optPredefinedHeight", "Predefined height", Kind::Option},
+      {"cboDispenseHeight", "Height", Kind::Image},
+      {"optSpecificHeight", "Specific height", Kind::Option},
+      {"cboZAxisOffset", "Z axis offset", Kind::Direction},
+      {"txtZAxisOffset", "Z axis offset (mm)", Kind::Text},
+      {"optDispenseAll", "Dispense all", Kind::Option},
+      {"chkPositionOffset", "Tip offset", Kind::Check},
+      {"optPredefinedOffset", "Predefined offset", Kind::Option},
+      {"cboPredefinedOffset", "Position", Kind::Image},
+      {"optSpecificOffset", "Specific offset", Kind::Option},
+      {"cboXAxisOffset", "X axis offset", Kind::Direction},
+      {"txtXAxisOffset", "X axis offset (mm)", Kind::Text},
+      {"cboYAxisOffset", "Y axis offset", Kind::Direction},
+      {"txtYAxisOffset", "Y axis offset (mm)", Kind::Text},
+      {"optBlowOut", "Dispense all with blowout", Kind::Option},
+      {"txtBlowOut", "Blowout volume (ul)", Kind::Text},
+      {"optVolume", "Dispense a specific volume", Kind::Option},
+      {"txtVolume", "Specific volume (ul)", Kind::Text},
+      {"chkDwellTime", "Dwell time", Kind::Check},
+      {"txtDwellTime", "Dwell time duration (seconds)", Kind::Text},
+      {"chkTipTouch", "Tip touch", Kind::Check},
+      {"cboTipTouch", "Tip touch location", Kind::Image},
+      {"VALIDATE:Register1", "", Kind::Register},
+      {"VALIDATE:Register2", "", Kind::Register},
+      {"VALIDATE:Register4", "", Kind::Register},
+  };
+  return rows;
+}
+
+std::vector<FieldRow> LoadOrder() {
+  std::vector<FieldRow> rows;
+  const FieldRow *all = FindRow(QStringLiteral("optDispenseAll"));
+  for (const FieldRow &row : FieldTable()) {
+    if (row.Type == Kind::Register || row.Key == all->Key)
+      continue;
+    if (row.Key == u"optBlowOut")
+      rows.push_back(*all);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const FieldRow *FindRow(const QString &key) {
+  for (const FieldRow &row : FieldTable())
+    if (row.Key == key)
+      return &row;
+  return nullptr;
+}
+
+const std::vector<DefaultRow> &DefaultTable() {
+  static const std::vector<DefaultRow> rows = {
+      {"PredefinedHeight", "optPredefinedHeight", "1"},
+      {"DispenseHeight", "cboDispenseHeight", "1"},
+      {"SpecificHeight", "optSpecificHeight", "0"},
+      {"ZAxisOffsetDirection", "cboZAxisOffset", "Above"},
+      {"ZAxisOffsetMM", "txtZAxisOffset", "0"},
+      {"PositionOffset", "chkPositionOffset", "0"},
+      {"PredefinedOffset", "optPredefinedOffset", "1"},
+      {"PredefinedOffsetPosition", "cboPredefinedOffset", "1"},
+      {"SpecificOffset", "optSpecificOffset", "0"},
+      {"XAxisOffsetDirection", "cboXAxisOffset", "Left"},
+      {"XAxisOffsetMM", "txtXAxisOffset", "0"},
+      {"YAxisOffsetDirection", "cboYAxisOffset", "Forward"},
+      {"YAxisOffsetMM", "txtYAxisOffset", "0"},
+      {"DispenseAll", "optDispenseAll", "True"},
+      {"DispenseWithBlowOut", "optBlowOut", "0"},
+      {"BlowOutVolume", "txtBlowOut", "5"},
+      {"DispenseSpecificVolume", "optVolume", "False"},
+      {"DispenseVolume", "txtVolume", "5"},
+      {"DwellTime", "chkDwellTime", "0"},
+      {"DwellTimeDuration", "txtDwellTime", "1"},
+      {"TipTouch", "chkTipTouch", "0"},
+      {"TipTouchLocation", "cboTipTouch", "1"},
+  };
+  return rows;
+}
+
+QString SettingsSection() { return QStringLiteral("Settings_Dispense"); }
+
+QString DefaultText(const FieldRow &row, const QVariant &value) {
+  switch (row.Type) {
+  case Kind::Check: {
+    const auto state = conv::ToInt32(std::abs(Number(value)));
+    return state && *state != 0 ? QStringLiteral("1") : QStringLiteral("0");
+  }
+  case Kind::Text: return conv::NumberText(Number(value));
+  default: return VariantText(value);
+  }
+}
+
+QString SummaryText(const Fields &record, const QString &title) {
+  const auto on = [&](const char *key) { return runstate::FieldIsTrue(&record, QString::fromLatin1(key)); };
+  QString text = title + u' ';
+  if (on("optDispenseAll"))
+    return text + QStringLiteral("all");
+  if (on("optBlowOut"))
+    return text + QStringLiteral("all with blowout");
+  return text + VariantText(record.Value(QStringLiteral("txtVolume"))) + QStringLiteral("ul");
+}
+
+namespace {
+
+double FieldNumber(const Fields *entry, const char *key) {
+  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
+}
+bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
+QString FieldText(const Fields *entry, const char *key) {
+  return entry ? entry->Value(QString::fromLatin1(key)).toString() : QString();
+}
+
+// The plunger to `target` (R); written and kept only when it fits.
+void MoveS(liquidkit::Lines &lines, qint32 &s, double target) {
+  if (const auto rounded = conv::StepRound(target)) {
+    s = *rounded;
+    lines.Move("S", s);
+  }
+}
+
+// The Z reference takes the tip's own depth whenever a tip type is keyed.
+QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
+  liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Key);
+  setup.SerialDiluteAnswered = setup.Records.AxisSDX.Loaded;
+  const CurrentRecords &r = setup.Records;
+  const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
+  double held = Number(runstate::QueryValue(runList, QStringLiteral("HIDDEN:Volume")));
+  const double k = r.Head.VolumeFactor;
+  const double drawS = r.AxisS.SignZ1;
+  const double returnS = r.AxisS.SignZ2;
+  // The plunger position at which the tips hold nothing and a blow-out can
+  // still follow.
+  const double origin = r.Head.SStartBase + r.Head.SStartVolume * k * drawS;
+
+  // A volume the tips do not hold would drive the plunger past the origin:
+  // the operator decides.
+  const bool byVolume =
+      !FieldOn(entry, "optBlowOut") && !FieldOn(entry, "optDispenseAll") && FieldOn(entry, "optVolume");
+  const double volume = FieldNumber(entry, "txtVolume");
+  const bool tooMuch = held <= 0 || volume - held > 1e-9 * std::max(1.0, std::fabs(held));
+  if (byVolume && tooMuch && !runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery")))) {
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
+    return QStringLiteral("The volume to dispense (") + conv::NumberText(volume) +
+           QStringLiteral("ul) is more than the tips hold (") + conv::NumberText(held) + QStringLiteral("ul).");
+  }
+
+  liquidkit::Lines lines;
+  const QString type = setup.Position.PositionType;
+  if (type == u"RESERVOIR") {
+  } else if (type == u"TIPRACK") {
+    lines.Move("Z", liquidkit::TravelHeight(setup));
+  } else if (type == u"TIPEJECT") {
+    lines.Move("Z", at.Z);
+  } else if (FieldOn(entry, "optPredefinedHeight")) {
+    const QString height = liquidkit::ItemTextAt(lists.Height, entry->Value(QStringLiteral("cboDispenseHeight")));
+    lines.Move("Z", liquidkit::PredefinedHeight(setup, height, at.Z));
+  } else {
+    lines.Move("Z", liquidkit::SpecificHeight(setup, FieldText(entry, "cboZAxisOffset"),
+                                              FieldNumber(entry, "txtZAxisOffset")));
+  }
+
+  if (FieldOn(entry, "chkPositionOffset")) {
+    if (FieldOn(entry, "optPredefinedOffset"))
+      liquidkit::WallMoves(lines, setup,
+                           liquidkit::ItemTextAt(lists.Offset, entry->Value(QStringLiteral("cboPredefinedOffset"))),
+                           setup.WallTravel(), at, liquidkit::Rounding::HalfToEven);
+    else
+      liquidkit::SpecificOffsetMoves(lines, setup, FieldNumber(entry, "txtXAxisOffset"),
+                                     FieldText(entry, "cboXAxisOffset"), FieldNumber(entry, "txtYAxisOffset"),
+                                     FieldText(entry, "cboYAxisOffset"), at);
+  }
+
+  qint32 s = at.S;
+  const bool blowOut = FieldOn(entry, "optBlowOut");
+  if (blowOut) {
+    MoveS(lines, s, origin);
+    held = 0;
+    MoveS(lines, s, s + FieldNumber(entry, "txtBlowOut") * k * returnS);
+  } else if (FieldOn(entry, "optDispenseAll")) {
+    MoveS(lines, s, origin);
+    held = 0;
+  } else if (byVolume) {
+    // The share of the held volume, along the travel back to the origin; never
+    // beyond it, even when the operator went on past the check above.
+    const double share = held > 0 ? std::min(volume / held, 1.0) : 0.0;
+    const auto travel = conv::ToInt32(origin - s);
+    MoveS(lines, s, s + share * (travel ? *travel : 0));
+    held = std::max(held - volume, 0.0);
+  }
+
+  if (FieldOn(entry, "chkDwellTime"))
+    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
+
+  liquidkit::ReturnMoves(lines, setup, at);
+
+  if (FieldOn(entry, "chkTipTouch"))
+    liquidkit::TipTouchMoves(lines, setup,
+                             liquidkit::ItemTextAt(lists.TipTouch, entry->Value(QStringLiteral("cboTipTouch"))), at,
+                             liquidkit::Rounding::HalfAwayFromZero);
+
+  if (blowOut) {
+    lines.Move("Z", liquidkit::TravelHeight(setup));
+    MoveS(lines, s, origin);
+    held = 0;
+  }
+
+  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), held);
+  return lines.Text();
+}
+
+} // namespace
+
+QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
+  switch (runstate::CurrentPass(runList)) {
+  case runstate::Pass::Query: {
+    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Key);
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+    return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::BySDXAxis);
+  }
+  case runstate::Pass::PostQuery:
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
+    return {};
+  case runstate::Pass::Main: break;
+  }
+  const auto entry = runList.Item(key);
+  if (!entry)
+    return {};
+  return MainPass(runList, entry.get(), lists);
+}
+
+bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
+  CurrentRecords records;
+  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
+  const HeadTypeRecord head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
+  const TipTypeRecord tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
+  const QString plateKey = registerText("VALIDATE:Register4");
+  const PlateTypeRecord plate = plateKey.isEmpty() ? PlateTypeRecord{} : ReadPlateRecord(records, plateKey, QString());
+  const bool headThere = !head.Caption.isEmpty();
+  const bool tipsThere = !tip.Caption.isEmpty();
+  const bool plateThere = !plate.Caption.isEmpty();
+  const Fields *fields = &record;
+  const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
+  const float lower = std::max(float(head.MinVolume), float(tip.Field2));
+  const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+  const float blowOutUpper = float(head.SStartVolume);
+
+  QString fail;
+  bool onlyCorrected = true; // every failure so far was put right
+  const auto failure = [&](const QString &text) {
+    if (!text.isEmpty())
+      onlyCorrected = false;
+    fail += text;
+  };
+  if (!headThere)
+    failure(message(QStringLiteral(
+        "No pipette head installed prior to dispense either via Collect Pipetting Head or Main Sequence commands.")));
+  if (!tipsThere)
+    failure(message(
+        QStringLiteral("No tips collected prior to dispense either via Tip Collect or Main Sequence commands.")));
+
+  if (headThere && tipsThere && FieldOn(fields, "optBlowOut")) {
+    if (const auto blowOut = record.Item(QStringLiteral("txtBlowOut"))) {
+      const QString corrected = CheckFieldRange(*blowOut, lower, blowOutUpper, true);
+      if (!corrected.isEmpty()) {
+        fail += corrected + QStringLiteral("\r\n");
+        autoCorrect = true;
+      }
+    }
+  }
+  const auto range = [&](const char *key, float min, float max) {
+    Field copy;
+    if (const auto stored = record.Item(QString::fromLatin1(key)))
+      copy = *stored;
+    failure(CheckFieldRange(copy, min, max, false));
+  };
+  if (headThere && tipsThere && FieldOn(fields, "optVolume"))
+    range("txtVolume", lower, upper);
+  if (FieldOn(fields, "chkDwellTime"))
+    range("txtDwellTime", 0.1f, 10.0f);
+
+  if (plateThere && tipsThere) {
+    if (FieldOn(fields, "chkPositionOffset") && FieldOn(fields, "optSpecificOffset"))
+      failure(
+          liquidkit::OffsetChecks(FieldNumber(fields, "txtXAxisOffset"), FieldNumber(fields, "txtYAxisOffset"), plate));
+    if (FieldOn(fields, "optSpecificHeight"))
+      failure(liquidkit::ZOffsetChecks(FieldNumber(fields, "txtZAxisOffset"), FieldText(fields, "cboZAxisOffset"),
+                                       plate, tip));
+    if (FieldOn(fields, "optPredefinedHeight"))
+      failure(liquidkit::HeightDepthCheck(
+          liquidkit::ItemTextAt(lists.Height, record.Value(QStringLiteral("cboDispenseHeight"))), plate, tip,
+          QStringLiteral("height")));
+  }
+  // Runs with or without plate and tips: no plate never fails, no tips fails
+  // on any well with a depth.
+  if (FieldOn(fields, "chkTipTouch"))
+    failure(liquidkit::DryTipTouchCheck(
+        liquidkit::ItemTextAt(lists.TipTouch, record.Value(QStringLiteral("cboTipTouch"))), plate, tip));
+
+  if (fail.isEmpty()) {
+    record.Valid = true;
+    record.FailText.clear();
+    return true;
+  }
+  // A corrected blow-out volume leaves the command valid, but a command that
+  // still fails after the correction never is.
+  record.Valid = autoCorrect && onlyCorrected;
+  record.FailText = fail;
+  return false;
+}
+
+} // namespace dispense
