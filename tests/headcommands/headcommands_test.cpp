@@ -1,6 +1,7 @@
 #include "cmdfields.h"
 #include "currentrecords.h"
 #include "fields.h"
+#include "headcollect/frmcmd.h"
 #include "headcollect/headcollect.h"
 #include "headeject/headeject.h"
 #include "inihelper.h"
@@ -9,6 +10,7 @@
 #include "testsupport.h"
 #include "utilitytestsupport.h"
 
+#include <QComboBox>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -293,6 +295,83 @@ TEST(HeadCommandsValidate, ModuleKindDecides) {
                                                                 "specified in the Main Sequence command"));
     }
   }
+}
+
+QStringList Items(const QComboBox *combo) {
+  QStringList list;
+  for (int i = 0; i < combo->count(); ++i)
+    list << combo->itemText(i);
+  return list;
+}
+
+// The page: nests by [NestType] Installed, head types by the nest's channels.
+TEST(HeadCollectForm, NestSelectionHeadListsAndDefaults) {
+  struct Case {
+    const char *installed;
+    int nestIndex;
+  } cases[] = {{"0", 0}, {"", 0}, {"2", 1}, {"9", -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.installed);
+    WriteInstrument();
+    SetIni("NestType", "Installed", QString::fromLatin1(c.installed));
+    SetIni("Settings_HeadCollect", "HeadType", QStringLiteral("12 Channel Head"));
+    headcollect::frmCmd form;
+    form.Load();
+    CmdFields doc;
+    const auto record = doc.Add(&form, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("HeadCollect.1"));
+    auto *nests = form.Frame()->findChild<QComboBox *>(QStringLiteral("cboPosition"));
+    auto *heads = form.Frame()->findChild<QComboBox *>(QStringLiteral("cboHeadType"));
+    EXPECT_EQ(Items(nests), QStringList({"Head Nest", "Twelve Nest"}));
+    EXPECT_EQ(nests->currentIndex(), c.nestIndex);
+    if (c.nestIndex == 1) {
+      EXPECT_EQ(Items(heads), QStringList({"1 Channel Short", "12 Channel Head"}));
+      EXPECT_EQ(record->Value(QStringLiteral("cboHeadType")).toString(), QStringLiteral("12 Channel Head"));
+    } else if (c.nestIndex == 0) {
+      EXPECT_EQ(Items(heads), QStringList({"8 Channel Head", "1 Channel Short"}));
+      EXPECT_EQ(heads->currentIndex(), 0) << "a stored head the nest does not take selects the first";
+    }
+    EXPECT_EQ(record->Count(), 13);
+    EXPECT_EQ(record->Item(QStringLiteral("cboPosition"))->Caption, QStringLiteral("Collect Location"));
+    EXPECT_EQ(record->Text, QStringLiteral("Collect ") + record->Value(QStringLiteral("cboHeadType")).toString() +
+                                QStringLiteral(" from ") + record->Value(QStringLiteral("cboPosition")).toString());
+  }
+
+  // A document that stored the nest's position name shows the nest's caption;
+  // another nest refills the head list and marks the command changed.
+  WriteInstrument();
+  headcollect::frmCmd form;
+  form.Load();
+  CmdFields doc;
+  const auto record = doc.Add(&form, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("HeadCollect.1"));
+  record->SetValue(QStringLiteral("cboPosition"), QStringLiteral("NEST12"));
+  record->SetValue(QStringLiteral("cboHeadType"), QStringLiteral("12 Channel Head"));
+  form.GetFields(doc, record->Key);
+  EXPECT_EQ(record->Value(QStringLiteral("cboPosition")).toString(), QStringLiteral("Twelve Nest"));
+  EXPECT_EQ(record->Value(QStringLiteral("VALIDATE:Register1")).toInt(), 4);
+  EXPECT_FALSE(record->Changed);
+  auto *nests = form.Frame()->findChild<QComboBox *>(QStringLiteral("cboPosition"));
+  auto *heads = form.Frame()->findChild<QComboBox *>(QStringLiteral("cboHeadType"));
+  EXPECT_EQ(heads->currentText(), QStringLiteral("12 Channel Head"));
+  nests->setCurrentIndex(0);
+  EXPECT_EQ(Items(heads), QStringList({"8 Channel Head", "1 Channel Short"}));
+  EXPECT_EQ(heads->currentIndex(), 0);
+  EXPECT_TRUE(record->Changed);
+  form.SetFields(doc, record->Key);
+  EXPECT_EQ(record->Value(QStringLiteral("cboPosition")).toString(), QStringLiteral("Head Nest"));
+  EXPECT_EQ(record->Value(QStringLiteral("VALIDATE:Register1")).toInt(), 2);
+  form.SaveDefaultValues(doc, record->Key);
+  EXPECT_EQ(Ini("Settings_HeadCollect", "Position"), QStringLiteral("Head Nest"));
+  EXPECT_EQ(Ini("Settings_HeadCollect", "HeadType"), QStringLiteral("8 Channel Head"));
+
+  // The run-list entry carries the head's volume limits; the run list gains "QUERY".
+  CmdFields runList;
+  bool reset = false;
+  const auto entry = form.AddToList(nullptr, doc, runList, record->Key, reset);
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->Key.startsWith(record->Key + QStringLiteral(".")));
+  EXPECT_EQ(entry->Value(QStringLiteral("HIDDEN:VolumeMax")).toDouble(), 300);
+  EXPECT_EQ(entry->Value(QStringLiteral("HIDDEN:VolumeBlowOutMax")).toDouble(), 10);
+  EXPECT_TRUE(runList.Item(QStringLiteral("QUERY")));
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings_HeadCollect");
 
-const LanguageStrings &Strings() {
+const LanguageStrings &PageStrings() {
   static const LanguageStrings table = CmdLanguageStrings(CmdPlugin::HeadCollect, {});
   return table;
 }
@@ -41,7 +41,7 @@ QString Text(const Fields &record, const char *key) { return record.Value(QStrin
 
 } // namespace
 
-frmCmd::frmCmd() : CmdFormBase(CmdPlugin::HeadCollect, Strings()) {
+frmCmd::frmCmd() : CmdFormBase(CmdPlugin::HeadCollect, PageStrings()) {
   QWidget *frame = Frame();
   frame->resize(Px(7365), Px(3615));
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Collect Pipetting Head"));
@@ -76,6 +76,7 @@ void frmCmd::FillNestPositionList() {
   const QString file = DefaultInstrumentFile();
   const QString installed = ini.ReadValue(QStringLiteral("NestType"), QStringLiteral("Installed"), file, QString());
   position_->clear();
+  int selected = -1;
   for (int n = 1;; ++n) {
     const QString item =
         ini.ReadValue(QStringLiteral("NestType"), QStringLiteral("Item") + QString::number(n), file, QString());
@@ -85,10 +86,13 @@ void frmCmd::FillNestPositionList() {
     ini.Split(parts, QStringLiteral(","), item);
     position_->addItem(parts.value(0).remove(u'"'), n);
     if (installed == QString::number(n))
-      position_->setCurrentIndex(position_->count() - 1);
+      selected = position_->count() - 1;
   }
+  // A combo box selects its first entry by itself: an Installed number that
+  // names no nest type leaves the list without a selection.
   if (conv::LeadingNumber(installed) == 0 && position_->count() > 0)
-    position_->setCurrentIndex(0);
+    selected = 0;
+  position_->setCurrentIndex(selected);
 }
 
 void frmCmd::FillHeadTypeList(int channels) {

@@ -14,14 +14,14 @@
 namespace headeject {
 
 namespace {
-const LanguageStrings &Strings() {
+const LanguageStrings &PageStrings() {
   static const LanguageStrings table = CmdLanguageStrings(CmdPlugin::HeadEject, {});
   return table;
 }
 QVariant Int(int value) { return QVariant::fromValue(qint16(value)); }
 } // namespace
 
-frmCmd::frmCmd() : CmdFormBase(CmdPlugin::HeadEject, Strings()) {
+frmCmd::frmCmd() : CmdFormBase(CmdPlugin::HeadEject, PageStrings()) {
   QWidget *frame = Frame();
   auto *grid = new QGridLayout(frame);
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Eject Pipette Head"));
