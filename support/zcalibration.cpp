@@ -1,5 +1,6 @@
 // Z calibration and the Z reference of the stage surface.
 
+#include "headdepth.h"
 #include "recordfields.h"
 #include "recordreaders.h"
 
@@ -52,13 +53,13 @@ double GetTipMountDepth(const CurrentRecords &records, double tipVolume) {
   return 0;
 }
 
-namespace {
-
-// Depth of the current head below the mount, chosen by its channel count,
-// type name and kind.
-double HeadDepth(const ZCalibrationRecord &z, const HeadTypeRecord &head) {
+double GetHeadDepth(const ZCalibrationRecord &z, const HeadTypeRecord &head, HeadDepthRule rule) {
+  const bool nest = rule == HeadDepthRule::InNest;
   switch (head.Channels) {
   case 0:
+    if (nest)
+      return 0;
+    [[fallthrough]];
   case 1:
     if (head.HeadTypeName != u"1_CH_SHORT")
       return z.Headdepth_1ch_Long;
@@ -71,6 +72,8 @@ double HeadDepth(const ZCalibrationRecord &z, const HeadTypeRecord &head) {
   case 12: return z.HeadDepth_12ch;
   case 96:
   case 384:
+    if (nest)
+      return 0;
     if (head.Kind == u"MICROTITER")
       return z.HeadDepth_96_384;
     if (head.Kind == u"CALIBRATE")
@@ -79,8 +82,6 @@ double HeadDepth(const ZCalibrationRecord &z, const HeadTypeRecord &head) {
   default: return 0;
   }
 }
-
-} // namespace
 
 namespace {
 
@@ -97,7 +98,7 @@ std::optional<qint32> ZReference(const CurrentRecords &records, bool lowerStage,
 
   // Always the file as it is now: a calibration tool may just have changed it.
   const ZCalibrationRecord z = ReadZCalibration(records, QString());
-  const double headDepth = head ? HeadDepth(z, *head) : 0;
+  const double headDepth = head ? GetHeadDepth(z, *head, HeadDepthRule::OnMount) : 0;
   const double stage = lowerStage ? z.StageHeightLower : z.StageHeightUpper;
   double tipDepth = 0;
   if (tip)

@@ -1,0 +1,101 @@
+#include "frmcmd.h"
+
+#include "cmdfields.h"
+#include "currentrecords.h"
+#include "fields.h"
+#include "formlanguage.h"
+#include "headeject.h"
+#include "recordreaders.h"
+#include "runstate.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace headeject {
+
+namespace {
+const LanguageStrings &PageStrings() {
+  static const LanguageStrings table = CmdLanguageStrings(CmdPlugin::HeadEject, {});
+  return table;
+}
+QVariant Int(int value) { return QVariant::fromValue(qint16(value)); }
+} // namespace
+
+frmCmd::frmCmd() : CmdFormBase(CmdPlugin::HeadEject, PageStrings()) {
+  QWidget *frame = Frame();
+  auto *grid = new QGridLayout(frame);
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Eject Pipette Head"));
+  grid->addWidget(picture, 0, 0);
+  grid->addWidget(title, 0, 1);
+  QLabel *text = AddFieldLabel(
+      frame, 0, QStringLiteral("Eject into a pipette head nest determined by a preceding head collect command"));
+  text->setWordWrap(true);
+  grid->addWidget(text, 1, 1);
+  grid->setRowStretch(2, 1);
+  grid->setColumnStretch(1, 1);
+}
+
+void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  record->Add(Int(1), QStringLiteral("HIDDEN:Eject"));
+  record->Add(Int(0), QStringLiteral("VALIDATE:Register1"));
+  record->Add(true, QStringLiteral("VALIDATE:Register1Locked"));
+  record->Add(Int(0), QStringLiteral("VALIDATE:Register2"));
+  record->Add(Int(0), QStringLiteral("VALIDATE:Register3"));
+  record->Add(Int(0), QStringLiteral("VALIDATE:Register5"));
+  record->Add(Int(0), QStringLiteral("VALIDATE:Register7"));
+  record->Add(true, QStringLiteral("VALIDATE:Register7Locked"));
+  record->Text = QStringLiteral("Eject Pipette Head");
+}
+
+void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = SetCurrent(oCmdFields, sKey);
+  if (!record)
+    return;
+  const bool changed = record->Changed;
+  record->SetValue(QStringLiteral("VALIDATE:Register1"), Int(0));
+  record->SetValue(QStringLiteral("VALIDATE:Register2"), Int(0));
+  record->Text = QStringLiteral("Eject Pipette Head");
+  record->Changed = changed;
+}
+
+void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  record->SetValue(QStringLiteral("VALIDATE:Register1"), Int(0));
+  record->SetValue(QStringLiteral("VALIDATE:Register2"), Int(0));
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  QString nestKey = record->Value(QStringLiteral("VALIDATE:Register5")).toString();
+  if (nestKey.isEmpty())
+    nestKey = QStringLiteral("0");
+  const NestTypeRecord nest = ReadNestRecord(records, nestKey, {}, {});
+  const PositionRecord position = ReadStagePosition(records, {}, nest.StagePosition, {});
+  record->SetValue(QStringLiteral("VALIDATE:Register7"), Int(position.Key.toInt()));
+  record->Text = QStringLiteral("Eject Pipette Head");
+}
+
+std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                          const QString &sKey, bool &bResetHidden) {
+  auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
+  if (!oChildCmdFields.Item(runstate::QueryKey()))
+    oChildCmdFields.AddFields(nullptr, QString(), runstate::QueryKey());
+  return entry;
+}
+
+bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  return headeject::ValidateFields(oFields, records, bAutoCorrect);
+}
+
+QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  return headeject::Execute(oCmdFields, sKey, records, savedSSpeed_);
+}
+
+} // namespace headeject
