@@ -224,13 +224,14 @@ std::optional<qint32> TravelHeight(const Setup &setup) {
   return FromZRef(setup, (p.PlateHeight + p.TravelHeight) * Up(setup) / MZ(setup));
 }
 
-std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ) {
+std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ,
+                                       double wellBottomOffset) {
   const PlateTypeRecord &p = setup.Plate;
   const double top = p.PlateHeight * Up(setup);
   if (upperText == u"WELL TOP")
     return FromZRef(setup, top / MZ(setup));
   if (upperText == u"WELL BOTTOM")
-    return FromZRef(setup, (top + p.WellDepth * Down(setup)) / MZ(setup));
+    return FromZRef(setup, (top + p.WellDepth * Down(setup) - wellBottomOffset * Down(setup)) / MZ(setup));
   if (upperText == u"DISPENSE HEIGHT")
     return FromZRef(setup, (top + p.WellDispense * Down(setup)) / MZ(setup));
   if (upperText == u"ASPIRATE HEIGHT")

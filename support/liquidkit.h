@@ -118,8 +118,10 @@ private:
 std::optional<qint32> TravelHeight(const Setup &setup);
 // A predefined height by its upper-cased item text ("WELL TOP", "WELL
 // BOTTOM", "DISPENSE HEIGHT", "ASPIRATE HEIGHT"); another text gives the
-// queried Z.
-std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ);
+// queried Z. The well bottom can be kept `wellBottomOffset` millimetres above
+// the bottom itself.
+std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ,
+                                       double wellBottomOffset = 0);
 // A specific height d millimetres above (direction contains "ABOVE") or
 // below the well top.
 std::optional<qint32> SpecificHeight(const Setup &setup, const QString &direction, double d);
