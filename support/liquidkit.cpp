@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -115,6 +116,12 @@ double Number(const QVariant &value) {
   bool ok = false;
   const double number = value.toDouble(&ok);
   return ok ? number : 0;
+}
+
+double TextBoxNumber(const QString &text) {
+  static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
+  const auto match = leading.match(text);
+  return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
 }
 
 Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {

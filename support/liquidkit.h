@@ -158,4 +158,8 @@ QString HeightDepthCheck(const QString &upperHeightText, const PlateTypeRecord &
 // nothing 0).
 double Number(const QVariant &value);
 
+// The number at the start of a text box's text: an optional sign, digits and
+// a "." decimal part; 0 when there is none ("12ab" 12, "1,5" 1).
+double TextBoxNumber(const QString &text);
+
 } // namespace liquidkit

@@ -25,13 +25,6 @@ namespace {
 
 QString LabelName(int index) { return ControlArrayName(QStringLiteral("lblField"), index); }
 
-// The number at the start of a text box's text; 0 when there is none.
-double TextBoxNumber(const QString &text) {
-  static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
-  const auto match = leading.match(text);
-  return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
-}
-
 const LanguageStrings &MixStrings() {
   static const LanguageStrings table = CmdLanguageStrings(CmdPlugin::Mix, {{1101, "Mix"},
                                                                            {1200, "Cycles"},
@@ -149,7 +142,7 @@ QVariant frmCmd::ControlValue(const FieldRow &row, bool signKept) const {
   switch (row.Type) {
   case Kind::Check: return Control<QCheckBox>(row.Key)->checkState() != Qt::Unchecked;
   case Kind::Text: {
-    const double number = TextBoxNumber(Control<QLineEdit>(row.Key)->text());
+    const double number = liquidkit::TextBoxNumber(Control<QLineEdit>(row.Key)->text());
     return signKept ? number : std::fabs(number);
   }
   case Kind::Image: {
@@ -235,7 +228,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   // The cycle count becomes a whole, non-negative number on the page first.
   QLineEdit *cycles = Edit("txtMixCycles");
-  cycles->setText(QString::number(std::fabs(std::floor(TextBoxNumber(cycles->text()) + 0.5)), 'f', 0));
+  cycles->setText(QString::number(std::fabs(std::floor(liquidkit::TextBoxNumber(cycles->text()) + 0.5)), 'f', 0));
   for (const FieldRow &row : FieldTable()) {
     if (row.Type == Kind::Register)
       continue;
