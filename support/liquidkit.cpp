@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -115,6 +116,12 @@ double Number(const QVariant &value) {
   bool ok = false;
   const double number = value.toDouble(&ok);
   return ok ? number : 0;
+}
+
+double TextBoxNumber(const QString &text) {
+  static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
+  const auto match = leading.match(text);
+  return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
 }
 
 Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
@@ -234,13 +241,14 @@ std::optional<qint32> TravelHeight(const Setup &setup) {
   return FromZRef(setup, (p.PlateHeight + p.TravelHeight) * Up(setup) / MZ(setup));
 }
 
-std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ) {
+std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ,
+                                       double wellBottomOffset) {
   const PlateTypeRecord &p = setup.Plate;
   const double top = p.PlateHeight * Up(setup);
   if (upperText == u"WELL TOP")
     return FromZRef(setup, top / MZ(setup));
   if (upperText == u"WELL BOTTOM")
-    return FromZRef(setup, (top + p.WellDepth * Down(setup)) / MZ(setup));
+    return FromZRef(setup, (top + p.WellDepth * Down(setup) - wellBottomOffset * Down(setup)) / MZ(setup));
   if (upperText == u"DISPENSE HEIGHT")
     return FromZRef(setup, (top + p.WellDispense * Down(setup)) / MZ(setup));
   if (upperText == u"ASPIRATE HEIGHT")

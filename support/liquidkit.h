@@ -122,8 +122,10 @@ private:
 std::optional<qint32> TravelHeight(const Setup &setup);
 // A predefined height by its upper-cased item text ("WELL TOP", "WELL
 // BOTTOM", "DISPENSE HEIGHT", "ASPIRATE HEIGHT"); another text gives the
-// queried Z.
-std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ);
+// queried Z. The well bottom can be kept `wellBottomOffset` millimetres above
+// the bottom itself.
+std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperText, qint32 queriedZ,
+                                       double wellBottomOffset = 0);
 // A specific height d millimetres above (direction contains "ABOVE") or
 // below the well top.
 std::optional<qint32> SpecificHeight(const Setup &setup, const QString &direction, double d);
@@ -159,5 +161,9 @@ QString HeightDepthCheck(const QString &upperHeightText, const PlateTypeRecord &
 // A field value as a number (text read as its leading number, True -1,
 // nothing 0).
 double Number(const QVariant &value);
+
+// The number at the start of a text box's text: an optional sign, digits and
+// a "." decimal part; 0 when there is none ("12ab" 12, "1,5" 1).
+double TextBoxNumber(const QString &text);
 
 } // namespace liquidkit

@@ -34,14 +34,6 @@ namespace {
 
 QString LabelName(int index) { return ControlArrayName(QStringLiteral("lblField"), index); }
 
-// The number at the start of a text box's text: an optional sign, digits and
-// a "." decimal part; 0 when there is none ("12ab" 12, "1,5" 1).
-double TextBoxNumber(const QString &text) {
-  static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
-  const auto match = leading.match(text);
-  return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
-}
-
 // One row of the page: widgets in order, each a control or a label.
 struct Piece {
   enum Type { Label, Check, Option, Edit, List, Image, Stretch } type;
@@ -335,7 +327,7 @@ QVariant frmCmd::ControlValue(const FieldRow &row, bool signKept) const {
   case Kind::Liquid: return Combo("cboLiquidType")->currentText();
   case Kind::Check: return Control<QCheckBox>(row.Key)->checkState() != Qt::Unchecked;
   case Kind::Text: {
-    const double number = TextBoxNumber(Control<QLineEdit>(row.Key)->text());
+    const double number = liquidkit::TextBoxNumber(Control<QLineEdit>(row.Key)->text());
     return signKept ? number : std::fabs(number);
   }
   case Kind::Option: return Control<QRadioButton>(row.Key)->isChecked();

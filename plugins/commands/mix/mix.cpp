@@ -1,0 +1,245 @@
+#include "mix.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "currentrecords.h"
+#include "fields.h"
+#include "inihelper.h"
+#include "liquidkit.h"
+#include "listhelpers.h"
+#include "rangerule.h"
+#include "recordreaders.h"
+#include "runstate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mix {
+
+using liquidkit::Number;
+
+const std::vector<FieldRow> &FieldTable() {
+  static const std::vector<FieldRow> rows = {
+      {"txtMixCycles", "Cycles", Kind::Text},
+      {"txtMixVolume", "Mix Volume (uL)", Kind::Text},
+      {"chkBlowOut", "Blow Out", Kind::Check},
+      {"cboAspirateHeight", "Aspirate Height", Kind::Image},
+      {"cboDispenseHeight", "Dispense Height", Kind::Image},
+      {"txtBlowOut", "Blow Out Volume (uL)", Kind::Text},
+      {"chkTipTouch", "Tip touch", Kind::Check},
+      {"cboTipTouch", "Tip touch location", Kind::Image},
+      {"VALIDATE:Register1", "", Kind::Register},
+      {"VALIDATE:Register2", "", Kind::Register},
+      {"VALIDATE:Register4", "", Kind::Register},
+  };
+  return rows;
+}
+
+const std::vector<DefaultRow> &DefaultTable() {
+  static const std::vector<DefaultRow> rows = {
+      {"MixCycles", "txtMixCycles", "1"},
+      {"MixVolume", "txtMixVolume", "5"},
+      {"BlowOut", "chkBlowOut", "0"},
+      {"BlowOutVolume", "txtBlowOut", "5"},
+      {"AspirateHeight", "cboAspirateHeight", "1"},
+      {"DispenseHeight", "cboDispenseHeight", "1"},
+      {"TipTouch", "chkTipTouch", "0"},
+      {"TipTouchLocation", "cboTipTouch", "1"},
+  };
+  return rows;
+}
+
+QString SettingsSection() { return QStringLiteral("Settings_Mix"); }
+
+QString DefaultText(Kind kind, const QVariant &value) {
+  if (kind == Kind::Check)
+    return Number(value) != 0 ? QStringLiteral("1") : QStringLiteral("0");
+  return conv::NumberText(Number(value));
+}
+
+QString SummaryText(const Fields &record, const QString &title) {
+  QString text = title + u' ' + VariantText(record.Value(QStringLiteral("txtMixCycles"))) + QStringLiteral(" cycles");
+  if (runstate::FieldIsTrue(&record, QStringLiteral("chkBlowOut")))
+    text += QStringLiteral(" with blowout");
+  return text;
+}
+
+namespace {
+
+double FieldNumber(const Fields *entry, const char *key) {
+  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
+}
+bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
+
+double SettingNumber(const char *key, const char *fallback) {
+  return conv::LeadingNumber(IniHelper().ReadValue(SettingsSection(), QString::fromLatin1(key), DefaultInstrumentFile(),
+                                                   QString::fromLatin1(fallback)));
+}
+
+std::optional<qint32> Sum(std::optional<qint32> base, std::optional<qint32> delta) {
+  if (!base || !delta)
+    return std::nullopt;
+  const qint64 sum = qint64(*base) + *delta;
+  if (sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
+    return std::nullopt;
+  return qint32(sum);
+}
+
+QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
+  const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  const CurrentRecords &r = setup.Records;
+  const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
+  const double wellBottomOffset = SettingNumber("WellBottomOffset", "0");
+
+  const auto heightOf = [&](const ImageCombo *list, const char *field) {
+    const QString text = liquidkit::ItemTextAt(list, entry->Value(QString::fromLatin1(field)));
+    // A text that names no height leaves the height at 0.
+    if (text != u"WELL TOP" && text != u"WELL BOTTOM" && text != u"DISPENSE HEIGHT" && text != u"ASPIRATE HEIGHT")
+      return std::optional<qint32>(0);
+    return liquidkit::PredefinedHeight(setup, text, 0, wellBottomOffset);
+  };
+  const auto aspirateZ = heightOf(lists.AspirateHeight, "cboAspirateHeight");
+  const auto dispenseZ = heightOf(lists.DispenseHeight, "cboDispenseHeight");
+  const auto wellTop = liquidkit::PredefinedHeight(setup, QStringLiteral("WELL TOP"), 0);
+  const auto safe = liquidkit::TravelHeight(setup);
+
+  const double drawS = r.AxisS.SignZ1;
+  const double blowS = r.AxisS.SignZ2;
+  const auto ready = Sum(conv::StepRound(r.Head.SStartVolume * r.Head.VolumeFactor * drawS), r.Head.SStartBase);
+  const double volume = FieldNumber(entry, "txtMixVolume");
+  const double factor = GetVolumeFactor(r, volume, r.Head, r.Tip.VolumeCorrectionSection);
+  const auto stroke = Sum(conv::StepRound(volume * factor * drawS), ready);
+  const bool blowOut = FieldOn(entry, "chkBlowOut");
+  const auto blown = Sum(conv::StepRound(FieldNumber(entry, "txtBlowOut") * r.Head.VolumeFactor * blowS), ready);
+  const auto cycles = conv::ToInt32(FieldNumber(entry, "txtMixCycles"));
+  const int count = cycles ? std::clamp<qint32>(*cycles, -32768, 32767) : 0;
+
+  // Nothing goes out when a position cannot be had: half a mix would leave
+  // the plunger and the tips where the operator does not expect them.
+  QStringList missing;
+  if (!setup.ZRef)
+    missing << QStringLiteral("no Z reference (Z axis step size)");
+  if (!ready)
+    missing << QStringLiteral("no syringe ready position");
+  if ((count > 0 && (!aspirateZ || !dispenseZ || !stroke)) || (blowOut && !blown))
+    missing << QStringLiteral("a syringe or height position out of range");
+  if (!missing.isEmpty()) {
+    if (runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery"))))
+      return {};
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
+    return QStringLiteral("Mix cannot compute its positions: ") + missing.join(QStringLiteral(", "));
+  }
+
+  liquidkit::Lines lines;
+  for (int i = 1; i <= count; ++i) {
+    lines.Move("Z", aspirateZ);
+    lines.Move("S", stroke);
+    lines.Move("Z", dispenseZ);
+    lines.Move("S", ready);
+  }
+  if (blowOut) {
+    lines.Move("Z", wellTop);
+    lines.Move("S", blown);
+  }
+  if (FieldOn(entry, "chkTipTouch"))
+    liquidkit::TipTouchMoves(lines, setup,
+                             liquidkit::ItemTextAt(lists.TipTouch, entry->Value(QStringLiteral("cboTipTouch"))), at,
+                             liquidkit::Rounding::HalfToEven);
+  lines.Move("Z", safe);
+  lines.Move("S", ready);
+  return lines.Text();
+}
+
+} // namespace
+
+QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
+  switch (runstate::CurrentPass(runList)) {
+  case runstate::Pass::Query: {
+    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+    return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::ByModuleKind);
+  }
+  case runstate::Pass::PostQuery:
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
+    return {};
+  case runstate::Pass::Main: break;
+  }
+  const auto entry = runList.Item(key);
+  if (!entry)
+    return {};
+  return MainPass(runList, entry.get(), lists);
+}
+
+bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
+  CurrentRecords records;
+  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
+  const HeadTypeRecord head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
+  const TipTypeRecord tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
+  const QString plateKey = registerText("VALIDATE:Register4");
+  const PlateTypeRecord plate = plateKey.isEmpty() ? PlateTypeRecord{} : ReadPlateRecord(records, plateKey, QString());
+  const bool headThere = !head.Caption.isEmpty();
+  const bool tipsThere = !tip.Caption.isEmpty();
+  const bool plateThere = !plate.Caption.isEmpty();
+  const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
+  const auto range = [&](const char *key, float low, float high, bool correct) {
+    const auto field = record.Item(QString::fromLatin1(key));
+    return field ? CheckFieldRange(*field, low, high, correct) : QString();
+  };
+
+  QString fail;
+  if (!headThere)
+    fail += message(
+        QStringLiteral("No pipette head installed prior to mix either via Collect Pipetting Head or Main Sequence "
+                       "commands."));
+  if (!tipsThere)
+    fail += message(QStringLiteral("No tips collected prior to mix either via Tip Collect or Main Sequence commands."));
+  fail += range("txtMixCycles", 1.0f, float(SettingNumber("MaxCycles", "10")), false);
+
+  bool corrected = false;
+  QString correction;
+  if (headThere && tipsThere) {
+    const float lower = std::max(float(head.MinVolume), float(tip.Field2));
+    const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+    fail += range("txtMixVolume", lower, upper, false);
+    if (runstate::FieldIsTrue(&record, QStringLiteral("chkBlowOut"))) {
+      const QString text = range("txtBlowOut", lower, float(head.SStartVolume), true);
+      if (!text.isEmpty()) {
+        correction = text + QStringLiteral("\r\n");
+        fail += correction;
+        corrected = true;
+      }
+    }
+  }
+
+  if (plateThere && tipsThere) {
+    const auto heightCheck = [&](const ImageCombo *list, const char *field, const QString &prefix) {
+      const QString text = liquidkit::ItemTextAt(list, record.Value(QString::fromLatin1(field)));
+      double depth = -1;
+      QString what;
+      if (text == u"WELL BOTTOM")
+        depth = plate.WellDepth, what = QStringLiteral("Well bottom");
+      else if (text == u"DISPENSE HEIGHT")
+        depth = plate.WellDispense, what = QStringLiteral("Dispense height");
+      else if (text == u"ASPIRATE HEIGHT")
+        depth = plate.WellAspirate, what = QStringLiteral("Aspirate height");
+      if (!what.isEmpty() && depth > tip.TipLength)
+        fail += message(prefix + what + QStringLiteral(" is deeper than the tip length"));
+    };
+    heightCheck(lists.AspirateHeight, "cboAspirateHeight", QStringLiteral("Aspirate: "));
+    heightCheck(lists.DispenseHeight, "cboDispenseHeight", QStringLiteral("Dispense: "));
+  }
+
+  if (fail.isEmpty()) {
+    record.Valid = true;
+    record.FailText.clear();
+    return true;
+  }
+  // A command is valid despite its messages only when the one fault was the
+  // blow-out volume that has just been corrected; auto-correct being on
+  // elsewhere never makes a failing command valid.
+  (void)autoCorrect;
+  record.Valid = corrected && fail.size() == correction.size();
+  record.FailText = fail;
+  return false;
+}
+
+} // namespace mix
