@@ -287,7 +287,11 @@ TEST_F(RunTest, SilentInstrumentNeverPassesTheCalibrationCheck) {
   AddMainSequence();
   form->StartRun(true, QStringLiteral("MAINSEQUENCE.1.1"));
   ASSERT_FALSE(Prompts().isEmpty());
-  EXPECT_TRUE(Prompts().first().endsWith(QStringLiteral("device:\r\n\r\nCalibrate Z Axis\r\n")))
+  // The link never hands a later reply to a query that got none: the reply
+  // that comes after the silent one is dropped with it, so the next value
+  // cannot be read either and counts as a difference too.
+  EXPECT_TRUE(Prompts().first().endsWith(
+      QStringLiteral("device:\r\n\r\nCalibrate Z Axis\r\nCalibrate Stage X and Y Locations\r\n")))
       << qPrintable(Prompts().first());
 }
 

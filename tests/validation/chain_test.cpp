@@ -217,7 +217,7 @@ TEST_F(ChainTest, SingleCommandTestRunsOnlyACheckedCommand) {
   editor.seq.doc.Item(aspirate)->SetValue("txtVolume", 0.0);
   EXPECT_FALSE(singlecommandtest::TestCmd(editor, cmdsPtr, *run, aspirate));
   editor.seq.doc.Item(aspirate)->SetValue("txtVolume", 10.0);
-  editor.seq.doc.Item("MAINSEQUENCE.1")->SetValue("txtDescription", "bad");
+  SetOrAddField(*editor.seq.doc.Item("MAINSEQUENCE.1"), "txtDescription", "bad");
   EXPECT_FALSE(singlecommandtest::TestCmd(editor, cmdsPtr, *run, aspirate));
   // The sequence rules hold for the command alone too.
   editor.seq.doc.Item("MAINSEQUENCE.1")->SetValue("txtDescription", "");

@@ -88,7 +88,7 @@ TEST_F(ValidationPassTest, FailRowsOneRowPerCommandWithEveryReasonOnce) {
   pump->Selected = true;
   pump->Text = "Pump Control";
   pump->FailText = "The command \"PUMPCONTROL\" is not installed.";
-  editor.seq.doc.Item("MAINSEQUENCE.1")->SetValue("txtDescription", "bad");
+  SetOrAddField(*editor.seq.doc.Item("MAINSEQUENCE.1"), "txtDescription", "bad");
   editor.seq.doc.Item("MAINSEQUENCE.1")->Text = "Main Sequence";
 
   EXPECT_FALSE(pass.ValidateFile(editor));

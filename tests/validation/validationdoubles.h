@@ -70,6 +70,13 @@ private:
   std::shared_ptr<::CmdTemplates> templates_;
 };
 
+// Sets a field of a record, adding it when the record lacks it (the real
+// Main Sequence record has no description field of its own).
+inline void SetOrAddField(Fields &record, const QString &key, const QVariant &value) {
+  if (!record.SetValue(key, value))
+    record.Add(value, key);
+}
+
 // A Main Sequence whose description is "bad" fails; an Aspirate or Dispense
 // needs a volume above 0.
 constexpr const char *kMainFails = "Pipetting module not installed";

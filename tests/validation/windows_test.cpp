@@ -72,7 +72,7 @@ protected:
 TEST_F(WindowTest, ShowOpensTheCommandOfTheSelectedRow) {
   AddAspirate(10);
   const QString bad = AddAspirate(0);
-  editor.seq.doc.Item("MAINSEQUENCE.1")->SetValue("txtDescription", "bad");
+  SetOrAddField(*editor.seq.doc.Item("MAINSEQUENCE.1"), "txtDescription", "bad");
   frmValidate window(host, chain, &cmds);
   EXPECT_EQ(window.size(), QSize(576, 393));
   EXPECT_EQ(window.minimumSize(), window.size());
