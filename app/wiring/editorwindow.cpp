@@ -130,3 +130,8 @@ void EditorWindow::closeEvent(QCloseEvent *event) {
   }
   event->accept();
 }
+
+void EditorWindow::DeleteNode() { editor_->DeleteNode(); }
+void EditorWindow::EditCut() { editor_->EditCut(); }
+void EditorWindow::EditCopy() { editor_->EditCopy(); }
+void EditorWindow::EditPaste(::CmdFields &oClipboard) { editor_->EditPaste(oClipboard); }

@@ -35,6 +35,10 @@ public:
   bool UserValidated() const override;
   void SaveFile(bool bSaveAs) override;
   void Toolbox_ButtonClick(const QString &sKey, const QString &sToolTip) override;
+  void DeleteNode() override;
+  void EditCut() override;
+  void EditCopy() override;
+  void EditPaste(::CmdFields &oClipboard) override;
   void DoActivate() override;
   void DoDeactivate() override;
   void ResetEditor() override;
