@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "editor/editorhost.h"
 #include "editor/frmsequenceeditor.h"
+#include "editor/lockdialogs.h"
 #include "hosts/frmaddin.h"
 #include "hosts/frmconfig.h"
 #include "hosts/frmrun.h"
@@ -137,8 +138,22 @@ public:
     const QString prompt = shell::Caption(
         202, QStringLiteral("This file has an active edit lock. If you wish to edit it then you must provide the "
                             "correct password. Select Cancel if you want to view the file in Read Only mode."));
-    return AskTypedLockPassword(prompt,
-                           [&editor](const QString &typed) { return editor.Password.Verify(typed); });
+    return AskTypedLockPassword(prompt, [&editor](const QString &typed) { return editor.Password.Verify(typed); });
+  }
+  QTreeWidget *ClipboardTree() override { return main_.ClipBoard().tvwList; }
+  void AskLockPassword(frmSequenceEditor &editor) override {
+    QString password;
+    if (lockdialogs::AskNewPassword(&main_, password))
+      editor.Password.Set(password);
+  }
+  bool AskRunPassword(frmSequenceEditor &editor) override {
+    const QString prompt = shell::Caption(
+        203, QStringLiteral("This file has an active run lock. If you wish to run it then you must provide the "
+                            "correct password. Select Cancel to abort the run."));
+    // The editor's lock as the user last set it; the file's when it has none.
+    const LockPassword lock =
+        editor.Password.IsEmpty() && editor.oCmdFields ? editor.oCmdFields->FileInfo().Password : editor.Password;
+    return AskTypedLockPassword(prompt, [&lock](const QString &typed) { return lock.Verify(typed); });
   }
   void TestCommand(frmSequenceEditor &editor, const QString &key) override {
     EditorWindow *window = EditorWindow::Of(&editor);

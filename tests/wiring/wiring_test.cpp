@@ -5,6 +5,7 @@
 
 #include "../hosts/hostdoubles.h"
 #include "../sim/simprocess.h"
+#include "editor/editorhost.h"
 
 #include "addins.h"
 #include "appdata.h"
@@ -284,6 +285,24 @@ TEST_F(WiringTest, TestModeRunsTheShownCommandAloneOnTheSimulatedInstrument) {
   for (const auto &q : testsupport::Dialogs().Questions())
     if (q.kind == ScriptedDialogs::Question::Message)
       ADD_FAILURE() << "asked: " << q.prompt.toStdString();
+}
+
+TEST_F(WiringTest, TestModeOfARunLockedSequenceAsksItsPassword) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheSimulator());
+  frmSequenceEditor &pane = Active()->Editor();
+  pane.oCmdFields->FileInfo().RunLock = 1;
+  pane.oCmdFields->FileInfo().Password.Set(QStringLiteral("ORBIT"));
+
+  testsupport::Dialogs().QueueInput(std::nullopt);
+  pane.cmdButton_Click(8);
+  EXPECT_FALSE(pane.TestMode()) << "cancelled";
+
+  testsupport::Dialogs().QueueInput(QStringLiteral("orbit"));
+  pane.cmdButton_Click(8);
+  EXPECT_TRUE(pane.TestMode());
+  pane.cmdButton_Click(8);
+  EXPECT_NE(ShellWiring::Of(*main).EditorHost().ClipboardTree(), nullptr)
+      << "cut and copy rebuild the clipboard window";
 }
 
 // A driver with a configuration plug-in and one add-in tool.
