@@ -1,5 +1,7 @@
 #include "flowcontrol.h"
 
+#include "runstate.h"
+
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
@@ -14,13 +16,8 @@ namespace {
 const QString kFailureField = QStringLiteral("HIDDEN:BuildFailure");
 }
 
-bool IsSet(const QVariant &value) {
-  if (value.typeId() == QMetaType::QString)
-    return conv::ToBoolean(value.toString()).value_or(false);
-  bool ok = false;
-  const double number = value.toDouble(&ok);
-  return value.toBool() || (ok && number != 0);
-}
+// The same rule as every command's reading of the run state.
+bool IsSet(const QVariant &value) { return runstate::IsTrue(value); }
 
 bool IsSet(const Fields &record, const QString &key) { return IsSet(record.Value(key)); }
 
