@@ -1,5 +1,7 @@
 #include "runengine.h"
 
+#include "runstate.h"
+
 #include "calibrationcheck.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
@@ -36,13 +38,8 @@ const QString kIgnoreQuery = QStringLiteral("HIDDEN:IgnoreQuery");
 constexpr int kNotAvailable = 408;
 constexpr int kRetryPauseMs = 50;
 
-// A stored flag as the command plug-ins leave it: a Boolean, a number (not
-// 0 is true) or a Boolean text.
-bool FlagValue(const QVariant &value) {
-  if (value.typeId() == QMetaType::QString)
-    return conv::ToBoolean(value.toString()).value_or(false);
-  return value.toBool();
-}
+// A stored flag as the command plug-ins leave it, read by their own rule.
+bool FlagValue(const QVariant &value) { return runstate::IsTrue(value); }
 
 bool Flag(const Fields &query, const QString &key) { return FlagValue(query.Value(key)); }
 void SetFlag(Fields &query, const QString &key, bool on) { query.SetValue(key, on); }
