@@ -266,6 +266,8 @@ std::optional<qint32> SpecificHeight(const Setup &setup, const QString &directio
   return conv::StepRound(*setup.ZRef + h * Up(setup) / MZ(setup) + d * Down(setup) / MZ(setup));
 }
 
+std::optional<qint32> FromZReference(const Setup &setup, double steps) { return FromZRef(setup, steps); }
+
 void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, double g, const Queried &at,
                Rounding lateral) {
   const AxisRecord &x = setup.Records.AxisX, &y = setup.Records.AxisY;

@@ -129,6 +129,9 @@ std::optional<qint32> PredefinedHeight(const Setup &setup, const QString &upperT
 // A specific height d millimetres above (direction contains "ABOVE") or
 // below the well top.
 std::optional<qint32> SpecificHeight(const Setup &setup, const QString &direction, double d);
+// zRef + R(steps): a Z target whose millimetre part is rounded on its own.
+// None without a Z reference or when it does not fit a motor position.
+std::optional<qint32> FromZReference(const Setup &setup, double steps);
 
 // The LEFT, RIGHT, BACK, FRONT moves of a predefined offset (or a tip touch)
 // of g millimetres, from the queried positions.

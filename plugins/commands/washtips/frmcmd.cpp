@@ -20,7 +20,6 @@
 #include <QRadioButton>
 #include <QSlider>
 
-
 namespace washtips {
 
 namespace {
@@ -469,7 +468,9 @@ void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 // The run side comes with the wash itself; until then the command sends nothing.
-QString frmCmd::Execute(CmdFields &, const QString &, bool) { return {}; }
+QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
+  return washtips::Execute(oCmdFields, sKey, run_);
+}
 
 bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) { return ValidateWashTips(oFields, bAutoCorrect); }
 

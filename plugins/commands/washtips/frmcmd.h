@@ -5,6 +5,7 @@
 
 #include "cmdformbase.h"
 #include "currentrecords.h"
+#include "washrun.h"
 #include "washtips.h"
 
 class ImageCombo;
@@ -69,6 +70,8 @@ private:
   // The installed instrument as the defaults last loaded it; the stage
   // positions of the aspirate list are read through its device.
   CurrentRecords records_;
+  // The run values of the wash in progress, kept between calls of Execute.
+  RunState run_;
 };
 
 } // namespace washtips

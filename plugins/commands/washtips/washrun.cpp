@@ -1,0 +1,586 @@
+#include "washrun.h"
+
+#include "washtips.h"
+
+#include "cmdfields.h"
+#include "conversions.h"
+#include "currentrecords.h"
+#include "fields.h"
+#include "inihelper.h"
+#include "listhelpers.h"
+#include "pumprecords.h"
+#include "recordreaders.h"
+#include "runstate.h"
+#include "washmix.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string_view>
+
+namespace washtips {
+
+namespace {
+
+using liquidkit::Number;
+
+const QString kStationAnswer = QStringLiteral("HIDDEN:QuerySTATUS WASH_STATION");
+const QString kReservoirAnswer = QStringLiteral("HIDDEN:QuerySTATUS RESERVOIR");
+
+double FieldNumber(const Fields &entry, const char *key) { return Number(entry.Value(QString::fromLatin1(key))); }
+bool FieldOn(const Fields &entry, const char *key) { return runstate::FieldIsTrue(&entry, QString::fromLatin1(key)); }
+
+QString Setting(const char *section, const char *key, const char *fallback) {
+  return IniHelper().ReadValue(QString::fromLatin1(section), QString::fromLatin1(key), DefaultInstrumentFile(),
+                               QString::fromLatin1(fallback));
+}
+
+// mm x factor / step of an axis; nothing without a step size.
+std::optional<double> Steps(double mm, qint16 factor, const AxisRecord &axis) {
+  if (axis.StepSize == 0)
+    return std::nullopt;
+  return mm * factor / double(axis.StepSize);
+}
+
+std::optional<qint32> R(std::optional<double> steps) { return steps ? conv::StepRound(*steps) : std::nullopt; }
+std::optional<qint32> C(std::optional<double> steps) { return steps ? conv::ToInt32(*steps) : std::nullopt; }
+
+// A 32-bit sum of whole steps; nothing when a term is missing or it overflows.
+std::optional<qint32> Sum(std::initializer_list<std::optional<qint32>> terms) {
+  qint64 sum = 0;
+  for (const auto &term : terms) {
+    if (!term)
+      return std::nullopt;
+    sum += *term;
+  }
+  if (sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
+    return std::nullopt;
+  return qint32(sum);
+}
+
+// R or C of a distance along X (Y): the positive factor for a distance of 0
+// or more, the negative one for the absolute value of a negative distance.
+std::optional<qint32> Correction(double d, qint16 positive, qint16 negative, const AxisRecord &axis) {
+  return d >= 0 ? R(Steps(d, positive, axis)) : R(Steps(std::fabs(d), negative, axis));
+}
+
+} // namespace
+
+WashSetup LoadWashSetup(const CmdFields &runList, const Fields &entry) {
+  WashSetup s;
+  s.Here = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  const CurrentRecords &r = s.Here.Records;
+
+  // The listed location of the field's text; the first one when the text is
+  // not listed.
+  const QList<ListEntry> locations = AspirateLocations(r);
+  const QString text = VariantText(entry.Value(QStringLiteral("cboAspirateLocation")));
+  if (!locations.isEmpty()) {
+    ListEntry chosen = locations.first();
+    for (const ListEntry &location : locations)
+      if (location.Text.toUpper() == text.toUpper()) {
+        chosen = location;
+        break;
+      }
+    s.HasLocation = true;
+    s.Location = ReadStagePosition(r, QString::number(chosen.Number), QString(), QString());
+    s.Aspirate = s.Location.Name == u"RESERVOIR" ? ReadStagePosition(r, QString(), QStringLiteral("STAGE1"), QString())
+                                                 : s.Location;
+  }
+  const qint16 vessel =
+      FindIniItemIndex(QStringLiteral("PlateType"), VariantText(entry.Value(QStringLiteral("cboVesselType"))), 0);
+  if (vessel > 0)
+    s.Vessel = ReadPlateRecord(r, QString::number(vessel), QString());
+  s.RegisterTipField22 =
+      ReadTipRecord(r, VariantText(entry.Value(QStringLiteral("VALIDATE:register2"))), QString()).Field22;
+  s.DispenseMM = conv::LeadingNumber(Setting("Settings_WashTips", "DispenseHeightMM", "5"));
+  return s;
+}
+
+WashFields ReadWashFields(const Fields &entry) {
+  WashFields f;
+  f.Cycles = FieldNumber(entry, "txtCycles");
+  f.FillCycles = FieldNumber(entry, "txtFillCycles");
+  f.Volume = FieldNumber(entry, "txtVolume");
+  f.PreAirGapOn = FieldOn(entry, "chkPreAirGap");
+  f.PreAirGap = FieldNumber(entry, "txtPreAirGap");
+  f.Predefined = FieldOn(entry, "optPredefinedHeight");
+  const auto index = conv::ToInt32(FieldNumber(entry, "cboAspirateHeight"));
+  const QList<HeightItem> heights = HeightItems();
+  if (index && *index >= 1 && *index <= heights.size())
+    f.HeightText = heights.at(*index - 1).Text.toUpper();
+  f.ZOffset = FieldNumber(entry, "txtZAxisOffset");
+  f.FillSpeed = FieldNumber(entry, "hsbSpeed");
+  const QList<ListEntry> dispense = DispenseLocations();
+  f.GapMode =
+      VariantText(entry.Value(QStringLiteral("cboDispenseLocation"))).toUpper() == dispense.at(1).Text.toUpper();
+  f.BlowOutOn = FieldOn(entry, "chkBlowOut");
+  f.BlowOut = FieldNumber(entry, "txtBlowOut");
+  f.TipTouchOn = FieldOn(entry, "chkTipTouch");
+  return f;
+}
+
+Positions ComputePositions(const WashSetup &s, const WashFields &f, qint32 x0, qint32 y0) {
+  Positions p;
+  const CurrentRecords &r = s.Here.Records;
+  const AxisRecord &ax = r.AxisX, &ay = r.AxisY, &az = r.AxisZ, &as = r.AxisS;
+  const PlateTypeRecord &plate = s.Here.Plate;
+  const double up = az.SignZ1, down = az.SignZ2;
+
+  // Heights above the wash station.
+  if (s.Here.ZRef && az.StepSize != 0) {
+    const qint32 zRef = *s.Here.ZRef;
+    const double mZ = az.StepSize;
+    const double h = plate.PlateHeight;
+    p.Dispense = liquidkit::SpecificHeight(s.Here, QStringLiteral("ABOVE"), s.DispenseMM);
+    p.Safe = liquidkit::SpecificHeight(s.Here, QStringLiteral("ABOVE"), plate.TravelHeight);
+    p.BlowOutZ = liquidkit::FromZReference(s.Here, (h + s.DispenseMM) * up / mZ);
+    // The tip's depth times the down factor is a 16-bit product.
+    const qint32 depth = qint32(r.Tip.Field4) * az.SignZ2;
+    if (depth >= std::numeric_limits<qint16>::min() && depth <= std::numeric_limits<qint16>::max())
+      p.Dip = conv::StepRound(zRef + (h * up + depth) / mZ);
+    p.Gap = liquidkit::FromZReference(s.Here, h * up / mZ + down * r.Tip.Field11);
+
+    // In the reservoir vessel.
+    if (!s.Vessel.Caption.isEmpty()) {
+      liquidkit::Setup inVessel = s.Here;
+      inVessel.Plate = s.Vessel;
+      if (!f.Predefined)
+        p.AspirateZ = liquidkit::SpecificHeight(inVessel, QStringLiteral("BELOW"), f.ZOffset);
+      else if (f.HeightText == u"WELL BOTTOM" || f.HeightText == u"DISPENSE HEIGHT" ||
+               f.HeightText == u"ASPIRATE HEIGHT")
+        p.AspirateZ = liquidkit::PredefinedHeight(inVessel, f.HeightText, 0);
+      else
+        p.AspirateZ = 0; // a text that names no height leaves it at 0
+    }
+  }
+
+  // The gap between the chimneys and the tip touch, from where the head stood.
+  p.GapX = Sum({x0, C(Steps(plate.SpacingX / 2, ax.SignX1, ax))});
+  p.GapY = Sum({y0, C(Steps(plate.SpacingY / 2, ay.SignY1, ay))});
+  p.TouchStartX = Sum({x0, R(Steps(plate.SpacingX / 2, ax.SignX1, ax))});
+  const double touch = (plate.WellWidth / 2 + plate.Field29 * 0.5 + r.Tip.Field5 / 2) / std::sqrt(2.0);
+  p.TouchX = Sum({x0, R(Steps(touch, ax.SignX1, ax))});
+  p.TouchY = Sum({y0, R(Steps(touch, ay.SignY1, ay))});
+
+  // The reservoir: its A1 well from the aspirate position, its filling from
+  // the location's own position.
+  if (s.HasLocation && !s.Vessel.Caption.isEmpty()) {
+    const PlateTypeRecord &v = s.Vessel;
+    double hx = 0, hy = 0;
+    const qint32 wells = qint32(v.Rows) * v.Columns;
+    if (wells == 384 && (s.RegisterTipField22 == 1 || s.RegisterTipField22 == 8 || s.RegisterTipField22 == 12 ||
+                         s.RegisterTipField22 == 96)) {
+      hx = v.SpacingX / 2;
+      hy = v.SpacingY / 2;
+    }
+    const auto xCorrection = Correction(v.OffsetX - v.SBSA1Xmm, ax.SignX1, ax.SignX2, ax);
+    const auto yCorrection = Correction(v.OffsetY - v.SBSA1Ymm, ay.SignY1, ay.SignY2, ay);
+    p.WellX = Sum({s.Aspirate.X, R(Steps(std::fabs(hx), ax.SignX2, ax)), xCorrection});
+    p.WellY = Sum({s.Aspirate.Y, R(Steps(std::fabs(hy), ay.SignY2, ay)), yCorrection});
+    p.FillX = Sum({s.Location.X, xCorrection});
+    p.FillY = Sum({s.Location.Y, yCorrection});
+  }
+
+  // The syringe, from the head's default volume factor.
+  if (as.Loaded) {
+    const HeadTypeRecord &head = r.Head;
+    const double F = head.VolumeFactor, sign = as.SignZ1, blow = as.SignZ2;
+    const double readyBase = head.SStartVolume * F * sign + head.SStartBase;
+    p.Ready = conv::StepRound(readyBase);
+    p.PreAirGapS = conv::StepRound(readyBase + sign * (F * f.PreAirGap));
+    const double drawn = f.Volume + (f.PreAirGapOn ? f.PreAirGap : 0);
+    p.Draw = conv::StepRound(readyBase + sign * (F * drawn));
+    if (const auto reserve = conv::StepRound(head.SStartVolume * F * sign))
+      p.BlowOutS = conv::StepRound(head.SStartBase + double(*reserve) + blow * (F * f.BlowOut));
+  }
+  return p;
+}
+
+namespace {
+
+// The pumps and sensor words of a wash.
+struct Pumps {
+  QString Empty, Fill; // "PUMP_<n>"
+  QString EmptyRole, FillRole;
+  bool HasEmpty = false, HasFill = false;
+  double FillLimitSeconds = 0;
+  std::optional<qint16> EmptySpeed, FillSpeed;
+  QString StationEmpty, ReservoirEmpty, ReservoirFull;
+};
+
+Pumps ReadPumps(const WashSetup &s) {
+  Pumps p;
+  const PumpRecord empty = ReadPumpRecord(QString(), QStringLiteral("EMPTY"));
+  const PumpRecord fill = ReadPumpRecord(QString(), FillPumpRole(s.Aspirate.Name));
+  p.EmptyRole = QStringLiteral("EMPTY");
+  p.FillRole = FillPumpRole(s.Aspirate.Name);
+  p.HasEmpty = !empty.Role.isEmpty();
+  p.HasFill = !fill.Role.isEmpty();
+  p.Empty = QStringLiteral("PUMP_") + QString::number(empty.Number);
+  p.Fill = QStringLiteral("PUMP_") + QString::number(fill.Number);
+  p.FillLimitSeconds = fill.TimeLimit;
+  p.EmptySpeed = conv::ToInt16(conv::LeadingNumber(Setting("Settings_WashTips", "EmptyPumpSpeed", "2")));
+  p.FillSpeed = conv::ToInt16(conv::LeadingNumber(Setting("Settings_WashTips", "FillPumpSpeed", "1")));
+  p.StationEmpty = Setting("Settings_WashTips", "SensorStatusEmpty", "OPEN");
+  p.ReservoirEmpty = Setting("Settings_PumpControl", "SensorStatusEmpty", "CLOSED");
+  p.ReservoirFull = Setting("Settings_PumpControl", "SensorStatusFull", "OPEN");
+  return p;
+}
+
+// Instrument lines, each ended by CR LF; a value that is missing writes no
+// line and is named in `missing`.
+class Writer {
+public:
+  // `zCause` names why no Z height can be had at all ("" when they can).
+  Writer(washmix::Missing &missing, const QString &zCause) : missing_(missing), zCause_(zCause) {}
+  void Add(const QString &line) { text_ += line + QStringLiteral("\r\n"); }
+  void Move(const char *axis, std::optional<qint32> target, const char *name) {
+    if (!target)
+      missing_.Add(axis == std::string_view("Z") && !zCause_.isEmpty() ? zCause_ : QString::fromLatin1(name));
+    else
+      Add(QStringLiteral("MOVE ") + QString::fromLatin1(axis) + u' ' + QString::number(*target));
+  }
+  void Number(const QString &words, std::optional<qint16> value, const char *name) {
+    if (!value)
+      missing_.Add(QString::fromLatin1(name));
+    else
+      Add(words + u' ' + QString::number(*value));
+  }
+  const QString &Text() const { return text_; }
+
+private:
+  washmix::Missing &missing_;
+  QString zCause_;
+  QString text_;
+};
+
+// The line tables of a wash, for one set of positions.
+class Tables {
+public:
+  Tables(const WashSetup &s, const WashFields &f, const Positions &p, const Pumps &pumps, qint32 x0, qint32 y0)
+      : s_(s), f_(f), p_(p), pumps_(pumps), x0_(x0), y0_(y0) {}
+
+  QString Main(washmix::Missing &missing) const {
+    Writer w(missing, ZCause());
+    const QString e = pumps_.Empty, fill = pumps_.Fill;
+    w.Number(QStringLiteral("SET_SPEED ") + e, pumps_.EmptySpeed, "the empty pump speed");
+    w.Add(QStringLiteral("SET_DIR ") + e + QStringLiteral(" REVERSE"));
+    w.Add(QStringLiteral("START ") + e);
+    if (s_.AtWashStation()) {
+      w.Number(QStringLiteral("SET_SPEED ") + fill, pumps_.FillSpeed, "the fill pump speed");
+      w.Add(QStringLiteral("SET_DIR ") + fill + QStringLiteral(" FORWARD"));
+      w.Add(QStringLiteral("START ") + fill);
+    } else {
+      w.Number(QStringLiteral("SET_SPEED ") + fill, conv::ToInt16(f_.FillSpeed), "the fill pump speed");
+      w.Add(QStringLiteral("SET_DIR ") + fill + QStringLiteral(" FORWARD"));
+    }
+    if (f_.GapMode) {
+      if (Slider())
+        w.Move("X", p_.GapX, "gap X");
+      w.Move("Y", p_.GapY, "gap Y");
+      w.Move("Z", p_.Gap, "gap height");
+    } else {
+      w.Move("Z", p_.Dispense, "dispense height");
+    }
+    w.Move("S", p_.Ready, "ready position");
+    if (f_.GapMode)
+      w.Move("Z", p_.Dispense, "dispense height");
+    return w.Text();
+  }
+
+  QString Cycle(washmix::Missing &missing) const {
+    Writer w(missing, ZCause());
+    if (f_.PreAirGapOn)
+      w.Move("S", p_.PreAirGapS, "pre-air-gap position");
+    if (f_.GapMode) {
+      w.Move("Z", p_.Dispense, "dispense height");
+      BackToStart(w);
+    }
+    if (s_.AtWashStation()) {
+      w.Move("Z", p_.Dip, "dip height");
+    } else {
+      if (Slider())
+        w.Move("X", p_.WellX, "reservoir well X");
+      w.Move("Y", p_.WellY, "reservoir well Y");
+      w.Move("Z", p_.AspirateZ, "aspirate height");
+    }
+    w.Move("S", p_.Draw, "draw position");
+    w.Move("Z", p_.Dispense, "dispense height");
+    if (s_.FromReservoir())
+      BackToStart(w);
+    if (f_.GapMode) {
+      if (Slider())
+        w.Move("X", p_.GapX, "gap X");
+      w.Move("Y", p_.GapY, "gap Y");
+      w.Move("Z", p_.Gap, "gap height");
+    }
+    w.Move("S", p_.Ready, "ready position");
+    if (f_.GapMode)
+      w.Move("Z", p_.Dispense, "dispense height");
+    return w.Text();
+  }
+
+  QString Finish(washmix::Missing &missing) const {
+    Writer w(missing, ZCause());
+    if (f_.GapMode) {
+      w.Move("Z", p_.Safe, "safe height");
+      BackToStart(w);
+    }
+    w.Add(QStringLiteral("STOP ") + pumps_.Fill);
+    w.Add(QStringLiteral("STOP ") + pumps_.Empty);
+    if (f_.BlowOutOn) {
+      w.Move("Z", p_.BlowOutZ, "blow-out height");
+      w.Move("S", p_.BlowOutS, "blow-out position");
+    }
+    if (f_.TipTouchOn) {
+      w.Move("Z", p_.Safe, "safe height");
+      if (Slider())
+        w.Move("X", p_.TouchStartX, "touch start X");
+      w.Move("Y", p_.GapY, "gap Y");
+      w.Move("Z", p_.Gap, "gap height");
+      if (Slider())
+        w.Move("X", p_.TouchX, "touch X");
+      w.Move("Y", p_.TouchY, "touch Y");
+      w.Move("Z", p_.Safe, "safe height");
+      BackToStart(w);
+    }
+    w.Move("Z", p_.Dispense, "dispense height");
+    w.Move("S", p_.Ready, "ready position");
+    return w.Text();
+  }
+
+  QString FillStart(washmix::Missing &missing) const {
+    Writer w(missing, ZCause());
+    if (Slider())
+      w.Move("X", p_.FillX, "fill X");
+    w.Move("Y", p_.FillY, "fill Y");
+    w.Add(QStringLiteral("SET_DIR ") + pumps_.Fill + QStringLiteral(" FORWARD"));
+    w.Add(QStringLiteral("START ") + pumps_.Fill);
+    return w.Text();
+  }
+
+  // Runs the fill pump back briefly to clear its line, and leaves it set
+  // forward for the next refill.
+  QString FillEnd() const {
+    washmix::Missing none;
+    Writer w(none, ZCause());
+    const QString f = pumps_.Fill;
+    w.Add(QStringLiteral("STOP ") + f);
+    w.Add(QStringLiteral("SET_DIR ") + f + QStringLiteral(" REVERSE"));
+    w.Add(QStringLiteral("START ") + f);
+    w.Add(QStringLiteral("STATUS ALL"));
+    w.Add(QStringLiteral("STOP ") + f);
+    w.Add(QStringLiteral("SET_DIR ") + f + QStringLiteral(" FORWARD"));
+    return w.Text();
+  }
+
+  // Everything a wash of these fields may write; what cannot be had is named.
+  washmix::Missing Check() const {
+    washmix::Missing missing;
+    if (!s_.HasLocation) {
+      missing.Add(QStringLiteral("no aspirate location"));
+      return missing;
+    }
+    // A pump that is not configured would be addressed as "PUMP_0".
+    if (!pumps_.HasEmpty)
+      missing.Add(QStringLiteral("no pump of role ") + pumps_.EmptyRole);
+    if (!pumps_.HasFill)
+      missing.Add(QStringLiteral("no pump of role ") + pumps_.FillRole);
+    if (!s_.AtWashStation() && s_.Vessel.Caption.isEmpty())
+      missing.Add(QStringLiteral("no reservoir vessel type"));
+    Main(missing);
+    if (f_.Cycles > 0)
+      Cycle(missing);
+    Finish(missing);
+    if (s_.FromReservoir())
+      FillStart(missing);
+    return missing;
+  }
+
+private:
+  bool Slider() const { return s_.Here.Slider(); }
+  QString ZCause() const {
+    if (s_.Here.Records.AxisZ.StepSize == 0)
+      return QStringLiteral("no Z step size");
+    if (!s_.Here.ZRef)
+      return QStringLiteral("no Z reference");
+    return {};
+  }
+  void BackToStart(Writer &w) const {
+    if (Slider())
+      w.Move("X", x0_, "start X");
+    w.Move("Y", y0_, "start Y");
+  }
+
+  const WashSetup &s_;
+  const WashFields &f_;
+  const Positions &p_;
+  const Pumps &pumps_;
+  qint32 x0_, y0_;
+};
+
+QString QueryLines(const WashSetup &s) {
+  liquidkit::Lines lines;
+  lines.Add(QStringLiteral("POS S"));
+  if (s.Here.Slider()) {
+    lines.Add(QStringLiteral("POS X"));
+    lines.Add(QStringLiteral("STATUS SLIDER"));
+  }
+  lines.Add(QStringLiteral("POS Y"));
+  lines.Add(QStringLiteral("POS Z"));
+  return lines.Text();
+}
+
+void TakeStart(const Fields &entry, const char *axis, qint32 &into) {
+  const QVariant answer = entry.Value(QStringLiteral("HIDDEN:QueryPOS ") + QString::fromLatin1(axis));
+  if (!answer.isValid())
+    return;
+  if (const auto whole = conv::ToInt32(VariantText(answer)))
+    into = *whole;
+}
+
+bool ReservoirDue(const RunState &state, const WashFields &f) {
+  if (state.CyclesDone == 0)
+    return true;
+  const auto every = conv::ToInt32(f.FillCycles);
+  return !every || *every == 0 || state.CyclesDone % qint64(*every) == 0;
+}
+
+// One post-query pass: a sensor question or the lines of the wash's next step.
+QString PostQuery(CmdFields &runList, Fields &entry, RunState &state, const WashSetup &s, const WashFields &f,
+                  const Pumps &pumps, const Tables &tables) {
+  const auto setPostQuery = [&](bool on) { runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), on); };
+  if (state.Finished) {
+    setPostQuery(false);
+    return {};
+  }
+  if (!entry.Item(kStationAnswer))
+    return QStringLiteral("STATUS WASH_STATION");
+
+  QString text;
+  washmix::Missing missing;
+  const QString station = VariantText(entry.Value(kStationAnswer));
+  if (!station.contains(pumps.StationEmpty)) {
+    // Stop filling and keep draining; the check pass asks the operator.
+    if (!state.Tripped)
+      text = QStringLiteral("STOP ") + pumps.Fill;
+    state.Tripped = true;
+    setPostQuery(true);
+    entry.Remove(kStationAnswer);
+    return text;
+  }
+
+  if (s.FromReservoir() && ReservoirDue(state, f)) {
+    if (!entry.Item(kReservoirAnswer))
+      return QStringLiteral("STATUS RESERVOIR");
+    const QString reservoir = VariantText(entry.Value(kReservoirAnswer));
+    if (!state.FillRunning) {
+      state.FillRunning = true;
+      if (reservoir.contains(pumps.ReservoirEmpty)) {
+        text = tables.FillStart(missing);
+        if (!missing.Any()) {
+          state.FillStart.start();
+          return text;
+        }
+      }
+    }
+    if (!missing.Any()) {
+      const bool expired =
+          !state.FillStart.isValid() || double(state.FillStart.elapsed()) >= pumps.FillLimitSeconds * 1000.0;
+      if (!reservoir.contains(pumps.ReservoirFull) && !expired)
+        return QStringLiteral("STATUS RESERVOIR");
+      text = tables.FillEnd();
+      state.FillRunning = false;
+      entry.Remove(kReservoirAnswer);
+    }
+  }
+
+  if (!missing.Any()) {
+    if (state.CyclesDone < f.Cycles) {
+      text += tables.Cycle(missing);
+      ++state.CyclesDone;
+    } else {
+      text += tables.Finish(missing);
+      state.Finished = true;
+    }
+  }
+  if (missing.Any()) {
+    // The configuration changed under the wash: stop filling, report it at
+    // the check pass, send no position.
+    state.Failure = washmix::CannotComputeText(QStringLiteral("Wash Tips"), missing);
+    state.Finished = true;
+    text = QStringLiteral("STOP ") + pumps.Fill;
+  }
+  setPostQuery(true);
+  entry.Remove(kStationAnswer);
+  return text;
+}
+
+} // namespace
+
+QString Execute(CmdFields &runList, const QString &key, RunState &state) {
+  const auto entry = runList.Item(key);
+  if (!entry)
+    return {};
+  const auto query = runstate::Query(runList);
+  const auto flag = [&](const char *name) { return runstate::FieldIsTrue(query, QString::fromLatin1(name)); };
+  const auto set = [&](const char *name, const QVariant &value) {
+    runstate::SetQueryValue(runList, QString::fromLatin1(name), value);
+  };
+
+  const WashSetup setup = LoadWashSetup(runList, *entry);
+  const WashFields fields = ReadWashFields(*entry);
+  const Pumps pumps = ReadPumps(setup);
+
+  if (flag("HIDDEN:GetQuery")) {
+    set("HIDDEN:GetQuery", true);
+    return QueryLines(setup);
+  }
+  if (flag("HIDDEN:PostQuery")) {
+    const Positions positions = ComputePositions(setup, fields, state.StartX, state.StartY);
+    const Tables tables(setup, fields, positions, pumps, state.StartX, state.StartY);
+    return PostQuery(runList, *entry, state, setup, fields, pumps, tables);
+  }
+
+  TakeStart(*entry, "X", state.StartX);
+  TakeStart(*entry, "Y", state.StartY);
+  if (flag("HIDDEN:CheckPostQuery")) {
+    if (!state.Failure.isEmpty()) {
+      set("HIDDEN:PostQuery", false);
+      set("HIDDEN:FailQuery", true);
+      return state.Failure;
+    }
+    if (state.Tripped) {
+      set("HIDDEN:PostQuery", false);
+      set("HIDDEN:FailQuery", true);
+      return QStringLiteral("Wash sensor has tripped");
+    }
+    set("HIDDEN:PostQuery", true);
+    return {};
+  }
+
+  // Main pass. A retried wash starts clean: neither sensor answer of the
+  // earlier attempt is judged again.
+  state.CyclesDone = 0;
+  state.Tripped = false;
+  state.FillRunning = false;
+  state.FillStart.invalidate();
+  state.Failure.clear();
+  entry->Remove(kStationAnswer);
+  entry->Remove(kReservoirAnswer);
+
+  const Positions positions = ComputePositions(setup, fields, state.StartX, state.StartY);
+  const Tables tables(setup, fields, positions, pumps, state.StartX, state.StartY);
+  const washmix::Missing missing = tables.Check();
+  if (missing.Any()) {
+    state.Finished = true; // the post-query pass then ends the entry
+    return washmix::CannotCompute(runList, QStringLiteral("Wash Tips"), missing);
+  }
+  state.Finished = false;
+  set("HIDDEN:Volume", QVariant::fromValue(qint16(0)));
+  washmix::Missing none;
+  return tables.Main(none);
+}
+
+} // namespace washtips
