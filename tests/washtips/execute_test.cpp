@@ -10,6 +10,7 @@
 #include "fields.h"
 #include "inihelper.h"
 #include "testsupport.h"
+#include "washentry.h"
 #include "washtips/frmcmd.h"
 #include "washtips/washrun.h"
 
@@ -39,28 +40,7 @@ protected:
     query->Add(QVariant::fromValue(qint16(1)), "HIDDEN:PlateType");
     query->Add(QVariant::fromValue(qint16(7)), "HIDDEN:Volume");
     entry = list.AddFields(nullptr, QString(), kKey);
-    const std::pair<const char *, QVariant> fields[] = {
-        {"txtCycles", QStringLiteral("1")},
-        {"chkPreAirGap", false},
-        {"txtPreAirGap", 5.0},
-        {"txtVolume", 50.0},
-        {"cboAspirateLocation", QStringLiteral("Wash Station")},
-        {"cboVesselType", QStringLiteral("Trough")},
-        {"optPredefinedHeight", true},
-        {"cboAspirateHeight", 1}, // well bottom
-        {"optSpecificHeight", false},
-        {"txtZAxisOffset", 0.0},
-        {"txtFillCycles", 2.0},
-        {"hsbSpeed", QVariant::fromValue(qint16(3))},
-        {"cboDispenseLocation", QStringLiteral("Into wash chimneys")},
-        {"chkBlowOut", false},
-        {"txtBlowOut", 10.0},
-        {"chkTipTouch", false},
-        {"VALIDATE:Register1", QVariant::fromValue(qint16(1))},
-        {"VALIDATE:Register2", QVariant::fromValue(qint16(1))},
-    };
-    for (const auto &[key, value] : fields)
-      entry->Add(value, QString::fromLatin1(key));
+    washtest::AddWashFields(*entry, 1);
   }
 
   void Ini(const char *section, const char *key, const QString &value) {
@@ -331,6 +311,21 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"NoLocation", "Position_1", "Item2", "STAGE2,\"Stage 2\",PLATE,1,1", "Nowhere",
                                   "Wash Tips cannot compute its positions: no aspirate location"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WashTipsExecute, AConfigurationBrokenMidWashStopsFillingAndAsks) {
+  Field("txtCycles", QStringLiteral("2"));
+  Begin();
+  int checks = 0;
+  const QStringList texts = Loop([&](const QString &line) {
+    if (line == u"STATUS WASH_STATION" && ++checks == 2)
+      Ini("Device_Type1_Cage1", "Axis2", QStringLiteral("\"Z\",0,1,2000,1000,0,24000,22000,1,1,1,1,-1,1,0"));
+    return StationOpen(line);
+  });
+  EXPECT_EQ(texts, QStringList({"STATUS WASH_STATION", "MOVE Z 18500\r\nMOVE S 340\r\nMOVE Z 17500\r\nMOVE S 140\r\n",
+                                "STATUS WASH_STATION", "STOP PUMP_2",
+                                "<check> Wash Tips cannot compute its positions: no Z step size"}));
+  EXPECT_EQ(Flag("HIDDEN:FailQuery"), QVariant(true));
+}
 
 TEST_F(WashTipsExecute, MendARetriedWashNeverJudgesAnAnswerFromBeforeTheRetry) {
   Field("cboAspirateLocation", QStringLiteral("Reservoir"));

@@ -7,6 +7,7 @@
 #include "runtesthelpers.h"
 
 #include "cmdconnect.h"
+#include "washentry.h"
 #include "washtips/frmcmd.h"
 
 #include <gmock/gmock.h>
@@ -45,28 +46,9 @@ protected:
     auto entry = list->Add(nullptr, QString(), kKey);
     entry->Selected = true;
     entry->Text = QStringLiteral("Wash Tips ") + QString::number(cycles) + QStringLiteral(" Wash Cycles");
-    const std::pair<const char *, QVariant> fields[] = {
-        {"txtCycles", QString::number(cycles)},
-        {"chkPreAirGap", false},
-        {"txtPreAirGap", 5.0},
-        {"txtVolume", 50.0},
-        {"cboAspirateLocation", location},
-        {"cboVesselType", QStringLiteral("Trough")},
-        {"optPredefinedHeight", true},
-        {"cboAspirateHeight", 1},
-        {"optSpecificHeight", false},
-        {"txtZAxisOffset", 0.0},
-        {"txtFillCycles", 2.0},
-        {"hsbSpeed", QVariant::fromValue(qint16(3))},
-        {"cboDispenseLocation", QStringLiteral("Into wash chimneys")},
-        {"chkBlowOut", false},
-        {"txtBlowOut", 10.0},
-        {"chkTipTouch", false},
-        {"VALIDATE:Register1", QVariant::fromValue(qint16(1))},
-        {"VALIDATE:Register2", QVariant::fromValue(qint16(2))},
-    };
-    for (const auto &[key, value] : fields)
-      entry->Add(value, QString::fromLatin1(key));
+    washtest::AddWashFields(*entry, 2);
+    entry->SetValue("txtCycles", QString::number(cycles));
+    entry->SetValue("cboAspirateLocation", location);
     return entry;
   }
 
@@ -81,7 +63,20 @@ protected:
   }
 };
 
-const QStringList kQueries = {"POS S", "POS X", "STATUS SLIDER", "POS Y", "POS Z"};
+// The queries and the main pass of a wash at the station into the chimneys.
+const QStringList kStationStart = {"POS S",
+                                   "POS X",
+                                   "STATUS SLIDER",
+                                   "POS Y",
+                                   "POS Z",
+                                   "SET_SPEED PUMP_1 2",
+                                   "SET_DIR PUMP_1 REVERSE",
+                                   "START PUMP_1",
+                                   "SET_SPEED PUMP_2 1",
+                                   "SET_DIR PUMP_2 FORWARD",
+                                   "START PUMP_2",
+                                   "MOVE Z 20488",
+                                   "MOVE S 140"};
 const QStringList kStationCycle = {"STATUS WASH_STATION", "MOVE Z 19988", "MOVE S 340", "MOVE Z 20488", "MOVE S 140"};
 
 TEST_F(WashTipsRun, ThreeCyclesAtTheWashStation) {
@@ -92,15 +87,7 @@ TEST_F(WashTipsRun, ThreeCyclesAtTheWashStation) {
 
   EXPECT_EQ(host.Status.last(), "Run completed, ready");
   EXPECT_TRUE(Prompts().isEmpty()) << qPrintable(Prompts().join(u'|'));
-  QStringList expected = kQueries;
-  expected << "SET_SPEED PUMP_1 2"
-           << "SET_DIR PUMP_1 REVERSE"
-           << "START PUMP_1"
-           << "SET_SPEED PUMP_2 1"
-           << "SET_DIR PUMP_2 FORWARD"
-           << "START PUMP_2"
-           << "MOVE Z 20488"
-           << "MOVE S 140";
+  QStringList expected = kStationStart;
   expected << kStationCycle << kStationCycle << kStationCycle;
   expected << "STATUS WASH_STATION"
            << "STOP PUMP_2"
@@ -156,15 +143,7 @@ TEST_F(WashTipsRun, ATrippedSensorStopsTheFillPumpAndAsks) {
   form->StartRun();
 
   const QStringList sent = Wash();
-  QStringList expected = kQueries;
-  expected << "SET_SPEED PUMP_1 2"
-           << "SET_DIR PUMP_1 REVERSE"
-           << "START PUMP_1"
-           << "SET_SPEED PUMP_2 1"
-           << "SET_DIR PUMP_2 FORWARD"
-           << "START PUMP_2"
-           << "MOVE Z 20488"
-           << "MOVE S 140";
+  QStringList expected = kStationStart;
   expected << kStationCycle << "STATUS WASH_STATION"
            << "STOP PUMP_2";
   EXPECT_EQ(sent.mid(0, expected.size()), expected);

@@ -275,17 +275,11 @@ public:
       w.Number(QStringLiteral("SET_SPEED ") + fill, conv::ToInt16(f_.FillSpeed), "the fill pump speed");
       w.Add(QStringLiteral("SET_DIR ") + fill + QStringLiteral(" FORWARD"));
     }
-    if (f_.GapMode) {
-      if (Slider())
-        w.Move("X", p_.GapX, "gap X");
-      w.Move("Y", p_.GapY, "gap Y");
-      w.Move("Z", p_.Gap, "gap height");
-    } else {
-      w.Move("Z", p_.Dispense, "dispense height");
-    }
-    w.Move("S", p_.Ready, "ready position");
     if (f_.GapMode)
+      ToGap(w);
+    else
       w.Move("Z", p_.Dispense, "dispense height");
+    Expel(w);
     return w.Text();
   }
 
@@ -309,15 +303,9 @@ public:
     w.Move("Z", p_.Dispense, "dispense height");
     if (s_.FromReservoir())
       BackToStart(w);
-    if (f_.GapMode) {
-      if (Slider())
-        w.Move("X", p_.GapX, "gap X");
-      w.Move("Y", p_.GapY, "gap Y");
-      w.Move("Z", p_.Gap, "gap height");
-    }
-    w.Move("S", p_.Ready, "ready position");
     if (f_.GapMode)
-      w.Move("Z", p_.Dispense, "dispense height");
+      ToGap(w);
+    Expel(w);
     return w.Text();
   }
 
@@ -406,6 +394,19 @@ private:
     if (!s_.Here.ZRef)
       return QStringLiteral("no Z reference");
     return {};
+  }
+  // Down between the chimneys next to where the head stood.
+  void ToGap(Writer &w) const {
+    if (Slider())
+      w.Move("X", p_.GapX, "gap X");
+    w.Move("Y", p_.GapY, "gap Y");
+    w.Move("Z", p_.Gap, "gap height");
+  }
+  // The plunger back to ready; out of the gap to the dispense height.
+  void Expel(Writer &w) const {
+    w.Move("S", p_.Ready, "ready position");
+    if (f_.GapMode)
+      w.Move("Z", p_.Dispense, "dispense height");
   }
   void BackToStart(Writer &w) const {
     if (Slider())
