@@ -308,6 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Wash Tips cannot compute its positions: reservoir well Y, fill Y"},
                       MissingCase{"PumpSpeedOutOfRange", "Settings_WashTips", "EmptyPumpSpeed", "40000", "Wash Station",
                                   "Wash Tips cannot compute its positions: the empty pump speed"},
+                      MissingCase{"NoVessel", "PlateType", "Item2", "\"Other\",RESERVOIR,1,1,40", "Reservoir",
+                                  "Wash Tips cannot compute its positions: no reservoir vessel type"},
                       MissingCase{"NoLocation", "Position_1", "Item2", "STAGE2,\"Stage 2\",PLATE,1,1", "Nowhere",
                                   "Wash Tips cannot compute its positions: no aspirate location"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -375,8 +375,10 @@ public:
       missing.Add(QStringLiteral("no pump of role ") + pumps_.EmptyRole);
     if (!pumps_.HasFill)
       missing.Add(QStringLiteral("no pump of role ") + pumps_.FillRole);
-    if (!s_.AtWashStation() && s_.Vessel.Caption.isEmpty())
+    if (!s_.AtWashStation() && s_.Vessel.Caption.isEmpty()) {
       missing.Add(QStringLiteral("no reservoir vessel type"));
+      return missing;
+    }
     Main(missing);
     if (f_.Cycles > 0)
       Cycle(missing);
