@@ -401,4 +401,84 @@ QString HeightDepthCheck(const QString &upperHeightText, const PlateTypeRecord &
   return {};
 }
 
+// Fields of a command ------------------------------------------------------------
+
+const FieldRow *FindRow(const std::vector<FieldRow> &rows, const QString &key) {
+  for (const FieldRow &row : rows)
+    if (row.Key == key)
+      return &row;
+  return nullptr;
+}
+
+QString DefaultText(const FieldRow &row, const QVariant &value) {
+  switch (row.Type) {
+  case FieldKind::Check: {
+    const auto state = conv::ToInt32(std::abs(Number(value)));
+    return state && *state != 0 ? QStringLiteral("1") : QStringLiteral("0");
+  }
+  case FieldKind::Text: return conv::NumberText(Number(value));
+  default: return VariantText(value);
+  }
+}
+
+double FieldNumber(const Fields *entry, const char *key) {
+  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
+}
+bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
+QString FieldText(const Fields *entry, const char *key) {
+  return entry ? entry->Value(QString::fromLatin1(key)).toString() : QString();
+}
+
+// Run passes -------------------------------------------------------------------
+
+QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, SerialDiluteQuery sd,
+                 const std::function<QString(const Fields &entry)> &mainPass) {
+  switch (runstate::CurrentPass(runList)) {
+  case runstate::Pass::Query: {
+    const Setup setup = LoadSetup(runList, tipDepth);
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+    return QueryLines(setup, sd);
+  }
+  case runstate::Pass::PostQuery:
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
+    return {};
+  case runstate::Pass::Main: break;
+  }
+  const auto entry = runList.Item(key);
+  return entry ? mainPass(*entry) : QString();
+}
+
+void MoveSTo(Lines &lines, qint32 &s, double target) {
+  if (const auto rounded = conv::StepRound(target)) {
+    s = *rounded;
+    lines.Move("S", s);
+  }
+}
+
+void DwellLine(Lines &lines, const Fields *entry) {
+  if (FieldOn(entry, "chkDwellTime"))
+    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
+}
+
+void TipTouchWhenOn(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *tipTouchList,
+                    const Queried &at, Rounding lateral) {
+  if (FieldOn(entry, "chkTipTouch"))
+    TipTouchMoves(lines, setup, ItemTextAt(tipTouchList, entry->Value(QStringLiteral("cboTipTouch"))), at, lateral);
+}
+
+Labware ReadRegisters(const Fields &record) {
+  CurrentRecords records;
+  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
+  Labware labware;
+  labware.Head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
+  labware.Tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
+  const QString plateKey = registerText("VALIDATE:Register4");
+  if (!plateKey.isEmpty())
+    labware.Plate = ReadPlateRecord(records, plateKey, QString());
+  labware.HeadThere = !labware.Head.Caption.isEmpty();
+  labware.TipsThere = !labware.Tip.Caption.isEmpty();
+  labware.PlateThere = !labware.Plate.Caption.isEmpty();
+  return labware;
+}
+
 } // namespace liquidkit

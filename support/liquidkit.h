@@ -22,7 +22,9 @@
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class CmdFields;
 class Fields;
@@ -161,6 +163,70 @@ QString HeightDepthCheck(const QString &upperHeightText, const PlateTypeRecord &
 // A field value as a number (text read as its leading number, True -1,
 // nothing 0).
 double Number(const QVariant &value);
+
+// Fields of a command ------------------------------------------------------------
+
+// How a field's control shows it: the liquid list, a check box, a text box,
+// an option button, an image list, a direction list, or a register that no
+// control shows.
+enum class FieldKind { Liquid, Check, Text, Option, Image, Direction, Register };
+
+struct FieldRow {
+  QString Key;
+  QString Caption; // empty for the registers
+  FieldKind Type;
+};
+// The row of `key` in `rows`; nothing when there is none.
+const FieldRow *FindRow(const std::vector<FieldRow> &rows, const QString &key);
+
+// One key of a command's [Settings_...] section: the field it stores and its
+// hard default.
+struct DefaultRow {
+  QString IniKey;
+  QString Field;
+  QString HardDefault;
+};
+
+// The text a field value is stored as among the defaults: "1"/"0" for check
+// boxes (the value taken to the nearest whole, sign dropped), the shortest
+// "." number for numbers, anything else as it is ("True"/"False" for options).
+QString DefaultText(const FieldRow &row, const QVariant &value);
+
+// A field of a run-list entry: as a number (0 without an entry), whether it
+// is on, and as text.
+double FieldNumber(const Fields *entry, const char *key);
+bool FieldOn(const Fields *entry, const char *key);
+QString FieldText(const Fields *entry, const char *key);
+
+// Run passes -------------------------------------------------------------------
+
+// The text of one pass of run-list entry `key`: the query lines (the setup
+// loaded with `tipDepth`, asked as `sd`), nothing for the post-query pass
+// (which it ends), and `mainPass` of the entry for the main pass (nothing
+// when the entry is missing).
+QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, SerialDiluteQuery sd,
+                 const std::function<QString(const Fields &entry)> &mainPass);
+
+// The plunger to `target` (R); the line is written and S kept only when it
+// fits a motor position.
+void MoveSTo(Lines &lines, qint32 &s, double target);
+// "INTERNAL_PAUSE,<seconds>" when the entry's dwell time is on.
+void DwellLine(Lines &lines, const Fields *entry);
+// The tip touch at the entry's "cboTipTouch" item when "chkTipTouch" is on.
+void TipTouchWhenOn(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *tipTouchList,
+                    const Queried &at, Rounding lateral);
+
+// The head, tips and plate a command's registers name ("VALIDATE:Register1",
+// "2" and "4"), and which of them are there (a record with a caption).
+struct Labware {
+  HeadTypeRecord Head;
+  TipTypeRecord Tip;
+  PlateTypeRecord Plate;
+  bool HeadThere = false;
+  bool TipsThere = false;
+  bool PlateThere = false;
+};
+Labware ReadRegisters(const Fields &record);
 
 // The number at the start of a text box's text: an optional sign, digits and
 // a "." decimal part; 0 when there is none ("12ab" 12, "1,5" 1).

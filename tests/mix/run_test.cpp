@@ -6,10 +6,14 @@
 #include "../run/runtesthelpers.h"
 
 #include "cmdconnect.h"
+#include "componentfactory.h"
+#include "icmd.h"
+#include "icmdform.h"
 #include "mix/frmcmd.h"
 #include "mix/mix.h"
 #include "mixtestsupport.h"
 
+#include <QMap>
 #include <QSettings>
 
 #include <gmock/gmock.h>
@@ -67,4 +71,118 @@ TEST_F(MixRun, TheInstrumentReceivesTheQueriesThenWhatExecuteWrote) {
   EXPECT_EQ(QStringLiteral("MOVE S ") + state.value("Positions/S").toString(), expected.last());
 }
 
+// A command that, when the run reaches it, notes where the simulated
+// instrument's axes stand: the state right after the entry before it, before
+// the end-of-run reset moves Z again.
+class StateProbeForm final : public ICmdForm {
+public:
+  explicit StateProbeForm(QString statePath) : statePath_(std::move(statePath)) {}
+  QString Execute(CmdFields &list, const QString &, bool) override {
+    const auto query = list.Item(QStringLiteral("QUERY"));
+    if (!query)
+      return {};
+    if (query->Value(QStringLiteral("HIDDEN:GetQuery")).toBool()) {
+      const QSettings state(statePath_, QSettings::IniFormat);
+      for (const char *axis : {"X", "Y", "Z", "S"})
+        Positions.insert(QString::fromLatin1(axis), state.value(QStringLiteral("Positions/") + axis).toString());
+      query->SetValue(QStringLiteral("HIDDEN:GetQuery"), false);
+    } else if (query->Value(QStringLiteral("HIDDEN:PostQuery")).toBool()) {
+      query->SetValue(QStringLiteral("HIDDEN:PostQuery"), false);
+    }
+    return {};
+  }
+  QMap<QString, QString> Positions;
+
+private:
+  QString statePath_;
+};
+
+class StateProbe final : public ICmd {
+public:
+  explicit StateProbe(const QString &statePath) : form_(std::make_shared<StateProbeForm>(statePath)) {}
+  std::shared_ptr<ICmdForm> Form() override { return form_; }
+  QString Key() const override { return QStringLiteral("PROBE"); }
+  std::shared_ptr<StateProbeForm> form_;
+};
+
+// The worked example's instrument (tests/fixtures/mix/Pellion.ini) on the run
+// instrument: stage surface at Z 20000, X and Y steps of 0.01 mm, a ready
+// position of 140 and 4.1 steps a microlitre at 50 uL, a round plate 14.4 mm
+// high with a safe offset of 10 mm at "Plate 1", taught at X 5000, Y 7000.
+class MixAfterMoveRun : public RunTest {
+protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    const QString axes = QStringLiteral("Device_Type1_Cage1");
+    Set(axes, "Axis1", "X,0.01,1,1000,500,0,30000,30000,1,-1,1,-1,1,1,0");
+    Set(axes, "Axis2", "Y,0.01,1,1000,500,0,30000,30000,1,-1,1,-1,1,1,0");
+    Set(axes, "Axis3", "Z,0.01,1,2000,1000,0,24000,22000,1,1,1,1,-1,1,1200");
+    Set(axes, "Axis4", "S,0.002,1,1000,500,0,30000,28500,1,1,1,1,1,-1,0");
+    Set("Z_Calibration", "MountHeight", "300");
+    Set("Z_Calibration", "StageHeightLower", "110");
+    Set("Z_Calibration", "StageHeightUpper", "100");
+    Set("Z_Calibration", "HeadDepth_96_384", "0");
+    Set("Z_Calibration", "DeltaZ", "0");
+    Set("HeadType", "Item1", "\"96 channel\",MICROTITER,1,200,10,96,4,0,0,0,0,0,100,0,0,0,96_CH,0,H96,-1,0");
+    Set("VolumeCorrection_96_CH_200", "Item1", "25,4.1");
+    Set("VolumeCorrection_96_CH_200", "Item2", "100,4.1");
+    Set("TipType", "Installed", "1");
+    Set("TipType", "Item1", "\"200ul Tip\",MICROTITER,5,100,0,0.8,0,0,0,0,0,0,0,0,0,0,0,0,\"\",20");
+    Set("PlateType", "SBSA1Xmm", "14.38");
+    Set("PlateType", "SBSA1Ymm", "11.24");
+    Set("PlateType", "Item1",
+        "\"Round Plate\",MICROTITER,8,12,14.4,6.8,9,9,14.38,11.24,ROUND,10.9,8,5,0,-1,0,0,0,0,0,-1,-1,-1,-1,-1,-1,-1,"
+        "10");
+    Set("Position_1", "Item1", "P1,\"Plate 1\",PLATE,5000,7000,0,0,0,0,0,0,0,0,,0,0,1,0,0,0");
+    Set("Settings_Mix", "WellBottomOffset", "0.5");
+  }
+};
+
 } // namespace
+
+TEST_F(MixAfterMoveRun, AMoveThenAMixSendTheWorkedExample) {
+  Start(QStringLiteral("axis X pos 5000\naxis Y pos 7000\n"));
+  const auto moveCmd = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QStringLiteral("OBPMove.Connect")));
+  ASSERT_TRUE(moveCmd);
+  driver->CmdTemplates()->Add(moveCmd);
+  driver->CmdTemplates()->Add(CmdConnect<mix::frmCmd, CmdPlugin::Mix>::Create());
+  const auto probe = std::make_shared<StateProbe>(sim.StatePath());
+  driver->CmdTemplates()->Add(probe);
+
+  AddMainSequence();
+  AddCommand(QStringLiteral("MOVE.2.1"), {{"cboPosition", QStringLiteral("Plate 1")},
+                                          {"chkStageRiser", false},
+                                          {"cboVesselType", QStringLiteral("Round Plate")},
+                                          {"cboHeadType", QStringLiteral("96 channels")},
+                                          {"optByIncrement", true},
+                                          {"SequenceList", QStringLiteral("A1,")},
+                                          {"CurrentIndex", QVariant::fromValue(qint16(1))}});
+  const auto mixEntry = mixtest::AddEntry(*list, kKey);
+  mixEntry->Selected = true;
+  mixEntry->Text = QStringLiteral("Mix 2 cycles with blowout");
+  AddCommand(QStringLiteral("PROBE.2.3"));
+  form->StartRun();
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+
+  const QStringList sent = WithoutPolls(ReceivedAfterInit());
+  const QStringList expected = {
+      // The Move: up, stage locked, over well A1 of the plate, down to its travel height.
+      "STATUS SLIDER", "MOVE Z 0", "MOVE Y 0", "HOME Y", "MOVE Y 7000", "MOVE X 5000", "MOVE Z 17560",
+      // The Mix: its queries, then the worked example line for line.
+      "POS S", "POS X", "STATUS SLIDER", "POS Y", "POS Z", "MOVE Z 19600", "MOVE S 345", "MOVE Z 19060", "MOVE S 140",
+      "MOVE Z 19600", "MOVE S 345", "MOVE Z 19060", "MOVE S 140", "MOVE Z 18560", "MOVE S 100", "MOVE Z 18560",
+      "MOVE X 4788", "MOVE Y 6788", "MOVE X 5000", "MOVE Y 7000", "MOVE Z 17560", "MOVE S 140"};
+  ASSERT_GE(sent.size(), expected.size()) << qPrintable(sent.join(u'|'));
+  EXPECT_EQ(sent.mid(0, expected.size()), expected) << qPrintable(sent.join(u'|'));
+  // Nothing of the run but its end-of-run reset follows.
+  for (const QString &line : sent.mid(expected.size()))
+    EXPECT_FALSE(line.startsWith(QStringLiteral("MOVE S"))) << qPrintable(line);
+
+  // Where the Mix left the instrument, before the reset lifts Z to its reset position.
+  EXPECT_EQ(probe->form_->Positions.value("S"), "140");
+  EXPECT_EQ(probe->form_->Positions.value("Z"), "17560");
+  EXPECT_EQ(probe->form_->Positions.value("X"), "5000");
+  EXPECT_EQ(probe->form_->Positions.value("Y"), "7000");
+  const QSettings end(sim.StatePath(), QSettings::IniFormat);
+  EXPECT_EQ(end.value("Positions/S").toString(), "140");
+}

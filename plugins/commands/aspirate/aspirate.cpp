@@ -14,6 +14,9 @@
 
 namespace aspirate {
 
+using liquidkit::FieldNumber;
+using liquidkit::FieldOn;
+using liquidkit::FieldText;
 using liquidkit::Number;
 
 const std::vector<FieldRow> &FieldTable() {
@@ -93,16 +96,7 @@ const std::vector<DefaultRow> &DefaultTable() {
 
 QString SettingsSection() { return QStringLiteral("Settings_Aspirate"); }
 
-QString DefaultText(const FieldRow &row, const QVariant &value) {
-  switch (row.Type) {
-  case Kind::Check: {
-    const auto state = conv::ToInt32(std::abs(Number(value)));
-    return state && *state != 0 ? QStringLiteral("1") : QStringLiteral("0");
-  }
-  case Kind::Text: return conv::NumberText(Number(value));
-  default: return VariantText(value);
-  }
-}
+QString DefaultText(const FieldRow &row, const QVariant &value) { return liquidkit::DefaultText(row, value); }
 
 QString SummaryText(const Fields &record, const QString &title) {
   return title + u' ' + VariantText(record.Value(QStringLiteral("txtVolume"))) + QStringLiteral("ul");
@@ -110,21 +104,8 @@ QString SummaryText(const Fields &record, const QString &title) {
 
 namespace {
 
-double FieldNumber(const Fields *entry, const char *key) {
-  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
-}
-bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
-QString FieldText(const Fields *entry, const char *key) {
-  return entry ? entry->Value(QString::fromLatin1(key)).toString() : QString();
-}
-
 // S moved by `steps` (R); the line is written and S kept only when it fits.
-void MoveS(liquidkit::Lines &lines, qint32 &s, double steps) {
-  if (const auto target = conv::StepRound(s + steps)) {
-    s = *target;
-    lines.Move("S", s);
-  }
-}
+void MoveS(liquidkit::Lines &lines, qint32 &s, double steps) { liquidkit::MoveSTo(lines, s, s + steps); }
 
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
   const QString liquid = FieldText(entry, "cboLiquidType");
@@ -195,15 +176,9 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     v -= back;
   }
 
-  if (FieldOn(entry, "chkDwellTime"))
-    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
-
+  liquidkit::DwellLine(lines, entry);
   liquidkit::ReturnMoves(lines, setup, at);
-
-  if (FieldOn(entry, "chkTipTouch"))
-    liquidkit::TipTouchMoves(lines, setup,
-                             liquidkit::ItemTextAt(lists.TipTouch, entry->Value(QStringLiteral("cboTipTouch"))), at,
-                             liquidkit::Rounding::HalfToEven);
+  liquidkit::TipTouchWhenOn(lines, setup, entry, lists.TipTouch, at, liquidkit::Rounding::HalfToEven);
 
   if (FieldOn(entry, "chkPostAirGap")) {
     lines.Move("Z", liquidkit::TravelHeight(setup));
@@ -220,33 +195,18 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
 } // namespace
 
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
-  switch (runstate::CurrentPass(runList)) {
-  case runstate::Pass::Query: {
-    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
-    return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::ByModuleKind);
-  }
-  case runstate::Pass::PostQuery:
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
-    return {};
-  case runstate::Pass::Main: break;
-  }
-  const auto entry = runList.Item(key);
-  if (!entry)
-    return {};
-  return MainPass(runList, entry.get(), lists);
+  return liquidkit::PassText(runList, key, liquidkit::TipDepthBy::Caption, liquidkit::SerialDiluteQuery::ByModuleKind,
+                             [&](const Fields &entry) { return MainPass(runList, &entry, lists); });
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  CurrentRecords records;
-  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
-  const HeadTypeRecord head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
-  const TipTypeRecord tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
-  const QString plateKey = registerText("VALIDATE:Register4");
-  const PlateTypeRecord plate = plateKey.isEmpty() ? PlateTypeRecord{} : ReadPlateRecord(records, plateKey, QString());
-  const bool headThere = !head.Caption.isEmpty();
-  const bool tipsThere = !tip.Caption.isEmpty();
-  const bool plateThere = !plate.Caption.isEmpty();
+  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
+  const HeadTypeRecord &head = labware.Head;
+  const TipTypeRecord &tip = labware.Tip;
+  const PlateTypeRecord &plate = labware.Plate;
+  const bool headThere = labware.HeadThere;
+  const bool tipsThere = labware.TipsThere;
+  const bool plateThere = labware.PlateThere;
   const Fields *fields = &record;
   const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
 

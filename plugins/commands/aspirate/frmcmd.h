@@ -4,18 +4,11 @@
 // new commands.
 
 #include "aspirate.h"
-#include "cmdformbase.h"
-
-class DropDownCombo;
-class ImageCombo;
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QRadioButton;
+#include "liquidform.h"
 
 namespace aspirate {
 
-class frmCmd final : public CmdFormBase {
+class frmCmd final : public liquidkit::LiquidFormBase {
 public:
   frmCmd();
 
@@ -42,19 +35,6 @@ protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 
 private:
-  QCheckBox *Check(const char *name) const;
-  QRadioButton *Option(const char *name) const;
-  QLineEdit *Edit(const char *name) const;
-  QComboBox *Combo(const char *name) const;
-  ImageCombo *Image(const char *name) const;
-  QWidget *Label(int index) const;
-  // The value a field takes from its control now; nothing for an image list
-  // without a selected item.
-  QVariant ControlValue(const FieldRow &row, bool signKept) const;
-  // Shows `value` in the control of `key` as a user's choice would.
-  void Show(const QString &key, const QVariant &value);
-  // A direction list: the entry equal to `text` (case counts), else the first.
-  void ShowDirection(const QString &key, const QString &text);
   void RefillLiquids();
 };
 

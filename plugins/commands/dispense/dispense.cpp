@@ -15,6 +15,9 @@
 
 namespace dispense {
 
+using liquidkit::FieldNumber;
+using liquidkit::FieldOn;
+using liquidkit::FieldText;
 using liquidkit::Number;
 
 const std::vector<FieldRow> &FieldTable() {
@@ -61,12 +64,7 @@ std::vector<FieldRow> LoadOrder() {
   return rows;
 }
 
-const FieldRow *FindRow(const QString &key) {
-  for (const FieldRow &row : FieldTable())
-    if (row.Key == key)
-      return &row;
-  return nullptr;
-}
+const FieldRow *FindRow(const QString &key) { return liquidkit::FindRow(FieldTable(), key); }
 
 const std::vector<DefaultRow> &DefaultTable() {
   static const std::vector<DefaultRow> rows = {
@@ -98,16 +96,7 @@ const std::vector<DefaultRow> &DefaultTable() {
 
 QString SettingsSection() { return QStringLiteral("Settings_Dispense"); }
 
-QString DefaultText(const FieldRow &row, const QVariant &value) {
-  switch (row.Type) {
-  case Kind::Check: {
-    const auto state = conv::ToInt32(std::abs(Number(value)));
-    return state && *state != 0 ? QStringLiteral("1") : QStringLiteral("0");
-  }
-  case Kind::Text: return conv::NumberText(Number(value));
-  default: return VariantText(value);
-  }
-}
+QString DefaultText(const FieldRow &row, const QVariant &value) { return liquidkit::DefaultText(row, value); }
 
 QString SummaryText(const Fields &record, const QString &title) {
   const auto on = [&](const char *key) { return runstate::FieldIsTrue(&record, QString::fromLatin1(key)); };
@@ -121,21 +110,8 @@ QString SummaryText(const Fields &record, const QString &title) {
 
 namespace {
 
-double FieldNumber(const Fields *entry, const char *key) {
-  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
-}
-bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
-QString FieldText(const Fields *entry, const char *key) {
-  return entry ? entry->Value(QString::fromLatin1(key)).toString() : QString();
-}
-
 // The plunger to `target` (R); written and kept only when it fits.
-void MoveS(liquidkit::Lines &lines, qint32 &s, double target) {
-  if (const auto rounded = conv::StepRound(target)) {
-    s = *rounded;
-    lines.Move("S", s);
-  }
-}
+void MoveS(liquidkit::Lines &lines, qint32 &s, double target) { liquidkit::MoveSTo(lines, s, target); }
 
 // The Z reference takes the tip's own depth whenever a tip type is keyed.
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
@@ -207,15 +183,9 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     held = std::max(held - volume, 0.0);
   }
 
-  if (FieldOn(entry, "chkDwellTime"))
-    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
-
+  liquidkit::DwellLine(lines, entry);
   liquidkit::ReturnMoves(lines, setup, at);
-
-  if (FieldOn(entry, "chkTipTouch"))
-    liquidkit::TipTouchMoves(lines, setup,
-                             liquidkit::ItemTextAt(lists.TipTouch, entry->Value(QStringLiteral("cboTipTouch"))), at,
-                             liquidkit::Rounding::HalfAwayFromZero);
+  liquidkit::TipTouchWhenOn(lines, setup, entry, lists.TipTouch, at, liquidkit::Rounding::HalfAwayFromZero);
 
   if (blowOut) {
     lines.Move("Z", liquidkit::TravelHeight(setup));
@@ -230,33 +200,18 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
 } // namespace
 
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
-  switch (runstate::CurrentPass(runList)) {
-  case runstate::Pass::Query: {
-    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Key);
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
-    return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::BySDXAxis);
-  }
-  case runstate::Pass::PostQuery:
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
-    return {};
-  case runstate::Pass::Main: break;
-  }
-  const auto entry = runList.Item(key);
-  if (!entry)
-    return {};
-  return MainPass(runList, entry.get(), lists);
+  return liquidkit::PassText(runList, key, liquidkit::TipDepthBy::Key, liquidkit::SerialDiluteQuery::BySDXAxis,
+                             [&](const Fields &entry) { return MainPass(runList, &entry, lists); });
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  CurrentRecords records;
-  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
-  const HeadTypeRecord head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
-  const TipTypeRecord tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
-  const QString plateKey = registerText("VALIDATE:Register4");
-  const PlateTypeRecord plate = plateKey.isEmpty() ? PlateTypeRecord{} : ReadPlateRecord(records, plateKey, QString());
-  const bool headThere = !head.Caption.isEmpty();
-  const bool tipsThere = !tip.Caption.isEmpty();
-  const bool plateThere = !plate.Caption.isEmpty();
+  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
+  const HeadTypeRecord &head = labware.Head;
+  const TipTypeRecord &tip = labware.Tip;
+  const PlateTypeRecord &plate = labware.Plate;
+  const bool headThere = labware.HeadThere;
+  const bool tipsThere = labware.TipsThere;
+  const bool plateThere = labware.PlateThere;
   const Fields *fields = &record;
   const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
   const float lower = std::max(float(head.MinVolume), float(tip.Field2));
