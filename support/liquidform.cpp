@@ -29,6 +29,40 @@ QString LabelName(int index) { return ControlArrayName(QStringLiteral("lblField"
 
 } // namespace
 
+std::vector<PageRow> HeightRows(const char *caption, const char *heightList) {
+  using P = Piece;
+  return {{18, caption, {{P::Option, "optPredefinedHeight"}, {P::Label, "Predefined", 12}, {P::Image, heightList}}},
+          {-1,
+           nullptr,
+           {{P::Option, "optSpecificHeight"},
+            {P::Label, "Specific", 8},
+            {P::List, "cboZAxisOffset"},
+            {P::Label, "by", 13},
+            {P::Edit, "txtZAxisOffset"},
+            {P::Label, "mm", 17}}}};
+}
+
+std::vector<PageRow> TipOffsetRows() {
+  using P = Piece;
+  return {{25,
+           "Tip Offset",
+           {{P::Check, "chkPositionOffset"},
+            {P::Option, "optPredefinedOffset"},
+            {P::Label, "Predefined", 19},
+            {P::Image, "cboPredefinedOffset"}}},
+          {-1,
+           nullptr,
+           {{P::Option, "optSpecificOffset"},
+            {P::Label, "Specific", 20},
+            {P::List, "cboXAxisOffset"},
+            {P::Label, "by", 24},
+            {P::Edit, "txtXAxisOffset"},
+            {P::Label, "mm", 23}}},
+          {-1,
+           nullptr,
+           {{P::List, "cboYAxisOffset"}, {P::Label, "by", 22}, {P::Edit, "txtYAxisOffset"}, {P::Label, "mm", 21}}}};
+}
+
 LiquidFormBase::LiquidFormBase(CmdPlugin plugin, LanguageStrings strings, int helpContextId, const QString &title)
     : CmdFormBase(plugin, std::move(strings)) {
   setHelpContextID(helpContextId);
@@ -48,6 +82,7 @@ LiquidFormBase::LiquidFormBase(CmdPlugin plugin, LanguageStrings strings, int he
 void LiquidFormBase::AddRows(const std::vector<PageRow> &rows,
                              const std::function<QButtonGroup *(const QString &name)> &group) {
   QWidget *frame = Frame();
+  grid_->setRowStretch(nextLine_, 0); // the stretch moves below the new rows
   for (const PageRow &row : rows) {
     if (row.captionLabel >= 0) {
       auto *caption = new QLabel(QString::fromLatin1(row.caption), frame);

@@ -38,15 +38,23 @@ struct PageRow {
   std::vector<Piece> pieces;
 };
 
+// The rows of Aspirate's and Dispense's height in the well: the predefined
+// height option with the list `heightList`, then the specific height above
+// or below the well top, the first row captioned by label 18 `caption`.
+std::vector<PageRow> HeightRows(const char *caption, const char *heightList);
+// The rows of their tip offset: the check box with the predefined position,
+// then the specific X and Y offsets (label 25 "Tip Offset").
+std::vector<PageRow> TipOffsetRows();
+
 class LiquidFormBase : public CmdFormBase {
 protected:
   // The page's title label (large Arial) and command picture above its rows.
   LiquidFormBase(CmdPlugin plugin, LanguageStrings strings, int helpContextId, const QString &title);
 
-  // Adds `rows` below the title, each row's caption in the first column and
-  // its pieces side by side; option buttons join the group `group` gives
-  // for their name. A row that starts with cboYAxisOffset lines up under the
-  // X offset of the row above.
+  // Adds `rows` below the title and the rows added before, each row's
+  // caption in the first column and its pieces side by side; option buttons
+  // join the group `group` gives for their name. A row that starts with
+  // cboYAxisOffset lines up under the X offset of the row above.
   void AddRows(const std::vector<PageRow> &rows,
                const std::function<QButtonGroup *(const QString &name)> &group = nullptr);
 

@@ -200,13 +200,7 @@ QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) 
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
-  const HeadTypeRecord &head = labware.Head;
-  const TipTypeRecord &tip = labware.Tip;
-  const PlateTypeRecord &plate = labware.Plate;
-  const bool headThere = labware.HeadThere;
-  const bool tipsThere = labware.TipsThere;
-  const bool plateThere = labware.PlateThere;
+  const auto [head, tip, plate, headThere, tipsThere, plateThere] = liquidkit::ReadRegisters(record);
   const Fields *fields = &record;
   const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
 

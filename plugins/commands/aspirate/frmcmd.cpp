@@ -36,38 +36,15 @@ frmCmd::frmCmd()
   auto *heightGroup = new QButtonGroup(frame);
   auto *offsetGroup = new QButtonGroup(frame);
   using P = liquidkit::Piece;
+  const auto group = [&](const QString &name) { return name.endsWith(u"Height") ? heightGroup : offsetGroup; };
+  AddRows({
+      {3, "Liquid Type", {{P::LiquidList, "cboLiquidType"}}},
+      {16, "Pre-Air Gap", {{P::Check, "chkPreAirGap"}, {P::Edit, "txtPreAirGap"}, {P::Label, "uL", 15}}},
+  });
+  AddRows(liquidkit::HeightRows("Aspirate Height", "cboAspirateHeight"), group);
+  AddRows(liquidkit::TipOffsetRows(), group);
   AddRows(
       {
-          {3, "Liquid Type", {{P::LiquidList, "cboLiquidType"}}},
-          {16, "Pre-Air Gap", {{P::Check, "chkPreAirGap"}, {P::Edit, "txtPreAirGap"}, {P::Label, "uL", 15}}},
-          {18,
-           "Aspirate Height",
-           {{P::Option, "optPredefinedHeight"}, {P::Label, "Predefined", 12}, {P::Image, "cboAspirateHeight"}}},
-          {-1,
-           nullptr,
-           {{P::Option, "optSpecificHeight"},
-            {P::Label, "Specific", 8},
-            {P::List, "cboZAxisOffset"},
-            {P::Label, "by", 13},
-            {P::Edit, "txtZAxisOffset"},
-            {P::Label, "mm", 17}}},
-          {25,
-           "Tip Offset",
-           {{P::Check, "chkPositionOffset"},
-            {P::Option, "optPredefinedOffset"},
-            {P::Label, "Predefined", 19},
-            {P::Image, "cboPredefinedOffset"}}},
-          {-1,
-           nullptr,
-           {{P::Option, "optSpecificOffset"},
-            {P::Label, "Specific", 20},
-            {P::List, "cboXAxisOffset"},
-            {P::Label, "by", 24},
-            {P::Edit, "txtXAxisOffset"},
-            {P::Label, "mm", 23}}},
-          {-1,
-           nullptr,
-           {{P::List, "cboYAxisOffset"}, {P::Label, "by", 22}, {P::Edit, "txtYAxisOffset"}, {P::Label, "mm", 21}}},
           {5,
            "Aspirate with overstroke",
            {{P::Check, "chkOverstroke"},
@@ -81,7 +58,7 @@ frmCmd::frmCmd()
           {9, "Tip touch", {{P::Check, "chkTipTouch"}, {P::Image, "cboTipTouch"}}},
           {6, "Post Air Gap", {{P::Check, "chkPostAirGap"}, {P::Edit, "txtPostAirGap"}, {P::Label, "uL", 2}}},
       },
-      [&](const QString &name) { return name.endsWith(u"Height") ? heightGroup : offsetGroup; });
+      group);
 
   Combo("cboZAxisOffset")->addItems({QStringLiteral("Above"), QStringLiteral("Below")});
   Combo("cboXAxisOffset")->addItems({QStringLiteral("Left"), QStringLiteral("Right")});

@@ -33,36 +33,13 @@ frmCmd::frmCmd()
   auto *offsetGroup = new QButtonGroup(frame);
   auto *modeGroup = new QButtonGroup(frame);
   using P = liquidkit::Piece;
+  const auto group = [&](const QString &name) {
+    return name.endsWith(u"Height") ? heightGroup : name.endsWith(u"Offset") ? offsetGroup : modeGroup;
+  };
+  AddRows(liquidkit::HeightRows("Dispense height", "cboDispenseHeight"), group);
+  AddRows(liquidkit::TipOffsetRows(), group);
   AddRows(
       {
-          {18,
-           "Dispense height",
-           {{P::Option, "optPredefinedHeight"}, {P::Label, "Predefined", 12}, {P::Image, "cboDispenseHeight"}}},
-          {-1,
-           nullptr,
-           {{P::Option, "optSpecificHeight"},
-            {P::Label, "Specific", 8},
-            {P::List, "cboZAxisOffset"},
-            {P::Label, "by", 13},
-            {P::Edit, "txtZAxisOffset"},
-            {P::Label, "mm", 17}}},
-          {25,
-           "Tip Offset",
-           {{P::Check, "chkPositionOffset"},
-            {P::Option, "optPredefinedOffset"},
-            {P::Label, "Predefined", 19},
-            {P::Image, "cboPredefinedOffset"}}},
-          {-1,
-           nullptr,
-           {{P::Option, "optSpecificOffset"},
-            {P::Label, "Specific", 20},
-            {P::List, "cboXAxisOffset"},
-            {P::Label, "by", 24},
-            {P::Edit, "txtXAxisOffset"},
-            {P::Label, "mm", 23}}},
-          {-1,
-           nullptr,
-           {{P::List, "cboYAxisOffset"}, {P::Label, "by", 22}, {P::Edit, "txtYAxisOffset"}, {P::Label, "mm", 21}}},
           {3, "Dispense volume", {{P::Option, "optDispenseAll"}, {P::Label, "All", 10}}},
           {-1,
            nullptr,
@@ -76,9 +53,7 @@ frmCmd::frmCmd()
           {0, "Dwell time", {{P::Check, "chkDwellTime"}, {P::Edit, "txtDwellTime"}, {P::Label, "seconds", 14}}},
           {6, "Tip touch", {{P::Check, "chkTipTouch"}, {P::Image, "cboTipTouch"}}},
       },
-      [&](const QString &name) {
-        return name.endsWith(u"Height") ? heightGroup : name.endsWith(u"Offset") ? offsetGroup : modeGroup;
-      });
+      group);
 
   Combo("cboZAxisOffset")->addItems({QStringLiteral("Above"), QStringLiteral("Below")});
   Combo("cboXAxisOffset")->addItems({QStringLiteral("Left"), QStringLiteral("Right")});
