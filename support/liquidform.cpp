@@ -1,5 +1,6 @@
 #include "liquidform.h"
 
+#include "cmdfields.h"
 #include "conversions.h"
 #include "currentrecords.h"
 #include "dropdowncombo.h"
@@ -288,6 +289,46 @@ void LiquidFormBase::ApplyDefaultRows(const QString &section, const std::vector<
     case FieldKind::Register: break;
     }
   }
+}
+
+std::vector<FieldRow> LiquidFormBase::ShownRows() const {
+  std::vector<FieldRow> rows;
+  for (const FieldRow &row : FieldRows())
+    if (row.Type != FieldKind::Register)
+      rows.push_back(row);
+  return rows;
+}
+
+void LiquidFormBase::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  AddRowFields(*record, FieldRows());
+  record->Text = Summary(*record);
+}
+
+void LiquidFormBase::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = SetCurrent(oCmdFields, sKey);
+  if (!record)
+    return;
+  LoadDefaultValues();
+  ShowRowFields(*record, ShownRows());
+  record->Text = Summary(*record);
+  record->Changed = false;
+}
+
+void LiquidFormBase::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  StoreRowFields(*record, ShownRows());
+  record->Text = Summary(*record);
+}
+
+void LiquidFormBase::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
+  if (const auto record = oCmdFields.Item(sKey))
+    SaveDefaultRows(*record, DefaultsSection(), DefaultRows(), FieldRows(),
+                    [this](const FieldRow &row, const QVariant &value) { return StoredText(row, value); });
 }
 
 void LiquidFormBase::EnableHeightRows(const char *heightList) {

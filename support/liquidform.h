@@ -46,8 +46,34 @@ std::vector<PageRow> HeightRows(const char *caption, const char *heightList);
 // then the specific X and Y offsets (label 25 "Tip Offset").
 std::vector<PageRow> TipOffsetRows();
 
+// A liquid command's page over its field and default tables: new commands,
+// showing, storing and keeping defaults follow the tables the command gives.
 class LiquidFormBase : public CmdFormBase {
+public:
+  // Shows the command `sKey` over the stored defaults; it is unchanged after.
+  void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  // Stores the page into the command (signs dropped) and its summary.
+  void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  // Keeps the command's fields named by the default table as the defaults of
+  // new commands.
+  void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
+
 protected:
+  // The command's tables: its fields in the order a new command gets them,
+  // the edited ones in the order the page shows and stores them (all but the
+  // registers unless the command says otherwise), its summary text, and its
+  // [Settings_...] section with the keys kept there and the text each value
+  // is kept as.
+  virtual const std::vector<FieldRow> &FieldRows() const = 0;
+  virtual std::vector<FieldRow> ShownRows() const;
+  virtual QString Summary(const Fields &record) const = 0;
+  virtual QString DefaultsSection() const = 0;
+  virtual const std::vector<DefaultRow> &DefaultRows() const = 0;
+  virtual QString StoredText(const FieldRow &row, const QVariant &value) const { return DefaultText(row, value); }
+
+  // A new command's fields from the page, with their captions and summary.
+  void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+
   // The page's title label (large Arial) and command picture above its rows.
   LiquidFormBase(CmdPlugin plugin, LanguageStrings strings, int helpContextId, const QString &title);
 

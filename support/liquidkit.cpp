@@ -455,6 +455,35 @@ void MoveSTo(Lines &lines, qint32 &s, double target) {
   }
 }
 
+void WellHeightMove(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *heightList,
+                    const char *heightField, const Queried &at) {
+  const QString type = setup.Position.PositionType;
+  if (type == u"RESERVOIR")
+    return;
+  if (type == u"TIPRACK") {
+    lines.Move("Z", TravelHeight(setup));
+  } else if (type == u"TIPEJECT") {
+    lines.Move("Z", at.Z);
+  } else if (FieldOn(entry, "optPredefinedHeight")) {
+    const QString height = ItemTextAt(heightList, entry->Value(QString::fromLatin1(heightField)));
+    lines.Move("Z", PredefinedHeight(setup, height, at.Z));
+  } else {
+    lines.Move("Z", SpecificHeight(setup, FieldText(entry, "cboZAxisOffset"), FieldNumber(entry, "txtZAxisOffset")));
+  }
+}
+
+void TipOffsetMoves(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *offsetList,
+                    const Queried &at) {
+  if (!FieldOn(entry, "chkPositionOffset"))
+    return;
+  if (FieldOn(entry, "optPredefinedOffset"))
+    WallMoves(lines, setup, ItemTextAt(offsetList, entry->Value(QStringLiteral("cboPredefinedOffset"))),
+              setup.WallTravel(), at, Rounding::HalfToEven);
+  else
+    SpecificOffsetMoves(lines, setup, FieldNumber(entry, "txtXAxisOffset"), FieldText(entry, "cboXAxisOffset"),
+                        FieldNumber(entry, "txtYAxisOffset"), FieldText(entry, "cboYAxisOffset"), at);
+}
+
 void DwellLine(Lines &lines, const Fields *entry) {
   if (FieldOn(entry, "chkDwellTime"))
     lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));

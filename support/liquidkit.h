@@ -210,6 +210,18 @@ QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, Se
 // The plunger to `target` (R); the line is written and S kept only when it
 // fits a motor position.
 void MoveSTo(Lines &lines, qint32 &s, double target);
+// The Z move into the well of Aspirate and Dispense: none at a reservoir,
+// the travel height at a tip rack, the queried Z at a tip eject position,
+// else the entry's predefined height (its item in `heightList`, position in
+// field `heightField`) or its specific height ("cboZAxisOffset",
+// "txtZAxisOffset").
+void WellHeightMove(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *heightList,
+                    const char *heightField, const Queried &at);
+// The entry's tip offset when "chkPositionOffset" is on: to the wall at its
+// predefined position (its item in `offsetList`), or by its specific X and Y
+// offsets.
+void TipOffsetMoves(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *offsetList,
+                    const Queried &at);
 // "INTERNAL_PAUSE,<seconds>" when the entry's dwell time is on.
 void DwellLine(Lines &lines, const Fields *entry);
 // The tip touch at the entry's "cboTipTouch" item when "chkTipTouch" is on.

@@ -137,30 +137,8 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     v += gap;
   }
 
-  const QString type = setup.Position.PositionType;
-  if (type == u"RESERVOIR") {
-  } else if (type == u"TIPRACK") {
-    lines.Move("Z", liquidkit::TravelHeight(setup));
-  } else if (type == u"TIPEJECT") {
-    lines.Move("Z", at.Z);
-  } else if (FieldOn(entry, "optPredefinedHeight")) {
-    const QString height = liquidkit::ItemTextAt(lists.Height, entry->Value(QStringLiteral("cboAspirateHeight")));
-    lines.Move("Z", liquidkit::PredefinedHeight(setup, height, at.Z));
-  } else {
-    lines.Move("Z", liquidkit::SpecificHeight(setup, FieldText(entry, "cboZAxisOffset"),
-                                              FieldNumber(entry, "txtZAxisOffset")));
-  }
-
-  if (FieldOn(entry, "chkPositionOffset")) {
-    if (FieldOn(entry, "optPredefinedOffset"))
-      liquidkit::WallMoves(lines, setup,
-                           liquidkit::ItemTextAt(lists.Offset, entry->Value(QStringLiteral("cboPredefinedOffset"))),
-                           setup.WallTravel(), at, liquidkit::Rounding::HalfToEven);
-    else
-      liquidkit::SpecificOffsetMoves(lines, setup, FieldNumber(entry, "txtXAxisOffset"),
-                                     FieldText(entry, "cboXAxisOffset"), FieldNumber(entry, "txtYAxisOffset"),
-                                     FieldText(entry, "cboYAxisOffset"), at);
-  }
+  liquidkit::WellHeightMove(lines, setup, entry, lists.Height, "cboAspirateHeight", at);
+  liquidkit::TipOffsetMoves(lines, setup, entry, lists.Offset, at);
 
   const double volume = FieldNumber(entry, "txtVolume");
   v += volume;

@@ -167,36 +167,11 @@ void frmCmd::RefillLiquids() {
   Show(QStringLiteral("cboLiquidType"), list->itemText(index ? *index : 0));
 }
 
-void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
-  const auto record = oCmdFields.Item(sKey);
-  if (!record)
-    return;
-  AddRowFields(*record, FieldTable());
-  record->Text = SummaryText(*record, Title());
-}
-
-void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
-  const auto record = SetCurrent(oCmdFields, sKey);
-  if (!record)
-    return;
-  LoadDefaultValues();
-  ShowRowFields(*record, EditedFields());
-  record->Text = SummaryText(*record, Title());
-  record->Changed = false;
-}
-
-void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
-  const auto record = oCmdFields.Item(sKey);
-  if (!record)
-    return;
-  StoreRowFields(*record, EditedFields());
-  record->Text = SummaryText(*record, Title());
-}
-
-void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
-  if (const auto record = oCmdFields.Item(sKey))
-    SaveDefaultRows(*record, SettingsSection(), DefaultTable(), FieldTable(), DefaultText);
-}
+const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
+std::vector<FieldRow> frmCmd::ShownRows() const { return EditedFields(); }
+QString frmCmd::Summary(const Fields &record) const { return SummaryText(record, Title()); }
+QString frmCmd::DefaultsSection() const { return SettingsSection(); }
+const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }
 
 void frmCmd::LoadDefaultValues() {
   {

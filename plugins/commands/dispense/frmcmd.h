@@ -11,9 +11,6 @@ class frmCmd final : public liquidkit::LiquidFormBase {
 public:
   frmCmd();
 
-  void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
-  void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
-  void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
   QString Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode = false) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
 
@@ -30,7 +27,11 @@ public:
 protected:
   FormLoadResult Prepare() override;
   void LoadDefaultValues() override;
-  void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+  const std::vector<FieldRow> &FieldRows() const override;
+  std::vector<FieldRow> ShownRows() const override;
+  QString Summary(const Fields &record) const override;
+  QString DefaultsSection() const override;
+  const std::vector<DefaultRow> &DefaultRows() const override;
 };
 
 } // namespace dispense

@@ -115,13 +115,11 @@ void frmCmd::LoadDefaultValues() {
   UpdateTipTouchControls();
 }
 
-void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
-  const auto record = oCmdFields.Item(sKey);
-  if (!record)
-    return;
-  AddRowFields(*record, FieldTable());
-  record->Text = SummaryText(*record, Title());
-}
+const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
+QString frmCmd::Summary(const Fields &record) const { return SummaryText(record, Title()); }
+QString frmCmd::DefaultsSection() const { return SettingsSection(); }
+const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }
+QString frmCmd::StoredText(const FieldRow &row, const QVariant &value) const { return DefaultText(row.Type, value); }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
@@ -138,7 +136,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
     else
       Show(field->Key, field->Value);
   }
-  record->Text = SummaryText(*record, Title());
+  record->Text = Summary(*record);
   record->Changed = false;
 }
 
@@ -149,14 +147,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   // The cycle count becomes a whole, non-negative number on the page first.
   QLineEdit *cycles = Edit("txtMixCycles");
   cycles->setText(QString::number(std::fabs(std::floor(liquidkit::TextBoxNumber(cycles->text()) + 0.5)), 'f', 0));
-  StoreRowFields(*record, FieldTable());
-  record->Text = SummaryText(*record, Title());
-}
-
-void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
-  if (const auto record = oCmdFields.Item(sKey))
-    SaveDefaultRows(*record, SettingsSection(), DefaultTable(), FieldTable(),
-                    [](const FieldRow &row, const QVariant &value) { return DefaultText(row.Type, value); });
+  LiquidFormBase::SetFields(oCmdFields, sKey);
 }
 
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {

@@ -13,7 +13,6 @@ public:
 
   void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
   void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
-  void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
   QString Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode = false) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
 
@@ -24,7 +23,11 @@ public:
 protected:
   FormLoadResult Prepare() override;
   void LoadDefaultValues() override;
-  void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+  const std::vector<FieldRow> &FieldRows() const override;
+  QString Summary(const Fields &record) const override;
+  QString DefaultsSection() const override;
+  const std::vector<DefaultRow> &DefaultRows() const override;
+  QString StoredText(const FieldRow &row, const QVariant &value) const override;
 };
 
 } // namespace mix
