@@ -410,6 +410,67 @@ const FieldRow *FindRow(const std::vector<FieldRow> &rows, const QString &key) {
   return nullptr;
 }
 
+std::vector<FieldRow> HeightFieldRows(const QString &heightField) {
+  return {{"optPredefinedHeight", "Predefined height", FieldKind::Option},
+          {heightField, "Height", FieldKind::Image},
+          {"optSpecificHeight", "Specific height", FieldKind::Option},
+          {"cboZAxisOffset", "Z axis offset", FieldKind::Direction},
+          {"txtZAxisOffset", "Z axis offset (mm)", FieldKind::Text}};
+}
+
+std::vector<FieldRow> TipOffsetFieldRows() {
+  return {{"chkPositionOffset", "Tip offset", FieldKind::Check},
+          {"optPredefinedOffset", "Predefined offset", FieldKind::Option},
+          {"cboPredefinedOffset", "Position", FieldKind::Image},
+          {"optSpecificOffset", "Specific offset", FieldKind::Option},
+          {"cboXAxisOffset", "X axis offset", FieldKind::Direction},
+          {"txtXAxisOffset", "X axis offset (mm)", FieldKind::Text},
+          {"cboYAxisOffset", "Y axis offset", FieldKind::Direction},
+          {"txtYAxisOffset", "Y axis offset (mm)", FieldKind::Text}};
+}
+
+std::vector<FieldRow> DwellFieldRows() {
+  return {{"chkDwellTime", "Dwell time", FieldKind::Check},
+          {"txtDwellTime", "Dwell time duration (seconds)", FieldKind::Text}};
+}
+
+std::vector<FieldRow> TipTouchFieldRows() {
+  return {{"chkTipTouch", "Tip touch", FieldKind::Check}, {"cboTipTouch", "Tip touch location", FieldKind::Image}};
+}
+
+std::vector<FieldRow> RegisterFieldRows() {
+  return {{"VALIDATE:Register1", "", FieldKind::Register},
+          {"VALIDATE:Register2", "", FieldKind::Register},
+          {"VALIDATE:Register4", "", FieldKind::Register}};
+}
+
+std::vector<DefaultRow> HeightDefaultRows(const QString &heightKey, const QString &heightField) {
+  return {{"PredefinedHeight", "optPredefinedHeight", "1"},
+          {heightKey, heightField, "1"},
+          {"SpecificHeight", "optSpecificHeight", "0"},
+          {"ZAxisOffsetDirection", "cboZAxisOffset", "Above"},
+          {"ZAxisOffsetMM", "txtZAxisOffset", "0"}};
+}
+
+std::vector<DefaultRow> TipOffsetDefaultRows() {
+  return {{"PositionOffset", "chkPositionOffset", "0"},
+          {"PredefinedOffset", "optPredefinedOffset", "1"},
+          {"PredefinedOffsetPosition", "cboPredefinedOffset", "1"},
+          {"SpecificOffset", "optSpecificOffset", "0"},
+          {"XAxisOffsetDirection", "cboXAxisOffset", "Left"},
+          {"XAxisOffsetMM", "txtXAxisOffset", "0"},
+          {"YAxisOffsetDirection", "cboYAxisOffset", "Forward"},
+          {"YAxisOffsetMM", "txtYAxisOffset", "0"}};
+}
+
+std::vector<DefaultRow> DwellDefaultRows() {
+  return {{"DwellTime", "chkDwellTime", "0"}, {"DwellTimeDuration", "txtDwellTime", "1"}};
+}
+
+std::vector<DefaultRow> TipTouchDefaultRows() {
+  return {{"TipTouch", "chkTipTouch", "0"}, {"TipTouchLocation", "cboTipTouch", "1"}};
+}
+
 QString DefaultText(const FieldRow &row, const QVariant &value) {
   switch (row.Type) {
   case FieldKind::Check: {
@@ -508,6 +569,17 @@ Labware ReadRegisters(const Fields &record) {
   labware.TipsThere = !labware.Tip.Caption.isEmpty();
   labware.PlateThere = !labware.Plate.Caption.isEmpty();
   return labware;
+}
+
+QString LabwareChecks(const Labware &labware, const QString &verb) {
+  QString text;
+  if (!labware.HeadThere)
+    text += QStringLiteral("No pipette head installed prior to ") + verb +
+            QStringLiteral(" either via Collect Pipetting Head or Main Sequence commands.\r\n");
+  if (!labware.TipsThere)
+    text += QStringLiteral("No tips collected prior to ") + verb +
+            QStringLiteral(" either via Tip Collect or Main Sequence commands.\r\n");
+  return text;
 }
 
 } // namespace liquidkit

@@ -22,7 +22,9 @@
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -187,6 +189,27 @@ struct DefaultRow {
   QString HardDefault;
 };
 
+// Pieces of the field and default tables, in the order the commands hold
+// them: the height option rows with the list field `heightField` (stored
+// under `heightKey`), the tip offset, the dwell time, the tip touch and the
+// registers "VALIDATE:Register1", "2" and "4".
+std::vector<FieldRow> HeightFieldRows(const QString &heightField);
+std::vector<FieldRow> TipOffsetFieldRows();
+std::vector<FieldRow> DwellFieldRows();
+std::vector<FieldRow> TipTouchFieldRows();
+std::vector<FieldRow> RegisterFieldRows();
+std::vector<DefaultRow> HeightDefaultRows(const QString &heightKey, const QString &heightField);
+std::vector<DefaultRow> TipOffsetDefaultRows();
+std::vector<DefaultRow> DwellDefaultRows();
+std::vector<DefaultRow> TipTouchDefaultRows();
+// The pieces one after the other.
+template <class Row> std::vector<Row> Joined(std::initializer_list<std::vector<Row>> pieces) {
+  std::vector<Row> rows;
+  for (const std::vector<Row> &piece : pieces)
+    rows.insert(rows.end(), piece.begin(), piece.end());
+  return rows;
+}
+
 // The text a field value is stored as among the defaults: "1"/"0" for check
 // boxes (the value taken to the nearest whole, sign dropped), the shortest
 // "." number for numbers, anything else as it is ("True"/"False" for options).
@@ -237,8 +260,15 @@ struct Labware {
   bool HeadThere = false;
   bool TipsThere = false;
   bool PlateThere = false;
+
+  // The volume range the head and tips take together.
+  float LowestVolume() const { return std::max(float(Head.MinVolume), float(Tip.Field2)); }
+  float HighestVolume() const { return std::min(float(Head.MaxVolume), float(Tip.Field3)); }
 };
 Labware ReadRegisters(const Fields &record);
+// "No pipette head installed prior to <verb> ..." and "No tips collected
+// prior to <verb> ..." for what the registers lack, each ended by CR LF.
+QString LabwareChecks(const Labware &labware, const QString &verb);
 
 // The number at the start of a text box's text: an optional sign, digits and
 // a "." decimal part; 0 when there is none ("12ab" 12, "1,5" 1).

@@ -20,37 +20,22 @@ using liquidkit::FieldText;
 using liquidkit::Number;
 
 const std::vector<FieldRow> &FieldTable() {
-  static const std::vector<FieldRow> rows = {
-      {"cboLiquidType", "Liquid Type", Kind::Liquid},
-      {"chkPreAirGap", "Pre aspirate air gap", Kind::Check},
-      {"txtPreAirGap", "Air gap volume (ul)", Kind::Text},
-      {"optPredefinedHeight", "Predefined height", Kind::Option},
-      {"cboAspirateHeight", "Height", Kind::Image},
-      {"optSpecificHeight", "Specific height", Kind::Option},
-      {"cboZAxisOffset", "Z axis offset", Kind::Direction},
-      {"txtZAxisOffset", "Z axis offset (mm)", Kind::Text},
-      {"chkPositionOffset", "Tip offset", Kind::Check},
-      {"optPredefinedOffset", "Predefined offset", Kind::Option},
-      {"cboPredefinedOffset", "Position", Kind::Image},
-      {"optSpecificOffset", "Specific offset", Kind::Option},
-      {"cboXAxisOffset", "X axis offset", Kind::Direction},
-      {"txtXAxisOffset", "X axis offset (mm)", Kind::Text},
-      {"cboYAxisOffset", "Y axis offset", Kind::Direction},
-      {"txtYAxisOffset", "Y axis offset (mm)", Kind::Text},
-      {"chkOverstroke", "Aspirate with overstroke", Kind::Check},
-      {"txtOverstroke", "Overstroke volume (ul)", Kind::Text},
-      {"txtOverstrokeReturn", "Overstroke return volume (ul)", Kind::Text},
-      {"txtVolume", "Aspirate volume (ul)", Kind::Text},
-      {"chkDwellTime", "Dwell time", Kind::Check},
-      {"txtDwellTime", "Dwell time duration (seconds)", Kind::Text},
-      {"chkTipTouch", "Tip touch", Kind::Check},
-      {"cboTipTouch", "Tip touch location", Kind::Image},
-      {"chkPostAirGap", "Post aspirate air gap", Kind::Check},
-      {"txtPostAirGap", "Air gap volume (ul)", Kind::Text},
-      {"VALIDATE:Register1", "", Kind::Register},
-      {"VALIDATE:Register2", "", Kind::Register},
-      {"VALIDATE:Register4", "", Kind::Register},
-  };
+  using liquidkit::Joined;
+  static const std::vector<FieldRow> rows = Joined<FieldRow>({
+      {{"cboLiquidType", "Liquid Type", Kind::Liquid},
+       {"chkPreAirGap", "Pre aspirate air gap", Kind::Check},
+       {"txtPreAirGap", "Air gap volume (ul)", Kind::Text}},
+      liquidkit::HeightFieldRows(QStringLiteral("cboAspirateHeight")),
+      liquidkit::TipOffsetFieldRows(),
+      {{"chkOverstroke", "Aspirate with overstroke", Kind::Check},
+       {"txtOverstroke", "Overstroke volume (ul)", Kind::Text},
+       {"txtOverstrokeReturn", "Overstroke return volume (ul)", Kind::Text},
+       {"txtVolume", "Aspirate volume (ul)", Kind::Text}},
+      liquidkit::DwellFieldRows(),
+      liquidkit::TipTouchFieldRows(),
+      {{"chkPostAirGap", "Post aspirate air gap", Kind::Check}, {"txtPostAirGap", "Air gap volume (ul)", Kind::Text}},
+      liquidkit::RegisterFieldRows(),
+  });
   return rows;
 }
 
@@ -63,34 +48,21 @@ std::vector<FieldRow> EditedFields() {
 }
 
 const std::vector<DefaultRow> &DefaultTable() {
-  static const std::vector<DefaultRow> rows = {
-      {"LiquidType", "cboLiquidType", ""},
-      {"PreAirGap", "chkPreAirGap", "0"},
-      {"PreAirGapVolume", "txtPreAirGap", "5"},
-      {"PredefinedHeight", "optPredefinedHeight", "1"},
-      {"AspirateHeight", "cboAspirateHeight", "1"},
-      {"SpecificHeight", "optSpecificHeight", "0"},
-      {"ZAxisOffsetDirection", "cboZAxisOffset", "Above"},
-      {"ZAxisOffsetMM", "txtZAxisOffset", "0"},
-      {"PositionOffset", "chkPositionOffset", "0"},
-      {"PredefinedOffset", "optPredefinedOffset", "1"},
-      {"PredefinedOffsetPosition", "cboPredefinedOffset", "1"},
-      {"SpecificOffset", "optSpecificOffset", "0"},
-      {"XAxisOffsetDirection", "cboXAxisOffset", "Left"},
-      {"XAxisOffsetMM", "txtXAxisOffset", "0"},
-      {"YAxisOffsetDirection", "cboYAxisOffset", "Forward"},
-      {"YAxisOffsetMM", "txtYAxisOffset", "0"},
-      {"OverStroke", "chkOverstroke", "0"},
-      {"OverstrokeVolume", "txtOverstroke", "5"},
-      {"SpitbackVolume", "txtOverstrokeReturn", "2"},
-      {"AspirateVolume", "txtVolume", "5"},
-      {"DwellTime", "chkDwellTime", "0"},
-      {"DwellTimeDuration", "txtDwellTime", "1"},
-      {"TipTouch", "chkTipTouch", "0"},
-      {"TipTouchLocation", "cboTipTouch", "1"},
-      {"PostAirGap", "chkPostAirGap", "0"},
-      {"PostAirGapVolume", "txtPostAirGap", "5"},
-  };
+  using liquidkit::Joined;
+  static const std::vector<DefaultRow> rows = Joined<DefaultRow>({
+      {{"LiquidType", "cboLiquidType", ""},
+       {"PreAirGap", "chkPreAirGap", "0"},
+       {"PreAirGapVolume", "txtPreAirGap", "5"}},
+      liquidkit::HeightDefaultRows(QStringLiteral("AspirateHeight"), QStringLiteral("cboAspirateHeight")),
+      liquidkit::TipOffsetDefaultRows(),
+      {{"OverStroke", "chkOverstroke", "0"},
+       {"OverstrokeVolume", "txtOverstroke", "5"},
+       {"SpitbackVolume", "txtOverstrokeReturn", "2"},
+       {"AspirateVolume", "txtVolume", "5"}},
+      liquidkit::DwellDefaultRows(),
+      liquidkit::TipTouchDefaultRows(),
+      {{"PostAirGap", "chkPostAirGap", "0"}, {"PostAirGapVolume", "txtPostAirGap", "5"}},
+  });
   return rows;
 }
 
@@ -178,22 +150,17 @@ QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) 
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  const auto [head, tip, plate, headThere, tipsThere, plateThere] = liquidkit::ReadRegisters(record);
+  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
+  const auto &[head, tip, plate, headThere, tipsThere, plateThere] = labware;
   const Fields *fields = &record;
   const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
 
-  QString fail;
-  if (!headThere)
-    fail += message(QStringLiteral("No pipette head installed prior to aspirate either via Collect Pipetting Head or "
-                                   "Main Sequence commands."));
-  if (!tipsThere)
-    fail += message(
-        QStringLiteral("No tips collected prior to aspirate either via Tip Collect or Main Sequence commands."));
+  QString fail = liquidkit::LabwareChecks(labware, QStringLiteral("aspirate"));
 
   const bool over = FieldOn(fields, "chkOverstroke");
   if (headThere && tipsThere) {
-    const float lower = std::max(float(head.MinVolume), float(tip.Field2));
-    const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+    const float lower = labware.LowestVolume();
+    const float upper = labware.HighestVolume();
     double total = FieldNumber(fields, "txtVolume");
     if (FieldOn(fields, "chkPreAirGap"))
       total += FieldNumber(fields, "txtPreAirGap");

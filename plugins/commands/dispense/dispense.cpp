@@ -21,33 +21,19 @@ using liquidkit::FieldText;
 using liquidkit::Number;
 
 const std::vector<FieldRow> &FieldTable() {
-  static const std::vector<FieldRow> rows = {
-      {"optPredefinedHeight", "Predefined height", Kind::Option},
-      {"cboDispenseHeight", "Height", Kind::Image},
-      {"optSpecificHeight", "Specific height", Kind::Option},
-      {"cboZAxisOffset", "Z axis offset", Kind::Direction},
-      {"txtZAxisOffset", "Z axis offset (mm)", Kind::Text},
-      {"optDispenseAll", "Dispense all", Kind::Option},
-      {"chkPositionOffset", "Tip offset", Kind::Check},
-      {"optPredefinedOffset", "Predefined offset", Kind::Option},
-      {"cboPredefinedOffset", "Position", Kind::Image},
-      {"optSpecificOffset", "Specific offset", Kind::Option},
-      {"cboXAxisOffset", "X axis offset", Kind::Direction},
-      {"txtXAxisOffset", "X axis offset (mm)", Kind::Text},
-      {"cboYAxisOffset", "Y axis offset", Kind::Direction},
-      {"txtYAxisOffset", "Y axis offset (mm)", Kind::Text},
-      {"optBlowOut", "Dispense all with blowout", Kind::Option},
-      {"txtBlowOut", "Blowout volume (ul)", Kind::Text},
-      {"optVolume", "Dispense a specific volume", Kind::Option},
-      {"txtVolume", "Specific volume (ul)", Kind::Text},
-      {"chkDwellTime", "Dwell time", Kind::Check},
-      {"txtDwellTime", "Dwell time duration (seconds)", Kind::Text},
-      {"chkTipTouch", "Tip touch", Kind::Check},
-      {"cboTipTouch", "Tip touch location", Kind::Image},
-      {"VALIDATE:Register1", "", Kind::Register},
-      {"VALIDATE:Register2", "", Kind::Register},
-      {"VALIDATE:Register4", "", Kind::Register},
-  };
+  using liquidkit::Joined;
+  static const std::vector<FieldRow> rows = Joined<FieldRow>({
+      liquidkit::HeightFieldRows(QStringLiteral("cboDispenseHeight")),
+      {{"optDispenseAll", "Dispense all", Kind::Option}},
+      liquidkit::TipOffsetFieldRows(),
+      {{"optBlowOut", "Dispense all with blowout", Kind::Option},
+       {"txtBlowOut", "Blowout volume (ul)", Kind::Text},
+       {"optVolume", "Dispense a specific volume", Kind::Option},
+       {"txtVolume", "Specific volume (ul)", Kind::Text}},
+      liquidkit::DwellFieldRows(),
+      liquidkit::TipTouchFieldRows(),
+      liquidkit::RegisterFieldRows(),
+  });
   return rows;
 }
 
@@ -67,30 +53,18 @@ std::vector<FieldRow> LoadOrder() {
 const FieldRow *FindRow(const QString &key) { return liquidkit::FindRow(FieldTable(), key); }
 
 const std::vector<DefaultRow> &DefaultTable() {
-  static const std::vector<DefaultRow> rows = {
-      {"PredefinedHeight", "optPredefinedHeight", "1"},
-      {"DispenseHeight", "cboDispenseHeight", "1"},
-      {"SpecificHeight", "optSpecificHeight", "0"},
-      {"ZAxisOffsetDirection", "cboZAxisOffset", "Above"},
-      {"ZAxisOffsetMM", "txtZAxisOffset", "0"},
-      {"PositionOffset", "chkPositionOffset", "0"},
-      {"PredefinedOffset", "optPredefinedOffset", "1"},
-      {"PredefinedOffsetPosition", "cboPredefinedOffset", "1"},
-      {"SpecificOffset", "optSpecificOffset", "0"},
-      {"XAxisOffsetDirection", "cboXAxisOffset", "Left"},
-      {"XAxisOffsetMM", "txtXAxisOffset", "0"},
-      {"YAxisOffsetDirection", "cboYAxisOffset", "Forward"},
-      {"YAxisOffsetMM", "txtYAxisOffset", "0"},
-      {"DispenseAll", "optDispenseAll", "True"},
-      {"DispenseWithBlowOut", "optBlowOut", "0"},
-      {"BlowOutVolume", "txtBlowOut", "5"},
-      {"DispenseSpecificVolume", "optVolume", "False"},
-      {"DispenseVolume", "txtVolume", "5"},
-      {"DwellTime", "chkDwellTime", "0"},
-      {"DwellTimeDuration", "txtDwellTime", "1"},
-      {"TipTouch", "chkTipTouch", "0"},
-      {"TipTouchLocation", "cboTipTouch", "1"},
-  };
+  using liquidkit::Joined;
+  static const std::vector<DefaultRow> rows = Joined<DefaultRow>({
+      liquidkit::HeightDefaultRows(QStringLiteral("DispenseHeight"), QStringLiteral("cboDispenseHeight")),
+      liquidkit::TipOffsetDefaultRows(),
+      {{"DispenseAll", "optDispenseAll", "True"},
+       {"DispenseWithBlowOut", "optBlowOut", "0"},
+       {"BlowOutVolume", "txtBlowOut", "5"},
+       {"DispenseSpecificVolume", "optVolume", "False"},
+       {"DispenseVolume", "txtVolume", "5"}},
+      liquidkit::DwellDefaultRows(),
+      liquidkit::TipTouchDefaultRows(),
+  });
   return rows;
 }
 
@@ -183,11 +157,11 @@ QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) 
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  const auto [head, tip, plate, headThere, tipsThere, plateThere] = liquidkit::ReadRegisters(record);
+  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
+  const auto &[head, tip, plate, headThere, tipsThere, plateThere] = labware;
   const Fields *fields = &record;
-  const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
-  const float lower = std::max(float(head.MinVolume), float(tip.Field2));
-  const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+  const float lower = labware.LowestVolume();
+  const float upper = labware.HighestVolume();
   const float blowOutUpper = float(head.SStartVolume);
 
   QString fail;
@@ -197,12 +171,7 @@ bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
       onlyCorrected = false;
     fail += text;
   };
-  if (!headThere)
-    failure(message(QStringLiteral(
-        "No pipette head installed prior to dispense either via Collect Pipetting Head or Main Sequence commands.")));
-  if (!tipsThere)
-    failure(message(
-        QStringLiteral("No tips collected prior to dispense either via Tip Collect or Main Sequence commands.")));
+  failure(liquidkit::LabwareChecks(labware, QStringLiteral("dispense")));
 
   if (headThere && tipsThere && FieldOn(fields, "optBlowOut")) {
     if (const auto blowOut = record.Item(QStringLiteral("txtBlowOut"))) {

@@ -21,33 +21,29 @@ using liquidkit::FieldOn;
 using liquidkit::Number;
 
 const std::vector<FieldRow> &FieldTable() {
-  static const std::vector<FieldRow> rows = {
-      {"txtMixCycles", "Cycles", Kind::Text},
-      {"txtMixVolume", "Mix Volume (uL)", Kind::Text},
-      {"chkBlowOut", "Blow Out", Kind::Check},
-      {"cboAspirateHeight", "Aspirate Height", Kind::Image},
-      {"cboDispenseHeight", "Dispense Height", Kind::Image},
-      {"txtBlowOut", "Blow Out Volume (uL)", Kind::Text},
-      {"chkTipTouch", "Tip touch", Kind::Check},
-      {"cboTipTouch", "Tip touch location", Kind::Image},
-      {"VALIDATE:Register1", "", Kind::Register},
-      {"VALIDATE:Register2", "", Kind::Register},
-      {"VALIDATE:Register4", "", Kind::Register},
-  };
+  static const std::vector<FieldRow> rows = liquidkit::Joined<FieldRow>({
+      {{"txtMixCycles", "Cycles", Kind::Text},
+       {"txtMixVolume", "Mix Volume (uL)", Kind::Text},
+       {"chkBlowOut", "Blow Out", Kind::Check},
+       {"cboAspirateHeight", "Aspirate Height", Kind::Image},
+       {"cboDispenseHeight", "Dispense Height", Kind::Image},
+       {"txtBlowOut", "Blow Out Volume (uL)", Kind::Text}},
+      liquidkit::TipTouchFieldRows(),
+      liquidkit::RegisterFieldRows(),
+  });
   return rows;
 }
 
 const std::vector<DefaultRow> &DefaultTable() {
-  static const std::vector<DefaultRow> rows = {
-      {"MixCycles", "txtMixCycles", "1"},
-      {"MixVolume", "txtMixVolume", "5"},
-      {"BlowOut", "chkBlowOut", "0"},
-      {"BlowOutVolume", "txtBlowOut", "5"},
-      {"AspirateHeight", "cboAspirateHeight", "1"},
-      {"DispenseHeight", "cboDispenseHeight", "1"},
-      {"TipTouch", "chkTipTouch", "0"},
-      {"TipTouchLocation", "cboTipTouch", "1"},
-  };
+  static const std::vector<DefaultRow> rows = liquidkit::Joined<DefaultRow>({
+      {{"MixCycles", "txtMixCycles", "1"},
+       {"MixVolume", "txtMixVolume", "5"},
+       {"BlowOut", "chkBlowOut", "0"},
+       {"BlowOutVolume", "txtBlowOut", "5"},
+       {"AspirateHeight", "cboAspirateHeight", "1"},
+       {"DispenseHeight", "cboDispenseHeight", "1"}},
+      liquidkit::TipTouchDefaultRows(),
+  });
   return rows;
 }
 
@@ -152,27 +148,21 @@ QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) 
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  const auto [head, tip, plate, headThere, tipsThere, plateThere] = liquidkit::ReadRegisters(record);
-  const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
+  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
+  const auto &[head, tip, plate, headThere, tipsThere, plateThere] = labware;
   const auto range = [&](const char *key, float low, float high, bool correct) {
     const auto field = record.Item(QString::fromLatin1(key));
     return field ? CheckFieldRange(*field, low, high, correct) : QString();
   };
 
-  QString fail;
-  if (!headThere)
-    fail += message(
-        QStringLiteral("No pipette head installed prior to mix either via Collect Pipetting Head or Main Sequence "
-                       "commands."));
-  if (!tipsThere)
-    fail += message(QStringLiteral("No tips collected prior to mix either via Tip Collect or Main Sequence commands."));
+  QString fail = liquidkit::LabwareChecks(labware, QStringLiteral("mix"));
   fail += range("txtMixCycles", 1.0f, float(SettingNumber("MaxCycles", "10")), false);
 
   bool corrected = false;
   QString correction;
   if (headThere && tipsThere) {
-    const float lower = std::max(float(head.MinVolume), float(tip.Field2));
-    const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+    const float lower = labware.LowestVolume();
+    const float upper = labware.HighestVolume();
     fail += range("txtMixVolume", lower, upper, false);
     if (runstate::FieldIsTrue(&record, QStringLiteral("chkBlowOut"))) {
       const QString text = range("txtBlowOut", lower, float(head.SStartVolume), true);
