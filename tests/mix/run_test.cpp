@@ -105,36 +105,26 @@ public:
   std::shared_ptr<StateProbeForm> form_;
 };
 
-// The worked example's instrument (tests/fixtures/mix/Pellion.ini) on the run
-// instrument: stage surface at Z 20000, X and Y steps of 0.01 mm, a ready
-// position of 140 and 4.1 steps a microlitre at 50 uL, a round plate 14.4 mm
-// high with a safe offset of 10 mm at "Plate 1", taught at X 5000, Y 7000.
+// The worked example's instrument (tests/fixtures/mix/Pellion.ini, see
+// mixtestsupport.h) over the run instrument, with "Plate 1" taught at X 5000,
+// Y 7000 and the plate's A1 where the positions are taught for.
 class MixAfterMoveRun : public RunTest {
 protected:
   void SetUp() override {
     RunTest::SetUp();
-    const QString axes = QStringLiteral("Device_Type1_Cage1");
-    Set(axes, "Axis1", "X,0.01,1,1000,500,0,30000,30000,1,-1,1,-1,1,1,0");
-    Set(axes, "Axis2", "Y,0.01,1,1000,500,0,30000,30000,1,-1,1,-1,1,1,0");
-    Set(axes, "Axis3", "Z,0.01,1,2000,1000,0,24000,22000,1,1,1,1,-1,1,1200");
-    Set(axes, "Axis4", "S,0.002,1,1000,500,0,30000,28500,1,1,1,1,1,-1,0");
-    Set("Z_Calibration", "MountHeight", "300");
-    Set("Z_Calibration", "StageHeightLower", "110");
-    Set("Z_Calibration", "StageHeightUpper", "100");
-    Set("Z_Calibration", "HeadDepth_96_384", "0");
-    Set("Z_Calibration", "DeltaZ", "0");
-    Set("HeadType", "Item1", "\"96 channel\",MICROTITER,1,200,10,96,4,0,0,0,0,0,100,0,0,0,96_CH,0,H96,-1,0");
-    Set("VolumeCorrection_96_CH_200", "Item1", "25,4.1");
-    Set("VolumeCorrection_96_CH_200", "Item2", "100,4.1");
-    Set("TipType", "Installed", "1");
-    Set("TipType", "Item1", "\"200ul Tip\",MICROTITER,5,100,0,0.8,0,0,0,0,0,0,0,0,0,0,0,0,\"\",20");
+    const IniHelper ini;
+    const QString fixture = testsupport::Fixture(QStringLiteral("mix/Pellion.ini"));
+    for (const char *name : {"Z_Calibration", "Device_Type1_Cage1", "HeadType", "VolumeCorrection_96_CH_200", "TipType",
+                             "PlateType", "Settings_Mix"}) {
+      const QString section = QString::fromLatin1(name);
+      for (const QString &key : ini.SectionKeys(section, fixture))
+        Set(section, key, ini.ReadValue(section, key, fixture, QString()));
+    }
+    // The head the run finds by the simulator's head tag.
+    Set("HeadType", "Item1", "\"96 Channel Head\",MICROTITER,1,200,10,96,4,0,0,0,0,0,100,0,0,0,96_CH,0,H96,-1,0");
     Set("PlateType", "SBSA1Xmm", "14.38");
     Set("PlateType", "SBSA1Ymm", "11.24");
-    Set("PlateType", "Item1",
-        "\"Round Plate\",MICROTITER,8,12,14.4,6.8,9,9,14.38,11.24,ROUND,10.9,8,5,0,-1,0,0,0,0,0,-1,-1,-1,-1,-1,-1,-1,"
-        "10");
     Set("Position_1", "Item1", "P1,\"Plate 1\",PLATE,5000,7000,0,0,0,0,0,0,0,0,,0,0,1,0,0,0");
-    Set("Settings_Mix", "WellBottomOffset", "0.5");
   }
 };
 
@@ -174,15 +164,17 @@ TEST_F(MixAfterMoveRun, AMoveThenAMixSendTheWorkedExample) {
       "MOVE X 4788", "MOVE Y 6788", "MOVE X 5000", "MOVE Y 7000", "MOVE Z 17560", "MOVE S 140"};
   ASSERT_GE(sent.size(), expected.size()) << qPrintable(sent.join(u'|'));
   EXPECT_EQ(sent.mid(0, expected.size()), expected) << qPrintable(sent.join(u'|'));
-  // Nothing of the run but its end-of-run reset follows.
-  for (const QString &line : sent.mid(expected.size()))
-    EXPECT_FALSE(line.startsWith(QStringLiteral("MOVE S"))) << qPrintable(line);
+  // Then only the end-of-run reset, whose last line takes Z to the axis's reset position.
+  EXPECT_EQ(sent.mid(expected.size()),
+            QStringList({"SET_SPEED S 500", "SET_SPEED Z 1000", "SET_SPEED X 500", "SET_SPEED Y 500", "STOP PUMP_1",
+                         "STOP PUMP_2", "STOP PUMP_3", "MOVE Z 0"}));
 
-  // Where the Mix left the instrument, before the reset lifts Z to its reset position.
+  // Where the Mix left the instrument, before that reset.
   EXPECT_EQ(probe->form_->Positions.value("S"), "140");
   EXPECT_EQ(probe->form_->Positions.value("Z"), "17560");
   EXPECT_EQ(probe->form_->Positions.value("X"), "5000");
   EXPECT_EQ(probe->form_->Positions.value("Y"), "7000");
   const QSettings end(sim.StatePath(), QSettings::IniFormat);
   EXPECT_EQ(end.value("Positions/S").toString(), "140");
+  EXPECT_EQ(end.value("Positions/Z").toString(), "0");
 }
