@@ -1,32 +1,19 @@
 #include "frmcmd.h"
 
 #include "cmdfields.h"
-#include "conversions.h"
-#include "currentrecords.h"
 #include "dropdowncombo.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
-#include "inihelper.h"
 #include "liquidkit.h"
 #include "listhelpers.h"
-#include "recordreaders.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFont>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpression>
 
 #include <QSignalBlocker>
-#include <QStyle>
-
-#include <cmath>
-#include <map>
 
 namespace aspirate {
 

@@ -1,28 +1,16 @@
 #include "frmcmd.h"
 
 #include "cmdfields.h"
-#include "conversions.h"
-#include "currentrecords.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
-#include "inihelper.h"
 #include "liquidkit.h"
 #include "listhelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFont>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpression>
-#include <QStyle>
-
-#include <cmath>
-#include <map>
 
 namespace dispense {
 

@@ -10,12 +10,7 @@
 #include "listhelpers.h"
 
 #include <QCheckBox>
-#include <QFont>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include <cmath>
 
