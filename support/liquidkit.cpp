@@ -403,4 +403,185 @@ QString HeightDepthCheck(const QString &upperHeightText, const PlateTypeRecord &
   return {};
 }
 
+// Fields of a command ------------------------------------------------------------
+
+const FieldRow *FindRow(const std::vector<FieldRow> &rows, const QString &key) {
+  for (const FieldRow &row : rows)
+    if (row.Key == key)
+      return &row;
+  return nullptr;
+}
+
+std::vector<FieldRow> HeightFieldRows(const QString &heightField) {
+  return {{"optPredefinedHeight", "Predefined height", FieldKind::Option},
+          {heightField, "Height", FieldKind::Image},
+          {"optSpecificHeight", "Specific height", FieldKind::Option},
+          {"cboZAxisOffset", "Z axis offset", FieldKind::Direction},
+          {"txtZAxisOffset", "Z axis offset (mm)", FieldKind::Text}};
+}
+
+std::vector<FieldRow> TipOffsetFieldRows() {
+  return {{"chkPositionOffset", "Tip offset", FieldKind::Check},
+          {"optPredefinedOffset", "Predefined offset", FieldKind::Option},
+          {"cboPredefinedOffset", "Position", FieldKind::Image},
+          {"optSpecificOffset", "Specific offset", FieldKind::Option},
+          {"cboXAxisOffset", "X axis offset", FieldKind::Direction},
+          {"txtXAxisOffset", "X axis offset (mm)", FieldKind::Text},
+          {"cboYAxisOffset", "Y axis offset", FieldKind::Direction},
+          {"txtYAxisOffset", "Y axis offset (mm)", FieldKind::Text}};
+}
+
+std::vector<FieldRow> DwellFieldRows() {
+  return {{"chkDwellTime", "Dwell time", FieldKind::Check},
+          {"txtDwellTime", "Dwell time duration (seconds)", FieldKind::Text}};
+}
+
+std::vector<FieldRow> TipTouchFieldRows() {
+  return {{"chkTipTouch", "Tip touch", FieldKind::Check}, {"cboTipTouch", "Tip touch location", FieldKind::Image}};
+}
+
+std::vector<FieldRow> RegisterFieldRows() {
+  return {{"VALIDATE:Register1", "", FieldKind::Register},
+          {"VALIDATE:Register2", "", FieldKind::Register},
+          {"VALIDATE:Register4", "", FieldKind::Register}};
+}
+
+std::vector<DefaultRow> HeightDefaultRows(const QString &heightKey, const QString &heightField) {
+  return {{"PredefinedHeight", "optPredefinedHeight", "1"},
+          {heightKey, heightField, "1"},
+          {"SpecificHeight", "optSpecificHeight", "0"},
+          {"ZAxisOffsetDirection", "cboZAxisOffset", "Above"},
+          {"ZAxisOffsetMM", "txtZAxisOffset", "0"}};
+}
+
+std::vector<DefaultRow> TipOffsetDefaultRows() {
+  return {{"PositionOffset", "chkPositionOffset", "0"},
+          {"PredefinedOffset", "optPredefinedOffset", "1"},
+          {"PredefinedOffsetPosition", "cboPredefinedOffset", "1"},
+          {"SpecificOffset", "optSpecificOffset", "0"},
+          {"XAxisOffsetDirection", "cboXAxisOffset", "Left"},
+          {"XAxisOffsetMM", "txtXAxisOffset", "0"},
+          {"YAxisOffsetDirection", "cboYAxisOffset", "Forward"},
+          {"YAxisOffsetMM", "txtYAxisOffset", "0"}};
+}
+
+std::vector<DefaultRow> DwellDefaultRows() {
+  return {{"DwellTime", "chkDwellTime", "0"}, {"DwellTimeDuration", "txtDwellTime", "1"}};
+}
+
+std::vector<DefaultRow> TipTouchDefaultRows() {
+  return {{"TipTouch", "chkTipTouch", "0"}, {"TipTouchLocation", "cboTipTouch", "1"}};
+}
+
+QString DefaultText(const FieldRow &row, const QVariant &value) {
+  switch (row.Type) {
+  case FieldKind::Check: {
+    const auto state = conv::ToInt32(std::abs(Number(value)));
+    return state && *state != 0 ? QStringLiteral("1") : QStringLiteral("0");
+  }
+  case FieldKind::Text: return conv::NumberText(Number(value));
+  default: return VariantText(value);
+  }
+}
+
+double FieldNumber(const Fields *entry, const char *key) {
+  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
+}
+bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
+QString FieldText(const Fields *entry, const char *key) {
+  return entry ? entry->Value(QString::fromLatin1(key)).toString() : QString();
+}
+
+// Run passes -------------------------------------------------------------------
+
+QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, SerialDiluteQuery sd,
+                 const std::function<QString(const Fields &entry)> &mainPass) {
+  switch (runstate::CurrentPass(runList)) {
+  case runstate::Pass::Query: {
+    const Setup setup = LoadSetup(runList, tipDepth);
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+    return QueryLines(setup, sd);
+  }
+  case runstate::Pass::PostQuery:
+    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
+    return {};
+  case runstate::Pass::Main: break;
+  }
+  const auto entry = runList.Item(key);
+  return entry ? mainPass(*entry) : QString();
+}
+
+void MoveSTo(Lines &lines, qint32 &s, double target) {
+  if (const auto rounded = conv::StepRound(target)) {
+    s = *rounded;
+    lines.Move("S", s);
+  }
+}
+
+void WellHeightMove(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *heightList,
+                    const char *heightField, const Queried &at) {
+  const QString type = setup.Position.PositionType;
+  if (type == u"RESERVOIR")
+    return;
+  if (type == u"TIPRACK") {
+    lines.Move("Z", TravelHeight(setup));
+  } else if (type == u"TIPEJECT") {
+    lines.Move("Z", at.Z);
+  } else if (FieldOn(entry, "optPredefinedHeight")) {
+    const QString height = ItemTextAt(heightList, entry->Value(QString::fromLatin1(heightField)));
+    lines.Move("Z", PredefinedHeight(setup, height, at.Z));
+  } else {
+    lines.Move("Z", SpecificHeight(setup, FieldText(entry, "cboZAxisOffset"), FieldNumber(entry, "txtZAxisOffset")));
+  }
+}
+
+void TipOffsetMoves(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *offsetList,
+                    const Queried &at) {
+  if (!FieldOn(entry, "chkPositionOffset"))
+    return;
+  if (FieldOn(entry, "optPredefinedOffset"))
+    WallMoves(lines, setup, ItemTextAt(offsetList, entry->Value(QStringLiteral("cboPredefinedOffset"))),
+              setup.WallTravel(), at, Rounding::HalfToEven);
+  else
+    SpecificOffsetMoves(lines, setup, FieldNumber(entry, "txtXAxisOffset"), FieldText(entry, "cboXAxisOffset"),
+                        FieldNumber(entry, "txtYAxisOffset"), FieldText(entry, "cboYAxisOffset"), at);
+}
+
+void DwellLine(Lines &lines, const Fields *entry) {
+  if (FieldOn(entry, "chkDwellTime"))
+    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
+}
+
+void TipTouchWhenOn(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *tipTouchList,
+                    const Queried &at, Rounding lateral) {
+  if (FieldOn(entry, "chkTipTouch"))
+    TipTouchMoves(lines, setup, ItemTextAt(tipTouchList, entry->Value(QStringLiteral("cboTipTouch"))), at, lateral);
+}
+
+Labware ReadRegisters(const Fields &record) {
+  CurrentRecords records;
+  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
+  Labware labware;
+  labware.Head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
+  labware.Tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
+  const QString plateKey = registerText("VALIDATE:Register4");
+  if (!plateKey.isEmpty())
+    labware.Plate = ReadPlateRecord(records, plateKey, QString());
+  labware.HeadThere = !labware.Head.Caption.isEmpty();
+  labware.TipsThere = !labware.Tip.Caption.isEmpty();
+  labware.PlateThere = !labware.Plate.Caption.isEmpty();
+  return labware;
+}
+
+QString LabwareChecks(const Labware &labware, const QString &verb) {
+  QString text;
+  if (!labware.HeadThere)
+    text += QStringLiteral("No pipette head installed prior to ") + verb +
+            QStringLiteral(" either via Collect Pipetting Head or Main Sequence commands.\r\n");
+  if (!labware.TipsThere)
+    text += QStringLiteral("No tips collected prior to ") + verb +
+            QStringLiteral(" either via Tip Collect or Main Sequence commands.\r\n");
+  return text;
+}
+
 } // namespace liquidkit

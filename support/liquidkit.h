@@ -22,7 +22,11 @@
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 class CmdFields;
 class Fields;
@@ -164,6 +168,110 @@ QString HeightDepthCheck(const QString &upperHeightText, const PlateTypeRecord &
 // A field value as a number (text read as its leading number, True -1,
 // nothing 0).
 double Number(const QVariant &value);
+
+// Fields of a command ------------------------------------------------------------
+
+// How a field's control shows it: the liquid list, a check box, a text box,
+// an option button, an image list, a direction list, or a register that no
+// control shows.
+enum class FieldKind { Liquid, Check, Text, Option, Image, Direction, Register };
+
+struct FieldRow {
+  QString Key;
+  QString Caption; // empty for the registers
+  FieldKind Type;
+};
+// The row of `key` in `rows`; nothing when there is none.
+const FieldRow *FindRow(const std::vector<FieldRow> &rows, const QString &key);
+
+// One key of a command's [Settings_...] section: the field it stores and its
+// hard default.
+struct DefaultRow {
+  QString IniKey;
+  QString Field;
+  QString HardDefault;
+};
+
+// Pieces of the field and default tables, in the order the commands hold
+// them: the height option rows with the list field `heightField` (stored
+// under `heightKey`), the tip offset, the dwell time, the tip touch and the
+// registers "VALIDATE:Register1", "2" and "4".
+std::vector<FieldRow> HeightFieldRows(const QString &heightField);
+std::vector<FieldRow> TipOffsetFieldRows();
+std::vector<FieldRow> DwellFieldRows();
+std::vector<FieldRow> TipTouchFieldRows();
+std::vector<FieldRow> RegisterFieldRows();
+std::vector<DefaultRow> HeightDefaultRows(const QString &heightKey, const QString &heightField);
+std::vector<DefaultRow> TipOffsetDefaultRows();
+std::vector<DefaultRow> DwellDefaultRows();
+std::vector<DefaultRow> TipTouchDefaultRows();
+// The pieces one after the other.
+template <class Row> std::vector<Row> Joined(std::initializer_list<std::vector<Row>> pieces) {
+  std::vector<Row> rows;
+  for (const std::vector<Row> &piece : pieces)
+    rows.insert(rows.end(), piece.begin(), piece.end());
+  return rows;
+}
+
+// The text a field value is stored as among the defaults: "1"/"0" for check
+// boxes (the value taken to the nearest whole, sign dropped), the shortest
+// "." number for numbers, anything else as it is ("True"/"False" for options).
+QString DefaultText(const FieldRow &row, const QVariant &value);
+
+// A field of a run-list entry: as a number (0 without an entry), whether it
+// is on, and as text.
+double FieldNumber(const Fields *entry, const char *key);
+bool FieldOn(const Fields *entry, const char *key);
+QString FieldText(const Fields *entry, const char *key);
+
+// Run passes -------------------------------------------------------------------
+
+// The text of one pass of run-list entry `key`: the query lines (the setup
+// loaded with `tipDepth`, asked as `sd`), nothing for the post-query pass
+// (which it ends), and `mainPass` of the entry for the main pass (nothing
+// when the entry is missing).
+QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, SerialDiluteQuery sd,
+                 const std::function<QString(const Fields &entry)> &mainPass);
+
+// The plunger to `target` (R); the line is written and S kept only when it
+// fits a motor position.
+void MoveSTo(Lines &lines, qint32 &s, double target);
+// The Z move into the well of Aspirate and Dispense: none at a reservoir,
+// the travel height at a tip rack, the queried Z at a tip eject position,
+// else the entry's predefined height (its item in `heightList`, position in
+// field `heightField`) or its specific height ("cboZAxisOffset",
+// "txtZAxisOffset").
+void WellHeightMove(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *heightList,
+                    const char *heightField, const Queried &at);
+// The entry's tip offset when "chkPositionOffset" is on: to the wall at its
+// predefined position (its item in `offsetList`), or by its specific X and Y
+// offsets.
+void TipOffsetMoves(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *offsetList,
+                    const Queried &at);
+// "INTERNAL_PAUSE,<seconds>" when the entry's dwell time is on.
+void DwellLine(Lines &lines, const Fields *entry);
+// The tip touch at the entry's "cboTipTouch" item when "chkTipTouch" is on.
+void TipTouchWhenOn(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *tipTouchList,
+                    const Queried &at, Rounding lateral);
+
+// The head, tips and plate a command's registers name ("VALIDATE:Register1",
+// "2" and "4"), and which of them are there (a record with a caption).
+struct Labware {
+  HeadTypeRecord Head;
+  TipTypeRecord Tip;
+  PlateTypeRecord Plate;
+  bool HeadThere = false;
+  bool TipsThere = false;
+  bool PlateThere = false;
+
+  // The volume range the head and tips take together.
+  float LowestVolume() const { return std::max(float(Head.MinVolume), float(Tip.Field2)); }
+  float HighestVolume() const { return std::min(float(Head.MaxVolume), float(Tip.Field3)); }
+};
+Labware ReadRegisters(const Fields &record);
+// "No pipette head installed prior to <verb> ..." and "No tips collected
+// prior to <verb> ..." for what the registers lack, each ended by CR LF.
+QString LabwareChecks(const Labware &labware, const QString &verb);
 
 // The number at the start of a text box's text: an optional sign, digits and
 // a "." decimal part; 0 when there is none ("12ab" 12, "1,5" 1).

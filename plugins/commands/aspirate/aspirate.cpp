@@ -14,40 +14,28 @@
 
 namespace aspirate {
 
+using liquidkit::FieldNumber;
+using liquidkit::FieldOn;
+using liquidkit::FieldText;
 using liquidkit::Number;
 
 const std::vector<FieldRow> &FieldTable() {
-  static const std::vector<FieldRow> rows = {
-      {"cboLiquidType", "Liquid Type", Kind::Liquid},
-      {"chkPreAirGap", "Pre aspirate air gap", Kind::Check},
-      {"txtPreAirGap", "Air gap volume (ul)", Kind::Text},
-      {"optPredefinedHeight", "Predefined height", Kind::Option},
-      {"cboAspirateHeight", "Height", Kind::Image},
-      {"optSpecificHeight", "Specific height", Kind::Option},
-      {"cboZAxisOffset", "Z axis offset", Kind::Direction},
-      {"txtZAxisOffset", "Z axis offset (mm)", Kind::Text},
-      {"chkPositionOffset", "Tip offset", Kind::Check},
-      {"optPredefinedOffset", "Predefined offset", Kind::Option},
-      {"cboPredefinedOffset", "Position", Kind::Image},
-      {"optSpecificOffset", "Specific offset", Kind::Option},
-      {"cboXAxisOffset", "X axis offset", Kind::Direction},
-      {"txtXAxisOffset", "X axis offset (mm)", Kind::Text},
-      {"cboYAxisOffset", "Y axis offset", Kind::Direction},
-      {"txtYAxisOffset", "Y axis offset (mm)", Kind::Text},
-      {"chkOverstroke", "Aspirate with overstroke", Kind::Check},
-      {"txtOverstroke", "Overstroke volume (ul)", Kind::Text},
-      {"txtOverstrokeReturn", "Overstroke return volume (ul)", Kind::Text},
-      {"txtVolume", "Aspirate volume (ul)", Kind::Text},
-      {"chkDwellTime", "Dwell time", Kind::Check},
-      {"txtDwellTime", "Dwell time duration (seconds)", Kind::Text},
-      {"chkTipTouch", "Tip touch", Kind::Check},
-      {"cboTipTouch", "Tip touch location", Kind::Image},
-      {"chkPostAirGap", "Post aspirate air gap", Kind::Check},
-      {"txtPostAirGap", "Air gap volume (ul)", Kind::Text},
-      {"VALIDATE:Register1", "", Kind::Register},
-      {"VALIDATE:Register2", "", Kind::Register},
-      {"VALIDATE:Register4", "", Kind::Register},
-  };
+  using liquidkit::Joined;
+  static const std::vector<FieldRow> rows = Joined<FieldRow>({
+      {{"cboLiquidType", "Liquid Type", Kind::Liquid},
+       {"chkPreAirGap", "Pre aspirate air gap", Kind::Check},
+       {"txtPreAirGap", "Air gap volume (ul)", Kind::Text}},
+      liquidkit::HeightFieldRows(QStringLiteral("cboAspirateHeight")),
+      liquidkit::TipOffsetFieldRows(),
+      {{"chkOverstroke", "Aspirate with overstroke", Kind::Check},
+       {"txtOverstroke", "Overstroke volume (ul)", Kind::Text},
+       {"txtOverstrokeReturn", "Overstroke return volume (ul)", Kind::Text},
+       {"txtVolume", "Aspirate volume (ul)", Kind::Text}},
+      liquidkit::DwellFieldRows(),
+      liquidkit::TipTouchFieldRows(),
+      {{"chkPostAirGap", "Post aspirate air gap", Kind::Check}, {"txtPostAirGap", "Air gap volume (ul)", Kind::Text}},
+      liquidkit::RegisterFieldRows(),
+  });
   return rows;
 }
 
@@ -60,49 +48,27 @@ std::vector<FieldRow> EditedFields() {
 }
 
 const std::vector<DefaultRow> &DefaultTable() {
-  static const std::vector<DefaultRow> rows = {
-      {"LiquidType", "cboLiquidType", ""},
-      {"PreAirGap", "chkPreAirGap", "0"},
-      {"PreAirGapVolume", "txtPreAirGap", "5"},
-      {"PredefinedHeight", "optPredefinedHeight", "1"},
-      {"AspirateHeight", "cboAspirateHeight", "1"},
-      {"SpecificHeight", "optSpecificHeight", "0"},
-      {"ZAxisOffsetDirection", "cboZAxisOffset", "Above"},
-      {"ZAxisOffsetMM", "txtZAxisOffset", "0"},
-      {"PositionOffset", "chkPositionOffset", "0"},
-      {"PredefinedOffset", "optPredefinedOffset", "1"},
-      {"PredefinedOffsetPosition", "cboPredefinedOffset", "1"},
-      {"SpecificOffset", "optSpecificOffset", "0"},
-      {"XAxisOffsetDirection", "cboXAxisOffset", "Left"},
-      {"XAxisOffsetMM", "txtXAxisOffset", "0"},
-      {"YAxisOffsetDirection", "cboYAxisOffset", "Forward"},
-      {"YAxisOffsetMM", "txtYAxisOffset", "0"},
-      {"OverStroke", "chkOverstroke", "0"},
-      {"OverstrokeVolume", "txtOverstroke", "5"},
-      {"SpitbackVolume", "txtOverstrokeReturn", "2"},
-      {"AspirateVolume", "txtVolume", "5"},
-      {"DwellTime", "chkDwellTime", "0"},
-      {"DwellTimeDuration", "txtDwellTime", "1"},
-      {"TipTouch", "chkTipTouch", "0"},
-      {"TipTouchLocation", "cboTipTouch", "1"},
-      {"PostAirGap", "chkPostAirGap", "0"},
-      {"PostAirGapVolume", "txtPostAirGap", "5"},
-  };
+  using liquidkit::Joined;
+  static const std::vector<DefaultRow> rows = Joined<DefaultRow>({
+      {{"LiquidType", "cboLiquidType", ""},
+       {"PreAirGap", "chkPreAirGap", "0"},
+       {"PreAirGapVolume", "txtPreAirGap", "5"}},
+      liquidkit::HeightDefaultRows(QStringLiteral("AspirateHeight"), QStringLiteral("cboAspirateHeight")),
+      liquidkit::TipOffsetDefaultRows(),
+      {{"OverStroke", "chkOverstroke", "0"},
+       {"OverstrokeVolume", "txtOverstroke", "5"},
+       {"SpitbackVolume", "txtOverstrokeReturn", "2"},
+       {"AspirateVolume", "txtVolume", "5"}},
+      liquidkit::DwellDefaultRows(),
+      liquidkit::TipTouchDefaultRows(),
+      {{"PostAirGap", "chkPostAirGap", "0"}, {"PostAirGapVolume", "txtPostAirGap", "5"}},
+  });
   return rows;
 }
 
 QString SettingsSection() { return QStringLiteral("Settings_Aspirate"); }
 
-QString DefaultText(const FieldRow &row, const QVariant &value) {
-  switch (row.Type) {
-  case Kind::Check: {
-    const auto state = conv::ToInt32(std::abs(Number(value)));
-    return state && *state != 0 ? QStringLiteral("1") : QStringLiteral("0");
-  }
-  case Kind::Text: return conv::NumberText(Number(value));
-  default: return VariantText(value);
-  }
-}
+QString DefaultText(const FieldRow &row, const QVariant &value) { return liquidkit::DefaultText(row, value); }
 
 QString SummaryText(const Fields &record, const QString &title) {
   return title + u' ' + VariantText(record.Value(QStringLiteral("txtVolume"))) + QStringLiteral("ul");
@@ -110,21 +76,8 @@ QString SummaryText(const Fields &record, const QString &title) {
 
 namespace {
 
-double FieldNumber(const Fields *entry, const char *key) {
-  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
-}
-bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
-QString FieldText(const Fields *entry, const char *key) {
-  return entry ? entry->Value(QString::fromLatin1(key)).toString() : QString();
-}
-
 // S moved by `steps` (R); the line is written and S kept only when it fits.
-void MoveS(liquidkit::Lines &lines, qint32 &s, double steps) {
-  if (const auto target = conv::StepRound(s + steps)) {
-    s = *target;
-    lines.Move("S", s);
-  }
-}
+void MoveS(liquidkit::Lines &lines, qint32 &s, double steps) { liquidkit::MoveSTo(lines, s, s + steps); }
 
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
   const QString liquid = FieldText(entry, "cboLiquidType");
@@ -156,30 +109,8 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     v += gap;
   }
 
-  const QString type = setup.Position.PositionType;
-  if (type == u"RESERVOIR") {
-  } else if (type == u"TIPRACK") {
-    lines.Move("Z", liquidkit::TravelHeight(setup));
-  } else if (type == u"TIPEJECT") {
-    lines.Move("Z", at.Z);
-  } else if (FieldOn(entry, "optPredefinedHeight")) {
-    const QString height = liquidkit::ItemTextAt(lists.Height, entry->Value(QStringLiteral("cboAspirateHeight")));
-    lines.Move("Z", liquidkit::PredefinedHeight(setup, height, at.Z));
-  } else {
-    lines.Move("Z", liquidkit::SpecificHeight(setup, FieldText(entry, "cboZAxisOffset"),
-                                              FieldNumber(entry, "txtZAxisOffset")));
-  }
-
-  if (FieldOn(entry, "chkPositionOffset")) {
-    if (FieldOn(entry, "optPredefinedOffset"))
-      liquidkit::WallMoves(lines, setup,
-                           liquidkit::ItemTextAt(lists.Offset, entry->Value(QStringLiteral("cboPredefinedOffset"))),
-                           setup.WallTravel(), at, liquidkit::Rounding::HalfToEven);
-    else
-      liquidkit::SpecificOffsetMoves(lines, setup, FieldNumber(entry, "txtXAxisOffset"),
-                                     FieldText(entry, "cboXAxisOffset"), FieldNumber(entry, "txtYAxisOffset"),
-                                     FieldText(entry, "cboYAxisOffset"), at);
-  }
+  liquidkit::WellHeightMove(lines, setup, entry, lists.Height, "cboAspirateHeight", at);
+  liquidkit::TipOffsetMoves(lines, setup, entry, lists.Offset, at);
 
   const double volume = FieldNumber(entry, "txtVolume");
   v += volume;
@@ -195,15 +126,9 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     v -= back;
   }
 
-  if (FieldOn(entry, "chkDwellTime"))
-    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
-
+  liquidkit::DwellLine(lines, entry);
   liquidkit::ReturnMoves(lines, setup, at);
-
-  if (FieldOn(entry, "chkTipTouch"))
-    liquidkit::TipTouchMoves(lines, setup,
-                             liquidkit::ItemTextAt(lists.TipTouch, entry->Value(QStringLiteral("cboTipTouch"))), at,
-                             liquidkit::Rounding::HalfToEven);
+  liquidkit::TipTouchWhenOn(lines, setup, entry, lists.TipTouch, at, liquidkit::Rounding::HalfToEven);
 
   if (FieldOn(entry, "chkPostAirGap")) {
     lines.Move("Z", liquidkit::TravelHeight(setup));
@@ -220,48 +145,22 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
 } // namespace
 
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
-  switch (runstate::CurrentPass(runList)) {
-  case runstate::Pass::Query: {
-    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
-    return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::ByModuleKind);
-  }
-  case runstate::Pass::PostQuery:
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
-    return {};
-  case runstate::Pass::Main: break;
-  }
-  const auto entry = runList.Item(key);
-  if (!entry)
-    return {};
-  return MainPass(runList, entry.get(), lists);
+  return liquidkit::PassText(runList, key, liquidkit::TipDepthBy::Caption, liquidkit::SerialDiluteQuery::ByModuleKind,
+                             [&](const Fields &entry) { return MainPass(runList, &entry, lists); });
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  CurrentRecords records;
-  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
-  const HeadTypeRecord head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
-  const TipTypeRecord tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
-  const QString plateKey = registerText("VALIDATE:Register4");
-  const PlateTypeRecord plate = plateKey.isEmpty() ? PlateTypeRecord{} : ReadPlateRecord(records, plateKey, QString());
-  const bool headThere = !head.Caption.isEmpty();
-  const bool tipsThere = !tip.Caption.isEmpty();
-  const bool plateThere = !plate.Caption.isEmpty();
+  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
+  const auto &[head, tip, plate, headThere, tipsThere, plateThere] = labware;
   const Fields *fields = &record;
   const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
 
-  QString fail;
-  if (!headThere)
-    fail += message(QStringLiteral("No pipette head installed prior to aspirate either via Collect Pipetting Head or "
-                                   "Main Sequence commands."));
-  if (!tipsThere)
-    fail += message(
-        QStringLiteral("No tips collected prior to aspirate either via Tip Collect or Main Sequence commands."));
+  QString fail = liquidkit::LabwareChecks(labware, QStringLiteral("aspirate"));
 
   const bool over = FieldOn(fields, "chkOverstroke");
   if (headThere && tipsThere) {
-    const float lower = std::max(float(head.MinVolume), float(tip.Field2));
-    const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+    const float lower = labware.LowestVolume();
+    const float upper = labware.HighestVolume();
     double total = FieldNumber(fields, "txtVolume");
     if (FieldOn(fields, "chkPreAirGap"))
       total += FieldNumber(fields, "txtPreAirGap");

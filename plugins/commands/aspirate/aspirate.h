@@ -3,6 +3,8 @@
 // [Settings_Aspirate] keys of its defaults, the instrument text of its query,
 // post-query and main passes, and its validation.
 
+#include "liquidkit.h"
+
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -14,13 +16,8 @@ class ImageCombo;
 namespace aspirate {
 
 // How a field's control shows it.
-enum class Kind { Liquid, Check, Text, Option, Image, Direction, Register };
-
-struct FieldRow {
-  QString Key;
-  QString Caption; // empty for the registers
-  Kind Type;
-};
+using Kind = liquidkit::FieldKind;
+using FieldRow = liquidkit::FieldRow;
 // The fields in the order a new command gets them (26 edited ones, then the
 // registers "VALIDATE:Register1", "2" and "4").
 const std::vector<FieldRow> &FieldTable();
@@ -28,11 +25,7 @@ const std::vector<FieldRow> &FieldTable();
 std::vector<FieldRow> EditedFields();
 
 // One key of [Settings_Aspirate]: the field it stores and its hard default.
-struct DefaultRow {
-  QString IniKey;
-  QString Field;
-  QString HardDefault;
-};
+using DefaultRow = liquidkit::DefaultRow;
 // In the order they are written and read.
 const std::vector<DefaultRow> &DefaultTable();
 QString SettingsSection();

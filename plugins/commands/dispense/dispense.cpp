@@ -15,36 +15,25 @@
 
 namespace dispense {
 
+using liquidkit::FieldNumber;
+using liquidkit::FieldOn;
+using liquidkit::FieldText;
 using liquidkit::Number;
 
 const std::vector<FieldRow> &FieldTable() {
-  static const std::vector<FieldRow> rows = {
-      {"optPredefinedHeight", "Predefined height", Kind::Option},
-      {"cboDispenseHeight", "Height", Kind::Image},
-      {"optSpecificHeight", "Specific height", Kind::Option},
-      {"cboZAxisOffset", "Z axis offset", Kind::Direction},
-      {"txtZAxisOffset", "Z axis offset (mm)", Kind::Text},
-      {"optDispenseAll", "Dispense all", Kind::Option},
-      {"chkPositionOffset", "Tip offset", Kind::Check},
-      {"optPredefinedOffset", "Predefined offset", Kind::Option},
-      {"cboPredefinedOffset", "Position", Kind::Image},
-      {"optSpecificOffset", "Specific offset", Kind::Option},
-      {"cboXAxisOffset", "X axis offset", Kind::Direction},
-      {"txtXAxisOffset", "X axis offset (mm)", Kind::Text},
-      {"cboYAxisOffset", "Y axis offset", Kind::Direction},
-      {"txtYAxisOffset", "Y axis offset (mm)", Kind::Text},
-      {"optBlowOut", "Dispense all with blowout", Kind::Option},
-      {"txtBlowOut", "Blowout volume (ul)", Kind::Text},
-      {"optVolume", "Dispense a specific volume", Kind::Option},
-      {"txtVolume", "Specific volume (ul)", Kind::Text},
-      {"chkDwellTime", "Dwell time", Kind::Check},
-      {"txtDwellTime", "Dwell time duration (seconds)", Kind::Text},
-      {"chkTipTouch", "Tip touch", Kind::Check},
-      {"cboTipTouch", "Tip touch location", Kind::Image},
-      {"VALIDATE:Register1", "", Kind::Register},
-      {"VALIDATE:Register2", "", Kind::Register},
-      {"VALIDATE:Register4", "", Kind::Register},
-  };
+  using liquidkit::Joined;
+  static const std::vector<FieldRow> rows = Joined<FieldRow>({
+      liquidkit::HeightFieldRows(QStringLiteral("cboDispenseHeight")),
+      {{"optDispenseAll", "Dispense all", Kind::Option}},
+      liquidkit::TipOffsetFieldRows(),
+      {{"optBlowOut", "Dispense all with blowout", Kind::Option},
+       {"txtBlowOut", "Blowout volume (ul)", Kind::Text},
+       {"optVolume", "Dispense a specific volume", Kind::Option},
+       {"txtVolume", "Specific volume (ul)", Kind::Text}},
+      liquidkit::DwellFieldRows(),
+      liquidkit::TipTouchFieldRows(),
+      liquidkit::RegisterFieldRows(),
+  });
   return rows;
 }
 
@@ -61,53 +50,27 @@ std::vector<FieldRow> LoadOrder() {
   return rows;
 }
 
-const FieldRow *FindRow(const QString &key) {
-  for (const FieldRow &row : FieldTable())
-    if (row.Key == key)
-      return &row;
-  return nullptr;
-}
+const FieldRow *FindRow(const QString &key) { return liquidkit::FindRow(FieldTable(), key); }
 
 const std::vector<DefaultRow> &DefaultTable() {
-  static const std::vector<DefaultRow> rows = {
-      {"PredefinedHeight", "optPredefinedHeight", "1"},
-      {"DispenseHeight", "cboDispenseHeight", "1"},
-      {"SpecificHeight", "optSpecificHeight", "0"},
-      {"ZAxisOffsetDirection", "cboZAxisOffset", "Above"},
-      {"ZAxisOffsetMM", "txtZAxisOffset", "0"},
-      {"PositionOffset", "chkPositionOffset", "0"},
-      {"PredefinedOffset", "optPredefinedOffset", "1"},
-      {"PredefinedOffsetPosition", "cboPredefinedOffset", "1"},
-      {"SpecificOffset", "optSpecificOffset", "0"},
-      {"XAxisOffsetDirection", "cboXAxisOffset", "Left"},
-      {"XAxisOffsetMM", "txtXAxisOffset", "0"},
-      {"YAxisOffsetDirection", "cboYAxisOffset", "Forward"},
-      {"YAxisOffsetMM", "txtYAxisOffset", "0"},
-      {"DispenseAll", "optDispenseAll", "True"},
-      {"DispenseWithBlowOut", "optBlowOut", "0"},
-      {"BlowOutVolume", "txtBlowOut", "5"},
-      {"DispenseSpecificVolume", "optVolume", "False"},
-      {"DispenseVolume", "txtVolume", "5"},
-      {"DwellTime", "chkDwellTime", "0"},
-      {"DwellTimeDuration", "txtDwellTime", "1"},
-      {"TipTouch", "chkTipTouch", "0"},
-      {"TipTouchLocation", "cboTipTouch", "1"},
-  };
+  using liquidkit::Joined;
+  static const std::vector<DefaultRow> rows = Joined<DefaultRow>({
+      liquidkit::HeightDefaultRows(QStringLiteral("DispenseHeight"), QStringLiteral("cboDispenseHeight")),
+      liquidkit::TipOffsetDefaultRows(),
+      {{"DispenseAll", "optDispenseAll", "True"},
+       {"DispenseWithBlowOut", "optBlowOut", "0"},
+       {"BlowOutVolume", "txtBlowOut", "5"},
+       {"DispenseSpecificVolume", "optVolume", "False"},
+       {"DispenseVolume", "txtVolume", "5"}},
+      liquidkit::DwellDefaultRows(),
+      liquidkit::TipTouchDefaultRows(),
+  });
   return rows;
 }
 
 QString SettingsSection() { return QStringLiteral("Settings_Dispense"); }
 
-QString DefaultText(const FieldRow &row, const QVariant &value) {
-  switch (row.Type) {
-  case Kind::Check: {
-    const auto state = conv::ToInt32(std::abs(Number(value)));
-    return state && *state != 0 ? QStringLiteral("1") : QStringLiteral("0");
-  }
-  case Kind::Text: return conv::NumberText(Number(value));
-  default: return VariantText(value);
-  }
-}
+QString DefaultText(const FieldRow &row, const QVariant &value) { return liquidkit::DefaultText(row, value); }
 
 QString SummaryText(const Fields &record, const QString &title) {
   const auto on = [&](const char *key) { return runstate::FieldIsTrue(&record, QString::fromLatin1(key)); };
@@ -121,21 +84,8 @@ QString SummaryText(const Fields &record, const QString &title) {
 
 namespace {
 
-double FieldNumber(const Fields *entry, const char *key) {
-  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
-}
-bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
-QString FieldText(const Fields *entry, const char *key) {
-  return entry ? entry->Value(QString::fromLatin1(key)).toString() : QString();
-}
-
 // The plunger to `target` (R); written and kept only when it fits.
-void MoveS(liquidkit::Lines &lines, qint32 &s, double target) {
-  if (const auto rounded = conv::StepRound(target)) {
-    s = *rounded;
-    lines.Move("S", s);
-  }
-}
+void MoveS(liquidkit::Lines &lines, qint32 &s, double target) { liquidkit::MoveSTo(lines, s, target); }
 
 // The Z reference takes the tip's own depth whenever a tip type is keyed.
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
@@ -164,30 +114,8 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
   }
 
   liquidkit::Lines lines;
-  const QString type = setup.Position.PositionType;
-  if (type == u"RESERVOIR") {
-  } else if (type == u"TIPRACK") {
-    lines.Move("Z", liquidkit::TravelHeight(setup));
-  } else if (type == u"TIPEJECT") {
-    lines.Move("Z", at.Z);
-  } else if (FieldOn(entry, "optPredefinedHeight")) {
-    const QString height = liquidkit::ItemTextAt(lists.Height, entry->Value(QStringLiteral("cboDispenseHeight")));
-    lines.Move("Z", liquidkit::PredefinedHeight(setup, height, at.Z));
-  } else {
-    lines.Move("Z", liquidkit::SpecificHeight(setup, FieldText(entry, "cboZAxisOffset"),
-                                              FieldNumber(entry, "txtZAxisOffset")));
-  }
-
-  if (FieldOn(entry, "chkPositionOffset")) {
-    if (FieldOn(entry, "optPredefinedOffset"))
-      liquidkit::WallMoves(lines, setup,
-                           liquidkit::ItemTextAt(lists.Offset, entry->Value(QStringLiteral("cboPredefinedOffset"))),
-                           setup.WallTravel(), at, liquidkit::Rounding::HalfToEven);
-    else
-      liquidkit::SpecificOffsetMoves(lines, setup, FieldNumber(entry, "txtXAxisOffset"),
-                                     FieldText(entry, "cboXAxisOffset"), FieldNumber(entry, "txtYAxisOffset"),
-                                     FieldText(entry, "cboYAxisOffset"), at);
-  }
+  liquidkit::WellHeightMove(lines, setup, entry, lists.Height, "cboDispenseHeight", at);
+  liquidkit::TipOffsetMoves(lines, setup, entry, lists.Offset, at);
 
   qint32 s = at.S;
   const bool blowOut = FieldOn(entry, "optBlowOut");
@@ -207,15 +135,9 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     held = std::max(held - volume, 0.0);
   }
 
-  if (FieldOn(entry, "chkDwellTime"))
-    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
-
+  liquidkit::DwellLine(lines, entry);
   liquidkit::ReturnMoves(lines, setup, at);
-
-  if (FieldOn(entry, "chkTipTouch"))
-    liquidkit::TipTouchMoves(lines, setup,
-                             liquidkit::ItemTextAt(lists.TipTouch, entry->Value(QStringLiteral("cboTipTouch"))), at,
-                             liquidkit::Rounding::HalfAwayFromZero);
+  liquidkit::TipTouchWhenOn(lines, setup, entry, lists.TipTouch, at, liquidkit::Rounding::HalfAwayFromZero);
 
   if (blowOut) {
     lines.Move("Z", liquidkit::TravelHeight(setup));
@@ -230,37 +152,16 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
 } // namespace
 
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
-  switch (runstate::CurrentPass(runList)) {
-  case runstate::Pass::Query: {
-    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Key);
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
-    return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::BySDXAxis);
-  }
-  case runstate::Pass::PostQuery:
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
-    return {};
-  case runstate::Pass::Main: break;
-  }
-  const auto entry = runList.Item(key);
-  if (!entry)
-    return {};
-  return MainPass(runList, entry.get(), lists);
+  return liquidkit::PassText(runList, key, liquidkit::TipDepthBy::Key, liquidkit::SerialDiluteQuery::BySDXAxis,
+                             [&](const Fields &entry) { return MainPass(runList, &entry, lists); });
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  CurrentRecords records;
-  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
-  const HeadTypeRecord head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
-  const TipTypeRecord tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
-  const QString plateKey = registerText("VALIDATE:Register4");
-  const PlateTypeRecord plate = plateKey.isEmpty() ? PlateTypeRecord{} : ReadPlateRecord(records, plateKey, QString());
-  const bool headThere = !head.Caption.isEmpty();
-  const bool tipsThere = !tip.Caption.isEmpty();
-  const bool plateThere = !plate.Caption.isEmpty();
+  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
+  const auto &[head, tip, plate, headThere, tipsThere, plateThere] = labware;
   const Fields *fields = &record;
-  const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
-  const float lower = std::max(float(head.MinVolume), float(tip.Field2));
-  const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+  const float lower = labware.LowestVolume();
+  const float upper = labware.HighestVolume();
   const float blowOutUpper = float(head.SStartVolume);
 
   QString fail;
@@ -270,12 +171,7 @@ bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
       onlyCorrected = false;
     fail += text;
   };
-  if (!headThere)
-    failure(message(QStringLiteral(
-        "No pipette head installed prior to dispense either via Collect Pipetting Head or Main Sequence commands.")));
-  if (!tipsThere)
-    failure(message(
-        QStringLiteral("No tips collected prior to dispense either via Tip Collect or Main Sequence commands.")));
+  failure(liquidkit::LabwareChecks(labware, QStringLiteral("dispense")));
 
   if (headThere && tipsThere && FieldOn(fields, "optBlowOut")) {
     if (const auto blowOut = record.Item(QStringLiteral("txtBlowOut"))) {

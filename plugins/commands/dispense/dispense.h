@@ -3,6 +3,8 @@
 // [Settings_Dispense] keys of its defaults, the instrument text of its query,
 // post-query and main passes, and its validation.
 
+#include "liquidkit.h"
+
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -14,13 +16,8 @@ class ImageCombo;
 namespace dispense {
 
 // How a field's control shows it.
-enum class Kind { Check, Text, Option, Image, Direction, Register };
-
-struct FieldRow {
-  QString Key;
-  QString Caption; // empty for the registers
-  Kind Type;
-};
+using Kind = liquidkit::FieldKind;
+using FieldRow = liquidkit::FieldRow;
 // The fields in the order a new command gets them (22 edited ones, then the
 // registers "VALIDATE:Register1", "2" and "4").
 const std::vector<FieldRow> &FieldTable();
@@ -30,11 +27,7 @@ std::vector<FieldRow> LoadOrder();
 const FieldRow *FindRow(const QString &key);
 
 // One key of [Settings_Dispense]: the field it stores and its hard default.
-struct DefaultRow {
-  QString IniKey;
-  QString Field;
-  QString HardDefault;
-};
+using DefaultRow = liquidkit::DefaultRow;
 // In the order they are written and read.
 const std::vector<DefaultRow> &DefaultTable();
 QString SettingsSection();

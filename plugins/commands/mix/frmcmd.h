@@ -2,22 +2,17 @@
 // The page of a Mix command: cycles, volume, the two heights of a stroke,
 // blow-out and tip touch, with the stored defaults of new commands.
 
-#include "cmdformbase.h"
+#include "liquidform.h"
 #include "mix.h"
-
-class ImageCombo;
-class QCheckBox;
-class QLineEdit;
 
 namespace mix {
 
-class frmCmd final : public CmdFormBase {
+class frmCmd final : public liquidkit::LiquidFormBase {
 public:
   frmCmd();
 
   void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
   void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
-  void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
   QString Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode = false) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
 
@@ -28,15 +23,11 @@ public:
 protected:
   FormLoadResult Prepare() override;
   void LoadDefaultValues() override;
-  void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
-
-private:
-  QCheckBox *Check(const char *name) const;
-  QLineEdit *Edit(const char *name) const;
-  ImageCombo *Image(const char *name) const;
-  QWidget *Label(int index) const;
-  QVariant ControlValue(const FieldRow &row, bool signKept) const;
-  void Show(const QString &key, const QVariant &value);
+  const std::vector<FieldRow> &FieldRows() const override;
+  QString Summary(const Fields &record) const override;
+  QString DefaultsSection() const override;
+  const std::vector<DefaultRow> &DefaultRows() const override;
+  QString StoredText(const FieldRow &row, const QVariant &value) const override;
 };
 
 } // namespace mix

@@ -16,36 +16,34 @@
 
 namespace mix {
 
+using liquidkit::FieldNumber;
+using liquidkit::FieldOn;
 using liquidkit::Number;
 
 const std::vector<FieldRow> &FieldTable() {
-  static const std::vector<FieldRow> rows = {
-      {"txtMixCycles", "Cycles", Kind::Text},
-      {"txtMixVolume", "Mix Volume (uL)", Kind::Text},
-      {"chkBlowOut", "Blow Out", Kind::Check},
-      {"cboAspirateHeight", "Aspirate Height", Kind::Image},
-      {"cboDispenseHeight", "Dispense Height", Kind::Image},
-      {"txtBlowOut", "Blow Out Volume (uL)", Kind::Text},
-      {"chkTipTouch", "Tip touch", Kind::Check},
-      {"cboTipTouch", "Tip touch location", Kind::Image},
-      {"VALIDATE:Register1", "", Kind::Register},
-      {"VALIDATE:Register2", "", Kind::Register},
-      {"VALIDATE:Register4", "", Kind::Register},
-  };
+  static const std::vector<FieldRow> rows = liquidkit::Joined<FieldRow>({
+      {{"txtMixCycles", "Cycles", Kind::Text},
+       {"txtMixVolume", "Mix Volume (uL)", Kind::Text},
+       {"chkBlowOut", "Blow Out", Kind::Check},
+       {"cboAspirateHeight", "Aspirate Height", Kind::Image},
+       {"cboDispenseHeight", "Dispense Height", Kind::Image},
+       {"txtBlowOut", "Blow Out Volume (uL)", Kind::Text}},
+      liquidkit::TipTouchFieldRows(),
+      liquidkit::RegisterFieldRows(),
+  });
   return rows;
 }
 
 const std::vector<DefaultRow> &DefaultTable() {
-  static const std::vector<DefaultRow> rows = {
-      {"MixCycles", "txtMixCycles", "1"},
-      {"MixVolume", "txtMixVolume", "5"},
-      {"BlowOut", "chkBlowOut", "0"},
-      {"BlowOutVolume", "txtBlowOut", "5"},
-      {"AspirateHeight", "cboAspirateHeight", "1"},
-      {"DispenseHeight", "cboDispenseHeight", "1"},
-      {"TipTouch", "chkTipTouch", "0"},
-      {"TipTouchLocation", "cboTipTouch", "1"},
-  };
+  static const std::vector<DefaultRow> rows = liquidkit::Joined<DefaultRow>({
+      {{"MixCycles", "txtMixCycles", "1"},
+       {"MixVolume", "txtMixVolume", "5"},
+       {"BlowOut", "chkBlowOut", "0"},
+       {"BlowOutVolume", "txtBlowOut", "5"},
+       {"AspirateHeight", "cboAspirateHeight", "1"},
+       {"DispenseHeight", "cboDispenseHeight", "1"}},
+      liquidkit::TipTouchDefaultRows(),
+  });
   return rows;
 }
 
@@ -65,11 +63,6 @@ QString SummaryText(const Fields &record, const QString &title) {
 }
 
 namespace {
-
-double FieldNumber(const Fields *entry, const char *key) {
-  return entry ? Number(entry->Value(QString::fromLatin1(key))) : 0;
-}
-bool FieldOn(const Fields *entry, const char *key) { return runstate::FieldIsTrue(entry, QString::fromLatin1(key)); }
 
 double SettingNumber(const char *key, const char *fallback) {
   return conv::LeadingNumber(IniHelper().ReadValue(SettingsSection(), QString::fromLatin1(key), DefaultInstrumentFile(),
@@ -141,10 +134,7 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     lines.Move("Z", wellTop);
     lines.Move("S", blown);
   }
-  if (FieldOn(entry, "chkTipTouch"))
-    liquidkit::TipTouchMoves(lines, setup,
-                             liquidkit::ItemTextAt(lists.TipTouch, entry->Value(QStringLiteral("cboTipTouch"))), at,
-                             liquidkit::Rounding::HalfToEven);
+  liquidkit::TipTouchWhenOn(lines, setup, entry, lists.TipTouch, at, liquidkit::Rounding::HalfToEven);
   lines.Move("Z", safe);
   lines.Move("S", ready);
   return lines.Text();
@@ -153,52 +143,26 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
 } // namespace
 
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) {
-  switch (runstate::CurrentPass(runList)) {
-  case runstate::Pass::Query: {
-    const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
-    return liquidkit::QueryLines(setup, liquidkit::SerialDiluteQuery::ByModuleKind);
-  }
-  case runstate::Pass::PostQuery:
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
-    return {};
-  case runstate::Pass::Main: break;
-  }
-  const auto entry = runList.Item(key);
-  if (!entry)
-    return {};
-  return MainPass(runList, entry.get(), lists);
+  return liquidkit::PassText(runList, key, liquidkit::TipDepthBy::Caption, liquidkit::SerialDiluteQuery::ByModuleKind,
+                             [&](const Fields &entry) { return MainPass(runList, &entry, lists); });
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
-  CurrentRecords records;
-  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
-  const HeadTypeRecord head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
-  const TipTypeRecord tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
-  const QString plateKey = registerText("VALIDATE:Register4");
-  const PlateTypeRecord plate = plateKey.isEmpty() ? PlateTypeRecord{} : ReadPlateRecord(records, plateKey, QString());
-  const bool headThere = !head.Caption.isEmpty();
-  const bool tipsThere = !tip.Caption.isEmpty();
-  const bool plateThere = !plate.Caption.isEmpty();
-  const auto message = [](const QString &text) { return text + QStringLiteral("\r\n"); };
+  const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
+  const auto &[head, tip, plate, headThere, tipsThere, plateThere] = labware;
   const auto range = [&](const char *key, float low, float high, bool correct) {
     const auto field = record.Item(QString::fromLatin1(key));
     return field ? CheckFieldRange(*field, low, high, correct) : QString();
   };
 
-  QString fail;
-  if (!headThere)
-    fail += message(
-        QStringLiteral("No pipette head installed prior to mix either via Collect Pipetting Head or Main Sequence "
-                       "commands."));
-  if (!tipsThere)
-    fail += message(QStringLiteral("No tips collected prior to mix either via Tip Collect or Main Sequence commands."));
+  QString fail = liquidkit::LabwareChecks(labware, QStringLiteral("mix"));
   fail += range("txtMixCycles", 1.0f, float(SettingNumber("MaxCycles", "10")), false);
 
   bool corrected = false;
   QString correction;
   if (headThere && tipsThere) {
-    const float lower = std::max(float(head.MinVolume), float(tip.Field2));
-    const float upper = std::min(float(head.MaxVolume), float(tip.Field3));
+    const float lower = labware.LowestVolume();
+    const float upper = labware.HighestVolume();
     fail += range("txtMixVolume", lower, upper, false);
     if (runstate::FieldIsTrue(&record, QStringLiteral("chkBlowOut"))) {
       const QString text = range("txtBlowOut", lower, float(head.SStartVolume), true);
@@ -211,18 +175,12 @@ bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
   }
 
   if (plateThere && tipsThere) {
+    // The stroke's two heights, each message led by the end of the stroke it is.
     const auto heightCheck = [&](const ImageCombo *list, const char *field, const QString &prefix) {
-      const QString text = liquidkit::ItemTextAt(list, record.Value(QString::fromLatin1(field)));
-      double depth = -1;
-      QString what;
-      if (text == u"WELL BOTTOM")
-        depth = plate.WellDepth, what = QStringLiteral("Well bottom");
-      else if (text == u"DISPENSE HEIGHT")
-        depth = plate.WellDispense, what = QStringLiteral("Dispense height");
-      else if (text == u"ASPIRATE HEIGHT")
-        depth = plate.WellAspirate, what = QStringLiteral("Aspirate height");
-      if (!what.isEmpty() && depth > tip.TipLength)
-        fail += message(prefix + what + QStringLiteral(" is deeper than the tip length"));
+      const QString text = liquidkit::HeightDepthCheck(
+          liquidkit::ItemTextAt(list, record.Value(QString::fromLatin1(field))), plate, tip, QStringLiteral("height"));
+      if (!text.isEmpty())
+        fail += prefix + text;
     };
     heightCheck(lists.AspirateHeight, "cboAspirateHeight", QStringLiteral("Aspirate: "));
     heightCheck(lists.DispenseHeight, "cboDispenseHeight", QStringLiteral("Dispense: "));

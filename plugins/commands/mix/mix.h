@@ -3,6 +3,8 @@
 // [Settings_Mix] keys of its defaults, the instrument text of its passes and
 // its validation.
 
+#include "liquidkit.h"
+
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -13,22 +15,13 @@ class ImageCombo;
 
 namespace mix {
 
-enum class Kind { Text, Check, Image, Register };
-
-struct FieldRow {
-  QString Key;
-  QString Caption; // empty for the registers
-  Kind Type;
-};
+using Kind = liquidkit::FieldKind;
+using FieldRow = liquidkit::FieldRow;
 // The fields in the order a new command gets them.
 const std::vector<FieldRow> &FieldTable();
 
 // One key of [Settings_Mix] that the page reads and writes.
-struct DefaultRow {
-  QString IniKey;
-  QString Field;
-  QString HardDefault;
-};
+using DefaultRow = liquidkit::DefaultRow;
 // In the order they are written.
 const std::vector<DefaultRow> &DefaultTable();
 QString SettingsSection();
