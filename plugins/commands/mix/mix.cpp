@@ -10,6 +10,7 @@
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "washmix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,19 +110,15 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
 
   // Nothing goes out when a position cannot be had: half a mix would leave
   // the plunger and the tips where the operator does not expect them.
-  QStringList missing;
+  washmix::Missing missing;
   if (!setup.ZRef)
-    missing << QStringLiteral("no Z reference (Z axis step size)");
+    missing.Add(QStringLiteral("no Z reference (Z axis step size)"));
   if (!ready)
-    missing << QStringLiteral("no syringe ready position");
+    missing.Add(QStringLiteral("no syringe ready position"));
   if ((count > 0 && (!aspirateZ || !dispenseZ || !stroke)) || (blowOut && !blown))
-    missing << QStringLiteral("a syringe or height position out of range");
-  if (!missing.isEmpty()) {
-    if (runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery"))))
-      return {};
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
-    return QStringLiteral("Mix cannot compute its positions: ") + missing.join(QStringLiteral(", "));
-  }
+    missing.Add(QStringLiteral("a syringe or height position out of range"));
+  if (missing.Any())
+    return washmix::CannotCompute(runList, QStringLiteral("Mix"), missing);
 
   liquidkit::Lines lines;
   for (int i = 1; i <= count; ++i) {
