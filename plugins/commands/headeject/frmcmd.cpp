@@ -95,7 +95,7 @@ bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
   CurrentRecords records;
   LoadCurrentRecords(records);
-  return headeject::Execute(oCmdFields, sKey, records, savedSSpeed_);
+  return headeject::Execute(oCmdFields, sKey, records, run_);
 }
 
 } // namespace headeject
