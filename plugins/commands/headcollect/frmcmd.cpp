@@ -35,7 +35,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::HeadCollect, PageStrings()) {
   frame->setMinimumSize(TwipsToPixels(frame, 7365), TwipsToPixels(frame, 3615));
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Collect Pipetting Head"));
   PlaceInTwips(picture, 120, 120, 480, 480);
-  PlaceInTwips(title, 735, 195, 2580, 330);
+  // Wide enough for the title in any font the screen substitutes for Arial.
+  PlaceInTwips(title, 735, 195, 6000, 330);
   PlaceInTwips(AddFieldLabel(frame, 0, QStringLiteral("Nest Location")), 720, 1155, 1695, 255);
   PlaceInTwips(AddFieldLabel(frame, 1, QStringLiteral("Head Type")), 720, 1590, 1695, 255);
   position_ = new QComboBox(frame);
