@@ -48,19 +48,11 @@ QString Lines(std::initializer_list<const char *> lines) {
   return text;
 }
 
-// One command run of a Head Collect, driven pass by pass as the run does.
-class HeadCollectRun {
+// A run list with its "QUERY" record and one command's entry, driven pass
+// by pass as the run does: Execute(records) is the command's Execute.
+class CommandRun {
 public:
-  explicit HeadCollectRun(const char *head = "8 Channel Head") {
-    query_ = utiltest::AddQuery(runList_);
-    query_->Add(QVariant::fromValue(qint16(0)), QStringLiteral("HIDDEN:Head"));
-    query_->Add(QVariant::fromValue(qint16(0)), QStringLiteral("HIDDEN:Nest"));
-    query_->Add(QVariant::fromValue(qint16(0)), QStringLiteral("HIDDEN:NestPosition"));
-    query_->Add(QVariant::fromValue(qint16(0)), QStringLiteral("HIDDEN:Tip"));
-    entry_ =
-        utiltest::AddEntry(runList_, QStringLiteral("HeadCollect.1.1"),
-                           {{"cboPosition", QStringLiteral("Head Nest")}, {"cboHeadType", QString::fromLatin1(head)}});
-  }
+  virtual ~CommandRun() = default;
   QString Pass(bool get, bool post, bool check) {
     query_->SetValue(QStringLiteral("HIDDEN:GetQuery"), get);
     query_->SetValue(QStringLiteral("HIDDEN:PostQuery"), post);
@@ -68,7 +60,7 @@ public:
     query_->SetValue(QStringLiteral("HIDDEN:FailQuery"), false);
     CurrentRecords records;
     LoadCurrentRecords(records);
-    return headcollect::Execute(runList_, entry_->Key, records, state_);
+    return Execute(records);
   }
   QString Query() { return Pass(true, false, false); }
   QString Main() { return Pass(false, false, false); }
@@ -83,43 +75,46 @@ public:
   void SetQ(const char *key, const QVariant &v) { query_->SetValue(QString::fromLatin1(key), v); }
 
   CmdFields runList_;
-  std::shared_ptr<Fields> query_;
+  std::shared_ptr<Fields> query_ = utiltest::AddQuery(runList_);
   std::shared_ptr<Fields> entry_;
-  headcollect::RunState state_;
+
+protected:
+  virtual QString Execute(CurrentRecords &records) = 0;
 };
 
-// One command run of a Head Eject after a Head Collect of `head` from
-// nest 1, slot 1.
-class HeadEjectRun {
+// One run of a Head Collect of `head` from "Head Nest".
+class HeadCollectRun final : public CommandRun {
+public:
+  explicit HeadCollectRun(const char *head = "8 Channel Head") {
+    for (const char *key : {"HIDDEN:Head", "HIDDEN:Nest", "HIDDEN:NestPosition", "HIDDEN:Tip"})
+      query_->Add(QVariant::fromValue(qint16(0)), QString::fromLatin1(key));
+    entry_ =
+        utiltest::AddEntry(runList_, QStringLiteral("HeadCollect.1.1"),
+                           {{"cboPosition", QStringLiteral("Head Nest")}, {"cboHeadType", QString::fromLatin1(head)}});
+  }
+  headcollect::RunState state_;
+
+protected:
+  QString Execute(CurrentRecords &records) override {
+    return headcollect::Execute(runList_, entry_->Key, records, state_);
+  }
+};
+
+// One run of a Head Eject after a Head Collect of `head` from nest 1, slot 1.
+class HeadEjectRun final : public CommandRun {
 public:
   explicit HeadEjectRun(const char *head = "2") {
-    query_ = utiltest::AddQuery(runList_);
     query_->Add(QString::fromLatin1(head), QStringLiteral("HIDDEN:Head"));
     query_->Add(QStringLiteral("1"), QStringLiteral("HIDDEN:Nest"));
     query_->Add(QStringLiteral("1"), QStringLiteral("HIDDEN:NestPosition"));
     entry_ = utiltest::AddEntry(runList_, QStringLiteral("HeadEject.2.1"), {});
   }
-  QString Pass(bool get, bool post) {
-    query_->SetValue(QStringLiteral("HIDDEN:GetQuery"), get);
-    query_->SetValue(QStringLiteral("HIDDEN:PostQuery"), post);
-    query_->SetValue(QStringLiteral("HIDDEN:FailQuery"), false);
-    CurrentRecords records;
-    LoadCurrentRecords(records);
+  headeject::RunState state_;
+
+protected:
+  QString Execute(CurrentRecords &records) override {
     return headeject::Execute(runList_, entry_->Key, records, state_);
   }
-  QString Query() { return Pass(true, false); }
-  QString Main() { return Pass(false, false); }
-  QString Post() { return Pass(false, true); }
-  void Answer(const char *line, const QString &answer) {
-    entry_->Add(answer, QStringLiteral("HIDDEN:Query") + QString::fromLatin1(line));
-  }
-  QVariant Q(const char *key) const { return query_->Value(QString::fromLatin1(key)); }
-  void SetQ(const char *key, const QVariant &v) { query_->SetValue(QString::fromLatin1(key), v); }
-
-  CmdFields runList_;
-  std::shared_ptr<Fields> query_;
-  std::shared_ptr<Fields> entry_;
-  headeject::RunState state_;
 };
 
 // Z (0.01 mm steps, Direction and StrokeDirection -1): the reference with
