@@ -215,13 +215,17 @@ TEST(HeadCollectExecute, NoTagThenIgnoreLowersAgainAndRestartsTheReader) {
   EXPECT_FALSE(message.endsWith(QStringLiteral("\r\n")));
   EXPECT_TRUE(runstate::IsTrue(run.Q("HIDDEN:FailQuery")));
   run.SetQ("HIDDEN:IgnoreQuery", true);
+  // The module goes down again to the heights of the main pass, even when
+  // the calibration has changed since.
+  SetIni("Z_Calibration", "MountHeight", QStringLiteral("210"));
   EXPECT_EQ(run.Post(), Lines({"MOVE Z -23007", "RFID OFF", "RFID ON", "MOVE Z -23707"}) + kCollect);
   EXPECT_EQ(run.Check(), QString());
   EXPECT_FALSE(runstate::IsTrue(run.Q("HIDDEN:PostQuery")));
-  // Retry: a new query pass clears the flags, so the tag is read again.
+  // Retry: a new query pass clears the flags, so the tag is read again; the
+  // heights follow the calibration as it is now (10 mm = 1000 steps lower).
   run.SetQ("HIDDEN:IgnoreQuery", false);
   run.Query();
-  EXPECT_TRUE(run.Main().endsWith(Lines({"MOVE Z -23007", "MOVE Z -23707"})));
+  EXPECT_TRUE(run.Main().endsWith(Lines({"MOVE Z -24007", "MOVE Z -24707"})));
   EXPECT_EQ(run.Post(), Lines({"RFID READ_PERSISTENT"}));
 }
 

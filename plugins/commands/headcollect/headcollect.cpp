@@ -180,6 +180,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
       state.Skipped = true;
       return CannotComputePositions(runList, QStringLiteral("Head Collect"), z.Missing);
     }
+    state.Targets = z;
     if (const auto speed = SpeedAnswer(*entry, QStringLiteral("STATUS SPEED S")))
       state.SavedSSpeed = *speed;
     text += Line(QStringLiteral("SET_SPEED S ") + Num(qint64(as.MinSpeed)));
@@ -305,7 +306,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
 
   if (state.TagFailure) {
     // The module went up after the failed read: down to the read height again.
-    state.ZTarget = z.PreCollect;
+    state.ZTarget = state.Targets.PreCollect;
     text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
     if (zCollision)
       text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
@@ -313,13 +314,13 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
       text += Line(QStringLiteral("RFID OFF"));
       text += Line(QStringLiteral("RFID ON"));
     }
-    state.ZTarget = z.RfidRead;
+    state.ZTarget = state.Targets.RfidRead;
     text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
   }
   text += Line(QStringLiteral("SET_SPEED S ") + Num(qint64(as.MinSpeed)));
   text += Line(QStringLiteral("MOVE S ") + Num(qint64(chosen.HeadNumber10)));
   text += Line(QStringLiteral("SET_SPEED Z 500"));
-  state.ZTarget = z.Collect; // the RFID read Z the module stands at, lowered by the read height
+  state.ZTarget = state.Targets.Collect; // from the RFID read Z, lowered by the read height
   text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
   text += Line(homeS);
   text += Line(QStringLiteral("HOME S"));

@@ -19,23 +19,7 @@ class Fields;
 
 namespace headcollect {
 
-// What one command's run keeps from one pass to the next: the speeds the
-// instrument reported, the last Z target, the head the tag named and where
-// the identification stands.
-struct RunState {
-  qint32 SavedSSpeed = 0;
-  qint32 SavedZSpeed = 0;
-  qint64 ZTarget = 0;
-  HeadTypeRecord IdentifiedHead;
-  bool Failed = false;     // the head was not confirmed
-  bool ReadIssued = false; // the tag read was sent
-  bool Collected = false;  // the head was collected
-  bool TagFailure = false; // the reader found no tag
-  bool Skipped = false;    // the positions could not be computed: nothing more is sent
-};
-
-// The Z targets (Z steps) of a collection from `slot` of a nest at a stage
-// position on the lower or upper stage. Without a Z step size or a Z
+// The Z targets (Z steps) of a collection. Without a Z step size or a Z
 // reference no target can be had: Missing then says what is missing and the
 // targets are 0, never to be sent.
 struct ZTargets {
@@ -45,6 +29,25 @@ struct ZTargets {
   qint64 Collect = 0;
   QString Missing;
 };
+
+// What one command's run keeps from one pass to the next: the speeds the
+// instrument reported, the last Z target, the head the tag named and where
+// the identification stands.
+struct RunState {
+  qint32 SavedSSpeed = 0;
+  qint32 SavedZSpeed = 0;
+  qint64 ZTarget = 0;
+  ZTargets Targets; // of the main pass: the later passes lower and collect by them
+  HeadTypeRecord IdentifiedHead;
+  bool Failed = false;     // the head was not confirmed
+  bool ReadIssued = false; // the tag read was sent
+  bool Collected = false;  // the head was collected
+  bool TagFailure = false; // the reader found no tag
+  bool Skipped = false;    // the positions could not be computed: nothing more is sent
+};
+
+// The Z targets of a collection from `slot` of a nest at a stage position
+// on the lower or upper stage.
 ZTargets ComputeZTargets(const CurrentRecords &records, const HeadTypeRecord &head, const NestSlotRecord &slot,
                          bool lowerStage);
 
