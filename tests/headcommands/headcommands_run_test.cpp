@@ -1,7 +1,7 @@
 // A Head Collect and a Head Eject through the run engine and the real driver
 // against pellion-sim: the collection that reads the chosen head's tag, the
-// operator's Ignore after a wrong tag and after no tag at all, and what the
-// instrument holds afterwards.
+// operator's Ignore after a wrong tag and after no tag at all, a collection
+// whose heights cannot be computed, and what the instrument holds afterwards.
 
 #include "../run/runtesthelpers.h"
 #include "../sim/simclient.h"
@@ -35,9 +35,10 @@ protected:
     Set("DeviceType", "ZCollisionStatus", "-1");
   }
 
-  // Runs a Head Collect of "SD 8" from "Nest 8" and a Head Eject on an
-  // instrument started with `scenario`, the operator answering `answers`.
-  void CollectThenEject(const QString &scenario, std::initializer_list<int> answers = {}) {
+  // Runs a Head Collect of "SD 8" from "Nest 8" and (unless `withEject` is
+  // false) a Head Eject on an instrument started with `scenario`, the
+  // operator answering `answers`.
+  void CollectThenEject(const QString &scenario, std::initializer_list<int> answers = {}, bool withEject = true) {
     // Z collision detection starts off: only the commands can switch it on.
     Start(QStringLiteral("set firmware 2.10.0\nset rfid_fast_read yes\nset slider CLOSED\nset z_collision OFF\n") +
           scenario);
@@ -51,7 +52,8 @@ protected:
     AddMainSequence();
     AddCommand(QStringLiteral("HeadCollect.2.1"),
                {{"cboPosition", QStringLiteral("Nest 8")}, {"cboHeadType", QStringLiteral("SD 8")}});
-    AddCommand(QStringLiteral("HeadEject.3.2"), {});
+    if (withEject)
+      AddCommand(QStringLiteral("HeadEject.3.2"), {});
     form->StartRun();
     EXPECT_EQ(host.Status.last(), "Run completed, ready");
     sent = WithoutPolls(ReceivedAfterInit());
@@ -135,6 +137,18 @@ TEST_F(HeadRun, NoTagAnsweredIgnoreLowersAgainAndSwitchesTheReaderBackOn) {
       << qPrintable(prompt);
   EXPECT_TRUE(prompt.endsWith("click [Ignore] to continue.")) << qPrintable(prompt);
   ExpectCollectedAndEjected();
+}
+
+TEST_F(HeadRun, AZTargetOutOfRangeIsAskedAndIgnoreSendsNothing) {
+  // A collect offset no motor position can hold.
+  Set("HeadType", "Item4", "\"SD 8\",SERIALDILUTE,1,300,10,8,1,0,0,-1,1600,0,0,0,5,3000000000,8_CH,0,SD8,0,0");
+  CollectThenEject(QStringLiteral("set rfid_model SD8\n"), {msgbox::Ignore}, false);
+  EXPECT_EQ(sent, approach.mid(0, 3) + reset) << qPrintable(sent.join(u'|'));
+  ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
+  const auto &question = testsupport::Dialogs().Questions().first();
+  EXPECT_EQ(question.title, "Query fail");
+  EXPECT_EQ(question.prompt, QueryFailPrompt("Head Collect cannot compute its positions: Z target out of range"));
+  EXPECT_EQ(Get("HeadType", "Installed"), "4") << "the head the instrument reported is still carried";
 }
 
 } // namespace
