@@ -3,6 +3,7 @@
 #include "fields.h"
 #include "headcollect/frmcmd.h"
 #include "headcollect/headcollect.h"
+#include "headeject/frmcmd.h"
 #include "headeject/headeject.h"
 #include "inihelper.h"
 #include "recordreaders.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -46,19 +48,11 @@ QString Lines(std::initializer_list<const char *> lines) {
   return text;
 }
 
-// One command run of a Head Collect, driven pass by pass as the run does.
-class HeadCollectRun {
+// A run list with its "QUERY" record and one command's entry, driven pass
+// by pass as the run does: Execute(records) is the command's Execute.
+class CommandRun {
 public:
-  explicit HeadCollectRun(const char *head = "8 Channel Head") {
-    query_ = utiltest::AddQuery(runList_);
-    query_->Add(QVariant::fromValue(qint16(0)), QStringLiteral("HIDDEN:Head"));
-    query_->Add(QVariant::fromValue(qint16(0)), QStringLiteral("HIDDEN:Nest"));
-    query_->Add(QVariant::fromValue(qint16(0)), QStringLiteral("HIDDEN:NestPosition"));
-    query_->Add(QVariant::fromValue(qint16(0)), QStringLiteral("HIDDEN:Tip"));
-    entry_ =
-        utiltest::AddEntry(runList_, QStringLiteral("HeadCollect.1.1"),
-                           {{"cboPosition", QStringLiteral("Head Nest")}, {"cboHeadType", QString::fromLatin1(head)}});
-  }
+  virtual ~CommandRun() = default;
   QString Pass(bool get, bool post, bool check) {
     query_->SetValue(QStringLiteral("HIDDEN:GetQuery"), get);
     query_->SetValue(QStringLiteral("HIDDEN:PostQuery"), post);
@@ -66,7 +60,7 @@ public:
     query_->SetValue(QStringLiteral("HIDDEN:FailQuery"), false);
     CurrentRecords records;
     LoadCurrentRecords(records);
-    return headcollect::Execute(runList_, entry_->Key, records, state_);
+    return Execute(records);
   }
   QString Query() { return Pass(true, false, false); }
   QString Main() { return Pass(false, false, false); }
@@ -81,17 +75,54 @@ public:
   void SetQ(const char *key, const QVariant &v) { query_->SetValue(QString::fromLatin1(key), v); }
 
   CmdFields runList_;
-  std::shared_ptr<Fields> query_;
+  std::shared_ptr<Fields> query_ = utiltest::AddQuery(runList_);
   std::shared_ptr<Fields> entry_;
-  headcollect::RunState state_;
+
+protected:
+  virtual QString Execute(CurrentRecords &records) = 0;
 };
 
-// Z (0.01 mm steps, Direction 1, StrokeDirection -1): reference with neither
-// head nor tip on the lower stage (200 - 20) / 0.01 * -1 = -18000; nest depth
-// 12 mm on the XY device = 1200; 8 channel head 30 mm = 3000; slot 1 Z 3 mm
-// = 300 steps: nest base -13500. Pre-collect 5 mm = 500, collect offset 7:
-// -13500 + 500 - 7 = -23007. RFID read 2 mm = 200: -23007 + 200 - 500 =
-// -23707. Collect Z: -23707 - 200 = -23907.
+// One run of a Head Collect of `head` from "Head Nest".
+class HeadCollectRun final : public CommandRun {
+public:
+  explicit HeadCollectRun(const char *head = "8 Channel Head") {
+    for (const char *key : {"HIDDEN:Head", "HIDDEN:Nest", "HIDDEN:NestPosition", "HIDDEN:Tip"})
+      query_->Add(QVariant::fromValue(qint16(0)), QString::fromLatin1(key));
+    entry_ =
+        utiltest::AddEntry(runList_, QStringLiteral("HeadCollect.1.1"),
+                           {{"cboPosition", QStringLiteral("Head Nest")}, {"cboHeadType", QString::fromLatin1(head)}});
+  }
+  headcollect::RunState state_;
+
+protected:
+  QString Execute(CurrentRecords &records) override {
+    return headcollect::Execute(runList_, entry_->Key, records, state_);
+  }
+};
+
+// One run of a Head Eject after a Head Collect of `head` from nest 1, slot 1.
+class HeadEjectRun final : public CommandRun {
+public:
+  explicit HeadEjectRun(const char *head = "2") {
+    query_->Add(QString::fromLatin1(head), QStringLiteral("HIDDEN:Head"));
+    query_->Add(QStringLiteral("1"), QStringLiteral("HIDDEN:Nest"));
+    query_->Add(QStringLiteral("1"), QStringLiteral("HIDDEN:NestPosition"));
+    entry_ = utiltest::AddEntry(runList_, QStringLiteral("HeadEject.2.1"), {});
+  }
+  headeject::RunState state_;
+
+protected:
+  QString Execute(CurrentRecords &records) override {
+    return headeject::Execute(runList_, entry_->Key, records, state_);
+  }
+};
+
+// Z (0.01 mm steps, Direction and StrokeDirection -1): the reference with
+// neither head nor tip on the lower stage is (200 - 20) / 0.01 x -1 =
+// -18000; nest depth 12 mm on the XY device -1200, the 8 channel head 30 mm
+// -3000, slot 1 Z 3 mm -300: nest base -22500. Pre-collect 5 mm (-500) and
+// collect offset 7 (-7): -23007. RFID read 2 mm (-200) and the pre-collect
+// height back (-500): -23707. Collect Z another -200: -23907.
 const QString kMainPass = Lines({"SET_SPEED S 1", "MOVE S 500", "HOME S", "SET_SPEED S 400", "MOVE Z 0", "MOVE Y 1500",
                                  "HOME Y", "MOVE X 2000", "MOVE SLIDER_OPEN", "MOVE X 5000", "MOVE Y 6000",
                                  "MOVE SD_X 1100", "MOVE SD_Y 2200", "MOVE Z -23007", "MOVE Z -23707"});
@@ -100,6 +131,7 @@ const QString kCollect = Lines({"SET_SPEED S 1", "MOVE S 1600", "SET_SPEED Z 500
 
 void QueryAndMain(HeadCollectRun &run) {
   EXPECT_EQ(run.Query(), Lines({"STATUS SPEED Z", "STATUS SPEED S", "STATUS SLIDER"}));
+  EXPECT_EQ(Ini("NestType", "Installed"), QStringLiteral("1")) << "written from the query pass on";
   run.Answer("STATUS SPEED Z", QStringLiteral("900"));
   run.Answer("STATUS SPEED S", QStringLiteral("400"));
   run.Answer("STATUS SLIDER", QStringLiteral("CLOSED"));
@@ -183,13 +215,17 @@ TEST(HeadCollectExecute, NoTagThenIgnoreLowersAgainAndRestartsTheReader) {
   EXPECT_FALSE(message.endsWith(QStringLiteral("\r\n")));
   EXPECT_TRUE(runstate::IsTrue(run.Q("HIDDEN:FailQuery")));
   run.SetQ("HIDDEN:IgnoreQuery", true);
+  // The module goes down again to the heights of the main pass, even when
+  // the calibration has changed since.
+  SetIni("Z_Calibration", "MountHeight", QStringLiteral("210"));
   EXPECT_EQ(run.Post(), Lines({"MOVE Z -23007", "RFID OFF", "RFID ON", "MOVE Z -23707"}) + kCollect);
   EXPECT_EQ(run.Check(), QString());
   EXPECT_FALSE(runstate::IsTrue(run.Q("HIDDEN:PostQuery")));
-  // Retry: a new query pass clears the flags, so the tag is read again.
+  // Retry: a new query pass clears the flags, so the tag is read again; the
+  // heights follow the calibration as it is now (10 mm = 1000 steps lower).
   run.SetQ("HIDDEN:IgnoreQuery", false);
   run.Query();
-  EXPECT_TRUE(run.Main().endsWith(Lines({"MOVE Z -23007", "MOVE Z -23707"})));
+  EXPECT_TRUE(run.Main().endsWith(Lines({"MOVE Z -24007", "MOVE Z -24707"})));
   EXPECT_EQ(run.Post(), Lines({"RFID READ_PERSISTENT"}));
 }
 
@@ -204,63 +240,178 @@ TEST(HeadCollectExecute, WithoutAReaderTheChosenHeadIsCollectedUnread) {
   EXPECT_EQ(Ini("HeadType", "Installed"), QStringLiteral("2"));
 }
 
-TEST(HeadCollectZTargets, SlotsAndHeadKinds) {
-  WriteInstrument();
-  CurrentRecords records;
-  LoadCurrentRecords(records);
-  const NestTypeRecord nest = ReadNestRecord(records, QStringLiteral("1"), {}, {});
+TEST(HeadCollectZTargets, HeadKindsChannelCountsSlotsAndStages) {
   struct Case {
+    const char *name;
     const char *head;
+    bool xyStage;
+    bool lowerStage;
     int slot;
-    qint64 nestBase;
+    qint64 nestBase, preCollect, rfidRead, collect;
   } cases[] = {
-      // 1 channel short serial dilute: 30 mm, slot 2 (4 mm).
-      {"3", 2, -18000 - 1200 - 3000 - 400},
-      // 12 channels: 30 mm, slot 3 (5 mm).
-      {"4", 3, -18000 - 1200 - 3000 - 500},
-      // 96 channels: no head depth in a nest, slot 3.
-      {"1", 3, -18000 - 1200 - 500},
+      // Serial-dilute heads move by their pre-collect (-500), collect offset
+      // (-7) and RFID read (-200) heights; 8 and 12 channels reach 30 mm.
+      {"8 channels, slot 1", "2", true, true, 1, -22500, -23007, -23707, -23907},
+      {"1 channel short, slot 2", "3", true, true, 2, -22600, -23107, -23807, -24007},
+      {"12 channels, slot 3 by name", "4", true, true, 3, -22700, -23207, -23907, -24107},
+      {"1 channel long (50 mm), slot 3", "5", true, true, 3, -24700, -25207, -25907, -26107},
+      {"teach tool (25 mm) with the serial-dilute heights", "6", true, true, 2, -22100, -22607, -23307, -23507},
+      // Heads that stand in no nest slot by name, without depth or heights.
+      {"96 channels: no depth, slot 3", "1", true, true, 3, -19700, -19700, -19700, -19700},
+      {"1 channel short microtiter: no depth", "7", true, true, 2, -19600, -19600, -19600, -19600},
+      // Without the XY stage the nest depth is NestDepth_Y (10 mm).
+      {"no XY stage", "2", false, true, 1, -22300, -22807, -23507, -23707},
+      // The upper stage lies 20 mm higher.
+      {"upper stage", "2", true, false, 1, -20500, -21007, -21707, -21907},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.head);
+    SCOPED_TRACE(c.name);
+    WriteInstrument();
+    SetIni("HeadType", "Item5",
+           QStringLiteral(
+               "\"1 Channel Long\",SERIALDILUTE,1,1000,10,1,1,0,0,-1,1200,0,300,0,5,7,1_CH_LONG,0,\"TAG1L\",0,0"));
+    SetIni("HeadType", "Item6",
+           QStringLiteral("\"Teach Tool\",CALIBRATE,1,100,10,1,1,0,0,-1,1200,0,300,0,5,7,1_CH_SHORT,0,\"TT\",0,0"));
+    SetIni("HeadType", "Item7",
+           QStringLiteral("\"1 Channel Micro\",MICROTITER,1,100,10,1,1,0,0,0,1200,0,300,0,5,0,1_CH_SHORT,0,\"\",0,0"));
+    SetIni("Z_Calibration", "HeadDepth_TeachTool_1Ch", QStringLiteral("25"));
+    if (!c.xyStage)
+      SetIni("DeviceType", "Item1", QStringLiteral("\"Test Y\",0,\"Y\""));
+    CurrentRecords records;
+    LoadCurrentRecords(records);
+    const NestTypeRecord nest = ReadNestRecord(records, QStringLiteral("1"), {}, {});
     const HeadTypeRecord head = ReadHeadRecord(records, QString::fromLatin1(c.head), {});
-    LoadAxisRecords(records, {}, {});
     const NestSlotRecord &slot = headcollect::ChooseSlot(nest, head);
     EXPECT_EQ(slot.Key, QString::number(c.slot));
-    EXPECT_EQ(headcollect::ComputeZTargets(records, head, slot, true).NestBase, c.nestBase);
+    const headcollect::ZTargets z = headcollect::ComputeZTargets(records, head, slot, c.lowerStage);
+    EXPECT_EQ(z.Missing, QString());
+    EXPECT_EQ((std::vector<qint64>{z.NestBase, z.PreCollect, z.RfidRead, z.Collect}),
+              (std::vector<qint64>{c.nestBase, c.preCollect, c.rfidRead, c.collect}));
+  }
+}
+
+// Without a Z step size or a Z reference neither command moves: the run
+// asks "Query fail" with the reason, and after an Ignore the command sends
+// nothing at all and leaves the installed head as it was.
+TEST(HeadCommandsExecute, NoPositionsWithoutAZReference) {
+  struct Case {
+    const char *name;
+    const char *section;
+    const char *key;
+    const char *value;
+    const char *reason;
+  } cases[] = {
+      {"no Z step size", "Device_Type1_Cage2", "Axis3", "\"Z\",0,1,2000,1000,-100,24000,22000,1,-1,1,-1,-1,-1,0",
+       "no step size for the Z axis"},
+      {"reference out of range", "Z_Calibration", "MountHeight", "90000000", "no Z reference"},
+      {"collect offset out of range", "HeadType", "Item2",
+       "\"8 Channel Head\",SERIALDILUTE,1,300,10,8,4.5,0,0,-1,1600,0,300,0,5,3000000000,8_CH,0,\"TAG8\",0,0",
+       "Z target out of range"},
+  };
+  for (const Case &c : cases) {
+    for (const bool ignore : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ignore ? " / ignore" : ""));
+      WriteInstrument();
+      SetIni(c.section, c.key, QString::fromLatin1(c.value));
+      SetIni("HeadType", "Installed", QStringLiteral("3"));
+
+      HeadCollectRun collect;
+      collect.Query();
+      collect.Answer("STATUS SPEED S", QStringLiteral("400"));
+      collect.SetQ("HIDDEN:IgnoreQuery", ignore);
+      EXPECT_EQ(collect.Main(),
+                ignore ? QString()
+                       : QStringLiteral("Head Collect cannot compute its positions: ") + QString::fromLatin1(c.reason));
+      EXPECT_EQ(runstate::IsTrue(collect.Q("HIDDEN:FailQuery")), !ignore);
+      EXPECT_FALSE(runstate::IsTrue(collect.Q("HIDDEN:LowerStageLocked")));
+      EXPECT_EQ(collect.Post(), QString());
+      EXPECT_FALSE(runstate::IsTrue(collect.Q("HIDDEN:PostQuery"))) << "no tag read, no collection";
+      EXPECT_EQ(collect.Q("HIDDEN:Head").toInt(), 0);
+      EXPECT_EQ(Ini("HeadType", "Installed"), QStringLiteral("3"));
+      // A new run of the command starts afresh.
+      WriteInstrument();
+      collect.SetQ("HIDDEN:IgnoreQuery", false);
+      collect.Query();
+      EXPECT_TRUE(collect.Main().endsWith(Lines({"MOVE Z -23707"})));
+
+      if (std::string(c.name) == "collect offset out of range")
+        continue; // Head Eject does not read that offset
+      SetIni(c.section, c.key, QString::fromLatin1(c.value));
+      SetIni("HeadType", "Installed", QStringLiteral("2"));
+      HeadEjectRun eject;
+      eject.Query();
+      eject.SetQ("HIDDEN:IgnoreQuery", ignore);
+      EXPECT_EQ(eject.Main(),
+                ignore ? QString()
+                       : QStringLiteral("Head Eject cannot compute its positions: ") + QString::fromLatin1(c.reason));
+      EXPECT_EQ(runstate::IsTrue(eject.Q("HIDDEN:FailQuery")), !ignore);
+      EXPECT_EQ(eject.Post(), QString());
+      EXPECT_EQ(Ini("HeadType", "Installed"), QStringLiteral("2")) << "the head is still carried";
+      EXPECT_EQ(eject.Q("HIDDEN:Head").toInt(), 2);
+    }
   }
 }
 
 TEST(HeadEjectExecute, PutsTheHeadBackIntoItsSlotAndClearsHeadAndTips) {
-  WriteInstrument();
-  CmdFields runList;
-  auto query = utiltest::AddQuery(runList, true);
-  query->Add(QStringLiteral("2"), QStringLiteral("HIDDEN:Head"));
-  query->Add(QStringLiteral("1"), QStringLiteral("HIDDEN:Nest"));
-  query->Add(QStringLiteral("1"), QStringLiteral("HIDDEN:NestPosition"));
-  query->SetValue(QStringLiteral("HIDDEN:LowerStageLocked"), true);
-  auto entry = utiltest::AddEntry(runList, QStringLiteral("HeadEject.2.1"), {});
-  qint32 saved = 0;
-  CurrentRecords records;
-  LoadCurrentRecords(records);
-  EXPECT_EQ(headeject::Execute(runList, entry->Key, records, saved), Lines({"STATUS SLIDER", "STATUS SPEED S"}));
-  entry->Add(QStringLiteral("CLOSED"), QStringLiteral("HIDDEN:QuerySTATUS SLIDER"));
-  entry->Add(QStringLiteral("450"), QStringLiteral("HIDDEN:QuerySTATUS SPEED S"));
-  query->SetValue(QStringLiteral("HIDDEN:GetQuery"), false);
-  query->SetValue(QStringLiteral("HIDDEN:PostQuery"), false);
-  LoadCurrentRecords(records);
-  // Nest Z: reference with the 8 channel head (200 - 30 - 20) / 0.01 * -1,
-  // nest depth -1200, slot 1 -300 steps, eject offset 5 x -1.
-  EXPECT_EQ(headeject::Execute(runList, entry->Key, records, saved),
-            Lines({"SET_SPEED S 1", "MOVE Z 0", "MOVE X 2000", "MOVE SLIDER_OPEN", "MOVE X 5000", "MOVE Y 6000",
-                   "MOVE SD_X 1100", "MOVE SD_Y 2200", "MOVE Z -16505", "MOVE S 1600", "MOVE Z 0", "MOVE S 0",
-                   "SET_SPEED S 450"}));
-  EXPECT_EQ(Ini("HeadType", "Installed"), QStringLiteral("0"));
-  EXPECT_EQ(Ini("TipType", "Installed"), QStringLiteral("0"));
-  EXPECT_EQ(query->Value(QStringLiteral("HIDDEN:Head")).toInt(), 0);
-  EXPECT_EQ(query->Value(QStringLiteral("HIDDEN:NestPosition")).toInt(), 0);
-  EXPECT_EQ(query->Value(QStringLiteral("HIDDEN:Nest")).toInt(), 1);
-  EXPECT_TRUE(runstate::IsTrue(query->Value(QStringLiteral("HIDDEN:LowerStageLocked"))));
+  struct Case {
+    const char *name;
+    bool xyStage;
+    bool lowerStage;
+    const char *slider;
+    bool locked;
+    const char *head;
+    QString query;
+    QString main;
+  } cases[] = {
+      // The reference with the 8 channel head carried: (200 - 30 - 20) /
+      // 0.01 x -1 = -15000; nest depth -1200, slot 1 -300, eject offset 5 x -1.
+      {"lower stage, slider closed, lock made", true, true, "CLOSED", true, "2",
+       Lines({"STATUS SLIDER", "STATUS SPEED S"}),
+       Lines({"SET_SPEED S 1", "MOVE Z 0", "MOVE X 2000", "MOVE SLIDER_OPEN", "MOVE X 5000", "MOVE Y 6000",
+              "MOVE SD_X 1100", "MOVE SD_Y 2200", "MOVE Z -16505", "MOVE S 1600", "MOVE Z 0", "MOVE S 0",
+              "SET_SPEED S 450"})},
+      // The upper stage lies 20 mm higher: -13000 - 1200 - 300 - 5.
+      {"upper stage, slider open, lock not made", true, false, "OPEN", false, "2",
+       Lines({"STATUS SLIDER", "STATUS SPEED S"}),
+       Lines({"SET_SPEED S 1", "MOVE Z 0", "MOVE Y 1500", "HOME Y", "MOVE X 2000", "MOVE SLIDER_CLOSED", "MOVE X 5000",
+              "MOVE Y 6000", "MOVE SD_X 1100", "MOVE SD_Y 2200", "MOVE Z -14505", "MOVE S 1600", "MOVE Z 0", "MOVE S 0",
+              "SET_SPEED S 450"})},
+      // No slider, no X; the nest depth is NestDepth_Y (10 mm).
+      {"no XY stage", false, true, "", true, "2", Lines({"STATUS SPEED S"}),
+       Lines({"SET_SPEED S 1", "MOVE Z 0", "MOVE Y 6000", "MOVE SD_X 1100", "MOVE SD_Y 2200", "MOVE Z -16305",
+              "MOVE S 1600", "MOVE Z 0", "MOVE S 0", "SET_SPEED S 450"})},
+      // A head that no slot names goes into slot 3 (X 5, Y 6, Z 5 mm).
+      {"head of no slot", true, true, "OPEN", true, "1", Lines({"STATUS SLIDER", "STATUS SPEED S"}),
+       Lines({"SET_SPEED S 1", "MOVE Z 0", "MOVE X 5000", "MOVE Y 6000", "MOVE SD_X 1500", "MOVE SD_Y 2600",
+              "MOVE Z -16700", "MOVE S 0", "MOVE Z 0", "MOVE S 0", "SET_SPEED S 450"})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteInstrument();
+    if (!c.xyStage)
+      SetIni("DeviceType", "Item1", QStringLiteral("\"Test Y\",0,\"Y\""));
+    if (!c.lowerStage)
+      SetIni("Position_1", "Item7", QStringLiteral("NEST8,\"Nest 8\",NEST8,5000,6000,10,20,3,4,5,6,0,0,,0,0,0,0,0,0"));
+    SetIni("TipType", "Installed", QStringLiteral("1"));
+    HeadEjectRun run(c.head);
+    run.SetQ("HIDDEN:LowerStageLocked", c.locked);
+    EXPECT_EQ(run.Query(), c.query);
+    run.Answer("STATUS SLIDER", QString::fromLatin1(c.slider));
+    run.Answer("STATUS SPEED S", QStringLiteral("450"));
+    EXPECT_EQ(run.Main(), c.main);
+    EXPECT_EQ(Ini("HeadType", "Installed"), QStringLiteral("0"));
+    EXPECT_EQ(Ini("TipType", "Installed"), QStringLiteral("0"));
+    EXPECT_EQ(run.Q("HIDDEN:Head").toInt(), 0);
+    EXPECT_EQ(run.Q("HIDDEN:NestPosition").toInt(), 0);
+    EXPECT_EQ(run.Q("HIDDEN:Volume").toInt(), 0);
+    EXPECT_EQ(run.Q("HIDDEN:Nest").toInt(), 1) << "the nest is still named";
+    EXPECT_TRUE(runstate::IsTrue(run.Q("HIDDEN:LowerStageLocked")));
+    // The post pass asks nothing and records no head once more.
+    SetIni("HeadType", "Installed", QStringLiteral("2"));
+    EXPECT_EQ(run.Post(), QString());
+    EXPECT_FALSE(runstate::IsTrue(run.Q("HIDDEN:PostQuery")));
+    EXPECT_EQ(Ini("HeadType", "Installed"), QStringLiteral("0"));
+  }
 }
 
 TEST(HeadCommandsValidate, ModuleKindDecides) {
@@ -295,6 +446,14 @@ TEST(HeadCommandsValidate, ModuleKindDecides) {
                                                                 "specified in the Main Sequence command"));
     }
   }
+}
+
+// Each field of a command as "key:type".
+QStringList FieldTypes(const Fields &record) {
+  QStringList list;
+  for (const auto &field : record)
+    list << field->Key + QStringLiteral(":") + QString::fromLatin1(field->Value.typeName());
+  return list;
 }
 
 QStringList Items(const QComboBox *combo) {
@@ -343,6 +502,11 @@ TEST(HeadCollectForm, NestSelectionHeadListsAndDefaults) {
   form.Load();
   CmdFields doc;
   const auto record = doc.Add(&form, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("HeadCollect.1"));
+  EXPECT_EQ(FieldTypes(*record),
+            QStringList({"cboPosition:QString", "cboHeadType:QString", "HIDDEN:Collect:short", "HIDDEN:VolumeMin:short",
+                         "HIDDEN:VolumeMax:short", "HIDDEN:VolumeBlowOutMax:short", "VALIDATE:Register1:short",
+                         "VALIDATE:Register1Locked:bool", "VALIDATE:Register5:short", "VALIDATE:Register5Locked:bool",
+                         "VALIDATE:Register3:short", "VALIDATE:Register7:short", "VALIDATE:Register7Locked:bool"}));
   record->SetValue(QStringLiteral("cboPosition"), QStringLiteral("NEST12"));
   record->SetValue(QStringLiteral("cboHeadType"), QStringLiteral("12 Channel Head"));
   form.GetFields(doc, record->Key);
@@ -369,8 +533,70 @@ TEST(HeadCollectForm, NestSelectionHeadListsAndDefaults) {
   const auto entry = form.AddToList(nullptr, doc, runList, record->Key, reset);
   ASSERT_TRUE(entry);
   EXPECT_TRUE(entry->Key.startsWith(record->Key + QStringLiteral(".")));
-  EXPECT_EQ(entry->Value(QStringLiteral("HIDDEN:VolumeMax")).toDouble(), 300);
-  EXPECT_EQ(entry->Value(QStringLiteral("HIDDEN:VolumeBlowOutMax")).toDouble(), 10);
+  EXPECT_EQ(entry->Value(QStringLiteral("HIDDEN:VolumeMax")), QVariant(300.0));
+  EXPECT_EQ(entry->Value(QStringLiteral("HIDDEN:VolumeBlowOutMax")), QVariant(10.0));
+  EXPECT_TRUE(runList.Item(QStringLiteral("QUERY")));
+}
+
+// The Head Eject page: a fixed field set, no defaults, and the registers
+// that say no head and no tips follow, and where the head stands.
+TEST(HeadEjectForm, FieldsRegistersAndNoDefaults) {
+  WriteInstrument();
+  headeject::frmCmd form;
+  form.Load();
+  EXPECT_EQ(form.Title(), QStringLiteral("Eject Pipette Head"));
+  CmdFields doc;
+  const auto record = doc.Add(&form, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("HeadEject.1"));
+  EXPECT_EQ(FieldTypes(*record),
+            QStringList({"HIDDEN:Eject:short", "VALIDATE:Register1:short", "VALIDATE:Register1Locked:bool",
+                         "VALIDATE:Register2:short", "VALIDATE:Register3:short", "VALIDATE:Register5:short",
+                         "VALIDATE:Register7:short", "VALIDATE:Register7Locked:bool"}));
+  for (const auto &field : *record)
+    EXPECT_EQ(field->Caption, QString()) << field->Key.toStdString();
+  EXPECT_EQ(record->Text, QStringLiteral("Eject Pipette Head"));
+  EXPECT_TRUE(runstate::IsTrue(record->Value(QStringLiteral("VALIDATE:Register1Locked"))));
+
+  // Showing a command leaves its changed state as it was.
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    record->Changed = changed;
+    record->SetValue(QStringLiteral("VALIDATE:Register1"), QVariant::fromValue(qint16(4)));
+    record->SetValue(QStringLiteral("VALIDATE:Register2"), QVariant::fromValue(qint16(1)));
+    form.GetFields(doc, record->Key);
+    EXPECT_EQ(record->Changed, changed);
+    EXPECT_EQ(record->Value(QStringLiteral("VALIDATE:Register1")).toInt(), 0);
+    EXPECT_EQ(record->Value(QStringLiteral("VALIDATE:Register2")).toInt(), 0);
+  }
+
+  // Storing it names the stage position that holds the nest of Register5
+  // ("Head Nest" at NEST8 = item 7, "Twelve Nest" at NEST12 = item 8).
+  const QByteArray ini = testsupport::ReadFile(IniFile());
+  struct Case {
+    QVariant nest;
+    int position;
+  } cases[] = {{QStringLiteral("1"), 7},
+               {QVariant::fromValue(qint16(2)), 8},
+               {QVariant::fromValue(qint16(0)), 0},
+               {QString(), 0},
+               {QStringLiteral("9"), 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nest.toString().toStdString());
+    record->SetValue(QStringLiteral("VALIDATE:Register5"), c.nest);
+    record->SetValue(QStringLiteral("VALIDATE:Register7"), QVariant::fromValue(qint16(5)));
+    form.SetFields(doc, record->Key);
+    EXPECT_EQ(record->Value(QStringLiteral("VALIDATE:Register7")).toInt(), c.position);
+    EXPECT_EQ(record->Value(QStringLiteral("VALIDATE:Register1")).toInt(), 0);
+    EXPECT_EQ(record->Text, QStringLiteral("Eject Pipette Head"));
+  }
+  form.SaveDefaultValues(doc, record->Key);
+  EXPECT_EQ(testsupport::ReadFile(IniFile()), ini) << "Head Eject keeps no defaults";
+
+  CmdFields runList;
+  bool reset = false;
+  const auto entry = form.AddToList(nullptr, doc, runList, record->Key, reset);
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->Key.startsWith(record->Key + QStringLiteral(".")));
+  EXPECT_EQ(entry->Value(QStringLiteral("HIDDEN:Eject")).toInt(), 1);
   EXPECT_TRUE(runList.Item(QStringLiteral("QUERY")));
 }
 

@@ -8,11 +8,10 @@
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "twips.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 namespace headcollect {
 
@@ -27,34 +26,25 @@ const LanguageStrings &PageStrings() {
 
 QVariant Int(int value) { return QVariant::fromValue(qint16(value)); }
 
-// Design sizes are in twips: 1440 to the inch at the screen's resolution.
-int Px(int twips) {
-  const QScreen *screen = QGuiApplication::primaryScreen();
-  const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-  return int(twips * dpi / 1440.0 + 0.5);
-}
-void Place(QWidget *w, int left, int top, int width, int height) {
-  w->setGeometry(Px(left), Px(top), Px(width), height > 0 ? Px(height) : w->sizeHint().height());
-}
-
 QString Text(const Fields &record, const char *key) { return record.Value(QString::fromLatin1(key)).toString(); }
 
 } // namespace
 
 frmCmd::frmCmd() : CmdFormBase(CmdPlugin::HeadCollect, PageStrings()) {
   QWidget *frame = Frame();
-  frame->resize(Px(7365), Px(3615));
+  frame->setMinimumSize(TwipsToPixels(frame, 7365), TwipsToPixels(frame, 3615));
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Collect Pipetting Head"));
-  Place(picture, 120, 120, 480, 480);
-  Place(title, 735, 195, 2580, 330);
-  Place(AddFieldLabel(frame, 0, QStringLiteral("Nest Location")), 720, 1155, 1695, 255);
-  Place(AddFieldLabel(frame, 1, QStringLiteral("Head Type")), 720, 1590, 1695, 255);
+  PlaceInTwips(picture, 120, 120, 480, 480);
+  // Wide enough for the title in any font the screen substitutes for Arial.
+  PlaceInTwips(title, 735, 195, 6000, 330);
+  PlaceInTwips(AddFieldLabel(frame, 0, QStringLiteral("Nest Location")), 720, 1155, 1695, 255);
+  PlaceInTwips(AddFieldLabel(frame, 1, QStringLiteral("Head Type")), 720, 1590, 1695, 255);
   position_ = new QComboBox(frame);
   position_->setObjectName(QStringLiteral("cboPosition"));
-  Place(position_, 2160, 1125, 4455, 0);
+  PlaceInTwips(position_, 2160, 1125, 4455, 315);
   headType_ = new QComboBox(frame);
   headType_->setObjectName(QStringLiteral("cboHeadType"));
-  Place(headType_, 2160, 1560, 4455, 0);
+  PlaceInTwips(headType_, 2160, 1560, 4455, 315);
   QObject::connect(position_, &QComboBox::currentIndexChanged, frame, [this] { PositionChanged(); });
   QObject::connect(headType_, &QComboBox::currentIndexChanged, frame, [this] {
     if (!loading_)

@@ -27,12 +27,6 @@ QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
 QString Num(double value) { return conv::NumberText(value); }
 QString Num(qint64 value) { return QString::number(value); }
 
-// A half rounded away from zero, as every offset is formatted; a value that
-// is no number counts nothing.
-qint64 Nearest(double value) { return std::isfinite(value) ? qint64(std::round(value)) : 0; }
-// A sum stored as a whole Z position: a half goes to the even neighbour.
-qint64 ToLong(double value) { return std::isfinite(value) ? qint64(std::nearbyint(value)) : 0; }
-
 bool Setting(const IniHelper &ini, const char *section, const char *key, const char *fallback) {
   return runstate::IsTrue(ini.ReadValue(QString::fromLatin1(section), QString::fromLatin1(key), DefaultInstrumentFile(),
                                         QString::fromLatin1(fallback)));
@@ -74,6 +68,17 @@ ZTargets ComputeZTargets(const CurrentRecords &records, const HeadTypeRecord &he
   const double r = az.StepSize;
   const double d1 = az.SignZ1;
   const double d2 = az.SignZ2;
+  ZTargets z;
+  // A made-up reference would lower the module into the nest at a guess.
+  if (r == 0 || !std::isfinite(r)) {
+    z.Missing = QStringLiteral("no step size for the Z axis");
+    return z;
+  }
+  const auto reference = GetZReference(records, lowerStage, true, true);
+  if (!reference) {
+    z.Missing = QStringLiteral("no Z reference");
+    return z;
+  }
   const double nestDepth =
       records.Device.HasXAxis ? records.ZCalibration.NestDepth_XY_6 : records.ZCalibration.NestDepth_Y;
   const double headDepth = GetHeadDepth(records.ZCalibration, head, HeadDepthRule::InNest);
@@ -81,15 +86,34 @@ ZTargets ComputeZTargets(const CurrentRecords &records, const HeadTypeRecord &he
   const double rfid = head.SDRFIDReadHeight;
   const double off = head.HeadValue15; // the head's collect Z offset
 
-  ZTargets z;
-  const qint64 reference = GetZReference(records, lowerStage, true, true).value_or(0);
-  z.NestBase = reference + Nearest(nestDepth / r * d1);
-  z.NestBase += Nearest(headDepth / r * d1);
-  z.NestBase += Nearest(slot.Z * d1);
-  z.PreCollect = ToLong(double(z.NestBase) + pre * d1 + double(Nearest(off * d2)));
-  z.RfidRead = ToLong(double(z.PreCollect) + double(Nearest(rfid * d1)) + pre * d2);
-  z.Collect = ToLong(double(z.RfidRead) + double(Nearest(rfid * d2)));
+  // Offsets are rounded half away from zero, the sums stored as whole Z
+  // positions; a part that leaves the range of a motor position spoils them.
+  bool inRange = true;
+  const auto nearest = [&](double steps) -> double {
+    const auto rounded = conv::StepRound(steps);
+    inRange = inRange && rounded.has_value();
+    return rounded.value_or(0);
+  };
+  const auto position = [&](double steps) -> qint64 {
+    const auto whole = conv::ToInt32(steps);
+    inRange = inRange && whole.has_value();
+    return whole.value_or(0);
+  };
+  z.NestBase =
+      position(double(*reference) + nearest(nestDepth / r * d1) + nearest(headDepth / r * d1) + nearest(slot.Z * d1));
+  z.PreCollect = position(double(z.NestBase) + pre * d1 + nearest(off * d2));
+  z.RfidRead = position(double(z.PreCollect) + nearest(rfid * d1) + pre * d2);
+  z.Collect = position(double(z.RfidRead) + nearest(rfid * d2));
+  if (!inRange)
+    z = ZTargets{0, 0, 0, 0, QStringLiteral("Z target out of range")};
   return z;
+}
+
+QString CannotComputePositions(const CmdFields &runList, const QString &command, const QString &missing) {
+  if (Flag(runList, kIgnoreQuery))
+    return {};
+  SetFlag(runList, kFailQuery, true);
+  return command + QStringLiteral(" cannot compute its positions: ") + missing;
 }
 
 QString WrongHeadMessage(const QString &identifiedCaption, const QString &chosenCaption) {
@@ -142,7 +166,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
     text += Line(QStringLiteral("STATUS SPEED S"));
     if (xyStage)
       text += Line(QStringLiteral("STATUS SLIDER"));
-    state.Failed = state.ReadIssued = state.Collected = state.TagFailure = false;
+    state.Failed = state.ReadIssued = state.Collected = state.TagFailure = state.Skipped = false;
     // An Ignore answers the one command that asked for it: a head is never
     // collected unidentified on an answer given to an earlier command.
     SetFlag(runList, kIgnoreQuery, false);
@@ -150,6 +174,13 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   }
 
   if (pass == runstate::Pass::Main && !Flag(runList, kCheckPostQuery)) {
+    if (!z.Missing.isEmpty()) {
+      // Nothing of the command goes out, and after an Ignore nothing of its
+      // post-query passes either: the head stays where it is.
+      state.Skipped = true;
+      return CannotComputePositions(runList, QStringLiteral("Head Collect"), z.Missing);
+    }
+    state.Targets = z;
     if (const auto speed = SpeedAnswer(*entry, QStringLiteral("STATUS SPEED S")))
       state.SavedSSpeed = *speed;
     text += Line(QStringLiteral("SET_SPEED S ") + Num(qint64(as.MinSpeed)));
@@ -187,6 +218,11 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
     runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:NestPosition"), slot.Key.toInt());
     runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), 0);
     return text;
+  }
+
+  if (state.Skipped) {
+    SetFlag(runList, kPostQuery, false);
+    return {};
   }
 
   if (Flag(runList, kCheckPostQuery)) {
@@ -270,7 +306,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
 
   if (state.TagFailure) {
     // The module went up after the failed read: down to the read height again.
-    state.ZTarget = z.PreCollect;
+    state.ZTarget = state.Targets.PreCollect;
     text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
     if (zCollision)
       text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
@@ -278,14 +314,13 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
       text += Line(QStringLiteral("RFID OFF"));
       text += Line(QStringLiteral("RFID ON"));
     }
-    state.ZTarget = z.RfidRead;
+    state.ZTarget = state.Targets.RfidRead;
     text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
   }
   text += Line(QStringLiteral("SET_SPEED S ") + Num(qint64(as.MinSpeed)));
   text += Line(QStringLiteral("MOVE S ") + Num(qint64(chosen.HeadNumber10)));
   text += Line(QStringLiteral("SET_SPEED Z 500"));
-  state.ZTarget =
-      ToLong(double(state.ZTarget) + double(Nearest(chosen.SDRFIDReadHeight * double(records.AxisZ.SignZ2))));
+  state.ZTarget = state.Targets.Collect; // from the RFID read Z, lowered by the read height
   text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
   text += Line(homeS);
   text += Line(QStringLiteral("HOME S"));

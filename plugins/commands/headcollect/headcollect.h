@@ -19,6 +19,17 @@ class Fields;
 
 namespace headcollect {
 
+// The Z targets (Z steps) of a collection. Without a Z step size or a Z
+// reference no target can be had: Missing then says what is missing and the
+// targets are 0, never to be sent.
+struct ZTargets {
+  qint64 NestBase = 0;
+  qint64 PreCollect = 0;
+  qint64 RfidRead = 0;
+  qint64 Collect = 0;
+  QString Missing;
+};
+
 // What one command's run keeps from one pass to the next: the speeds the
 // instrument reported, the last Z target, the head the tag named and where
 // the identification stands.
@@ -26,21 +37,17 @@ struct RunState {
   qint32 SavedSSpeed = 0;
   qint32 SavedZSpeed = 0;
   qint64 ZTarget = 0;
+  ZTargets Targets; // of the main pass: the later passes lower and collect by them
   HeadTypeRecord IdentifiedHead;
   bool Failed = false;     // the head was not confirmed
   bool ReadIssued = false; // the tag read was sent
   bool Collected = false;  // the head was collected
   bool TagFailure = false; // the reader found no tag
+  bool Skipped = false;    // the positions could not be computed: nothing more is sent
 };
 
-// The Z targets (Z steps) of a collection from `slot` of a nest at a stage
-// position on the lower or upper stage.
-struct ZTargets {
-  qint64 NestBase = 0;
-  qint64 PreCollect = 0;
-  qint64 RfidRead = 0;
-  qint64 Collect = 0;
-};
+// The Z targets of a collection from `slot` of a nest at a stage position
+// on the lower or upper stage.
 ZTargets ComputeZTargets(const CurrentRecords &records, const HeadTypeRecord &head, const NestSlotRecord &slot,
                          bool lowerStage);
 
@@ -52,6 +59,12 @@ const NestSlotRecord &ChooseSlot(const NestTypeRecord &nest, const HeadTypeRecor
 // list's "QUERY" record asks for. `records` is loaded afresh by the caller
 // before every call; `state` lives as long as the command's page.
 QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records, RunState &state);
+
+// What a main pass returns when `missing` keeps it from computing its
+// positions: nothing is sent; "<command> cannot compute its positions: "
+// and the reason with HIDDEN:FailQuery set for the run to ask, or "" once
+// the run has been told to ignore it (HIDDEN:IgnoreQuery).
+QString CannotComputePositions(const CmdFields &runList, const QString &command, const QString &missing);
 
 // The two texts of a failed identification.
 QString WrongHeadMessage(const QString &identifiedCaption, const QString &chosenCaption);

@@ -7,8 +7,8 @@
 #include "headeject.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "twips.h"
 
-#include <QGridLayout>
 #include <QLabel>
 
 namespace headeject {
@@ -23,16 +23,16 @@ QVariant Int(int value) { return QVariant::fromValue(qint16(value)); }
 
 frmCmd::frmCmd() : CmdFormBase(CmdPlugin::HeadEject, PageStrings()) {
   QWidget *frame = Frame();
-  auto *grid = new QGridLayout(frame);
+  frame->setMinimumSize(TwipsToPixels(frame, 7080), TwipsToPixels(frame, 2655));
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Eject Pipette Head"));
-  grid->addWidget(picture, 0, 0);
-  grid->addWidget(title, 0, 1);
+  PlaceInTwips(picture, 120, 120, 480, 480);
+  // Wide enough for the title in any font the screen substitutes for Arial.
+  PlaceInTwips(title, 735, 195, 6000, 330);
   QLabel *text = AddFieldLabel(
       frame, 0, QStringLiteral("Eject into a pipette head nest determined by a preceding head collect command"));
   text->setWordWrap(true);
-  grid->addWidget(text, 1, 1);
-  grid->setRowStretch(2, 1);
-  grid->setColumnStretch(1, 1);
+  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PlaceInTwips(text, 720, 1140, 6135, 510);
 }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
@@ -95,7 +95,7 @@ bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
   CurrentRecords records;
   LoadCurrentRecords(records);
-  return headeject::Execute(oCmdFields, sKey, records, savedSSpeed_);
+  return headeject::Execute(oCmdFields, sKey, records, run_);
 }
 
 } // namespace headeject

@@ -3,6 +3,7 @@
 // come from the Head Collect before it.
 
 #include "cmdformbase.h"
+#include "headeject.h"
 
 namespace headeject {
 
@@ -21,7 +22,7 @@ protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 
 private:
-  qint32 savedSSpeed_ = 0; // the S speed the instrument reported to the query pass
+  RunState run_;
 };
 
 } // namespace headeject

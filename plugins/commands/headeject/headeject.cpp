@@ -8,6 +8,7 @@
 #include "runstate.h"
 
 #include <cmath>
+#include <optional>
 
 namespace headeject {
 
@@ -15,11 +16,38 @@ namespace {
 
 QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
 QString Num(qint64 value) { return QString::number(value); }
-qint64 Nearest(double value) { return std::isfinite(value) ? qint64(std::round(value)) : 0; }
+
+// The Z at which the head sits in `slot`: the Z reference with the head
+// carried, down by the nest's depth and the slot's Z offset, up by the
+// head's eject offset. Without a Z step size or a Z reference there is
+// none, and `missing` says why.
+std::optional<qint32> NestPositionZ(const CurrentRecords &records, const HeadTypeRecord &head,
+                                    const NestSlotRecord &slot, bool lowerStage, QString &missing) {
+  const AxisRecord &az = records.AxisZ;
+  if (az.StepSize == 0 || !std::isfinite(az.StepSize)) {
+    missing = QStringLiteral("no step size for the Z axis");
+    return std::nullopt;
+  }
+  const auto reference = GetZReference(records, lowerStage, false, true);
+  if (!reference) {
+    missing = QStringLiteral("no Z reference");
+    return std::nullopt;
+  }
+  const double nestDepth =
+      records.Device.HasXAxis ? records.ZCalibration.NestDepth_XY_6 : records.ZCalibration.NestDepth_Y;
+  const auto depth = conv::StepRound(nestDepth / double(az.StepSize) * az.SignZ1);
+  const auto eject = conv::StepRound(head.HeadValue14 * az.SignZ2); // the head's eject Z offset
+  const auto z = depth && eject
+                     ? conv::ToInt32(double(*reference) + double(*depth) + double(slot.Z) * az.SignZ1 + double(*eject))
+                     : std::nullopt;
+  if (!z)
+    missing = QStringLiteral("Z target out of range");
+  return z;
+}
 
 } // namespace
 
-QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records, qint32 &savedSSpeed) {
+QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records, RunState &state) {
   const auto entry = runList.Item(key);
   if (!entry || !runstate::Query(runList))
     return {};
@@ -33,7 +61,6 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   const HeadTypeRecord head = ReadHeadRecord(records, headKey, {});
   const PositionRecord position = ReadStagePosition(records, {}, nest.StagePosition, {});
   const NestSlotRecord &slot = headcollect::ChooseSlot(nest, head);
-  const qint64 reference = GetZReference(records, position.LowerStage, false, true).value_or(0);
   const bool xyStage = records.Device.HasXAxis;
 
   QString text;
@@ -43,16 +70,25 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
       text += Line(QStringLiteral("STATUS SLIDER"));
     text += Line(QStringLiteral("STATUS SPEED S"));
     runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+    state.Skipped = false;
     return text;
   case runstate::Pass::PostQuery:
-    ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
+    // A head that was never put down is still carried.
+    if (!state.Skipped)
+      ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
     runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
     return {};
   case runstate::Pass::Main: break;
   }
 
+  QString missing;
+  const auto nestZ = NestPositionZ(records, head, slot, position.LowerStage, missing);
+  if (!nestZ) {
+    state.Skipped = true;
+    return headcollect::CannotComputePositions(runList, QStringLiteral("Head Eject"), missing);
+  }
   if (const auto speed = conv::ToInt32(entry->Value(QStringLiteral("HIDDEN:QuerySTATUS SPEED S")).toString()))
-    savedSSpeed = *speed;
+    state.SavedSSpeed = *speed;
   text += Line(QStringLiteral("SET_SPEED S ") + Num(records.AxisS.MinSpeed));
   text += Line(QStringLiteral("MOVE Z 0"));
   if (!runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:LowerStageLocked")))) {
@@ -72,16 +108,11 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   text += Line(QStringLiteral("MOVE Y ") + Num(position.Y));
   text += Line(QStringLiteral("MOVE SD_X ") + Num(qint64(position.Field5) + slot.X));
   text += Line(QStringLiteral("MOVE SD_Y ") + Num(qint64(position.Field6) + slot.Y));
-  const AxisRecord &az = records.AxisZ;
-  const double nestDepth = xyStage ? records.ZCalibration.NestDepth_XY_6 : records.ZCalibration.NestDepth_Y;
-  qint64 nestZ = reference + Nearest(nestDepth / double(az.StepSize) * az.SignZ1);
-  nestZ += qint64(slot.Z) * az.SignZ1;
-  nestZ += Nearest(head.HeadValue14 * az.SignZ2); // the head's eject Z offset
-  text += Line(QStringLiteral("MOVE Z ") + Num(nestZ));
+  text += Line(QStringLiteral("MOVE Z ") + Num(*nestZ));
   text += Line(QStringLiteral("MOVE S ") + Num(head.HeadNumber10));
   text += Line(QStringLiteral("MOVE Z 0"));
   text += Line(QStringLiteral("MOVE S 0"));
-  text += Line(QStringLiteral("SET_SPEED S ") + Num(savedSSpeed));
+  text += Line(QStringLiteral("SET_SPEED S ") + Num(state.SavedSSpeed));
 
   ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
   ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file, QStringLiteral("0"));

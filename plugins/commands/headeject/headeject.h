@@ -13,10 +13,16 @@ class Fields;
 
 namespace headeject {
 
+// What one command's run keeps from one pass to the next.
+struct RunState {
+  qint32 SavedSSpeed = 0; // the S speed the instrument reported to the query pass
+  bool Skipped = false;   // the positions could not be computed: the head stays on
+};
+
 // The instrument text of run-list entry `key` for the pass that "QUERY"
-// asks for. `records` is loaded afresh by the caller; `savedSSpeed` lives as
-// long as the command's page.
-QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records, qint32 &savedSSpeed);
+// asks for. `records` is loaded afresh by the caller; `state` lives as long
+// as the command's page.
+QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records, RunState &state);
 
 // Only a serial-dilute module ("VALIDATE:Register3") changes heads. A failing
 // command is never valid, whatever `autoCorrect` says.
