@@ -51,4 +51,11 @@ Pass EndPassWithoutQueries(const CmdFields &runList) {
   return pass;
 }
 
+QString CannotComputePositions(const CmdFields &runList, const QString &command, const QString &missing) {
+  if (IsTrue(QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery"))))
+    return {};
+  SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
+  return command + QStringLiteral(" cannot compute its positions: ") + missing;
+}
+
 } // namespace runstate

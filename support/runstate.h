@@ -47,4 +47,12 @@ Pass CurrentPass(const CmdFields &runList);
 // nothing.
 Pass EndPassWithoutQueries(const CmdFields &runList);
 
+// The answer of a main pass whose motor positions cannot all be had: nothing
+// goes out, since half a movement would leave the head or the plunger where
+// the operator does not expect it. With "HIDDEN:IgnoreQuery" True gives ""
+// (the operator chose to go on); otherwise sets "HIDDEN:FailQuery" True so
+// the run asks "Query fail", and gives "<command> cannot compute its
+// positions: <missing>".
+QString CannotComputePositions(const CmdFields &runList, const QString &command, const QString &missing);
+
 } // namespace runstate

@@ -9,10 +9,7 @@ QString CannotComputeText(const QString &command, const Missing &missing) {
 }
 
 QString CannotCompute(const CmdFields &runList, const QString &command, const Missing &missing) {
-  if (runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery"))))
-    return {};
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
-  return CannotComputeText(command, missing);
+  return runstate::CannotComputePositions(runList, command, missing.Names().join(QStringLiteral(", ")));
 }
 
 } // namespace washmix

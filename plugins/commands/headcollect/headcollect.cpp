@@ -109,13 +109,6 @@ ZTargets ComputeZTargets(const CurrentRecords &records, const HeadTypeRecord &he
   return z;
 }
 
-QString CannotComputePositions(const CmdFields &runList, const QString &command, const QString &missing) {
-  if (Flag(runList, kIgnoreQuery))
-    return {};
-  SetFlag(runList, kFailQuery, true);
-  return command + QStringLiteral(" cannot compute its positions: ") + missing;
-}
-
 QString WrongHeadMessage(const QString &identifiedCaption, const QString &chosenCaption) {
   return QStringLiteral("You have loaded the wrong pipette head.\r\n\r\nPlease remove the ") + identifiedCaption +
          QStringLiteral(" pipetting head\r\nand load a ") + chosenCaption + QStringLiteral(" pipetting head.\r\n");
@@ -178,7 +171,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
       // Nothing of the command goes out, and after an Ignore nothing of its
       // post-query passes either: the head stays where it is.
       state.Skipped = true;
-      return CannotComputePositions(runList, QStringLiteral("Head Collect"), z.Missing);
+      return runstate::CannotComputePositions(runList, QStringLiteral("Head Collect"), z.Missing);
     }
     state.Targets = z;
     if (const auto speed = SpeedAnswer(*entry, QStringLiteral("STATUS SPEED S")))

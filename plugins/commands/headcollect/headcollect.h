@@ -60,12 +60,6 @@ const NestSlotRecord &ChooseSlot(const NestTypeRecord &nest, const HeadTypeRecor
 // before every call; `state` lives as long as the command's page.
 QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records, RunState &state);
 
-// What a main pass returns when `missing` keeps it from computing its
-// positions: nothing is sent; "<command> cannot compute its positions: "
-// and the reason with HIDDEN:FailQuery set for the run to ask, or "" once
-// the run has been told to ignore it (HIDDEN:IgnoreQuery).
-QString CannotComputePositions(const CmdFields &runList, const QString &command, const QString &missing);
-
 // The two texts of a failed identification.
 QString WrongHeadMessage(const QString &identifiedCaption, const QString &chosenCaption);
 QString UnidentifiedHeadMessage(const QString &chosenCaption);

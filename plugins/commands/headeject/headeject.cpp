@@ -85,7 +85,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   const auto nestZ = NestPositionZ(records, head, slot, position.LowerStage, missing);
   if (!nestZ) {
     state.Skipped = true;
-    return headcollect::CannotComputePositions(runList, QStringLiteral("Head Eject"), missing);
+    return runstate::CannotComputePositions(runList, QStringLiteral("Head Eject"), missing);
   }
   if (const auto speed = conv::ToInt32(entry->Value(QStringLiteral("HIDDEN:QuerySTATUS SPEED S")).toString()))
     state.SavedSSpeed = *speed;

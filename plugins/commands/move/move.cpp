@@ -316,13 +316,8 @@ QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &re
     text +=
         Line(QStringLiteral("MOVE Z ") + (type == u"TIPEJECT" ? QStringLiteral("0") : Target(travelZ(), Z, problems)));
 
-  if (problems.Any()) {
-    // Nothing of the entry goes out and the head stays where it was.
-    if (runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:IgnoreQuery")))
-      return {};
-    query->SetValue(QStringLiteral("HIDDEN:FailQuery"), true);
-    return QStringLiteral("Move cannot compute its positions: ") + problems.Text();
-  }
+  if (problems.Any()) // nothing of the entry goes out and the head stays where it was
+    return runstate::CannotComputePositions(runList, QStringLiteral("Move"), problems.Text());
 
   if (lockMade)
     query->SetValue(QStringLiteral("HIDDEN:LowerStageLocked"), true);
