@@ -260,6 +260,7 @@ void frmCmd::GetSummaryText(Fields &record) const {
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode) {
   // The configuration as it is now: a tool may have changed it since the
   // last call.
+  memo_.reset();
   LoadCurrentRecords(records_);
   return move::Execute(oCmdFields, sKey, records_, bTestMode);
 }
@@ -274,6 +275,7 @@ std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, 
 }
 
 bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
+  memo_.reset();
   LoadCurrentRecords(records_);
   return move::ValidateFields(oFields, records_, bAutoCorrect);
 }

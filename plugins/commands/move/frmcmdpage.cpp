@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +116,65 @@ void frmCmd::SelectText(const char *name, const QString &text) {
     SelectIndex(combo, FindListIndex(text, combo));
 }
 
+QWidget *frmCmd::FindControl(const QString &name) const {
+  if (const auto found = controls_.constFind(name); found != controls_.cend() && *found)
+    return *found;
+  // The page's widgets live as long as the form: one search finds them all.
+  controls_.clear();
+  for (QWidget *control : Controls())
+    if (!control->objectName().isEmpty() && !controls_.contains(control->objectName()))
+      controls_.insert(control->objectName(), control);
+  return controls_.value(name);
+}
+
+void frmCmd::RefreshRecords() {
+  const QString path = DefaultInstrumentFile();
+  QFile file(path);
+  std::optional<QByteArray> text;
+  if (file.open(QIODevice::ReadOnly))
+    text = file.readAll();
+  if (text && memo_ && memo_->File == path && memo_->Text == *text)
+    return;
+  LoadCurrentRecords(records_);
+  memo_.reset();
+  // A file read under another spelling of its name is loaded every time.
+  if (text)
+    memo_.emplace(RecordMemo{path, *text, {}, {}, {}});
+}
+
+PositionRecord frmCmd::Position(qint32 number) {
+  const bool kept = memoInUse_ && memo_;
+  if (kept)
+    if (const auto found = memo_->Positions.constFind(number); found != memo_->Positions.cend())
+      return *found;
+  PositionRecord record = ReadStagePosition(records_, QString::number(number), {}, {});
+  if (kept)
+    memo_->Positions.insert(number, record);
+  return record;
+}
+
+PlateTypeRecord frmCmd::Plate(qint32 number) {
+  const bool kept = memoInUse_ && memo_;
+  if (kept)
+    if (const auto found = memo_->Plates.constFind(number); found != memo_->Plates.cend())
+      return *found;
+  PlateTypeRecord record = ReadPlateRecord(records_, QString::number(number), {});
+  if (kept)
+    memo_->Plates.insert(number, record);
+  return record;
+}
+
+CageTypeRecord frmCmd::Cage(qint32 number) {
+  const bool kept = memoInUse_ && memo_;
+  if (kept)
+    if (const auto found = memo_->Cages.constFind(number); found != memo_->Cages.cend())
+      return *found;
+  CageTypeRecord record = ReadCageRecord(records_, QString::number(number), {});
+  if (kept)
+    memo_->Cages.insert(number, record);
+  return record;
+}
+
 // Stored defaults -------------------------------------------------------------
 
 void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
@@ -159,7 +219,9 @@ void frmCmd::LoadDefaultValues() {
     return ini.ReadValue(kSettings, QString::fromLatin1(key), file, QString::fromLatin1(fallback));
   };
   loading_ = true;
-  LoadCurrentRecords(records_);
+  RefreshRecords();
+  // Every list below reads the same few records, several times over.
+  const FlagGuard memoInUse(memoInUse_);
   FillPositionList();
   SelectText("cboPosition", stored("Position", ""));
   if (const auto riser = StoredBoolean(stored("UseStageRiser", "0")))
@@ -243,14 +305,14 @@ void frmCmd::FillVesselTypeList() {
   QComboBox *list = Combo("cboVesselType");
   if (!list)
     return;
-  const PositionRecord position = ReadStagePosition(records_, QString::number(ComboItemData("cboPosition")), {}, {});
+  const PositionRecord position = Position(ComboItemData("cboPosition"));
   const QString type = position.PositionType.toUpper();
   const QString remembered = list->currentText();
   {
     const QSignalBlocker quiet(list);
     list->clear();
     for (int n = 1; n < 10000; ++n) {
-      const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(n), {});
+      const PlateTypeRecord plate = Plate(n);
       if (plate.Available) {
         QStringList allowed;
         if (type == u"PIPETTE")
@@ -280,8 +342,8 @@ void frmCmd::FillChannelList() {
   QComboBox *list = Combo("cboHeadType");
   if (!list)
     return;
-  const CageTypeRecord cage = ReadCageRecord(records_, QString::number(ComboItemData("cboPipetteModule")), {});
-  const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(ComboItemData("cboVesselType")), {});
+  const CageTypeRecord cage = Cage(ComboItemData("cboPipetteModule"));
+  const PlateTypeRecord plate = Plate(ComboItemData("cboVesselType"));
   const ChannelList channels =
       ChannelEntries(plate.Rows * plate.Columns, cage.Kind == u"MICROTITER", records_.Head.Channels);
   {
@@ -297,8 +359,8 @@ void frmCmd::FillChannelList() {
 
 void frmCmd::FillWellRangeLists() {
   loading_ = true;
-  const PositionRecord position = ReadStagePosition(records_, QString::number(ComboItemData("cboPosition")), {}, {});
-  const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(ComboItemData("cboVesselType")), {});
+  const PositionRecord position = Position(ComboItemData("cboPosition"));
+  const PlateTypeRecord plate = Plate(ComboItemData("cboVesselType"));
   const PositionLayout layout = HeadPositionLayout(ComboItemData("cboHeadType"), plate.Rows * plate.Columns,
                                                    ComboText("cboPipetteModule") == u"96/384 Pipetting Module",
                                                    position.Field18, position.Field19);
@@ -327,7 +389,7 @@ void frmCmd::FillSequencePatternList() {
   auto *patterns = Control<ImageCombo>(QStringLiteral("cboIncrSequence"));
   if (!patterns)
     return;
-  const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(ComboItemData("cboVesselType")), {});
+  const PlateTypeRecord plate = Plate(ComboItemData("cboVesselType"));
   const int remembered = patterns->currentIndex() < 0 ? 0 : patterns->currentIndex();
   const auto items = PatternItems(plate.Rows * plate.Columns, ComboItemData("cboHeadType"));
   {
@@ -343,7 +405,7 @@ void frmCmd::FillSequencePatternList() {
 }
 
 void frmCmd::EnableMoveControls(bool disable) {
-  const PositionRecord position = ReadStagePosition(records_, QString::number(ComboItemData("cboPosition")), {}, {});
+  const PositionRecord position = Position(ComboItemData("cboPosition"));
   const bool barred = disable || position.PositionType == u"TIPCHUTE";
   const bool byRow = !barred, byColumn = !barred;
   const bool byWell = !barred && ComboItemData("cboHeadType") == 1 && position.Field12;
@@ -442,7 +504,7 @@ void frmCmd::LayoutWellGrid() {
   auto *grid = Control<QTableWidget>(QStringLiteral("flxWellSelect"));
   if (!grid)
     return;
-  const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(ComboItemData("cboVesselType")), {});
+  const PlateTypeRecord plate = Plate(ComboItemData("cboVesselType"));
   const int rows = qMax(0, int(plate.Rows)), columns = qMax(0, int(plate.Columns));
   grid->setUpdatesEnabled(false);
   grid->clearContents();
@@ -500,9 +562,9 @@ void frmCmd::RefillRangesAndPatterns() {
 void frmCmd::PositionClick() {
   if (loading_)
     return;
-  const PositionRecord previous = ReadStagePosition(records_, QString::number(positionNumber_), {}, {});
+  const PositionRecord previous = Position(positionNumber_);
   positionNumber_ = ComboItemData("cboPosition");
-  const PositionRecord chosen = ReadStagePosition(records_, QString::number(positionNumber_), {}, {});
+  const PositionRecord chosen = Position(positionNumber_);
   if (previous.PositionType == chosen.PositionType && previous.Field18 == chosen.Field18 &&
       previous.Field19 == chosen.Field19)
     return;
@@ -512,11 +574,11 @@ void frmCmd::PositionClick() {
 }
 
 void frmCmd::VesselTypeClick() {
-  const PlateTypeRecord previous = ReadPlateRecord(records_, QString::number(vesselNumber_), {});
+  const PlateTypeRecord previous = Plate(vesselNumber_);
   vesselNumber_ = ComboItemData("cboVesselType");
   if (loading_)
     return;
-  const PlateTypeRecord chosen = ReadPlateRecord(records_, QString::number(vesselNumber_), {});
+  const PlateTypeRecord chosen = Plate(vesselNumber_);
   if (previous.Rows * previous.Columns == chosen.Rows * chosen.Columns &&
       previous.AllowIncrements == chosen.AllowIncrements)
     return;
@@ -685,7 +747,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   set("CurrentIndex", QVariant::fromValue(qint16(0)));
   record->SetValue(QStringLiteral("VALIDATE:Register4"), QVariant::fromValue(qint32(vesselNumber_)));
   record->SetValue(QStringLiteral("VALIDATE:Register7"), QVariant::fromValue(qint32(positionNumber_)));
-  const PositionRecord position = ReadStagePosition(records_, QString::number(positionNumber_), {}, {});
+  const PositionRecord position = Position(positionNumber_);
   for (int n = 8; n <= 13; ++n) {
     const QString reg = QStringLiteral("VALIDATE:Register") + QString::number(n);
     if (n == position.Field16 + 7) {
