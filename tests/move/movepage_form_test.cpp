@@ -244,6 +244,11 @@ TEST_F(MovePage, WellGrid) {
   EXPECT_EQ(grid->columnCount(), 49);
   EXPECT_EQ(grid->item(32, 0)->text(), "AF");
   EXPECT_EQ(grid->item(0, 48)->text(), "48");
+  // The headers repeat the labels, so that they stay in view while scrolling.
+  EXPECT_EQ(grid->verticalHeaderItem(32)->text(), "AF");
+  EXPECT_EQ(grid->horizontalHeaderItem(48)->text(), "48");
+  EXPECT_TRUE(grid->isRowHidden(0));
+  EXPECT_TRUE(grid->isColumnHidden(0));
   record->Changed = false;
   const QRect cell = grid->visualRect(grid->model()->index(2, 3));
   grid->show();

@@ -115,10 +115,10 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
     ++row;
   };
   addRow(AddFieldLabel(frame, 6, "Stage Position"), DropDownList(frame, "cboPosition"));
-  addRow(AddFieldLabel(frame, 8, "Vessel Type"), DropDownList(frame, "cboVesselType"));
   auto *riserBox = new QCheckBox(frame);
   riserBox->setObjectName(QStringLiteral("chkStageRiser"));
   addRow(AddFieldLabel(frame, 5, "Stage Riser"), DropDownList(frame, "cboStageRiser"), riserBox);
+  addRow(AddFieldLabel(frame, 8, "Vessel Type"), DropDownList(frame, "cboVesselType"));
   addRow(AddFieldLabel(frame, 13, "Pipette Module"), DropDownList(frame, "cboPipetteModule"));
   addRow(AddFieldLabel(frame, 3, "Head"), DropDownList(frame, "cboHeadType"));
 
@@ -162,12 +162,21 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
   riserBox->setTristate(true);
   // Nothing reads a typed text back: the list is made by the pattern or the grid.
   sequence->setReadOnly(true);
-  wellTable->horizontalHeader()->hide();
-  wellTable->verticalHeader()->hide();
+  // The label row and column are cells of the grid (row 0, column 0) so that
+  // a well keeps its own row and column numbers; the headers show the same
+  // labels and, unlike cells, stay in view while a large plate scrolls.
+  for (QHeaderView *header : {wellTable->horizontalHeader(), wellTable->verticalHeader()}) {
+    header->setSectionsClickable(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultAlignment(Qt::AlignCenter);
+  }
   wellTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  wellTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A picked well shows its "x"; a highlighted cell would look picked too.
+  wellTable->setSelectionMode(QAbstractItemView::NoSelection);
   wellTable->setRowCount(1);
   wellTable->setColumnCount(1);
+  wellTable->setRowHidden(0, true);
+  wellTable->setColumnHidden(0, true);
 
   const auto on = [frame](auto *sender, auto signal, auto handler) {
     QObject::connect(sender, signal, frame, handler);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -531,6 +532,17 @@ void frmCmd::LayoutWellGrid() {
       }
       grid->setItem(r, c, cell);
     }
+  QStringList rowNames = {QString()}, columnNames = {QString()};
+  for (int r = 1; r <= rows; ++r)
+    rowNames << RowName(r);
+  for (int c = 1; c <= columns; ++c)
+    columnNames << QString::number(c);
+  grid->setVerticalHeaderLabels(rowNames);
+  grid->setHorizontalHeaderLabels(columnNames);
+  grid->verticalHeader()->setFixedWidth(Pixels(325, grid));
+  grid->horizontalHeader()->setFixedHeight(Pixels(214, grid));
+  grid->setRowHidden(0, true);
+  grid->setColumnHidden(0, true);
   if (rows > 0 && columns > 0)
     grid->setCurrentCell(1, 1);
   grid->setUpdatesEnabled(true);
