@@ -282,17 +282,6 @@ TEST_F(MovePage, WellGrid) {
   EXPECT_EQ(grid->item(28, 12)->text(), "x");
 }
 
-} // namespace
-
-namespace {
-
-QStringList Texts(const QComboBox *list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i)
-    texts << list->itemText(i);
-  return texts;
-}
-
 QStringList Names(int first, int last, bool rows) {
   QStringList names;
   for (int i = first; i <= last; ++i)
@@ -520,7 +509,16 @@ TEST_F(MovePage, ANewMoveSeesTheInstrumentFileAsItIsNow) {
   IniHelper().WriteValue("CageType", "Installed", IniFile(), "2");
   IniHelper().WriteValue("PlateType", "Item6", IniFile(),
                          "\"Taller Plate\",PLATE,8,12,120,7,9,9,14,11,ROUND,100,1,2,1,1,1,1,1,1,1,1,1,1,1,1,1,1,5,0");
+  IniHelper().WriteValue("Position_1", "Item2", IniFile(),
+                         "STAGE2,\"Second Stage\",PIPETTE,10000,30000,1,2,3,4,5,6,0,1,X,0,0,2,0,0,0");
+  IniHelper().WriteValue("StageRiserType", "Item2", IniFile(), "\"Riser 20\",20,1,0,1,1,1,1,1,0,1,1");
+  IniHelper().WriteValue("Settings_Move", "StageRiserType", IniFile(), "Riser 20");
   NewMove(doc, "MOVE.2");
+  EXPECT_EQ(Entries("cboPosition"),
+            QStringList({"Stage 1", "Second Stage", "Reservoir", "Tip Rack", "Tip Chute", "Deck Access"}));
+  EXPECT_EQ(Entries("cboStageRiser"), QStringList({"Riser 10", "Riser 20"}));
+  EXPECT_EQ(W("cboStageRiser")->currentText(), "Riser 20");
+  EXPECT_EQ(Entries("cboPipetteModule"), QStringList({"96 Module", "SD Module"}));
   EXPECT_EQ(W("cboPipetteModule")->currentText(), "SD Module");
   EXPECT_EQ(Entries("cboVesselType"),
             QStringList({"96 Plate", "384 Plate", "1536 Plate", "Reservoir", "Taller Plate", "Deep Plate"}));

@@ -70,13 +70,17 @@ private:
   PlateTypeRecord Plate(qint32 number);
   CageTypeRecord Cage(qint32 number);
   // The instrument file's text as records_ was last loaded from it by
-  // RefreshRecords, and the records read from that text since.
+  // RefreshRecords, and what was read from that text since: records, the
+  // stored defaults, and whether the lists that only the loading of the
+  // defaults fills were filled from it.
   struct RecordMemo {
     QString File;
     QByteArray Text;
     QHash<qint32, PositionRecord> Positions;
     QHash<qint32, PlateTypeRecord> Plates;
     QHash<qint32, CageTypeRecord> Cages;
+    QHash<QString, QString> Stored;
+    bool ListsFilled = false;
   };
 
   // Filling the lists.

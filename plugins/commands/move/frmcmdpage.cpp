@@ -94,6 +94,20 @@ void SetOption(QRadioButton *option, bool value) {
   }
 }
 
+// Record `number` as `read` gives it; kept in `memo` (when there is one) so
+// that it is read only once.
+template <class Memo, class Record, class Read>
+Record Remembered(std::optional<Memo> *memo, QHash<qint32, Record> Memo::*records, qint32 number, Read read) {
+  QHash<qint32, Record> *kept = memo && *memo ? &((**memo).*records) : nullptr;
+  if (kept)
+    if (const auto found = kept->constFind(number); found != kept->cend())
+      return *found;
+  Record record = read(QString::number(number));
+  if (kept)
+    kept->insert(number, record);
+  return record;
+}
+
 } // namespace
 
 bool frmCmd::IsChecked(const char *name) const {
@@ -132,48 +146,33 @@ void frmCmd::RefreshRecords() {
   const QString path = DefaultInstrumentFile();
   QFile file(path);
   std::optional<QByteArray> text;
-  if (file.open(QIODevice::ReadOnly))
-    text = file.readAll();
+  if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    text = file.read(file.size());
   if (text && memo_ && memo_->File == path && memo_->Text == *text)
     return;
   LoadCurrentRecords(records_);
   memo_.reset();
   // A file read under another spelling of its name is loaded every time.
-  if (text)
-    memo_.emplace(RecordMemo{path, *text, {}, {}, {}});
+  if (text) {
+    memo_.emplace();
+    memo_->File = path;
+    memo_->Text = *text;
+  }
 }
 
 PositionRecord frmCmd::Position(qint32 number) {
-  const bool kept = memoInUse_ && memo_;
-  if (kept)
-    if (const auto found = memo_->Positions.constFind(number); found != memo_->Positions.cend())
-      return *found;
-  PositionRecord record = ReadStagePosition(records_, QString::number(number), {}, {});
-  if (kept)
-    memo_->Positions.insert(number, record);
-  return record;
+  return Remembered(memoInUse_ ? &memo_ : nullptr, &RecordMemo::Positions, number,
+                    [this](const QString &key) { return ReadStagePosition(records_, key, {}, {}); });
 }
 
 PlateTypeRecord frmCmd::Plate(qint32 number) {
-  const bool kept = memoInUse_ && memo_;
-  if (kept)
-    if (const auto found = memo_->Plates.constFind(number); found != memo_->Plates.cend())
-      return *found;
-  PlateTypeRecord record = ReadPlateRecord(records_, QString::number(number), {});
-  if (kept)
-    memo_->Plates.insert(number, record);
-  return record;
+  return Remembered(memoInUse_ ? &memo_ : nullptr, &RecordMemo::Plates, number,
+                    [this](const QString &key) { return ReadPlateRecord(records_, key, {}); });
 }
 
 CageTypeRecord frmCmd::Cage(qint32 number) {
-  const bool kept = memoInUse_ && memo_;
-  if (kept)
-    if (const auto found = memo_->Cages.constFind(number); found != memo_->Cages.cend())
-      return *found;
-  CageTypeRecord record = ReadCageRecord(records_, QString::number(number), {});
-  if (kept)
-    memo_->Cages.insert(number, record);
-  return record;
+  return Remembered(memoInUse_ ? &memo_ : nullptr, &RecordMemo::Cages, number,
+                    [this](const QString &key) { return ReadCageRecord(records_, key, {}); });
 }
 
 // Stored defaults -------------------------------------------------------------
@@ -216,21 +215,33 @@ void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
 void frmCmd::LoadDefaultValues() {
   const IniHelper ini;
   const QString file = DefaultInstrumentFile();
-  const auto stored = [&](const char *key, const char *fallback) {
-    return ini.ReadValue(kSettings, QString::fromLatin1(key), file, QString::fromLatin1(fallback));
-  };
   loading_ = true;
   RefreshRecords();
   // Every list below reads the same few records, several times over.
   const FlagGuard memoInUse(memoInUse_);
-  FillPositionList();
+  // The position, stage riser and module lists are filled here only, from
+  // the instrument file: filled from the same text they stay as they are.
+  const bool refill = !memo_ || !memo_->ListsFilled;
+  const auto stored = [&](const char *key, const char *fallback) {
+    const QString name = QString::fromLatin1(key);
+    if (memo_)
+      if (const auto found = memo_->Stored.constFind(name); found != memo_->Stored.cend())
+        return *found;
+    const QString value = ini.ReadValue(kSettings, name, file, QString::fromLatin1(fallback));
+    if (memo_)
+      memo_->Stored.insert(name, value);
+    return value;
+  };
+  if (refill)
+    FillPositionList();
   SelectText("cboPosition", stored("Position", ""));
   if (const auto riser = StoredBoolean(stored("UseStageRiser", "0")))
     if (auto *box = Control<QCheckBox>(QStringLiteral("chkStageRiser")))
       box->setCheckState(*riser ? Qt::Checked : Qt::Unchecked);
   {
     QComboBox *risers = Combo("cboStageRiser");
-    FillListFromIni(risers, QStringLiteral("StageRiserType"));
+    if (refill)
+      FillListFromIni(risers, QStringLiteral("StageRiserType"));
     SelectText("cboStageRiser", stored("StageRiserType", ""));
   }
   EnableStageRiserList();
@@ -238,10 +249,12 @@ void frmCmd::LoadDefaultValues() {
   SelectText("cboVesselType", stored("VesselType", ""));
   {
     QComboBox *modules = Combo("cboPipetteModule");
-    if (kvxExcluded_)
+    if (refill && kvxExcluded_)
       FillListFromIni(modules, QStringLiteral("CageType"), 1, QStringLiteral("MICROTITER"));
-    else
+    else if (refill)
       FillListFromIni(modules, QStringLiteral("CageType"));
+    if (memo_)
+      memo_->ListsFilled = true;
     // A new command starts with the installed module, whatever was saved.
     const QString installed = records_.Cage.Caption;
     if (modules && modules->count() > 0)
@@ -309,30 +322,35 @@ void frmCmd::FillVesselTypeList() {
   const PositionRecord position = Position(ComboItemData("cboPosition"));
   const QString type = position.PositionType.toUpper();
   const QString remembered = list->currentText();
+  QStringList allowed;
+  if (type == u"PIPETTE")
+    allowed = {"PLATE", "RESERVOIR"};
+  else if (type == u"BARCODE")
+    allowed = {"PLATE"};
+  else if (type == u"RESERVOIR" || type == u"TIPRACK" || type == u"TIPWASH")
+    allowed = {type};
+  const bool offersNone = type == u"TIPEJECT" || type == u"DECKACCESS";
   {
     const QSignalBlocker quiet(list);
     list->clear();
+    bool anySelectable = false;
     for (int n = 1; n < 10000; ++n) {
       const PlateTypeRecord plate = Plate(n);
       if (plate.Available) {
-        QStringList allowed;
-        if (type == u"PIPETTE")
-          allowed = {"PLATE", "RESERVOIR"};
-        else if (type == u"BARCODE")
-          allowed = {"PLATE"};
-        else if (type == u"RESERVOIR" || type == u"TIPRACK" || type == u"TIPWASH")
-          allowed = {type};
-        if (!allowed.isEmpty()) {
-          EnableControl(list, true);
-          if (allowed.contains(plate.VesselType))
-            list->addItem(plate.Caption, n);
-        } else if (type == u"TIPEJECT" || type == u"DECKACCESS") {
-          EnableControl(list, false);
-          EnableMoveControls(true);
-        }
+        anySelectable = true;
+        if (allowed.contains(plate.VesselType))
+          list->addItem(plate.Caption, n);
       }
       if (plate.Caption.isEmpty())
         break;
+    }
+    // The list's state follows the position type once any labware can be
+    // chosen at all; with none it keeps the state it had.
+    if (anySelectable && !allowed.isEmpty())
+      EnableControl(list, true);
+    else if (anySelectable && offersNone) {
+      EnableControl(list, false);
+      EnableMoveControls(true);
     }
   }
   if (list->isEnabled() && list->count() > 0)
