@@ -218,6 +218,8 @@ qint32 frmCmd::ComboItemData(const char *name) const {
 FormLoadResult frmCmd::Prepare() {
   if (const auto excluded = IsKVXExcluded())
     kvxExcluded_ = *excluded;
+  // The position and module lists depend on the flag: fill them afresh.
+  memo_.reset();
   HideWellSelection();
   return FormLoadResult::Ok();
 }
