@@ -20,6 +20,14 @@ void BM_ThousandMoves(benchmark::State &state) {
     state.SkipWithError("the test instrument file was not found");
     return;
   }
+  // A running program has its own settings file beside the instrument's
+  // (the page's texts look their language up in it).
+  QFile settings(dir.path() + "/Orbelle.ini");
+  if (!settings.open(QIODevice::WriteOnly) || settings.write("[General]\r\nLanguage=1\r\n") < 0) {
+    state.SkipWithError("the settings file could not be written");
+    return;
+  }
+  settings.close();
   IniHelper::ClearCache();
   static int argc = 1;
   static char name[] = "bench_move";

@@ -244,6 +244,11 @@ TEST_F(MovePage, WellGrid) {
   EXPECT_EQ(grid->columnCount(), 49);
   EXPECT_EQ(grid->item(32, 0)->text(), "AF");
   EXPECT_EQ(grid->item(0, 48)->text(), "48");
+  // The headers repeat the labels, so that they stay in view while scrolling.
+  EXPECT_EQ(grid->verticalHeaderItem(32)->text(), "AF");
+  EXPECT_EQ(grid->horizontalHeaderItem(48)->text(), "48");
+  EXPECT_TRUE(grid->isRowHidden(0));
+  EXPECT_TRUE(grid->isColumnHidden(0));
   record->Changed = false;
   const QRect cell = grid->visualRect(grid->model()->index(2, 3));
   grid->show();
@@ -275,6 +280,259 @@ TEST_F(MovePage, WellGrid) {
   EXPECT_EQ(grid->item(1, 1)->text(), "x");
   EXPECT_EQ(grid->item(2, 3)->text(), "x");
   EXPECT_EQ(grid->item(28, 12)->text(), "x");
+}
+
+QStringList Names(int first, int last, bool rows) {
+  QStringList names;
+  for (int i = first; i <= last; ++i)
+    names << (rows ? QString(QChar(u'A' + i - 1)) : QString::number(i));
+  return names;
+}
+
+// Stage 1 with its column-travel (18) and row-travel (19) flags.
+QString StageOne(bool columnTravel, bool rowTravel) {
+  return QStringLiteral("STAGE1,\"Stage 1\",PIPETTE,10000,20000,1,2,3,4,5,6,1,1,X,0,0,1,0,%1,%2")
+      .arg(columnTravel ? 1 : 0)
+      .arg(rowTravel ? 1 : 0);
+}
+
+TEST_F(MovePage, TravelLimitsOfThePositionThroughThePage) {
+  struct Case {
+    const char *module;
+    const char *plate;
+    const char *head;
+    bool columnTravel, rowTravel;
+    QStringList rows, columns;
+  };
+  const QString limited = "96/384 Pipetting Module";
+  const Case cases[] = {
+      // Eight channels that may not travel along the columns: row A, column 1.
+      {"96/384 Pipetting Module", "96 Plate", "8 channels", false, true, {"A"}, {"1"}},
+      {"96/384 Pipetting Module", "96 Plate", "8 channels", true, false, {"A"}, Names(1, 12, false)},
+      {"96/384 Pipetting Module", "384 Plate", "12 channels", true, false, {"A", "B"}, {"1", "2"}},
+      {"96/384 Pipetting Module", "384 Plate", "12 channels", true, true, Names(1, 16, true), {"1", "2"}},
+      {"96/384 Pipetting Module", "384 Plate", "16 channels", false, true, {"A"}, {"1"}},
+      {"96/384 Pipetting Module", "384 Plate", "24 channels", true, false, {"A"}, {"1"}},
+      // Another module has no travel limits.
+      {"96 Module", "96 Plate", "8 channels", false, false, {"A"}, Names(1, 12, false)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4%5")
+                     .arg(c.module, c.plate, c.head)
+                     .arg(c.columnTravel)
+                     .arg(c.rowTravel)
+                     .toStdString());
+    Open({{{"CageType", "Item1"}, QStringLiteral("\"%1\",MICROTITER,0,0,1,1800,0,2400,2600,400,3200").arg(c.module)},
+          {{"Position_1", "Item1"}, StageOne(c.columnTravel, c.rowTravel)}});
+    CmdFields doc;
+    const auto record = NewMove(doc);
+    ASSERT_EQ(W("cboPipetteModule")->currentText(), c.module);
+    Pick("cboVesselType", c.plate);
+    Pick("cboHeadType", c.head);
+    EXPECT_EQ(Entries("cboRowStart"), c.rows);
+    EXPECT_EQ(Entries("cboRowEnd"), c.rows);
+    EXPECT_EQ(Entries("cboColumnStart"), c.columns);
+    EXPECT_EQ(Entries("cboColumnIncrement").size(), c.columns.size());
+    EXPECT_EQ(W("cboRowEnd")->currentText(), c.rows.last());
+    EXPECT_EQ(W("cboColumnEnd")->currentText(), c.columns.last());
+    form->SetFields(doc, "MOVE.1");
+    EXPECT_EQ(record->Value("cboRowEnd").toString(), c.rows.last());
+  }
+}
+
+TEST_F(MovePage, TheLoadingFlagCoversExactlyTheFillingOfTheRangeLists) {
+  Open(kOneChannel);
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  EXPECT_FALSE(form->Loading());
+  // What the range lists' handlers see while a head change refills them.
+  QList<bool> seen;
+  QObject::connect(W("cboRowEnd"), &QComboBox::currentIndexChanged, [&] { seen << form->Loading(); });
+  W("cboIncrSequence")->setCurrentIndex(0); // TLCOL
+  Pick("cboRowEnd", "B");
+  Pick("cboColumnEnd", "2");
+  ASSERT_EQ(W<QLineEdit>("txtSequence")->text(), "A1,B1,A2,B2,");
+  seen.clear();
+  record->Changed = false;
+  Pick("cboHeadType", "12 channels");
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_EQ(seen, QList<bool>(seen.size(), true)) << "every selection of the fill ran with the flag set";
+  EXPECT_FALSE(form->Loading()) << "cleared once the lists are full";
+  // The lists ended on the full range, and the text was walked once from it.
+  EXPECT_EQ(W("cboRowEnd")->currentText(), "H");
+  EXPECT_EQ(W("cboColumnEnd")->currentText(), "1");
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "A1,B1,C1,D1,E1,F1,G1,H1,");
+  EXPECT_TRUE(record->Changed);
+  // A user's pick afterwards is handled in full.
+  seen.clear();
+  Pick("cboRowEnd", "C");
+  EXPECT_EQ(seen, QList<bool>({false}));
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "A1,B1,C1,");
+}
+
+TEST_F(MovePage, TestModeKeepsTheEnabledStatesButStillSetsTheFrame) {
+  Open(kOneChannel);
+  CmdFields doc;
+  NewMove(doc);
+  auto *frame = W<QWidget>("fraWells");
+  auto *byWell = W<QRadioButton>("optByWell");
+  ASSERT_TRUE(byWell->isEnabled());
+  ASSERT_FALSE(frame->isHidden());
+
+  form->setTestMode(true);
+  frame->hide();
+  Pick("cboHeadType", "8 channels");
+  EXPECT_TRUE(byWell->isEnabled()) << "enabled states stay as they were";
+  EXPECT_TRUE(W<QTableWidget>("flxWellSelect")->isEnabled());
+  EXPECT_FALSE(frame->isHidden()) << "the frame's visibility is still set";
+
+  // Outside test mode the head decides.
+  form->setTestMode(false);
+  Pick("cboHeadType", "12 channels");
+  EXPECT_FALSE(byWell->isEnabled());
+  EXPECT_FALSE(W<QTableWidget>("flxWellSelect")->isEnabled());
+  EXPECT_FALSE(frame->isHidden());
+}
+
+TEST_F(MovePage, PatternListRefillsAndAnEmptyList) {
+  Open(kSerialDilute);
+  CmdFields doc;
+  NewMove(doc);
+  Pick("cboHeadType", "1 channel");
+  ASSERT_EQ(W("cboIncrSequence")->count(), 16);
+  W("cboIncrSequence")->setCurrentIndex(15); // BRSROW: from the bottom right
+  Pick("cboRowStart", "B");
+  Pick("cboRowEnd", "A");
+  Pick("cboColumnStart", "2");
+  Pick("cboColumnEnd", "1");
+  const QString walked = W<QLineEdit>("txtSequence")->text();
+  ASSERT_EQ(walked, "B2,B1,A1,A2,");
+  // Item 16 has no place in a list of two: the refill selects none and the
+  // text stays. (In test mode the controls' own refill is left out.)
+  form->setTestMode(true);
+  Pick("cboHeadType", "8 channels");
+  EXPECT_EQ(W("cboIncrSequence")->count(), 2);
+  EXPECT_EQ(W("cboIncrSequence")->currentIndex(), -1);
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), walked);
+  // Otherwise the controls refill the list once more, from its first item.
+  form->setTestMode(false);
+  Pick("cboHeadType", "1 channel");
+  W("cboIncrSequence")->setCurrentIndex(15);
+  Pick("cboHeadType", "8 channels");
+  EXPECT_EQ(W("cboIncrSequence")->currentText(), "Start left move right");
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "A1,A2,A3,A4,A5,A6,A7,A8,A9,A10,A11,A12,");
+}
+
+TEST_F(MovePage, AFortyEightWellLabwareOnTheMicrotiterModule) {
+  Open({{{"PlateType", "Item8"},
+         "\"48 Plate\",PLATE,6,8,15,7,9,9,14.5,11.5,ROUND,10,1,2,1,1,0,0,0,1,1,1,1,1,0,1,1,1,5,0"}});
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  const QString before = W<QLineEdit>("txtSequence")->text();
+  record->Changed = false;
+  Pick("cboVesselType", "48 Plate");
+  EXPECT_TRUE(record->Changed);
+  EXPECT_EQ(Entries("cboHeadType"), QStringList());
+  EXPECT_EQ(W("cboHeadType")->currentIndex(), -1);
+  // No head: no pattern, a single position, and the text stays.
+  EXPECT_EQ(Entries("cboIncrSequence"), QStringList());
+  EXPECT_EQ(Entries("cboRowStart"), QStringList({"A"}));
+  EXPECT_EQ(Entries("cboColumnStart"), QStringList({"1"}));
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), before);
+  form->SetFields(doc, "MOVE.1");
+  EXPECT_EQ(record->Value("cboHeadType").toString(), "");
+  EXPECT_EQ(record->Value("SequenceList").toString(), before);
+}
+
+TEST_F(MovePage, AnEqualChoiceChangesNothing) {
+  Open(kOneChannel);
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  Pick("cboRowEnd", "C");
+  const QString text = W<QLineEdit>("txtSequence")->text();
+  struct Case {
+    const char *list, *choice;
+    bool changes;
+  };
+  // Stage 2 is of Stage 1's type and travel flags; the tall plate has the 96
+  // plate's wells and increments; the reservoir position is of another type.
+  const Case cases[] = {
+      {"cboPosition", "Stage 2", false},        {"cboVesselType", "Tall Plate", false},
+      {"cboPipetteModule", "SD Module", false}, {"cboHeadType", "1 channel", false},
+      {"cboVesselType", "384 Plate", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.choice);
+    record->Changed = false;
+    Pick(c.list, c.choice);
+    EXPECT_EQ(record->Changed, c.changes);
+    EXPECT_EQ(W("cboRowEnd")->currentText(), c.changes ? "P" : "C") << "range lists refilled";
+    EXPECT_EQ(W<QLineEdit>("txtSequence")->text() == text, !c.changes);
+  }
+}
+
+TEST_F(MovePage, ByWellNeedsOneChannelAndAPositionThatAllowsIt) {
+  Open(kOneChannel);
+  CmdFields doc;
+  NewMove(doc);
+  ASSERT_TRUE(W<QRadioButton>("optByWell")->isEnabled());
+  W<QRadioButton>("optByWell")->setChecked(true);
+  // The reservoir position does not allow picking wells one by one.
+  Pick("cboPosition", "Reservoir");
+  EXPECT_FALSE(W<QRadioButton>("optByWell")->isEnabled());
+  EXPECT_FALSE(W<QTableWidget>("flxWellSelect")->isEnabled());
+  EXPECT_TRUE(W<QRadioButton>("optByIncrement")->isChecked());
+}
+
+TEST_F(MovePage, MarksOnlyInByWellMode) {
+  Open(kOneChannel);
+  CmdFields doc;
+  const auto record = NewMove(doc);
+  form->SetFields(doc, "MOVE.1");
+  record->SetValue("SequenceList", "A1,B3,");
+  form->GetFields(doc, "MOVE.1");
+  auto *grid = W<QTableWidget>("flxWellSelect");
+  ASSERT_EQ(grid->rowCount(), 9);
+  for (int r = 1; r < grid->rowCount(); ++r)
+    for (int c = 1; c < grid->columnCount(); ++c)
+      EXPECT_EQ(grid->item(r, c)->text(), "") << r << "," << c;
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "A1,B3,");
+}
+
+// A new command after the instrument file changed shows the file as it is
+// now, also when the file changed back after a check had read it.
+TEST_F(MovePage, ANewMoveSeesTheInstrumentFileAsItIsNow) {
+  Open();
+  CmdFields doc;
+  NewMove(doc);
+  ASSERT_EQ(W("cboPipetteModule")->currentText(), "96 Module");
+  IniHelper().WriteValue("CageType", "Installed", IniFile(), "2");
+  IniHelper().WriteValue("PlateType", "Item6", IniFile(),
+                         "\"Taller Plate\",PLATE,8,12,120,7,9,9,14,11,ROUND,100,1,2,1,1,1,1,1,1,1,1,1,1,1,1,1,1,5,0");
+  IniHelper().WriteValue("Position_1", "Item2", IniFile(),
+                         "STAGE2,\"Second Stage\",PIPETTE,10000,30000,1,2,3,4,5,6,0,1,X,0,0,2,0,0,0");
+  IniHelper().WriteValue("StageRiserType", "Item2", IniFile(), "\"Riser 20\",20,1,0,1,1,1,1,1,0,1,1");
+  IniHelper().WriteValue("Settings_Move", "StageRiserType", IniFile(), "Riser 20");
+  NewMove(doc, "MOVE.2");
+  EXPECT_EQ(Entries("cboPosition"),
+            QStringList({"Stage 1", "Second Stage", "Reservoir", "Tip Rack", "Tip Chute", "Deck Access"}));
+  EXPECT_EQ(Entries("cboStageRiser"), QStringList({"Riser 10", "Riser 20"}));
+  EXPECT_EQ(W("cboStageRiser")->currentText(), "Riser 20");
+  EXPECT_EQ(Entries("cboPipetteModule"), QStringList({"96 Module", "SD Module"}));
+  EXPECT_EQ(W("cboPipetteModule")->currentText(), "SD Module");
+  EXPECT_EQ(Entries("cboVesselType"),
+            QStringList({"96 Plate", "384 Plate", "1536 Plate", "Reservoir", "Taller Plate", "Deep Plate"}));
+  EXPECT_EQ(W("cboHeadType")->currentText(), "1 channel");
+
+  // A check reads the file while the other module is installed; the file
+  // then returns to the text the page last loaded.
+  IniHelper().WriteValue("CageType", "Installed", IniFile(), "1");
+  NewMove(doc, "MOVE.3");
+  IniHelper().WriteValue("CageType", "Installed", IniFile(), "2");
+  form->ValidateFields(*doc.Item("MOVE.3"), false);
+  IniHelper().WriteValue("CageType", "Installed", IniFile(), "1");
+  NewMove(doc, "MOVE.4");
+  EXPECT_EQ(W("cboPipetteModule")->currentText(), "96 Module");
 }
 
 } // namespace

@@ -115,10 +115,10 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
     ++row;
   };
   addRow(AddFieldLabel(frame, 6, "Stage Position"), DropDownList(frame, "cboPosition"));
-  addRow(AddFieldLabel(frame, 8, "Vessel Type"), DropDownList(frame, "cboVesselType"));
   auto *riserBox = new QCheckBox(frame);
   riserBox->setObjectName(QStringLiteral("chkStageRiser"));
   addRow(AddFieldLabel(frame, 5, "Stage Riser"), DropDownList(frame, "cboStageRiser"), riserBox);
+  addRow(AddFieldLabel(frame, 8, "Vessel Type"), DropDownList(frame, "cboVesselType"));
   addRow(AddFieldLabel(frame, 13, "Pipette Module"), DropDownList(frame, "cboPipetteModule"));
   addRow(AddFieldLabel(frame, 3, "Head"), DropDownList(frame, "cboHeadType"));
 
@@ -162,12 +162,21 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
   riserBox->setTristate(true);
   // Nothing reads a typed text back: the list is made by the pattern or the grid.
   sequence->setReadOnly(true);
-  wellTable->horizontalHeader()->hide();
-  wellTable->verticalHeader()->hide();
+  // The label row and column are cells of the grid (row 0, column 0) so that
+  // a well keeps its own row and column numbers; the headers show the same
+  // labels and, unlike cells, stay in view while a large plate scrolls.
+  for (QHeaderView *header : {wellTable->horizontalHeader(), wellTable->verticalHeader()}) {
+    header->setSectionsClickable(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultAlignment(Qt::AlignCenter);
+  }
   wellTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  wellTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A picked well shows its "x"; a highlighted cell would look picked too.
+  wellTable->setSelectionMode(QAbstractItemView::NoSelection);
   wellTable->setRowCount(1);
   wellTable->setColumnCount(1);
+  wellTable->setRowHidden(0, true);
+  wellTable->setColumnHidden(0, true);
 
   const auto on = [frame](auto *sender, auto signal, auto handler) {
     QObject::connect(sender, signal, frame, handler);
@@ -209,6 +218,8 @@ qint32 frmCmd::ComboItemData(const char *name) const {
 FormLoadResult frmCmd::Prepare() {
   if (const auto excluded = IsKVXExcluded())
     kvxExcluded_ = *excluded;
+  // The position and module lists depend on the flag: fill them afresh.
+  memo_.reset();
   HideWellSelection();
   return FormLoadResult::Ok();
 }
@@ -260,6 +271,7 @@ void frmCmd::GetSummaryText(Fields &record) const {
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode) {
   // The configuration as it is now: a tool may have changed it since the
   // last call.
+  memo_.reset();
   LoadCurrentRecords(records_);
   return move::Execute(oCmdFields, sKey, records_, bTestMode);
 }
@@ -274,6 +286,7 @@ std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, 
 }
 
 bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
+  memo_.reset();
   LoadCurrentRecords(records_);
   return move::ValidateFields(oFields, records_, bAutoCorrect);
 }

@@ -11,7 +11,12 @@
 #include "cmdformbase.h"
 #include "currentrecords.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
 #include <QString>
+
+#include <optional>
 
 class QComboBox;
 
@@ -49,6 +54,35 @@ protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 
 private:
+  // The page's control of that name, looked up once (the base searches every
+  // widget of the form on each call). Hides the base's lookup on purpose.
+  template <class T> T *Control(const QString &name) const { return qobject_cast<T *>(FindControl(name)); }
+  QWidget *FindControl(const QString &name) const;
+
+  // Loads the configuration records for a new command. Records loaded
+  // from the same file text are the same records, so an unchanged file is
+  // not read again.
+  void RefreshRecords();
+  // The records of a position, labware and module by item number. While the
+  // defaults load they are read once per file text and kept; at any other
+  // time (the handlers of a user's choices) they are read afresh.
+  PositionRecord Position(qint32 number);
+  PlateTypeRecord Plate(qint32 number);
+  CageTypeRecord Cage(qint32 number);
+  // The instrument file's text as records_ was last loaded from it by
+  // RefreshRecords, and what was read from that text since: records, the
+  // stored defaults, and whether the lists that only the loading of the
+  // defaults fills were filled from it.
+  struct RecordMemo {
+    QString File;
+    QByteArray Text;
+    QHash<qint32, PositionRecord> Positions;
+    QHash<qint32, PlateTypeRecord> Plates;
+    QHash<qint32, CageTypeRecord> Cages;
+    QHash<QString, QString> Stored;
+    bool ListsFilled = false;
+  };
+
   // Filling the lists.
   void FillPositionList();
   void FillVesselTypeList();
@@ -92,6 +126,9 @@ private:
   qint32 ComboItemData(const char *name) const;
 
   CurrentRecords records_;
+  std::optional<RecordMemo> memo_;
+  bool memoInUse_ = false;
+  mutable QHash<QString, QPointer<QWidget>> controls_;
   bool kvxExcluded_ = true;
   bool testMode_ = false;
   bool loading_ = false;

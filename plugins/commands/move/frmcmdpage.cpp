@@ -14,13 +14,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QWidget>
+
+#include <cstring>
 
 namespace move {
 
@@ -92,6 +96,37 @@ void SetOption(QRadioButton *option, bool value) {
   }
 }
 
+// Record `number` as `read` gives it; kept in `memo` (when there is one) so
+// that it is read only once.
+template <class Memo, class Record, class Read>
+Record Remembered(std::optional<Memo> *memo, QHash<qint32, Record> Memo::*records, qint32 number, Read read) {
+  QHash<qint32, Record> *kept = memo && *memo ? &((**memo).*records) : nullptr;
+  if (kept)
+    if (const auto found = kept->constFind(number); found != kept->cend())
+      return *found;
+  Record record = read(QString::number(number));
+  if (kept)
+    kept->insert(number, record);
+  return record;
+}
+
+// True when what is left to read of `file` is exactly `text` (compared
+// piece by piece: a new command asks this of the whole instrument file).
+bool HoldsText(QFile &file, const QByteArray &text) {
+  if (file.size() - file.pos() != text.size())
+    return false;
+  char piece[8192];
+  qsizetype at = 0;
+  for (;;) {
+    const qint64 n = file.read(piece, sizeof piece);
+    if (n < 0 || at + n > text.size() || std::memcmp(piece, text.constData() + at, size_t(n)) != 0)
+      return false;
+    if (n == 0)
+      return at == text.size();
+    at += n;
+  }
+}
+
 } // namespace
 
 bool frmCmd::IsChecked(const char *name) const {
@@ -113,6 +148,51 @@ void frmCmd::SelectText(const char *name, const QString &text) {
   QComboBox *combo = Combo(name);
   if (combo && combo->count() > 0)
     SelectIndex(combo, FindListIndex(text, combo));
+}
+
+QWidget *frmCmd::FindControl(const QString &name) const {
+  if (const auto found = controls_.constFind(name); found != controls_.cend() && *found)
+    return *found;
+  // The page's widgets live as long as the form: one search finds them all.
+  controls_.clear();
+  for (QWidget *control : Controls())
+    if (!control->objectName().isEmpty() && !controls_.contains(control->objectName()))
+      controls_.insert(control->objectName(), control);
+  return controls_.value(name);
+}
+
+void frmCmd::RefreshRecords() {
+  const QString path = DefaultInstrumentFile();
+  QFile file(path);
+  const bool readable = file.open(QIODevice::ReadOnly);
+  if (readable && memo_ && memo_->File == path && HoldsText(file, memo_->Text))
+    return;
+  std::optional<QByteArray> text;
+  if (readable && file.seek(0))
+    text = file.readAll();
+  LoadCurrentRecords(records_);
+  memo_.reset();
+  // A file read under another spelling of its name is loaded every time.
+  if (text) {
+    memo_.emplace();
+    memo_->File = path;
+    memo_->Text = *text;
+  }
+}
+
+PositionRecord frmCmd::Position(qint32 number) {
+  return Remembered(memoInUse_ ? &memo_ : nullptr, &RecordMemo::Positions, number,
+                    [this](const QString &key) { return ReadStagePosition(records_, key, {}, {}); });
+}
+
+PlateTypeRecord frmCmd::Plate(qint32 number) {
+  return Remembered(memoInUse_ ? &memo_ : nullptr, &RecordMemo::Plates, number,
+                    [this](const QString &key) { return ReadPlateRecord(records_, key, {}); });
+}
+
+CageTypeRecord frmCmd::Cage(qint32 number) {
+  return Remembered(memoInUse_ ? &memo_ : nullptr, &RecordMemo::Cages, number,
+                    [this](const QString &key) { return ReadCageRecord(records_, key, {}); });
 }
 
 // Stored defaults -------------------------------------------------------------
@@ -155,19 +235,33 @@ void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
 void frmCmd::LoadDefaultValues() {
   const IniHelper ini;
   const QString file = DefaultInstrumentFile();
-  const auto stored = [&](const char *key, const char *fallback) {
-    return ini.ReadValue(kSettings, QString::fromLatin1(key), file, QString::fromLatin1(fallback));
-  };
   loading_ = true;
-  LoadCurrentRecords(records_);
-  FillPositionList();
+  RefreshRecords();
+  // Every list below reads the same few records, several times over.
+  const FlagGuard memoInUse(memoInUse_);
+  // The position, stage riser and module lists are filled here only, from
+  // the instrument file: filled from the same text they stay as they are.
+  const bool refill = !memo_ || !memo_->ListsFilled;
+  const auto stored = [&](const char *key, const char *fallback) {
+    const QString name = QString::fromLatin1(key);
+    if (memo_)
+      if (const auto found = memo_->Stored.constFind(name); found != memo_->Stored.cend())
+        return *found;
+    const QString value = ini.ReadValue(kSettings, name, file, QString::fromLatin1(fallback));
+    if (memo_)
+      memo_->Stored.insert(name, value);
+    return value;
+  };
+  if (refill)
+    FillPositionList();
   SelectText("cboPosition", stored("Position", ""));
   if (const auto riser = StoredBoolean(stored("UseStageRiser", "0")))
     if (auto *box = Control<QCheckBox>(QStringLiteral("chkStageRiser")))
       box->setCheckState(*riser ? Qt::Checked : Qt::Unchecked);
   {
     QComboBox *risers = Combo("cboStageRiser");
-    FillListFromIni(risers, QStringLiteral("StageRiserType"));
+    if (refill)
+      FillListFromIni(risers, QStringLiteral("StageRiserType"));
     SelectText("cboStageRiser", stored("StageRiserType", ""));
   }
   EnableStageRiserList();
@@ -175,10 +269,12 @@ void frmCmd::LoadDefaultValues() {
   SelectText("cboVesselType", stored("VesselType", ""));
   {
     QComboBox *modules = Combo("cboPipetteModule");
-    if (kvxExcluded_)
+    if (refill && kvxExcluded_)
       FillListFromIni(modules, QStringLiteral("CageType"), 1, QStringLiteral("MICROTITER"));
-    else
+    else if (refill)
       FillListFromIni(modules, QStringLiteral("CageType"));
+    if (memo_)
+      memo_->ListsFilled = true;
     // A new command starts with the installed module, whatever was saved.
     const QString installed = records_.Cage.Caption;
     if (modules && modules->count() > 0)
@@ -243,33 +339,38 @@ void frmCmd::FillVesselTypeList() {
   QComboBox *list = Combo("cboVesselType");
   if (!list)
     return;
-  const PositionRecord position = ReadStagePosition(records_, QString::number(ComboItemData("cboPosition")), {}, {});
+  const PositionRecord position = Position(ComboItemData("cboPosition"));
   const QString type = position.PositionType.toUpper();
   const QString remembered = list->currentText();
+  QStringList allowed;
+  if (type == u"PIPETTE")
+    allowed = {"PLATE", "RESERVOIR"};
+  else if (type == u"BARCODE")
+    allowed = {"PLATE"};
+  else if (type == u"RESERVOIR" || type == u"TIPRACK" || type == u"TIPWASH")
+    allowed = {type};
+  const bool offersNone = type == u"TIPEJECT" || type == u"DECKACCESS";
   {
     const QSignalBlocker quiet(list);
     list->clear();
+    bool anySelectable = false;
     for (int n = 1; n < 10000; ++n) {
-      const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(n), {});
+      const PlateTypeRecord plate = Plate(n);
       if (plate.Available) {
-        QStringList allowed;
-        if (type == u"PIPETTE")
-          allowed = {"PLATE", "RESERVOIR"};
-        else if (type == u"BARCODE")
-          allowed = {"PLATE"};
-        else if (type == u"RESERVOIR" || type == u"TIPRACK" || type == u"TIPWASH")
-          allowed = {type};
-        if (!allowed.isEmpty()) {
-          EnableControl(list, true);
-          if (allowed.contains(plate.VesselType))
-            list->addItem(plate.Caption, n);
-        } else if (type == u"TIPEJECT" || type == u"DECKACCESS") {
-          EnableControl(list, false);
-          EnableMoveControls(true);
-        }
+        anySelectable = true;
+        if (allowed.contains(plate.VesselType))
+          list->addItem(plate.Caption, n);
       }
       if (plate.Caption.isEmpty())
         break;
+    }
+    // The list's state follows the position type once any labware can be
+    // chosen at all; with none it keeps the state it had.
+    if (anySelectable && !allowed.isEmpty())
+      EnableControl(list, true);
+    else if (anySelectable && offersNone) {
+      EnableControl(list, false);
+      EnableMoveControls(true);
     }
   }
   if (list->isEnabled() && list->count() > 0)
@@ -280,8 +381,8 @@ void frmCmd::FillChannelList() {
   QComboBox *list = Combo("cboHeadType");
   if (!list)
     return;
-  const CageTypeRecord cage = ReadCageRecord(records_, QString::number(ComboItemData("cboPipetteModule")), {});
-  const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(ComboItemData("cboVesselType")), {});
+  const CageTypeRecord cage = Cage(ComboItemData("cboPipetteModule"));
+  const PlateTypeRecord plate = Plate(ComboItemData("cboVesselType"));
   const ChannelList channels =
       ChannelEntries(plate.Rows * plate.Columns, cage.Kind == u"MICROTITER", records_.Head.Channels);
   {
@@ -297,8 +398,8 @@ void frmCmd::FillChannelList() {
 
 void frmCmd::FillWellRangeLists() {
   loading_ = true;
-  const PositionRecord position = ReadStagePosition(records_, QString::number(ComboItemData("cboPosition")), {}, {});
-  const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(ComboItemData("cboVesselType")), {});
+  const PositionRecord position = Position(ComboItemData("cboPosition"));
+  const PlateTypeRecord plate = Plate(ComboItemData("cboVesselType"));
   const PositionLayout layout = HeadPositionLayout(ComboItemData("cboHeadType"), plate.Rows * plate.Columns,
                                                    ComboText("cboPipetteModule") == u"96/384 Pipetting Module",
                                                    position.Field18, position.Field19);
@@ -327,7 +428,7 @@ void frmCmd::FillSequencePatternList() {
   auto *patterns = Control<ImageCombo>(QStringLiteral("cboIncrSequence"));
   if (!patterns)
     return;
-  const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(ComboItemData("cboVesselType")), {});
+  const PlateTypeRecord plate = Plate(ComboItemData("cboVesselType"));
   const int remembered = patterns->currentIndex() < 0 ? 0 : patterns->currentIndex();
   const auto items = PatternItems(plate.Rows * plate.Columns, ComboItemData("cboHeadType"));
   {
@@ -343,7 +444,7 @@ void frmCmd::FillSequencePatternList() {
 }
 
 void frmCmd::EnableMoveControls(bool disable) {
-  const PositionRecord position = ReadStagePosition(records_, QString::number(ComboItemData("cboPosition")), {}, {});
+  const PositionRecord position = Position(ComboItemData("cboPosition"));
   const bool barred = disable || position.PositionType == u"TIPCHUTE";
   const bool byRow = !barred, byColumn = !barred;
   const bool byWell = !barred && ComboItemData("cboHeadType") == 1 && position.Field12;
@@ -442,7 +543,7 @@ void frmCmd::LayoutWellGrid() {
   auto *grid = Control<QTableWidget>(QStringLiteral("flxWellSelect"));
   if (!grid)
     return;
-  const PlateTypeRecord plate = ReadPlateRecord(records_, QString::number(ComboItemData("cboVesselType")), {});
+  const PlateTypeRecord plate = Plate(ComboItemData("cboVesselType"));
   const int rows = qMax(0, int(plate.Rows)), columns = qMax(0, int(plate.Columns));
   grid->setUpdatesEnabled(false);
   grid->clearContents();
@@ -469,6 +570,17 @@ void frmCmd::LayoutWellGrid() {
       }
       grid->setItem(r, c, cell);
     }
+  QStringList rowNames = {QString()}, columnNames = {QString()};
+  for (int r = 1; r <= rows; ++r)
+    rowNames << RowName(r);
+  for (int c = 1; c <= columns; ++c)
+    columnNames << QString::number(c);
+  grid->setVerticalHeaderLabels(rowNames);
+  grid->setHorizontalHeaderLabels(columnNames);
+  grid->verticalHeader()->setFixedWidth(Pixels(325, grid));
+  grid->horizontalHeader()->setFixedHeight(Pixels(214, grid));
+  grid->setRowHidden(0, true);
+  grid->setColumnHidden(0, true);
   if (rows > 0 && columns > 0)
     grid->setCurrentCell(1, 1);
   grid->setUpdatesEnabled(true);
@@ -500,9 +612,9 @@ void frmCmd::RefillRangesAndPatterns() {
 void frmCmd::PositionClick() {
   if (loading_)
     return;
-  const PositionRecord previous = ReadStagePosition(records_, QString::number(positionNumber_), {}, {});
+  const PositionRecord previous = Position(positionNumber_);
   positionNumber_ = ComboItemData("cboPosition");
-  const PositionRecord chosen = ReadStagePosition(records_, QString::number(positionNumber_), {}, {});
+  const PositionRecord chosen = Position(positionNumber_);
   if (previous.PositionType == chosen.PositionType && previous.Field18 == chosen.Field18 &&
       previous.Field19 == chosen.Field19)
     return;
@@ -512,11 +624,11 @@ void frmCmd::PositionClick() {
 }
 
 void frmCmd::VesselTypeClick() {
-  const PlateTypeRecord previous = ReadPlateRecord(records_, QString::number(vesselNumber_), {});
+  const PlateTypeRecord previous = Plate(vesselNumber_);
   vesselNumber_ = ComboItemData("cboVesselType");
   if (loading_)
     return;
-  const PlateTypeRecord chosen = ReadPlateRecord(records_, QString::number(vesselNumber_), {});
+  const PlateTypeRecord chosen = Plate(vesselNumber_);
   if (previous.Rows * previous.Columns == chosen.Rows * chosen.Columns &&
       previous.AllowIncrements == chosen.AllowIncrements)
     return;
@@ -685,7 +797,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   set("CurrentIndex", QVariant::fromValue(qint16(0)));
   record->SetValue(QStringLiteral("VALIDATE:Register4"), QVariant::fromValue(qint32(vesselNumber_)));
   record->SetValue(QStringLiteral("VALIDATE:Register7"), QVariant::fromValue(qint32(positionNumber_)));
-  const PositionRecord position = ReadStagePosition(records_, QString::number(positionNumber_), {}, {});
+  const PositionRecord position = Position(positionNumber_);
   for (int n = 8; n <= 13; ++n) {
     const QString reg = QStringLiteral("VALIDATE:Register") + QString::number(n);
     if (n == position.Field16 + 7) {
