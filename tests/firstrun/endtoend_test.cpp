@@ -132,6 +132,22 @@ void RunPlateTransferOnScreen() {
   // The file keeps it in its own form, day-month-year in digits.
   const QByteArray stored = QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")).toLatin1();
   EXPECT_TRUE(testsupport::ReadFile(sample).contains("<lastrundate>" + stored + "</lastrundate>")) << stored.data();
+
+  // The other samples run to their end the same way (Run > Start, then Start).
+  for (const char *other : {"procedureloop.obs", "washmix.obs"}) {
+    SCOPED_TRACE(other);
+    main->OpenSequenceFile(testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(other)));
+    main->mnuRunStart_Click();
+    FrmRun *window = FindWidget<FrmRun>([](FrmRun *w) { return w->isVisible(); });
+    ASSERT_TRUE(window);
+    QPushButton *button = FindWidget<QPushButton>(
+        [window](QPushButton *b) { return b->text().remove(u'&') == u"Start" && window->isAncestorOf(b); });
+    ASSERT_TRUE(button && button->isEnabled());
+    operatorHand.start(100);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"), 120000);
+    operatorHand.stop();
+  }
   firstrun::CloseProgram(main);
   sim.Stop();
 }
