@@ -73,6 +73,9 @@ void RunPlateTransferOnScreen() {
   std::unique_ptr<frmMain> main = firstrun::StartProgram({QStringLiteral("F:") + sample, QStringLiteral("R")});
   ASSERT_TRUE(main);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+  // Starting on the shipped configuration changed nothing in it.
+  EXPECT_EQ(testsupport::ReadFile(testsupport::DataDir() + QStringLiteral("/Pellion.ini")),
+            testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new"))));
 
   // The sample is open in an editor, and the run window offers Start.
   EditorWindow *editor = firstrun::ActiveEditor(*main);
