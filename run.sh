@@ -11,27 +11,12 @@ cd "$(dirname "$0")"
 ./scripts/deps.sh
 ./scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBELLE_BUILD_TESTS=OFF
 data="${ORBELLE_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Orbelle}"
-mkdir -p "$data"
-[ -f "$data/Orbelle.ini" ] || cp resources/Orbelle.ini "$data/Orbelle.ini"
-cp resources/Pellion.ini.new "$data/Pellion.new"
 export ORBELLE_DATA_DIR="$data"
-
 simlink="$data/pellion-sim.tty"
-# The device Orbelle.ini names for port 1 ([Ports] COM1), "" when none.
-port1="$(awk -F= '
-  /^[[:space:]]*\[/ { ports = (tolower($0) ~ /^[[:space:]]*\[ports\]/) ; next }
-  ports && tolower($1) ~ /^[[:space:]]*com1[[:space:]]*$/ { sub(/^[^=]*=[[:space:]]*/, ""); print; exit }
-' "$data/Orbelle.ini")"
+# The data folder from resources/; port 1 is the simulator's unless a device is named.
+port1="$(./scripts/prepare-data.sh "$data" "$simlink")"
 
 if [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
-  if [ -z "$port1" ]; then
-    # Port 1 is the simulator's from now on (until a real device is named).
-    awk -v link="$simlink" '
-      { print }
-      /^[[:space:]]*\[[Pp][Oo][Rr][Tt][Ss]\]/ && !done { print "COM1=" link; done = 1 }
-      END { if (!done) { print ""; print "[Ports]"; print "COM1=" link } }
-    ' "$data/Orbelle.ini" > "$data/Orbelle.ini.new" && mv "$data/Orbelle.ini.new" "$data/Orbelle.ini"
-  fi
   build/release/bin/pellion-sim --link "$simlink" --state "$data/pellion-sim.state" > "$data/pellion-sim.out" &
   sim=$!
   stop_sim() { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; }

@@ -154,9 +154,14 @@ void FrmRun::Start() {
   busy_ = false;
   setRunning(false);
   if ((active = editor())) {
-    if (const std::shared_ptr<CmdFields> document = active->CmdFields(); document && document->Changed)
-      active->setChanged(true);
+    // Only an editor that no longer executes takes a change. The date and
+    // length of the run, kept in the run list, are a change of the document.
     active->setExecuting(false);
+    const std::shared_ptr<CmdFields> document = active->CmdFields();
+    if (document && runCmdFields_ && runCmdFields_->Changed)
+      document->Changed = true;
+    if (document && document->Changed)
+      active->setChanged(true);
     shell().ActiveFormChange(active->Tag());
   }
   setMainWindowEnabled(true);

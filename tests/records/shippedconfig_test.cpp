@@ -69,10 +69,10 @@ TEST_F(ShippedConfiguration, MicrotiterInstrumentLoadsAsInstalled) {
   EXPECT_EQ(records.Head.TipMountDepth, 6.5);
   EXPECT_TRUE(records.Tip.Head96);
   EXPECT_EQ(records.Nest.StagePosition, u"NEST8");
-  // (245.5 - 57.8 - 62.5 - 51.5) mm over 0.005 mm a step.
-  EXPECT_EQ(GetZReference(records, false, false, false), 14740);
+  // (245.5 - 57.8 - 62.5 - 51.5) mm over 0.005 mm a step, Z counting down.
+  EXPECT_EQ(GetZReference(records, false, false, false), -14740);
   // Within the Z travel on both stage levels.
-  EXPECT_LT(*GetZReference(records, true, false, false), records.AxisZ.TravelLimitB);
+  EXPECT_GT(*GetZReference(records, true, false, false), records.AxisZ.TravelLimitB);
 }
 
 TEST_F(ShippedConfiguration, SerialDiluteInstrumentLoadsWithScaledAxesAndHeadOffsets) {
@@ -97,7 +97,7 @@ TEST_F(ShippedConfiguration, SerialDiluteInstrumentLoadsWithScaledAxesAndHeadOff
   EXPECT_EQ(records.Head.HeadNumber10, records.Head.SStartBase + records.Head.SDHeadEjectOffset);
   EXPECT_EQ(records.Nest.Slots[0].X, 1000); // 12.5 mm
   EXPECT_EQ(records.Nest.Slots[0].Z, 7000); // 35 mm
-  EXPECT_EQ(GetZReference(records, false, false, false), 10500);
+  EXPECT_EQ(GetZReference(records, false, false, false), -10500);
 }
 
 TEST_F(ShippedConfiguration, DeviceWithoutXAxisHasNoXLine) {

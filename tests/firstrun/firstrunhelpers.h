@@ -1,0 +1,103 @@
+#pragma once
+// The program as ./run.sh starts it, in the test's own data folder: the
+// folder readied by scripts/prepare-data.sh, the default simulated instrument
+// on the link that script names for port 1, and the main window with the
+// sequence editor, the run chain and the host windows wired in.
+
+#include "inihelper.h"
+#include "shell/frmmain.h"
+#include "shell/startup.h"
+#include "testsupport.h"
+#include "wiring/editorwindow.h"
+#include "wiring/shellwiring.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace firstrun {
+
+inline QString SimLink() { return testsupport::DataDir() + QStringLiteral("/pellion-sim.tty"); }
+inline QString SimLog() { return testsupport::DataDir() + QStringLiteral("/pellion-sim.log"); }
+
+// scripts/prepare-data.sh on the test's data folder; no splash pause.
+inline ::testing::AssertionResult PrepareDataFolder() {
+  QProcess script;
+  script.start(QStringLiteral("bash"),
+               {QStringLiteral(ORBELLE_SOURCE_DIR "/scripts/prepare-data.sh"), testsupport::DataDir(), SimLink()});
+  if (!script.waitForFinished(30000) || script.exitCode() != 0)
+    return ::testing::AssertionFailure() << script.readAllStandardError().toStdString();
+  IniHelper().WriteValue(QStringLiteral("General"), QStringLiteral("SplashSeconds"),
+                         testsupport::DataDir() + QStringLiteral("/Orbelle.ini"), QStringLiteral("0"));
+  return ::testing::AssertionSuccess();
+}
+
+// pellion-sim with its defaults on the prepared link, logging what it receives.
+class DefaultSimulator {
+public:
+  ~DefaultSimulator() { Stop(); }
+  ::testing::AssertionResult Start() {
+    process_.setProgram(QStringLiteral(ORBELLE_BIN_DIR "/pellion-sim"));
+    process_.setArguments({QStringLiteral("--link"), SimLink(), QStringLiteral("--log"), SimLog(),
+                           QStringLiteral("--state"), testsupport::DataDir() + QStringLiteral("/pellion-sim.state")});
+    process_.start();
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    while (clock.elapsed() < 10000) {
+      process_.waitForReadyRead(100);
+      out += process_.readAllStandardOutput();
+      if (out.startsWith("ready "))
+        return ::testing::AssertionSuccess();
+      if (process_.state() == QProcess::NotRunning)
+        break;
+    }
+    return ::testing::AssertionFailure() << "pellion-sim did not start: "
+                                         << process_.readAllStandardError().toStdString();
+  }
+  void Stop() {
+    if (process_.state() == QProcess::NotRunning)
+      return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000))
+      process_.kill();
+    process_.waitForFinished(5000);
+  }
+  // Every line received so far.
+  QStringList Received() const {
+    QString text = QString::fromLatin1(testsupport::ReadFile(SimLog()));
+    if (text.endsWith(u'\n'))
+      text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+  }
+
+private:
+  QProcess process_;
+};
+
+// The program started with the given command line, as main() starts it.
+inline std::unique_ptr<frmMain> StartProgram(const QStringList &arguments) {
+  wiring::Register();
+  StartupOptions options;
+  options.arguments = arguments;
+  return StartOrbelle(options);
+}
+
+// Closes the program without keeping anything ("Save changes ?" answered No).
+inline void CloseProgram(std::unique_ptr<frmMain> &main) {
+  if (!main)
+    return;
+  for (int i = 0; i < 8; ++i)
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  main->mnuFileExit_Click();
+  main.reset();
+}
+
+inline EditorWindow *ActiveEditor(frmMain &main) { return dynamic_cast<EditorWindow *>(main.ActiveEditor()); }
+
+} // namespace firstrun

@@ -1,0 +1,179 @@
+// The sample sequences of tests/fixtures/samples are made here, with the
+// program's own editor and file writer on the shipped configuration: each is
+// built command by command through the toolbox, given its values, saved,
+// and must equal the committed sample byte for byte. Each sample opens and
+// validates without a failure.
+//
+// To write the samples again after a deliberate change of the file format or
+// of a command's fields: ORBELLE_WRITE_SAMPLES=1 ctest -R SampleFiles
+
+#include "firstrunhelpers.h"
+
+#include "cmdfields.h"
+#include "editor/frmsequenceeditor.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/frmvalidate.h"
+#include "validation/runchain.h"
+
+#include <QMdiArea>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using FieldValues = std::vector<std::pair<const char *, QVariant>>;
+
+struct Step {
+  const char *parent; // the key of the command to add it under; nullptr: after the one before
+  const char *name;   // the name later steps give as parent
+  const char *templateKey;
+  FieldValues fields;
+};
+
+struct Sample {
+  const char *file;
+  const char *caption;
+  std::vector<Step> steps;
+};
+
+const Sample kSamples[] = {
+    {"platetransfer.obs",
+     "Plate transfer: 50 uL from the plate at stage 1 back into it",
+     {
+         {nullptr, "collect", "TIPCOLLECT", {}},
+         {nullptr, "to source", "MOVE", {}},
+         {nullptr, "aspirate", "ASPIRATE", {{"txtVolume", 50}}},
+         {nullptr, "to target", "MOVE", {}},
+         {nullptr, "dispense", "DISPENSE", {}},
+         {nullptr, "eject", "TIPEJECT", {}},
+     }},
+    {"procedureloop.obs",
+     "A procedure called three times from a loop",
+     {
+         {"library", "procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Visit the plate")}}},
+         {"procedure", "move", "MOVE", {}},
+         {"root", "loop", "REPEATLOOP", {{"txtLoop", 3}}},
+         {"loop", "call", "BRANCHTO", {{"cboList", QStringLiteral("Visit the plate")}}},
+     }},
+    {"washmix.obs",
+     "Wash the tips, then mix",
+     {
+         {nullptr, "collect", "TIPCOLLECT", {}},
+         {nullptr, "to plate", "MOVE", {}},
+         {nullptr, "mix", "MIX", {}},
+         {nullptr, "to wash", "MOVE", {}},
+         {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}},
+         {nullptr, "eject", "TIPEJECT", {}},
+     }},
+};
+
+QString Caption(const frmMain &main, const QString &templateKey) {
+  for (const ToolboxButton &button : main.ToolBox()->Buttons())
+    if (button.key.compare(templateKey, Qt::CaseInsensitive) == 0)
+      return button.toolTip;
+  return QString();
+}
+
+class SampleFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(firstrun::PrepareDataFolder());
+    main = firstrun::StartProgram({});
+    ASSERT_TRUE(main && main->ToolBox());
+  }
+  void TearDown() override { firstrun::CloseProgram(main); }
+
+  // Builds the sample in a new editor and returns that editor's window.
+  EditorWindow *Build(const Sample &sample) {
+    if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
+      for (const ToolboxButton &button : main->ToolBox()->Buttons())
+        std::fprintf(stderr, "button %s\n", button.key.toStdString().c_str());
+    main->mnuFileNew_Click();
+    EditorWindow *window = firstrun::ActiveEditor(*main);
+    if (!window)
+      return nullptr;
+    frmSequenceEditor &editor = window->Editor();
+    QMap<QString, QString> keys{{QStringLiteral("root"), QStringLiteral("MAINSEQUENCE.1")},
+                                {QStringLiteral("library"), QStringLiteral("SUBROUTINESECTION.2")}};
+    for (const Step &step : sample.steps) {
+      if (step.parent)
+        editor.SelectNode(editor.Node(keys.value(QString::fromLatin1(step.parent))));
+      const QString templateKey = QString::fromLatin1(step.templateKey);
+      window->Toolbox_ButtonClick(templateKey, Caption(*main, templateKey));
+      const QString key = editor.PaneKey();
+      EXPECT_TRUE(key.startsWith(templateKey + u'.', Qt::CaseInsensitive)) << step.name << ": " << key.toStdString();
+      keys.insert(QString::fromLatin1(step.name), key);
+      auto record = window->Document().Item(key);
+      if (!record)
+        continue;
+      if (!step.fields.empty()) {
+        // The values go through the command's page, as if typed there: it
+        // derives its other fields from them when the page is left.
+        editor.SelectNode(editor.Node(keys.value(QStringLiteral("root"))));
+        for (const auto &[field, value] : step.fields)
+          EXPECT_TRUE(record->SetValue(QString::fromLatin1(field), value)) << step.name << " " << field;
+        editor.SelectNode(editor.Node(key));
+        editor.SelectNode(editor.Node(keys.value(QStringLiteral("root"))));
+        editor.SelectNode(editor.Node(key));
+        // (A call stores the path of the procedure it names.)
+        for (const auto &[field, value] : step.fields)
+          EXPECT_TRUE(record->Value(QString::fromLatin1(field)).toString().endsWith(value.toString()))
+              << step.name << " " << field << ": "
+              << record->Value(QString::fromLatin1(field)).toString().toStdString();
+      }
+      if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES")) {
+        std::string dump = key.toStdString() + " parent " + record->ParentKey.toStdString() + ":";
+        for (const auto &f : *record)
+          dump += " " + f->Key.toStdString() + "=" + f->Value.toString().toStdString();
+        std::fprintf(stderr, "%s\n", dump.c_str());
+      }
+    }
+    window->Document().FileInfo().Description = QString::fromLatin1(sample.caption);
+    return window;
+  }
+
+  std::unique_ptr<frmMain> main;
+};
+
+TEST_F(SampleFiles, MadeByTheEditorOpenAndValidate) {
+  for (const Sample &sample : kSamples) {
+    SCOPED_TRACE(sample.file);
+    EditorWindow *window = Build(sample);
+    ASSERT_TRUE(window);
+    // Saved with the program's writer.
+    CmdFields &document = window->Document();
+    document.FileInfo().Path = testsupport::DataDir();
+    document.FileInfo().Filename = QString::fromLatin1(sample.file);
+    ASSERT_TRUE(document.SaveFile(window->Editor().CmdTemplates().get())) << document.LastError().toStdString();
+    const QString written = document.FileInfo().FullPath();
+    const QString fixture = testsupport::Fixture(QStringLiteral("samples/") + QString::fromLatin1(sample.file));
+    if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES")) {
+      QFile::remove(fixture);
+      ASSERT_TRUE(QFile::copy(written, fixture));
+    }
+    EXPECT_EQ(testsupport::ReadFile(written), testsupport::ReadFile(fixture))
+        << "the editor no longer writes this sample as committed";
+
+    // The committed sample opens and validates on the shipped configuration.
+    const QString copy = testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(sample.file),
+                                                  QStringLiteral("open-") + QString::fromLatin1(sample.file));
+    main->OpenSequenceFile(copy);
+    EditorWindow *opened = firstrun::ActiveEditor(*main);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("open-") + QString::fromLatin1(sample.file));
+    EXPECT_EQ(opened->Document().Count(), document.Count());
+    main->mnuRunValidateFile_Click();
+    frmValidate *validate = ShellWiring::Of(*main).Chain().ValidateWindow();
+    ASSERT_TRUE(validate);
+    std::string failures;
+    for (int row = 0; row < validate->grdFail()->rowCount(); ++row)
+      for (int column = 0; column < validate->grdFail()->columnCount(); ++column)
+        if (const QTableWidgetItem *item = validate->grdFail()->item(row, column))
+          failures += item->text().toStdString() + (column + 1 < validate->grdFail()->columnCount() ? " | " : "\n");
+    EXPECT_TRUE(validate->Valid()) << validate->StatusText().toStdString() << "\n" << failures;
+    EXPECT_EQ(validate->grdFail()->rowCount(), 0) << failures;
+  }
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The shipped configuration (resources/Pellion.ini.new) as a whole: every key
+// the readers, the link, the run and the commands read is there, every record
+// reads completely through its reader, and the default simulated instrument
+// is the instrument the file describes.
+
+#include "../link/linktesthelpers.h"
+
+#include "pumprecords.h"
+#include "recordreaders.h"
+#include "testsupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Named keys read from Pellion.ini by the record readers, the link (settings
+// and hardware discovery), the run, the configuration window and the
+// commands. A reader falls back to a built-in value when one is missing.
+struct Keys {
+  const char *section;
+  std::vector<const char *> keys;
+};
+const Keys kNamedKeys[] = {
+    {"Modules", {"ModuleVersionNumber", "KVXExcluded"}},
+    {"Settings_Communication",
+     {"ComPort", "Baud", "Parity", "DataBits", "StopBits", "PortLog", "Timeout", "InputMask"}},
+    {"Timeout", {"Default"}},
+    {"DeviceType",
+     {"Installed",
+      "UploadCalibrationData",
+      "DownloadCalibrationData",
+      "ImportCalibrationData",
+      "ExportCalibrationData",
+      "SDXYEncoderStatus",
+      "SDXYEncoderMMStepFactorOn",
+      "SDXYEncoderMMStepFactorOff",
+      "SDXYEncodersEnable",
+      "CollisionDetectEnableZ",
+      "ZCollisionStatus",
+      "CollisionDetectEnableSDXY",
+      "SDXYCollisionStatus",
+      "SensorEnableHeadInstalled",
+      "SensorEnableTipsInstalled",
+      "SensorEnableRFID",
+      "Firmware",
+      "AxisCalibratedXY",
+      "AxisCalibratedZ",
+      "AxisCalibratedSDXY",
+      "AxisCalibratedSDNest",
+      "AxisCalibratedS",
+      "MicrotiterIsCalibrated",
+      "SerialDiluteIsCalibrated",
+      "ReservoirFillIsCalibrated",
+      "ReservoirFillCalibratedVesselType",
+      "PreRunVerifyDeviceIsCalibrated",
+      "VerifyCalibrationData"}},
+    {"CageType", {"Installed", "CageReleaseBarHeight", "CageReleaseHeight"}},
+    {"HeadType",
+     {"Installed", "RFIDFastReadEnabled", "SDTeachToolOffsetMM", "SDHomeSensorSeekOffsetMM", "SDPreCollectHeightMM",
+      "SDRFIDReadHeightMM", "SDHeadEjectOffsetMM", "SDPreTipEjectEnabled"}},
+    {"TipType", {"Installed", "TipChuteClearOffset"}},
+    {"NestType", {"Installed"}},
+    {"Z_Calibration",
+     {"MountHeight",
+      "StageHeightLower",
+      "StageHeightUpper",
+      "HeadDepth_1ch_Short",
+      "Headdepth_1ch_Long",
+      "HeadDepth_8ch",
+      "HeadDepth_12ch",
+      "HeadDepth_96_384",
+      "HeadDepth_TeachTool_1Ch",
+      "HeadDepth_TeachTool_96_384",
+      "NestDepth_Y",
+      "NestDepth_XY_6",
+      "TipMountDepth12",
+      "TipMountDepth30",
+      "TipMountDepth125",
+      "TipMountDepth300",
+      "TipMountDepth1250",
+      "CalibrationPlateDepth",
+      "DeltaZ",
+      "DeltaZTolerance"}},
+    {"PlateType", {"SBSA1Xmm", "SBSA1Ymm"}},
+    {"Volumetric", {"Default"}},
+    {"PumpControl", {"ModuleInstalled", "SpeedMin", "SpeedMax"}},
+    {"Settings_PumpControl", {"SensorStatusEmpty"}},
+    {"Settings_WashTips", {"MaxCycles", "DispenseHeightMM"}},
+    {"Settings_Mix", {"MaxCycles", "WellBottomOffset"}},
+    {"FileExecution", {"PreRunReset"}},
+    {"Rules", {"AutoCorrect"}},
+};
+
+// List sections and the number of comma fields their readers take from an
+// entry (the highest field read, plus one).
+struct ItemSection {
+  const char *section;
+  int fields;
+};
+const ItemSection kItemSections[] = {
+    {"DeviceType", 3},          {"CageType", 11},   {"HeadType", 21},           {"TipType", 23},
+    {"NestType", 20},           {"Position_1", 20}, {"Position_2", 20},         {"PlateType", 30},
+    {"StageRiserType", 12},     {"Volumetric", 6},  {"PumpControl", 4},         {"Device_Type1_Cage1", 15},
+    {"VesselType", 2},          {"WellShape", 2},   {"Device_Type1_Cage2", 15}, {"Device_Type2_Cage1", 15},
+    {"Device_Type2_Cage2", 15},
+};
+
+class ShippedFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    file_ = testsupport::DataDir() + QStringLiteral("/Pellion.ini");
+    ASSERT_TRUE(QFile::copy(testsupport::Resource(QStringLiteral("Pellion.ini.new")), file_));
+    QFile(file_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+
+  // Item1, Item2, ... (or Axis1, ...) of a section up to the first empty one.
+  QStringList Entries(const QString &section) const {
+    const QString prefix =
+        section.startsWith(QStringLiteral("Device_")) ? QStringLiteral("Axis") : QStringLiteral("Item");
+    QStringList values;
+    for (int n = 1;; ++n) {
+      const QString v = ini_.ReadValue(section, prefix + QString::number(n), file_, QString());
+      if (v.isEmpty())
+        return values;
+      values << v;
+    }
+  }
+
+  QString file_;
+  IniHelper ini_;
+};
+
+TEST_F(ShippedFile, EveryKeyTheProgramReadsIsPresent) {
+  const QString missing = QStringLiteral("<missing>");
+  for (const Keys &entry : kNamedKeys)
+    for (const char *key : entry.keys)
+      EXPECT_NE(ini_.ReadValue(QString::fromLatin1(entry.section), QString::fromLatin1(key), file_, missing), missing)
+          << "[" << entry.section << "] " << key;
+}
+
+TEST_F(ShippedFile, EveryEntryHoldsEveryFieldItsReaderTakes) {
+  for (const ItemSection &section : kItemSections) {
+    const QStringList entries = Entries(QString::fromLatin1(section.section));
+    EXPECT_FALSE(entries.isEmpty()) << section.section;
+    for (const QString &entry : entries) {
+      QStringList fields;
+      ini_.Split(fields, QStringLiteral(","), entry);
+      EXPECT_GE(fields.size(), section.fields) << section.section << ": " << entry.toStdString();
+    }
+  }
+}
+
+TEST_F(ShippedFile, RecordsAgreeWithEachOther) {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  // Every head has a tip it takes, of its own module kind, and every tip a head.
+  const QStringList heads = Entries(QStringLiteral("HeadType"));
+  const QStringList tips = Entries(QStringLiteral("TipType"));
+  for (int t = 1; t <= tips.size(); ++t) {
+    const TipTypeRecord tip = ReadTipRecord(records, QString::number(t), QString());
+    SCOPED_TRACE(tip.Caption.toStdString());
+    EXPECT_TRUE(tip.Field1 == u"MICROTITER" || tip.Field1 == u"SERIALDILUTE") << tip.Field1.toStdString();
+    EXPECT_EQ(tip.Field1 == u"MICROTITER", tip.Head96 || tip.Head384);
+    EXPECT_GT(tip.TipLength, tip.TipDepth);
+    EXPECT_LT(tip.Field9, 0); // the tip-eject Z position, below the top
+  }
+  for (int h = 1; h <= heads.size(); ++h) {
+    const HeadTypeRecord head = ReadHeadRecord(records, QString::number(h), QString());
+    SCOPED_TRACE(head.Caption.toStdString());
+    if (head.Kind == u"CALIBRATE")
+      continue;
+    EXPECT_LT(head.MinVolume, head.MaxVolume);
+    EXPECT_GT(head.VolumeFactor, 0);
+    bool hasTip = false;
+    for (int t = 1; t <= tips.size(); ++t) {
+      const TipTypeRecord tip = ReadTipRecord(records, QString::number(t), QString());
+      if (tip.Field1 != head.Kind)
+        continue;
+      const QString name = head.HeadTypeName;
+      hasTip = hasTip || (name == u"96_CH" && tip.Head96) || (name == u"384_CH" && tip.Head384) ||
+               (name == u"1_CH_SHORT" && tip.Head1chShort) || (name == u"1_CH_LONG" && tip.Head1chLong) ||
+               (name == u"8_CH" && tip.Head8ch) || (name == u"12_CH" && tip.Head12ch);
+    }
+    EXPECT_TRUE(hasTip);
+  }
+  // Z counts up from the stage: the labware tops lie below Z 0, which the run
+  // raises the head to first.
+  EXPECT_LT(*GetZReference(records, false, false, false), 0);
+  EXPECT_EQ(records.AxisZ.SignZ2, -1);
+  // The installed head and tip belong to the installed module.
+  EXPECT_EQ(records.Head.Kind, records.Cage.Kind);
+  EXPECT_EQ(records.Tip.Field1, records.Cage.Kind);
+  // Default speeds lie within each axis's speed range, park positions within its travel.
+  for (const char *device : {"1", "2"})
+    for (const char *cage : {"1", "2"}) {
+      LoadAxisRecords(records, QString::fromLatin1(device), QString::fromLatin1(cage));
+      for (const AxisRecord *axis : {&records.AxisX, &records.AxisY, &records.AxisZ, &records.AxisS, &records.AxisSDX,
+                                     &records.AxisSDY, &records.AxisSDS}) {
+        if (!axis->Loaded)
+          continue;
+        SCOPED_TRACE(std::string(device) + "/" + cage + " " + axis->Name.toStdString());
+        EXPECT_LE(axis->MinSpeed, axis->DefaultSpeed);
+        EXPECT_LE(axis->DefaultSpeed, axis->MaxSpeed);
+        EXPECT_LE(std::min(axis->TravelLimitA, axis->TravelLimitB), axis->ParkPosition);
+        EXPECT_LE(axis->ParkPosition, std::max(axis->TravelLimitA, axis->TravelLimitB));
+      }
+    }
+  // The two wash locations the Wash Tips command offers, on both devices.
+  for (const char *device : {"1", "2"}) {
+    records.Device = ReadDeviceRecord(records, QString::fromLatin1(device), QString());
+    const QStringList positions = Entries(QStringLiteral("Position_") + QString::fromLatin1(device));
+    QStringList wash;
+    for (int n = 1; n <= positions.size(); ++n) {
+      const PositionRecord p = ReadStagePosition(records, QString::number(n), QString(), QString());
+      if (p.Name == u"TIPWASH" || p.Name == u"RESERVOIR")
+        wash << p.Name;
+    }
+    EXPECT_EQ(wash, QStringList({QStringLiteral("TIPWASH"), QStringLiteral("RESERVOIR")})) << device;
+  }
+  // The pumps the wash needs, and a reservoir labware to wash from.
+  for (const char *role : {"EMPTY", "WASHFILL", "NCFILL"})
+    EXPECT_GT(ReadPumpRecord(QString(), QString::fromLatin1(role), QString()).Number, 0) << role;
+}
+
+// The default simulated instrument is the shipped one: opening the port
+// (hardware discovery) writes back exactly what the file already says.
+class ShippedInstrument : public LinkTest {};
+
+TEST_F(ShippedInstrument, HardwareDiscoveryLeavesTheFileByteIdentical) {
+  const QString shipped = testsupport::Resource(QStringLiteral("Pellion.ini.new"));
+  ini = testsupport::DataDir() + QStringLiteral("/Pellion.ini");
+  QFile::remove(ini);
+  ASSERT_TRUE(QFile::copy(shipped, ini));
+  QFile(ini).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
+  // Port 1, as the shipped file names it, is the simulator's.
+  IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM1"), AppDataFile(QStringLiteral("Orbelle.ini")),
+                         sim.LinkPath());
+  MachineControl &mc = Create();
+  mc.setPortOpen(true);
+  EXPECT_FALSE(mc.Abort());
+  EXPECT_TRUE(sim.ReceivedLines().contains(QStringLiteral("RFID READ_PERSISTENT MODEL")));
+  mc.setPortOpen(false);
+  EXPECT_EQ(testsupport::ReadFile(ini), testsupport::ReadFile(shipped));
+}
+
+} // namespace
