@@ -39,12 +39,12 @@ struct Sample {
 
 const Sample kSamples[] = {
     {"platetransfer.obs",
-     "Plate transfer: 50 uL from the plate at stage 1 back into it",
+     "Plate transfer: 50 uL from the plate at stage 1 to the plate at stage 2",
      {
          {nullptr, "collect", "TIPCOLLECT", {}},
          {nullptr, "to source", "MOVE", {}},
          {nullptr, "aspirate", "ASPIRATE", {{"txtVolume", 50}}},
-         {nullptr, "to target", "MOVE", {}},
+         {nullptr, "to target", "MOVE", {{"cboPosition", QStringLiteral("Stage 2")}}},
          {nullptr, "dispense", "DISPENSE", {}},
          {nullptr, "eject", "TIPEJECT", {}},
      }},

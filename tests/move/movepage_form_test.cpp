@@ -190,6 +190,25 @@ TEST_F(MovePage, FieldTransfer) {
     EXPECT_EQ(field->Value.toString(), saved[field->Key].toString()) << qPrintable(field->Key);
 }
 
+// In the editor the page's frame is shown in the editor's pane, outside the
+// form's window: a saved command must still be shown as saved there.
+TEST_F(MovePage, ACommandShownInTheEditorsPaneKeepsItsPosition) {
+  Open();
+  QWidget pane;
+  form->Frame()->setParent(&pane);
+  CmdFields doc;
+  const auto first = NewMove(doc);
+  Pick("cboPosition", "Reservoir");
+  form->SetFields(doc, "MOVE.1");
+  NewMove(doc, "MOVE.2");
+  EXPECT_EQ(W("cboPosition")->currentText(), "Stage 1");
+  form->GetFields(doc, "MOVE.1");
+  EXPECT_EQ(W("cboPosition")->currentText(), "Reservoir");
+  form->SetFields(doc, "MOVE.1");
+  EXPECT_EQ(first->Value("cboPosition").toString(), "Reservoir");
+  form->Frame()->setParent(nullptr);
+}
+
 TEST_F(MovePage, PatternsAndRangesDrivenByThePage) {
   Open(kSerialDilute);
   CmdFields doc;

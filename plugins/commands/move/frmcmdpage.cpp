@@ -728,15 +728,17 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  QObject *form = Window();
+  // The page's controls wherever its frame is shown (in the editor's pane
+  // the frame is no longer a child of the form's window).
+  const QList<QWidget *> controls = Controls();
   const auto show = [&](const char *key) {
     if (const auto field = record->Item(QString::fromLatin1(key)))
-      SetControlValue(form, *field, field->Value);
+      SetControlValue(controls, *field, field->Value);
   };
   show("cboPosition");
   positionNumber_ = ComboItemData("cboPosition");
   if (const auto field = record->Item(QStringLiteral("chkStageRiser")))
-    SetControlValue(form, *field, FieldBoolean(*record, "chkStageRiser") ? 1 : 0);
+    SetControlValue(controls, *field, FieldBoolean(*record, "chkStageRiser") ? 1 : 0);
   show("cboStageRiser");
   show("cboVesselType");
   vesselNumber_ = ComboItemData("cboVesselType");
