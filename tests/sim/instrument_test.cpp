@@ -90,6 +90,9 @@ TEST_F(InstrumentTest, AnswersQueriesFromDefaultState) {
       {"START PUMP_0", "SYNTAX_ERROR"},
       {"RFID READ_PERSISTENT SERIAL", "SYNTAX_ERROR"},
       {"GET_CALIBRATION STAGE1_X", "SYNTAX_ERROR"},
+      // The shipped calibration.
+      {"GET_CALIBRATION Delta_Z", "DELTA_Z=0"},
+      {"GET_CALIBRATION Stage1_Y", "STAGE1_Y=3000"},
   };
   Instrument instrument = Make();
   for (const auto &c : cases)

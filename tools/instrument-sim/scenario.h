@@ -66,7 +66,10 @@ struct InstrumentSettings {
   int maxSends = 4;
   int pumpCount = 3;
   QMap<QString, AxisSettings> axes = DefaultAxes();
-  QMap<QString, QString> calibration; // upper-case key -> value text
+  // Upper-case key -> value text. By default the memory holds what the
+  // shipped configuration stores: Delta Z 0 and stage 1 at Y 3000.
+  QMap<QString, QString> calibration{{QStringLiteral("DELTA_Z"), QStringLiteral("0")},
+                                     {QStringLiteral("STAGE1_Y"), QStringLiteral("3000")}};
 
   static QStringList AxisNames();
   static QMap<QString, AxisSettings> DefaultAxes();
