@@ -34,7 +34,7 @@ void InstallPerTestEnvironment();
 
 namespace {
 
-const char kOnScreen[] = "ORBELLE_FIRSTRUN_ON_SCREEN";
+const char kOnScreen[] = "ORBELLE_TEST_ON_SCREEN";
 
 // What the default instrument receives for the plate-transfer sample, from
 // opening the port to the end of the run, one line each.
@@ -181,14 +181,3 @@ TEST(EndToEnd, PlateTransferRunsFromTheMainWindowOnTheSimulatedInstrument) {
 }
 
 } // namespace
-
-// On the virtual screen the X11 platform is kept; otherwise no screen is used.
-int main(int argc, char **argv) {
-  if (!qEnvironmentVariableIsSet(kOnScreen))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  ::testing::InitGoogleMock(&argc, argv);
-  testsupport::InstallPerTestEnvironment();
-  return RUN_ALL_TESTS();
-}

@@ -9,7 +9,10 @@ void InstallPerTestEnvironment();
 }
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Widget tests run without a screen; a test that reruns itself on a
+  // virtual screen sets ORBELLE_TEST_ON_SCREEN to keep that screen.
+  if (!qEnvironmentVariableIsSet("ORBELLE_TEST_ON_SCREEN"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // Tests that depend on the locale set their own; the others run as in en_US.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
