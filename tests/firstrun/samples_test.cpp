@@ -141,7 +141,9 @@ TEST_F(SampleFiles, MadeByTheEditorOpenAndValidate) {
     SCOPED_TRACE(sample.file);
     EditorWindow *window = Build(sample);
     ASSERT_TRUE(window);
-    // Saved with the program's writer.
+    // Validated, as a user does before saving, so that the file carries its
+    // validation; then saved with the program's writer.
+    main->mnuRunValidateFile_Click();
     CmdFields &document = window->Document();
     document.FileInfo().Path = testsupport::DataDir();
     document.FileInfo().Filename = QString::fromLatin1(sample.file);
@@ -173,6 +175,8 @@ TEST_F(SampleFiles, MadeByTheEditorOpenAndValidate) {
           failures += item->text().toStdString() + (column + 1 < validate->grdFail()->columnCount() ? " | " : "\n");
     EXPECT_TRUE(validate->Valid()) << validate->StatusText().toStdString() << "\n" << failures;
     EXPECT_EQ(validate->grdFail()->rowCount(), 0) << failures;
+    // Opening and validating a sample that was saved valid changes nothing.
+    EXPECT_FALSE(opened->Document().Changed);
   }
 }
 

@@ -204,6 +204,7 @@ TEST_F(MovePage, ACommandShownInTheEditorsPaneKeepsItsPosition) {
   EXPECT_EQ(W("cboPosition")->currentText(), "Stage 1");
   form->GetFields(doc, "MOVE.1");
   EXPECT_EQ(W("cboPosition")->currentText(), "Reservoir");
+  EXPECT_EQ(first->Value("chkStageRiser").typeId(), QMetaType::Bool) << "showing a command keeps its field types";
   form->SetFields(doc, "MOVE.1");
   EXPECT_EQ(first->Value("cboPosition").toString(), "Reservoir");
   form->Frame()->setParent(nullptr);

@@ -737,8 +737,13 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   };
   show("cboPosition");
   positionNumber_ = ComboItemData("cboPosition");
-  if (const auto field = record->Item(QStringLiteral("chkStageRiser")))
+  if (const auto field = record->Item(QStringLiteral("chkStageRiser"))) {
+    // The box shows the Boolean as a tick; the field keeps the stored value
+    // and its type, so showing a command never changes it.
+    const QVariant stored = field->Value;
     SetControlValue(controls, *field, FieldBoolean(*record, "chkStageRiser") ? 1 : 0);
+    field->Value = stored;
+  }
   show("cboStageRiser");
   show("cboVesselType");
   vesselNumber_ = ComboItemData("cboVesselType");
