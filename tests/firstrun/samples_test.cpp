@@ -175,7 +175,15 @@ TEST_F(SampleFiles, MadeByTheEditorOpenAndValidate) {
           failures += item->text().toStdString() + (column + 1 < validate->grdFail()->columnCount() ? " | " : "\n");
     EXPECT_TRUE(validate->Valid()) << validate->StatusText().toStdString() << "\n" << failures;
     EXPECT_EQ(validate->grdFail()->rowCount(), 0) << failures;
-    // Opening and validating a sample that was saved valid changes nothing.
+    // Opening and validating a sample that was saved valid changes nothing,
+    // nor does showing each of its commands in the pane.
+    EXPECT_FALSE(opened->Document().Changed);
+    QStringList keys;
+    for (const auto &record : opened->Document())
+      keys << record->Key;
+    for (const QString &key : keys)
+      opened->Editor().SelectNode(opened->Editor().Node(key));
+    opened->Editor().SelectNode(opened->Editor().Node(QStringLiteral("MAINSEQUENCE.1")));
     EXPECT_FALSE(opened->Document().Changed);
   }
 }
