@@ -41,10 +41,6 @@ static void BM_RunShStartToMainWindowShown(benchmark::State &state) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORBELLE_DATA_DIR"), data.path());
     env.insert(QStringLiteral("ORBELLE_STARTUP_REPORT"), data.filePath(QStringLiteral("report.txt")));
-    // The user's Orbelle.ini, kept from run to run, has no splash pause.
-    QFile::copy(QStringLiteral(ORBELLE_SOURCE_DIR "/resources/Orbelle.ini"), data.filePath("Orbelle.ini"));
-    QFile(data.filePath("Orbelle.ini")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    IniHelper().WriteValue("General", "SplashSeconds", data.filePath("Orbelle.ini"), "0");
     state.ResumeTiming();
 
     QProcess prepare;
@@ -78,7 +74,6 @@ int main(int argc, char **argv) {
   QFile::copy(QStringLiteral(ORBELLE_SOURCE_DIR "/resources/Orbelle.ini"), data.filePath("Orbelle.ini"));
   QFile::copy(QStringLiteral(ORBELLE_SOURCE_DIR "/resources/Pellion.ini.new"), data.filePath("Pellion.new"));
   QFile(data.filePath("Orbelle.ini")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  IniHelper().WriteValue("General", "SplashSeconds", data.filePath("Orbelle.ini"), "0");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
