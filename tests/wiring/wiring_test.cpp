@@ -11,6 +11,7 @@
 #include "appdata.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
+#include "componentfactory.h"
 #include "connect.h"
 #include "driverversion.h"
 #include "editor/frmsequenceeditor.h"
@@ -72,11 +73,12 @@ protected:
   }
 
   // The program as it starts, on the real driver with its plug-ins.
-  void Start(const QStringList &arguments = {}) {
+  // `driverParts` creates what the driver loads; the plug-in folders when empty.
+  void Start(const QStringList &arguments = {}, pellion::ComponentCreator driverParts = {}) {
     StartupOptions options;
     options.arguments = arguments;
     options.splash = false;
-    options.createComponent = [](const QString &) { return pellion::Connect::Create(); };
+    options.createComponent = [driverParts](const QString &) { return pellion::Connect::Create(driverParts); };
     main = StartOrbelle(options);
     ASSERT_TRUE(main);
     ASSERT_TRUE(main->oCmds());
@@ -199,9 +201,13 @@ TEST_F(WiringTest, PrintPreviewShowsTheActiveSequence) {
 }
 
 TEST_F(WiringTest, OptionsWithoutAConfigurationPlugInOnlySaysSo) {
-  Start();
-  if (main->oCmds()->Config())
-    GTEST_SKIP() << "the configuration plug-in is installed";
+  // Every plug-in but the configuration one.
+  Start({}, [](const QString &identifier) -> std::shared_ptr<Component> {
+    if (identifier.compare(QStringLiteral("OBPConfig.Connect"), Qt::CaseInsensitive) == 0)
+      return nullptr;
+    return ComponentFactory::Create(identifier);
+  });
+  ASSERT_FALSE(main->oCmds()->Config());
   const int windows = main->mdiArea()->subWindowList().size();
   main->mnuToolsOptions_Click();
   EXPECT_EQ(main->mdiArea()->subWindowList().size(), windows);
