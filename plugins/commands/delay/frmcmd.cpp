@@ -39,21 +39,11 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, DelayStrings()) {
   setHelpContextID(9006);
   QWidget *frame = Frame();
   auto *grid = new QGridLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Delay"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Delay"));
   grid->addWidget(picture, 0, 0);
   grid->addWidget(title, 0, 1, 1, 4);
 
-  auto label = [frame](int index, const char *text) {
-    auto *l = new QLabel(QString::fromLatin1(text), frame);
-    l->setObjectName(FieldName(index));
-    return l;
-  };
+  auto label = [frame](int index, const char *text) { return AddFieldLabel(frame, index, QString::fromLatin1(text)); };
   // Either option may be chosen, or neither (a stored command can say so),
   // so the two are kept apart by hand rather than by Qt's exclusive group.
   optDelay_ = new QRadioButton(frame);

@@ -43,13 +43,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Home, HomeStrings()) {
   setHelpContextID(9005);
   QWidget *frame = Frame();
   auto *grid = new QGridLayout(frame);
-  auto *title = new QLabel(QStringLiteral("Home Axes"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Home Axes"));
   grid->addWidget(picture, 0, 0);
   grid->addWidget(title, 0, 1);
   int row = 1;

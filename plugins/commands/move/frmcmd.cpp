@@ -96,13 +96,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
   QWidget *frame = Frame();
   auto *grid = new QGridLayout(frame);
 
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Move to Position"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Move to Position"));
   grid->addWidget(picture, 0, 0);
   grid->addWidget(title, 0, 1, 1, 3);
 

@@ -32,21 +32,11 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::PumpControl, PumpStrings()) {
   setHelpContextID(9012);
   QWidget *frame = Frame();
   auto *grid = new QGridLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Pump Control"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Pump Control"));
   grid->addWidget(picture, 0, 0);
   grid->addWidget(title, 0, 1, 1, 3);
 
-  auto label = [frame](int index, const char *text) {
-    auto *l = new QLabel(QString::fromLatin1(text), frame);
-    l->setObjectName(FieldName(index));
-    return l;
-  };
+  auto label = [frame](int index, const char *text) { return AddFieldLabel(frame, index, QString::fromLatin1(text)); };
   cboPump_ = new QComboBox(frame);
   cboPump_->setObjectName(QStringLiteral("cboPump"));
   cboPump_->setMinimumWidth(200);

@@ -64,13 +64,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::SpeedControl, SpeedStrings()) {
   setHelpContextID(9009);
   QWidget *frame = Frame();
   auto *grid = new QGridLayout(frame);
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
-  auto *title = new QLabel(QStringLiteral("Speed Control"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Speed Control"));
   grid->addWidget(picture, 0, 0);
   grid->addWidget(title, 0, 1, 1, 3);
   auto *slow = new QLabel(QStringLiteral("Slow"), frame);

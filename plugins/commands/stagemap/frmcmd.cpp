@@ -30,14 +30,8 @@ constexpr int kRowHeight = 30;
 frmCmd::frmCmd() : CmdFormBase(CmdPlugin::StageMap, StageMapStrings()) {
   setHelpContextID(9013);
   QWidget *frame = Frame();
-  auto *picture = new QLabel(frame);
-  picture->setObjectName(QStringLiteral("imgCmdLarge"));
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Stage Map"));
   picture->setGeometry(8, 8, 32, 32);
-  auto *title = new QLabel(QStringLiteral("Stage Map"), frame);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
   title->setGeometry(48, 8, 300, 32);
 
   // The frame names are crossed with their captions: fraLowerDeck shows the
