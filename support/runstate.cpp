@@ -28,6 +28,11 @@ QVariant QueryValue(const CmdFields &runList, const QString &key) {
   return query ? query->Value(key) : QVariant();
 }
 
+void EnsureQuery(CmdFields &runList) {
+  if (!runList.Item(QueryKey()))
+    runList.Add(nullptr, QString(), QueryKey());
+}
+
 void SetQueryValue(const CmdFields &runList, const QString &key, const QVariant &value) {
   if (const auto query = Query(runList))
     query->SetValue(key, value);

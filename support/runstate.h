@@ -33,6 +33,9 @@ inline bool FieldIsTrue(const std::shared_ptr<Fields> &record, const QString &ke
 
 // The record "QUERY" of the run list, or nullptr.
 std::shared_ptr<Fields> Query(const CmdFields &runList);
+// Adds an empty "QUERY" record to the run list when it has none, so that
+// the commands after this one can keep run state in it.
+void EnsureQuery(CmdFields &runList);
 // Field `key` of "QUERY" (an empty value when there is none).
 QVariant QueryValue(const CmdFields &runList, const QString &key);
 // Sets field `key` of "QUERY"; a field the record does not hold is not added.

@@ -17,8 +17,7 @@ TipCmdForm::TipCmdForm(CmdPlugin plugin, LanguageStrings strings, PromptLayout l
 std::shared_ptr<Fields> TipCmdForm::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                               const QString &sKey, bool &bResetHidden) {
   auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
-  if (!oChildCmdFields.Item(runstate::QueryKey()))
-    oChildCmdFields.Add(nullptr, QString(), runstate::QueryKey());
+  runstate::EnsureQuery(oChildCmdFields);
   return entry;
 }
 

@@ -204,8 +204,7 @@ std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, 
     entry->SetValue(QStringLiteral("HIDDEN:VolumeMax"), head.MaxVolume);
     entry->SetValue(QStringLiteral("HIDDEN:VolumeBlowOutMax"), head.SStartVolume);
   }
-  if (!oChildCmdFields.Item(runstate::QueryKey()))
-    oChildCmdFields.AddFields(nullptr, QString(), runstate::QueryKey());
+  runstate::EnsureQuery(oChildCmdFields);
   return entry;
 }
 

@@ -81,8 +81,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
 std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                           const QString &sKey, bool &bResetHidden) {
   auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
-  if (!oChildCmdFields.Item(runstate::QueryKey()))
-    oChildCmdFields.AddFields(nullptr, QString(), runstate::QueryKey());
+  runstate::EnsureQuery(oChildCmdFields);
   return entry;
 }
 

@@ -337,8 +337,7 @@ void AdvanceWellIndex(CmdFields &runList, Fields &source, Fields &entry, bool re
     index = 1;
   source.SetValue(kCurrentIndex, QVariant::fromValue(qint16(index)));
   entry.SetValue(kCurrentIndex, QVariant::fromValue(qint16(index)));
-  if (!runList.Item(runstate::QueryKey()))
-    runList.AddFields(nullptr, QString(), runstate::QueryKey());
+  runstate::EnsureQuery(runList);
 }
 
 bool IsVesselTooHigh(const CurrentRecords &records, const PositionRecord &position, const PlateTypeRecord &plate,
