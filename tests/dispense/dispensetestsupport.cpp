@@ -9,42 +9,35 @@ namespace dispensetest {
 
 std::shared_ptr<Fields> AddEntry(CmdFields &runList, const QString &key,
                                  std::initializer_list<std::pair<const char *, QVariant>> fields) {
-  auto entry = runList.AddFields(nullptr, QString(), key);
-  const std::pair<const char *, QVariant> base[] = {
-      {"optPredefinedHeight", true},
-      {"cboDispenseHeight", 1},
-      {"optSpecificHeight", false},
-      {"cboZAxisOffset", "Above"},
-      {"txtZAxisOffset", 0.0},
-      {"optDispenseAll", true},
-      {"chkPositionOffset", false},
-      {"optPredefinedOffset", true},
-      {"cboPredefinedOffset", 1},
-      {"optSpecificOffset", false},
-      {"cboXAxisOffset", "Left"},
-      {"txtXAxisOffset", 0.0},
-      {"cboYAxisOffset", "Forward"},
-      {"txtYAxisOffset", 0.0},
-      {"optBlowOut", false},
-      {"txtBlowOut", 5.0},
-      {"optVolume", false},
-      {"txtVolume", 5.0},
-      {"chkDwellTime", false},
-      {"txtDwellTime", 1.0},
-      {"chkTipTouch", false},
-      {"cboTipTouch", 1},
-      {"VALIDATE:Register1", QVariant::fromValue(qint16(0))},
-      {"VALIDATE:Register2", QVariant::fromValue(qint16(0))},
-      {"VALIDATE:Register4", QVariant::fromValue(qint16(0))},
-  };
-  for (const auto &[name, value] : base)
-    entry->Add(value, QString::fromLatin1(name));
-  for (const dispense::FieldRow &row : dispense::FieldTable())
-    entry->Item(row.Key)->Caption = row.Caption;
-  for (const auto &[name, value] : fields)
-    if (!entry->SetValue(QString::fromLatin1(name), value))
-      entry->Add(value, QString::fromLatin1(name));
-  return entry;
+  return liquidtest::AddEntry(runList, key,
+                              {
+                                  {"optPredefinedHeight", true},
+                                  {"cboDispenseHeight", 1},
+                                  {"optSpecificHeight", false},
+                                  {"cboZAxisOffset", "Above"},
+                                  {"txtZAxisOffset", 0.0},
+                                  {"optDispenseAll", true},
+                                  {"chkPositionOffset", false},
+                                  {"optPredefinedOffset", true},
+                                  {"cboPredefinedOffset", 1},
+                                  {"optSpecificOffset", false},
+                                  {"cboXAxisOffset", "Left"},
+                                  {"txtXAxisOffset", 0.0},
+                                  {"cboYAxisOffset", "Forward"},
+                                  {"txtYAxisOffset", 0.0},
+                                  {"optBlowOut", false},
+                                  {"txtBlowOut", 5.0},
+                                  {"optVolume", false},
+                                  {"txtVolume", 5.0},
+                                  {"chkDwellTime", false},
+                                  {"txtDwellTime", 1.0},
+                                  {"chkTipTouch", false},
+                                  {"cboTipTouch", 1},
+                                  {"VALIDATE:Register1", QVariant::fromValue(qint16(0))},
+                                  {"VALIDATE:Register2", QVariant::fromValue(qint16(0))},
+                                  {"VALIDATE:Register4", QVariant::fromValue(qint16(0))},
+                              },
+                              dispense::FieldTable(), fields);
 }
 
 } // namespace dispensetest

@@ -6,6 +6,8 @@
 // 14.4 mm high and 6.8 mm wide (bottom 10.9, aspirate 8, dispense 5, safe
 // offset 10) and a well-bottom offset of 0.5 mm.
 
+#include "liquidtestsupport.h"
+
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -18,13 +20,13 @@ class Fields;
 namespace mixtest {
 
 QString InstallInstrument();
-void SetIni(const QString &section, const QString &key, const QString &value);
-void UseSlider(bool slider);
-void UseModule(int module);
+using liquidtest::SetIni;
+using liquidtest::UseModule;
+using liquidtest::UseSlider;
 
 // "QUERY" at stage position 1 with no riser and plate `plate`.
 std::shared_ptr<Fields> AddQuery(CmdFields &runList, const QString &plate = "1");
-void SetPass(CmdFields &runList, bool getQuery, bool postQuery);
+using liquidtest::SetPass;
 
 // A Mix entry: 2 cycles of 50 uL, well bottom / dispense height, blow-out
 // 10 uL, tip touch "Back left corner" (5); then the given fields set.
