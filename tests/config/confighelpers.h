@@ -13,6 +13,7 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "inihelper.h"
+#include "recordinghost.h"
 #include "scripteddialogs.h"
 
 #include <testsupport.h>
@@ -33,16 +34,7 @@
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 // The options host as far as the page uses it.
-class ConfigHost final : public QWidget, public IHostWindow {
-public:
-  bool Changed() const override { return changed; }
-  void setChanged(bool on) override { changed = on; }
-  void SetStatusText(const QString &text) override { Status << text; }
-  void setDisableClose(bool on) override { DisableClose << on; }
-  QStringList Status;
-  QList<bool> DisableClose;
-  bool changed = false;
-};
+using ConfigHost = RecordingHost;
 
 // A link that records what the page sets and answers every line with `Reply`.
 class RecordingLink final : public IMachineControl {

@@ -16,6 +16,7 @@
 #include "hostinterfaces.h"
 #include "imachinecontrol.h"
 #include "inihelper.h"
+#include "recordinghost.h"
 #include "scripteddialogs.h"
 
 #include <testsupport.h>
@@ -31,14 +32,7 @@
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 // The run host window as far as the run page uses it.
-class TestHost final : public QWidget, public IHostWindow {
-public:
-  bool Changed() const override { return changed; }
-  void setChanged(bool on) override { changed = on; }
-  void SetStatusText(const QString &text) override { Status << text; }
-  QStringList Status;
-  bool changed = false;
-};
+using TestHost = RecordingHost;
 
 // A page that keeps what the engine shows.
 class RecordingView final : public RunView {
