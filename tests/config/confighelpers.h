@@ -151,12 +151,7 @@ protected:
     return at < 0 ? QStringList() : all.mid(at);
   }
 
-  QStringList Prompts() const {
-    QStringList prompts;
-    for (const auto &q : testsupport::Dialogs().Questions())
-      prompts << q.prompt;
-    return prompts;
-  }
+  static QStringList Prompts() { return testsupport::Prompts(); }
 
   SimProcess sim;
   QString ini;

@@ -136,12 +136,7 @@ protected:
     return lines;
   }
 
-  QStringList Prompts() const {
-    QStringList prompts;
-    for (const auto &q : testsupport::Dialogs().Questions())
-      prompts << q.prompt;
-    return prompts;
-  }
+  static QStringList Prompts() { return testsupport::Prompts(); }
 
   SimProcess sim;
   QString ini;

@@ -45,9 +45,7 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
   }
 };
 
-void InstallPerTestEnvironment() {
-  ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestEnvironment);
-}
+void InstallPerTestEnvironment() { ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestEnvironment); }
 
 QString DataDir() { return state().dir ? state().dir->path() : QString(); }
 
@@ -77,6 +75,13 @@ QByteArray ReadFile(const QString &path) {
 }
 
 ScriptedDialogs &Dialogs() { return *state().dialogs; }
+
+QStringList Prompts() {
+  QStringList prompts;
+  for (const auto &q : Dialogs().Questions())
+    prompts << q.prompt;
+  return prompts;
+}
 
 QString PluginDir() { return QStringLiteral(ORBELLE_PLUGIN_DIR); }
 

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -23,6 +24,8 @@ QString WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray ReadFile(const QString &path);
 // The scripted dialogs installed for the running test.
 ScriptedDialogs &Dialogs();
+// The prompts of every question the running test was asked, in order.
+QStringList Prompts();
 // The build's plug-in folder (bin/plugins).
 QString PluginDir();
 // Path of a resource file shipped in resources/.
