@@ -292,6 +292,15 @@ QRect frmSequenceEditor::PlaceInClientArea(const QSize &client) {
 }
 
 std::shared_ptr<::CmdTemplates> frmSequenceEditor::CmdTemplates() { return cmds_->CmdTemplates(); }
+void frmSequenceEditor::ResetDevice(const QString &sCmd) {
+  const std::shared_ptr<IMachineControl> machine = cmds_->MachineControl();
+  if (!machine)
+    return;
+  machine->setPortOpen(true);
+  machine->ResetDevice(sCmd);
+  machine->setPortOpen(false);
+}
+
 std::shared_ptr<ICmds> frmSequenceEditor::OrbelleCmds() const { return cmds_; }
 QString frmSequenceEditor::GlobalValueList() const { return oCmdFields ? oCmdFields->GlobalValueList : QString(); }
 

@@ -138,6 +138,10 @@ public:
   // True when the document has no run lock, or its password was given.
   bool RunUnlocked();
 
+  // Resets the instrument outside any run: opens the port, resets (sCmd is
+  // the driver's axis argument) and closes the port again.
+  void ResetDevice(const QString &sCmd);
+
   // ISequenceEditorHost
   void TestCmd() override;
   void LoadExternalFile() override;

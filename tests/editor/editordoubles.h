@@ -9,6 +9,7 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "imachinecontrol.h"
 
 #include <QLineEdit>
 #include <QStringList>
@@ -105,10 +106,20 @@ private:
   std::shared_ptr<ICmdForm> form_;
 };
 
+// The instrument link as far as the editor reaches it: it notes each call.
+class RecordingMachine final : public IMachineControl {
+public:
+  void setPortOpen(bool open) override { calls << (open ? QStringLiteral("open") : QStringLiteral("close")); }
+  void ResetDevice(const QString &sXaxis) override { calls << QStringLiteral("reset:") + sXaxis; }
+  QStringList calls;
+};
+
 class EditorTestCmds final : public ICmds {
 public:
   EditorTestCmds();
   std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
+  std::shared_ptr<IMachineControl> MachineControl() override { return machine; }
+  std::shared_ptr<RecordingMachine> machine = std::make_shared<RecordingMachine>();
   QString Caption() const override { return QStringLiteral("Pellion"); }
   QString ID() const override { return QStringLiteral("Pellion"); }
   EditorTestForm &form(const QString &key) const;
