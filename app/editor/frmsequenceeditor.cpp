@@ -1285,6 +1285,7 @@ bool frmSequenceEditor::SaveFile(bool bLoadDialogue) {
           SetPanel(QStringLiteral("Status"), QString());
           result = true;
           setWindowTitle(info.Filename);
+          host_.ShowCurrentFile(windowTitle());
           host_.BuildMRU(info.Path, info.Filename);
         } else {
           // Nothing was written: the document keeps its name, its locks and

@@ -408,11 +408,15 @@ void frmMain::SetPanel(const QString &key, const QString &text, const QPixmap &p
   shell::SetPanel(panels_.value(key), text, picture);
 }
 
+void frmMain::ShowCurrentFile(const QString &caption) {
+  SetPanel(QStringLiteral("CurrentFile"),
+           shell::LoadLanguageString(418) + QStringLiteral(" '") + caption + QLatin1Char('\''));
+}
+
 void frmMain::ShowPipettorName() {
   if (!oCmds_)
     return;
   txtPipettor_->setText(GetPipettorDescription(oCmds_->ID()));
-  txtPipettor_->setCursorPosition(0);
   txtPipettor_->setVisible(true);
   txtPipettor_->update();
 }
@@ -543,11 +547,8 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   setDocumentItemsEnabled(true);
   SetPanel(QStringLiteral("OpenFiles"), shell::LoadLanguageString(428) + QStringLiteral(" (") +
                                             QString::number(formList_->Count()) + QLatin1Char(')'));
-  const IEditorWindow *current = ActiveEditor();
-  SetPanel(QStringLiteral("CurrentFile"),
-           shell::LoadLanguageString(418) + QStringLiteral(" '") +
-               (current ? const_cast<IEditorWindow *>(current)->EditorWidget()->windowTitle() : QString()) +
-               QLatin1Char('\''));
+  IEditorWindow *current = ActiveEditor();
+  ShowCurrentFile(current ? current->EditorWidget()->windowTitle() : QString());
   ShowClipboardState();
   QApplication::restoreOverrideCursor();
 }

@@ -111,6 +111,7 @@ public:
     return toolbox ? QIcon(toolbox->imgToolbox().value(imageKey)) : QIcon();
   }
   void BuildMRU(const QString &path, const QString &filename) override { main_.BuildMRU(path, filename); }
+  void ShowCurrentFile(const QString &caption) override { main_.ShowCurrentFile(caption); }
   void RemoveLoadedForm(int tag) override {
     if (tag > 0)
       main_.RemoveLoadedForm(QString::number(tag));

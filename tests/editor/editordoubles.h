@@ -145,6 +145,7 @@ public:
   void SetToolboxParent(frmSequenceEditor *editor) override { toolboxParent = editor; }
   QIcon CommandImage(const QString &) override { return {}; }
   void BuildMRU(const QString &path, const QString &filename) override { mru << path + "/" + filename; }
+  void ShowCurrentFile(const QString &caption) override { currentFile = caption; }
   void RemoveLoadedForm(int tag) override { removed << tag; }
   void ShowPipettorName() override {}
   void EditCopy() override { edits << "copy"; }
@@ -180,6 +181,7 @@ public:
   CmdFields clipboard;
   frmSequenceEditor *toolboxParent = nullptr;
   QStringList mru, edits, popups, tests;
+  QString currentFile;
   QList<int> removed;
   int passwordQuestions = 0;
   bool passwordAccepted = false;

@@ -23,6 +23,7 @@
 #include "shell/frmmain.h"
 #include "shell/frmtoolbox.h"
 #include "shell/startup.h"
+#include "shell/statuspanel.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
@@ -33,13 +34,19 @@
 #include <testsupport.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -129,6 +136,64 @@ TEST_F(WiringTest, NewFileOpensASequenceEditorThatTheChainAndToolboxReach) {
   EXPECT_EQ(window->Document().Count(), before + 1);
   EXPECT_TRUE(window->Changed());
   EXPECT_TRUE(window->Editor().PaneKey().startsWith(QStringLiteral("REPEATLOOP.")));
+}
+
+TEST_F(WiringTest, SavingANewSequenceNamesItInTheCurrentFilePanel) {
+  Start();
+  main->mnuFileNew_Click();
+  ASSERT_TRUE(Active());
+  EXPECT_EQ(main->Panel("CurrentFile")->text(), "Current file '<New>' ");
+  testsupport::Dialogs().QueueFileName(testsupport::DataDir() + "/named.obs");
+  main->mnuFileSave_Click();
+  EXPECT_EQ(Active()->windowTitle(), "named.obs");
+  EXPECT_EQ(main->Panel("CurrentFile")->text(), "Current file 'named.obs' ");
+  EXPECT_TRUE(QFile::exists(testsupport::DataDir() + "/named.obs"));
+}
+
+TEST_F(WiringTest, APreinstalledHeadCountsAlikeInTheCommandPaneAndInValidation) {
+  // The configuration a new installation ships with.
+  QFile::remove(pellionIni);
+  ASSERT_TRUE(QFile::copy(testsupport::Resource("Pellion.ini.new"), pellionIni));
+  QFile(pellionIni).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  IniHelper::ClearCache();
+  IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
+  Start();
+  main->mnuFileNew_Click();
+  EditorWindow *window = Active();
+  ASSERT_TRUE(window);
+  frmSequenceEditor &editor = window->Editor();
+  editor.ShowNode(kMain);
+  auto *head = editor.picCmd->findChild<QCheckBox *>(QStringLiteral("chkPellionPreinstalledHead"));
+  ASSERT_NE(head, nullptr);
+  // An Aspirate added before the head is ticked, a Dispense after it
+  // (the tick not yet stored with Set).
+  editor.Toolbox_ButtonClick(QStringLiteral("ASPIRATE"), QString());
+  const QString aspirate = editor.PaneKey();
+  editor.ShowNode(kMain);
+  head->setChecked(true);
+  editor.Toolbox_ButtonClick(QStringLiteral("DISPENSE"), QString());
+  const QString dispense = editor.PaneKey();
+
+  for (const QString &key : {aspirate, dispense}) {
+    SCOPED_TRACE(key.toStdString());
+    editor.ShowNode(key);
+    ASSERT_EQ(editor.PaneKey(), key);
+    const QString pane = editor.txtErrors->toPlainText();
+    EXPECT_FALSE(pane.contains("No pipette head installed")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("No tips collected")) << pane.toStdString();
+  }
+
+  main->mnuRunValidateFile_Click();
+  frmValidate *validation = ShellWiring::Of(*main).Chain().ValidateWindow();
+  ASSERT_NE(validation, nullptr);
+  QStringList reasons;
+  for (int row = 0; row < validation->grdFail()->rowCount(); ++row)
+    for (int column = 0; column < validation->grdFail()->columnCount(); ++column)
+      if (const QTableWidgetItem *item = validation->grdFail()->item(row, column))
+        reasons << item->text();
+  const QString all = reasons.join('|');
+  EXPECT_FALSE(all.contains("No pipette head installed")) << all.toStdString();
+  EXPECT_TRUE(all.contains("No tips collected")) << all.toStdString();
 }
 
 TEST_F(WiringTest, TheToolboxFollowsTheEditorInFrontAndClosingAsksAboutChanges) {
