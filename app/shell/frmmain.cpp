@@ -73,6 +73,10 @@ frmMain::frmMain(bool debugMode, QWidget *parent) : QMainWindow(parent), debugMo
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setObjectName(QStringLiteral("mdiArea"));
   mdiArea_->setBackground(Qt::white);
+  // A window larger than the document area (the options of a small screen)
+  // can be scrolled to each of its edges.
+  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdiArea_);
   mdiArea_->viewport()->installEventFilter(this);
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);

@@ -10,6 +10,7 @@
 #include "hosts/frmconfig.h"
 #include "hosts/frmrun.h"
 #include "hosts/hostshell.h"
+#include "hosts/windowplacement.h"
 #include "iaddin.h"
 #include "icmds.h"
 #include "iconfig.h"
@@ -357,15 +358,19 @@ int ShellWiring::ShowInMain(QWidget *window, bool show) {
     // A window that closes itself (OK, a new pass) takes its frame along.
     connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
     sub->setWindowTitle(window->windowTitle());
-    sub->adjustSize();
-    const QRect area = main_.mdiArea()->viewport()->rect();
-    sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+    CentreInMain(window);
     if (show) {
       sub->show();
       main_.mdiArea()->setActiveSubWindow(sub);
     }
   }
   return key.toInt();
+}
+
+void ShellWiring::CentreInMain(QWidget *window) {
+  // Its frame takes the window's size and goes to the middle of the
+  // document area.
+  windowplacement::Place(window, window->size(), &main_);
 }
 
 FrmRun *ShellWiring::OpenRunWindow() {
@@ -393,9 +398,8 @@ void ShellWiring::PrintPreview() {
   auto *preview = new FrmPrint(shell_.get(), editor->oCmdFields(), cmds ? cmds->CmdTemplates() : nullptr);
   preview_ = preview;
   preview->setTag(ShowInMain(preview, false));
-  // The preview takes the whole document area, so a page is seen at once.
+  preview->PlaceWindow();
   if (QMdiSubWindow *sub = SubWindowOf(preview)) {
-    sub->setGeometry(main_.mdiArea()->viewport()->rect());
     sub->show();
     main_.mdiArea()->setActiveSubWindow(sub);
   }
@@ -436,7 +440,7 @@ void ShellWiring::AddIn(int n) {
   window->setTag(ShowInMain(window, false));
   window->setAddInForm(form);
   if (QMdiSubWindow *sub = SubWindowOf(window)) {
-    sub->adjustSize();
+    CentreInMain(window);
     sub->show();
     main_.mdiArea()->setActiveSubWindow(sub);
   }

@@ -265,6 +265,47 @@ TEST_F(WiringTest, PrintPreviewShowsTheActiveSequence) {
   EXPECT_TRUE(main->Menu(QStringLiteral("mnuFilePrintSetUp"))->isEnabled());
 }
 
+TEST_F(WiringTest, PrinterSetUpLaysThePreviewOutAgainInItsFrame) {
+  Start();
+  main->resize(1024, 740);
+  main->mnuFileNew_Click();
+  main->mnuFilePrint_Click();
+  FrmPrint *preview = ShellWiring::Of(*main).PrintPreviewWindow();
+  ASSERT_NE(preview, nullptr);
+  auto *frame = qobject_cast<QMdiSubWindow *>(preview->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  auto *toolbar = preview->findChild<QToolBar *>(QStringLiteral("tbrToolbar"));
+  ASSERT_NE(toolbar, nullptr);
+  QAction *print = preview->findChild<QAction *>(QStringLiteral("_06"));
+  QAction *setUp = preview->findChild<QAction *>(QStringLiteral("_20"));
+  ASSERT_TRUE(print && setUp);
+  const QPoint printButton = toolbar->widgetForAction(print)->pos();
+
+  // Printer setup: to a PDF file, landscape, OK.
+  const QString pdf = testsupport::DataDir() + "/preview.pdf";
+  preview->setPrinterSetupDialog([pdf](QPrinter &printer, QWidget *) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    return true;
+  });
+  setUp->trigger();
+  QCoreApplication::processEvents();
+
+  // The window still fills its frame: the toolbar at its top, the Print
+  // button where it was, the frame placed as the preview is.
+  const QMargins margins = frame->contentsMargins();
+  EXPECT_EQ(preview->pos(), QPoint(margins.left(), margins.top()));
+  EXPECT_EQ(preview->size(), frame->size().shrunkBy(margins));
+  EXPECT_EQ(toolbar->y(), 0);
+  EXPECT_EQ(toolbar->widgetForAction(print)->pos(), printButton);
+  QWidget *picFrame = preview->findChild<QWidget *>(QStringLiteral("picFrame"));
+  ASSERT_NE(picFrame, nullptr);
+  EXPECT_EQ(picFrame->geometry(), QRect(0, toolbar->height(), preview->width(), picFrame->height()));
+  EXPECT_GE(frame->x(), 0);
+  EXPECT_LE(frame->geometry().right(), main->mdiArea()->viewport()->width());
+}
+
 TEST_F(WiringTest, OptionsWithoutAConfigurationPlugInOnlySaysSo) {
   // Every plug-in but the configuration one.
   Start({}, [](const QString &identifier) -> std::shared_ptr<Component> {
@@ -430,6 +471,60 @@ TEST_F(WiringTest, OptionsAndAddInsOpenTheirHostWindowsInTheMainWindow) {
   EXPECT_EQ(addIn->EmbeddedFrame(), cmds->addInForm->widgets.frame);
   EXPECT_EQ(addIn->windowTitle(), QStringLiteral("Plate Designer"));
   EXPECT_TRUE(addIn->isVisible());
+}
+
+// The window fills its frame in the document area (nothing shifted inside
+// it), and the frame is centred in that area.
+void ExpectFilledAndCentred(QWidget *window) {
+  auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  const QMargins margins = frame->contentsMargins();
+  EXPECT_EQ(window->pos(), QPoint(margins.left(), margins.top())) << window->objectName().toStdString();
+  EXPECT_EQ(window->size(), frame->size().shrunkBy(margins));
+  const QSize area = frame->mdiArea()->viewport()->size();
+  EXPECT_LE(std::abs(2 * frame->x() + frame->width() - area.width()), 1);
+  EXPECT_LE(std::abs(2 * frame->y() + frame->height() - area.height()), 1);
+}
+
+TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesCanBeScrolledToEachEdge) {
+  auto cmds = std::make_shared<PageCmds>();
+  // An options page wider than a 1024-pixel screen; an add-in that fits.
+  cmds->configForm = std::make_shared<hosttest::ConfigForm>(QSize(1300, 420));
+  cmds->config->form = cmds->configForm;
+  StartupOptions options;
+  options.splash = false;
+  options.createComponent = [cmds](const QString &) { return cmds; };
+  main = StartOrbelle(options);
+  ASSERT_TRUE(main);
+  main->resize(1024, 740);
+  QCoreApplication::processEvents();
+
+  main->mnuAddInOption_Click(1);
+  auto *addIn = qobject_cast<FrmAddIn *>(main->mdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(addIn, nullptr);
+  ExpectFilledAndCentred(addIn);
+  main->mdiArea()->activeSubWindow()->close();
+
+  main->mnuToolsOptions_Click();
+  auto *config = qobject_cast<FrmConfig *>(main->mdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(config, nullptr);
+  ExpectFilledAndCentred(config);
+  QMdiSubWindow *frame = main->mdiArea()->activeSubWindow();
+  QWidget *area = main->mdiArea()->viewport();
+  ASSERT_GT(frame->width(), area->width());
+  EXPECT_LT(frame->x(), 0); // centred: a negative left
+  // The document area scrolls so that both edges can be reached.
+  QCoreApplication::processEvents();
+  QScrollBar *bar = main->mdiArea()->horizontalScrollBar();
+  EXPECT_TRUE(bar->isVisible());
+  bar->setValue(bar->minimum());
+  QCoreApplication::processEvents();
+  EXPECT_GE(frame->x(), 0);
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  EXPECT_LE(frame->geometry().right(), area->width());
+  for (int index : {0, 1, 2})
+    EXPECT_TRUE(config->cmdButton(index)->isVisible()) << index;
 }
 
 } // namespace
