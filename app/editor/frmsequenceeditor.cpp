@@ -160,6 +160,7 @@ void frmSequenceEditor::buildControls() {
   lblTitle->setObjectName(QStringLiteral("lblField"));
   lblTitle->setProperty("index", 5);
   txtDescription = new QLineEdit(picTitles);
+  textstart::Keep(txtDescription);
   txtDescription->setObjectName(QStringLiteral("txtDescription"));
   lblPipettor = new QLabel(picTitles);
   lblPipettor->setObjectName(QStringLiteral("lblPipettor"));

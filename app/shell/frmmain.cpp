@@ -19,10 +19,12 @@
 #include "ieditorwindow.h"
 #include "inihelper.h"
 #include "pipettor.h"
+#include "recentdocuments.h"
 #include "recentfiles.h"
 #include "shellicons.h"
 #include "shellstrings.h"
 #include "statuspanel.h"
+#include "textstart.h"
 #include "waiting.h"
 #include "windowlayout.h"
 
@@ -301,6 +303,7 @@ void frmMain::createToolbar() {
   txtPipettor_->setObjectName(QStringLiteral("txtPipettor"));
   txtPipettor_->setReadOnly(true);
   txtPipettor_->setFixedWidth(300);
+  textstart::Keep(txtPipettor_);
 
   // The buttons in their order; "" is a separator.
   const char *const keys[] = {"",    "_09", "_07", "", "_23", "_08", "", "_02", "_03", "_04", "_11", "",   "_05",
@@ -732,6 +735,9 @@ void frmMain::BuildMRU(const QString &sPath, const QString &sFilename) {
   }
   actions_.value(QStringLiteral("mnuFileMRU_0"))->setVisible(!files.isEmpty());
   recentfiles::Write(ini, files);
+  // File pickers and the desktop list it among the recent documents too.
+  if (!newPath.isEmpty())
+    recentdocuments::Add(newPath, recentdocuments::SequenceMimeType());
 }
 
 QStringList frmMain::RecentFiles() const {

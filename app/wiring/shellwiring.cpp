@@ -14,6 +14,7 @@
 #include "iaddin.h"
 #include "icmds.h"
 #include "iconfig.h"
+#include "keepawake.h"
 #include "irun.h"
 #include "passwordcodec.h"
 #include "printout/frmprint.h"
@@ -229,6 +230,12 @@ public:
   }
   void RunStart() override { wiring_.Chain().mnuRunStart_Click(); }
   void ShowHelpTopic(int contextId) override { main_.ShowHelp(contextId); }
+  void KeepAwake(bool running) override {
+    if (running)
+      awake_.Hold(QStringLiteral("A run is in progress on the instrument"));
+    else
+      awake_.Release();
+  }
   void EnablePrintSetup(bool enabled) override {
     if (QAction *item = main_.Menu(QStringLiteral("mnuFilePrintSetUp")))
       item->setEnabled(enabled);
@@ -237,6 +244,11 @@ public:
 private:
   ShellWiring &wiring_;
   frmMain &main_;
+  // Told once in the port log when the login manager gives no inhibitor.
+  ::KeepAwake awake_{{}, [this](const QString &text) {
+                       if (main_.oCmds())
+                         main_.oCmds()->LogText(text);
+                     }};
 };
 
 // ---------------------------------------------------------------- the run chain's host

@@ -279,6 +279,7 @@ TEST_F(EditorTest, CheckMarksAndDescriptionMarkTheDocumentChanged) {
   EXPECT_TRUE(editor->Changed());
 
   const auto other = openFixture("tree.obs");
+  QTest::keyClick(other->txtDescription, Qt::Key_End);
   QTest::keyClicks(other->txtDescription, "!");
   EXPECT_EQ(other->oCmdFields->FileInfo().Description, "Register walk!");
   EXPECT_TRUE(other->Changed());
