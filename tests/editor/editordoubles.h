@@ -9,6 +9,7 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "imachinecontrol.h"
 
 #include <QLineEdit>
 #include <QStringList>
@@ -105,10 +106,20 @@ private:
   std::shared_ptr<ICmdForm> form_;
 };
 
+// The instrument link as far as the editor reaches it: it notes each call.
+class RecordingMachine final : public IMachineControl {
+public:
+  void setPortOpen(bool open) override { calls << (open ? QStringLiteral("open") : QStringLiteral("close")); }
+  void ResetDevice(const QString &sXaxis) override { calls << QStringLiteral("reset:") + sXaxis; }
+  QStringList calls;
+};
+
 class EditorTestCmds final : public ICmds {
 public:
   EditorTestCmds();
   std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
+  std::shared_ptr<IMachineControl> MachineControl() override { return machine; }
+  std::shared_ptr<RecordingMachine> machine = std::make_shared<RecordingMachine>();
   QString Caption() const override { return QStringLiteral("Pellion"); }
   QString ID() const override { return QStringLiteral("Pellion"); }
   EditorTestForm &form(const QString &key) const;
@@ -134,6 +145,7 @@ public:
   void SetToolboxParent(frmSequenceEditor *editor) override { toolboxParent = editor; }
   QIcon CommandImage(const QString &) override { return {}; }
   void BuildMRU(const QString &path, const QString &filename) override { mru << path + "/" + filename; }
+  void ShowCurrentFile(const QString &caption) override { currentFile = caption; }
   void RemoveLoadedForm(int tag) override { removed << tag; }
   void ShowPipettorName() override {}
   void EditCopy() override { edits << "copy"; }
@@ -169,6 +181,7 @@ public:
   CmdFields clipboard;
   frmSequenceEditor *toolboxParent = nullptr;
   QStringList mru, edits, popups, tests;
+  QString currentFile;
   QList<int> removed;
   int passwordQuestions = 0;
   bool passwordAccepted = false;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QApplication>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -245,6 +247,50 @@ TEST_F(OperationsTest, DropsLandWhereTheTableSaysAndNeverLoseACommand) {
     EXPECT_EQ(host.clipboard.Count(), 0);
     expectInStep(*editor);
   }
+}
+
+TEST_F(OperationsTest, AMouseDragShowsItsPictureAndDropsWhereTheButtonIsLetGo) {
+  const auto editor = openOps();
+  editor->resize(900, 700);
+  QCoreApplication::processEvents();
+  QWidget *viewport = editor->tvwList->viewport();
+  const auto centre = [&](const char *key) { return editor->tvwList->visualItemRect(editor->Node(key)).center(); };
+  QTreeWidgetItem *dragged = nodeOf(*editor, "NOTE", 111);
+  ASSERT_TRUE(dragged);
+  dragged->parent()->setExpanded(true);
+  QCoreApplication::processEvents();
+  const QString draggedKey = frmSequenceEditor::NodeKey(dragged);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, editor->tvwList->visualItemRect(dragged).center());
+  EXPECT_EQ(editor->CurrentKey(), draggedKey);
+
+  // Over the procedures root a note may not go: the picture says so.
+  QTest::mouseMove(viewport, centre("SUBROUTINESECTION.2"));
+  ASSERT_TRUE(editor->Dragging());
+  EXPECT_EQ(editor->DragIcon(), "NODRAG");
+  ASSERT_TRUE(QApplication::overrideCursor());
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+  // Over the Main Sequence it may.
+  QTest::mouseMove(viewport, centre("MAINSEQUENCE.1"));
+  EXPECT_EQ(editor->DragIcon(), "DRAG");
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre("MAINSEQUENCE.1"));
+
+  EXPECT_FALSE(editor->Dragging());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QTreeWidgetItem *landed = nodeOf(*editor, "NOTE", 111);
+  ASSERT_TRUE(landed);
+  EXPECT_NE(frmSequenceEditor::NodeKey(landed), draggedKey);
+  EXPECT_EQ(frmSequenceEditor::NodeKey(landed->parent()), "MAINSEQUENCE.1");
+  EXPECT_EQ(landed->parent()->indexOfChild(landed), 0);
+  expectInStep(*editor);
+
+  // Let go where nothing may go: nothing moves.
+  const QString before = documentKeys(*editor->oCmdFields).join(',');
+  QTest::mousePress(viewport, Qt::LeftButton, {}, editor->tvwList->visualItemRect(landed).center());
+  QTest::mouseMove(viewport, centre("SUBROUTINESECTION.2"));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre("SUBROUTINESECTION.2"));
+  EXPECT_FALSE(editor->Dragging());
+  EXPECT_EQ(documentKeys(*editor->oCmdFields).join(','), before);
 }
 
 TEST_F(OperationsTest, ADragThatEndsElsewhereLeavesNoDragState) {
