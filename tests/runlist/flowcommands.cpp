@@ -75,17 +75,6 @@ std::shared_ptr<Fields> MoveForm::AddToList(ICmds *, CmdFields &doc, CmdFields &
   return entry;
 }
 
-GlobalValueForm::GlobalValueForm()
-    : TestForm({{"txtName", QString()},
-                {"cboValueType", QString("Numeric")},
-                {"HIDDEN:StartValue", 0.0f},
-                {"HIDDEN:CurrentValue", 0.0f}}) {}
-
-std::shared_ptr<Fields> GlobalValueForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                                   bool &) {
-  return AddEntry(doc, run, sKey, sKey);
-}
-
 GlobalValueAssignForm::GlobalValueAssignForm()
     : TestForm({{"txtParent", QString()},
                 {"cboGlobalValue", QString()},
@@ -200,14 +189,14 @@ FlowCommands::FlowCommands()
   };
   using namespace cmdtype;
   const TestCmd::Shape command{.globalValues = true};
-  for (const char *module : {"OBMainSequence", "OBSubRoutineSection", "OBSubRoutine", "OBBranchTo", "OBRepeatLoop"}) {
+  for (const char *module :
+       {"OBMainSequence", "OBSubRoutineSection", "OBSubRoutine", "OBBranchTo", "OBRepeatLoop", "OBGlobalValue"}) {
     const QString name = QString::fromLatin1(module) + QStringLiteral(".Connect");
     if (auto cmd = ComponentFactory::CreateAs<ICmd>(name))
       templates.Add(cmd);
     else
       missing.append(name);
   }
-  add("GLOBALVALUE", std::make_shared<GlobalValueForm>(), {});
   add("GLOBALVALUEASSIGN", assign, {.childType = AssignChild, .parentType = GlobalAssign});
   add("SCRIPTFILEEXECUTE", script, command);
   add("ASPIRATE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}), command);
@@ -260,6 +249,8 @@ QString Sequence::AddGlobal(const QString &name, double startValue, const QStrin
   const auto record = doc.Add(commands_.FormOf("GLOBALVALUE"), parentKey, key);
   record->Selected = true;
   record->SetValue("txtName", name);
+  record->SetValue("txtCaption", name);
+  record->SetValue("cboValueType", QStringLiteral("Numeric"));
   record->SetValue("HIDDEN:StartValue", static_cast<float>(startValue));
   record->SetValue("HIDDEN:CurrentValue", static_cast<float>(startValue));
   doc.GlobalValueList = listtext::AppendKey(doc.GlobalValueList, key);

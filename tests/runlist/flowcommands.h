@@ -1,9 +1,9 @@
 #pragma once
 // Command plug-ins as they take part in building a run list. The flow-control
 // commands (Main Sequence, Procedure Library, Procedure, Call Procedure,
-// Group Commands) are the real plug-in modules, loaded by their component
-// names. The Global Value, Global Value Assign and Script File Execute
-// commands and ordinary commands (one of them the Move command with its
+// Group Commands) and the Global Value command are the real plug-in modules,
+// loaded by their component names. The Global Value Assign and Script File
+// Execute commands and ordinary commands (one of them the Move command with its
 // running well counter) are stand-ins whose AddToList and Execute do what
 // those plug-ins do there, so the builder is exercised as it is used.
 
@@ -56,13 +56,6 @@ public:
   MoveForm();
   std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
                                     bool &bResetHidden) override;
-};
-
-// Global Value commands keep their edited key in the run list.
-class GlobalValueForm final : public TestForm {
-public:
-  GlobalValueForm();
-  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
 };
 
 class GlobalValueAssignForm final : public TestForm {
@@ -129,7 +122,7 @@ private:
 struct FlowCommands {
   FlowCommands();
   ICmdForm *FormOf(const QString &templateKey) const;
-  // True when every flow-control plug-in module was loaded.
+  // True when every real plug-in module was loaded.
   bool Loaded() const { return missing.isEmpty(); }
   // Component names of the plug-in modules that could not be loaded.
   QStringList missing;
@@ -150,7 +143,7 @@ public:
   QString AddLoop(int count, const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"), bool resetCounter = false);
   QString AddProcedure(const QString &name);
   QString AddCall(const QString &procedureKey, const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"));
-  // A Global Value command "GLOBALVALUE.<name>" with its start value.
+  // A numeric Global Value command "GLOBALVALUE.<name>" with its start value.
   QString AddGlobal(const QString &name, double startValue,
                     const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"));
   struct Assignment {
