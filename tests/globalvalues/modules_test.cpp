@@ -23,8 +23,11 @@ TEST(IntrinsicModules, LoadThroughTheComponentFactory) {
     const char *name;
     const char *key;
     qint16 childType;
+    qint16 parentType;
     const char *title;
-  } rows[] = {{"OBGlobalValue.Connect", "GLOBALVALUE", 3, "Global Value"}, {"OBNote.Connect", "NOTE", 3, "Notepad"}};
+  } rows[] = {{"OBGlobalValue.Connect", "GLOBALVALUE", 3, 1, "Global Value"},
+              {"OBNote.Connect", "NOTE", 3, 1, "Notepad"},
+              {"OBGlobalValueAssign.Connect", "GLOBALVALUEASSIGN", 4, 3, "Assign Global Value"}};
   for (const auto &row : rows) {
     const auto cmd = Create(row.name);
     ASSERT_TRUE(cmd) << row.name;
@@ -32,7 +35,7 @@ TEST(IntrinsicModules, LoadThroughTheComponentFactory) {
     EXPECT_TRUE(cmd->Intrinsic());
     EXPECT_EQ(cmd->ModuleName(), "Intrinsic");
     EXPECT_EQ(cmd->ChildType(), row.childType);
-    EXPECT_EQ(cmd->ParentType(), 1);
+    EXPECT_EQ(cmd->ParentType(), row.parentType);
     EXPECT_FALSE(cmd->Children() || cmd->Root() || cmd->GlobalValues() || cmd->CanTest());
     ASSERT_TRUE(cmd->Form());
     EXPECT_EQ(cmd->Form()->Title(), row.title);
@@ -44,7 +47,8 @@ TEST(IntrinsicModules, LoadThroughTheComponentFactory) {
 class SequenceFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char *name : {"OBMainSequence.Connect", "OBGlobalValue.Connect", "OBNote.Connect"}) {
+    for (const char *name : {"OBMainSequence.Connect", "OBGlobalValue.Connect", "OBNote.Connect",
+                             "OBGlobalValueAssign.Connect", "OBRepeatLoop.Connect"}) {
       auto cmd = Create(name);
       ASSERT_TRUE(cmd) << name;
       templates.Add(cmd);
@@ -115,6 +119,50 @@ TEST_F(SequenceFile, ANoteReadsBackEqual) {
   ASSERT_TRUE(read.Item("NOTE.2"));
   EXPECT_EQ(read.Item("NOTE.2")->Value("txtNote").toString(), text);
   EXPECT_EQ(read.Item("NOTE.2")->Text, "Notepad first");
+}
+
+TEST_F(SequenceFile, AnAssignmentIsSavedWithTwentyFieldsItsIndexAWholeNumber) {
+  const auto value = Add("GLOBALVALUE.COUNT");
+  value->SetValue("txtName", "COUNT");
+  doc.GlobalValueList = "|GLOBALVALUE.COUNT|";
+  const auto loop = Add("REPEATLOOP.2");
+  doc.Add(Form("GLOBALVALUEASSIGN"), loop->Key, "GLOBALVALUEASSIGN.3")->Selected = true;
+  const QStringList keys{"txtParent",
+                         "cboGlobalValue",
+                         "txtCaption",
+                         "chkLinkToField",
+                         "cboField",
+                         "txtFieldIndex",
+                         "txtComments",
+                         "optAlways",
+                         "optIf",
+                         "cboIfWhen",
+                         "cboIfOperand",
+                         "cboIfValue",
+                         "chkUpdateField",
+                         "chkUpdateGlobalValueBefore",
+                         "chkUpdateGlobalValueAfter",
+                         "optValueCurrent",
+                         "optValueFixed",
+                         "txtValueFixed",
+                         "optValueCalculate",
+                         "txtValueCalculate"};
+  for (const char *index : {"integer", "long"}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(doc.SaveFile(&templates));
+    const auto written = WrittenFields("GLOBALVALUEASSIGN.3");
+    QStringList names;
+    for (const auto &[name, type] : written) {
+      names << name;
+      const QString expected = name == "txtFieldIndex"                            ? index
+                               : name.startsWith("chk") || name.startsWith("opt") ? "boolean"
+                                                                                  : "string";
+      EXPECT_EQ(type, expected) << name.toStdString();
+    }
+    EXPECT_EQ(names, keys);
+    // Stored once, the index is a 32-bit number.
+    Form("GLOBALVALUEASSIGN")->SetFields(doc, "GLOBALVALUEASSIGN.3");
+  }
 }
 
 } // namespace
