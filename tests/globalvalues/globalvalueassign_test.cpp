@@ -363,4 +363,18 @@ TEST(AssignText, TheTreeShowsTheCommentOrTheCaption) {
   EXPECT_EQ(BuildCommandText("Assign Global Value", "", "Dilution"), "Assign Global Value : Dilution");
 }
 
+// With two documents open, what an assignment computes depends only on the
+// list it is executed on, never on the document the page showed last.
+TEST(AssignForm, ACalculationLooksItsNamesUpInTheListItRunsOn) {
+  frmCmd form;
+  form.Load();
+  CmdFields shown; // another document, without the global value K
+  shown.Add(nullptr, QString(), "MAINSEQUENCE.1");
+  form.GetFields(shown, "MAINSEQUENCE.1");
+  Pass pass;
+  pass.Set(Pass::Calculate, true, true, false, false, "7", "K*2");
+  EXPECT_EQ(form.Execute(pass.values.list, pass.entry->Key), "");
+  EXPECT_EQ(pass.values.Current("G"), QVariant(20.0f));
+}
+
 } // namespace
