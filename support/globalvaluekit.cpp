@@ -73,13 +73,13 @@ std::optional<QVariant> TypedValue(const QString &type, const QVariant &value) {
 }
 
 QString TypeClass(const QVariant &value) {
-  if (!value.isValid())
-    return {};
   if (value.typeId() == QMetaType::Bool)
     return kBoolean;
   if (IsNumber(value))
     return kNumeric;
-  return kText;
+  if (value.typeId() == QMetaType::QString)
+    return kText;
+  return {}; // empty, or a kind without a type (a date)
 }
 
 QString ValueText(const QVariant &value) {

@@ -38,7 +38,7 @@ QVariant CurrentValue(const Fields &record);
 std::optional<QVariant> TypedValue(const QString &type, const QVariant &value);
 
 // The type class of a value: "Numeric" for numbers, "Text" for texts,
-// "Boolean" for Booleans, "" for an empty value.
+// "Boolean" for Booleans, "" for an empty value and any other kind (a date).
 QString TypeClass(const QVariant &value);
 
 // The text form of a value: a single by its shortest text (0.3, not

@@ -2,6 +2,7 @@
 // drag and drop, delete, check marks, global-value renames, external
 // procedure files. Nothing may be lost on the way.
 #include "cmdfields.h"
+#include "componentfactory.h"
 #include "editor/frmsequenceeditor.h"
 #include "editordoubles.h"
 #include "testsupport.h"
@@ -392,6 +393,25 @@ TEST_F(OperationsTest, GlobalValueRenamedWhileShownKeepsItsPage) {
   EXPECT_EQ(stored->Value("txtCaption").toString(), "Dilution");
   EXPECT_EQ(stored->Text, "Global Value : Dilution");
   expectInStep(*editor);
+}
+
+// With the real Global Value Assign page, showing an assignment and then
+// selecting another command stores what the page shows and changes nothing:
+// a deleted global value stays named, an undeclared name stays typed.
+TEST_F(OperationsTest, AnAssignmentShownAndLeftKeepsWhatItSays) {
+  const auto real = ComponentFactory::CreateAs<ICmd>(QStringLiteral("OBGlobalValueAssign.Connect"));
+  ASSERT_TRUE(real);
+  host.cmds->CmdTemplates()->Remove("GLOBALVALUEASSIGN");
+  host.cmds->CmdTemplates()->Add(real);
+  const auto editor = openOps();
+  const auto assign = editor->oCmdFields->Item("GLOBALVALUEASSIGN.4");
+  assign->SetValue("cboGlobalValue", "GONE");
+  select(*editor, "GLOBALVALUEASSIGN.4");
+  select(*editor, "NOTE.11");
+  EXPECT_EQ(assign->Value("cboGlobalValue").toString(), "GONE");
+  EXPECT_EQ(assign->Value("txtValueCalculate").toString(), "A+AREA+A17");
+  EXPECT_EQ(assign->Value("chkUpdateGlobalValueBefore"), QVariant(true));
+  EXPECT_EQ(assign->Value("txtParent").toString(), "MOVE.3");
 }
 
 TEST_F(OperationsTest, PastedGlobalValueNeverRewritesOtherCommands) {

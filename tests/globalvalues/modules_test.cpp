@@ -161,6 +161,7 @@ TEST_F(SequenceFile, AnAssignmentIsSavedWithTwentyFieldsItsIndexAWholeNumber) {
     }
     EXPECT_EQ(names, keys);
     // Stored once, the index is a 32-bit number.
+    Form("GLOBALVALUEASSIGN")->GetFields(doc, "GLOBALVALUEASSIGN.3");
     Form("GLOBALVALUEASSIGN")->SetFields(doc, "GLOBALVALUEASSIGN.3");
   }
 }
