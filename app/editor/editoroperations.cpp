@@ -156,8 +156,12 @@ void frmSequenceEditor::storeShownCommand() {
   const auto cmd = templateOf(cmdTag_);
   if (!cmd || cmd->Form() != shownForm_)
     return;
-  if (cmdTag_.contains(kGlobalValueDot))
-    cmdTag_ = storeGlobalValue(shownForm_.get(), cmdTag_, true);
+  if (cmdTag_.contains(kGlobalValueDot)) {
+    // A copy of the key: the rename moves cmdTag_ to the new key while it
+    // still needs the old one to rewrite the references.
+    const QString key = cmdTag_;
+    cmdTag_ = storeGlobalValue(shownForm_.get(), key, true);
+  }
   else
     oCmdFields->SetFields(shownForm_.get(), cmdTag_);
   if (const auto record = oCmdFields->Item(cmdTag_))

@@ -2,6 +2,7 @@
 // Command plug-ins and a main window as the sequence editor meets them:
 // every template of the system's nesting table, each with a form that owns
 // a real editing frame, and a host that records what the editor asks of it.
+// The Global Value command is the real plug-in module.
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
@@ -54,30 +55,6 @@ private:
 // command, as the real form does.
 void AddExtraFields(CmdFields &doc, const QString &sKey);
 
-// The Global Value form as the editor meets it: the record carries the
-// value's name in "txtName"; storing a new name adds a copy of the record
-// under "GLOBALVALUE." & the name right after the old one and leaves the old
-// record for the editor to remove.
-class GlobalValueTestForm final : public ICmdForm {
-public:
-  GlobalValueTestForm();
-  void AddFields(CmdFields &doc, const QString &sKey) override;
-  void GetFields(CmdFields &doc, const QString &sKey) override;
-  void SetFields(CmdFields &doc, const QString &sKey) override;
-  bool ValidateFields(Fields &fields, bool) override {
-    fields.Valid = true;
-    return true;
-  }
-  QString Title() const override { return QStringLiteral("Global Value"); }
-  QWidget *Frame() override { return frame_.get(); }
-  void setParent(QObject *) override {}
-
-  QLineEdit *txtName = nullptr;
-
-private:
-  std::unique_ptr<QWidget> frame_;
-};
-
 class EditorTestCmd final : public ICmd {
 public:
   struct Shape {
@@ -123,7 +100,8 @@ public:
   QString Caption() const override { return QStringLiteral("Pellion"); }
   QString ID() const override { return QStringLiteral("Pellion"); }
   EditorTestForm &form(const QString &key) const;
-  GlobalValueTestForm &globalValueForm() const;
+  // The name box of the Global Value command's page (the real plug-in's).
+  QLineEdit *globalValueName() const;
 
 private:
   std::shared_ptr<::CmdTemplates> templates_;
