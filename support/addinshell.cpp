@@ -10,6 +10,7 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "recordwriters.h"
+#include "runguard.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -63,6 +64,8 @@ void AddInFormBase::SetChanged() {
 }
 
 void AddInFormBase::SetHostChanged(bool changed) { host::SetChanged(formParent_, changed); }
+
+bool AddInFormBase::RefuseDuringRun() { return ::RefuseDuringRun(formParent_, windowTitle()); }
 
 void AddInFormBase::SetStatusText(const QString &text) { host::SetStatusText(formParent_, text); }
 

@@ -93,6 +93,11 @@ public:
   // saved to Pellion.ini and why: in a message box and the status panel.
   void ReportWriteFailure(const QString &what);
 
+  // The guard of the tools that move the instrument: while a run executes
+  // (as the host tells) the operator is told so and the result is true; the
+  // caller then sends nothing.
+  bool RefuseDuringRun();
+
   // Set by Connect: run when the host releases the form.
   void setUnloadHandler(std::function<void()> handler) { unload_ = std::move(handler); }
 

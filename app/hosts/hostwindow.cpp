@@ -186,3 +186,5 @@ void HostWindow::returnToEditor() {
   shell().ActiveFormChange(active ? active->Tag() : 0);
   shell().ShowPipettorName();
 }
+
+bool HostWindow::RunExecuting() const { return const_cast<HostWindow *>(this)->shell().RunExecuting(); }

@@ -51,6 +51,7 @@ public:
   void setChanged(bool changed) override;
   void setDisableClose(bool disable) override { disableClose_ = disable; }
   bool DisableClose() const { return disableClose_; }
+  bool RunExecuting() const override;
 
 protected:
   HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool changedIndicator, QWidget *parent);
