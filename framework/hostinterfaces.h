@@ -21,9 +21,6 @@ public:
   virtual void SetStatusText(const QString &text) = 0;
   // While set, the host refuses to close. Hosts without the guard ignore it.
   virtual void setDisableClose(bool disable) {}
-  // True while a sequence runs on the instrument: tools that move the
-  // instrument themselves must not start then.
-  virtual bool RunExecuting() const { return false; }
 };
 
 // The sequence editor window, as the command forms use it.
@@ -44,6 +41,4 @@ ORBELLE_CMDS_EXPORT ISequenceEditorHost *Editor(QObject *host);
 ORBELLE_CMDS_EXPORT void SetChanged(QObject *host, bool changed);
 ORBELLE_CMDS_EXPORT void SetStatusText(QObject *host, const QString &text);
 ORBELLE_CMDS_EXPORT void SetDisableClose(QObject *host, bool disable);
-// False for a host without the interface.
-ORBELLE_CMDS_EXPORT bool RunExecuting(QObject *host);
 } // namespace host

@@ -45,9 +45,4 @@ void SetDisableClose(QObject *host, bool disable) {
     w->setDisableClose(disable);
 }
 
-bool RunExecuting(QObject *host) {
-  const auto *w = Window(host);
-  return w && w->RunExecuting();
-}
-
 } // namespace host

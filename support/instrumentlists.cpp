@@ -21,11 +21,3 @@ bool IsInIniList(const QString &section, const QString &name) {
       return true;
   }
 }
-
-bool SensorSwitch(const QString &key, bool whenMissing) {
-  const QString missing = QStringLiteral("\x01missing");
-  const QString text = IniHelper().ReadValue(QStringLiteral("DeviceType"), key, DefaultInstrumentFile(), missing);
-  if (text == missing)
-    return whenMissing;
-  return conv::ToBoolean(text).value_or(true);
-}

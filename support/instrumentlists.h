@@ -13,9 +13,3 @@ std::optional<bool> IsKVXExcluded();
 // True when one of Item1, Item2, ... of [section] in Pellion.ini (read up to
 // the first empty one) is exactly name, letter case included.
 bool IsInIniList(const QString &section, const QString &name);
-
-// A sensor switch of [DeviceType] in Pellion.ini ("SensorEnableHeadInstalled",
-// "SensorEnableTipsInstalled", ...): its Boolean value; a value that is not
-// a Boolean leaves the sensor on (it is there to be used), and a missing one
-// gives `whenMissing`.
-bool SensorSwitch(const QString &key, bool whenMissing = true);

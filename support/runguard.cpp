@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "hostinterfaces.h"
+#include "hostrunstate.h"
 
 #include <QWidget>
 

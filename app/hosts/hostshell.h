@@ -38,12 +38,6 @@ public:
   // The main window: the parent of the host windows, which are centred in it.
   virtual QWidget *MainWindow() { return nullptr; }
   virtual HostEditor *ActiveEditor() { return nullptr; }
-  // A sequence is running on the instrument (the run window's editor is the
-  // active one while it runs).
-  virtual bool RunExecuting() {
-    const HostEditor *editor = ActiveEditor();
-    return editor && editor->Executing();
-  }
   virtual std::shared_ptr<::CmdTemplates> CmdTemplates() { return nullptr; }
   // Writes a status panel of the main window, e.g. "AutoCorrect" (the text
   // as given; the panel setter adds its own blank).

@@ -187,4 +187,7 @@ void HostWindow::returnToEditor() {
   shell().ShowPipettorName();
 }
 
-bool HostWindow::RunExecuting() const { return const_cast<HostWindow *>(this)->shell().RunExecuting(); }
+bool HostWindow::RunExecuting() const {
+  const HostEditor *active = const_cast<HostWindow *>(this)->editor();
+  return active && active->Executing();
+}

@@ -12,6 +12,8 @@
 #include "driverversion.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "hostrunstate.h"
+#include "sensorswitch.h"
 #include "recordinghost.h"
 
 #include <QCheckBox>
@@ -145,7 +147,7 @@ TEST_F(ChangeHeadTest, AFullChangeOfHeadAndMagazine) {
   EXPECT_EQ(form->MessageText(), "Click the 'Start' button to begin. You can stop the process at any time by "
                                  "clicking the 'Stop' button.    ");
 
-  const QString release[] = {"MOVE Z -3200", "SET_SPEED S 4000", "MOVE S 1800", "SET_SPEED S 16000", "MOVE S 2400"};
+  const QString release[] = {"MOVE Z -3200", "SET_SPEED S 4000", "MOVE S 1800", "SET_SPEED S 2000", "MOVE S 2400"};
   QStringList start = {"RESUME",        "SET_SPEED S 4000", "HOME ALL",       "MOVE SLIDER_OPEN",
                        "STATUS 96_384", "STATUS SD",        "STATUS MAGAZINE"};
   for (const QString &line : release)
@@ -266,7 +268,7 @@ TEST_F(ChangeHeadTest, AHeadWithoutMagazineGoesStraightToTheHeadAndUntickedBoxes
 
 TEST_F(ChangeHeadTest, DuringARunNothingStarts) {
   Open("");
-  struct Busy final : public QWidget, public IHostWindow {
+  struct Busy final : public QWidget, public IHostWindow, public IRunStateHost {
     bool Changed() const override { return false; }
     void setChanged(bool) override {}
     void SetStatusText(const QString &text) override { Status << text; }
@@ -278,6 +280,154 @@ TEST_F(ChangeHeadTest, DuringARunNothingStarts) {
   ASSERT_FALSE(testsupport::Dialogs().Questions().isEmpty());
   EXPECT_EQ(testsupport::Dialogs().Questions().last().prompt, "This tool cannot be used while a run is executing.");
   EXPECT_EQ(busy.Status, QStringList({"This tool cannot be used while a run is executing."}));
+}
+
+TEST_F(ChangeHeadTest, TheListsOfferFittingHeadsAndTips) {
+  Set("HeadType", "Item16", "\"Any Head Tool\",CALIBRATE,0,0,0,96,0,0,0,0,0,0,1000,0,0,0,NONE,1,\"PTA\",0,0");
+  Set("HeadType", "Item17", "\"Odd Head\",MICROTITER,0,0,0,48,0,0,0,0,0,0,1000,0,0,0,48_CH,1,\"H48\",0,0");
+  Open(nullptr);
+  auto *heads = Control<QComboBox>(form.get(), "cboHeadType");
+  QStringList offered;
+  for (int i = 0; i < heads->count(); ++i)
+    offered << heads->itemText(i);
+  // Microtiter heads, and of the teach tools only the one named "NONE".
+  EXPECT_EQ(offered, QStringList({"96 Channel Head 300 uL", "384 Channel Head 30 uL", "Any Head Tool", "Odd Head"}));
+  auto *tips = Control<QComboBox>(form.get(), "cboTipType");
+  auto *changeTips = Control<QCheckBox>(form.get(), "chkChangeTips");
+  ChooseHead("384 Channel Head 30 uL");
+  EXPECT_EQ(tips->count(), 1);
+  EXPECT_EQ(form->NewTip().Caption, "30 uL Tips (384 Channel)");
+  ChooseHead("Odd Head"); // no tip type fits 48 channels
+  EXPECT_EQ(tips->count(), 0);
+  EXPECT_FALSE(changeTips->isChecked());
+  EXPECT_FALSE(tips->isEnabled());
+  ChooseHead("96 Channel Head 300 uL");
+  EXPECT_TRUE(changeTips->isChecked());
+  EXPECT_TRUE(tips->isEnabled());
+  EXPECT_EQ(tips->currentText(), "300 uL Tips (96 Channel)");
+  Control<QCheckBox>(form.get(), "chkChangeHead")->setChecked(false);
+  EXPECT_FALSE(heads->isEnabled());
+}
+
+TEST_F(ChangeHeadTest, AModuleThatAllowsNoChangesDisablesThePage) {
+  Set("CageType", "Item1", "\"96/384 Channel Pipetting Module\",MICROTITER,0,0,0,1800,0,2400,2600,50,-3200");
+  Open(nullptr);
+  EXPECT_EQ(form->MessageText(), "The current pipetting module type does not allow for heads or tips to be changed "
+                                 "via this Add-in module.");
+  EXPECT_FALSE(form->StartButton()->isEnabled());
+  EXPECT_FALSE(form->StopButton()->isEnabled());
+  EXPECT_FALSE(Control<QCheckBox>(form.get(), "chkChangeHead")->isChecked());
+  EXPECT_FALSE(Control<QComboBox>(form.get(), "cboTipType")->isEnabled());
+}
+
+TEST(SensorSwitches, AValueThatIsNoBooleanLeavesTheSensorOn) {
+  const struct {
+    const char *line;
+    bool whenMissing, on;
+  } cases[] = {{"SensorEnableHeadInstalled=abc\n", false, true},
+               {"SensorEnableHeadInstalled=0\n", true, false},
+               {"SensorEnableHeadInstalled=True\n", false, true},
+               {"", true, true},
+               {"", false, false},
+               {"SensorEnableHeadInstalled=\n", false, true}};
+  for (const auto &c : cases) {
+    WriteIni(QByteArray("[DeviceType]\n") + c.line);
+    EXPECT_EQ(SensorSwitch("SensorEnableHeadInstalled", c.whenMissing), c.on) << c.line;
+  }
+}
+
+TEST_F(ChangeHeadTest, WithoutChangeHeadTheMagazineStepFollowsAndOnlyTheTipsAreRecorded) {
+  Open("on \"MOVE S 2400\" #1 set magazine OPEN\n");
+  Control<QCheckBox>(form.get(), "chkChangeHead")->setChecked(false);
+  Click();
+  EXPECT_EQ(Click(), QStringList({"RESUME", "STATUS MAGAZINE", "RESUME", "STATUS MAGAZINE", "MOVE Z -3200",
+                                  "SET_SPEED S 4000", "MOVE S 1800", "SET_SPEED S 2000", "MOVE S 2400"}));
+  EXPECT_EQ(form->MessageText(),
+            "Insert a 300 uL Tips (96 Channel) tip magazine. Click the 'Next' button when you have done this.");
+  EXPECT_EQ(form->WizardStep(), 6);
+  Set("HeadType", "Installed", "2"); // not ours to change
+  Set("TipType", "Installed", "7");
+  Set("DeviceType", "SensorEnableTipsInstalled", "0"); // the next check cannot see the magazine
+  EXPECT_EQ(Click(), QStringList({"RESUME", "STATUS MAGAZINE", "MOVE Z -3200", "SET_SPEED S 4000", "MOVE S 1800",
+                                  "SET_SPEED S 2000", "MOVE S 2400"}));
+  EXPECT_EQ(form->WizardStep(), 7);
+  EXPECT_EQ(Click(), QStringList({"RESUME", "SET_SPEED S 4000", "HOME ALL", "MOVE S 1800"}));
+  EXPECT_EQ(Value("HeadType", "Installed"), "2");
+  EXPECT_EQ(Value("TipType", "Installed"), "1");
+}
+
+TEST_F(ChangeHeadTest, ATagNamingAnotherHeadOpensTheClampAgain) {
+  Set("DeviceType", "SensorEnableRFID", "1");
+  Open("on \"MOVE S 2400\" #1 set magazine OPEN\n"
+       "on \"MOVE S 1900\" #1 set pipette OPEN\n"
+       "on \"MOVE S 0\" #1 set pipette CLOSED\n");
+  ChooseHead("384 Channel Head 30 uL");
+  Click();
+  Click();
+  Click();
+  EXPECT_EQ(Click(), QStringList({"RESUME", "STATUS PIPETTE", "MOVE S 2600", "SET_SPEED S 4000", "MOVE S 1900"}));
+  EXPECT_EQ(form->MessageText(),
+            "You have not installed a 384 Channel Head 30 uL head. Please click the 'Next' button to continue.");
+  EXPECT_TRUE(form->MessageRed());
+  EXPECT_EQ(form->WizardStep(), 3);
+  EXPECT_EQ(Value("HeadType", "Installed"), "1"); // the driver's reading of the tag
+}
+
+TEST_F(ChangeHeadTest, ATeachToolAsksForAnyHeadAndIsNotCheckedByItsTag) {
+  Set("DeviceType", "SensorEnableRFID", "1");
+  Set("HeadType", "Item16", "\"Any Head Tool\",CALIBRATE,0,0,0,96,0,0,0,0,0,0,1000,0,0,0,NONE,1,\"PTA\",0,0");
+  Open("on \"MOVE S 2400\" #1 set magazine OPEN\n"
+       "on \"MOVE S 1900\" #1 set pipette OPEN\n"
+       "on \"MOVE S 0\" #1 set pipette CLOSED\n");
+  ChooseHead("Any Head Tool");
+  Click();
+  Click();
+  Click();
+  EXPECT_EQ(form->MessageText(),
+            "Insert any 96 or 384 channel pipette head. Click the 'Next' button when you have done this.");
+  EXPECT_EQ(Click(),
+            QStringList({"RESUME", "STATUS PIPETTE", "MOVE S 2600", "RESUME", "STATUS MAGAZINE", "MOVE Z -3200",
+                         "SET_SPEED S 4000", "MOVE S 1800", "SET_SPEED S 2000", "MOVE S 2400"}));
+  EXPECT_EQ(form->MessageText(), "Insert the Any Head Tool. Click the 'Next' button when you have done this.");
+  EXPECT_FALSE(form->MessageRed());
+}
+
+TEST_F(ChangeHeadTest, TheShippedSlowingPercentagesGiveSpeedsTheInstrumentTakes) {
+  // The simulated S motor runs from 10 to 4000 steps a second.
+  Open("axis S minspeed 10 maxspeed 4000\n");
+  const auto link = driver->MachineControl();
+  link->setPortOpen(true);
+  const auto accepted = [&](qint32 speed) {
+    QString reply;
+    link->SendCommand(QString("SET_SPEED S %1").arg(speed), &reply, false);
+    return reply == "OK";
+  };
+  ASSERT_FALSE(accepted(16000)); // what a slowing of 400 % asked for
+  const QString file = testsupport::Resource("Pellion.ini.new");
+  const IniHelper ini;
+  int speeds = 0;
+  for (int cage = 1; cage <= 2; ++cage) {
+    const QStringList fields = ini.ReadValue("CageType", QString("Item%1").arg(cage), file, "").split(',');
+    const qint32 percent = fields.value(9).toInt();
+    EXPECT_GT(percent, 0);
+    EXPECT_LT(percent, 100) << cage;
+    for (int device = 1; device <= 2; ++device) {
+      const QString section = QString("Device_Type%1_Cage%2").arg(device).arg(cage);
+      for (int n = 1;; ++n) {
+        const QStringList axis = ini.ReadValue(section, QString("Axis%1").arg(n), file, "").split(',');
+        if (axis.value(0).isEmpty())
+          break;
+        if (axis.value(0) != "\"S\"")
+          continue;
+        // The wizard slows the S speed, the tip commands the S lowest speed.
+        for (const int base : {axis.value(3).toInt(), axis.value(2).toInt()}) {
+          EXPECT_TRUE(accepted(changehead::SlowSpeed(percent, base))) << qPrintable(section) << " " << base;
+          ++speeds;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(speeds, 8);
 }
 
 } // namespace

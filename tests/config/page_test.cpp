@@ -3,6 +3,7 @@
 // the values a position shows, the link test's handling of the port and keys.
 
 #include "confighelpers.h"
+#include "hostrunstate.h"
 
 #include <QApplication>
 #include <QFile>
@@ -283,7 +284,7 @@ TEST_F(PageTest, ForgettingTheDriverClosesThePort) {
 namespace {
 
 // A host window that reports a run executing.
-class RunningHost final : public QWidget, public IHostWindow {
+class RunningHost final : public QWidget, public IHostWindow, public IRunStateHost {
 public:
   bool Changed() const override { return false; }
   void setChanged(bool) override {}

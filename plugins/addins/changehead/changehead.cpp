@@ -1,13 +1,25 @@
 // The head and tip change: the lists of new heads and tips, the check of
 // the installed module, and the steps of a change with the lines they send.
+//
+// The configuration it uses, by record field (comma field of the entry):
+//   device   HasXAxis (1): a slider is fitted
+//   cage     CageFlag4 (4): heads and tips may be changed on the module;
+//            ClampApproachS (5), ClampReleaseS (7), HeadClampS (8): S positions;
+//            ClampSpeedS (9): percentage of the S speed for the clamp moves;
+//            ClampZ (10): Z position of the magazine release
+//   S axis   MaxSpeed (3): the S speed; SignZ1 (12): factor of the syringe
+//            reset position; SignZ2 (13): hundreds of steps that open the head clamp
+//   head     Kind (1), SStartVolume (4), Channels (5), VolumeFactor (6),
+//            SStartBase (12), HeadTypeName (16), HeadFlag17 (17): with a tip magazine
+//   tip      Field1 (1): the head kind; Head96 (12), Head384 (13): heads it fits
 
 #include "conversions.h"
 #include "currentrecords.h"
 #include "frmaddin.h"
 #include "inihelper.h"
-#include "instrumentlists.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
+#include "sensorswitch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,8 +104,8 @@ void frmAddIn::FillNewTipList() {
     const TipTypeRecord tip = ReadTipRecord(records_, Number(n), QString());
     if (tip.Caption.isEmpty())
       break;
-    const bool fits = tip.Field1 == newHead_.Kind && ((newHead_.Channels == 96 && tip.Head96) ||
-                                                       (newHead_.Channels == 384 && tip.Head384));
+    const bool fits = tip.Field1 == newHead_.Kind &&
+                      ((newHead_.Channels == 96 && tip.Head96) || (newHead_.Channels == 384 && tip.Head384));
     if (!fits)
       continue;
     cboTipType_->addItem(tip.Caption, Number(n));
@@ -146,29 +158,14 @@ void frmAddIn::RunWizardStep() {
   RestoreMessageColour();
   Outcome outcome;
   switch (WizardStep()) {
-  case 1:
-    outcome = Step1();
-    break;
-  case 2:
-    outcome = Step2();
-    break;
-  case 3:
-    outcome = Step3();
-    break;
-  case 4:
-    outcome = Step4();
-    break;
-  case 5:
-    outcome = Step5();
-    break;
-  case 6:
-    outcome = Step6();
-    break;
-  case 7:
-    outcome = Step7();
-    break;
-  default:
-    break;
+  case 1: outcome = Step1(); break;
+  case 2: outcome = Step2(); break;
+  case 3: outcome = Step3(); break;
+  case 4: outcome = Step4(); break;
+  case 5: outcome = Step5(); break;
+  case 6: outcome = Step6(); break;
+  case 7: outcome = Step7(); break;
+  default: break;
   }
   if (outcome.goOn > 0) {
     setWizardStep(static_cast<qint16>(outcome.goOn));
@@ -235,16 +232,23 @@ frmAddIn::Outcome frmAddIn::Step1() {
   return {};
 }
 
-frmAddIn::Outcome frmAddIn::Step2() {
-  ShowMessage(QStringLiteral("Checking tip magazine status."));
+std::optional<QString> frmAddIn::CheckSensor(const QString &message, const QString &statusLine) {
+  ShowMessage(message);
   StartButton()->setEnabled(false);
   if (!ConnectToDevice())
-    return {};
+    return std::nullopt;
   SendLine(QStringLiteral("RESUME"));
-  QString magazine;
-  if (!SendLine(QStringLiteral("STATUS MAGAZINE"), magazine))
+  QString reply;
+  if (!SendLine(statusLine, reply))
+    return std::nullopt;
+  return reply;
+}
+
+frmAddIn::Outcome frmAddIn::Step2() {
+  const auto magazine = CheckSensor(QStringLiteral("Checking tip magazine status."), QStringLiteral("STATUS MAGAZINE"));
+  if (!magazine)
     return {};
-  if (magazine.contains(kClosed) && tipSensor_) {
+  if (magazine->contains(kClosed) && tipSensor_) {
     ShowMessage(QStringLiteral("Releasing tip magazine clamp."));
     if (ReleaseMagazine(false)) {
       StartButton()->setText(QStringLiteral("Next"));
@@ -273,15 +277,10 @@ frmAddIn::Outcome frmAddIn::Step3() {
 }
 
 frmAddIn::Outcome frmAddIn::Step4() {
-  ShowMessage(QStringLiteral("Checking pipette head status."));
-  StartButton()->setEnabled(false);
-  if (!ConnectToDevice())
+  const auto pipette = CheckSensor(QStringLiteral("Checking pipette head status."), QStringLiteral("STATUS PIPETTE"));
+  if (!pipette)
     return {};
-  SendLine(QStringLiteral("RESUME"));
-  QString pipette;
-  if (!SendLine(QStringLiteral("STATUS PIPETTE"), pipette))
-    return {};
-  if (pipette.contains(kClosed) && headSensor_)
+  if (pipette->contains(kClosed) && headSensor_)
     return {3};
   if (!SendLine(QStringLiteral("MOVE S 0")))
     return {};
@@ -293,15 +292,10 @@ frmAddIn::Outcome frmAddIn::Step4() {
 }
 
 frmAddIn::Outcome frmAddIn::Step5() {
-  ShowMessage(QStringLiteral("Clamping head."));
-  StartButton()->setEnabled(false);
-  if (!ConnectToDevice())
+  const auto pipette = CheckSensor(QStringLiteral("Clamping head."), QStringLiteral("STATUS PIPETTE"));
+  if (!pipette)
     return {};
-  SendLine(QStringLiteral("RESUME"));
-  QString pipette;
-  if (!SendLine(QStringLiteral("STATUS PIPETTE"), pipette))
-    return {};
-  if (headSensor_ && !pipette.contains(kClosed))
+  if (headSensor_ && !pipette->contains(kClosed))
     return {4};
   const CageTypeRecord &cage = records_.Cage;
   if (!SendLine(QStringLiteral("MOVE S ") + Number(cage.HeadClampS)))
@@ -330,15 +324,10 @@ frmAddIn::Outcome frmAddIn::Step5() {
 frmAddIn::Outcome frmAddIn::Step6() {
   if (newHead_.Kind != kCalibrate && !chkChangeTips_->isChecked())
     return {7};
-  ShowMessage(QStringLiteral("Checking tip magazine status."));
-  StartButton()->setEnabled(false);
-  if (!ConnectToDevice())
+  const auto magazine = CheckSensor(QStringLiteral("Checking tip magazine status."), QStringLiteral("STATUS MAGAZINE"));
+  if (!magazine)
     return {};
-  SendLine(QStringLiteral("RESUME"));
-  QString magazine;
-  if (!SendLine(QStringLiteral("STATUS MAGAZINE"), magazine))
-    return {};
-  if (magazine.contains(kClosed) && tipSensor_)
+  if (magazine->contains(kClosed) && tipSensor_)
     return {7};
   ShowMessage(QStringLiteral("Releasing tip magazine clamp."));
   if (ReleaseMagazine(true))

@@ -18,7 +18,8 @@ namespace changehead {
 
 namespace {
 
-const QString kAborted = QStringLiteral("Head and tip change aborted.\r\n\r\nClick the 'Start' button to restart the process.");
+const QString kAborted =
+    QStringLiteral("Head and tip change aborted.\r\n\r\nClick the 'Start' button to restart the process.");
 
 LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Change Pipette Head and Tips"}}; }
 
@@ -88,9 +89,10 @@ void frmAddIn::BuildPage() {
   nextGrid->setColumnStretch(2, 1);
   layout->addWidget(next);
 
-  QLabel *message = AddMessageLine(page, QStringLiteral("Click the 'Start' button to begin the Head change process. You "
-                                                        "can stop the process at any time by clicking the 'Stop' "
-                                                        "button."));
+  QLabel *message =
+      AddMessageLine(page, QStringLiteral("Click the 'Start' button to begin the Head change process. You "
+                                          "can stop the process at any time by clicking the 'Stop' "
+                                          "button."));
   message->setMinimumHeight(message->fontMetrics().height() * 5);
   layout->addWidget(message);
   auto *buttons = new QHBoxLayout;

@@ -9,6 +9,8 @@
 #include "currentrecords.h"
 #include "wizardform.h"
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -65,6 +67,9 @@ private:
   // The five lines that release the tip magazine clamp (from "MOVE Z" on
   // when `withZ`); true when the last S move succeeded.
   bool ReleaseMagazine(bool withZ);
+  // A step's check of a sensor: `message`, the link opened, "RESUME" and the
+  // status line; its reply, or nothing when the step must end.
+  std::optional<QString> CheckSensor(const QString &message, const QString &statusLine);
   QString SpeedLine() const;
 
   CurrentRecords records_;
