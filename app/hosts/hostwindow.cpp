@@ -180,3 +180,8 @@ void HostWindow::returnToEditor() {
   shell().ActiveFormChange(active ? active->Tag() : 0);
   shell().ShowPipettorName();
 }
+
+bool HostWindow::RunExecuting() const {
+  const HostEditor *active = const_cast<HostWindow *>(this)->editor();
+  return active && active->Executing();
+}

@@ -8,6 +8,7 @@
 // released, since the form outlives it and the next host wires it again.
 
 #include "hostinterfaces.h"
+#include "hostrunstate.h"
 #include "hostlayout.h"
 #include "hostshell.h"
 
@@ -24,7 +25,7 @@ class QPushButton;
 class QStatusBar;
 class QTreeView;
 
-class HostWindow : public QWidget, public IHostWindow {
+class HostWindow : public QWidget, public IHostWindow, public IRunStateHost {
   Q_OBJECT
 public:
   ~HostWindow() override;
@@ -51,6 +52,8 @@ public:
   void setChanged(bool changed) override;
   void setDisableClose(bool disable) override { disableClose_ = disable; }
   bool DisableClose() const { return disableClose_; }
+  // IRunStateHost: the main window's editor is running its sequence.
+  bool RunExecuting() const override;
 
 protected:
   HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool changedIndicator, QWidget *parent);

@@ -1,6 +1,8 @@
 #include "configform.h"
 
 #include "appdata.h"
+#include "runguard.h"
+
 #include "calibrationcheck.h"
 #include "calibrationtext.h"
 #include "calibrationupload.h"
@@ -362,6 +364,7 @@ void frmConfig::LoadDefaults() {
   positionsChanged_ = false;
   loading_ = false;
   SetHostChanged(false);
+  RefuseDuringRun(formParent_, QString());
 }
 
 void frmConfig::SaveChanges() {
@@ -425,6 +428,9 @@ void frmConfig::UploadCalibration() {
 }
 
 void frmConfig::ButtonClick(int index) {
+  // The page moves the instrument: not while a run does.
+  if (index != kClear && index != kStop && RefuseDuringRun(formParent_, QString()))
+    return;
   // Stop is dispatched inside the wait of the button it interrupts: the
   // host stays guarded until the outermost button's work is done.
   ++busyDepth_;

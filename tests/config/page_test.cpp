@@ -3,6 +3,7 @@
 // the values a position shows, the link test's handling of the port and keys.
 
 #include "confighelpers.h"
+#include "hostrunstate.h"
 
 #include "serialport.h"
 
@@ -348,6 +349,39 @@ TEST_F(PageTest, ForgettingTheDriverClosesThePort) {
   EXPECT_EQ(recorder->link->Opens, QList<bool>{false});
   Click(3); // no driver left: nothing happens
   EXPECT_TRUE(recorder->Logged.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A host window that reports a run executing.
+class RunningHost final : public QWidget, public IHostWindow, public IRunStateHost {
+public:
+  bool Changed() const override { return false; }
+  void setChanged(bool) override {}
+  void SetStatusText(const QString &text) override { Status << text; }
+  bool RunExecuting() const override { return true; }
+  QStringList Status;
+};
+
+TEST_F(PageTest, DuringARunThePageSendsNothing) {
+  Open();
+  RunningHost running;
+  running.setWindowTitle("Options");
+  form->setFormParent(&running);
+  form->LoadDefaults(); // opened during the run: told at once
+  for (int index : {0, 1, 2, 4, 5})
+    Click(index);
+  EXPECT_TRUE(recorder->link->Sent.isEmpty()) << qPrintable(recorder->link->Sent.join(u'|'));
+  EXPECT_TRUE(recorder->link->Opens.isEmpty());
+  const auto &questions = testsupport::Dialogs().Questions();
+  ASSERT_EQ(questions.size(), 6);
+  for (const auto &question : questions) {
+    EXPECT_EQ(question.prompt, "This tool cannot be used while a run is executing.");
+    EXPECT_EQ(question.title, "Options");
+  }
+  EXPECT_EQ(running.Status.last(), "This tool cannot be used while a run is executing.");
 }
 
 } // namespace
