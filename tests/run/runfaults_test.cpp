@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 using ::testing::Contains;
@@ -20,6 +22,18 @@ namespace {
 QString PortLog() {
   QFile file(AppDataFile(QStringLiteral("PortLog.txt")));
   return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+// Calls `action` once the simulator has received `line` (the timer polls
+// from inside the run's waits).
+void WhenReceived(QTimer &timer, const SimProcess &sim, const QString &line, const std::function<void()> &action) {
+  QObject::connect(&timer, &QTimer::timeout, &timer, [&timer, &sim, line, action] {
+    if (!sim.ReceivedLines().contains(line))
+      return;
+    timer.stop();
+    action();
+  });
+  timer.start(10);
 }
 
 } // namespace
@@ -50,14 +64,10 @@ TEST_F(RunTest, SerialLineLostDuringARunEndsItNamingTheCause) {
   AddCommand(QStringLiteral("TESTCMD.3"), {{"T:Main", QStringLiteral("MOVE X 4")}});
   // The instrument goes away while the run waits between two lines.
   QTimer killer;
-  QObject::connect(&killer, &QTimer::timeout, &killer, [&] {
-    if (!sim.ReceivedLines().contains(QStringLiteral("MOVE X 1")))
-      return;
-    killer.stop();
+  WhenReceived(killer, sim, QStringLiteral("MOVE X 1"), [this] {
     sim.Process()->kill();
     sim.Process()->waitForFinished(5000);
   });
-  killer.start(10);
 
   form->StartRun();
 
@@ -78,13 +88,7 @@ TEST_F(RunTest, OperatorAbortStillEndsAsBefore) {
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
   // The operator presses Stop during the wait, and then Cancel.
   QTimer stop;
-  QObject::connect(&stop, &QTimer::timeout, &stop, [&] {
-    if (!sim.ReceivedLines().contains(QStringLiteral("MOVE X 1")))
-      return;
-    stop.stop();
-    form->PauseRun();
-  });
-  stop.start(10);
+  WhenReceived(stop, sim, QStringLiteral("MOVE X 1"), [this] { form->PauseRun(); });
 
   form->StartRun();
 

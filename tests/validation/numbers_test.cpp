@@ -28,6 +28,26 @@ QByteArray SequenceWith(const NumberCase &c) {
          "</value>\r\n      </field>\r\n    </command>\r\n  </sequence>\r\n</sequencefile>\r\n";
 }
 
+// The command of the case as the real plug-in reads it from a file.
+struct ReadCommand {
+  std::shared_ptr<ICmd> cmd;
+  CmdFields doc;
+  std::shared_ptr<Fields> record;
+};
+void Read(const NumberCase &c, ReadCommand &read) {
+  read.cmd = ComponentFactory::CreateAs<ICmd>(QString::fromLatin1(c.module) + QStringLiteral(".Connect"));
+  ASSERT_NE(read.cmd, nullptr) << c.module;
+  CmdTemplates templates;
+  templates.Add(read.cmd);
+  read.doc.FileInfo().Path = testsupport::DataDir();
+  read.doc.FileInfo().Filename = QStringLiteral("numbers.obs");
+  testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/numbers.obs"), SequenceWith(c));
+  ASSERT_TRUE(read.doc.ReadFile(&templates)) << c.templateKey << ": " << read.doc.LastError().toStdString();
+  read.record = read.doc.Item(QString::fromLatin1(c.templateKey) + QStringLiteral(".1"));
+  ASSERT_NE(read.record, nullptr) << c.templateKey;
+  ASSERT_NE(read.record->Item(QString::fromLatin1(c.field)), nullptr) << c.field;
+}
+
 TEST(UnusableNumbers, EveryCommandRefusesThemNamingFieldAndText) {
   testsupport::CopyFixture("validation/Pellion.ini");
   const NumberCase cases[] = {
@@ -45,26 +65,16 @@ TEST(UnusableNumbers, EveryCommandRefusesThemNamingFieldAndText) {
   };
   for (const NumberCase &c : cases) {
     const std::string name = std::string(c.templateKey) + " " + c.field + " " + c.text;
-    const auto cmd = ComponentFactory::CreateAs<ICmd>(QString::fromLatin1(c.module) + QStringLiteral(".Connect"));
-    ASSERT_NE(cmd, nullptr) << name;
-    CmdTemplates templates;
-    templates.Add(cmd);
-    CmdFields doc;
-    doc.FileInfo().Path = testsupport::DataDir();
-    doc.FileInfo().Filename = QStringLiteral("numbers.obs");
-    testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/numbers.obs"), SequenceWith(c));
-    ASSERT_TRUE(doc.ReadFile(&templates)) << name << ": " << doc.LastError().toStdString();
-    const auto record = doc.Item(QString::fromLatin1(c.templateKey) + QStringLiteral(".1"));
-    ASSERT_NE(record, nullptr) << name;
-    const auto field = record->Item(QString::fromLatin1(c.field));
-    ASSERT_NE(field, nullptr) << name;
+    ReadCommand read;
+    ASSERT_NO_FATAL_FAILURE(Read(c, read)) << name;
+    const auto field = read.record->Item(QString::fromLatin1(c.field));
     const QString label = field->Caption.isEmpty() ? field->Key : field->Caption;
 
     for (const bool autoCorrect : {false, true}) {
-      EXPECT_FALSE(cmd->Form()->ValidateFields(*record, autoCorrect)) << name;
-      EXPECT_FALSE(record->Valid) << name << (autoCorrect ? " (auto-correct)" : "");
-      EXPECT_EQ(record->FailText, label + QStringLiteral(" \"") + QString::fromLatin1(c.text) +
-                                      QStringLiteral("\" is not a usable number\r\n"))
+      EXPECT_FALSE(read.cmd->Form()->ValidateFields(*read.record, autoCorrect)) << name;
+      EXPECT_FALSE(read.record->Valid) << name << (autoCorrect ? " (auto-correct)" : "");
+      EXPECT_EQ(read.record->FailText, label + QStringLiteral(" \"") + QString::fromLatin1(c.text) +
+                                           QStringLiteral("\" is not a usable number\r\n"))
           << name;
     }
   }
@@ -81,19 +91,11 @@ TEST(UnusableNumbers, CountsBelowTheirMinimumAreRefused) {
   };
   for (const NumberCase &c : cases) {
     const std::string name = std::string(c.templateKey) + " " + c.text;
-    const auto cmd = ComponentFactory::CreateAs<ICmd>(QString::fromLatin1(c.module) + QStringLiteral(".Connect"));
-    ASSERT_NE(cmd, nullptr) << name;
-    CmdTemplates templates;
-    templates.Add(cmd);
-    CmdFields doc;
-    doc.FileInfo().Path = testsupport::DataDir();
-    doc.FileInfo().Filename = QStringLiteral("counts.obs");
-    testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/counts.obs"), SequenceWith(c));
-    ASSERT_TRUE(doc.ReadFile(&templates)) << name;
-    const auto record = doc.Item(QString::fromLatin1(c.templateKey) + QStringLiteral(".1"));
-    ASSERT_NE(record, nullptr) << name;
+    ReadCommand read;
+    ASSERT_NO_FATAL_FAILURE(Read(c, read)) << name;
+    const auto &record = read.record;
     const QString label = record->Item(QString::fromLatin1(c.field))->Caption;
-    EXPECT_FALSE(cmd->Form()->ValidateFields(*record, false)) << name;
+    EXPECT_FALSE(read.cmd->Form()->ValidateFields(*record, false)) << name;
     EXPECT_FALSE(record->Valid) << name;
     EXPECT_TRUE(record->FailText.contains(label + QStringLiteral(" too low")))
         << name << ": " << record->FailText.toStdString();
