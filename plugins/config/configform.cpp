@@ -9,6 +9,7 @@
 #include "formlanguage.h"
 #include "hostinterfaces.h"
 #include "icmds.h"
+#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
 #include "listhelpers.h"
@@ -574,7 +575,12 @@ void frmConfig::TestConnection() {
   }
 
   QString reply;
-  if (!SendMachineCommand(QStringLiteral("STATUS MODE"), reply)) {
+  const QString fault = link ? ConnectionFaultOf(*link) : QString();
+  if (!fault.isEmpty()) {
+    // The instrument was reached but did not say what is fitted.
+    SetStatus(fault);
+    ShowWarning(kTestTitle, fault);
+  } else if (!SendMachineCommand(QStringLiteral("STATUS MODE"), reply)) {
     SetStatus(QStringLiteral("Unable to connect to Pellion"));
     ShowWarning(kTestTitle, QStringLiteral("Unable to connect to Pellion.") + kCrLf + kCrLf +
                                 QStringLiteral("Please ensure that Pellion is switched on, connected to this "

@@ -137,8 +137,9 @@ TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
       {"double", "inf", UnreadNumberValue("double", "inf")},
       {"single", "1e300", UnreadNumberValue("single", "1e300")},
       {"boolean", "perhaps", QString()},
-      {"empty", "", QString()},
       {"currency", "5", QString()},
+      // A value that was never set reads back unset.
+      {"empty", "", QVariant()},
   };
   for (const auto &c : cases) {
     testsupport::WriteFile(DataDir() + "/note.obs", noteFile(c.type, c.text));

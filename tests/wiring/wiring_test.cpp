@@ -22,6 +22,7 @@
 #include "printout/frmprint.h"
 #include "shell/frmmain.h"
 #include "shell/frmtoolbox.h"
+#include "shell/singleinstance.h"
 #include "shell/startup.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
@@ -34,11 +35,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -157,6 +161,55 @@ TEST_F(WiringTest, TheToolboxFollowsTheEditorInFrontAndClosingAsksAboutChanges) 
   EXPECT_FALSE(closing);
   EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
   EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+}
+
+// Twenty later starts of the real program, one after another, each handing
+// over its file: the running program opens every one and its unsaved work
+// stays where it was.
+TEST_F(WiringTest, LaterStartsHandTheirFilesOverAndTheUnsavedEditorStays) {
+  Start();
+  SingleInstance instance(testsupport::DataDir());
+  ASSERT_TRUE(instance.TryBecomePrimary());
+  QObject::connect(&instance, &SingleInstance::FileRequested, main.get(),
+                   [this](const QString &file) { main->OpenSequenceFile(file); });
+  main->mnuFileNew_Click();
+  QPointer<EditorWindow> unsaved(Active());
+  ASSERT_TRUE(unsaved);
+  // Unsaved work: a command added from the toolbox.
+  for (const ToolboxButton &button : main->ToolBox()->Buttons())
+    if (button.kind == ToolboxButton::Command && button.key == QStringLiteral("REPEATLOOP"))
+      main->ToolBox()->Button(button.key)->click();
+  const int commands = unsaved->Document().Count();
+  ASSERT_TRUE(unsaved->Changed());
+
+  constexpr int kStarts = 20;
+  for (int i = 0; i < kStarts; ++i) {
+    const QString file = testsupport::CopyFixture("wiring/mainonly.obs", QStringLiteral("handed%1.obs").arg(i));
+    QProcess sender;
+    sender.setProgram(QStringLiteral(ORBELLE_EXECUTABLE));
+    sender.setArguments({"F:" + file});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORBELLE_DATA_DIR", testsupport::DataDir());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    sender.setProcessEnvironment(env);
+    sender.start();
+    QElapsedTimer clock;
+    clock.start();
+    while (sender.state() != QProcess::NotRunning && clock.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(sender.exitCode(), 0) << i << sender.readAllStandardError().toStdString();
+  }
+  QElapsedTimer clock;
+  clock.start();
+  while (main->mdiArea()->subWindowList().size() < kStarts + 1 && clock.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+  EXPECT_EQ(main->mdiArea()->subWindowList().size(), kStarts + 1);
+  for (int i = 0; i < kStarts; ++i)
+    EXPECT_TRUE(main->IsWindowListed(QStringLiteral("handed%1.obs").arg(i))) << i;
+  ASSERT_TRUE(unsaved);
+  EXPECT_TRUE(unsaved->Changed());
+  EXPECT_EQ(unsaved->Document().Count(), commands);
 }
 
 TEST_F(WiringTest, AnUnreadableFileOpensNoWindow) {
