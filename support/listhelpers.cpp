@@ -235,8 +235,12 @@ std::optional<double> VariantNumber(const QVariant &value) {
   case QMetaType::SChar:
   case QMetaType::UChar:
   case QMetaType::Float:
-  case QMetaType::Double: return value.toDouble();
-  default: return std::nullopt;
+  case QMetaType::Double: {
+    // "NaN" and the infinities are no number a command can use.
+    const double number = value.toDouble();
+    return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+  }
+  default: return std::nullopt; // an unread number among them
   }
 }
 

@@ -561,8 +561,10 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
 }
 
 void frmMain::OpenSequenceFile(const QString &path) {
+  // A folder or a file that cannot be read goes on to the editor, which
+  // says why it does not open; a name that is gone is passed over.
   const QFileInfo info(path);
-  if (path.isEmpty() || !info.isFile())
+  if (path.isEmpty() || !info.exists())
     return;
   LoadSequenceEditor(info.fileName(), info.absolutePath());
 }

@@ -86,6 +86,7 @@ public:
   // The driver whose LogText writes the port log. Held weakly: the driver
   // owns the link, so the link must not keep the driver alive.
   void setObjectParent(const std::shared_ptr<ICmds> &parent) override;
+  LinkFault Fault() const override { return fault_; }
 
   // Set by PortOpen from the instrument's positions, by every command sent,
   // read when the axes are brought back after a pause.
@@ -137,6 +138,8 @@ private:
   void OnPortFailed(const QString &reason);
   void ReadPending();
   void Receive(const QByteArray &bytes);
+  // Frames characters the mask let through.
+  void Decode(const QByteArray &accepted);
   void HandleReceivedFrame(const QByteArray &text);
   void HandleAck();
   void HandleMessage(const QString &text);
@@ -183,6 +186,7 @@ private:
   QString portError_;                               // why the port cannot be used, until it opens again
 
   bool abort_ = false;
+  LinkFault fault_; // what set abort_ on its own, until abort_ is cleared
   QVariant status_;
   AxisTargets targets_;
 };

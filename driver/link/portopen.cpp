@@ -12,6 +12,7 @@
 #include "conversions.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
+#include "sensorswitches.h"
 
 #include <optional>
 
@@ -98,21 +99,19 @@ void MachineControl::DiscoverHardware() {
     return;
   const QString mech = mechReply.value_or(QString());
   if (mech == u"96/384") {
-    write(kCageType, kInstalled,
-          QString::number(FindIniItemIndex(kCageType, QStringLiteral("MICROTITER"), 1, file)));
-    if (sensor("SensorEnableHeadInstalled", "1")) {
+    write(kCageType, kInstalled, QString::number(FindIniItemIndex(kCageType, QStringLiteral("MICROTITER"), 1, file)));
+    if (sensorswitch::IsOn(ini_, sensorswitch::HeadInstalled(), file)) {
       const QString pipette = status("STATUS PIPETTE");
       if (!abort_ && pipette.contains(QStringLiteral("OPEN")))
         write(kHeadType, kInstalled, QStringLiteral("0"));
     }
-    if (sensor("SensorEnableTipsInstalled", "1")) {
+    if (sensorswitch::IsOn(ini_, sensorswitch::TipsInstalled(), file, sensorswitch::WithoutValue::On)) {
       const QString magazine = status("STATUS MAGAZINE");
       if (!abort_ && magazine.contains(QStringLiteral("OPEN")))
         write(kTipType, kInstalled, QStringLiteral("0"));
     }
   } else if (mech == u"SD") {
-    write(kCageType, kInstalled,
-          QString::number(FindIniItemIndex(kCageType, QStringLiteral("SERIALDILUTE"), 1, file)));
+    write(kCageType, kInstalled, QString::number(FindIniItemIndex(kCageType, QStringLiteral("SERIALDILUTE"), 1, file)));
 
     const bool encoders = sensor("SDXYEncodersEnable", "");
     const QString sd = status("STATUS SD_COLLISION");
@@ -146,7 +145,7 @@ void MachineControl::DiscoverHardware() {
   }
 
   // The head, identified by its RFID tag.
-  const bool rfid = sensor("SensorEnableRFID", "1");
+  const bool rfid = sensorswitch::IsOn(ini_, sensorswitch::RFID(), file);
   const QString rfidStatus = status("STATUS RFID");
   if (rfid) {
     if (rfidStatus.contains(QStringLiteral("OFF")))

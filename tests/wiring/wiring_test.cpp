@@ -35,6 +35,7 @@
 #include <testsupport.h>
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -285,6 +286,45 @@ TEST_F(WiringTest, AnUnreadableFileOpensNoWindow) {
   EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
   EXPECT_FALSE(main->RecentFiles().contains(damaged));
   ASSERT_FALSE(testsupport::Dialogs().Questions().isEmpty());
+}
+
+// A file this process cannot read: one without read permission, or (for a
+// process that may read anything) a write-only attribute of the system.
+QString UnreadableFile() {
+  const QString path = testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/locked.obs"), "<?xml");
+  QFile::setPermissions(path, QFileDevice::Permissions());
+  QFile probe(path);
+  if (!probe.open(QIODevice::ReadOnly))
+    return path;
+  QFile attribute(QStringLiteral("/sys/bus/pci/rescan"));
+  if (attribute.exists() && !attribute.open(QIODevice::ReadOnly))
+    return attribute.fileName();
+  return {};
+}
+
+TEST_F(WiringTest, AFolderOrAFileWithoutReadPermissionSaysWhyAndOpensNothing) {
+  Start();
+  const QString unreadable = UnreadableFile();
+  if (unreadable.isEmpty())
+    GTEST_SKIP() << "every file is readable to this process";
+  const QString folder = testsupport::DataDir() + QStringLiteral("/plates.obs");
+  QDir().mkpath(folder);
+  const struct {
+    QString path, cause;
+  } cases[] = {
+      {folder, QStringLiteral("is a folder")},
+      {unreadable, QStringLiteral("cannot be read: Permission denied")},
+  };
+  for (const auto &c : cases) {
+    testsupport::Dialogs().Clear();
+    main->OpenSequenceFile(c.path);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty()) << qPrintable(c.path);
+    ASSERT_EQ(testsupport::Prompts().size(), 1) << qPrintable(c.path);
+    const QString prompt = testsupport::Prompts().first();
+    EXPECT_TRUE(prompt.contains(c.path)) << qPrintable(prompt);
+    EXPECT_TRUE(prompt.contains(c.cause)) << qPrintable(prompt);
+  }
 }
 
 TEST_F(WiringTest, ValidateFileShowsTheValidationWindowForAValidSequence) {
