@@ -4,9 +4,11 @@
 #include "conversions.h"
 #include "fields.h"
 #include "frmprompt.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "stagemoves.h"
 #include "tipchange.h"
 
 namespace tipcollect {
@@ -59,11 +61,12 @@ bool RackSuitsHead(const HeadTypeRecord &head, const PlateTypeRecord &rack) {
 
 QString MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, CollectState &state) {
   const CurrentRecords &installed = records.Installed;
-  QString text = Line(QStringLiteral("MOVE Z 0"));
-  text += LockLowerStage(runList, installed, false);
-  text += OpenSlider(entry, installed);
-  text += Line(QStringLiteral("MOVE Z"), installed.Cage.ClampZ);
-  text += TipChangeStroke(installed);
+  instrument::Lines text;
+  text.Move(QStringLiteral("Z"), 0);
+  text.Append(stagemoves::LockLowerStage(runList, installed, false));
+  text.Append(stagemoves::LatchSlider(entry, installed, true));
+  text.Move(QStringLiteral("Z"), installed.Cage.ClampZ);
+  text.Append(TipChangeStroke(installed));
   state.CollectStep = 1;
   return text;
 }
@@ -74,17 +77,18 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
   const AxisRecord &z = installed.AxisZ;
   const double step = z.StepSize;
   const TipTypeRecord tip = SelectedTip(entry);
-  QString text = Line(QStringLiteral("SET_SPEED S"), installed.AxisS.MinSpeed);
+  instrument::Lines text;
+  text.SetSpeed(QStringLiteral("S"), installed.AxisS.MinSpeed);
   const bool collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
   if (collisionOff)
-    text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
-  text += LockLowerStage(runList, installed, true);
+    text.Add(QStringLiteral("OB_Z_COLLISION OFF"));
+  text.Append(stagemoves::LockLowerStage(runList, installed, true));
 
   const qint32 pickUp =
       conv::StepRound(double(records.ZReference) + records.Plate.PlateHeight * double(z.SignZ1) / step +
                       double(tip.Field8) * double(z.SignZ2) / step)
           .value_or(0);
-  text += Line(QStringLiteral("MOVE Z"), pickUp);
+  text.Move(QStringLiteral("Z"), pickUp);
 
   installed.Tip = tip;
   WriteInstalledTip(installed, tip.Key);
@@ -93,11 +97,11 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
     lift = conv::StepRound(double(*reference) + double(records.RiserSteps) +
                            records.Plate.PlateHeight * double(z.SignZ1) / step)
                .value_or(pickUp);
-  text += Line(QStringLiteral("MOVE Z"), lift);
+  text.Move(QStringLiteral("Z"), lift);
   if (collisionOff)
-    text += Line(QStringLiteral("OB_Z_COLLISION ON"));
-  text += SStartLine(installed);
-  text += Line(QStringLiteral("SET_SPEED S"), state.SavedSSpeed);
+    text.Add(QStringLiteral("OB_Z_COLLISION ON"));
+  text.Append(SStartLine(installed));
+  text.SetSpeed(QStringLiteral("S"), state.SavedSSpeed);
   return text;
 }
 
@@ -107,7 +111,7 @@ QString SummaryText(const QString &tipCaption) { return QStringLiteral("Collect 
 
 void AddFieldSet(Fields &record, const QString &tipCaption) {
   AddField(record, tipCaption, QStringLiteral("cboTips"), QStringLiteral("Tip Type"));
-  AddContinueAndRegisterFields(record, QStringLiteral("HIDDEN:Collect"), QStringLiteral("VALIDATE:Register4"));
+  AddContinueAndRegisterFields(record, runstate::key::Collect, QStringLiteral("VALIDATE:Register4"));
   record.Text = SummaryText(tipCaption);
 }
 

@@ -4,8 +4,10 @@
 #include "conversions.h"
 #include "fields.h"
 #include "frmprompt.h"
+#include "instrumenttext.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "stagemoves.h"
 #include "tipchange.h"
 
 #include <optional>
@@ -18,11 +20,12 @@ namespace {
 
 QString MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, EjectState &state) {
   const CurrentRecords &installed = records.Installed;
-  QString text = TipChangeStroke(installed);
-  text += Line(QStringLiteral("MOVE Z 0"));
-  text += LockLowerStage(runList, installed, false);
-  text += OpenSlider(entry, installed);
-  text += Line(QStringLiteral("MOVE Z"), installed.Cage.ClampZ);
+  instrument::Lines text;
+  text.Append(TipChangeStroke(installed));
+  text.Move(QStringLiteral("Z"), 0);
+  text.Append(stagemoves::LockLowerStage(runList, installed, false));
+  text.Append(stagemoves::LatchSlider(entry, installed, true));
+  text.Move(QStringLiteral("Z"), installed.Cage.ClampZ);
   state.EjectStep = 1;
   return text;
 }
@@ -39,34 +42,35 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
   const double zStep = z.StepSize;
   const double plateHeight = records.Plate.PlateHeight;
   const bool chute = records.Position.PositionType == u"TIPEJECT";
-  QString text = LockLowerStage(runList, installed, true);
+  instrument::Lines text;
+  text.Append(stagemoves::LockLowerStage(runList, installed, true));
 
   qint32 target = 0;
   bool collisionOff = false;
   if (chute) {
     target = installed.Tip.Field9;
-    text += Line(QStringLiteral("MOVE Z"), target);
+    text.Move(QStringLiteral("Z"), target);
   } else {
     if (installed.Tip.Field7 <= 0) {
       // The tips go down to the labware top or below it.
       const qint32 top =
           conv::StepRound(plateHeight * double(z.SignZ1) / zStep + double(records.ZReference)).value_or(0);
-      text += Line(QStringLiteral("MOVE Z"), top);
+      text.Move(QStringLiteral("Z"), top);
       collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
       if (collisionOff)
-        text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
+        text.Add(QStringLiteral("OB_Z_COLLISION OFF"));
     }
     if (const auto at = conv::StepRound((plateHeight + double(installed.Tip.Field7)) * double(z.SignZ1) / zStep +
                                         double(records.ZReference)))
       target = *at;
-    text += Line(QStringLiteral("MOVE Z"), target);
+    text.Move(QStringLiteral("Z"), target);
   }
 
   const HeadTypeRecord &head = installed.Head;
-  text += Line(QStringLiteral("SET_SPEED S"), installed.AxisS.MaxSpeed);
+  text.SetSpeed(QStringLiteral("S"), installed.AxisS.MaxSpeed);
   if (head.SDPreTipEjectEnabled)
-    text += Line(QStringLiteral("MOVE S"), SStroke(installed, head.SEjectTravel - 1.2).value_or(0));
-  text += Line(QStringLiteral("MOVE S"), SStroke(installed, head.SEjectTravel).value_or(0));
+    text.Move(QStringLiteral("S"), SStroke(installed, head.SEjectTravel - 1.2).value_or(0));
+  text.Move(QStringLiteral("S"), SStroke(installed, head.SEjectTravel).value_or(0));
 
   WriteInstalledTip(installed, QStringLiteral("0"));
   installed.Tip = ReadTipRecord(installed, QString(), QString());
@@ -77,30 +81,30 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
     if (reference && above)
       target = *reference + *above;
     if (collisionOff)
-      text += Line(QStringLiteral("OB_Z_COLLISION ON"));
-    text += Line(QStringLiteral("MOVE Z"), target);
+      text.Add(QStringLiteral("OB_Z_COLLISION ON"));
+    text.Move(QStringLiteral("Z"), target);
   } else {
-    text += Line(QStringLiteral("MOVE Z"), target);
+    text.Move(QStringLiteral("Z"), target);
   }
-  text += SStartLine(installed);
-  text += Line(QStringLiteral("SET_SPEED S"), state.SavedSSpeed);
+  text.Append(SStartLine(installed));
+  text.SetSpeed(QStringLiteral("S"), state.SavedSSpeed);
 
   if (chute && installed.Device.HasXAxis) {
     // Tips left standing in the chute opening are swept off by the slider.
     const AxisRecord &x = installed.AxisX;
-    text += Line(QStringLiteral("MOVE Z 0"));
+    text.Move(QStringLiteral("Z"), 0);
     if (const auto speed = ReplyNumber(entry, QStringLiteral("STATUS SPEED X")))
       state.SavedXSpeed = *speed;
-    text += Line(QStringLiteral("SET_SPEED X"), x.MinSpeed);
-    text += Line(QStringLiteral("MOVE X"), x.ParkPosition);
-    text += Line(QStringLiteral("MOVE SLIDER_OPEN"));
+    text.SetSpeed(QStringLiteral("X"), x.MinSpeed);
+    text.Move(QStringLiteral("X"), x.ParkPosition);
+    text.MoveTo(QStringLiteral("SLIDER_OPEN"));
     const qint32 clear = conv::StepRound(double(x.ParkPosition) +
                                          installed.Tip.TipChuteClearOffset / double(x.StepSize) * double(x.SignX2))
                              .value_or(0);
-    text += Line(QStringLiteral("MOVE X"), clear);
-    text += Line(QStringLiteral("MOVE X"), x.ParkPosition);
-    text += Line(QStringLiteral("MOVE X"), clear);
-    text += Line(QStringLiteral("SET_SPEED X"), state.SavedXSpeed);
+    text.Move(QStringLiteral("X"), clear);
+    text.Move(QStringLiteral("X"), x.ParkPosition);
+    text.Move(QStringLiteral("X"), clear);
+    text.SetSpeed(QStringLiteral("X"), state.SavedXSpeed);
   }
   return text;
 }
@@ -110,7 +114,7 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
 QString SummaryText() { return QStringLiteral("Eject pipette tip"); }
 
 void AddFieldSet(Fields &record) {
-  AddContinueAndRegisterFields(record, QStringLiteral("HIDDEN:Eject"), QStringLiteral("VALIDATE:Register7"));
+  AddContinueAndRegisterFields(record, runstate::key::Eject, QStringLiteral("VALIDATE:Register7"));
   record.Text = SummaryText();
 }
 
@@ -147,7 +151,7 @@ QString Execute(CmdFields &runList, const QString &key, EjectState &state, Opera
   // At the chute the X speed is kept, to put it back after the chute is cleared.
   passes.ExtraQuery = [](const RunRecords &records) {
     return records.Position.PositionType == u"TIPEJECT" && records.Installed.AxisX.Loaded
-               ? Line(QStringLiteral("STATUS SPEED X"))
+               ? instrument::Lines().Status(QStringLiteral("SPEED X")).Text()
                : QString();
   };
   return RunPass(runList, key, state.SavedSSpeed, passes, prompt);
