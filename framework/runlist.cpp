@@ -12,6 +12,7 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "runstatekeys.h"
 
 #include <optional>
 
@@ -22,10 +23,7 @@ const QString kAssignKeyPart = QStringLiteral("GLOBALVALUEASSIGN.");
 const QString kLoopKeyPart = QStringLiteral("REPEATLOOP.");
 const QString kScriptKeyPart = QStringLiteral("SCRIPTFILEEXECUTE");
 const QString kGlobalValueKeyPart = QStringLiteral("GLOBALVALUE.");
-const QString kQueryKey = QStringLiteral("QUERY");
-const QString kCurrentValue = QStringLiteral("HIDDEN:CurrentValue");
 const QString kParentField = QStringLiteral("txtParent");
-const QString kPreAssignField = QStringLiteral("HIDDEN:PreAssign");
 const QString kLoopCountField = QStringLiteral("txtLoop");
 // The Repeat Loop's fields are txtTitle, txtLoop, chkResetCounter: an
 // assignment linked to its second field sets the number of passes.
@@ -82,8 +80,8 @@ void CopyCurrentValue(const CmdFields &runList, CmdFields &source, const QString
   const auto to = source.Item(globalKey);
   if (!from || !to)
     return;
-  if (const auto field = from->Item(kCurrentValue))
-    to->SetValue(kCurrentValue, field->Value);
+  if (const auto field = from->Item(runstatekey::CurrentValue))
+    to->SetValue(runstatekey::CurrentValue, field->Value);
 }
 
 // The assignments listed for a command; most sequences have none at all.
@@ -207,7 +205,7 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
   for (const QString &entryKey : std::as_const(preEntries)) {
     if (const auto entry = oRunCmdFields.Item(entryKey)) {
       entry->SetValue(kParentField, runKey);
-      entry->SetValue(kPreAssignField, true);
+      entry->SetValue(runstatekey::PreAssign, true);
     }
     const QString globalKey = TargetOf(oRunCmdFields, entryKey);
     CopyCurrentValue(oRunCmdFields, oSrcCmdFields, globalKey);
@@ -217,13 +215,13 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
 
   // 4. Script File Execute entries are prepared and run once while building.
   if (ownEntry && runKey.contains(kScriptKeyPart)) {
-    if (!oRunCmdFields.Item(kQueryKey)) {
-      const auto query = oRunCmdFields.Add(nullptr, QString(), kQueryKey);
-      for (const char *flag :
-           {"HIDDEN:CheckPostQuery", "HIDDEN:GetQuery", "HIDDEN:PostQuery", "HIDDEN:FailQuery", "HIDDEN:IgnoreQuery"})
-        query->Add(false, QString::fromLatin1(flag));
+    if (!oRunCmdFields.Item(runstatekey::QueryRecord)) {
+      const auto query = oRunCmdFields.Add(nullptr, QString(), runstatekey::QueryRecord);
+      for (const QString &flag : {runstatekey::CheckPostQuery, runstatekey::GetQuery, runstatekey::PostQuery,
+                                  runstatekey::FailQuery, runstatekey::IgnoreQuery})
+        query->Add(false, flag);
     }
-    ownEntry->SetValue(QStringLiteral("HIDDEN:RunOnceLocked"), false);
+    ownEntry->SetValue(runstatekey::RunOnceLocked, false);
     ownForm->Execute(oRunCmdFields, runKey, false);
   }
 
@@ -238,7 +236,7 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
     const QString entryKey = entry->Key;
     AddToParentKeys(sKey, entryKey);
     entry->SetValue(kParentField, runKey);
-    entry->SetValue(kPreAssignField, false);
+    entry->SetValue(runstatekey::PreAssign, false);
     assignForm->Execute(oRunCmdFields, entryKey, false);
     CopyCurrentValue(oRunCmdFields, oSrcCmdFields, TargetOf(oRunCmdFields, entryKey));
   }

@@ -3,6 +3,7 @@
 #include "sequencefile.h"
 
 #include "conversions.h"
+#include "runstatekeys.h"
 #include "unreadnumber.h"
 
 #include <QFile>
@@ -226,7 +227,7 @@ QChar CodePageChar(uchar byte) { return conv::CodePageChar(byte); }
 QString FromCodePage(const QByteArray &bytes) { return conv::FromCodePage(bytes); }
 
 bool IsStoredField(QStringView key) {
-  if (key.contains(u"HIDDEN:"))
+  if (key.contains(runstatekey::HiddenPrefix))
     return false;
   if (!key.contains(u"Current"))
     return true;

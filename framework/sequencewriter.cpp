@@ -8,6 +8,7 @@
 #include "icmds.h"
 #include "orbelle_version.h"
 #include "passwordcodec.h"
+#include "runstatekeys.h"
 #include "sequencefile.h"
 #include "sequenceprogress.h"
 
@@ -346,10 +347,10 @@ private:
     // changed while the progress window lets window messages through.
     QHash<QString, QList<std::shared_ptr<Fields>>> children;
     for (const auto &record : doc_) {
-      // The run state record of a run list is never stored. It is keyed
-      // "QUERY"; other keys that merely hold the word (a global value named
-      // "QUERYCOUNT") are commands like any other.
-      if (record->Key == u"QUERY")
+      // The run state record of a run list is never stored; other keys that
+      // merely hold its key's word (a global value named "QUERYCOUNT") are
+      // commands like any other.
+      if (record->Key == runstatekey::QueryRecord)
         continue;
       children[record->ParentKey].append(record);
     }

@@ -41,7 +41,6 @@ public:
 
   // Refused while the port is open and for numbers below 1.
   bool setCommPort(int portNumber);
-  int CommPort() const { return portNumber_; }
 
   // "<baud>,<parity>,<data bits>,<stop bits>": parity N, E, O, M or S (its
   // first letter counts, any case), data bits 5 to 8, stop bits 1, 1.5 or 2.

@@ -21,8 +21,9 @@
 //   };
 //   #include "connect.moc"
 //
-// and in its CMakeLists.txt:
-//   orbelle_add_plugin(OBPAspirate SOURCES connect.cpp frmcmd.h frmcmd.cpp ... LIBS OrbelleSupport)
+// and in its CMakeLists.txt, as every command folder does, the form and logic
+// in a static library the tests drive and the module over connect.cpp (see
+// plugins/commands/aspirate/CMakeLists.txt).
 //
 // The form (usually derived from CmdFormBase, cmdformbase.h) must be
 // default-constructible; when it has `FormLoadResult Load()` Connect runs it

@@ -12,9 +12,7 @@
 
 namespace flowcontrol {
 
-namespace {
-const QString kFailureField = QStringLiteral("HIDDEN:BuildFailure");
-}
+namespace {}
 
 // The same rule as every command's reading of the run state.
 bool IsSet(const QVariant &value) { return runstate::IsTrue(value); }
@@ -43,14 +41,14 @@ std::shared_ptr<Fields> AddFailedEntry(CmdFields &oCmdFields, CmdFields &oChildC
     entry->Text = source->Text;
     entry->Selected = source->Selected;
   }
-  if (!entry->SetValue(kFailureField, failure))
-    entry->Add(failure, kFailureField);
+  if (!entry->SetValue(runstate::key::BuildFailure, failure))
+    entry->Add(failure, runstate::key::BuildFailure);
   entry->Valid = false;
   entry->FailText = failure + QStringLiteral("\r\n");
   return entry;
 }
 
-QString EntryFailure(const Fields &entry) { return entry.Value(kFailureField).toString(); }
+QString EntryFailure(const Fields &entry) { return entry.Value(runstate::key::BuildFailure).toString(); }
 
 bool FailureReported(const CmdFields &runList, const QString &failure) {
   for (const auto &entry : runList)

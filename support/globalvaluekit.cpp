@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "fields.h"
 #include "listhelpers.h"
+#include "runstate.h"
 
 #include <QStringList>
 
@@ -13,7 +14,7 @@ namespace globalvalues {
 
 namespace {
 const QString kKeyPart = QStringLiteral("GLOBALVALUE.");
-const QString kCurrentValue = QStringLiteral("HIDDEN:CurrentValue");
+const QString kCurrentValue = runstate::key::CurrentValue;
 
 bool IsNumber(const QVariant &value) {
   switch (value.typeId()) {

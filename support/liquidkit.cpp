@@ -87,7 +87,6 @@ void FillList(ImageCombo *combo, const QList<ListItem> &items) {
   combo->setCurrentIndex(0);
 }
 
-QString AxisWord(const char *axis) { return QStringLiteral("MOVE ") + QString::fromLatin1(axis) + u' '; }
 } // namespace
 
 void FillHeightList(ImageCombo *combo) { FillList(combo, HeightItems()); }
@@ -106,17 +105,7 @@ std::optional<qint32> Round(double steps, Rounding rule) {
   return rule == Rounding::HalfAwayFromZero ? conv::StepRound(steps) : conv::ToInt32(steps);
 }
 
-double Number(const QVariant &value) {
-  if (!value.isValid() || value.isNull())
-    return 0;
-  if (value.typeId() == QMetaType::QString)
-    return conv::LeadingNumber(value.toString());
-  if (value.typeId() == QMetaType::Bool)
-    return value.toBool() ? conv::kTrue : conv::kFalse;
-  bool ok = false;
-  const double number = value.toDouble(&ok);
-  return ok ? number : 0;
-}
+double Number(const QVariant &value) { return runstate::NumberOf(value); }
 
 double TextBoxNumber(const QString &text) {
   static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
@@ -134,12 +123,9 @@ Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
   r.Head = ReadHeadRecord(r, QString(), QString());
   r.Tip = ReadTipRecord(r, QString(), QString());
 
-  const auto query = [&](const char *key) {
-    return runstate::QueryValue(runList, QString::fromLatin1(key)).toString();
-  };
-  setup.Position = ReadStagePosition(r, query("HIDDEN:Position"), QString(), QString());
-  setup.Riser = ReadStageRiserRecord(r, query("HIDDEN:StageRiserType"), QString());
-  setup.Plate = ReadPlateRecord(r, query("HIDDEN:PlateType"), QString());
+  setup.Position = ReadStagePosition(r, runstate::PositionItem(runList), QString(), QString());
+  setup.Riser = ReadStageRiserRecord(r, runstate::StageRiserItem(runList), QString());
+  setup.Plate = ReadPlateRecord(r, runstate::PlateTypeItem(runList), QString());
 
   // The Z reference takes the tip's own depth when the tip counts as there;
   // which test says so is the caller's.
@@ -157,19 +143,14 @@ Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
 }
 
 QString QueryLines(const Setup &setup, SerialDiluteQuery sd) {
-  Lines lines;
-  lines.Add(QStringLiteral("POS S"));
-  if (setup.Slider()) {
-    lines.Add(QStringLiteral("POS X"));
-    lines.Add(QStringLiteral("STATUS SLIDER"));
-  }
-  lines.Add(QStringLiteral("POS Y"));
-  lines.Add(QStringLiteral("POS Z"));
+  instrument::Lines lines;
+  lines.Position(QStringLiteral("S"));
+  if (setup.Slider())
+    lines.Position(QStringLiteral("X")).Status(QStringLiteral("SLIDER"));
+  lines.Position(QStringLiteral("Y")).Position(QStringLiteral("Z"));
   const bool askSD = sd == SerialDiluteQuery::ByModuleKind ? setup.SerialDilute() : setup.Records.AxisSDX.Loaded;
-  if (askSD) {
-    lines.Add(QStringLiteral("POS SD_X"));
-    lines.Add(QStringLiteral("POS SD_Y"));
-  }
+  if (askSD)
+    lines.Position(QStringLiteral("SD_X")).Position(QStringLiteral("SD_Y"));
   return lines.Text();
 }
 
@@ -178,7 +159,7 @@ Queried ReadQueried(const Fields *entry, const Setup &setup) {
   if (!entry)
     return at;
   const auto read = [&](const char *axis, qint32 &into) {
-    const QVariant value = entry->Value(QStringLiteral("HIDDEN:QueryPOS ") + QString::fromLatin1(axis));
+    const QVariant value = runstate::Answer(entry, QStringLiteral("POS ") + QString::fromLatin1(axis));
     if (!value.isValid())
       return;
     if (const auto whole = conv::ToInt32(value.toString()))
@@ -195,8 +176,6 @@ Queried ReadQueried(const Fields *entry, const Setup &setup) {
   }
   return at;
 }
-
-void Lines::Move(const char *axis, qint32 target) { Add(AxisWord(axis) + QString::number(target)); }
 
 namespace {
 // R(x) added to the Z reference; nothing when either is missing or it overflows.
@@ -223,11 +202,11 @@ std::optional<qint32> Plus(qint32 base, std::optional<qint32> delta) {
 
 // A serial-dilute move, left out when the query pass did not ask for those
 // positions (there is no SD answer to move from).
-void MoveSD(Lines &lines, const Setup &setup, const char *axis, std::optional<qint32> target) {
+void MoveSD(instrument::Lines &lines, const Setup &setup, const char *axis, std::optional<qint32> target) {
   if (setup.SerialDiluteAnswered)
     lines.Move(axis, target);
 }
-void MoveSD(Lines &lines, const Setup &setup, const char *axis, qint32 target) {
+void MoveSD(instrument::Lines &lines, const Setup &setup, const char *axis, qint32 target) {
   MoveSD(lines, setup, axis, std::optional<qint32>(target));
 }
 
@@ -268,7 +247,7 @@ std::optional<qint32> SpecificHeight(const Setup &setup, const QString &directio
 
 std::optional<qint32> FromZReference(const Setup &setup, double steps) { return FromZRef(setup, steps); }
 
-void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, double g, const Queried &at,
+void WallMoves(instrument::Lines &lines, const Setup &setup, const QString &upperText, double g, const Queried &at,
                Rounding lateral) {
   const AxisRecord &x = setup.Records.AxisX, &y = setup.Records.AxisY;
   const AxisRecord &sdx = setup.Records.AxisSDX, &sdy = setup.Records.AxisSDY;
@@ -299,7 +278,7 @@ void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, doubl
   }
 }
 
-void SpecificOffsetMoves(Lines &lines, const Setup &setup, double dx, const QString &xDirection, double dy,
+void SpecificOffsetMoves(instrument::Lines &lines, const Setup &setup, double dx, const QString &xDirection, double dy,
                          const QString &yDirection, const Queried &at) {
   const AxisRecord &x = setup.Records.AxisX, &y = setup.Records.AxisY;
   const AxisRecord &sdx = setup.Records.AxisSDX, &sdy = setup.Records.AxisSDY;
@@ -321,7 +300,7 @@ void SpecificOffsetMoves(Lines &lines, const Setup &setup, double dx, const QStr
   }
 }
 
-void ReturnMoves(Lines &lines, const Setup &setup, const Queried &at) {
+void ReturnMoves(instrument::Lines &lines, const Setup &setup, const Queried &at) {
   if (setup.SerialDiluteReturn()) {
     MoveSD(lines, setup, "SD_X", at.SDX);
     MoveSD(lines, setup, "SD_Y", at.SDY);
@@ -331,7 +310,8 @@ void ReturnMoves(Lines &lines, const Setup &setup, const Queried &at) {
   }
 }
 
-void TipTouchMoves(Lines &lines, const Setup &setup, const QString &upperText, const Queried &at, Rounding lateral) {
+void TipTouchMoves(instrument::Lines &lines, const Setup &setup, const QString &upperText, const Queried &at,
+                   Rounding lateral) {
   if (upperText.contains(u"DRY")) {
     lines.Move("Z", PredefinedHeight(setup, QStringLiteral("WELL BOTTOM"), at.Z));
     return;
@@ -501,26 +481,25 @@ QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, Se
   switch (runstate::CurrentPass(runList)) {
   case runstate::Pass::Query: {
     const Setup setup = LoadSetup(runList, tipDepth);
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+    runstate::KeepQuerying(runList);
     return QueryLines(setup, sd);
   }
-  case runstate::Pass::PostQuery:
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
-    return {};
+  case runstate::Pass::PostQuery: runstate::KeepPostQuerying(runList, false); return {};
+  case runstate::Pass::Check:
   case runstate::Pass::Main: break;
   }
   const auto entry = runList.Item(key);
   return entry ? mainPass(*entry) : QString();
 }
 
-void MoveSTo(Lines &lines, qint32 &s, double target) {
+void MoveSTo(instrument::Lines &lines, qint32 &s, double target) {
   if (const auto rounded = conv::StepRound(target)) {
     s = *rounded;
     lines.Move("S", s);
   }
 }
 
-void WellHeightMove(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *heightList,
+void WellHeightMove(instrument::Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *heightList,
                     const char *heightField, const Queried &at) {
   const QString type = setup.Position.PositionType;
   if (type == u"RESERVOIR")
@@ -537,7 +516,7 @@ void WellHeightMove(Lines &lines, const Setup &setup, const Fields *entry, const
   }
 }
 
-void TipOffsetMoves(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *offsetList,
+void TipOffsetMoves(instrument::Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *offsetList,
                     const Queried &at) {
   if (!FieldOn(entry, "chkPositionOffset"))
     return;
@@ -549,12 +528,12 @@ void TipOffsetMoves(Lines &lines, const Setup &setup, const Fields *entry, const
                         FieldNumber(entry, "txtYAxisOffset"), FieldText(entry, "cboYAxisOffset"), at);
 }
 
-void DwellLine(Lines &lines, const Fields *entry) {
+void DwellLine(instrument::Lines &lines, const Fields *entry) {
   if (FieldOn(entry, "chkDwellTime"))
-    lines.Add(QStringLiteral("INTERNAL_PAUSE,") + VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
+    lines.Pause(VariantText(entry->Value(QStringLiteral("txtDwellTime"))));
 }
 
-void TipTouchWhenOn(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *tipTouchList,
+void TipTouchWhenOn(instrument::Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *tipTouchList,
                     const Queried &at, Rounding lateral) {
   if (FieldOn(entry, "chkTipTouch"))
     TipTouchMoves(lines, setup, ItemTextAt(tipTouchList, entry->Value(QStringLiteral("cboTipTouch"))), at, lateral);

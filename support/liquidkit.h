@@ -16,6 +16,7 @@
 // (conv::ToInt32). A target that does not fit a motor position writes no line.
 
 #include "currentrecords.h"
+#include "instrumenttext.h"
 #include "records.h"
 
 #include <QList>
@@ -95,8 +96,8 @@ struct Setup {
   double WallTravel() const { return Plate.WellWidth / 2 - Records.Tip.Field5 / 2; }
 };
 
-// Reads the installed records and those of "HIDDEN:Position",
-// "HIDDEN:StageRiserType" and "HIDDEN:PlateType" of the run list's "QUERY".
+// Reads the installed records and those of the stage position, stage riser
+// and labware type the run state holds.
 Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth);
 
 // The query lines: "POS S", ["POS X", "STATUS SLIDER"], "POS Y", "POS Z",
@@ -105,21 +106,6 @@ QString QueryLines(const Setup &setup, SerialDiluteQuery sd);
 // The answers stored in the entry (a missing one counts as 0): X only with a
 // slider, SD_X and SD_Y only on a serial-dilute module.
 Queried ReadQueried(const Fields *entry, const Setup &setup);
-
-// Builds instrument text: one line per move, each ended by CR LF.
-class Lines {
-public:
-  void Add(const QString &line) { text_ += line + QStringLiteral("\r\n"); }
-  void Move(const char *axis, qint32 target);
-  void Move(const char *axis, std::optional<qint32> target) {
-    if (target)
-      Move(axis, *target);
-  }
-  const QString &Text() const { return text_; }
-
-private:
-  QString text_;
-};
 
 // Z targets (R). None without a Z reference.
 // The plate's safe travel height: zRef + R((H + T) x up / mZ).
@@ -139,17 +125,18 @@ std::optional<qint32> FromZReference(const Setup &setup, double steps);
 
 // The LEFT, RIGHT, BACK, FRONT moves of a predefined offset (or a tip touch)
 // of g millimetres, from the queried positions.
-void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, double g, const Queried &at,
+void WallMoves(instrument::Lines &lines, const Setup &setup, const QString &upperText, double g, const Queried &at,
                Rounding lateral);
 // A specific offset: dx toward "Left"/"Right", dy toward "Backward"/"Forward".
-void SpecificOffsetMoves(Lines &lines, const Setup &setup, double dx, const QString &xDirection, double dy,
+void SpecificOffsetMoves(instrument::Lines &lines, const Setup &setup, double dx, const QString &xDirection, double dy,
                          const QString &yDirection, const Queried &at);
 // Back to the queried SD_X/SD_Y (serial-dilute return) or X/Y (slider).
-void ReturnMoves(Lines &lines, const Setup &setup, const Queried &at);
+void ReturnMoves(instrument::Lines &lines, const Setup &setup, const Queried &at);
 // A tip touch at the upper-cased item text: "DRY" goes to the well bottom
 // only; otherwise down by the tip-touch depth, to the wall (a corner of a
 // round well by g / sqrt 2 where the module reaches it diagonally) and back.
-void TipTouchMoves(Lines &lines, const Setup &setup, const QString &upperText, const Queried &at, Rounding lateral);
+void TipTouchMoves(instrument::Lines &lines, const Setup &setup, const QString &upperText, const Queried &at,
+                   Rounding lateral);
 
 // Validation ------------------------------------------------------------------
 
@@ -235,23 +222,23 @@ QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, Se
 
 // The plunger to `target` (R); the line is written and S kept only when it
 // fits a motor position.
-void MoveSTo(Lines &lines, qint32 &s, double target);
+void MoveSTo(instrument::Lines &lines, qint32 &s, double target);
 // The Z move into the well of Aspirate and Dispense: none at a reservoir,
 // the travel height at a tip rack, the queried Z at a tip eject position,
 // else the entry's predefined height (its item in `heightList`, position in
 // field `heightField`) or its specific height ("cboZAxisOffset",
 // "txtZAxisOffset").
-void WellHeightMove(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *heightList,
+void WellHeightMove(instrument::Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *heightList,
                     const char *heightField, const Queried &at);
 // The entry's tip offset when "chkPositionOffset" is on: to the wall at its
 // predefined position (its item in `offsetList`), or by its specific X and Y
 // offsets.
-void TipOffsetMoves(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *offsetList,
+void TipOffsetMoves(instrument::Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *offsetList,
                     const Queried &at);
 // "INTERNAL_PAUSE,<seconds>" when the entry's dwell time is on.
-void DwellLine(Lines &lines, const Fields *entry);
+void DwellLine(instrument::Lines &lines, const Fields *entry);
 // The tip touch at the entry's "cboTipTouch" item when "chkTipTouch" is on.
-void TipTouchWhenOn(Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *tipTouchList,
+void TipTouchWhenOn(instrument::Lines &lines, const Setup &setup, const Fields *entry, const ImageCombo *tipTouchList,
                     const Queried &at, Rounding lateral);
 
 // The head, tips and plate a command's registers name ("VALIDATE:Register1",

@@ -19,6 +19,18 @@ bool IsTrue(const QVariant &value) {
   }
 }
 
+double NumberOf(const QVariant &value) {
+  if (!value.isValid() || value.isNull())
+    return 0;
+  if (value.typeId() == QMetaType::QString)
+    return conv::LeadingNumber(value.toString());
+  if (value.typeId() == QMetaType::Bool)
+    return value.toBool() ? conv::kTrue : conv::kFalse;
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  return ok ? number : 0;
+}
+
 bool FieldIsTrue(const Fields *record, const QString &key) { return record && IsTrue(record->Value(key)); }
 
 std::shared_ptr<Fields> Query(const CmdFields &runList) { return runList.Item(QueryKey()); }
@@ -38,29 +50,99 @@ void SetQueryValue(const CmdFields &runList, const QString &key, const QVariant 
     query->SetValue(key, value);
 }
 
+void PutQueryValue(const CmdFields &runList, const QString &key, const QVariant &value) {
+  if (const auto query = Query(runList))
+    if (!query->SetValue(key, value))
+      query->Add(value, key);
+}
+
+bool QueryFlag(const CmdFields &runList, const QString &key) { return IsTrue(QueryValue(runList, key)); }
+void SetQueryFlag(const CmdFields &runList, const QString &key, bool value) { SetQueryValue(runList, key, value); }
+
 Pass CurrentPass(const CmdFields &runList) {
   const auto query = Query(runList);
-  if (FieldIsTrue(query, QStringLiteral("HIDDEN:GetQuery")))
+  if (FieldIsTrue(query, key::GetQuery))
     return Pass::Query;
-  if (FieldIsTrue(query, QStringLiteral("HIDDEN:PostQuery")))
+  if (FieldIsTrue(query, key::PostQuery))
     return Pass::PostQuery;
+  if (FieldIsTrue(query, key::CheckPostQuery))
+    return Pass::Check;
   return Pass::Main;
 }
+
+void KeepQuerying(const CmdFields &runList, bool more) { SetQueryFlag(runList, key::GetQuery, more); }
+void KeepPostQuerying(const CmdFields &runList, bool more) { SetQueryFlag(runList, key::PostQuery, more); }
 
 Pass EndPassWithoutQueries(const CmdFields &runList) {
   const Pass pass = CurrentPass(runList);
   if (pass == Pass::Query)
-    SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), false);
+    KeepQuerying(runList, false);
   else if (pass == Pass::PostQuery)
-    SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
+    KeepPostQuerying(runList, false);
   return pass;
 }
 
+bool Ignored(const CmdFields &runList) { return QueryFlag(runList, key::IgnoreQuery); }
+
+void RaiseQueryFail(const CmdFields &runList) { SetQueryFlag(runList, key::FailQuery, true); }
+
+bool Refuse(const CmdFields &runList) {
+  if (Ignored(runList))
+    return false;
+  RaiseQueryFail(runList);
+  return true;
+}
+
+void FailCheck(const CmdFields &runList) {
+  KeepPostQuerying(runList, false);
+  RaiseQueryFail(runList);
+}
+
 QString CannotComputePositions(const CmdFields &runList, const QString &command, const QString &missing) {
-  if (IsTrue(QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery"))))
+  if (!Refuse(runList))
     return {};
-  SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
   return command + QStringLiteral(" cannot compute its positions: ") + missing;
+}
+
+double VolumeHeld(const CmdFields &runList) { return NumberOf(QueryValue(runList, key::Volume)); }
+
+void SetVolumeHeld(const CmdFields &runList, const QVariant &volume) { SetQueryValue(runList, key::Volume, volume); }
+
+void SetCurrentS(const CmdFields &runList, qint32 s) { SetQueryValue(runList, key::CurrentS, QVariant::fromValue(s)); }
+
+QString PositionItem(const CmdFields &runList) { return QueryValue(runList, key::Position).toString(); }
+QString PlateTypeItem(const CmdFields &runList) { return QueryValue(runList, key::PlateType).toString(); }
+QString StageRiserItem(const CmdFields &runList) { return QueryValue(runList, key::StageRiserType).toString(); }
+
+void SetStage(const CmdFields &runList, const QVariant &position, const QVariant &plateType,
+              const QVariant &stageRiser) {
+  SetQueryValue(runList, key::Position, position);
+  SetQueryValue(runList, key::PlateType, plateType);
+  SetQueryValue(runList, key::StageRiserType, stageRiser);
+}
+
+bool LowerStageLocked(const CmdFields &runList) { return QueryFlag(runList, key::LowerStageLocked); }
+void SetLowerStageLocked(const CmdFields &runList, bool locked) {
+  SetQueryFlag(runList, key::LowerStageLocked, locked);
+}
+
+QString AnswerKey(const QString &line) { return key::QueryAnswerPrefix + line; }
+
+QVariant Answer(const Fields *entry, const QString &line) { return entry ? entry->Value(AnswerKey(line)) : QVariant(); }
+
+std::optional<QString> StoredAnswer(const Fields *entry, const QString &line) {
+  const QString field = AnswerKey(line);
+  if (!entry || !entry->Item(field))
+    return std::nullopt;
+  return entry->Value(field).toString();
+}
+
+void ForgetAnswer(Fields &entry, const QString &line) { entry.Remove(AnswerKey(line)); }
+
+void StoreAnswer(Fields &entry, const QString &line, const QString &answer) {
+  const QString field = AnswerKey(line);
+  if (!entry.SetValue(field, answer))
+    entry.Add(answer, field);
 }
 
 } // namespace runstate

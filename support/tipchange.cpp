@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "fields.h"
 #include "frmprompt.h"
+#include "instrumenttext.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "sensorswitches.h"
@@ -11,26 +12,17 @@
 namespace tipchange {
 
 namespace {
-const QString kPostQuery = QStringLiteral("HIDDEN:PostQuery");
-
-QString RunStateText(const CmdFields &runList, const char *key) {
-  return runstate::QueryValue(runList, QString::fromLatin1(key)).toString();
+QString RunStateText(const CmdFields &runList, const QString &key) {
+  return runstate::QueryValue(runList, key).toString();
 }
 } // namespace
-
-QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
-QString Line(const QString &verb, qint64 value) { return Line(verb + u' ' + QString::number(value)); }
 
 bool Contains(const QVariant &reply, const QString &word) {
   const QString text = reply.toString();
   return !text.isEmpty() && text.contains(word, Qt::CaseSensitive);
 }
 
-QVariant Reply(const Fields *entry, const QString &query) {
-  if (!entry)
-    return {};
-  return entry->Value(QStringLiteral("HIDDEN:Query") + query);
-}
+QVariant Reply(const Fields *entry, const QString &query) { return runstate::Answer(entry, query); }
 
 std::optional<qint32> ReplyNumber(const Fields *entry, const QString &query) {
   const QString text = Reply(entry, query).toString();
@@ -56,60 +48,36 @@ void ReadRunRecords(const CmdFields &runList, RunRecords &r) {
   LoadCurrentRecords(r.Installed);
   CurrentRecords &installed = r.Installed;
   r.TipSensorEnabled = sensorswitch::IsOn(sensorswitch::TipsInstalled());
-  r.RunCage = ReadCageRecord(installed, RunStateText(runList, "HIDDEN:Cage"), QString());
-  r.Position = ReadStagePosition(installed, RunStateText(runList, "HIDDEN:Position"), QString(), QString());
-  r.Plate = ReadPlateRecord(installed, RunStateText(runList, "HIDDEN:PlateType"), QString());
-  r.Riser = ReadStageRiserRecord(installed, RunStateText(runList, "HIDDEN:StageRiserType"), QString());
+  r.RunCage = ReadCageRecord(installed, RunStateText(runList, runstate::key::Cage), QString());
+  r.Position = ReadStagePosition(installed, runstate::PositionItem(runList), QString(), QString());
+  r.Plate = ReadPlateRecord(installed, runstate::PlateTypeItem(runList), QString());
+  r.Riser = ReadStageRiserRecord(installed, runstate::StageRiserItem(runList), QString());
   const AxisRecord &z = installed.AxisZ;
   r.RiserSteps = conv::StepRound(r.Riser.Height / double(z.StepSize) * double(z.SignZ1)).value_or(0);
   r.ZReference = GetZReference(installed, r.Position.LowerStage, false, true).value_or(0) + r.RiserSteps;
 }
 
-Pass CurrentPass(const CmdFields &runList) {
-  const auto query = runstate::Query(runList);
-  if (runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:GetQuery")))
-    return Pass::Query;
-  if (runstate::FieldIsTrue(query, kPostQuery))
-    return Pass::Post;
-  if (runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:CheckPostQuery")))
-    return Pass::Check;
-  return Pass::Main;
-}
-
 QString QueryLines(const RunRecords &records) {
-  QString text = Line(QStringLiteral("STATUS SPEED S"));
+  instrument::Lines text;
+  text.Status(QStringLiteral("SPEED S"));
   if (records.Kind() == ModuleKind::Microtiter) {
-    text += Line(QStringLiteral("STATUS MAGAZINE"));
+    text.Status(QStringLiteral("MAGAZINE"));
     if (records.Installed.Device.HasXAxis)
-      text += Line(QStringLiteral("STATUS SLIDER"));
+      text.Status(QStringLiteral("SLIDER"));
   }
   return text;
-}
-
-QString LockLowerStage(const CmdFields &runList, const CurrentRecords &installed, bool liftFirst) {
-  if (runstate::FieldIsTrue(runstate::Query(runList), QStringLiteral("HIDDEN:LowerStageLocked")))
-    return {};
-  QString text;
-  if (liftFirst)
-    text += Line(QStringLiteral("MOVE Z 0"));
-  text += Line(QStringLiteral("MOVE Y"), installed.AxisY.ParkPosition);
-  text += Line(QStringLiteral("HOME Y"));
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:LowerStageLocked"), true);
-  return text;
-}
-
-QString OpenSlider(const Fields *entry, const CurrentRecords &installed) {
-  if (!installed.Device.HasXAxis || !Contains(Reply(entry, QStringLiteral("STATUS SLIDER")), QStringLiteral("CLOSED")))
-    return {};
-  return Line(QStringLiteral("MOVE X"), installed.AxisX.ParkPosition) + Line(QStringLiteral("MOVE SLIDER_OPEN"));
 }
 
 QString TipChangeStroke(const CurrentRecords &installed) {
   const qint32 minSpeed = installed.AxisS.MinSpeed;
   const qint32 slowed = conv::StepRound(double(installed.Cage.ClampSpeedS) / 100.0 * double(minSpeed)).value_or(0);
-  return Line(QStringLiteral("SET_SPEED S"), minSpeed) + Line(QStringLiteral("MOVE S"), installed.Cage.ClampApproachS) +
-         Line(QStringLiteral("SET_SPEED S"), slowed) + Line(QStringLiteral("MOVE S"), installed.Cage.ClampReleaseS) +
-         Line(QStringLiteral("SET_SPEED S"), minSpeed);
+  const QString s = QStringLiteral("S");
+  return instrument::Lines()
+      .SetSpeed(s, minSpeed)
+      .Move(s, installed.Cage.ClampApproachS)
+      .SetSpeed(s, slowed)
+      .Move(s, installed.Cage.ClampReleaseS)
+      .SetSpeed(s, minSpeed);
 }
 
 std::optional<qint32> SStart(const CurrentRecords &installed) {
@@ -119,12 +87,14 @@ std::optional<qint32> SStart(const CurrentRecords &installed) {
 }
 
 QString SStartLine(const CurrentRecords &installed) {
-  return Line(QStringLiteral("MOVE S"), SStart(installed).value_or(0));
+  return instrument::Lines().Move(QStringLiteral("S"), SStart(installed).value_or(0));
 }
 
 QString StatusPoll() {
-  return Line(QStringLiteral("STATUS MAGAZINE")) + Line(QStringLiteral("STATUS SHIELD")) +
-         Line(QStringLiteral("STATUS DOOR"));
+  return instrument::Lines()
+      .Status(QStringLiteral("MAGAZINE"))
+      .Status(QStringLiteral("SHIELD"))
+      .Status(QStringLiteral("DOOR"));
 }
 
 void WriteInstalledTip(const CurrentRecords &installed, const QString &key) {
@@ -139,15 +109,16 @@ QString MicrotiterPost(const CmdFields &runList, const Fields *entry, const RunR
   }
   if (step.Step == 2) {
     prompt.Unload();
-    QString text = Line(QStringLiteral("INTERNAL_PAUSE,2"));
-    text += SStartLine(records.Installed);
-    text += Line(QStringLiteral("SET_SPEED S"), step.SavedSSpeed);
+    instrument::Lines text;
+    text.Pause(QStringLiteral("2"));
+    text.Append(SStartLine(records.Installed));
+    text.SetSpeed(QStringLiteral("S"), step.SavedSSpeed);
     WriteInstalledTip(records.Installed, step.InstalledTip);
-    text += Line(QStringLiteral("MOVE Z 0"));
-    runstate::SetQueryValue(runList, kPostQuery, true);
+    text.Move(QStringLiteral("Z"), 0);
+    runstate::KeepPostQuerying(runList);
     return text;
   }
-  runstate::SetQueryValue(runList, kPostQuery, false);
+  runstate::KeepPostQuerying(runList, false);
   return {};
 }
 
@@ -160,7 +131,7 @@ QString MicrotiterCheck(const CmdFields &runList, const Fields *entry, const Run
       records.TipSensorEnabled ? Contains(Reply(entry, QStringLiteral("STATUS MAGAZINE")), step.MagazineWord) : manual;
   const bool confirmed = Contains(Reply(entry, QStringLiteral("STATUS DOOR")), closed) &&
                          Contains(Reply(entry, QStringLiteral("STATUS SHIELD")), closed) && magazine;
-  runstate::SetQueryValue(runList, kPostQuery, true);
+  runstate::KeepPostQuerying(runList);
   if (confirmed) {
     step.Step = 2;
     return {};
@@ -234,9 +205,9 @@ QString PostPass(Pass pass, const CmdFields &runList, const Fields *entry, const
                  OperatorPrompt &prompt) {
   switch (records.Kind()) {
   case ModuleKind::Microtiter:
-    return pass == Pass::Post ? MicrotiterPost(runList, entry, records, step, prompt)
-                              : MicrotiterCheck(runList, entry, records, step);
-  case ModuleKind::SerialDilute: runstate::SetQueryValue(runList, kPostQuery, false); return {};
+    return pass == Pass::PostQuery ? MicrotiterPost(runList, entry, records, step, prompt)
+                                   : MicrotiterCheck(runList, entry, records, step);
+  case ModuleKind::SerialDilute: runstate::KeepPostQuerying(runList, false); return {};
   case ModuleKind::Other: return {};
   }
   return {};
@@ -247,16 +218,17 @@ QString RunPass(CmdFields &runList, const QString &key, qint32 &savedSSpeed, con
   const auto entry = runList.Item(key);
   RunRecords records;
   ReadRunRecords(runList, records);
-  const Pass pass = CurrentPass(runList);
+  const Pass pass = runstate::CurrentPass(runList);
   switch (pass) {
   case Pass::Query: {
-    QString text = QueryLines(records);
+    instrument::Lines text;
+    text.Append(QueryLines(records));
     if (records.Kind() == ModuleKind::SerialDilute && command.ExtraQuery)
-      text += command.ExtraQuery(records);
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+      text.Append(command.ExtraQuery(records));
+    runstate::KeepQuerying(runList);
     return text;
   }
-  case Pass::Post:
+  case Pass::PostQuery:
   case Pass::Check: return PostPass(pass, runList, entry.get(), records, command.Step(), prompt);
   case Pass::Main: break;
   }
@@ -271,7 +243,7 @@ QString RunPass(CmdFields &runList, const QString &key, qint32 &savedSSpeed, con
     text = main.Text;
   }
   // The new tips, like the head without tips, hold no liquid.
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), QVariant::fromValue(qint16(0)));
+  runstate::SetVolumeHeld(runList, QVariant::fromValue(qint16(0)));
   return text;
 }
 

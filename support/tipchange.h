@@ -6,6 +6,7 @@
 
 #include "currentrecords.h"
 #include "records.h"
+#include "runstate.h"
 
 #include <QString>
 #include <QVariant>
@@ -21,14 +22,10 @@ class OperatorPrompt;
 
 namespace tipchange {
 
-// One instrument line, ended with CR LF.
-QString Line(const QString &text);
-QString Line(const QString &verb, qint64 value);
-
 // True when the stored reply holds `word`, letter case counting; an empty
 // or missing reply holds nothing.
 bool Contains(const QVariant &reply, const QString &word);
-// The reply of query `query` stored in `entry` ("HIDDEN:Query<query>").
+// The reply of query `query` stored in `entry`.
 QVariant Reply(const Fields *entry, const QString &query);
 // The same as a whole number; nothing when it is missing or no number.
 std::optional<qint32> ReplyNumber(const Fields *entry, const QString &query);
@@ -55,19 +52,12 @@ struct RunRecords {
 };
 void ReadRunRecords(const CmdFields &runList, RunRecords &records);
 
-enum class Pass { Query, Post, Check, Main };
-Pass CurrentPass(const CmdFields &runList);
+using runstate::Pass;
 
 // The query pass of both commands: the S speed and, on a microtiter module,
 // the magazine and (with the XY stage) the slider.
 QString QueryLines(const RunRecords &records);
 
-// "MOVE Y <latch>", "HOME Y" (after "MOVE Z 0" when `liftFirst`) when the
-// lower stage is not yet locked; marks it locked.
-QString LockLowerStage(const CmdFields &runList, const CurrentRecords &installed, bool liftFirst);
-// With the XY stage and a slider reported closed: the X axis to its latch
-// and the slider opened.
-QString OpenSlider(const Fields *entry, const CurrentRecords &installed);
 // The microtiter tip-change stroke: the approach at the S axis's minimum
 // speed, the stroke at the slowed tip-change speed, the minimum speed again.
 QString TipChangeStroke(const CurrentRecords &installed);

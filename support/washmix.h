@@ -32,8 +32,8 @@ private:
 // "<command> cannot compute its positions: " and the names, separated by ", ".
 QString CannotComputeText(const QString &command, const Missing &missing);
 
-// With "HIDDEN:IgnoreQuery" True: "" (the operator chose to go on). Otherwise
-// sets "HIDDEN:FailQuery" True and gives that text.
+// After the operator's Ignore: "" (the operator chose to go on). Otherwise
+// refuses (the run asks "Query fail") and gives that text.
 QString CannotCompute(const CmdFields &runList, const QString &command, const Missing &missing);
 
 } // namespace washmix

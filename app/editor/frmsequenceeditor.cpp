@@ -15,6 +15,7 @@
 #include "imachinecontrol.h"
 #include "inihelper.h"
 #include "placement.h"
+#include "runstate.h"
 #include "sequenceprogress.h"
 #include "textstart.h"
 #include "treequiet.h"
@@ -45,7 +46,6 @@ constexpr int kNotInstalledRole = Qt::UserRole + 2;
 
 const QString kMainSequence = QStringLiteral("MAINSEQUENCE.1");
 const QLatin1String kGlobalValue("GLOBALVALUE.");
-const QLatin1String kQuery("QUERY");
 const QString kNotInstalled = QStringLiteral(" (not installed)");
 
 // Designed sizes in twips.
@@ -680,7 +680,7 @@ void frmSequenceEditor::ValidateFields(bool bForceCheck) {
 
 void frmSequenceEditor::ShowCommandsValidity() {
   for (const auto &record : *oCmdFields) {
-    if (record->Key.contains(kQuery))
+    if (record->Key.contains(runstate::QueryKey()))
       continue;
     if (!record->Valid) {
       SetPanel(QStringLiteral("ValidCommands"), editorstrings::Load(420), QStringLiteral("Invalid"));
@@ -1102,7 +1102,7 @@ void frmSequenceEditor::cmdButton_Click(int Index) {
     SetEditMode(!testMode_);
     if (testMode_) {
       host_.EndTest(*this);
-      if (const auto query = oCmdFields->Item(QStringLiteral("QUERY")))
+      if (const auto query = oCmdFields->Item(runstate::QueryKey()))
         while (query->Count() > 0)
           query->Remove(1);
     } else {

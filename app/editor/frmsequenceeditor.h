@@ -128,7 +128,6 @@ public:
   void EndDrag();
   bool Dragging() const { return dragging_; }
   QString DragIcon() const { return dragIcon_; }
-  CmdFields &DragBuffer() { return *dragBuffer_; }
   // A drop of another editor's dragged command: a copy of it is pasted here;
   // the other document does not change.
   bool DropFromEditor(frmSequenceEditor &source, QTreeWidgetItem *target);

@@ -19,7 +19,6 @@ public:
 
   // When set, the next Start does not validate again because of a script command.
   void setSkipPreValidate(bool skip) { skipPreValidate_ = skip; }
-  bool SkipPreValidate() const { return skipPreValidate_; }
   std::shared_ptr<CmdFields> RunCmdFields() const { return runCmdFields_; }
   // Also gives the run form the same run list.
   void setRunCmdFields(const std::shared_ptr<CmdFields> &runList);

@@ -61,7 +61,6 @@ public:
   const std::shared_ptr<CmdFields> &oClipboard() const { return oClipboard_; }
   void setClipboard(std::shared_ptr<CmdFields> clipboard) { oClipboard_ = std::move(clipboard); }
   HelpViewer &oHelp() { return oHelp_; }
-  bool DebugMode() const { return debugMode_; }
 
   // The password dialog of the run lock reads and writes these.
   bool UserValidated = false;

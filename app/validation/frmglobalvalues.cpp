@@ -3,6 +3,7 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "helpviewer.h"
+#include "runstate.h"
 #include "textstart.h"
 #include "validation/twips.h"
 #include "validation/validationstrings.h"
@@ -97,10 +98,10 @@ void frmGlobalValues::BuildList() {
     if (!record || !record->Selected)
       continue;
     const QVariant defaultValue = record->Value(QStringLiteral("txtDefault"));
-    if (record->Value(QStringLiteral("HIDDEN:StartValue")).toString() != defaultValue.toString())
+    if (record->Value(runstate::key::StartValue).toString() != defaultValue.toString())
       editor->setChanged(true);
-    record->SetValue(QStringLiteral("HIDDEN:StartValue"), defaultValue);
-    record->SetValue(QStringLiteral("HIDDEN:CurrentValue"), defaultValue);
+    record->SetValue(runstate::key::StartValue, defaultValue);
+    record->SetValue(runstate::key::CurrentValue, defaultValue);
     const QVariant prompt = record->Value(QStringLiteral("chkPrompt"));
     const bool asks =
         prompt.typeId() == QMetaType::QString ? conv::ToBoolean(prompt.toString()).value_or(false) : prompt.toBool();
@@ -157,10 +158,10 @@ void frmGlobalValues::txtValue_LostFocus(int k) {
   if (!record)
     return;
   const QString text = it->value->text();
-  if (record->Value(QStringLiteral("HIDDEN:StartValue")).toString() != text)
+  if (record->Value(runstate::key::StartValue).toString() != text)
     editor->setChanged(true);
-  record->SetValue(QStringLiteral("HIDDEN:StartValue"), text);
-  record->SetValue(QStringLiteral("HIDDEN:CurrentValue"), text);
+  record->SetValue(runstate::key::StartValue, text);
+  record->SetValue(runstate::key::CurrentValue, text);
 }
 
 void frmGlobalValues::chkValue_Click(int k) {

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "frmloading.h"
 #include "helpviewer.h"
+#include "runstate.h"
 #include "validation/twips.h"
 #include "validation/validationstrings.h"
 #include "zkprogressbar.h"
@@ -200,7 +201,7 @@ void frmValidate::cmdButton_Click(int index) {
 QString frmValidate::DebugListing(const CmdFields &runList) {
   QString text;
   for (const auto &entry : runList) {
-    if (entry->Key.contains(QLatin1String("QUERY")))
+    if (entry->Key.contains(runstate::QueryKey()))
       continue;
     text += entry->Key + QStringLiteral("\r\n");
     for (const auto &field : *entry)

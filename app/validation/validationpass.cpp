@@ -7,6 +7,7 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "runstate.h"
 #include "validation/sequencerules.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 namespace {
 
 const QString kMain = QStringLiteral("MAINSEQUENCE.1");
-const QString kQuery = QStringLiteral("QUERY");
 
 // Fields kept only for a run: their values say nothing about the sequence.
 bool IsRunCounter(const QString &key) {
@@ -43,7 +43,7 @@ QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
   if (mode == HashMode::Saved)
     add(doc.FileInfo().SequenceValid ? QStringLiteral("1") : QStringLiteral("0"));
   for (const auto &record : doc) {
-    if (record->Key.contains(kQuery))
+    if (record->Key.contains(runstate::QueryKey()))
       continue;
     add(record->Key);
     add(record->ParentKey);
@@ -56,9 +56,9 @@ QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
     for (const auto &field : *record) {
       if (IsRunCounter(field->Key))
         continue;
-      if (mode == HashMode::Saved && field->Key.contains(u"HIDDEN:"))
+      if (mode == HashMode::Saved && field->Key.contains(runstate::key::HiddenPrefix))
         continue;
-      if (mode == HashMode::Content && field->Key.contains(u"HIDDEN:CurrentValue", Qt::CaseInsensitive))
+      if (mode == HashMode::Content && field->Key.contains(runstate::key::CurrentValue, Qt::CaseInsensitive))
         continue;
       add(field->Key.toLower());
       add(QString::fromLatin1(field->Value.typeName()));
@@ -302,7 +302,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
   // Run state back to the start: global values and well counters.
   for (const QString &key : globals)
     if (const auto global = doc.Item(key))
-      global->SetValue(QStringLiteral("HIDDEN:CurrentValue"), global->Value(QStringLiteral("HIDDEN:StartValue")));
+      global->SetValue(runstate::key::CurrentValue, global->Value(runstate::key::StartValue));
   for (const auto &record : doc)
     if (record->Selected && record->Item(QStringLiteral("CurrentIndex")))
       record->SetValue(QStringLiteral("CurrentIndex"), QVariant::fromValue<qint16>(0));
@@ -350,7 +350,8 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
     // they are found in the document.
     const auto templates = cmds.CmdTemplates();
     for (const auto &record : doc) {
-      if (!record->Selected || record->Key.contains(kQuery) || templates->Item(record->Key.section(u'.', 0, 0)))
+      if (!record->Selected || record->Key.contains(runstate::QueryKey()) ||
+          templates->Item(record->Key.section(u'.', 0, 0)))
         continue;
       if (record->FailText.isEmpty())
         record->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(record->Key.section(u'.', 0, 0));
@@ -368,7 +369,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
     if (onStage)
       onStage(2, static_cast<int>(entries.size()));
     for (const auto &entry : std::as_const(entries)) {
-      if (entry->Key.contains(kQuery))
+      if (entry->Key.contains(runstate::QueryKey()))
         continue;
       const QString file = cmds.FileOf(entry->Key);
       const QStringList setProblems = rules::RuleSet(*entry, sequenceRules, ini);
@@ -393,7 +394,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
 
   for (const QString &key : globals)
     if (const auto global = run->Item(key))
-      global->SetValue(QStringLiteral("HIDDEN:CurrentValue"), global->Value(QStringLiteral("HIDDEN:StartValue")));
+      global->SetValue(runstate::key::CurrentValue, global->Value(runstate::key::StartValue));
 
   // What the pass wrote into the document counts as an edit.
   if (DocumentHash(doc, HashMode::Saved) != savedBefore) {

@@ -25,8 +25,6 @@ struct FailRow {
   // The sequence file of a command from another file; empty for the
   // validated document itself.
   QString File;
-  // The reasons as the fail list shows them, one per line.
-  QString ReasonText() const { return Reasons.join(QStringLiteral("\r\n")); }
 };
 
 class ValidationPass final {

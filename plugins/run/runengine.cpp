@@ -1,7 +1,5 @@
 #include "runengine.h"
 
-#include "runstate.h"
-
 #include "calibrationcheck.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
@@ -16,7 +14,9 @@
 #include "instrumentlists.h"
 #include "listhelpers.h"
 #include "messagerouter.h"
+#include "prerunchecks.h"
 #include "recordreaders.h"
+#include "runstate.h"
 #include "sensorswitches.h"
 #include "showmessagedialogue.h"
 #include "waiting.h"
@@ -30,14 +30,17 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kQueryKey = QStringLiteral("QUERY");
-const QString kGetQuery = QStringLiteral("HIDDEN:GetQuery");
-const QString kPostQuery = QStringLiteral("HIDDEN:PostQuery");
-const QString kCheckPostQuery = QStringLiteral("HIDDEN:CheckPostQuery");
-const QString kFailQuery = QStringLiteral("HIDDEN:FailQuery");
-const QString kIgnoreQuery = QStringLiteral("HIDDEN:IgnoreQuery");
+namespace key = runstate::key;
 
+// The run's own language strings (the table the engine is built with).
+constexpr int kRunCompleted = 404;
 constexpr int kNotAvailable = 408;
+constexpr int kRunAborted = 409;
+constexpr int kPauseOrAbortTitle = 413;
+constexpr int kPauseCountdown = 419;
+constexpr int kSeconds = 420;
+constexpr int kPausePressOk = 421;
+constexpr int kPauseTitle = 422;
 constexpr int kRetryPauseMs = 50;
 
 // A stored flag as the command plug-ins leave it, read by their own rule.
@@ -199,8 +202,8 @@ void RunEngine::RunTimedPause(const QString &text) {
       const double left = seconds - timer.elapsed() / 1000.0;
       if (left <= 0 || Aborted())
         break;
-      ShowStatusText(LoadLanguageString(419) + u' ' + QString::number(static_cast<qint64>(std::floor(left))) + u' ' +
-                     LoadLanguageString(420));
+      ShowStatusText(LoadLanguageString(kPauseCountdown) + u' ' +
+                     QString::number(static_cast<qint64>(std::floor(left))) + u' ' + LoadLanguageString(kSeconds));
       waiting::WaitUntil({}, static_cast<int>(std::min(100.0, std::ceil(left * 1000.0))), [this] { return Aborted(); });
     }
     if (conv::ToBoolean(parts.value(2)).value_or(false)) {
@@ -212,8 +215,8 @@ void RunEngine::RunTimedPause(const QString &text) {
     view_->SetUserMessage(QString());
     return;
   }
-  Ask(parts.value(0) + kCrLf + message + kCrLf + kCrLf + LoadLanguageString(421), msgbox::OKOnly,
-      LoadLanguageString(422), 0);
+  Ask(parts.value(0) + kCrLf + message + kCrLf + kCrLf + LoadLanguageString(kPausePressOk), msgbox::OKOnly,
+      LoadLanguageString(kPauseTitle), 0);
 }
 
 // Passes -----------------------------------------------------------------------
@@ -231,9 +234,7 @@ bool RunEngine::RunQueries(const QString &flagKey, Fields &query, Fields &entry,
     reply.remove(kCrLf);
     const qsizetype equals = reply.indexOf(u'=');
     const QString answer = equals < 0 ? reply : reply.mid(equals + 1);
-    const QString key = QStringLiteral("HIDDEN:Query") + line;
-    if (!entry.SetValue(key, answer))
-      entry.Add(answer, key);
+    runstate::StoreAnswer(entry, line, answer);
   }
   return true;
 }
@@ -255,33 +256,33 @@ bool RunEngine::RunEntry(Fields &entry, Fields &query, bool testMode, bool &retr
   list.GetFields(form.get(), entry.Key);
 
   // Query pass.
-  SetFlag(query, kGetQuery, true);
-  SetFlag(query, kCheckPostQuery, false);
-  SetFlag(query, kPostQuery, false);
-  SetFlag(query, kFailQuery, false);
+  SetFlag(query, key::GetQuery, true);
+  SetFlag(query, key::CheckPostQuery, false);
+  SetFlag(query, key::PostQuery, false);
+  SetFlag(query, key::FailQuery, false);
   QString text = form->Execute(list, entry.Key, testMode);
   if (!testMode)
     entry.Changed = false;
   ShowCurrentCommand(entry.Text);
-  const bool queried = RunQueries(kGetQuery, query, entry, text);
+  const bool queried = RunQueries(key::GetQuery, query, entry, text);
   waiting::Yield();
   if (!queried)
     return false;
 
   // Main pass.
-  SetFlag(query, kGetQuery, false);
-  SetFlag(query, kFailQuery, false);
+  SetFlag(query, key::GetQuery, false);
+  SetFlag(query, key::FailQuery, false);
   text = form->Execute(list, entry.Key, testMode);
   waiting::Yield();
-  if (Flag(query, kFailQuery)) {
+  if (Flag(query, key::FailQuery)) {
     switch (AskQueryFailure(entry.Text, text)) {
     case msgbox::Abort: return false;
     case msgbox::Retry: retry = true; return true;
     case msgbox::Ignore:
-      SetFlag(query, kFailQuery, false);
-      SetFlag(query, kIgnoreQuery, true);
+      SetFlag(query, key::FailQuery, false);
+      SetFlag(query, key::IgnoreQuery, true);
       text = form->Execute(list, entry.Key, testMode);
-      SetFlag(query, kIgnoreQuery, false);
+      SetFlag(query, key::IgnoreQuery, false);
       break;
     default: break;
     }
@@ -296,26 +297,26 @@ bool RunEngine::RunEntry(Fields &entry, Fields &query, bool testMode, bool &retr
 
   // Post-query cycles, for as long as the command asks for them.
   do {
-    SetFlag(query, kPostQuery, true);
-    SetFlag(query, kCheckPostQuery, false);
+    SetFlag(query, key::PostQuery, true);
+    SetFlag(query, key::CheckPostQuery, false);
     text = form->Execute(list, entry.Key, testMode);
-    if (Flag(query, kPostQuery)) {
+    if (Flag(query, key::PostQuery)) {
       if (text.contains(QStringLiteral("PAUSED")))
         RunTimedPause(text);
-      else if (!RunQueries(kPostQuery, query, entry, text))
+      else if (!RunQueries(key::PostQuery, query, entry, text))
         return false;
-      SetFlag(query, kPostQuery, false);
-      SetFlag(query, kCheckPostQuery, true);
+      SetFlag(query, key::PostQuery, false);
+      SetFlag(query, key::CheckPostQuery, true);
       text = form->Execute(list, entry.Key, testMode);
-      if (Flag(query, kFailQuery)) {
+      if (Flag(query, key::FailQuery)) {
         switch (AskQueryFailure(entry.Text, text)) {
         case msgbox::Abort: return false;
         case msgbox::Ignore:
-          SetFlag(query, kFailQuery, false);
-          SetFlag(query, kIgnoreQuery, true);
+          SetFlag(query, key::FailQuery, false);
+          SetFlag(query, key::IgnoreQuery, true);
           break;
         case msgbox::Retry:
-          SetFlag(query, kPostQuery, false);
+          SetFlag(query, key::PostQuery, false);
           retry = true;
           break;
         default: break;
@@ -323,7 +324,7 @@ bool RunEngine::RunEntry(Fields &entry, Fields &query, bool testMode, bool &retr
       }
     }
     waiting::Yield();
-  } while (!retry && Flag(query, kPostQuery));
+  } while (!retry && Flag(query, key::PostQuery));
   return true;
 }
 
@@ -331,7 +332,7 @@ void RunEngine::CommandLoop(bool testMode, const QString &testKey, Fields &query
   auto runEntry = [&](Fields &entry, bool &retry) {
     const bool goOn = RunEntry(entry, query, testMode, retry);
     // An Ignore answered in a check pass holds for the command that asked only.
-    SetFlag(query, kIgnoreQuery, false);
+    SetFlag(query, key::IgnoreQuery, false);
     return goOn;
   };
   if (testMode) {
@@ -345,7 +346,7 @@ void RunEngine::CommandLoop(bool testMode, const QString &testKey, Fields &query
   const int count = running_->Count();
   for (int i = 1; i <= count; ++i) {
     const auto entry = running_->Item(i);
-    if (entry && entry->Key != kQueryKey && entry->Selected) {
+    if (entry && entry->Key != runstate::QueryKey() && entry->Selected) {
       bool retry = false;
       const bool goOn = runEntry(*entry, retry);
       if (!goOn || Aborted())
@@ -372,137 +373,81 @@ std::shared_ptr<Fields> RunEngine::MainSequenceEntry() const {
   return runList_->Item(QStringLiteral("MAINSEQUENCE.1"));
 }
 
+prerun::Input RunEngine::PreRunInput(const std::shared_ptr<Fields> &mainEntry) const {
+  prerun::Input in;
+  in.Installed = &records_;
+  in.KvxExcluded = IsKVXExcluded().value_or(false);
+  in.RfidEnabled = sensorswitch::IsOn(records_.Ini, sensorswitch::RFID(), DefaultInstrumentFile());
+  in.Cage =
+      ReadCageRecord(records_, ItemNumber(QStringLiteral("CageType"), FieldText(mainEntry, "cboPellionCageType")), {});
+  in.PreinstalledHead = mainEntry && FlagValue(mainEntry->Value(QStringLiteral("chkPellionPreinstalledHead")));
+  if (in.PreinstalledHead) {
+    in.Nest = ReadNestRecord(
+        records_, ItemNumber(QStringLiteral("NestType"), FieldText(mainEntry, "cboPellionNestType")), {}, {});
+    CurrentRecords scratch = records_; // reading a head may reload the axes
+    in.Head =
+        ReadHeadRecord(scratch, ItemNumber(QStringLiteral("HeadType"), FieldText(mainEntry, "cboPellionHeadType")), {});
+  }
+  for (const auto &record : *runList_)
+    if (record->Selected && record->Key.contains(QStringLiteral("HEADCOLLECT."), Qt::CaseInsensitive)) {
+      in.HeadCollectNest =
+          ReadNestRecord(records_, ItemNumber(QStringLiteral("NestType"), FieldText(record, "cboPosition")), {}, {});
+      break;
+    }
+  return in;
+}
+
 bool RunEngine::PreRunChecks(const std::shared_ptr<Fields> &mainEntry) {
-  const QString file = DefaultInstrumentFile();
-  const IniHelper &ini = records_.Ini;
-  const bool kvxExcluded = IsKVXExcluded().value_or(false);
-  auto fail = [this](const QStringList &prompt, const QString &status, qint16 buttons = msgbox::OKCancel) {
-    Ask(Lines(prompt), buttons, QStringLiteral("Error"), 0);
-    if (!status.isEmpty())
-      ShowStatusText(status);
+  const auto refuse = [this](const prerun::Refusal &refusal) {
+    Ask(Lines(refusal.Prompt), refusal.Buttons, QStringLiteral("Error"), 0);
+    if (!refusal.Status.isEmpty())
+      ShowStatusText(refusal.Status);
     return false;
   };
 
-  ShowStatusText(QStringLiteral("Veriying pipetting module"));
-  const CageTypeRecord cage =
-      ReadCageRecord(records_, ItemNumber(QStringLiteral("CageType"), FieldText(mainEntry, "cboPellionCageType")), {});
-  const QString kind = cage.Kind;
-  const QString moduleStatus = QStringLiteral("Incorrect pipetting module");
-  if (kind == QLatin1String("SERIALDILUTE") && kvxExcluded)
-    return fail({"Error: Pipetting Module", "", "This software is not configured for the KVX pipetting module."},
-                moduleStatus);
-  if (records_.Cage.Key != cage.Key)
-    return fail({"Error: Pipetting Module", "", "This sequence file requires a " + cage.Caption, "",
-                 "Please install one before restarting this file."},
-                moduleStatus);
+  const prerun::Result result = prerun::Check(PreRunInput(mainEntry));
+  for (const QString &step : result.Steps)
+    ShowStatusText(step);
+  if (result.InstallHead)
+    records_.Ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), DefaultInstrumentFile(),
+                            *result.InstallHead);
+  if (result.Refused)
+    return refuse(*result.Refused);
 
-  const bool preinstalled = mainEntry && FlagValue(mainEntry->Value(QStringLiteral("chkPellionPreinstalledHead")));
-  if (preinstalled) {
-    ShowStatusText(QStringLiteral("Verifying preinstalled head type"));
-    if (kind == QLatin1String("SERIALDILUTE")) {
-      const NestTypeRecord nest = ReadNestRecord(
-          records_, ItemNumber(QStringLiteral("NestType"), FieldText(mainEntry, "cboPellionNestType")), {}, {});
-      if (records_.Nest.Key != nest.Key)
-        return fail({"Warning: Nest", "", "This sequence file requires the " + nest.Caption, "",
-                     "Please install one and use the Pellion Setup Add-In module",
-                     "to specify the correct nest type before restarting this file."},
-                    QStringLiteral("Incorrect pipette head nest type"));
-    }
-    CurrentRecords scratch = records_; // reading a head may reload the axes
-    const HeadTypeRecord head =
-        ReadHeadRecord(scratch, ItemNumber(QStringLiteral("HeadType"), FieldText(mainEntry, "cboPellionHeadType")), {});
-    const bool rfid = sensorswitch::IsOn(ini, sensorswitch::RFID(), file);
-    if (rfid) {
-      if (records_.Head.Key != head.Key)
-        return fail({"Warning: Pipette Head", "", "This sequence file requires the " + head.Caption + " pipette head.",
-                     "", "Please visually check that the correct head is installed.", "",
-                     "If it is installed you can either click [Start] and try again, or",
-                     "disable RFID via the Pellion Set Up Add-In menu before retrying.", "",
-                     "If the wrong pipette head is installed, please use the Pellion touch panel or the "
-                     "Change Pipette Head and Tips Add-In menu to install the correct one."},
-                    QStringLiteral("Incorrect pipette head"));
-    } else {
-      records_.Ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, head.Key);
-    }
-  }
-
-  const DeviceTypeRecord &device = records_.Device;
-  if (device.PreRunVerifyDeviceIsCalibrated) {
-    ShowStatusText(QStringLiteral("Verifying calibration status"));
-    const QString addIn =
-        QStringLiteral("Please use the Pellion Calibration Add-In before attempting to run this sequence file.");
-    const bool microtiter = kind == QLatin1String("MICROTITER");
-    const bool serialDilute = kind == QLatin1String("SERIALDILUTE");
-    if (microtiter && !device.MicrotiterIsCalibrated)
-      return fail({"This Pellion has not been calibrated to use a 96/384 pipetting module", "", addIn},
-                  QStringLiteral("Pellion not calibrated for 96/384 pipetting"));
-    if (serialDilute && !device.SerialDiluteIsCalibrated)
-      return fail({"This Pellion has not been calibrated to use a 1/8/12 channel pipetting module", "", addIn},
-                  QStringLiteral("Pellion not calibrated for 1/8/12 channel pipetting"));
-    const bool xyz = device.AxisCalibratedXY && device.AxisCalibratedZ;
-    const bool full =
-        (!microtiter || xyz) &&
-        (!serialDilute || (xyz && device.AxisCalibratedSDXY && device.AxisCalibratedSDNest && device.AxisCalibratedS));
-    if (!full)
-      return fail({"This Pellion has not been fully calibrated.", "", addIn},
-                  QStringLiteral("Pellion not fully calibrated"));
-  }
-
-  ShowStatusText(QStringLiteral("Verifying pipette loading requirement"));
-  bool headCollectCheck = kind == QLatin1String("SERIALDILUTE") && !preinstalled;
-  bool needsPumps = false;
-  for (const auto &record : *runList_) {
-    if (headCollectCheck && record->Selected &&
-        record->Key.contains(QStringLiteral("HEADCOLLECT."), Qt::CaseInsensitive)) {
-      const NestTypeRecord nest =
-          ReadNestRecord(records_, ItemNumber(QStringLiteral("NestType"), FieldText(record, "cboPosition")), {}, {});
-      if (nest.Key != records_.Nest.Key)
-        return fail({"Error: Nest", "", "This sequence file requires the " + nest.Caption, "",
-                     "Please install one and use the Pellion Setup Add-In module",
-                     "to specify the correct nest type before restarting this file."},
-                    QStringLiteral("Incorrect pipette head nest type"));
-      headCollectCheck = false;
-    }
-    if (record->Key.contains(QStringLiteral("WASHTIPS")) || record->Key.contains(QStringLiteral("PUMPCONTROL")))
-      needsPumps = true;
-  }
-
-  if (needsPumps) {
-    ShowStatusText(QStringLiteral("Verifying pump module status"));
+  if (prerun::NeedsPumps(*runList_)) {
+    ShowStatusText(prerun::PumpStep());
     QString reply;
     if (const auto poll = PollLink())
       poll->SendCommand(QStringLiteral("STATUS PUMPS"), &reply, false);
-    if (reply.contains(QStringLiteral("OPEN")))
-      return fail({"Please ensure that the pump module is connected and switched on"},
-                  QStringLiteral("Pump module not connected or switched on"), msgbox::OKOnly);
+    if (const auto refusal = prerun::CheckPumps(reply))
+      return refuse(*refusal);
   }
   return true;
 }
 
 void RunEngine::ResetQuery(Fields &query) {
-  auto add = [&query](const char *key, const QVariant &value) { query.Add(value, QString::fromLatin1(key)); };
+  auto add = [&query](const QString &key, const QVariant &value) { query.Add(value, key); };
   const QVariant zero = QVariant::fromValue<qint16>(0);
-  add("HIDDEN:CheckPostQuery", false);
-  add("HIDDEN:GetQuery", true);
-  add("HIDDEN:PostQuery", true);
-  add("HIDDEN:FailQuery", false);
-  add("HIDDEN:IgnoreQuery", false);
-  for (const char *key :
-       {"HIDDEN:Position", "HIDDEN:StageRiserType", "HIDDEN:PlateType", "HIDDEN:Volume", "HIDDEN:CurrentX",
-        "HIDDEN:CurrentY", "HIDDEN:CurrentSDX", "HIDDEN:CurrentSDY", "HIDDEN:CurrentZ", "HIDDEN:CurrentS"})
-    add(key, zero);
-  add("HIDDEN:LowerStageLocked", false);
-  add("HIDDEN:SSpeed", QVariant::fromValue<qint32>(records_.AxisS.DefaultSpeed));
-  add("HIDDEN:ZSpeed", QVariant::fromValue<qint32>(records_.AxisZ.DefaultSpeed));
-  add("HIDDEN:XSpeed", QVariant::fromValue<qint32>(records_.AxisX.DefaultSpeed));
-  add("HIDDEN:YSpeed", QVariant::fromValue<qint32>(records_.AxisY.DefaultSpeed));
-  add("HIDDEN:SDXSpeed", QVariant::fromValue<qint32>(records_.AxisSDX.DefaultSpeed));
-  add("HIDDEN:SDYSpeed", QVariant::fromValue<qint32>(records_.AxisSDY.DefaultSpeed));
-  add("HIDDEN:Cage", records_.Cage.Key);
-  add("HIDDEN:Head", records_.Head.Key);
-  add("HIDDEN:Nest", records_.Nest.Key);
-  add("HIDDEN:NestPosition", zero);
-  add("HIDDEN:Tip", records_.Tip.Key);
+  add(key::CheckPostQuery, false);
+  add(key::GetQuery, true);
+  add(key::PostQuery, true);
+  add(key::FailQuery, false);
+  add(key::IgnoreQuery, false);
+  for (const QString &field : {key::Position, key::StageRiserType, key::PlateType, key::Volume, key::CurrentX,
+                               key::CurrentY, key::CurrentSDX, key::CurrentSDY, key::CurrentZ, key::CurrentS})
+    add(field, zero);
+  add(key::LowerStageLocked, false);
+  add(key::SSpeed, QVariant::fromValue<qint32>(records_.AxisS.DefaultSpeed));
+  add(key::ZSpeed, QVariant::fromValue<qint32>(records_.AxisZ.DefaultSpeed));
+  add(key::XSpeed, QVariant::fromValue<qint32>(records_.AxisX.DefaultSpeed));
+  add(key::YSpeed, QVariant::fromValue<qint32>(records_.AxisY.DefaultSpeed));
+  add(key::SDXSpeed, QVariant::fromValue<qint32>(records_.AxisSDX.DefaultSpeed));
+  add(key::SDYSpeed, QVariant::fromValue<qint32>(records_.AxisSDY.DefaultSpeed));
+  add(key::Cage, records_.Cage.Key);
+  add(key::Head, records_.Head.Key);
+  add(key::Nest, records_.Nest.Key);
+  add(key::NestPosition, zero);
+  add(key::Tip, records_.Tip.Key);
 }
 
 QString RunEngine::AxisInitialisationText() const {
@@ -585,9 +530,9 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
     return;
 
   running_ = runList_;
-  auto query = running_->Item(kQueryKey);
+  auto query = running_->Item(runstate::QueryKey());
   if (!query)
-    query = running_->Add(nullptr, QString(), kQueryKey);
+    query = running_->Add(nullptr, QString(), runstate::QueryKey());
   ResetQuery(*query);
 
   SetAbort(false);
@@ -650,7 +595,7 @@ void RunEngine::CloseRun(bool testMode, const std::shared_ptr<Fields> &query, co
   }
   view_->SetClockRunning(false);
   if (fault.What == LinkFault::Kind::None) {
-    ShowStatusText(LoadLanguageString(404));
+    ShowStatusText(LoadLanguageString(kRunCompleted));
     FileInfo &info = running_->FileInfo();
     info.LastRunDate = RunDateText(QDate::currentDate());
     info.LastRunDuration = DurationText(clock_.elapsed() / 1000);
@@ -744,7 +689,7 @@ void RunEngine::PauseRun() {
   }
   const qint16 answer =
       Ask(Lines({"Stop button has been clicked.", "", "Click [OK] to continue, click [Cancel] to abort."}),
-          msgbox::OKCancel, LoadLanguageString(413), 0);
+          msgbox::OKCancel, LoadLanguageString(kPauseOrAbortTitle), 0);
   if (answer == msgbox::OK) {
     ShowStatusText(QStringLiteral("Continuing, please wait..."));
     if (connected) {
@@ -755,7 +700,7 @@ void RunEngine::PauseRun() {
     }
     view_->SetClockRunning(true);
   } else if (answer == msgbox::Cancel) {
-    ShowStatusText(LoadLanguageString(409));
+    ShowStatusText(LoadLanguageString(kRunAborted));
     SetAbort(true);
   }
 }

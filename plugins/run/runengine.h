@@ -11,6 +11,7 @@
 #include "currentrecords.h"
 #include "imachinecontrol.h"
 #include "languagestrings.h"
+#include "prerunchecks.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -71,7 +72,7 @@ public:
   void ShowStatusText(const QString &text);
   void ShowCurrentCommand(const QString &text);
   // Sends the query lines of a pass when the QUERY flag `flagKey` is set and
-  // stores the answers in the entry ("HIDDEN:Query<line>").
+  // stores the answers in the entry (runstate::StoreAnswer).
   bool RunQueries(const QString &flagKey, Fields &query, Fields &entry, const QString &text);
   qint16 AskQueryFailure(const QString &caption, const QString &text);
 
@@ -101,6 +102,8 @@ private:
   qint16 AskCommandFailure(const QString &statusText);
   bool WaitSeconds(double seconds);
 
+  // The records the checks before a run look at, read afresh.
+  prerun::Input PreRunInput(const std::shared_ptr<Fields> &mainEntry) const;
   bool PreRunChecks(const std::shared_ptr<Fields> &mainEntry);
   std::shared_ptr<Fields> MainSequenceEntry() const;
   void ResetQuery(Fields &query);

@@ -30,7 +30,7 @@ TEST(LiquidKit, BackAddsTheQueriedYBeforeRoundingFrontAfter) {
   const liquidkit::Setup setup = Microtiter(false);
   Queried at;
   at.Y = 1;
-  Lines back, front;
+  instrument::Lines back, front;
   WallMoves(back, setup, "BACK", 0.5, at, Rounding::HalfToEven);
   WallMoves(front, setup, "FRONT", 0.5, at, Rounding::HalfToEven);
   EXPECT_EQ(back.Text(), "MOVE Y 2\r\n");
@@ -41,7 +41,7 @@ TEST(LiquidKit, LateralRoundingIsTheCallersChoice) {
   const liquidkit::Setup setup = Microtiter(true);
   Queried at;
   at.X = 10;
-  Lines even, away;
+  instrument::Lines even, away;
   WallMoves(even, setup, "RIGHT", 2.5, at, Rounding::HalfToEven);
   WallMoves(away, setup, "RIGHT", 2.5, at, Rounding::HalfAwayFromZero);
   EXPECT_EQ(even.Text(), "MOVE X 12\r\n");

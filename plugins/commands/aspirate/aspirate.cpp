@@ -77,7 +77,7 @@ QString SummaryText(const Fields &record, const QString &title) {
 namespace {
 
 // S moved by `steps` (R); the line is written and S kept only when it fits.
-void MoveS(liquidkit::Lines &lines, qint32 &s, double steps) { liquidkit::MoveSTo(lines, s, s + steps); }
+void MoveS(instrument::Lines &lines, qint32 &s, double steps) { liquidkit::MoveSTo(lines, s, s + steps); }
 
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
   const QString liquid = FieldText(entry, "cboLiquidType");
@@ -90,18 +90,17 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
   const qint16 n = FindIniItemIndex(QStringLiteral("Volumetric"), liquid, 0);
   CurrentRecords liquidRecords;
   const double L = n == 0 ? 0.0 : ReadLiquidRecord(liquidRecords, QString::number(n), QString()).StepFactor;
-  if (L == 0 && !runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery")))) {
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
+  if (L == 0 && runstate::Refuse(runList)) {
     return QStringLiteral("Liquid type \"") + liquid + QStringLiteral("\" has no volumetric calibration.");
   }
 
   const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
   qint32 s = at.S;
-  double v = Number(runstate::QueryValue(runList, QStringLiteral("HIDDEN:Volume")));
+  double v = runstate::VolumeHeld(runList);
   const double k = r.Head.VolumeFactor;
   const double drawS = r.AxisS.SignZ1;
   const double returnS = r.AxisS.SignZ2;
-  liquidkit::Lines lines;
+  instrument::Lines lines;
 
   if (FieldOn(entry, "chkPreAirGap")) {
     const double gap = FieldNumber(entry, "txtPreAirGap");
@@ -137,8 +136,8 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     v += gap;
   }
 
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), v);
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:CurrentS"), QVariant::fromValue(qint32(s)));
+  runstate::SetVolumeHeld(runList, v);
+  runstate::SetCurrentS(runList, s);
   return lines.Text();
 }
 

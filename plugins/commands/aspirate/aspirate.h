@@ -44,9 +44,9 @@ struct PageLists {
 };
 
 // The instrument text of run-list entry `key` for the pass "QUERY" asks for,
-// updating "HIDDEN:Volume" and "HIDDEN:CurrentS" after a main pass. A liquid
+// updating the volume held and the plunger position after a main pass. A liquid
 // without a volumetric calibration fails the main pass (the operator decides;
-// with "HIDDEN:IgnoreQuery" it aspirates with a factor of 0).
+// after the operator's Ignore it aspirates with a factor of 0).
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists);
 
 // Checks one command against the head, tips and plate its registers name;

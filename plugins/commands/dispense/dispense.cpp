@@ -85,7 +85,7 @@ QString SummaryText(const Fields &record, const QString &title) {
 namespace {
 
 // The plunger to `target` (R); written and kept only when it fits.
-void MoveS(liquidkit::Lines &lines, qint32 &s, double target) { liquidkit::MoveSTo(lines, s, target); }
+void MoveS(instrument::Lines &lines, qint32 &s, double target) { liquidkit::MoveSTo(lines, s, target); }
 
 // The Z reference takes the tip's own depth whenever a tip type is keyed.
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
@@ -93,7 +93,7 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
   setup.SerialDiluteAnswered = setup.Records.AxisSDX.Loaded;
   const CurrentRecords &r = setup.Records;
   const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
-  double held = Number(runstate::QueryValue(runList, QStringLiteral("HIDDEN:Volume")));
+  double held = runstate::VolumeHeld(runList);
   const double k = r.Head.VolumeFactor;
   const double drawS = r.AxisS.SignZ1;
   const double returnS = r.AxisS.SignZ2;
@@ -107,13 +107,12 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
       !FieldOn(entry, "optBlowOut") && !FieldOn(entry, "optDispenseAll") && FieldOn(entry, "optVolume");
   const double volume = FieldNumber(entry, "txtVolume");
   const bool tooMuch = held <= 0 || volume - held > 1e-9 * std::max(1.0, std::fabs(held));
-  if (byVolume && tooMuch && !runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:IgnoreQuery")))) {
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:FailQuery"), true);
+  if (byVolume && tooMuch && runstate::Refuse(runList)) {
     return QStringLiteral("The volume to dispense (") + conv::NumberText(volume) +
            QStringLiteral("ul) is more than the tips hold (") + conv::NumberText(held) + QStringLiteral("ul).");
   }
 
-  liquidkit::Lines lines;
+  instrument::Lines lines;
   liquidkit::WellHeightMove(lines, setup, entry, lists.Height, "cboDispenseHeight", at);
   liquidkit::TipOffsetMoves(lines, setup, entry, lists.Offset, at);
 
@@ -145,7 +144,7 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
     held = 0;
   }
 
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), held);
+  runstate::SetVolumeHeld(runList, held);
   return lines.Text();
 }
 

@@ -46,8 +46,8 @@ struct PageLists {
 };
 
 // The instrument text of run-list entry `key` for the pass "QUERY" asks for,
-// updating "HIDDEN:Volume" after a main pass. A volume the tips do not hold
-// fails the main pass (the operator decides; with "HIDDEN:IgnoreQuery" the
+// updating the volume held after a main pass. A volume the tips do not hold
+// fails the main pass (the operator decides; after the operator's Ignore the
 // plunger goes at most back to the aspirate origin).
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists);
 

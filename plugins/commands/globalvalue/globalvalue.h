@@ -5,6 +5,8 @@
 // name is kept to capitals, digits and "_", stays unique among the
 // document's global values, and a new name moves the record to its new key.
 
+#include "runstate.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -21,8 +23,8 @@ inline const QString kCaption = QStringLiteral("txtCaption");
 inline const QString kValueType = QStringLiteral("cboValueType");
 inline const QString kDefault = QStringLiteral("txtDefault");
 inline const QString kPrompt = QStringLiteral("chkPrompt");
-inline const QString kStartValue = QStringLiteral("HIDDEN:StartValue");
-inline const QString kCurrentValue = QStringLiteral("HIDDEN:CurrentValue");
+inline const QString kStartValue = runstate::key::StartValue;
+inline const QString kCurrentValue = runstate::key::CurrentValue;
 
 // The stored words of the three value types, in list order. The other
 // commands compare a global value's type with these words, whatever the

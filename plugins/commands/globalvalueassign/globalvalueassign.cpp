@@ -15,7 +15,7 @@ using globalvalues::TypedValue;
 
 namespace {
 const QString kValueType = QStringLiteral("cboValueType");
-const QString kCurrentValue = QStringLiteral("HIDDEN:CurrentValue");
+const QString kCurrentValue = runstate::key::CurrentValue;
 } // namespace
 
 void AddRecordFields(Fields &record, const NewAssignment &values, const Captions &captions) {

@@ -5,6 +5,8 @@
 // calculation, and before the parent it can write the value into the
 // parent's field. It never sends anything to the instrument.
 
+#include "runstate.h"
+
 #include <QString>
 
 class CmdFields;
@@ -32,7 +34,7 @@ inline const QString kValueFixed = QStringLiteral("optValueFixed");
 inline const QString kFixedValue = QStringLiteral("txtValueFixed");
 inline const QString kValueCalculate = QStringLiteral("optValueCalculate");
 inline const QString kCalculation = QStringLiteral("txtValueCalculate");
-inline const QString kPreAssign = QStringLiteral("HIDDEN:PreAssign");
+inline const QString kPreAssign = runstate::key::PreAssign;
 
 // The designed captions of the page's labels lblField(n) the fields take
 // their captions from, and the title.

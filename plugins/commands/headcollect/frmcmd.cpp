@@ -124,10 +124,10 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   record->Add(position_->currentText(), QStringLiteral("cboPosition"));
   record->Add(headType_->currentText(), QStringLiteral("cboHeadType"));
-  record->Add(Int(1), QStringLiteral("HIDDEN:Collect"));
-  record->Add(Int(0), QStringLiteral("HIDDEN:VolumeMin"));
-  record->Add(Int(0), QStringLiteral("HIDDEN:VolumeMax"));
-  record->Add(Int(0), QStringLiteral("HIDDEN:VolumeBlowOutMax"));
+  record->Add(Int(1), runstate::key::Collect);
+  record->Add(Int(0), runstate::key::VolumeMin);
+  record->Add(Int(0), runstate::key::VolumeMax);
+  record->Add(Int(0), runstate::key::VolumeBlowOutMax);
   record->Add(Int(0), QStringLiteral("VALIDATE:Register1"));
   record->Add(true, QStringLiteral("VALIDATE:Register1Locked"));
   record->Add(Int(0), QStringLiteral("VALIDATE:Register5"));
@@ -201,8 +201,8 @@ std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, 
     LoadCurrentRecords(records);
     const qint16 headIndex = FindIniItemIndex(QStringLiteral("HeadType"), Text(*entry, "cboHeadType"), 0);
     const HeadTypeRecord head = ReadHeadRecord(records, QString::number(headIndex), {});
-    entry->SetValue(QStringLiteral("HIDDEN:VolumeMax"), head.MaxVolume);
-    entry->SetValue(QStringLiteral("HIDDEN:VolumeBlowOutMax"), head.SStartVolume);
+    entry->SetValue(runstate::key::VolumeMax, head.MaxVolume);
+    entry->SetValue(runstate::key::VolumeBlowOutMax, head.SStartVolume);
   }
   runstate::EnsureQuery(oChildCmdFields);
   return entry;

@@ -4,11 +4,13 @@
 #include "conversions.h"
 #include "fields.h"
 #include "headdepth.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "sensorswitches.h"
+#include "stagemoves.h"
 
 #include <cmath>
 
@@ -16,18 +18,10 @@ namespace headcollect {
 
 namespace {
 
-const QString kGetQuery = QStringLiteral("HIDDEN:GetQuery");
-const QString kPostQuery = QStringLiteral("HIDDEN:PostQuery");
-const QString kCheckPostQuery = QStringLiteral("HIDDEN:CheckPostQuery");
-const QString kIgnoreQuery = QStringLiteral("HIDDEN:IgnoreQuery");
-const QString kFailQuery = QStringLiteral("HIDDEN:FailQuery");
-const QString kLowerStageLocked = QStringLiteral("HIDDEN:LowerStageLocked");
 const QString kReadModel = QStringLiteral("RFID READ_PERSISTENT MODEL");
 const QString kRead = QStringLiteral("RFID READ_PERSISTENT");
 
-QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
 QString Num(double value) { return conv::NumberText(value); }
-QString Num(qint64 value) { return QString::number(value); }
 
 bool Setting(const IniHelper &ini, const char *section, const char *key, const char *fallback) {
   return runstate::IsTrue(ini.ReadValue(QString::fromLatin1(section), QString::fromLatin1(key), DefaultInstrumentFile(),
@@ -36,23 +30,12 @@ bool Setting(const IniHelper &ini, const char *section, const char *key, const c
 
 QString Text(const Fields &record, const QString &key) { return record.Value(key).toString(); }
 
-// The stored answer of a query line; no value when the run stored none.
-std::optional<QString> Answer(const Fields &entry, const QString &line) {
-  const QString key = QStringLiteral("HIDDEN:Query") + line;
-  if (!entry.Item(key))
-    return std::nullopt;
-  return Text(entry, key);
-}
-
 std::optional<qint32> SpeedAnswer(const Fields &entry, const QString &line) {
-  const auto answer = Answer(entry, line);
+  const auto answer = runstate::StoredAnswer(&entry, line);
   if (!answer)
     return std::nullopt;
   return conv::ToInt32(*answer);
 }
-
-void SetFlag(const CmdFields &runList, const QString &key, bool value) { runstate::SetQueryValue(runList, key, value); }
-bool Flag(const CmdFields &runList, const QString &key) { return runstate::IsTrue(runstate::QueryValue(runList, key)); }
 
 } // namespace
 
@@ -127,212 +110,253 @@ QString UnidentifiedHeadMessage(const QString &chosenCaption) {
                         "If you agree that the pipette head listed above is installed, click [Ignore] to continue.");
 }
 
-QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records, RunState &state) {
-  const auto entry = runList.Item(key);
-  if (!entry || !runstate::Query(runList))
-    return {};
-  const IniHelper &ini = records.Ini;
-  const QString file = DefaultInstrumentFile();
-  // The head carried when the command starts: its home sensor offset homes S.
-  const HeadTypeRecord installedHead = records.Head;
+namespace {
 
-  const qint16 nestIndex = FindIniItemIndex(QStringLiteral("NestType"), Text(*entry, QStringLiteral("cboPosition")), 0);
-  const NestTypeRecord nest = ReadNestRecord(records, QString::number(nestIndex), {}, {});
-  const PositionRecord position = ReadStagePosition(records, {}, nest.StagePosition, {});
-  const qint16 headIndex = FindIniItemIndex(QStringLiteral("HeadType"), Text(*entry, QStringLiteral("cboHeadType")), 0);
-  const HeadTypeRecord chosen = ReadHeadRecord(records, QString::number(headIndex), {});
+// What every pass of a Head Collect reads afresh.
+struct Pass {
+  Pass(CmdFields &runList, const Fields &entry, CurrentRecords &records, RunState &state)
+      : RunList(runList), Entry(entry), Records(records), State(state) {}
+
+  CmdFields &RunList;
+  const Fields &Entry;
+  CurrentRecords &Records;
+  RunState &State;
+  HeadTypeRecord InstalledHead; // carried when the command starts: its home sensor offset homes S
+  NestTypeRecord Nest;
+  PositionRecord Position;
+  HeadTypeRecord Chosen;
+  NestSlotRecord Slot;
+  ZTargets Z;
+  bool FastRead = false;
+  bool ZCollision = false;
+  bool RfidFitted = false;
+
+  const AxisRecord &S() const { return Records.AxisS; }
+  // The plunger homed against the sensor of the head carried at the start.
+  QString HomeS() const {
+    return instrument::Lines()
+        .Add(QStringLiteral("MOVE S ") + Num(InstalledHead.SDHomeSensorSeekOffset * double(S().SignZ2)))
+        .Home(QStringLiteral("S"));
+  }
+  // The Z target of this step, kept for the passes after it.
+  void LowerTo(instrument::Lines &text, qint64 z) const {
+    State.ZTarget = z;
+    text.Move(QStringLiteral("Z"), z);
+  }
+};
+
+Pass ReadPass(CmdFields &runList, const Fields &entry, CurrentRecords &records, RunState &state) {
+  Pass p(runList, entry, records, state);
+  const IniHelper &ini = records.Ini;
+  p.InstalledHead = records.Head;
+  const qint16 nestIndex = FindIniItemIndex(QStringLiteral("NestType"), Text(entry, QStringLiteral("cboPosition")), 0);
+  p.Nest = ReadNestRecord(records, QString::number(nestIndex), {}, {});
+  p.Position = ReadStagePosition(records, {}, p.Nest.StagePosition, {});
+  const qint16 headIndex = FindIniItemIndex(QStringLiteral("HeadType"), Text(entry, QStringLiteral("cboHeadType")), 0);
+  p.Chosen = ReadHeadRecord(records, QString::number(headIndex), {});
 
   // Whatever the pass, the nest named here is the nest in use from now on.
-  ini.WriteValue(QStringLiteral("NestType"), QStringLiteral("Installed"), file, QString::number(nestIndex));
+  ini.WriteValue(QStringLiteral("NestType"), QStringLiteral("Installed"), DefaultInstrumentFile(),
+                 QString::number(nestIndex));
 
-  const NestSlotRecord &slot = ChooseSlot(nest, chosen);
-  const ZTargets z = ComputeZTargets(records, chosen, slot, position.LowerStage);
-  const bool fastRead = Setting(ini, "HeadType", "RFIDFastReadEnabled", "");
-  const bool zCollision = Setting(ini, "DeviceType", "ZCollisionStatus", "");
-  bool rfidFitted = sensorswitch::IsOn(ini, sensorswitch::RFID());
-  const bool xyStage = records.Device.HasXAxis;
-  const AxisRecord &as = records.AxisS;
-  const QString homeS = QStringLiteral("MOVE S ") + Num(installedHead.SDHomeSensorSeekOffset * double(as.SignZ2));
+  p.Slot = ChooseSlot(p.Nest, p.Chosen);
+  p.Z = ComputeZTargets(records, p.Chosen, p.Slot, p.Position.LowerStage);
+  p.FastRead = Setting(ini, "HeadType", "RFIDFastReadEnabled", "");
+  p.ZCollision = Setting(ini, "DeviceType", "ZCollisionStatus", "");
+  p.RfidFitted = sensorswitch::IsOn(ini, sensorswitch::RFID());
+  return p;
+}
 
+QString QueryPass(Pass &p) {
+  instrument::Lines text;
+  text.Status(QStringLiteral("SPEED Z")).Status(QStringLiteral("SPEED S"));
+  if (p.Records.Device.HasXAxis)
+    text.Status(QStringLiteral("SLIDER"));
+  p.State.Failed = p.State.ReadIssued = p.State.Collected = p.State.TagFailure = p.State.Skipped = false;
+  // An Ignore answers the one command that asked for it: a head is never
+  // collected unidentified on an answer given to an earlier command.
+  runstate::SetQueryFlag(p.RunList, runstate::key::IgnoreQuery, false);
+  return text;
+}
+
+// Over the slot and down to where the reader sees the head's tag.
+QString MainPass(Pass &p) {
+  RunState &state = p.State;
+  if (!p.Z.Missing.isEmpty()) {
+    // Nothing of the command goes out, and after an Ignore nothing of its
+    // post-query passes either: the head stays where it is.
+    state.Skipped = true;
+    return runstate::CannotComputePositions(p.RunList, QStringLiteral("Head Collect"), p.Z.Missing);
+  }
+  state.Targets = p.Z;
+  if (const auto speed = SpeedAnswer(p.Entry, QStringLiteral("STATUS SPEED S")))
+    state.SavedSSpeed = *speed;
+  instrument::Lines text;
+  text.SetSpeed(QStringLiteral("S"), p.S().MinSpeed).Append(p.HomeS()).SetSpeed(QStringLiteral("S"), state.SavedSSpeed);
+  if (const auto speed = SpeedAnswer(p.Entry, QStringLiteral("STATUS SPEED Z")))
+    state.SavedZSpeed = *speed;
+  text.Move(QStringLiteral("Z"), 0);
+  text.Append(stagemoves::LockLowerStage(p.RunList, p.Records, false));
+  if (p.Records.Device.HasXAxis) {
+    text.Append(stagemoves::LatchSlider(&p.Entry, p.Records, p.Position.LowerStage));
+    text.Move(QStringLiteral("X"), p.Position.X);
+  }
+  text.Move(QStringLiteral("Y"), p.Position.Y);
+  text.Move(QStringLiteral("SD_X"), qint64(p.Position.Field5) + p.Slot.X);
+  text.Move(QStringLiteral("SD_Y"), qint64(p.Position.Field6) + p.Slot.Y);
+  p.LowerTo(text, p.Z.PreCollect);
+  if (p.ZCollision)
+    text.Add(QStringLiteral("OB_Z_COLLISION OFF"));
+  p.LowerTo(text, p.Z.RfidRead);
+  runstate::SetQueryValue(p.RunList, runstate::key::Position, p.Position.Key.toInt());
+  runstate::SetQueryValue(p.RunList, runstate::key::Nest, p.Nest.Key.toInt());
+  runstate::SetQueryValue(p.RunList, runstate::key::NestPosition, p.Slot.Key.toInt());
+  runstate::SetVolumeHeld(p.RunList, 0);
+  return text;
+}
+
+// After each post-query pass: asks the operator about a head that was not
+// confirmed, or says whether another post-query pass is needed.
+QString CheckPass(Pass &p) {
+  RunState &state = p.State;
+  const CmdFields &runList = p.RunList;
+  const bool ignore = runstate::Ignored(runList);
   QString text;
-  const runstate::Pass pass = runstate::CurrentPass(runList);
-  if (pass == runstate::Pass::Query) {
-    text += Line(QStringLiteral("STATUS SPEED Z"));
-    text += Line(QStringLiteral("STATUS SPEED S"));
-    if (xyStage)
-      text += Line(QStringLiteral("STATUS SLIDER"));
-    state.Failed = state.ReadIssued = state.Collected = state.TagFailure = state.Skipped = false;
-    // An Ignore answers the one command that asked for it: a head is never
-    // collected unidentified on an answer given to an earlier command.
-    SetFlag(runList, kIgnoreQuery, false);
-    return text;
-  }
-
-  if (pass == runstate::Pass::Main && !Flag(runList, kCheckPostQuery)) {
-    if (!z.Missing.isEmpty()) {
-      // Nothing of the command goes out, and after an Ignore nothing of its
-      // post-query passes either: the head stays where it is.
-      state.Skipped = true;
-      return runstate::CannotComputePositions(runList, QStringLiteral("Head Collect"), z.Missing);
-    }
-    state.Targets = z;
-    if (const auto speed = SpeedAnswer(*entry, QStringLiteral("STATUS SPEED S")))
-      state.SavedSSpeed = *speed;
-    text += Line(QStringLiteral("SET_SPEED S ") + Num(qint64(as.MinSpeed)));
-    text += Line(homeS);
-    text += Line(QStringLiteral("HOME S"));
-    text += Line(QStringLiteral("SET_SPEED S ") + Num(qint64(state.SavedSSpeed)));
-    if (const auto speed = SpeedAnswer(*entry, QStringLiteral("STATUS SPEED Z")))
-      state.SavedZSpeed = *speed;
-    text += Line(QStringLiteral("MOVE Z 0"));
-    if (!Flag(runList, kLowerStageLocked)) {
-      text += Line(QStringLiteral("MOVE Y ") + Num(qint64(records.AxisY.ParkPosition)));
-      text += Line(QStringLiteral("HOME Y"));
-      SetFlag(runList, kLowerStageLocked, true);
-    }
-    if (xyStage) {
-      const QString slider = Text(*entry, QStringLiteral("HIDDEN:QuerySTATUS SLIDER"));
-      const QString latchX = Line(QStringLiteral("MOVE X ") + Num(qint64(records.AxisX.ParkPosition)));
-      if (position.LowerStage && slider.contains(QStringLiteral("CLOSED")))
-        text += latchX + Line(QStringLiteral("MOVE SLIDER_OPEN"));
-      if (!position.LowerStage && slider.contains(QStringLiteral("OPEN")))
-        text += latchX + Line(QStringLiteral("MOVE SLIDER_CLOSED"));
-      text += Line(QStringLiteral("MOVE X ") + Num(qint64(position.X)));
-    }
-    text += Line(QStringLiteral("MOVE Y ") + Num(qint64(position.Y)));
-    text += Line(QStringLiteral("MOVE SD_X ") + Num(qint64(position.Field5) + slot.X));
-    text += Line(QStringLiteral("MOVE SD_Y ") + Num(qint64(position.Field6) + slot.Y));
-    state.ZTarget = z.PreCollect;
-    text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
-    if (zCollision)
-      text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
-    state.ZTarget = z.RfidRead;
-    text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Position"), position.Key.toInt());
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Nest"), nest.Key.toInt());
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:NestPosition"), slot.Key.toInt());
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), 0);
-    return text;
-  }
-
-  if (state.Skipped) {
-    SetFlag(runList, kPostQuery, false);
-    return {};
-  }
-
-  if (Flag(runList, kCheckPostQuery)) {
-    const bool ignore = Flag(runList, kIgnoreQuery);
-    if (state.Failed) {
-      if (!state.TagFailure && !ignore) {
-        text = WrongHeadMessage(state.IdentifiedHead.Caption, chosen.Caption);
-        SetFlag(runList, kPostQuery, true);
-        SetFlag(runList, kFailQuery, true);
-      } else if (!ignore) {
-        text = UnidentifiedHeadMessage(chosen.Caption);
-        SetFlag(runList, kPostQuery, true);
-        SetFlag(runList, kFailQuery, true);
-      } else {
-        state.TagFailure = false;
-        SetFlag(runList, kPostQuery, false);
-      }
-    } else if (state.Collected) {
-      SetFlag(runList, kPostQuery, false);
+  if (state.Failed) {
+    if (!ignore) {
+      text = state.TagFailure ? UnidentifiedHeadMessage(p.Chosen.Caption)
+                              : WrongHeadMessage(state.IdentifiedHead.Caption, p.Chosen.Caption);
+      runstate::KeepPostQuerying(runList);
+      runstate::RaiseQueryFail(runList);
     } else {
-      SetFlag(runList, kPostQuery, true);
+      state.TagFailure = false;
+      runstate::KeepPostQuerying(runList, false);
     }
-    return text;
+  } else {
+    runstate::KeepPostQuerying(runList, !state.Collected);
   }
+  return text;
+}
+// The head the tag names, in the state; the chosen head when no tag is read.
+// True when the reader found no tag just now.
+bool IdentifyHead(Pass &p) {
+  RunState &state = p.State;
+  state.IdentifiedHead = p.Chosen;
+  if (!p.RfidFitted || state.TagFailure)
+    return false;
+  const auto tagFailure = [](const QString &answer) {
+    return answer.toUpper().contains(QStringLiteral("TAG_ID_FAILURE"));
+  };
+  const auto modelAnswer = runstate::StoredAnswer(&p.Entry, kReadModel);
+  const auto plainAnswer = runstate::StoredAnswer(&p.Entry, kRead);
+  if (modelAnswer)
+    state.TagFailure = tagFailure(*modelAnswer);
+  if (plainAnswer)
+    state.TagFailure = tagFailure(*plainAnswer);
+  if (state.TagFailure)
+    return true;
+  QString tag;
+  if (p.FastRead) {
+    const QString answer = modelAnswer.value_or(QString());
+    const qsizetype equals = answer.indexOf(u'=');
+    tag = equals < 0 ? answer : answer.mid(equals + 1);
+  } else {
+    QStringList parts;
+    p.Records.Ini.Split(parts, QStringLiteral(","), plainAnswer.value_or(QString()));
+    tag = parts.value(2);
+  }
+  tag.remove(u'\r').remove(u'\n');
+  for (int n = 1;; ++n) {
+    state.IdentifiedHead = ReadHeadRecord(p.Records, QString::number(n), {});
+    if (state.IdentifiedHead.HeadIdentifier == tag || state.IdentifiedHead.Caption.isEmpty())
+      break;
+  }
+  return false;
+}
 
-  // Post-query passes: read the tag, then collect the head, then nothing.
+// The head taken out of its slot, the speeds given back, and the run told
+// which head is carried.
+QString CollectHead(Pass &p, instrument::Lines &text) {
+  RunState &state = p.State;
+  const HeadTypeRecord &chosen = p.Chosen;
+  if (state.TagFailure) {
+    // The module went up after the failed read: down to the read height again.
+    p.LowerTo(text, state.Targets.PreCollect);
+    if (p.ZCollision)
+      text.Add(QStringLiteral("OB_Z_COLLISION OFF"));
+    if (p.RfidFitted)
+      text.Add(QStringLiteral("RFID OFF")).Add(QStringLiteral("RFID ON"));
+    p.LowerTo(text, state.Targets.RfidRead);
+  }
+  text.SetSpeed(QStringLiteral("S"), p.S().MinSpeed).Move(QStringLiteral("S"), chosen.HeadNumber10);
+  text.SetSpeed(QStringLiteral("Z"), 500);
+  p.LowerTo(text, state.Targets.Collect); // from the RFID read Z, lowered by the read height
+  text.Append(p.HomeS());
+  text.SetSpeed(QStringLiteral("S"), state.SavedSSpeed).SetSpeed(QStringLiteral("Z"), state.SavedZSpeed);
+  text.Move(QStringLiteral("Z"), 0);
+  if (p.ZCollision)
+    text.Add(QStringLiteral("OB_Z_COLLISION ON"));
+
+  const IniHelper &ini = p.Records.Ini;
+  const QString file = DefaultInstrumentFile();
+  ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
+  runstate::SetQueryValue(p.RunList, runstate::key::Head, chosen.Key.toInt());
+  runstate::SetQueryValue(p.RunList, runstate::key::Tip, 0);
+  runstate::KeepPostQuerying(p.RunList);
+  ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file,
+                 runstate::QueryValue(p.RunList, runstate::key::Head).toString());
+  state.Collected = true;
+  return text;
+}
+
+// Post-query passes: read the tag, then collect the head, then nothing.
+QString PostPass(Pass &p) {
+  RunState &state = p.State;
+  instrument::Lines text;
   if (!state.ReadIssued) {
-    if (rfidFitted)
-      text += Line(fastRead ? kReadModel : kRead);
+    if (p.RfidFitted)
+      text.Add(p.FastRead ? kReadModel : kRead);
     state.ReadIssued = true;
-    SetFlag(runList, kPostQuery, true);
+    runstate::KeepPostQuerying(p.RunList);
     return text;
   }
   if (state.Collected)
     return {};
 
-  rfidFitted = sensorswitch::IsOn(ini, sensorswitch::RFID());
-  state.IdentifiedHead = chosen;
-  if (rfidFitted && !state.TagFailure) {
-    const auto tagFailure = [](const QString &answer) {
-      return answer.toUpper().contains(QStringLiteral("TAG_ID_FAILURE"));
-    };
-    const auto modelAnswer = Answer(*entry, kReadModel);
-    const auto plainAnswer = Answer(*entry, kRead);
-    if (modelAnswer)
-      state.TagFailure = tagFailure(*modelAnswer);
-    if (plainAnswer)
-      state.TagFailure = tagFailure(*plainAnswer);
-    if (state.TagFailure) {
-      state.Failed = true;
-      text = Line(QStringLiteral("MOVE Z 0"));
-      SetFlag(runList, kPostQuery, true);
-    } else {
-      QString tag;
-      if (fastRead) {
-        const QString answer = modelAnswer.value_or(QString());
-        const qsizetype equals = answer.indexOf(u'=');
-        tag = equals < 0 ? answer : answer.mid(equals + 1);
-      } else {
-        QStringList parts;
-        ini.Split(parts, QStringLiteral(","), plainAnswer.value_or(QString()));
-        tag = parts.value(2);
-      }
-      tag.remove(u'\r').remove(u'\n');
-      for (int n = 1;; ++n) {
-        state.IdentifiedHead = ReadHeadRecord(records, QString::number(n), {});
-        if (state.IdentifiedHead.HeadIdentifier == tag || state.IdentifiedHead.Caption.isEmpty())
-          break;
-      }
-    }
+  p.RfidFitted = sensorswitch::IsOn(p.Records.Ini, sensorswitch::RFID());
+  if (IdentifyHead(p)) {
+    state.Failed = true;
+    text.Move(QStringLiteral("Z"), 0);
+    runstate::KeepPostQuerying(p.RunList);
   }
-
-  const bool ignore = Flag(runList, kIgnoreQuery);
-  if (!((state.IdentifiedHead.Key == chosen.Key && !state.TagFailure) || ignore)) {
+  const bool confirmed = state.IdentifiedHead.Key == p.Chosen.Key && !state.TagFailure;
+  if (!confirmed && !runstate::Ignored(p.RunList)) {
     if (state.TagFailure)
       return text;
     state.Failed = true;
-    SetFlag(runList, kPostQuery, true);
-    return Line(QStringLiteral("MOVE Z 0"));
+    runstate::KeepPostQuerying(p.RunList);
+    return instrument::Lines().Move(QStringLiteral("Z"), 0);
   }
+  return CollectHead(p, text);
+}
 
-  if (state.TagFailure) {
-    // The module went up after the failed read: down to the read height again.
-    state.ZTarget = state.Targets.PreCollect;
-    text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
-    if (zCollision)
-      text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
-    if (rfidFitted) {
-      text += Line(QStringLiteral("RFID OFF"));
-      text += Line(QStringLiteral("RFID ON"));
-    }
-    state.ZTarget = state.Targets.RfidRead;
-    text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
+} // namespace
+
+QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records, RunState &state) {
+  const auto entry = runList.Item(key);
+  if (!entry || !runstate::Query(runList))
+    return {};
+  Pass p = ReadPass(runList, *entry, records, state);
+  const runstate::Pass pass = runstate::CurrentPass(runList);
+  if (pass == runstate::Pass::Query)
+    return QueryPass(p);
+  if (pass == runstate::Pass::Main)
+    return MainPass(p);
+  if (state.Skipped) {
+    runstate::KeepPostQuerying(runList, false);
+    return {};
   }
-  text += Line(QStringLiteral("SET_SPEED S ") + Num(qint64(as.MinSpeed)));
-  text += Line(QStringLiteral("MOVE S ") + Num(qint64(chosen.HeadNumber10)));
-  text += Line(QStringLiteral("SET_SPEED Z 500"));
-  state.ZTarget = state.Targets.Collect; // from the RFID read Z, lowered by the read height
-  text += Line(QStringLiteral("MOVE Z ") + Num(state.ZTarget));
-  text += Line(homeS);
-  text += Line(QStringLiteral("HOME S"));
-  text += Line(QStringLiteral("SET_SPEED S ") + Num(qint64(state.SavedSSpeed)));
-  text += Line(QStringLiteral("SET_SPEED Z ") + Num(qint64(state.SavedZSpeed)));
-  text += Line(QStringLiteral("MOVE Z 0"));
-  if (zCollision)
-    text += Line(QStringLiteral("OB_Z_COLLISION ON"));
-
-  ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Head"), chosen.Key.toInt());
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Tip"), 0);
-  SetFlag(runList, kPostQuery, true);
-  ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file,
-                 runstate::QueryValue(runList, QStringLiteral("HIDDEN:Head")).toString());
-  state.Collected = true;
-  return text;
+  return pass == runstate::Pass::Check ? CheckPass(p) : PostPass(p);
 }
 
 QString SummaryText(const Fields &command) {

@@ -6,8 +6,8 @@
 // in a head nest: the module goes over the slot, down to where the RFID
 // reader sees the head's tag, reads the tag and, when the tag names the
 // chosen head (or the operator says to go on without it), collects the head.
-// It hands the head and its nest on to later commands through the run list's
-// "QUERY" record (HIDDEN:Head, HIDDEN:Nest, HIDDEN:NestPosition).
+// It hands the head and its nest on to later commands through the run
+// state (the head, the nest and the nest position).
 
 #include "currentrecords.h"
 

@@ -39,7 +39,7 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
-  record->Add(Int(1), QStringLiteral("HIDDEN:Eject"));
+  record->Add(Int(1), runstate::key::Eject);
   record->Add(Int(0), QStringLiteral("VALIDATE:Register1"));
   record->Add(true, QStringLiteral("VALIDATE:Register1Locked"));
   record->Add(Int(0), QStringLiteral("VALIDATE:Register2"));

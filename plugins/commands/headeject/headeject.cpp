@@ -4,9 +4,11 @@
 #include "conversions.h"
 #include "fields.h"
 #include "headcollect/headcollect.h"
+#include "instrumenttext.h"
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "stagemoves.h"
 
 #include <cmath>
 #include <optional>
@@ -14,9 +16,6 @@
 namespace headeject {
 
 namespace {
-
-QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
-QString Num(qint64 value) { return QString::number(value); }
 
 // The Z at which the head sits in `slot`: the Z reference with the head
 // carried, down by the nest's depth and the slot's Z offset, up by the
@@ -55,8 +54,8 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   const IniHelper &ini = records.Ini;
   const QString file = DefaultInstrumentFile();
   const NestTypeRecord nest =
-      ReadNestRecord(records, runstate::QueryValue(runList, QStringLiteral("HIDDEN:Nest")).toString(), {}, {});
-  QString headKey = runstate::QueryValue(runList, QStringLiteral("HIDDEN:Head")).toString();
+      ReadNestRecord(records, runstate::QueryValue(runList, runstate::key::Nest).toString(), {}, {});
+  QString headKey = runstate::QueryValue(runList, runstate::key::Head).toString();
   if (headKey.isEmpty())
     headKey = QStringLiteral("0");
   const HeadTypeRecord head = ReadHeadRecord(records, headKey, {});
@@ -64,22 +63,22 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   const NestSlotRecord &slot = headcollect::ChooseSlot(nest, head);
   const bool xyStage = records.Device.HasXAxis;
 
-  QString text;
-  switch (runstate::CurrentPass(runList)) {
-  case runstate::Pass::Query:
+  const runstate::Pass pass = runstate::CurrentPass(runList);
+  if (pass == runstate::Pass::Query) {
+    instrument::Lines text;
     if (xyStage)
-      text += Line(QStringLiteral("STATUS SLIDER"));
-    text += Line(QStringLiteral("STATUS SPEED S"));
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:GetQuery"), true);
+      text.Status(QStringLiteral("SLIDER"));
+    text.Status(QStringLiteral("SPEED S"));
+    runstate::KeepQuerying(runList);
     state.Skipped = false;
     return text;
-  case runstate::Pass::PostQuery:
+  }
+  if (pass == runstate::Pass::PostQuery) {
     // A head that was never put down is still carried.
     if (!state.Skipped)
       ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), false);
+    runstate::KeepPostQuerying(runList, false);
     return {};
-  case runstate::Pass::Main: break;
   }
 
   QString missing;
@@ -88,41 +87,31 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
     state.Skipped = true;
     return runstate::CannotComputePositions(runList, QStringLiteral("Head Eject"), missing);
   }
-  if (const auto speed = conv::ToInt32(entry->Value(QStringLiteral("HIDDEN:QuerySTATUS SPEED S")).toString()))
+  if (const auto speed = conv::ToInt32(runstate::Answer(entry.get(), QStringLiteral("STATUS SPEED S")).toString()))
     state.SavedSSpeed = *speed;
-  text += Line(QStringLiteral("SET_SPEED S ") + Num(records.AxisS.MinSpeed));
-  text += Line(QStringLiteral("MOVE Z 0"));
-  if (!runstate::IsTrue(runstate::QueryValue(runList, QStringLiteral("HIDDEN:LowerStageLocked")))) {
-    text += Line(QStringLiteral("MOVE Y ") + Num(records.AxisY.ParkPosition));
-    text += Line(QStringLiteral("HOME Y"));
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:LowerStageLocked"), true);
-  }
+  instrument::Lines text;
+  text.SetSpeed(QStringLiteral("S"), records.AxisS.MinSpeed).Move(QStringLiteral("Z"), 0);
+  text.Append(stagemoves::LockLowerStage(runList, records, false));
   if (xyStage) {
-    const QString slider = entry->Value(QStringLiteral("HIDDEN:QuerySTATUS SLIDER")).toString();
-    const QString latchX = Line(QStringLiteral("MOVE X ") + Num(records.AxisX.ParkPosition));
-    if (position.LowerStage && slider.contains(QStringLiteral("CLOSED")))
-      text += latchX + Line(QStringLiteral("MOVE SLIDER_OPEN"));
-    if (!position.LowerStage && slider.contains(QStringLiteral("OPEN")))
-      text += latchX + Line(QStringLiteral("MOVE SLIDER_CLOSED"));
-    text += Line(QStringLiteral("MOVE X ") + Num(position.X));
+    text.Append(stagemoves::LatchSlider(entry.get(), records, position.LowerStage));
+    text.Move(QStringLiteral("X"), position.X);
   }
-  text += Line(QStringLiteral("MOVE Y ") + Num(position.Y));
-  text += Line(QStringLiteral("MOVE SD_X ") + Num(qint64(position.Field5) + slot.X));
-  text += Line(QStringLiteral("MOVE SD_Y ") + Num(qint64(position.Field6) + slot.Y));
-  text += Line(QStringLiteral("MOVE Z ") + Num(*nestZ));
-  text += Line(QStringLiteral("MOVE S ") + Num(head.HeadNumber10));
-  text += Line(QStringLiteral("MOVE Z 0"));
-  text += Line(QStringLiteral("MOVE S 0"));
-  text += Line(QStringLiteral("SET_SPEED S ") + Num(state.SavedSSpeed));
+  text.Move(QStringLiteral("Y"), position.Y);
+  text.Move(QStringLiteral("SD_X"), qint64(position.Field5) + slot.X);
+  text.Move(QStringLiteral("SD_Y"), qint64(position.Field6) + slot.Y);
+  text.Move(QStringLiteral("Z"), *nestZ);
+  text.Move(QStringLiteral("S"), head.HeadNumber10);
+  text.Move(QStringLiteral("Z"), 0).Move(QStringLiteral("S"), 0);
+  text.SetSpeed(QStringLiteral("S"), state.SavedSSpeed);
 
   ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
   ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
   records.Head = ReadHeadRecord(records, {}, {});
   records.Tip = ReadTipRecord(records, {}, {});
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Head"), 0);
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Nest"), nest.Key.toInt());
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:NestPosition"), 0);
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), 0);
+  runstate::SetQueryValue(runList, runstate::key::Head, 0);
+  runstate::SetQueryValue(runList, runstate::key::Nest, nest.Key.toInt());
+  runstate::SetQueryValue(runList, runstate::key::NestPosition, 0);
+  runstate::SetVolumeHeld(runList, 0);
   return text;
 }
 

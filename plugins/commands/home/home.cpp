@@ -3,6 +3,7 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
+#include "instrumenttext.h"
 #include "runstate.h"
 
 namespace home {
@@ -32,14 +33,12 @@ std::optional<qint32> ReadyPosition(const HomeSetup &setup) {
 }
 
 namespace {
-QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
-
 // "MOVE S <ready>" when a head is installed and its position can be had.
 QString ReadyLine(const HomeSetup &setup) {
   if (setup.HeadCaption.isEmpty())
     return {};
   const auto ready = ReadyPosition(setup);
-  return ready ? Line(QStringLiteral("MOVE S ") + QString::number(*ready)) : QString();
+  return ready ? instrument::Lines().Move(QStringLiteral("S"), *ready).Text() : QString();
 }
 } // namespace
 
@@ -47,41 +46,35 @@ QString Execute(CmdFields &runList, const QString &key, const HomeSetup &setup) 
   const auto entry = runList.Item(key);
   const auto pass = runstate::EndPassWithoutQueries(runList);
   if (pass != runstate::Pass::Main) {
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Position"), QVariant::fromValue(qint16(0)));
+    runstate::SetQueryValue(runList, runstate::key::Position, QVariant::fromValue(qint16(0)));
     return {};
   }
 
-  QString text;
-  if (!runstate::FieldIsTrue(runstate::Query(runList), QStringLiteral("HIDDEN:LowerStageLocked"))) {
-    text += Line(QStringLiteral("MOVE Y ") + QString::number(setup.YLockPosition));
-    text += Line(QStringLiteral("HOME Y"));
-    runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:LowerStageLocked"), true);
-  }
+  instrument::Lines text;
+  if (!runstate::LowerStageLocked(runList))
+    text.Move(QStringLiteral("Y"), setup.YLockPosition).Home(QStringLiteral("Y"));
 
   const auto ticked = [&](const char *box) { return runstate::FieldIsTrue(entry, QString::fromLatin1(box)); };
   if (ticked("chkAll")) {
-    text += Line(QStringLiteral("HOME ALL"));
-    text += ReadyLine(setup);
+    text.Home(QStringLiteral("ALL")).Append(ReadyLine(setup));
   } else {
     if (ticked("chkXAxis") && setup.HasXAxis)
-      text += Line(QStringLiteral("HOME X"));
+      text.Home(QStringLiteral("X"));
     if (ticked("chkYAxis"))
-      text += Line(QStringLiteral("HOME Y"));
+      text.Home(QStringLiteral("Y"));
     if (ticked("chkZAxis"))
-      text += Line(QStringLiteral("HOME Z"));
-    if (ticked("chkSyringe")) {
-      text += Line(QStringLiteral("HOME S"));
-      text += ReadyLine(setup);
-    }
+      text.Home(QStringLiteral("Z"));
+    if (ticked("chkSyringe"))
+      text.Home(QStringLiteral("S")).Append(ReadyLine(setup));
     if (ticked("chkSDXAxis"))
-      text += Line(QStringLiteral("HOME SD_X"));
+      text.Home(QStringLiteral("SD_X"));
     if (ticked("chkSDYAxis"))
-      text += Line(QStringLiteral("HOME SD_Y"));
+      text.Home(QStringLiteral("SD_Y"));
   }
 
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), QVariant::fromValue(qint16(0)));
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:LowerStageLocked"), true);
-  runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Position"), QVariant::fromValue(qint16(0)));
+  runstate::SetVolumeHeld(runList, QVariant::fromValue(qint16(0)));
+  runstate::SetLowerStageLocked(runList, true);
+  runstate::SetQueryValue(runList, runstate::key::Position, QVariant::fromValue(qint16(0)));
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include "instrumentlists.h"
 #include "listhelpers.h"
 #include "mainsequence.h"
+#include "runstate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -431,9 +432,10 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
     for (const auto &[key, value] : controls)
       record->Add(value, key);
     const QVariant zero = QVariant::fromValue<qint16>(0);
-    for (const char *hidden :
-         {"HIDDEN:HeadCollect", "HIDDEN:TipCollect", "HIDDEN:VolumeMin", "HIDDEN:VolumeMax", "HIDDEN:VolumeBlowOutMax"})
-      record->Add(zero, QString::fromLatin1(hidden));
+    namespace key = runstate::key;
+    for (const QString &hidden :
+         {key::HeadCollect, key::TipCollect, key::VolumeMin, key::VolumeMax, key::VolumeBlowOutMax})
+      record->Add(zero, hidden);
     for (int n = 1; n <= 6; ++n) {
       record->Add(zero, QStringLiteral("VALIDATE:Register%1").arg(n));
       if (n != 4)
@@ -543,15 +545,15 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
     const QStringList head = ChosenRecord(cboHead_, QStringLiteral("HeadType"));
     headMin = conv::LeadingNumber(FieldOf(head, 2));
     headMax = conv::LeadingNumber(FieldOf(head, 3));
-    record->SetValue(QStringLiteral("HIDDEN:HeadCollect"), QVariant::fromValue<qint16>(1));
-    record->SetValue(QStringLiteral("HIDDEN:VolumeMin"), headMin);
-    record->SetValue(QStringLiteral("HIDDEN:VolumeMax"), headMax);
-    record->SetValue(QStringLiteral("HIDDEN:VolumeBlowOutMax"), conv::LeadingNumber(FieldOf(head, 4)));
+    record->SetValue(runstate::key::HeadCollect, QVariant::fromValue<qint16>(1));
+    record->SetValue(runstate::key::VolumeMin, headMin);
+    record->SetValue(runstate::key::VolumeMax, headMax);
+    record->SetValue(runstate::key::VolumeBlowOutMax, conv::LeadingNumber(FieldOf(head, 4)));
     store(cboNest_, kNestField, QStringLiteral("VALIDATE:Register5"));
     store(cboHead_, kHeadField, QStringLiteral("VALIDATE:Register1"));
     record->SetValue(kOriginField, chkOrigin_->isChecked());
   } else {
-    record->SetValue(QStringLiteral("HIDDEN:HeadCollect"), zero);
+    record->SetValue(runstate::key::HeadCollect, zero);
     record->SetValue(QStringLiteral("VALIDATE:Register1"), zero);
     record->SetValue(QStringLiteral("VALIDATE:Register5"), zero);
   }
@@ -560,12 +562,12 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
     const QStringList tip = ChosenRecord(cboTip_, QStringLiteral("TipType"));
     const double tipMin = conv::LeadingNumber(FieldOf(tip, 2));
     const double tipMax = conv::LeadingNumber(FieldOf(tip, 3));
-    record->SetValue(QStringLiteral("HIDDEN:TipCollect"), QVariant::fromValue<qint16>(1));
-    record->SetValue(QStringLiteral("HIDDEN:VolumeMin"), headMin > tipMin ? headMin : tipMin);
-    record->SetValue(QStringLiteral("HIDDEN:VolumeMax"), headMax < tipMax ? headMax : tipMax);
+    record->SetValue(runstate::key::TipCollect, QVariant::fromValue<qint16>(1));
+    record->SetValue(runstate::key::VolumeMin, headMin > tipMin ? headMin : tipMin);
+    record->SetValue(runstate::key::VolumeMax, headMax < tipMax ? headMax : tipMax);
     store(cboTip_, kTipField, QStringLiteral("VALIDATE:Register2"));
   } else {
-    record->SetValue(QStringLiteral("HIDDEN:TipCollect"), zero);
+    record->SetValue(runstate::key::TipCollect, zero);
     record->SetValue(QStringLiteral("VALIDATE:Register2"), zero);
   }
   SetNodeText(*record);
@@ -578,8 +580,7 @@ QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
 std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                           const QString &sKey, bool &bResetHidden) {
   auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
-  if (!oChildCmdFields.Item(kQueryKey))
-    oChildCmdFields.Add(nullptr, QString(), kQueryKey);
+  runstate::EnsureQuery(oChildCmdFields);
   return entry;
 }
 

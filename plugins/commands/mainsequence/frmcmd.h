@@ -30,7 +30,6 @@ public:
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
 
   bool PellionMode() const;
-  QString DeviceModule() const { return sDeviceModule_; }
 
   // The pipettor list.
   void SelectPipettors(const QString &sList);

@@ -6,7 +6,9 @@
 #include "fields.h"
 #include "flowcontrol.h"
 #include "inihelper.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
+#include "runstate.h"
 
 #include <cmath>
 
@@ -16,18 +18,9 @@ namespace {
 
 const QString kSerialDilute = QStringLiteral("SERIALDILUTE");
 const QString kMicrotiter = QStringLiteral("MICROTITER");
-const QString kCRLF = QStringLiteral("\r\n");
 
 QString Read(const QString &section, const QString &key, const QString &file) {
   return IniHelper().ReadValue(section, key, file, QString());
-}
-
-// A query flag of the QUERY record; a missing or empty one is not set.
-bool QueryFlag(const Fields *query, const QString &key) { return query && flowcontrol::IsSet(*query, key); }
-
-void SetQueryValue(Fields &query, const QString &key, const QVariant &value) {
-  if (!query.SetValue(key, value))
-    query.Add(value, key);
 }
 
 std::optional<qint32> WholeNumber(const QVariant &value) {
@@ -38,10 +31,9 @@ std::optional<qint32> WholeNumber(const QVariant &value) {
 
 QString Field(const QStringList &record, int i) { return i < record.size() ? record.at(i) : QString(); }
 
-QString QueryPass(CmdFields &oCmdFields, Fields &entry, Fields &query, const QString &deviceModule,
-                  QString &moduleKind) {
+QString QueryPass(CmdFields &oCmdFields, Fields &entry, const QString &deviceModule, QString &moduleKind) {
   if (!IsPellion(deviceModule)) {
-    SetQueryValue(query, QStringLiteral("HIDDEN:GetQuery"), false);
+    runstate::KeepQuerying(oCmdFields, false);
     return {};
   }
   // Every type is looked up before anything is written: a type the
@@ -49,7 +41,7 @@ QString QueryPass(CmdFields &oCmdFields, Fields &entry, Fields &query, const QSt
   const auto cage = TypeNumber(QStringLiteral("CageType"), entry.Value(kCageField).toString());
   if (!cage)
     return {};
-  SetQueryValue(query, QStringLiteral("HIDDEN:Cage"), QVariant::fromValue<qint16>(*cage));
+  runstate::PutQueryValue(oCmdFields, runstate::key::Cage, QVariant::fromValue<qint16>(*cage));
   moduleKind = Field(TypeRecord(QStringLiteral("CageType"), *cage), 1);
   if (!flowcontrol::IsSet(entry, kHeadCheckField))
     return {};
@@ -65,17 +57,18 @@ QString QueryPass(CmdFields &oCmdFields, Fields &entry, Fields &query, const QSt
 
   const QString ini = PellionIni();
   const IniHelper writer;
-  QString text = QStringLiteral("STATUS SPEED S") + kCRLF + QStringLiteral("POS S") + kCRLF;
+  instrument::Lines text;
+  text.Status(QStringLiteral("SPEED S")).Position(QStringLiteral("S"));
   if (serialDilute) {
-    SetQueryValue(query, QStringLiteral("HIDDEN:Nest"), QVariant::fromValue<qint16>(*nest));
+    runstate::PutQueryValue(oCmdFields, runstate::key::Nest, QVariant::fromValue<qint16>(*nest));
     writer.WriteValue(QStringLiteral("NestType"), QStringLiteral("Installed"), ini, QString::number(*nest));
   } else if (moduleKind == kMicrotiter) {
-    text += QStringLiteral("STATUS MAGAZINE") + kCRLF;
+    text.Status(QStringLiteral("MAGAZINE"));
   }
-  SetQueryValue(query, QStringLiteral("HIDDEN:Head"), QVariant::fromValue<qint16>(*head));
+  runstate::PutQueryValue(oCmdFields, runstate::key::Head, QVariant::fromValue<qint16>(*head));
   writer.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), ini, QString::number(*head));
   if (withTip) {
-    SetQueryValue(query, QStringLiteral("HIDDEN:Tip"), QVariant::fromValue<qint16>(*tip));
+    runstate::PutQueryValue(oCmdFields, runstate::key::Tip, QVariant::fromValue<qint16>(*tip));
     writer.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), ini, QString::number(*tip));
   }
   return text;
@@ -100,12 +93,12 @@ QString MainPass(Fields &entry, const Fields &query, const QString &deviceModule
     if (fields.at(0) == QLatin1String("S"))
       speed = conv::ToInt32(conv::LeadingNumber(Field(fields, 3))).value_or(0);
   }
-  const auto reported = WholeNumber(entry.Value(QStringLiteral("HIDDEN:QuerySTATUS SPEED S")));
+  const auto reported = WholeNumber(runstate::Answer(&entry, QStringLiteral("STATUS SPEED S")));
   if (!reported)
     return {};
-  QString text = QStringLiteral("SET_SPEED S ") + QString::number(speed) + kCRLF;
-  const qint16 head =
-      conv::ToInt16(conv::LeadingNumber(query.Value(QStringLiteral("HIDDEN:Head")).toString())).value_or(0);
+  instrument::Lines text;
+  text.SetSpeed(QStringLiteral("S"), speed);
+  const qint16 head = conv::ToInt16(conv::LeadingNumber(query.Value(runstate::key::Head).toString())).value_or(0);
   const QStringList headRecord = TypeRecord(QStringLiteral("HeadType"), head);
   if ((moduleKind == kSerialDilute || moduleKind == kMicrotiter) && flowcontrol::IsSet(entry, kOriginField)) {
     if (headRecord.size() < 13)
@@ -115,9 +108,9 @@ QString MainPass(Fields &entry, const Fields &query, const QString &deviceModule
     const auto steps = conv::StepRound(origin);
     if (!steps)
       return {};
-    text += QStringLiteral("MOVE S ") + QString::number(*steps) + kCRLF;
+    text.Move(QStringLiteral("S"), *steps);
   }
-  text += QStringLiteral("SET_SPEED S ") + QString::number(*reported) + kCRLF;
+  text.SetSpeed(QStringLiteral("S"), *reported);
   return text;
 }
 
@@ -169,15 +162,14 @@ QStringList TypeRecord(const QString &section, qint16 n) {
 
 QString Execute(CmdFields &oCmdFields, const QString &sKey, const QString &deviceModule, QString &moduleKind) {
   const auto entry = oCmdFields.Item(sKey);
-  const auto query = oCmdFields.Item(kQueryKey);
+  const auto query = runstate::Query(oCmdFields);
   if (!entry || !query)
     return {};
-  if (QueryFlag(query.get(), QStringLiteral("HIDDEN:GetQuery")))
-    return QueryPass(oCmdFields, *entry, *query, deviceModule, moduleKind);
-  if (QueryFlag(query.get(), QStringLiteral("HIDDEN:PostQuery")) ||
-      QueryFlag(query.get(), QStringLiteral("HIDDEN:CheckPostQuery"))) {
-    SetQueryValue(*query, QStringLiteral("HIDDEN:PostQuery"), false);
-    return {};
+  switch (runstate::CurrentPass(oCmdFields)) {
+  case runstate::Pass::Query: return QueryPass(oCmdFields, *entry, deviceModule, moduleKind);
+  case runstate::Pass::PostQuery:
+  case runstate::Pass::Check: runstate::KeepPostQuerying(oCmdFields, false); return {};
+  case runstate::Pass::Main: break;
   }
   return MainPass(*entry, *query, deviceModule, moduleKind);
 }

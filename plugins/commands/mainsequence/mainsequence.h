@@ -25,7 +25,6 @@ inline const QString kTipField = QStringLiteral("cboPellionTipType");
 inline const QString kAnyField = QStringLiteral("optAnyPipettor");
 inline const QString kSpecificField = QStringLiteral("optSpecificPipettor");
 inline const QString kPipettorsField = QStringLiteral("lstPipettorList");
-inline const QString kQueryKey = QStringLiteral("QUERY");
 
 inline const QString kTipHeadFailText = QStringLiteral("Tip type cannot be used with this head type");
 

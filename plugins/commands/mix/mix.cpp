@@ -120,7 +120,7 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
   if (missing.Any())
     return washmix::CannotCompute(runList, QStringLiteral("Mix"), missing);
 
-  liquidkit::Lines lines;
+  instrument::Lines lines;
   for (int i = 1; i <= count; ++i) {
     lines.Move("Z", aspirateZ);
     lines.Move("S", stroke);

@@ -42,8 +42,6 @@ public:
 
   // True while the page fills its own lists.
   bool Loading() const { return loading_; }
-  // The page's comma-terminated well list.
-  QString WellSequence() const { return wellSequence_; }
 
   // The installed-module exclusion flag taken when the form loaded.
   bool KVXExcluded() const { return kvxExcluded_; }

@@ -3,10 +3,12 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "stagemoves.h"
 
 #include <cmath>
 #include <limits>
@@ -17,8 +19,6 @@ namespace {
 
 const QString kCurrentIndex = QStringLiteral("CurrentIndex");
 const QString kSequenceList = QStringLiteral("SequenceList");
-
-QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
 
 QString Text(const Fields &record, const QString &key) { return record.Value(key).toString(); }
 QString Text(const Fields &record, const char *key) { return Text(record, QString::fromLatin1(key)); }
@@ -67,14 +67,14 @@ qint64 Steps(double mm, qint16 factor, const AxisRecord &axis, const QString &ax
   return *steps;
 }
 
-// The text of a target that a line sends; a sum that left the range of a
-// motor position is a problem, never a wrapped number.
-QString Target(qint64 steps, const QString &axisName, Problems &problems) {
+// The target that a line sends; a sum that left the range of a motor
+// position is a problem, never a wrapped number.
+qint64 Target(qint64 steps, const QString &axisName, Problems &problems) {
   if (steps < std::numeric_limits<qint32>::min() || steps > std::numeric_limits<qint32>::max()) {
     problems.Add(QStringLiteral("%1 target out of range").arg(axisName));
-    return QStringLiteral("0");
+    return 0;
   }
-  return QString::number(steps);
+  return steps;
 }
 
 // The well of this pass: entry `CurrentIndex` of the well list (the first
@@ -176,18 +176,17 @@ qint16 ChannelValue(const QString &channelText) {
 
 QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &records, bool testMode) {
   const auto entry = runList.Item(key);
-  const auto query = runstate::Query(runList);
-  if (!entry || !query)
+  if (!entry || !runstate::Query(runList))
     return {};
   const bool xyStage = records.Device.HasXAxis;
 
-  if (runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:GetQuery"))) {
-    query->SetValue(QStringLiteral("HIDDEN:GetQuery"), true);
-    return xyStage ? Line(QStringLiteral("STATUS SLIDER")) : QString();
-  }
-  if (runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:PostQuery"))) {
-    query->SetValue(QStringLiteral("HIDDEN:PostQuery"), false);
-    return {};
+  switch (runstate::CurrentPass(runList)) {
+  case runstate::Pass::Query:
+    runstate::KeepQuerying(runList);
+    return xyStage ? instrument::Lines().Status(QStringLiteral("SLIDER")).Text() : QString();
+  case runstate::Pass::PostQuery: runstate::KeepPostQuerying(runList, false); return {};
+  case runstate::Pass::Check:
+  case runstate::Pass::Main: break;
   }
 
   // The main pass.
@@ -228,19 +227,16 @@ QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &re
     return z + Steps(plate.PlateHeight + plate.TravelHeight, az.SignZ1, az, Z, problems);
   };
 
-  QString text;
-  const bool samePosition = runstate::QueryValue(runList, QStringLiteral("HIDDEN:Position")).toInt() == positionIndex;
+  instrument::Lines text;
+  const bool samePosition = runstate::PositionItem(runList).toInt() == positionIndex;
   if (samePosition && type != u"DECKACCESS" && type != u"RESERVOIR")
-    text += Line(QStringLiteral("MOVE Z ") + Target(travelZ(), Z, problems));
+    text.Move(Z, Target(travelZ(), Z, problems));
   else
-    text += Line(QStringLiteral("MOVE Z 0"));
+    text.Move(Z, 0);
 
-  bool lockMade = false;
-  if (!runstate::FieldIsTrue(query, QStringLiteral("HIDDEN:LowerStageLocked")) && type != u"DECKACCESS") {
-    text += Line(QStringLiteral("MOVE Y ") + QString::number(ay.ParkPosition));
-    text += Line(QStringLiteral("HOME Y"));
-    lockMade = true;
-  }
+  // The lock counts only once the whole entry goes out.
+  const QString lock = type != u"DECKACCESS" ? stagemoves::LowerStageLockLines(runList, records, false) : QString();
+  text.Append(lock);
 
   double offX = 0, offY = 0;
   const int wellCount = int(plate.Rows) * int(plate.Columns);
@@ -249,15 +245,7 @@ QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &re
 
   qint64 x = 0;
   if (xyStage) {
-    const QString slider = Text(*entry, "HIDDEN:QuerySTATUS SLIDER");
-    if (slider.contains(QStringLiteral("CLOSED")) && lower) {
-      text += Line(QStringLiteral("MOVE X ") + QString::number(ax.ParkPosition));
-      text += Line(QStringLiteral("MOVE SLIDER_OPEN"));
-    }
-    if (slider.contains(QStringLiteral("OPEN")) && !lower) {
-      text += Line(QStringLiteral("MOVE X ") + QString::number(ax.ParkPosition));
-      text += Line(QStringLiteral("MOVE SLIDER_CLOSED"));
-    }
+    text.Append(stagemoves::LatchSlider(entry.get(), records, lower));
     x = position.X + Steps(std::abs(offX), ax.SignX2, ax, X, problems);
   }
   qint64 y = position.Y + Steps(std::abs(offY), ay.SignY2, ay, Y, problems);
@@ -278,13 +266,13 @@ QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &re
     }
 
   // The axis the previous position is left by moves first.
-  const QString previous = runstate::QueryValue(runList, QStringLiteral("HIDDEN:Position")).toString();
-  const QString xLine = xyStage ? Line(QStringLiteral("MOVE X ") + Target(x, X, problems)) : QString();
-  const QString yLine = Line(QStringLiteral("MOVE Y ") + Target(y, Y, problems));
+  const QString previous = runstate::PositionItem(runList);
+  const QString xLine = xyStage ? instrument::Lines().Move(X, Target(x, X, problems)).Text() : QString();
+  const QString yLine = instrument::Lines().Move(Y, Target(y, Y, problems));
   if (ReadStagePosition(records, previous, {}, {}).Field13 == u"X")
-    text += xLine + yLine;
+    text.Append(xLine).Append(yLine);
   else
-    text += yLine + xLine;
+    text.Append(yLine).Append(xLine);
 
   if (serialDilute && type != u"RESERVOIR") {
     const AxisRecord &sdx = records.AxisSDX;
@@ -309,25 +297,23 @@ QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &re
           sy += Steps(plate.SpacingY * well->Row, sdy.SignY2, sdy, SDY, problems);
         }
     }
-    text += Line(QStringLiteral("MOVE SD_Y ") + Target(sy, SDY, problems));
-    text += Line(QStringLiteral("MOVE SD_X ") + Target(sx, SDX, problems));
+    text.Move(SDY, Target(sy, SDY, problems));
+    text.Move(SDX, Target(sx, SDX, problems));
   }
 
   if (type != u"RESERVOIR" && type != u"DECKACCESS")
-    text +=
-        Line(QStringLiteral("MOVE Z ") + (type == u"TIPEJECT" ? QStringLiteral("0") : Target(travelZ(), Z, problems)));
+    text.Move(Z, type == u"TIPEJECT" ? 0 : Target(travelZ(), Z, problems));
 
   if (problems.Any()) // nothing of the entry goes out and the head stays where it was
     return runstate::CannotComputePositions(runList, QStringLiteral("Move"), problems.Text());
 
-  if (lockMade)
-    query->SetValue(QStringLiteral("HIDDEN:LowerStageLocked"), true);
-  query->SetValue(QStringLiteral("HIDDEN:Position"), QVariant::fromValue(positionIndex));
-  query->SetValue(QStringLiteral("HIDDEN:PlateType"), QVariant::fromValue(plateIndex));
-  query->SetValue(QStringLiteral("HIDDEN:StageRiserType"), QVariant::fromValue(riserIndex));
+  if (!lock.isEmpty())
+    runstate::SetLowerStageLocked(runList, true);
+  runstate::SetStage(runList, QVariant::fromValue(positionIndex), QVariant::fromValue(plateIndex),
+                     QVariant::fromValue(riserIndex));
   if (type == u"DECKACCESS")
-    query->SetValue(QStringLiteral("HIDDEN:LowerStageLocked"), false);
-  return text;
+    runstate::SetLowerStageLocked(runList, false);
+  return text.Text();
 }
 
 void AdvanceWellIndex(CmdFields &runList, Fields &source, Fields &entry, bool reset) {

@@ -4,6 +4,7 @@
 #include "currentrecords.h"
 #include "fields.h"
 #include "inihelper.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "pumprecords.h"
 #include "rangerule.h"
@@ -12,9 +13,7 @@
 namespace pumpcontrol {
 
 namespace {
-const QString kReply = QStringLiteral("HIDDEN:QuerySTATUS RESERVOIR");
-
-QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
+const QString kReservoirQuery = QStringLiteral("STATUS RESERVOIR");
 } // namespace
 
 qint16 PumpItem(const QString &caption) { return FindIniItemIndex(QStringLiteral("PumpControl"), caption, 0); }
@@ -27,49 +26,41 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
   const auto entry = runList.Item(key);
   const QString caption = entry ? VariantText(entry->Value(QStringLiteral("cboPump"))) : QString();
   const PumpRecord pump = ReadPumpRecord(QString::number(PumpItem(caption)), QString());
-  const QString device = QStringLiteral("PUMP_") + QString::number(pump.Number);
+  const QString device = instrument::PumpName(pump.Number);
   const QString empty =
       IniHelper().ReadValue(QStringLiteral("Settings_PumpControl"), QStringLiteral("SensorStatusEmpty"),
                             DefaultInstrumentFile(), QStringLiteral("CLOSED"));
-  const auto query = runstate::Query(runList);
-  const auto flag = [&](const char *name) { return runstate::FieldIsTrue(query, QString::fromLatin1(name)); };
-  const auto set = [&](const char *name, bool value) {
-    runstate::SetQueryValue(runList, QString::fromLatin1(name), value);
-  };
-
-  if (flag("HIDDEN:GetQuery")) {
-    set("HIDDEN:GetQuery", false);
-    return {};
-  }
-  if (flag("HIDDEN:PostQuery")) {
+  switch (runstate::CurrentPass(runList)) {
+  case runstate::Pass::Query: runstate::KeepQuerying(runList, false); return {};
+  case runstate::Pass::PostQuery: {
     if (state.StopSent) {
-      set("HIDDEN:PostQuery", false);
+      runstate::KeepPostQuerying(runList, false);
       if (entry)
-        entry->Remove(kReply);
+        runstate::ForgetAnswer(*entry, kReservoirQuery);
       return {};
     }
-    if (!entry || !entry->Item(kReply))
-      return Line(QStringLiteral("STATUS RESERVOIR"));
-    const QString reply = VariantText(entry->Value(kReply));
+    const auto reply = runstate::StoredAnswer(entry.get(), kReservoirQuery);
+    if (!reply)
+      return instrument::Line(kReservoirQuery);
     const bool withinLimit = state.FillStart.isValid() && double(state.FillStart.elapsed()) < pump.TimeLimit * 1000.0;
-    set("HIDDEN:PostQuery", true);
-    if (reply.contains(empty) && withinLimit)
-      return Line(QStringLiteral("STATUS RESERVOIR"));
+    runstate::KeepPostQuerying(runList);
+    if (reply->contains(empty) && withinLimit)
+      return instrument::Line(kReservoirQuery);
     state.StopSent = true;
-    return Line(QStringLiteral("STOP ") + device) +
-           Line(QStringLiteral("SET_DIR ") + device + QStringLiteral(" REVERSE")) +
-           Line(QStringLiteral("START ") + device) + Line(QStringLiteral("STATUS ALL")) +
-           Line(QStringLiteral("STOP ") + device);
+    return instrument::Lines()
+        .Stop(device)
+        .SetDirection(device, QStringLiteral("REVERSE"))
+        .Start(device)
+        .Status(QStringLiteral("ALL"))
+        .Stop(device);
   }
-  if (flag("HIDDEN:CheckPostQuery")) {
-    set("HIDDEN:PostQuery", true);
-    return {};
+  case runstate::Pass::Check: runstate::KeepPostQuerying(runList); return {};
+  case runstate::Pass::Main: break;
   }
 
   const QString speed = entry ? VariantText(entry->Value(QStringLiteral("hsbSpeed"))) : QString();
-  const QString text = Line(QStringLiteral("SET_SPEED ") + device + u' ' + speed) +
-                       Line(QStringLiteral("SET_DIR ") + device + QStringLiteral(" FORWARD")) +
-                       Line(QStringLiteral("START ") + device);
+  const QString text =
+      instrument::Lines().SetSpeed(device, speed).SetDirection(device, QStringLiteral("FORWARD")).Start(device);
   state.FillStart.start();
   state.StopSent = false;
   return text;

@@ -3,6 +3,7 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "runstate.h"
 
@@ -11,15 +12,18 @@ namespace speedcontrol {
 namespace {
 const AxisRow &Row(const QString &box) {
   static const std::vector<AxisRow> rows = {
-      {"chkSyringe", "hsbSyringe", "", "SYRINGE", "SYRINGESpeed", "S", "HIDDEN:SSpeed", "Syringe",
+      {"chkSyringe", "hsbSyringe", "", "SYRINGE", "SYRINGESpeed", "S", runstate::key::SSpeed, "Syringe",
        &CurrentRecords::AxisS},
-      {"chkZAxis", "hsbZAxis", "Z Axis", "ZAxis", "ZAxisSpeed", "Z", "HIDDEN:ZSpeed", "Z", &CurrentRecords::AxisZ},
-      {"chkYAxis", "hsbYAxis", "Y Axis", "YAxis", "YAxisSpeed", "Y", "HIDDEN:YSpeed", "Y", &CurrentRecords::AxisY},
-      {"chkXAxis", "hsbXAxis", "X Axis", "XAxis", "XAxisSpeed", "X", "HIDDEN:XSpeed", "X", &CurrentRecords::AxisX},
-      {"chkSDYAxis", "hsbSDYAxis", "Serial Dilute Y Axis", "SDYAxis", "SDYAxisSpeed", "SD_Y", "HIDDEN:SDYSpeed", "SD Y",
-       &CurrentRecords::AxisSDY},
-      {"chkSDXAxis", "hsbSDXAxis", "Serial Dilute X Axis", "SDXAxis", "SDXAxisSpeed", "SD_X", "HIDDEN:SDXSpeed", "SD X",
-       &CurrentRecords::AxisSDX},
+      {"chkZAxis", "hsbZAxis", "Z Axis", "ZAxis", "ZAxisSpeed", "Z", runstate::key::ZSpeed, "Z",
+       &CurrentRecords::AxisZ},
+      {"chkYAxis", "hsbYAxis", "Y Axis", "YAxis", "YAxisSpeed", "Y", runstate::key::YSpeed, "Y",
+       &CurrentRecords::AxisY},
+      {"chkXAxis", "hsbXAxis", "X Axis", "XAxis", "XAxisSpeed", "X", runstate::key::XSpeed, "X",
+       &CurrentRecords::AxisX},
+      {"chkSDYAxis", "hsbSDYAxis", "Serial Dilute Y Axis", "SDYAxis", "SDYAxisSpeed", "SD_Y", runstate::key::SDYSpeed,
+       "SD Y", &CurrentRecords::AxisSDY},
+      {"chkSDXAxis", "hsbSDXAxis", "Serial Dilute X Axis", "SDXAxis", "SDXAxisSpeed", "SD_X", runstate::key::SDXSpeed,
+       "SD X", &CurrentRecords::AxisSDX},
   };
   for (const AxisRow &row : rows)
     if (row.Box == box)
@@ -77,14 +81,14 @@ QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &re
   if (runstate::EndPassWithoutQueries(runList) != runstate::Pass::Main)
     return {};
   const auto entry = runList.Item(key);
-  QString text;
+  instrument::Lines text;
   for (const AxisRow &row : LineOrder()) {
     if (!runstate::FieldIsTrue(entry, row.Box))
       continue;
     const QVariant percent = entry->Value(row.Slider);
     if (const auto number = VariantNumber(percent))
       if (const auto speed = SpeedNumber(records.*row.Axis, *number))
-        text += QStringLiteral("SET_SPEED ") + row.LineAxis + u' ' + QString::number(*speed) + QStringLiteral("\r\n");
+        text.SetSpeed(row.LineAxis, *speed);
     runstate::SetQueryValue(runList, row.QueryField, percent);
   }
   return text;

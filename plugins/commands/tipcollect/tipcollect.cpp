@@ -4,10 +4,12 @@
 #include "conversions.h"
 #include "fields.h"
 #include "frmprompt.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "sensorswitches.h"
+#include "stagemoves.h"
 #include "tipchange.h"
 #include "washmix.h"
 
@@ -61,11 +63,12 @@ bool RackSuitsHead(const HeadTypeRecord &head, const PlateTypeRecord &rack) {
 
 MainText MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, CollectState &state) {
   const CurrentRecords &installed = records.Installed;
-  QString text = Line(QStringLiteral("MOVE Z 0"));
-  text += LockLowerStage(runList, installed, false);
-  text += OpenSlider(entry, installed);
-  text += Line(QStringLiteral("MOVE Z"), installed.Cage.ClampZ);
-  text += TipChangeStroke(installed);
+  instrument::Lines text;
+  text.Move(QStringLiteral("Z"), 0);
+  text.Append(stagemoves::LockLowerStage(runList, installed, false));
+  text.Append(stagemoves::LatchSlider(entry, installed, true));
+  text.Move(QStringLiteral("Z"), installed.Cage.ClampZ);
+  text.Append(TipChangeStroke(installed));
   state.CollectStep = 1;
   return {text};
 }
@@ -76,7 +79,6 @@ MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunReco
   const AxisRecord &z = installed.AxisZ;
   const double step = z.StepSize;
   const TipTypeRecord tip = SelectedTip(entry);
-
   // Both heights first: a collect that cannot reach its tip moves nothing
   // and leaves the tips recorded as they were.
   washmix::Missing missing;
@@ -99,18 +101,19 @@ MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunReco
     return {washmix::CannotCompute(runList, QStringLiteral("Tip Collect"), missing), false};
   }
 
-  QString text = Line(QStringLiteral("SET_SPEED S"), installed.AxisS.MinSpeed);
+  instrument::Lines text;
+  text.SetSpeed(QStringLiteral("S"), installed.AxisS.MinSpeed);
   const bool collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
   if (collisionOff)
-    text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
-  text += LockLowerStage(runList, installed, true);
-  text += Line(QStringLiteral("MOVE Z"), *pickUp);
+    text.Add(QStringLiteral("OB_Z_COLLISION OFF"));
+  text.Append(stagemoves::LockLowerStage(runList, installed, true));
+  text.Move(QStringLiteral("Z"), *pickUp);
   WriteInstalledTip(installed, tip.Key);
-  text += Line(QStringLiteral("MOVE Z"), *lift);
+  text.Move(QStringLiteral("Z"), *lift);
   if (collisionOff)
-    text += Line(QStringLiteral("OB_Z_COLLISION ON"));
-  text += SStartLine(installed);
-  text += Line(QStringLiteral("SET_SPEED S"), state.SavedSSpeed);
+    text.Add(QStringLiteral("OB_Z_COLLISION ON"));
+  text.Append(SStartLine(installed));
+  text.SetSpeed(QStringLiteral("S"), state.SavedSSpeed);
   return {text};
 }
 
@@ -120,7 +123,7 @@ QString SummaryText(const QString &tipCaption) { return QStringLiteral("Collect 
 
 void AddFieldSet(Fields &record, const QString &tipCaption) {
   AddField(record, tipCaption, QStringLiteral("cboTips"), QStringLiteral("Tip Type"));
-  AddContinueAndRegisterFields(record, QStringLiteral("HIDDEN:Collect"), QStringLiteral("VALIDATE:Register4"));
+  AddContinueAndRegisterFields(record, runstate::key::Collect, QStringLiteral("VALIDATE:Register4"));
   record.Text = SummaryText(tipCaption);
 }
 

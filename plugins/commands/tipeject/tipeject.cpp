@@ -4,9 +4,11 @@
 #include "conversions.h"
 #include "fields.h"
 #include "frmprompt.h"
+#include "instrumenttext.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "sensorswitches.h"
+#include "stagemoves.h"
 #include "tipchange.h"
 #include "washmix.h"
 
@@ -20,11 +22,12 @@ namespace {
 
 MainText MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, EjectState &state) {
   const CurrentRecords &installed = records.Installed;
-  QString text = TipChangeStroke(installed);
-  text += Line(QStringLiteral("MOVE Z 0"));
-  text += LockLowerStage(runList, installed, false);
-  text += OpenSlider(entry, installed);
-  text += Line(QStringLiteral("MOVE Z"), installed.Cage.ClampZ);
+  instrument::Lines text;
+  text.Append(TipChangeStroke(installed));
+  text.Move(QStringLiteral("Z"), 0);
+  text.Append(stagemoves::LockLowerStage(runList, installed, false));
+  text.Append(stagemoves::LatchSlider(entry, installed, true));
+  text.Move(QStringLiteral("Z"), installed.Cage.ClampZ);
   state.EjectStep = 1;
   return {text};
 }
@@ -75,21 +78,22 @@ MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunReco
   if (missing.Any())
     return {washmix::CannotCompute(runList, QStringLiteral("Tip Eject"), missing), false};
 
-  QString text = LockLowerStage(runList, installed, true);
+  instrument::Lines text;
+  text.Append(stagemoves::LockLowerStage(runList, installed, true));
   qint32 target = *ejectAt;
   bool collisionOff = false;
   if (toTop) {
-    text += Line(QStringLiteral("MOVE Z"), *top);
+    text.Move(QStringLiteral("Z"), *top);
     collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
     if (collisionOff)
-      text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
+      text.Add(QStringLiteral("OB_Z_COLLISION OFF"));
   }
-  text += Line(QStringLiteral("MOVE Z"), target);
+  text.Move(QStringLiteral("Z"), target);
 
-  text += Line(QStringLiteral("SET_SPEED S"), installed.AxisS.MaxSpeed);
+  text.SetSpeed(QStringLiteral("S"), installed.AxisS.MaxSpeed);
   if (head.SDPreTipEjectEnabled)
-    text += Line(QStringLiteral("MOVE S"), *preStroke);
-  text += Line(QStringLiteral("MOVE S"), *stroke);
+    text.Move(QStringLiteral("S"), *preStroke);
+  text.Move(QStringLiteral("S"), *stroke);
 
   WriteInstalledTip(installed, QStringLiteral("0"));
   installed.Tip = ReadTipRecord(installed, QString(), QString());
@@ -100,26 +104,26 @@ MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunReco
     if (reference && above)
       target = *reference + *above;
     if (collisionOff)
-      text += Line(QStringLiteral("OB_Z_COLLISION ON"));
-    text += Line(QStringLiteral("MOVE Z"), target);
+      text.Add(QStringLiteral("OB_Z_COLLISION ON"));
+    text.Move(QStringLiteral("Z"), target);
   } else {
-    text += Line(QStringLiteral("MOVE Z"), target);
+    text.Move(QStringLiteral("Z"), target);
   }
-  text += SStartLine(installed);
-  text += Line(QStringLiteral("SET_SPEED S"), state.SavedSSpeed);
+  text.Append(SStartLine(installed));
+  text.SetSpeed(QStringLiteral("S"), state.SavedSSpeed);
 
   if (clearChute) {
     // Tips left standing in the chute opening are swept off by the slider.
-    text += Line(QStringLiteral("MOVE Z 0"));
+    text.Move(QStringLiteral("Z"), 0);
     if (const auto speed = ReplyNumber(entry, QStringLiteral("STATUS SPEED X")))
       state.SavedXSpeed = *speed;
-    text += Line(QStringLiteral("SET_SPEED X"), x.MinSpeed);
-    text += Line(QStringLiteral("MOVE X"), x.ParkPosition);
-    text += Line(QStringLiteral("MOVE SLIDER_OPEN"));
-    text += Line(QStringLiteral("MOVE X"), *clear);
-    text += Line(QStringLiteral("MOVE X"), x.ParkPosition);
-    text += Line(QStringLiteral("MOVE X"), *clear);
-    text += Line(QStringLiteral("SET_SPEED X"), state.SavedXSpeed);
+    text.SetSpeed(QStringLiteral("X"), x.MinSpeed);
+    text.Move(QStringLiteral("X"), x.ParkPosition);
+    text.MoveTo(QStringLiteral("SLIDER_OPEN"));
+    text.Move(QStringLiteral("X"), *clear);
+    text.Move(QStringLiteral("X"), x.ParkPosition);
+    text.Move(QStringLiteral("X"), *clear);
+    text.SetSpeed(QStringLiteral("X"), state.SavedXSpeed);
   }
   return {text};
 }
@@ -129,7 +133,7 @@ MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunReco
 QString SummaryText() { return QStringLiteral("Eject pipette tip"); }
 
 void AddFieldSet(Fields &record) {
-  AddContinueAndRegisterFields(record, QStringLiteral("HIDDEN:Eject"), QStringLiteral("VALIDATE:Register7"));
+  AddContinueAndRegisterFields(record, runstate::key::Eject, QStringLiteral("VALIDATE:Register7"));
   record.Text = SummaryText();
 }
 
@@ -166,7 +170,7 @@ QString Execute(CmdFields &runList, const QString &key, EjectState &state, Opera
   // At the chute the X speed is kept, to put it back after the chute is cleared.
   passes.ExtraQuery = [](const RunRecords &records) {
     return records.Position.PositionType == u"TIPEJECT" && records.Installed.AxisX.Loaded
-               ? Line(QStringLiteral("STATUS SPEED X"))
+               ? instrument::Lines().Status(QStringLiteral("SPEED X")).Text()
                : QString();
   };
   return RunPass(runList, key, state.SavedSSpeed, passes, prompt);

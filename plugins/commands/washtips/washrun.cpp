@@ -24,8 +24,8 @@ namespace {
 
 using liquidkit::Number;
 
-const QString kStationAnswer = QStringLiteral("HIDDEN:QuerySTATUS WASH_STATION");
-const QString kReservoirAnswer = QStringLiteral("HIDDEN:QuerySTATUS RESERVOIR");
+const QString kStationQuery = QStringLiteral("STATUS WASH_STATION");
+const QString kReservoirQuery = QStringLiteral("STATUS RESERVOIR");
 
 double FieldNumber(const Fields &entry, const char *key) { return Number(entry.Value(QString::fromLatin1(key))); }
 bool FieldOn(const Fields &entry, const char *key) { return runstate::FieldIsTrue(&entry, QString::fromLatin1(key)); }
@@ -234,25 +234,26 @@ class Writer {
 public:
   // `zCause` names why no Z height can be had at all ("" when they can).
   Writer(washmix::Missing &missing, const QString &zCause) : missing_(missing), zCause_(zCause) {}
-  void Add(const QString &line) { text_ += line + QStringLiteral("\r\n"); }
+  // The lines that need nothing computed.
+  instrument::Lines &Lines() { return text_; }
   void Move(const char *axis, std::optional<qint32> target, const char *name) {
     if (!target)
       missing_.Add(axis == std::string_view("Z") && !zCause_.isEmpty() ? zCause_ : QString::fromLatin1(name));
     else
-      Add(QStringLiteral("MOVE ") + QString::fromLatin1(axis) + u' ' + QString::number(*target));
+      text_.Move(QString::fromLatin1(axis), *target);
   }
-  void Number(const QString &words, std::optional<qint16> value, const char *name) {
+  void Speed(const QString &device, std::optional<qint16> value, const char *name) {
     if (!value)
       missing_.Add(QString::fromLatin1(name));
     else
-      Add(words + u' ' + QString::number(*value));
+      text_.SetSpeed(device, *value);
   }
-  const QString &Text() const { return text_; }
+  const QString &Text() const { return text_.Text(); }
 
 private:
   washmix::Missing &missing_;
   QString zCause_;
-  QString text_;
+  instrument::Lines text_;
 };
 
 // The line tables of a wash, for one set of positions.
@@ -264,16 +265,14 @@ public:
   QString Main(washmix::Missing &missing) const {
     Writer w(missing, ZCause());
     const QString e = pumps_.Empty, fill = pumps_.Fill;
-    w.Number(QStringLiteral("SET_SPEED ") + e, pumps_.EmptySpeed, "the empty pump speed");
-    w.Add(QStringLiteral("SET_DIR ") + e + QStringLiteral(" REVERSE"));
-    w.Add(QStringLiteral("START ") + e);
+    w.Speed(e, pumps_.EmptySpeed, "the empty pump speed");
+    w.Lines().SetDirection(e, QStringLiteral("REVERSE")).Start(e);
     if (s_.AtWashStation()) {
-      w.Number(QStringLiteral("SET_SPEED ") + fill, pumps_.FillSpeed, "the fill pump speed");
-      w.Add(QStringLiteral("SET_DIR ") + fill + QStringLiteral(" FORWARD"));
-      w.Add(QStringLiteral("START ") + fill);
+      w.Speed(fill, pumps_.FillSpeed, "the fill pump speed");
+      w.Lines().SetDirection(fill, QStringLiteral("FORWARD")).Start(fill);
     } else {
-      w.Number(QStringLiteral("SET_SPEED ") + fill, conv::ToInt16(f_.FillSpeed), "the fill pump speed");
-      w.Add(QStringLiteral("SET_DIR ") + fill + QStringLiteral(" FORWARD"));
+      w.Speed(fill, conv::ToInt16(f_.FillSpeed), "the fill pump speed");
+      w.Lines().SetDirection(fill, QStringLiteral("FORWARD"));
     }
     if (f_.GapMode)
       ToGap(w);
@@ -315,8 +314,7 @@ public:
       w.Move("Z", p_.Safe, "safe height");
       BackToStart(w);
     }
-    w.Add(QStringLiteral("STOP ") + pumps_.Fill);
-    w.Add(QStringLiteral("STOP ") + pumps_.Empty);
+    w.Lines().Stop(pumps_.Fill).Stop(pumps_.Empty);
     if (f_.BlowOutOn) {
       w.Move("Z", p_.BlowOutZ, "blow-out height");
       w.Move("S", p_.BlowOutS, "blow-out position");
@@ -343,8 +341,7 @@ public:
     if (Slider())
       w.Move("X", p_.FillX, "fill X");
     w.Move("Y", p_.FillY, "fill Y");
-    w.Add(QStringLiteral("SET_DIR ") + pumps_.Fill + QStringLiteral(" FORWARD"));
-    w.Add(QStringLiteral("START ") + pumps_.Fill);
+    w.Lines().SetDirection(pumps_.Fill, QStringLiteral("FORWARD")).Start(pumps_.Fill);
     return w.Text();
   }
 
@@ -354,12 +351,13 @@ public:
     washmix::Missing none;
     Writer w(none, ZCause());
     const QString f = pumps_.Fill;
-    w.Add(QStringLiteral("STOP ") + f);
-    w.Add(QStringLiteral("SET_DIR ") + f + QStringLiteral(" REVERSE"));
-    w.Add(QStringLiteral("START ") + f);
-    w.Add(QStringLiteral("STATUS ALL"));
-    w.Add(QStringLiteral("STOP ") + f);
-    w.Add(QStringLiteral("SET_DIR ") + f + QStringLiteral(" FORWARD"));
+    w.Lines()
+        .Stop(f)
+        .SetDirection(f, QStringLiteral("REVERSE"))
+        .Start(f)
+        .Status(QStringLiteral("ALL"))
+        .Stop(f)
+        .SetDirection(f, QStringLiteral("FORWARD"));
     return w.Text();
   }
 
@@ -424,19 +422,16 @@ private:
 };
 
 QString QueryLines(const WashSetup &s) {
-  liquidkit::Lines lines;
-  lines.Add(QStringLiteral("POS S"));
-  if (s.Here.Slider()) {
-    lines.Add(QStringLiteral("POS X"));
-    lines.Add(QStringLiteral("STATUS SLIDER"));
-  }
-  lines.Add(QStringLiteral("POS Y"));
-  lines.Add(QStringLiteral("POS Z"));
+  instrument::Lines lines;
+  lines.Position(QStringLiteral("S"));
+  if (s.Here.Slider())
+    lines.Position(QStringLiteral("X")).Status(QStringLiteral("SLIDER"));
+  lines.Position(QStringLiteral("Y")).Position(QStringLiteral("Z"));
   return lines.Text();
 }
 
 void TakeStart(const Fields &entry, const char *axis, qint32 &into) {
-  const QVariant answer = entry.Value(QStringLiteral("HIDDEN:QueryPOS ") + QString::fromLatin1(axis));
+  const QVariant answer = runstate::Answer(&entry, QStringLiteral("POS ") + QString::fromLatin1(axis));
   if (!answer.isValid())
     return;
   if (const auto whole = conv::ToInt32(VariantText(answer)))
@@ -453,31 +448,33 @@ bool ReservoirDue(const RunState &state, const WashFields &f) {
 // One post-query pass: a sensor question or the lines of the wash's next step.
 QString PostQuery(CmdFields &runList, Fields &entry, RunState &state, const WashSetup &s, const WashFields &f,
                   const Pumps &pumps, const Tables &tables) {
-  const auto setPostQuery = [&](bool on) { runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:PostQuery"), on); };
+  const auto setPostQuery = [&](bool on) { runstate::KeepPostQuerying(runList, on); };
   if (state.Finished) {
     setPostQuery(false);
     return {};
   }
-  if (!entry.Item(kStationAnswer))
-    return QStringLiteral("STATUS WASH_STATION");
+  const auto stationAnswer = runstate::StoredAnswer(&entry, kStationQuery);
+  if (!stationAnswer)
+    return kStationQuery;
 
   QString text;
   washmix::Missing missing;
-  const QString station = VariantText(entry.Value(kStationAnswer));
+  const QString station = *stationAnswer;
   if (!station.contains(pumps.StationEmpty)) {
     // Stop filling and keep draining; the check pass asks the operator.
     if (!state.Tripped)
       text = QStringLiteral("STOP ") + pumps.Fill;
     state.Tripped = true;
     setPostQuery(true);
-    entry.Remove(kStationAnswer);
+    runstate::ForgetAnswer(entry, kStationQuery);
     return text;
   }
 
   if (s.FromReservoir() && ReservoirDue(state, f)) {
-    if (!entry.Item(kReservoirAnswer))
-      return QStringLiteral("STATUS RESERVOIR");
-    const QString reservoir = VariantText(entry.Value(kReservoirAnswer));
+    const auto reservoirAnswer = runstate::StoredAnswer(&entry, kReservoirQuery);
+    if (!reservoirAnswer)
+      return kReservoirQuery;
+    const QString reservoir = *reservoirAnswer;
     if (!state.FillRunning) {
       state.FillRunning = true;
       if (reservoir.contains(pumps.ReservoirEmpty)) {
@@ -492,10 +489,10 @@ QString PostQuery(CmdFields &runList, Fields &entry, RunState &state, const Wash
       const bool expired =
           !state.FillStart.isValid() || double(state.FillStart.elapsed()) >= pumps.FillLimitSeconds * 1000.0;
       if (!reservoir.contains(pumps.ReservoirFull) && !expired)
-        return QStringLiteral("STATUS RESERVOIR");
+        return kReservoirQuery;
       text = tables.FillEnd();
       state.FillRunning = false;
-      entry.Remove(kReservoirAnswer);
+      runstate::ForgetAnswer(entry, kReservoirQuery);
     }
   }
 
@@ -516,7 +513,7 @@ QString PostQuery(CmdFields &runList, Fields &entry, RunState &state, const Wash
     text = QStringLiteral("STOP ") + pumps.Fill;
   }
   setPostQuery(true);
-  entry.Remove(kStationAnswer);
+  runstate::ForgetAnswer(entry, kStationQuery);
   return text;
 }
 
@@ -526,21 +523,16 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
   const auto entry = runList.Item(key);
   if (!entry)
     return {};
-  const auto query = runstate::Query(runList);
-  const auto flag = [&](const char *name) { return runstate::FieldIsTrue(query, QString::fromLatin1(name)); };
-  const auto set = [&](const char *name, const QVariant &value) {
-    runstate::SetQueryValue(runList, QString::fromLatin1(name), value);
-  };
-
   const WashSetup setup = LoadWashSetup(runList, *entry);
   const WashFields fields = ReadWashFields(*entry);
   const Pumps pumps = ReadPumps(setup);
 
-  if (flag("HIDDEN:GetQuery")) {
-    set("HIDDEN:GetQuery", true);
+  const runstate::Pass pass = runstate::CurrentPass(runList);
+  if (pass == runstate::Pass::Query) {
+    runstate::KeepQuerying(runList);
     return QueryLines(setup);
   }
-  if (flag("HIDDEN:PostQuery")) {
+  if (pass == runstate::Pass::PostQuery) {
     const Positions positions = ComputePositions(setup, fields, state.StartX, state.StartY);
     const Tables tables(setup, fields, positions, pumps, state.StartX, state.StartY);
     return PostQuery(runList, *entry, state, setup, fields, pumps, tables);
@@ -548,18 +540,16 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
 
   TakeStart(*entry, "X", state.StartX);
   TakeStart(*entry, "Y", state.StartY);
-  if (flag("HIDDEN:CheckPostQuery")) {
+  if (pass == runstate::Pass::Check) {
     if (!state.Failure.isEmpty()) {
-      set("HIDDEN:PostQuery", false);
-      set("HIDDEN:FailQuery", true);
+      runstate::FailCheck(runList);
       return state.Failure;
     }
     if (state.Tripped) {
-      set("HIDDEN:PostQuery", false);
-      set("HIDDEN:FailQuery", true);
+      runstate::FailCheck(runList);
       return QStringLiteral("Wash sensor has tripped");
     }
-    set("HIDDEN:PostQuery", true);
+    runstate::KeepPostQuerying(runList);
     return {};
   }
 
@@ -570,8 +560,8 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
   state.FillRunning = false;
   state.FillStart.invalidate();
   state.Failure.clear();
-  entry->Remove(kStationAnswer);
-  entry->Remove(kReservoirAnswer);
+  runstate::ForgetAnswer(*entry, kStationQuery);
+  runstate::ForgetAnswer(*entry, kReservoirQuery);
 
   const Positions positions = ComputePositions(setup, fields, state.StartX, state.StartY);
   const Tables tables(setup, fields, positions, pumps, state.StartX, state.StartY);
@@ -581,7 +571,7 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
     return washmix::CannotCompute(runList, QStringLiteral("Wash Tips"), missing);
   }
   state.Finished = false;
-  set("HIDDEN:Volume", QVariant::fromValue(qint16(0)));
+  runstate::SetVolumeHeld(runList, QVariant::fromValue(qint16(0)));
   washmix::Missing none;
   return tables.Main(none);
 }

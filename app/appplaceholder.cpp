@@ -1,4 +1,0 @@
-// Keeps the application library non-empty while its folders are still filling.
-namespace orbelle::app {
-int appLibraryAnchor() { return 0; }
-}

@@ -1,0 +1,58 @@
+#pragma once
+// The one builder of instrument text. Every command, the run engine and the
+// configuration window spell their lines through it: one line per
+// instruction, each ended by CR LF, in the words the instrument knows
+// ("MOVE Z 120", "HOME Y", "SET_SPEED S 400", "STATUS SLIDER", "POS X",
+// "STOP PUMP_1", "INTERNAL_PAUSE,2").
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace instrument {
+
+// One line of instrument text: `text` ended by CR LF.
+QString Line(const QString &text);
+// "<verb> <value>" as one line.
+QString Line(const QString &verb, qint64 value);
+
+// The name of pump `number` as the instrument knows it ("PUMP_1").
+QString PumpName(qint64 number);
+
+class Lines final {
+public:
+  Lines() = default;
+
+  // Any line as it is.
+  Lines &Add(const QString &line);
+  // Text of lines already ended.
+  Lines &Append(const QString &lines);
+  // "MOVE <axis> <steps>"; with no target, nothing.
+  Lines &Move(const QString &axis, qint64 steps);
+  Lines &Move(const QString &axis, std::optional<qint32> steps);
+  // "MOVE <target>": a named movement such as SLIDER_OPEN.
+  Lines &MoveTo(const QString &target);
+  // "HOME <axis>".
+  Lines &Home(const QString &axis);
+  // "SET_SPEED <axis or device> <speed>".
+  Lines &SetSpeed(const QString &axis, qint64 speed);
+  Lines &SetSpeed(const QString &axis, const QString &speed);
+  // "STATUS <what>" and "POS <axis>": questions whose answers the run keeps.
+  Lines &Status(const QString &what);
+  Lines &Position(const QString &axis);
+  // Pumps: "SET_DIR <pump> <direction>", "START <pump>", "STOP <pump>".
+  Lines &SetDirection(const QString &device, const QString &direction);
+  Lines &Start(const QString &device);
+  Lines &Stop(const QString &device);
+  // "INTERNAL_PAUSE,<seconds>": a pause the instrument times itself.
+  Lines &Pause(const QString &seconds);
+
+  const QString &Text() const { return text_; }
+  operator const QString &() const { return text_; }
+  bool IsEmpty() const { return text_.isEmpty(); }
+
+private:
+  QString text_;
+};
+
+} // namespace instrument
