@@ -9,6 +9,15 @@
 
 class ICmds;
 
+// Why the link gave up by itself, as opposed to an abort somebody asked for:
+// the instrument did not acknowledge a line (Detail is the line), or the
+// serial line went away (Detail is the system's reason).
+struct LinkFault {
+  enum class Kind { None, NotAcknowledged, PortLost };
+  Kind What = Kind::None;
+  QString Detail;
+};
+
 class ORBELLE_CMDS_EXPORT IMachineControl {
 public:
   virtual ~IMachineControl();
@@ -34,4 +43,7 @@ public:
   virtual QVariant Status() const { return {}; }
   virtual void setStatus(const QVariant &) {}
   virtual void setObjectParent(const std::shared_ptr<ICmds> &) {}
+  // The fault that set Abort, kept until Abort is cleared; None when nothing
+  // went wrong on the line or the abort was asked for.
+  virtual LinkFault Fault() const { return {}; }
 };

@@ -3,6 +3,7 @@
 #include "sequencefile.h"
 
 #include "conversions.h"
+#include "unreadnumber.h"
 
 #include <QFile>
 #include <QLocale>
@@ -244,6 +245,8 @@ QByteArray XmlEscape(const QString &text) {
 void AppendValidationEscaped(QByteArray &out, const QString &text) { appendEscaped(out, text, true); }
 
 QString TypeName(const QVariant &value) {
+  if (const UnreadNumber *unread = AsUnreadNumber(value))
+    return unread->Type;
   switch (value.typeId()) {
   case QMetaType::UnknownType: return QStringLiteral("empty");
   case QMetaType::QString: return QStringLiteral("string");
@@ -260,6 +263,8 @@ QString TypeName(const QVariant &value) {
 }
 
 QString ValueText(const QVariant &value) {
+  if (const UnreadNumber *unread = AsUnreadNumber(value))
+    return unread->Text;
   switch (value.typeId()) {
   case QMetaType::UnknownType: return {};
   case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -283,6 +288,9 @@ QString ValueText(const QVariant &value) {
 std::optional<QVariant> ParseValue(const QString &type, const QString &text) {
   if (type == u"string")
     return QVariant(text);
+  // A value that was never set stays unset, so it is saved as "empty" again.
+  if (type == u"empty")
+    return QVariant();
   if (type == u"integer" || type == u"long") {
     // A 16-bit value stays 16-bit; one that does not fit is kept as 32-bit
     // rather than lost.
@@ -299,23 +307,28 @@ std::optional<QVariant> ParseValue(const QString &type, const QString &text) {
     const auto flag = conv::ToBoolean(text);
     return flag ? std::optional<QVariant>(QVariant(*flag)) : std::nullopt;
   }
+  // "NaN" and the infinities are no number a command can use.
   if (type == u"double") {
-    if (const auto d = fromChars<double>(text))
+    if (const auto d = fromChars<double>(text); d && std::isfinite(*d))
       return QVariant(*d);
     if (const auto d = conv::LocaleNumber(text))
       return QVariant(*d);
     return std::nullopt;
   }
   if (type == u"single") {
-    if (const auto f = fromChars<float>(text))
+    if (const auto f = fromChars<float>(text); f && std::isfinite(*f))
       return QVariant::fromValue<float>(*f);
-    if (const auto d = conv::LocaleNumber(text))
+    if (const auto d = conv::LocaleNumber(text); d && std::isfinite(float(*d)))
       return QVariant::fromValue<float>(float(*d));
     return std::nullopt;
   }
   if (type == u"date")
     return parseDate(text);
   return std::nullopt;
+}
+
+bool IsNumberType(const QString &type) {
+  return type == u"integer" || type == u"long" || type == u"double" || type == u"single";
 }
 
 std::optional<QDate> ParseRunDate(const QString &text) {

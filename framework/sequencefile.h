@@ -53,6 +53,8 @@ ORBELLE_CMDS_EXPORT QString ValueText(const QVariant &value);
 // A value of a stored type name from its text; nothing when the text does
 // not convert or the type is not one the file restores.
 ORBELLE_CMDS_EXPORT std::optional<QVariant> ParseValue(const QString &type, const QString &text);
+// Whether the type name is one of the file's number types.
+ORBELLE_CMDS_EXPORT bool IsNumberType(const QString &type);
 
 // The last-run date: read with the fixed forms a run or a file writes
 // ("05-Mar-2004", "05-03-2004", "2004-03-05"); nothing when it is not a date.

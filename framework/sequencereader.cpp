@@ -19,8 +19,10 @@
 #include "sequencefile.h"
 #include "sequenceprogress.h"
 #include "sequencexml.h"
+#include "unreadnumber.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <vector>
 
@@ -300,6 +302,9 @@ private:
         const auto field = record->Item(name);
         if (field && converted)
           field->Value = *converted;
+        else if (field && IsNumberType(type))
+          // Kept as written: validation names it, and a save keeps it.
+          field->Value = UnreadNumberValue(type, text);
         break;
       }
       case kCaption:
@@ -328,7 +333,10 @@ private:
     }
     if (key.contains(QLatin1String("GLOBALVALUEASSIGN.")))
       assignments_.append(key);
-    record->Changed = false;
+    // Only a record this read filled is as the file has it; a section the
+    // document already held keeps its own unsaved changes.
+    if (fill)
+      record->Changed = false;
     if (cmd && key != doc_.LastLoadedKey) {
       doc_.GetFields(form.get(), key);
       doc_.LastLoadedKey = key;
@@ -361,10 +369,20 @@ bool CmdFields::ReadFile(::CmdTemplates *oCmdTemplates) {
   readWarnings_.clear();
   ::FileInfo &info = FileInfo();
   const QString path = info.FullPath();
+  if (QFileInfo(path).isDir()) {
+    lastError_ = QStringLiteral("\"%1\" is a folder, not a sequence file.").arg(path);
+    return false;
+  }
   const SequenceFileKind kind = GetSequenceFileKind(path);
   if (kind == NotASequenceFile) {
-    lastError_ = QFile::exists(path) ? QStringLiteral("The file \"%1\" is not a sequence file.").arg(path)
-                                     : QStringLiteral("The file \"%1\" could not be opened.").arg(path);
+    // Why it is none: missing, unreadable, or something else.
+    QFile file(path);
+    if (!file.exists())
+      lastError_ = QStringLiteral("The file \"%1\" could not be opened.").arg(path);
+    else if (!file.open(QIODevice::ReadOnly))
+      lastError_ = QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString());
+    else
+      lastError_ = QStringLiteral("The file \"%1\" is not a sequence file.").arg(path);
     return false;
   }
   FileProgress progress(frameworkstrings::Load(407) + u' ' + info.Filename, frameworkstrings::Load(405));

@@ -170,6 +170,26 @@ private:
     return true;
   }
 
+  // Whether the element has the attribute, its attributes running up to the
+  // next element's (or the end of the list, for the element just closed
+  // when it has no children).
+  bool hasAttribute(const ParsedXml::Element &element, qint32 name) const {
+    const auto &nodes = parsed_.nodes_;
+    const size_t index = size_t(&element - nodes.data());
+    const qint32 end = index + 1 < nodes.size() ? nodes[index + 1].attributeBegin : qint32(parsed_.attributes_.size());
+    for (qint32 a = element.attributeBegin; a < end; ++a)
+      if (parsed_.attributes_[size_t(a)].name == name)
+        return true;
+    return false;
+  }
+  // Whether one of the elements still open is a command.
+  bool insideCommand() const {
+    for (const qint32 n : open_)
+      if (parsed_.nodes_[size_t(n)].name == kCommand)
+        return true;
+    return false;
+  }
+
   qint32 intern(QStringView name) {
     for (size_t i = 0; i < names_.size() && i < 64; ++i)
       if (names_[i] == name)
@@ -214,14 +234,24 @@ private:
       }
       element.textBegin = qint32(parsed_.text_.size());
       open_.push_back(qint32(nodes.size()));
+      openLines_.push_back(reader_.lineNumber());
       nodes.push_back(element);
       return true;
     }
     case QXmlStreamReader::EndElement: {
       const qint32 n = open_.back();
+      const qint64 line = openLines_.back();
       open_.pop_back();
+      openLines_.pop_back();
       ParsedXml::Element &element = nodes[size_t(n)];
       const bool hasChildren = size_t(n) + 1 < nodes.size();
+      if (element.name == kCommand && !hasAttribute(element, kTemplate) && !hasAttribute(element, kIndex) &&
+          (hasChildren || !insideCommand())) {
+        // A command that names nothing could only become a record under a
+        // made-up key; the file is refused rather than read into one.
+        error = QStringLiteral("the command element at line %1 has neither a template nor an index").arg(line);
+        return false;
+      }
       if (whitespaceBegin_ >= 0 && hasChildren)
         parsed_.text_.truncate(whitespaceBegin_);
       whitespaceBegin_ = -1;
@@ -259,6 +289,7 @@ private:
   QXmlStreamReader reader_;
   ReferenceMarker marker_;
   std::vector<qint32> open_;
+  std::vector<qint64> openLines_; // the line each open element starts on
   std::vector<QString> names_;
   QHash<QString, qint32> otherNames_;
   ParsedXml parsed_;

@@ -286,6 +286,8 @@ void WallMoves(Lines &lines, const Setup &setup, const QString &upperText, doubl
   if (upperText.contains(u"BACK")) {
     if (sd)
       MoveSD(lines, setup, "SD_Y", Plus(at.SDY, Round(g * sdy.SignY1 / double(sdy.StepSize), lateral)));
+    else if (lateral == Rounding::HalfAwayFromZero) // the step count rounded on its own (Dispense's touch)
+      lines.Move("Y", Plus(at.Y, Round(g * y.SignY2 / double(y.StepSize), lateral)));
     else // the queried Y is added before rounding, and no slider is needed
       lines.Move("Y", Round(g * y.SignY2 / double(y.StepSize) + at.Y, lateral));
   }

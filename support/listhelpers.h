@@ -105,5 +105,6 @@ QString VariantText(const QVariant &value);
 // "1E+07" beyond the range of plain notation).
 QString SingleText(float value);
 // A field value as a number: an empty value is 0, True -1 and False 0, a
-// text must be a number in the user's locale; nothing for anything else.
+// text must be a number in the user's locale; nothing for anything else,
+// a number that is not finite ("NaN", an infinity) included.
 std::optional<double> VariantNumber(const QVariant &value);

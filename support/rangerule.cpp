@@ -1,7 +1,9 @@
 #include "rangerule.h"
 
 #include "field.h"
+#include "fields.h"
 #include "listhelpers.h"
+#include "unreadnumber.h"
 
 #include <cmath>
 
@@ -34,4 +36,31 @@ QString CheckFieldRange(Field &oField, float min, float max, bool bAutoCorrect) 
   if (message.isEmpty())
     return {};
   return message + QStringLiteral("\r\n");
+}
+
+QString UnusableNumberFields(const Fields &record) {
+  QString lines;
+  for (const auto &field : record) {
+    const QVariant &value = field->Value;
+    const bool number = value.typeId() == QMetaType::Float || value.typeId() == QMetaType::Double;
+    if (!AsUnreadNumber(value) && !(number && !VariantNumber(value)))
+      continue;
+    const QString name = field->Caption.isEmpty() ? field->Key : field->Caption;
+    const double d = value.toDouble();
+    const QString text = !number         ? VariantText(value)
+                         : std::isnan(d) ? QStringLiteral("NaN")
+                         : d > 0         ? QStringLiteral("inf")
+                                         : QStringLiteral("-inf");
+    lines += name + QStringLiteral(" \"") + text + QStringLiteral("\" is not a usable number\r\n");
+  }
+  return lines;
+}
+
+bool RefuseUnusableNumbers(Fields &record) {
+  const QString lines = UnusableNumberFields(record);
+  if (lines.isEmpty())
+    return false;
+  record.Valid = false;
+  record.FailText = lines;
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class Field;
+class Fields;
 
 // Checks the field's value against [min, max], both bounds included.
 //  - Below min: "<caption> too low (<min> - <max>)"; with bAutoCorrect the
@@ -21,3 +22,14 @@ class Field;
 // on: "Aspirate Volume too low (1 - 1000) auto corrected to minimum\r\n",
 // and the value becomes 1.
 QString CheckFieldRange(Field &oField, float min, float max, bool bAutoCorrect);
+
+// The fields of a record that hold a number no command can use: a stored
+// text that did not read as a number of its type (words, a whole number
+// beyond 32 bits), "NaN" or an infinity. One line for each,
+// "<caption> \"<text>\" is not a usable number" (the key when the field has
+// no caption), each ended by carriage return and line feed; "" when there is
+// none. Such a value is never corrected: there is no number to correct it to.
+QString UnusableNumberFields(const Fields &record);
+// Makes a record with such fields invalid, with their lines as its failure
+// text, whatever the auto-correct flag. True when it did.
+bool RefuseUnusableNumbers(Fields &record);

@@ -6,6 +6,7 @@
 #include "frmprompt.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "sensorswitches.h"
 
 namespace tipchange {
 
@@ -54,7 +55,7 @@ ModuleKind KindOf(const CageTypeRecord &cage) {
 void ReadRunRecords(const CmdFields &runList, RunRecords &r) {
   LoadCurrentRecords(r.Installed);
   CurrentRecords &installed = r.Installed;
-  r.TipSensorEnabled = DeviceFlag(QStringLiteral("SensorEnableTipsInstalled"));
+  r.TipSensorEnabled = sensorswitch::IsOn(sensorswitch::TipsInstalled());
   r.RunCage = ReadCageRecord(installed, RunStateText(runList, "HIDDEN:Cage"), QString());
   r.Position = ReadStagePosition(installed, RunStateText(runList, "HIDDEN:Position"), QString(), QString());
   r.Plate = ReadPlateRecord(installed, RunStateText(runList, "HIDDEN:PlateType"), QString());
@@ -263,8 +264,12 @@ QString RunPass(CmdFields &runList, const QString &key, qint32 &savedSSpeed, con
   if (const auto speed = ReplyNumber(entry.get(), QStringLiteral("STATUS SPEED S")))
     savedSSpeed = *speed;
   QString text;
-  if (records.Kind() != ModuleKind::Other)
-    text = command.Main(entry.get(), records);
+  if (records.Kind() != ModuleKind::Other) {
+    const MainText main = command.Main(entry.get(), records);
+    if (!main.Computed)
+      return main.Text;
+    text = main.Text;
+  }
   // The new tips, like the head without tips, hold no liquid.
   runstate::SetQueryValue(runList, QStringLiteral("HIDDEN:Volume"), QVariant::fromValue(qint16(0)));
   return text;

@@ -131,6 +131,13 @@ void StoreContinueFields(Fields &fields, const QString &moduleKind, bool manual,
 QString PostPass(Pass pass, const CmdFields &runList, const Fields *entry, const RunRecords &records, OperatorStep step,
                  OperatorPrompt &prompt);
 
+// The text of a module's main pass. A pass whose positions cannot all be
+// computed moves nothing and records nothing: Computed is false and the text
+// is the run's answer for it (washmix::CannotCompute).
+struct MainText {
+  QString Text;
+  bool Computed = true;
+};
 // What one tip command adds to the shared passes.
 struct TipCommandPasses {
   // Query lines after the common ones on a serial-dilute module (none when empty).
@@ -138,7 +145,7 @@ struct TipCommandPasses {
   // The operator step of the post and check passes.
   std::function<OperatorStep()> Step;
   // The module's procedure of the main pass (the S speed already saved).
-  std::function<QString(const Fields *entry, RunRecords &records)> Main;
+  std::function<MainText(const Fields *entry, RunRecords &records)> Main;
 };
 // One call of a tip command's Execute for run-list entry `key`: the records
 // are read, the pass the run asks for is chosen; the main pass saves the S

@@ -59,6 +59,8 @@ protected:
   HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool changedIndicator, QWidget *parent);
 
   HostShell &shell() { return shell_ ? *shell_ : bareShell_; }
+  // The main program's shell, which outlives the window (null without one).
+  HostShell *lastingShell() const { return shell_; }
   HostEditor *editor() { return shell().ActiveEditor(); }
   const std::shared_ptr<ICmds> &cmds() const { return cmds_; }
 

@@ -11,6 +11,7 @@
 #include "serialport.h"
 #include "waiting.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -132,6 +133,8 @@ void MachineControl::setCommSettings(const QString &settings) { port_->setSettin
 
 void MachineControl::setAbort(bool abort) {
   abort_ = abort;
+  if (!abort)
+    fault_ = {};
   status_ = abort ? linkstrings::Aborted() : QString();
 }
 
@@ -156,6 +159,17 @@ void MachineControl::setPortOpen(bool open) {
   if (port_->PortOpen())
     return;
   ResetLine();
+  connectionFault_.clear();
+  // Time-outs that cannot be read would make every query wait wrongly: the
+  // setting is named instead, and nothing is sent.
+  if (const QString problem = TimeoutSettingsProblem(ini_, PellionIni()); !problem.isEmpty()) {
+    NoteConnectionFault(problem);
+    abort_ = true;
+    return;
+  }
+  if (ReadCommunicationSettings(ini_, PellionIni()).FromShippedFile)
+    LogError(QFileInfo(PellionIni()).fileName() +
+             QStringLiteral(": [Settings_Communication] is missing; the shipped settings are used"));
   if (!port_->setPortOpen(true)) {
     // Nothing can be asked of an instrument behind a port that does not open.
     portError_ =
@@ -170,11 +184,30 @@ void MachineControl::setPortOpen(bool open) {
   DiscoverHardware();
 }
 
+// Why the connection could not learn the fitted hardware: in the port log
+// whenever it is kept (a query's failure included), and the first one in
+// Status.
+void MachineControl::NoteConnectionFault(const QString &text) {
+  if (portLogMode_ == u"FULL" || portLogMode_ == u"PARTIAL")
+    if (const auto parent = parent_.lock())
+      parent->LogText(kErr + text);
+  if (connectionFault_.isEmpty()) {
+    connectionFault_ = text;
+    status_ = text;
+  }
+}
+
 void MachineControl::OnPortFailed(const QString &reason) {
   portError_ = QStringLiteral("Error: Serial port %1 failed: %2").arg(port_->DeviceName(), reason);
-  LogError(portError_);
+  // Logged whatever exchange was in progress: a query's lines may be left
+  // out of a partial log, the loss of the line may not.
+  if (portLogMode_ == u"FULL" || portLogMode_ == u"PARTIAL")
+    if (const auto parent = parent_.lock())
+      parent->LogText(kErr + QStringLiteral("port lost: ") + reason);
   ResetLine();
   status_ = portError_;
+  if (fault_.What == LinkFault::Kind::None)
+    fault_ = {LinkFault::Kind::PortLost, reason};
   abort_ = true;
 }
 
@@ -258,7 +291,9 @@ bool MachineControl::Settle() {
   }
   const bool replyAwaited =
       std::any_of(exchanges_.begin(), exchanges_.end(), [](const auto &e) { return !e->done && !e->answered; });
-  if (!replyLines_.isEmpty() && !replyAwaited) {
+  // A reply still coming in is left to end: it is dropped as a late reply
+  // when its "END" comes.
+  if (!replyLines_.isEmpty() && !replyAwaited && quiet()) {
     const auto late = std::find_if(exchanges_.begin(), exchanges_.end(), [](const auto &e) { return e->gaveUp; });
     LogError(QStringLiteral("Unfinished reply dropped: ") + replyLines_.join(QStringLiteral(" | ")));
     if (late != exchanges_.end())
@@ -328,6 +363,7 @@ MachineControl::FrameResult MachineControl::SendFrame(const QString &command, co
       result.linkFailed = true;
     } else if (!abort_) {
       status_ = linkstrings::AckTimeout();
+      fault_ = {LinkFault::Kind::NotAcknowledged, command};
       abort_ = true;
       result.linkFailed = true;
     }
@@ -382,19 +418,26 @@ void MachineControl::ReadPending() {
 
 void MachineControl::Receive(const QByteArray &bytes) {
   lastReceived_.restart();
-  // Characters are tested against the mask one at a time, in order; those
-  // refused are left out and the frame goes on.
-  QByteArray accepted;
-  accepted.reserve(bytes.size());
-  for (const char ch : bytes) {
-    const auto c = static_cast<uchar>(ch);
-    if (inputMask_.test(c)) {
-      accepted.append(ch);
+  // Characters are tested against the mask one at a time, in order, and
+  // decoded as they come: what arrived before a refused character is dealt
+  // with (and logged) before it. Refused characters are left out and the
+  // frame goes on.
+  qsizetype runStart = 0;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<uchar>(bytes.at(i));
+    if (inputMask_.test(c))
       continue;
-    }
+    Decode(bytes.mid(runStart, i - runStart));
+    runStart = i + 1;
     PortLogLine(kErr + QStringLiteral("Invalid character received [") + QChar(c) + QStringLiteral("] ASCII(") +
                 QString::number(c) + QStringLiteral(")"));
   }
+  Decode(bytes.mid(runStart));
+}
+
+void MachineControl::Decode(const QByteArray &accepted) {
+  if (accepted.isEmpty())
+    return;
   for (const FrameDecoder::Event &event : decoder_.Feed(accepted)) {
     switch (event.fault) {
     case FrameDecoder::Fault::None: HandleReceivedFrame(event.bytes); continue;

@@ -11,11 +11,13 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
 #include "listhelpers.h"
 #include "messagerouter.h"
 #include "recordreaders.h"
+#include "sensorswitches.h"
 #include "showmessagedialogue.h"
 #include "waiting.h"
 
@@ -409,9 +411,7 @@ bool RunEngine::PreRunChecks(const std::shared_ptr<Fields> &mainEntry) {
     CurrentRecords scratch = records_; // reading a head may reload the axes
     const HeadTypeRecord head =
         ReadHeadRecord(scratch, ItemNumber(QStringLiteral("HeadType"), FieldText(mainEntry, "cboPellionHeadType")), {});
-    const bool rfid =
-        conv::ToBoolean(ini.ReadValue(QStringLiteral("DeviceType"), QStringLiteral("SensorEnableRFID"), file, {}))
-            .value_or(true);
+    const bool rfid = sensorswitch::IsOn(ini, sensorswitch::RFID(), file);
     if (rfid) {
       if (records_.Head.Key != head.Key)
         return fail({"Warning: Pipette Head", "", "This sequence file requires the " + head.Caption + " pipette head.",
@@ -557,8 +557,15 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   ShowCurrentCommand(QString());
   SetAbort(false);
   ShowStatusText(QStringLiteral("Confirming Pellion availability"));
-  if (const auto link = Link())
+  if (const auto link = Link()) {
     link->setPortOpen(true);
+    // The connection could not learn what is fitted: the run is refused
+    // with the reason, not with what stale settings would suggest.
+    if (const QString fault = ConnectionFaultOf(*link); !fault.isEmpty()) {
+      Ask(fault, msgbox::OKCancel, QStringLiteral("Error"), 0);
+      return;
+    }
+  }
 
   QString reply;
   const auto poll = PollLink();
@@ -597,18 +604,41 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   }
 
   view_->SetClockRunning(true);
-  if (bTestMode || verified) {
+  if (bTestMode || verified)
     CommandLoop(bTestMode, sTestKey, *query);
-    if (!bTestMode) {
-      SetAbort(false);
-      if (const auto link = Link())
-        link->ResetDevice(QString());
-    }
+  // Taken before the reset clears the abort that the fault set.
+  const LinkFault fault = RunFault();
+  // A line that stopped answering or went away gets nothing more: the reset
+  // would only wait out its own time-outs.
+  if (!bTestMode && verified && fault.What == LinkFault::Kind::None) {
+    SetAbort(false);
+    if (const auto link = Link())
+      link->ResetDevice(QString());
   }
-  CloseRun(bTestMode, query);
+  CloseRun(bTestMode, query, fault);
 }
 
-void RunEngine::CloseRun(bool testMode, const std::shared_ptr<Fields> &query) {
+LinkFault RunEngine::RunFault() const {
+  if (!Aborted())
+    return {};
+  for (const auto &link : {Link(), PollLink()})
+    if (link && link->Fault().What != LinkFault::Kind::None)
+      return link->Fault();
+  return {};
+}
+
+QString RunEngine::FaultText(const LinkFault &fault) {
+  switch (fault.What) {
+  case LinkFault::Kind::NotAcknowledged:
+    return QStringLiteral("Run stopped: the instrument did not acknowledge ") + fault.Detail;
+  case LinkFault::Kind::PortLost:
+    return QStringLiteral("Run stopped: the serial line was lost (") + fault.Detail + u')';
+  case LinkFault::Kind::None: break;
+  }
+  return {};
+}
+
+void RunEngine::CloseRun(bool testMode, const std::shared_ptr<Fields> &query, const LinkFault &fault) {
   if (!testMode) {
     while (query->Count() > 0)
       query->Remove(1);
@@ -619,10 +649,18 @@ void RunEngine::CloseRun(bool testMode, const std::shared_ptr<Fields> &query) {
     link->setAbort(true); // held until the next run starts
   }
   view_->SetClockRunning(false);
-  ShowStatusText(LoadLanguageString(404));
-  FileInfo &info = running_->FileInfo();
-  info.LastRunDate = RunDateText(QDate::currentDate());
-  info.LastRunDuration = DurationText(clock_.elapsed() / 1000);
+  if (fault.What == LinkFault::Kind::None) {
+    ShowStatusText(LoadLanguageString(404));
+    FileInfo &info = running_->FileInfo();
+    info.LastRunDate = RunDateText(QDate::currentDate());
+    info.LastRunDuration = DurationText(clock_.elapsed() / 1000);
+  } else {
+    // A run the line ended did not complete: it says why, and leaves the
+    // last run's date and duration as they were.
+    const QString text = FaultText(fault);
+    ShowStatusText(text);
+    Ask(text, msgbox::OKOnly, QStringLiteral("Error"), 0);
+  }
   running_->Changed = true;
   host::SetChanged(host_, true);
   UpdateFrame();
@@ -637,9 +675,7 @@ void RunEngine::UpdateFrame() {
   const FileInfo &info = runList_->FileInfo();
   view_->SetFileTexts(info.Filename.isEmpty() ? QStringLiteral("<New>") : info.Filename, info.LastRunDate,
                       info.LastRunDuration.isEmpty() ? LoadLanguageString(kNotAvailable) : info.LastRunDuration);
-  const QString rfid = records_.Ini.ReadValue(QStringLiteral("DeviceType"), QStringLiteral("SensorEnableRFID"),
-                                              DefaultInstrumentFile(), {});
-  if (conv::ToBoolean(rfid).value_or(true))
+  if (sensorswitch::IsOn(records_.Ini, sensorswitch::RFID()))
     return;
   CurrentRecords scratch;
   const HeadTypeRecord head = ReadHeadRecord(

@@ -9,6 +9,7 @@
 // Stop button run inside them; no lock is needed.
 
 #include "currentrecords.h"
+#include "imachinecontrol.h"
 #include "languagestrings.h"
 
 #include <QElapsedTimer>
@@ -83,6 +84,8 @@ public:
   // The time left of a run that took `lastDuration` ("hh:mm:ss") after
   // `elapsedSeconds`; "00:00:00" once the run has taken longer.
   static QString RemainingText(const QString &lastDuration, qint64 elapsedSeconds);
+  // What the run window says of a run that a fault of the link ended.
+  static QString FaultText(const LinkFault &fault);
   // "07-Mar-2026".
   static QString RunDateText(const QDate &date);
 
@@ -105,7 +108,9 @@ private:
   void CommandLoop(bool testMode, const QString &testKey, Fields &query);
   // The passes of one entry; false ends the loop. `retry` asks for the entry again.
   bool RunEntry(Fields &entry, Fields &query, bool testMode, bool &retry);
-  void CloseRun(bool testMode, const std::shared_ptr<Fields> &query);
+  // The fault of the link that ended the run, if one did.
+  LinkFault RunFault() const;
+  void CloseRun(bool testMode, const std::shared_ptr<Fields> &query, const LinkFault &fault);
 
   RunView *view_;
   LanguageStrings strings_;

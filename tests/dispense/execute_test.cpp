@@ -306,6 +306,9 @@ TEST_F(DispenseExecute, TipTouches) {
        "50\r\n"},
       {"corner of a round well, microtiter without slider", false, 1, "6.4", "ROUND", 5,
        "MOVE Z 792\r\nMOVE Y 478\r\n"},
+      // g = 0.0625 mm, half a step backwards: the step count rounds to -1
+      // before the queried Y is added (rounding the sum would give 500).
+      {"back, -0.5 steps to -1, then the queried Y", false, 1, "1.125", "ROUND", 3, "MOVE Z 792\r\nMOVE Y 499\r\n"},
   };
   for (const Case &c : cases) {
     aspiratetest::UseSlider(c.slider);

@@ -4,6 +4,7 @@
 #include "filetestutil.h"
 #include "sequencefile.h"
 #include "testsupport.h"
+#include "unreadnumber.h"
 #include "zkprogressbar.h"
 
 #include <QDir>
@@ -127,12 +128,18 @@ TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
       {"single", "0.1", QVariant::fromValue<float>(0.1f)},
       {"date", "2004-03-05", QDate(2004, 3, 5)},
       {"date", "2004-03-05T14:03:59.250", QDateTime(QDate(2004, 3, 5), QTime(14, 3, 59, 250))},
-      // Texts that do not convert, and types the file does not restore,
-      // leave the value the form gave the field.
-      {"integer", "many", QString()},
+      // A number that does not read is kept as written, for validation to
+      // refuse and a save to keep; other texts that do not convert, and
+      // types the file does not restore, leave the value the form gave.
+      {"integer", "many", UnreadNumberValue("integer", "many")},
+      {"long", "99999999999", UnreadNumberValue("long", "99999999999")},
+      {"single", "NaN", UnreadNumberValue("single", "NaN")},
+      {"double", "inf", UnreadNumberValue("double", "inf")},
+      {"single", "1e300", UnreadNumberValue("single", "1e300")},
       {"boolean", "perhaps", QString()},
-      {"empty", "", QString()},
       {"currency", "5", QString()},
+      // A value that was never set reads back unset.
+      {"empty", "", QVariant()},
   };
   for (const auto &c : cases) {
     testsupport::WriteFile(DataDir() + "/note.obs", noteFile(c.type, c.text));
@@ -325,6 +332,40 @@ TEST(SequenceReader, RefusesNestingDeeperThanAnySequenceHas) {
   EXPECT_FALSE(f.ok);
   EXPECT_TRUE(f.doc.LastError().contains("nested too deeply"));
   EXPECT_EQ(f.doc.Count(), 2);
+}
+
+TEST(SequenceReader, AnUnreadNumberIsSavedBackAsItWasWritten) {
+  testsupport::WriteFile(DataDir() + "/note.obs", noteFile("single", "ten"));
+  OpenedFile f("note.obs");
+  ASSERT_TRUE(f.ok);
+  EXPECT_EQ(readNote(f)->Value("txtNote").toString(), "ten") << "shown as its text";
+  SetTarget(f.doc, "again.obs");
+  ASSERT_TRUE(f.doc.SaveFile(&f.plugins.templates));
+  const QByteArray saved = testsupport::ReadFile(DataDir() + "/again.obs");
+  EXPECT_TRUE(saved.contains("<field name=\"txtNote\" type=\"single\">")) << saved.constData();
+  EXPECT_TRUE(saved.contains("<value>ten</value>")) << saved.constData();
+}
+
+TEST(SequenceReader, RefusesACommandThatNamesNeitherTemplateNorIndex) {
+  testsupport::WriteFile(DataDir() + "/nameless.obs",
+                         "<?xml version=\"1.0\"?>\r\n<sequencefile>\r\n  <sequence>\r\n"
+                         "    <command selected=\"True\" valid=\"True\">\r\n      <caption>x</caption>\r\n"
+                         "    </command>\r\n  </sequence>\r\n</sequencefile>\r\n");
+  OpenedFile f("nameless.obs");
+  EXPECT_FALSE(f.ok);
+  EXPECT_TRUE(f.doc.LastError().contains("nameless.obs")) << f.doc.LastError().toStdString();
+  EXPECT_TRUE(f.doc.LastError().contains("line 4 has neither a template nor an index"))
+      << f.doc.LastError().toStdString();
+  EXPECT_EQ(f.doc.Count(), 2) << "nothing was read";
+
+  // An empty one inside a command is passed over, as it always was.
+  testsupport::WriteFile(DataDir() + "/inner.obs",
+                         "<?xml version=\"1.0\"?>\r\n<sequencefile><sequence>"
+                         "<command module=\"Intrinsic\" template=\"NOTE\" index=\"3\" selected=\"True\" "
+                         "valid=\"True\"><caption>x</caption><command/></command></sequence></sequencefile>\r\n");
+  OpenedFile inner("inner.obs");
+  EXPECT_TRUE(inner.ok) << inner.doc.LastError().toStdString();
+  EXPECT_NE(inner["NOTE.3"], nullptr);
 }
 
 TEST(SequenceReader, KindOfFile) {

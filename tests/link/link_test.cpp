@@ -196,6 +196,24 @@ TEST_F(LinkTest, CharactersOutsideTheMaskAreLoggedAndDropped) {
   }
 }
 
+TEST_F(LinkTest, RefusedCharactersAreLoggedWhereTheyCameOnTheLine) {
+  // The acknowledgement, a refused character and the reply arrive together.
+  Set(QStringLiteral("Settings_Communication"), QStringLiteral("InputMask"),
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789=_. /"));
+  StartSim(QStringLiteral("on \"PING\" raw \"~\" reply PONG\n"));
+  MachineControl &mc = Open();
+  QString reply;
+  EXPECT_TRUE(mc.SendCommand(QStringLiteral("PING"), &reply));
+  EXPECT_EQ(reply, u"PONG\r\n");
+  const QStringList &log = driver->Lines;
+  const qsizetype ack = log.indexOf(QStringLiteral("  Rx\t") + kACKFrame);
+  const qsizetype refused = log.indexOf(QStringLiteral("Err \tInvalid character received [~] ASCII(126)"));
+  const qsizetype answer = log.indexOf(RxFrame(QStringLiteral("PONG")));
+  ASSERT_GE(ack, 0) << qPrintable(log.join(u'|'));
+  EXPECT_LT(ack, refused) << qPrintable(log.join(u'|'));
+  EXPECT_LT(refused, answer) << qPrintable(log.join(u'|'));
+}
+
 TEST_F(LinkTest, ShippedTemplateAdmitsEverythingTheInstrumentSends) {
   // The communication settings as installed, with this fixture's records.
   const QString shipped = testsupport::Resource(QStringLiteral("Pellion.ini.new"));

@@ -145,6 +145,30 @@ TEST_F(TipCollectLogic, SerialDiluteRiserShiftsBothTargetsAndCollisionDetectionI
                                            "OB_Z_COLLISION ON", "MOVE S 175", "SET_SPEED S 900"));
 }
 
+TEST_F(TipCollectLogic, SerialDiluteWithoutAZStepSizeMovesAndRecordsNothing) {
+  SerialDilute();
+  Set("Device_Type1_Cage2", "Axis3", "Z,0,100,5000,1500,-100000,100000,100000,1,1,1,1,1,1,1200");
+  entry->SetValue(QStringLiteral("cboTips"), QStringLiteral("SD Tip 300"));
+  At(2, 2);
+  EXPECT_THAT(QueryPass(Run()), ElementsAre("STATUS SPEED S"));
+  Reply("STATUS SPEED S", "800");
+  const QString tipsBefore = Get("TipType", "Installed");
+
+  Flags(false, false, false);
+  EXPECT_EQ(tipcollect::Execute(list, entry->Key, state, prompt),
+            "Tip Collect cannot compute its positions: no step size for the Z axis, the height of the tip in the rack");
+  EXPECT_TRUE(QueryFlag("HIDDEN:FailQuery"));
+
+  // The operator's Ignore: nothing is sent and nothing recorded.
+  query->SetValue(QStringLiteral("HIDDEN:FailQuery"), false);
+  query->Add(true, QStringLiteral("HIDDEN:IgnoreQuery"));
+  EXPECT_THAT(MainPass(Run()), IsEmpty());
+  EXPECT_FALSE(QueryFlag("HIDDEN:FailQuery"));
+  EXPECT_EQ(Get("TipType", "Installed"), tipsBefore);
+  EXPECT_FALSE(QueryFlag("HIDDEN:LowerStageLocked"));
+  EXPECT_EQ(query->Value(QStringLiteral("HIDDEN:Volume")).toInt(), 25);
+}
+
 TEST_F(TipCollectLogic, OtherModulesOnlyAskTheSpeed) {
   query->SetValue(QStringLiteral("HIDDEN:Cage"), QStringLiteral("7"));
   EXPECT_THAT(QueryPass(Run()), ElementsAre("STATUS SPEED S"));

@@ -121,6 +121,39 @@ TEST_F(TipEjectSerialDilute, AtTheChuteWithoutTheXYStageNothingIsCleared) {
                                            "MOVE S 580", "MOVE S 700", "MOVE Z 9000", "MOVE S 175", "SET_SPEED S 800"));
 }
 
+TEST_F(TipEjectSerialDilute, WithoutAStepSizeMovesAndRecordsNothing) {
+  struct Case {
+    const char *axis, *value, *failure;
+  };
+  const Case cases[] = {
+      {"Axis3", "Z,0,100,5000,1500,-100000,100000,100000,1,1,1,1,1,1,1200",
+       "Tip Eject cannot compute its positions: no step size for the Z axis, the ejection height"},
+      {"Axis4", "S,0,150,4000,800,-100000,100000,100000,1,1,1,1,1,1,0",
+       "Tip Eject cannot compute its positions: no step size for the S axis, the ejection stroke"},
+  };
+  const QString intact = Get("Device_Type1_Cage2", "Axis3");
+  const QString intactS = Get("Device_Type1_Cage2", "Axis4");
+  query->Add(false, QStringLiteral("HIDDEN:IgnoreQuery"));
+  At(1, 1);
+  for (const Case &c : cases) {
+    Set("Device_Type1_Cage2", "Axis3", intact);
+    Set("Device_Type1_Cage2", "Axis4", intactS);
+    Set("Device_Type1_Cage2", c.axis, c.value);
+    query->SetValue(QStringLiteral("HIDDEN:IgnoreQuery"), false);
+    query->SetValue(QStringLiteral("HIDDEN:FailQuery"), false);
+    Flags(false, false, false);
+    EXPECT_EQ(tipeject::Execute(list, entry->Key, state, prompt), c.failure) << c.axis;
+    EXPECT_TRUE(QueryFlag("HIDDEN:FailQuery")) << c.axis;
+
+    query->SetValue(QStringLiteral("HIDDEN:FailQuery"), false);
+    query->SetValue(QStringLiteral("HIDDEN:IgnoreQuery"), true);
+    EXPECT_THAT(MainPass(Run()), IsEmpty()) << c.axis;
+    EXPECT_EQ(Get("TipType", "Installed"), "3") << c.axis << ": the tips are still recorded as fitted";
+    EXPECT_FALSE(QueryFlag("HIDDEN:LowerStageLocked")) << c.axis;
+    EXPECT_EQ(query->Value(QStringLiteral("HIDDEN:Volume")).toInt(), 25) << c.axis;
+  }
+}
+
 TEST_F(TipEjectLogic, OtherModulesOnlyAskTheSpeed) {
   query->SetValue(QStringLiteral("HIDDEN:Cage"), QStringLiteral("7"));
   EXPECT_THAT(QueryPass(Run()), ElementsAre("STATUS SPEED S"));

@@ -149,8 +149,20 @@ void FrameLink::HandleFrame(const QByteArray &content) {
 }
 
 void FrameLink::Write(const QByteArray &bytes) {
+  // What one turn of the event loop writes goes out in one piece, as a
+  // serial line delivers bytes sent back to back: an acknowledgement and
+  // what follows it reach the program together.
   pendingOutput_ += bytes;
-  Flush();
+  if (flushQueued_)
+    return;
+  flushQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        flushQueued_ = false;
+        Flush();
+      },
+      Qt::QueuedConnection);
 }
 
 void FrameLink::Flush() {

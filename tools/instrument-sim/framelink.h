@@ -57,6 +57,7 @@ private:
   QTimer resendTimer_;
   QTimer readRetryTimer_;
   QByteArray pendingOutput_;
+  bool flushQueued_ = false;
   QByteArray frame_;
   bool inFrame_ = false;
   QList<Outgoing> queue_;

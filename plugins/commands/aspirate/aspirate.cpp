@@ -150,6 +150,8 @@ QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) 
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
+  if (RefuseUnusableNumbers(record))
+    return false;
   const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
   const auto &[head, tip, plate, headThere, tipsThere, plateThere] = labware;
   const Fields *fields = &record;

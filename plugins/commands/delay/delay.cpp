@@ -72,6 +72,8 @@ QString Execute(CmdFields &runList, const QString &key, const Captions &captions
 }
 
 bool ValidateDelay(Fields &command, bool autoCorrect, Range range) {
+  if (RefuseUnusableNumbers(command))
+    return false;
   QString failText;
   if (runstate::FieldIsTrue(&command, QStringLiteral("optDelay")))
     if (const auto seconds = command.Item(QStringLiteral("txtSeconds")))

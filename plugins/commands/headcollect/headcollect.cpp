@@ -5,8 +5,10 @@
 #include "fields.h"
 #include "headdepth.h"
 #include "listhelpers.h"
+#include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "sensorswitches.h"
 
 #include <cmath>
 
@@ -147,7 +149,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   const ZTargets z = ComputeZTargets(records, chosen, slot, position.LowerStage);
   const bool fastRead = Setting(ini, "HeadType", "RFIDFastReadEnabled", "");
   const bool zCollision = Setting(ini, "DeviceType", "ZCollisionStatus", "");
-  bool rfidFitted = Setting(ini, "DeviceType", "SensorEnableRFID", "1");
+  bool rfidFitted = sensorswitch::IsOn(ini, sensorswitch::RFID());
   const bool xyStage = records.Device.HasXAxis;
   const AxisRecord &as = records.AxisS;
   const QString homeS = QStringLiteral("MOVE S ") + Num(installedHead.SDHomeSensorSeekOffset * double(as.SignZ2));
@@ -252,7 +254,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   if (state.Collected)
     return {};
 
-  rfidFitted = Setting(ini, "DeviceType", "SensorEnableRFID", "1");
+  rfidFitted = sensorswitch::IsOn(ini, sensorswitch::RFID());
   state.IdentifiedHead = chosen;
   if (rfidFitted && !state.TagFailure) {
     const auto tagFailure = [](const QString &answer) {
@@ -339,6 +341,8 @@ QString SummaryText(const Fields &command) {
 }
 
 bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) {
+  if (RefuseUnusableNumbers(command))
+    return false;
   Q_UNUSED(autoCorrect); // a command that fails its check is never made valid
   const qint16 headIndex =
       FindIniItemIndex(QStringLiteral("HeadType"), Text(command, QStringLiteral("cboHeadType")), 0);

@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "fields.h"
 #include "headcollect/headcollect.h"
+#include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
 
@@ -126,6 +127,8 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
 }
 
 bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) {
+  if (RefuseUnusableNumbers(command))
+    return false;
   Q_UNUSED(autoCorrect); // a command that fails its check is never made valid
   QString cageKey = command.Value(QStringLiteral("VALIDATE:Register3")).toString();
   if (cageKey.isEmpty())

@@ -145,6 +145,8 @@ QString Execute(CmdFields &runList, const QString &key, const PageLists &lists) 
 }
 
 bool Validate(Fields &record, bool autoCorrect, const PageLists &lists) {
+  if (RefuseUnusableNumbers(record))
+    return false;
   const liquidkit::Labware labware = liquidkit::ReadRegisters(record);
   const auto &[head, tip, plate, headThere, tipsThere, plateThere] = labware;
   const auto range = [&](const char *key, float low, float high, bool correct) {

@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "fields.h"
 #include "listhelpers.h"
+#include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
 
@@ -354,6 +355,8 @@ bool IsVesselTooHigh(const CurrentRecords &records, const PositionRecord &positi
 }
 
 bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) {
+  if (RefuseUnusableNumbers(command))
+    return false;
   (void)autoCorrect; // a failing Move is never made valid: it corrects nothing
   const auto reg = [&](int n) { return command.Value(QStringLiteral("VALIDATE:Register%1").arg(n)).toString(); };
   const HeadTypeRecord head = ReadHeadRecord(records, reg(1), {});

@@ -6,6 +6,7 @@
 #include "inihelper.h"
 #include "listhelpers.h"
 #include "pumprecords.h"
+#include "rangerule.h"
 #include "runstate.h"
 
 namespace pumpcontrol {
@@ -75,6 +76,8 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
 }
 
 bool ValidatePumpControl(Fields &command) {
+  if (RefuseUnusableNumbers(command))
+    return false;
   const QString caption = VariantText(command.Value(QStringLiteral("cboPump")));
   if (PumpItem(caption) == 0) {
     command.FailText = QStringLiteral("Pump \"") + caption + QStringLiteral("\" is not configured.\r\n");

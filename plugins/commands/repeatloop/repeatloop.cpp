@@ -45,6 +45,8 @@ bool Validate(Fields &oFields, bool bAutoCorrect) {
     oFields.FailText = failure + QStringLiteral("\r\n");
     return false;
   }
+  if (RefuseUnusableNumbers(oFields))
+    return false;
   const auto field = oFields.Item(kCountField);
   QString failText;
   bool stillFails = false;

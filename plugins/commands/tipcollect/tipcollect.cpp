@@ -7,7 +7,9 @@
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "sensorswitches.h"
 #include "tipchange.h"
+#include "washmix.h"
 
 namespace tipcollect {
 
@@ -57,7 +59,7 @@ bool RackSuitsHead(const HeadTypeRecord &head, const PlateTypeRecord &rack) {
   return true;
 }
 
-QString MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, CollectState &state) {
+MainText MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, CollectState &state) {
   const CurrentRecords &installed = records.Installed;
   QString text = Line(QStringLiteral("MOVE Z 0"));
   text += LockLowerStage(runList, installed, false);
@@ -65,40 +67,51 @@ QString MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunR
   text += Line(QStringLiteral("MOVE Z"), installed.Cage.ClampZ);
   text += TipChangeStroke(installed);
   state.CollectStep = 1;
-  return text;
+  return {text};
 }
 
-QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecords &records,
-                         const CollectState &state) {
+MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecords &records,
+                          const CollectState &state) {
   CurrentRecords &installed = records.Installed;
   const AxisRecord &z = installed.AxisZ;
   const double step = z.StepSize;
   const TipTypeRecord tip = SelectedTip(entry);
+
+  // Both heights first: a collect that cannot reach its tip moves nothing
+  // and leaves the tips recorded as they were.
+  washmix::Missing missing;
+  if (step == 0)
+    missing.Add(QStringLiteral("no step size for the Z axis"));
+  const auto pickUp = conv::StepRound(double(records.ZReference) + records.Plate.PlateHeight * double(z.SignZ1) / step +
+                                      double(tip.Field8) * double(z.SignZ2) / step);
+  if (!pickUp)
+    missing.Add(QStringLiteral("the height of the tip in the rack"));
+  // The lift is taken with the new tip's depth.
+  const TipTypeRecord previousTip = installed.Tip;
+  installed.Tip = tip;
+  std::optional<qint32> lift = pickUp; // kept where the height above the rack cannot be had
+  if (const auto reference = GetZReference(installed, records.Position.LowerStage, false, false))
+    if (const auto above = conv::StepRound(double(*reference) + double(records.RiserSteps) +
+                                           records.Plate.PlateHeight * double(z.SignZ1) / step))
+      lift = above;
+  if (missing.Any()) {
+    installed.Tip = previousTip;
+    return {washmix::CannotCompute(runList, QStringLiteral("Tip Collect"), missing), false};
+  }
+
   QString text = Line(QStringLiteral("SET_SPEED S"), installed.AxisS.MinSpeed);
   const bool collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
   if (collisionOff)
     text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
   text += LockLowerStage(runList, installed, true);
-
-  const qint32 pickUp =
-      conv::StepRound(double(records.ZReference) + records.Plate.PlateHeight * double(z.SignZ1) / step +
-                      double(tip.Field8) * double(z.SignZ2) / step)
-          .value_or(0);
-  text += Line(QStringLiteral("MOVE Z"), pickUp);
-
-  installed.Tip = tip;
+  text += Line(QStringLiteral("MOVE Z"), *pickUp);
   WriteInstalledTip(installed, tip.Key);
-  qint32 lift = pickUp;
-  if (const auto reference = GetZReference(installed, records.Position.LowerStage, false, false))
-    lift = conv::StepRound(double(*reference) + double(records.RiserSteps) +
-                           records.Plate.PlateHeight * double(z.SignZ1) / step)
-               .value_or(pickUp);
-  text += Line(QStringLiteral("MOVE Z"), lift);
+  text += Line(QStringLiteral("MOVE Z"), *lift);
   if (collisionOff)
     text += Line(QStringLiteral("OB_Z_COLLISION ON"));
   text += SStartLine(installed);
   text += Line(QStringLiteral("SET_SPEED S"), state.SavedSSpeed);
-  return text;
+  return {text};
 }
 
 } // namespace
@@ -129,7 +142,7 @@ bool ValidateFields(Fields &fields, bool) {
     fail += QStringLiteral("Tip type cannot be used with this rack type") + crlf;
   if (tip.Caption.isEmpty())
     fail += QStringLiteral("No tip type has been specified") + crlf;
-  if (!tip.Caption.isEmpty() && !DeviceFlag(QStringLiteral("SensorEnableTipsInstalled")) &&
+  if (!tip.Caption.isEmpty() && !sensorswitch::IsOn(sensorswitch::TipsInstalled()) &&
       runstate::FieldIsTrue(&fields, QStringLiteral("optAutomatic")))
     fail += SensorMessage() + crlf;
   return FinishValidation(fields, fail);

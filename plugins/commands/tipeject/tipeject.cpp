@@ -6,7 +6,9 @@
 #include "frmprompt.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "sensorswitches.h"
 #include "tipchange.h"
+#include "washmix.h"
 
 #include <optional>
 
@@ -16,7 +18,7 @@ using namespace tipchange;
 
 namespace {
 
-QString MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, EjectState &state) {
+MainText MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunRecords &records, EjectState &state) {
   const CurrentRecords &installed = records.Installed;
   QString text = TipChangeStroke(installed);
   text += Line(QStringLiteral("MOVE Z 0"));
@@ -24,7 +26,7 @@ QString MicrotiterMain(const CmdFields &runList, const Fields *entry, const RunR
   text += OpenSlider(entry, installed);
   text += Line(QStringLiteral("MOVE Z"), installed.Cage.ClampZ);
   state.EjectStep = 1;
-  return text;
+  return {text};
 }
 
 // A millimetre value on the S axis as a position from the head's origin.
@@ -33,40 +35,61 @@ std::optional<qint32> SStroke(const CurrentRecords &installed, double millimetre
   return conv::StepRound(millimetres / double(s.StepSize) * double(s.SignZ2) + double(installed.Head.SStartBase));
 }
 
-QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecords &records, EjectState &state) {
+MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecords &records, EjectState &state) {
   CurrentRecords &installed = records.Installed;
   const AxisRecord &z = installed.AxisZ;
   const double zStep = z.StepSize;
   const double plateHeight = records.Plate.PlateHeight;
   const bool chute = records.Position.PositionType == u"TIPEJECT";
-  QString text = LockLowerStage(runList, installed, true);
-
-  qint32 target = 0;
-  bool collisionOff = false;
-  if (chute) {
-    target = installed.Tip.Field9;
-    text += Line(QStringLiteral("MOVE Z"), target);
-  } else {
-    if (installed.Tip.Field7 <= 0) {
-      // The tips go down to the labware top or below it.
-      const qint32 top =
-          conv::StepRound(plateHeight * double(z.SignZ1) / zStep + double(records.ZReference)).value_or(0);
-      text += Line(QStringLiteral("MOVE Z"), top);
-      collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
-      if (collisionOff)
-        text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
-    }
-    if (const auto at = conv::StepRound((plateHeight + double(installed.Tip.Field7)) * double(z.SignZ1) / zStep +
-                                        double(records.ZReference)))
-      target = *at;
-    text += Line(QStringLiteral("MOVE Z"), target);
-  }
-
   const HeadTypeRecord &head = installed.Head;
+  const bool clearChute = chute && installed.Device.HasXAxis;
+  const AxisRecord &x = installed.AxisX;
+
+  // Every position first: an eject that cannot reach one moves nothing and
+  // leaves the tips recorded as they were.
+  washmix::Missing missing;
+  if (!chute && zStep == 0)
+    missing.Add(QStringLiteral("no step size for the Z axis"));
+  if (installed.AxisS.StepSize == 0)
+    missing.Add(QStringLiteral("no step size for the S axis"));
+  if (clearChute && x.StepSize == 0)
+    missing.Add(QStringLiteral("no step size for the X axis"));
+  const bool toTop = !chute && installed.Tip.Field7 <= 0; // the tips go down to the labware top or below it
+  const auto top = conv::StepRound(plateHeight * double(z.SignZ1) / zStep + double(records.ZReference));
+  if (toTop && !top)
+    missing.Add(QStringLiteral("the labware top"));
+  std::optional<qint32> ejectAt = installed.Tip.Field9;
+  if (!chute)
+    ejectAt = conv::StepRound((plateHeight + double(installed.Tip.Field7)) * double(z.SignZ1) / zStep +
+                              double(records.ZReference));
+  if (!ejectAt)
+    missing.Add(QStringLiteral("the ejection height"));
+  const auto preStroke = SStroke(installed, head.SEjectTravel - 1.2);
+  const auto stroke = SStroke(installed, head.SEjectTravel);
+  if ((head.SDPreTipEjectEnabled && !preStroke) || !stroke)
+    missing.Add(QStringLiteral("the ejection stroke"));
+  const auto clear = conv::StepRound(double(x.ParkPosition) +
+                                     installed.Tip.TipChuteClearOffset / double(x.StepSize) * double(x.SignX2));
+  if (clearChute && !clear)
+    missing.Add(QStringLiteral("the chute clearance"));
+  if (missing.Any())
+    return {washmix::CannotCompute(runList, QStringLiteral("Tip Eject"), missing), false};
+
+  QString text = LockLowerStage(runList, installed, true);
+  qint32 target = *ejectAt;
+  bool collisionOff = false;
+  if (toTop) {
+    text += Line(QStringLiteral("MOVE Z"), *top);
+    collisionOff = DeviceFlag(QStringLiteral("ZCollisionStatus"));
+    if (collisionOff)
+      text += Line(QStringLiteral("OB_Z_COLLISION OFF"));
+  }
+  text += Line(QStringLiteral("MOVE Z"), target);
+
   text += Line(QStringLiteral("SET_SPEED S"), installed.AxisS.MaxSpeed);
   if (head.SDPreTipEjectEnabled)
-    text += Line(QStringLiteral("MOVE S"), SStroke(installed, head.SEjectTravel - 1.2).value_or(0));
-  text += Line(QStringLiteral("MOVE S"), SStroke(installed, head.SEjectTravel).value_or(0));
+    text += Line(QStringLiteral("MOVE S"), *preStroke);
+  text += Line(QStringLiteral("MOVE S"), *stroke);
 
   WriteInstalledTip(installed, QStringLiteral("0"));
   installed.Tip = ReadTipRecord(installed, QString(), QString());
@@ -85,24 +108,20 @@ QString SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunRecor
   text += SStartLine(installed);
   text += Line(QStringLiteral("SET_SPEED S"), state.SavedSSpeed);
 
-  if (chute && installed.Device.HasXAxis) {
+  if (clearChute) {
     // Tips left standing in the chute opening are swept off by the slider.
-    const AxisRecord &x = installed.AxisX;
     text += Line(QStringLiteral("MOVE Z 0"));
     if (const auto speed = ReplyNumber(entry, QStringLiteral("STATUS SPEED X")))
       state.SavedXSpeed = *speed;
     text += Line(QStringLiteral("SET_SPEED X"), x.MinSpeed);
     text += Line(QStringLiteral("MOVE X"), x.ParkPosition);
     text += Line(QStringLiteral("MOVE SLIDER_OPEN"));
-    const qint32 clear = conv::StepRound(double(x.ParkPosition) +
-                                         installed.Tip.TipChuteClearOffset / double(x.StepSize) * double(x.SignX2))
-                             .value_or(0);
-    text += Line(QStringLiteral("MOVE X"), clear);
+    text += Line(QStringLiteral("MOVE X"), *clear);
     text += Line(QStringLiteral("MOVE X"), x.ParkPosition);
-    text += Line(QStringLiteral("MOVE X"), clear);
+    text += Line(QStringLiteral("MOVE X"), *clear);
     text += Line(QStringLiteral("SET_SPEED X"), state.SavedXSpeed);
   }
-  return text;
+  return {text};
 }
 
 } // namespace
@@ -126,7 +145,7 @@ bool ValidateFields(Fields &fields, bool) {
     fail += QStringLiteral("No pipette head installed prior to eject either via Collect Pipetting Head or Main "
                            "Sequence commands.") +
             crlf;
-  if (!DeviceFlag(QStringLiteral("SensorEnableTipsInstalled")) &&
+  if (!sensorswitch::IsOn(sensorswitch::TipsInstalled()) &&
       runstate::FieldIsTrue(&fields, QStringLiteral("optAutomatic")))
     fail += SensorMessage() + crlf;
   if (cage.Kind == u"MICROTITER" && position.PositionType != u"PIPETTE" && position.PositionType != u"TIPWASH")

@@ -185,6 +185,8 @@ QString CheckPump(const QString &role) {
 } // namespace
 
 bool ValidateWashTips(Fields &command, bool autoCorrect) {
+  if (RefuseUnusableNumbers(command))
+    return false;
   CurrentRecords records;
   LoadCurrentRecords(records);
   const HeadTypeRecord head = ReadHeadRecord(records, FieldText(command, "VALIDATE:Register1"), QString());
