@@ -371,8 +371,8 @@ TEST_F(PageTest, DuringARunThePageSendsNothing) {
   running.setWindowTitle("Options");
   form->setFormParent(&running);
   form->LoadDefaults(); // opened during the run: told at once
-  for (int index : {0, 1, 2, 4, 5})
-    Click(index);
+  for (int index : {0, 1, 2, 4, 5}) // whether shown enabled or not
+    form->ButtonClick(index);
   EXPECT_TRUE(recorder->link->Sent.isEmpty()) << qPrintable(recorder->link->Sent.join(u'|'));
   EXPECT_TRUE(recorder->link->Opens.isEmpty());
   const auto &questions = testsupport::Dialogs().Questions();
