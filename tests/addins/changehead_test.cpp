@@ -13,7 +13,6 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "hostrunstate.h"
-#include "sensorswitch.h"
 #include "recordinghost.h"
 
 #include <QCheckBox>
@@ -318,22 +317,6 @@ TEST_F(ChangeHeadTest, AModuleThatAllowsNoChangesDisablesThePage) {
   EXPECT_FALSE(form->StopButton()->isEnabled());
   EXPECT_FALSE(Control<QCheckBox>(form.get(), "chkChangeHead")->isChecked());
   EXPECT_FALSE(Control<QComboBox>(form.get(), "cboTipType")->isEnabled());
-}
-
-TEST(SensorSwitches, AValueThatIsNoBooleanLeavesTheSensorOn) {
-  const struct {
-    const char *line;
-    bool whenMissing, on;
-  } cases[] = {{"SensorEnableHeadInstalled=abc\n", false, true},
-               {"SensorEnableHeadInstalled=0\n", true, false},
-               {"SensorEnableHeadInstalled=True\n", false, true},
-               {"", true, true},
-               {"", false, false},
-               {"SensorEnableHeadInstalled=\n", false, true}};
-  for (const auto &c : cases) {
-    WriteIni(QByteArray("[DeviceType]\n") + c.line);
-    EXPECT_EQ(SensorSwitch("SensorEnableHeadInstalled", c.whenMissing), c.on) << c.line;
-  }
 }
 
 TEST_F(ChangeHeadTest, WithoutChangeHeadTheMagazineStepFollowsAndOnlyTheTipsAreRecorded) {

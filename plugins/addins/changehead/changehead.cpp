@@ -19,7 +19,7 @@
 #include "inihelper.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
-#include "sensorswitch.h"
+#include "sensorswitches.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,8 +147,8 @@ bool frmAddIn::ReleaseMagazine(bool withZ) {
 
 void frmAddIn::RunWizardStep() {
   StartButton()->setEnabled(false);
-  tipSensor_ = SensorSwitch(QStringLiteral("SensorEnableTipsInstalled"), false);
-  headSensor_ = SensorSwitch(QStringLiteral("SensorEnableHeadInstalled"), true);
+  tipSensor_ = sensorswitch::IsOn(sensorswitch::TipsInstalled());
+  headSensor_ = sensorswitch::IsOn(sensorswitch::HeadInstalled());
   if (WizardStep() == 1) {
     // A new change starts on a fresh link.
     SetAbort(false);
