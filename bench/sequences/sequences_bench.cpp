@@ -308,6 +308,12 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::fflush(stdout);
+  // The commands kept from the samples belong to the plug-ins: they go
+  // before the program unloads them.
+  p.templates.reset();
+  p.roots.clear();
+  p.commands.clear();
   CloseEditors();
   p.main.reset();
   program = nullptr;
