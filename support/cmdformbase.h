@@ -140,6 +140,11 @@ protected:
   virtual bool KeepsDefaults() const { return false; }
   // False while `doc` is being read from a file.
   static bool ShowsOnPage(const CmdFields &doc);
+  // The key of the run-list entry AddToList makes for command sKey: by
+  // default the command's key, "." and the run list's next number
+  // ("ASPIRATE.7.12"); a command found by its own key in the run list
+  // answers sKey itself.
+  virtual QString RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey);
   // Makes record sKey of oCmdFields the shown command and returns it.
   std::shared_ptr<Fields> SetCurrent(CmdFields &oCmdFields, const QString &sKey);
   // Forgets the shown command (when its document goes away).

@@ -13,11 +13,13 @@
 #include "inihelper.h"
 #include "shellstrings.h"
 #include "waiting.h"
+#include "writefailures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <cmath>
 
 namespace {
@@ -44,6 +46,14 @@ std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options) {
 
   const CommandLine line = ParseCommandLine(options.arguments);
   auto main = std::make_unique<frmMain>(line.debug);
+  // A settings file that cannot be saved (a full disk, no rights) is told in
+  // the status bar and stays there until something else is shown.
+  writefailures::SetReporter([window = QPointer<frmMain>(main.get())](const QString &message) {
+    if (window)
+      window->statusBar()->showMessage(message);
+    else
+      qWarning("%s", qPrintable(message));
+  });
 
   const QString configured = ini.ReadValue(QStringLiteral("Objects"), QStringLiteral("Connect"), orbelleIni, QString());
   const QString module = (line.module.isEmpty() ? configured : line.module) + QStringLiteral(".Connect");

@@ -10,9 +10,11 @@
 #include "hosts/frmconfig.h"
 #include "hosts/frmrun.h"
 #include "hosts/hostshell.h"
+#include "hosts/windowplacement.h"
 #include "iaddin.h"
 #include "icmds.h"
 #include "iconfig.h"
+#include "keepawake.h"
 #include "irun.h"
 #include "passwordcodec.h"
 #include "printout/frmprint.h"
@@ -111,6 +113,7 @@ public:
     return toolbox ? QIcon(toolbox->imgToolbox().value(imageKey)) : QIcon();
   }
   void BuildMRU(const QString &path, const QString &filename) override { main_.BuildMRU(path, filename); }
+  void ShowCurrentFile(const QString &caption) override { main_.ShowCurrentFile(caption); }
   void RemoveLoadedForm(int tag) override {
     if (tag > 0)
       main_.RemoveLoadedForm(QString::number(tag));
@@ -227,6 +230,12 @@ public:
   }
   void RunStart() override { wiring_.Chain().mnuRunStart_Click(); }
   void ShowHelpTopic(int contextId) override { main_.ShowHelp(contextId); }
+  void KeepAwake(bool running) override {
+    if (running)
+      awake_.Hold(QStringLiteral("A run is in progress on the instrument"));
+    else
+      awake_.Release();
+  }
   void EnablePrintSetup(bool enabled) override {
     if (QAction *item = main_.Menu(QStringLiteral("mnuFilePrintSetUp")))
       item->setEnabled(enabled);
@@ -235,6 +244,11 @@ public:
 private:
   ShellWiring &wiring_;
   frmMain &main_;
+  // Told once in the port log when the login manager gives no inhibitor.
+  ::KeepAwake awake_{{}, [this](const QString &text) {
+                       if (main_.oCmds())
+                         main_.oCmds()->LogText(text);
+                     }};
 };
 
 // ---------------------------------------------------------------- the run chain's host
@@ -356,15 +370,19 @@ int ShellWiring::ShowInMain(QWidget *window, bool show) {
     // A window that closes itself (OK, a new pass) takes its frame along.
     connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
     sub->setWindowTitle(window->windowTitle());
-    sub->adjustSize();
-    const QRect area = main_.mdiArea()->viewport()->rect();
-    sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+    CentreInMain(window);
     if (show) {
       sub->show();
       main_.mdiArea()->setActiveSubWindow(sub);
     }
   }
   return key.toInt();
+}
+
+void ShellWiring::CentreInMain(QWidget *window) {
+  // Its frame takes the window's size and goes to the middle of the
+  // document area.
+  windowplacement::Place(window, window->size(), &main_);
 }
 
 FrmRun *ShellWiring::OpenRunWindow() {
@@ -392,9 +410,8 @@ void ShellWiring::PrintPreview() {
   auto *preview = new FrmPrint(shell_.get(), editor->oCmdFields(), cmds ? cmds->CmdTemplates() : nullptr);
   preview_ = preview;
   preview->setTag(ShowInMain(preview, false));
-  // The preview takes the whole document area, so a page is seen at once.
+  preview->PlaceWindow();
   if (QMdiSubWindow *sub = SubWindowOf(preview)) {
-    sub->setGeometry(main_.mdiArea()->viewport()->rect());
     sub->show();
     main_.mdiArea()->setActiveSubWindow(sub);
   }
@@ -435,7 +452,7 @@ void ShellWiring::AddIn(int n) {
   window->setTag(ShowInMain(window, false));
   window->setAddInForm(form);
   if (QMdiSubWindow *sub = SubWindowOf(window)) {
-    sub->adjustSize();
+    CentreInMain(window);
     sub->show();
     main_.mdiArea()->setActiveSubWindow(sub);
   }
