@@ -292,6 +292,7 @@ int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Program p;
+  program = &p;
   qputenv("ORBELLE_DATA_DIR", QFile::encodeName(p.data.path()));
   if (!Start(p) || !TakeSampleCommands(p)) {
     std::fprintf(stderr, "bench_sequences: the program did not start on the shipped configuration\n");
@@ -304,7 +305,6 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  program = &p;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
