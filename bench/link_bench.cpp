@@ -4,6 +4,11 @@
 // for comparison the time the command frame and the whole exchange take on
 // a real line at 115200 baud (10 bits a character). The program's own time
 // must stay a small fraction of the frame's wire time.
+//
+// The calls the process makes on the port and on the file system are
+// counted by wrapping the C library's entry points in this executable: the
+// writes to the line (a terminal device) per frame, and the calls that look
+// a file or folder up by name per exchange.
 
 #include "../tests/sim/simprocess.h"
 
@@ -20,9 +25,64 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- counting wrappers ------------------------------------------------------
+
+namespace counting {
+std::atomic<long> lineWrites{0};
+std::atomic<long> fileSystemCalls{0};
+
+template <typename F> F next(const char *name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
+} // namespace counting
+
+extern "C" {
+ssize_t write(int fd, const void *buffer, size_t size) {
+  static const auto real = counting::next<ssize_t (*)(int, const void *, size_t)>("write");
+  if (isatty(fd))
+    ++counting::lineWrites;
+  return real(fd, buffer, size);
+}
+
+#define ORBELLE_COUNT_PATH_CALL(name, ...)                                                                             \
+  ++counting::fileSystemCalls;                                                                                         \
+  static const auto real = counting::next<decltype(&name)>(#name);                                                     \
+  return real(__VA_ARGS__);
+
+int stat(const char *path, struct stat *buf) noexcept { ORBELLE_COUNT_PATH_CALL(stat, path, buf) }
+int lstat(const char *path, struct stat *buf) noexcept { ORBELLE_COUNT_PATH_CALL(lstat, path, buf) }
+int fstatat(int dir, const char *path, struct stat *buf, int flags) noexcept {
+  ORBELLE_COUNT_PATH_CALL(fstatat, dir, path, buf, flags)
+}
+int statx(int dir, const char *path, int flags, unsigned int mask, struct statx *buf) noexcept {
+  ORBELLE_COUNT_PATH_CALL(statx, dir, path, flags, mask, buf)
+}
+int access(const char *path, int mode) noexcept { ORBELLE_COUNT_PATH_CALL(access, path, mode) }
+int mkdir(const char *path, mode_t mode) noexcept { ORBELLE_COUNT_PATH_CALL(mkdir, path, mode) }
+int open(const char *path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  ORBELLE_COUNT_PATH_CALL(open, path, flags, mode)
+}
+int openat(int dir, const char *path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  ORBELLE_COUNT_PATH_CALL(openat, dir, path, flags, mode)
+}
+#undef ORBELLE_COUNT_PATH_CALL
+}
 
 namespace {
 
@@ -76,6 +136,8 @@ void SendCommands(benchmark::State &state, const char *portLog) {
   bench->link->setObjectParent(log);
 
   qint64 failures = 0;
+  const long writesBefore = counting::lineWrites;
+  const long callsBefore = counting::fileSystemCalls;
   const CpuTime start = ProcessCpu();
   for (auto _ : state) {
     QString reply;
@@ -83,6 +145,8 @@ void SendCommands(benchmark::State &state, const char *portLog) {
       ++failures;
   }
   const CpuTime end = ProcessCpu();
+  const double lineWrites = double(counting::lineWrites - writesBefore);
+  const double fileSystemCalls = double(counting::fileSystemCalls - callsBefore);
   bench->link->setObjectParent(nullptr);
 
   const double n = static_cast<double>(state.iterations());
@@ -94,6 +158,9 @@ void SendCommands(benchmark::State &state, const char *portLog) {
   state.counters["exchange_wire_us"] = WireMicroseconds(kExchangeBytes);
   state.counters["own_share_of_frame"] = cpu / n * 1e6 / WireMicroseconds(kFrameBytes);
   state.counters["failures"] = static_cast<double>(failures);
+  // One frame goes out per command (the instrument answers at once).
+  state.counters["line_writes_per_frame"] = lineWrites / n;
+  state.counters["file_system_calls_per_exchange"] = fileSystemCalls / n;
   if (failures)
     state.SkipWithError("commands failed");
 }

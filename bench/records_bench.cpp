@@ -6,7 +6,6 @@
 #include "recordreaders.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -16,7 +15,7 @@ QString ShippedTemplate() {
   const QByteArray overridden = qgetenv("ORBELLE_PELLION_TEMPLATE");
   if (!overridden.isEmpty())
     return QString::fromLocal8Bit(overridden);
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../resources/Pellion.ini.new");
+  return QStringLiteral(ORBELLE_SOURCE_DIR "/resources/Pellion.ini.new");
 }
 
 // Every entry of a list, up to the first without a caption.

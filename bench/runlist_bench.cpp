@@ -3,7 +3,7 @@
 // The command forms of the run-list tests stand in for the plug-ins.
 #include "../tests/runlist/flowcommands.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -11,12 +11,15 @@
 namespace {
 
 // The builder lets window events through on every record and field it adds,
-// as in the program; that only costs something with an application object.
+// as in the program, and shows its progress in a window: it needs the
+// application object of a program with windows.
 void EnsureApplication() {
   static int argc = 1;
   static char name[] = "runlist_bench";
   static char *argv[] = {name, nullptr};
-  static QCoreApplication *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  if (!QCoreApplication::instance())
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication *app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
   (void)app;
 }
 

@@ -13,9 +13,11 @@
 #include "frameworkstrings.h"
 #include "icmd.h"
 #include "icmdform.h"
+#include "inibatch.h"
 #include "inihelper.h"
 #include "oldsequencereader.h"
 #include "passwordcodec.h"
+#include "readingfile.h"
 #include "sequencefile.h"
 #include "sequenceprogress.h"
 #include "sequencexml.h"
@@ -23,6 +25,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <vector>
 
@@ -362,7 +365,30 @@ private:
   QSet<QString> readKeys_;  // folded keys of the commands read
 };
 
+// The documents ReadFile is filling, with the depth of their reads.
+QHash<const CmdFields *, int> &DocumentsBeingRead() {
+  static QHash<const CmdFields *, int> documents;
+  return documents;
+}
+
+class BeingRead final {
+public:
+  explicit BeingRead(const CmdFields &doc) : doc_(doc) { ++DocumentsBeingRead()[&doc_]; }
+  ~BeingRead() {
+    auto &documents = DocumentsBeingRead();
+    if (--documents[&doc_] <= 0)
+      documents.remove(&doc_);
+  }
+  BeingRead(const BeingRead &) = delete;
+  BeingRead &operator=(const BeingRead &) = delete;
+
+private:
+  const CmdFields &doc_;
+};
+
 } // namespace
+
+bool IsReadingFile(const CmdFields &doc) { return DocumentsBeingRead().contains(&doc); }
 
 bool CmdFields::ReadFile(::CmdTemplates *oCmdTemplates) {
   lastError_.clear();
@@ -386,6 +412,10 @@ bool CmdFields::ReadFile(::CmdTemplates *oCmdTemplates) {
     return false;
   }
   FileProgress progress(frameworkstrings::Load(407) + u' ' + info.Filename, frameworkstrings::Load(405));
+  // Every command read looks its form's settings up: the settings files are
+  // compared with the disk once for the whole read.
+  const IniBatch settingsBatch;
+  const BeingRead reading(*this);
   if (kind == LegacySequenceFile)
     return ReadLegacySequenceFile(*this, oCmdTemplates, path, progress, lastError_, readWarnings_);
   XmlSequenceReader reader(*this, oCmdTemplates, progress);

@@ -6,8 +6,23 @@
 
 #include <cstdio>
 
-QString GetAppDataFolder() {
-  QString folder = qEnvironmentVariable("ORBELLE_DATA_DIR");
+namespace {
+// The folder is looked up and created once for each value of the setting
+// that names it: settings are read thousands of times while a sequence
+// opens, and a mkdir for each read is time the user waits.
+struct KnownFolder {
+  bool known = false;
+  QString setting;
+  QString folder;
+};
+
+KnownFolder &knownFolder() {
+  static KnownFolder known;
+  return known;
+}
+
+QString findAppDataFolder(const QString &setting) {
+  QString folder = setting;
   if (folder.isEmpty()) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty()) {
@@ -22,6 +37,20 @@ QString GetAppDataFolder() {
     std::fprintf(stderr, "Orbelle: the data folder %s cannot be created\n", qPrintable(folder));
     return {};
   }
+  return folder;
+}
+} // namespace
+
+QString GetAppDataFolder() {
+  const QString setting = qEnvironmentVariable("ORBELLE_DATA_DIR");
+  KnownFolder &known = knownFolder();
+  if (known.known && known.setting == setting)
+    return known.folder;
+  const QString folder = findAppDataFolder(setting);
+  // A folder that cannot be had is looked for again next time.
+  known.known = !folder.isEmpty();
+  known.setting = setting;
+  known.folder = folder;
   return folder;
 }
 

@@ -1,10 +1,12 @@
 #include "inihelper.h"
 
 #include "atomicsave.h"
+#include "inibatch.h"
 #include "conversions.h"
 #include "waiting.h"
 #include "writefailures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -47,6 +49,10 @@ struct SectionIndex {
 struct ParsedFile {
   Stamp stamp;
   bool exists = false;
+  // The check round in which the stamp was last compared with the disk.
+  quint64 checkedRound = 0;
+  // Identifies the file's text: equal texts, equal ids; "" for no file.
+  QByteArray textId;
   QByteArray eol = "\r\n";
   bool endsWithEol = true;
   // Files are in the single-byte code page unless they start with the UTF-8
@@ -132,6 +138,8 @@ QString resolvePath(const QString &file) {
   return file;
 }
 
+QByteArray textIdOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1); }
+
 class Cache {
 public:
   static Cache &instance() {
@@ -140,21 +148,59 @@ public:
   }
 
   // The parsed file, re-read when it changed on disk since it was parsed.
-  std::shared_ptr<ParsedFile> get(const QString &path) {
-    const auto stamp = stampOf(path);
+  // Outside a batch every call compares the file's stamp with the disk; in
+  // a batch the first call of the batch does, and the others trust it
+  // (unless `fresh`: a write starts from the file as it is on disk).
+  std::shared_ptr<ParsedFile> get(const QString &path, bool fresh = false) {
     auto it = files_.find(path);
+    if (!fresh && it != files_.end() && batches_ > 0 && (*it)->checkedRound == round_)
+      return *it;
+    const auto stamp = stampOf(path);
     if (it != files_.end()) {
       const auto &pf = *it;
-      if ((!stamp && !pf->exists) || (stamp && pf->exists && pf->stamp == *stamp))
+      if ((!stamp && !pf->exists) || (stamp && pf->exists && pf->stamp == *stamp)) {
+        pf->checkedRound = round_;
         return pf;
+      }
     }
     auto pf = load(path, stamp);
+    pf->checkedRound = round_;
     files_.insert(path, pf);
     return pf;
   }
 
-  void put(const QString &path, std::shared_ptr<ParsedFile> pf) { files_.insert(path, std::move(pf)); }
-  void clear() { files_.clear(); }
+  // The file's name as it is spelled on disk (see resolvePath), looked up
+  // once per batch.
+  QString resolve(const QString &file) {
+    if (batches_ == 0)
+      return resolvePath(file);
+    auto it = resolved_.constFind(file);
+    if (it == resolved_.cend())
+      it = resolved_.insert(file, resolvePath(file));
+    return *it;
+  }
+
+  void put(const QString &path, std::shared_ptr<ParsedFile> pf) {
+    pf->checkedRound = round_;
+    files_.insert(path, std::move(pf));
+    resolved_.clear(); // the write may have made the file
+    ++writes_;
+  }
+  void clear() {
+    files_.clear();
+    resolved_.clear();
+    ++round_;
+    ++writes_;
+  }
+  quint64 writes() const { return writes_; }
+
+  void beginBatch() {
+    if (batches_++ == 0) {
+      ++round_;
+      resolved_.clear();
+    }
+  }
+  void endBatch() { --batches_; }
 
 private:
   static std::shared_ptr<ParsedFile> load(const QString &path, const std::optional<Stamp> &stamp) {
@@ -167,6 +213,7 @@ private:
     QByteArray data = f.readAll();
     pf->exists = true;
     pf->stamp = *stamp;
+    pf->textId = textIdOf(data);
     pf->utf8 = data.startsWith(kBom);
     if (pf->utf8)
       data.remove(0, kBom.size());
@@ -193,6 +240,10 @@ private:
   }
 
   QHash<QString, std::shared_ptr<ParsedFile>> files_;
+  QHash<QString, QString> resolved_;
+  quint64 round_ = 1;
+  int batches_ = 0;
+  quint64 writes_ = 0;
 };
 
 QString cleanedValue(const QString &value) {
@@ -212,7 +263,7 @@ QString IniHelper::ReadValue(const QString &section, const QString &key, const Q
     return defaultValue;
   auto pf = Cache::instance().get(file);
   if (!pf->exists) {
-    const QString resolved = resolvePath(file);
+    const QString resolved = Cache::instance().resolve(file);
     if (resolved != file)
       pf = Cache::instance().get(resolved);
   }
@@ -228,7 +279,7 @@ QString IniHelper::ReadValue(const QString &section, const QString &key, const Q
 QStringList IniHelper::SectionKeys(const QString &section, const QString &file) const {
   if (file.isEmpty())
     return {};
-  const auto pf = Cache::instance().get(resolvePath(file));
+  const auto pf = Cache::instance().get(Cache::instance().resolve(file));
   const auto sit = pf->sections.constFind(section.trimmed().toLower());
   return sit == pf->sections.constEnd() ? QStringList{} : sit->keyOrder;
 }
@@ -238,7 +289,7 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
   if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
     return false;
   const QString path = resolvePath(file);
-  const auto current = Cache::instance().get(path);
+  const auto current = Cache::instance().get(path, true);
   auto pf = std::make_shared<ParsedFile>(*current); // the cached copy stays intact on failure
   const QString v = cleanedValue(value);
 
@@ -290,6 +341,7 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
   pf->exists = true;
   pf->endsWithEol = true;
   pf->stamp = *stamp;
+  pf->textId = textIdOf(out);
   Cache::instance().put(path, pf);
   return true;
 }
@@ -308,3 +360,20 @@ int IniHelper::Split(QStringList &parts, const QString &delimiter, const QString
 }
 
 void IniHelper::ClearCache() { Cache::instance().clear(); }
+
+quint64 IniWriteCount() { return Cache::instance().writes(); }
+
+QByteArray IniTextId(const QString &file) {
+  if (file.isEmpty())
+    return {};
+  auto pf = Cache::instance().get(file);
+  if (!pf->exists) {
+    const QString resolved = Cache::instance().resolve(file);
+    if (resolved != file)
+      pf = Cache::instance().get(resolved);
+  }
+  return pf->textId;
+}
+
+IniBatch::IniBatch() { Cache::instance().beginBatch(); }
+IniBatch::~IniBatch() { Cache::instance().endBatch(); }

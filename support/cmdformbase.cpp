@@ -6,6 +6,7 @@
 #include "formlanguage.h"
 #include "hostinterfaces.h"
 #include "listhelpers.h"
+#include "readingfile.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -148,6 +149,16 @@ private:
 
 void CmdFormBase::AddFields(CmdFields &oCmdFields, const QString &sKey) {
   const CounterHold adding(addingFields_);
+  if (!bAddingToList && IsReadingFile(oCmdFields) && KeepsDefaults()) {
+    if (const auto record = oCmdFields.Item(sKey)) {
+      const Fields &defaults = KeptDefaults();
+      for (const auto &field : defaults)
+        if (auto added = record->Add(field->Value, field->Key))
+          added->Caption = field->Caption;
+      record->Text = defaults.Text;
+    }
+    return;
+  }
   if (!bAddingToList)
     LoadDefaultValues();
   AddCmdFields(oCmdFields, sKey);
@@ -169,7 +180,18 @@ void CmdFormBase::StoredDefaults(Fields &record) {
   for (const auto &field : *defaults)
     if (auto added = record.Add(field->Value, field->Key))
       added->Caption = field->Caption;
+  record.Text = defaults->Text;
 }
+
+const Fields &CmdFormBase::KeptDefaults() {
+  return *keptDefaults_.Get([this] {
+    auto defaults = std::make_shared<Fields>();
+    StoredDefaults(*defaults);
+    return defaults;
+  });
+}
+
+bool CmdFormBase::ShowsOnPage(const CmdFields &doc) { return !IsReadingFile(doc); }
 
 void CmdFormBase::RestorePage(const Fields &shown) {
   const QList<QWidget *> controls = Controls();

@@ -20,6 +20,15 @@
 // its fields (AddCmdFields). While it runs MarkModified does nothing, so
 // creating a command never marks the command the page shows as changed.
 //
+// Commands read from a file (IsReadingFile) take their stored
+// fields from the file. A form whose new command is the same whatever its
+// page showed before (KeepsDefaults) gives such a command the fields of a
+// new command from KeptDefaults, computed through the page once for each
+// text of the settings files, instead of loading every command through the
+// page; and its GetFields, while ShowsOnPage is false, brings the command
+// up to date without loading it into the page (the page is loaded when the
+// command is shown).
+//
 // The current record is the command last shown by GetFields (a form's
 // GetFields calls SetCurrent); MarkModified marks it changed. Every change
 // or click handler of an editing control calls MarkModified after acting.
@@ -43,6 +52,7 @@
 #include "helpviewer.h"
 #include "icmdform.h"
 #include "languagestrings.h"
+#include "settingstext.h"
 
 #include <QList>
 #include <QPointer>
@@ -106,6 +116,9 @@ public:
   void MarkModified();
   // True only while AddToList builds a run-list entry.
   bool AddingToList() const { return bAddingToList; }
+  // The fields (values and captions) and the text of a new command holding
+  // the stored defaults, computed once for each text of the settings files.
+  const Fields &KeptDefaults();
 
 protected:
   // Adds the command's fields to record sKey of oCmdFields from what the page
@@ -122,6 +135,11 @@ protected:
   // StoredDefaults loaded the defaults into it; each value goes to the
   // control of its name.
   virtual void RestorePage(const Fields &shown);
+  // See the note on commands read from a file above; false for a form whose
+  // new commands depend on the document or on what its page showed before.
+  virtual bool KeepsDefaults() const { return false; }
+  // False while `doc` is being read from a file.
+  static bool ShowsOnPage(const CmdFields &doc);
   // The key of the run-list entry AddToList makes for command sKey: by
   // default the command's key, "." and the run list's next number
   // ("ASPIRATE.7.12"); a command found by its own key in the run list
@@ -171,6 +189,7 @@ private:
   CmdFields *currentDocument_ = nullptr;
   // Above zero while fields are being added: MarkModified does nothing then.
   int addingFields_ = 0;
+  SettingsTextMemo<std::shared_ptr<Fields>> keptDefaults_;
 };
 
 template <class T> T *CmdFormBase::Control(const QString &name) const {

@@ -311,8 +311,10 @@ void LiquidFormBase::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  LoadDefaultValues();
-  ShowRowFields(*record, ShownRows());
+  if (ShowsOnPage(oCmdFields)) {
+    LoadDefaultValues();
+    ShowRowFields(*record, ShownRows());
+  }
   record->Text = Summary(*record);
   record->Changed = false;
 }

@@ -59,6 +59,8 @@ public:
   void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
 
 protected:
+  // A new command holds the stored defaults, whatever the page showed.
+  bool KeepsDefaults() const override { return true; }
   // The command's tables: its fields in the order a new command gets them,
   // the edited ones in the order the page shows and stores them (all but the
   // registers unless the command says otherwise), its summary text, and its

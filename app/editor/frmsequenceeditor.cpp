@@ -13,6 +13,7 @@
 #include "icmdform.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "inibatch.h"
 #include "inihelper.h"
 #include "placement.h"
 #include "runstate.h"
@@ -792,6 +793,9 @@ bool frmSequenceEditor::GetSequenceFile(const QString &filename) {
 }
 
 bool frmSequenceEditor::GetSequenceFile(QString &sFilename, QString &sPath) {
+  // Reading the commands and checking them look the settings up thousands
+  // of times: the files are compared with the disk once for the opening.
+  const IniBatch settingsBatch;
   busy_ = true;
   for (const auto &[type, text] : {std::pair{QStringLiteral("MAINSEQUENCE"), QStringLiteral("Main Sequence")},
                                    std::pair{QStringLiteral("SUBROUTINESECTION"), QStringLiteral("Procedures")}}) {

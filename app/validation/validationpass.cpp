@@ -7,6 +7,7 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "inibatch.h"
 #include "runstate.h"
 #include "validation/sequencerules.h"
 
@@ -293,6 +294,9 @@ void ValidationPass::AddFailRow(const QString &text, const QStringList &reasons,
 }
 
 bool ValidationPass::ValidateFile(IValidationEditor &editor) {
+  // Every entry's checks look the settings up: the files are compared with
+  // the disk once for the whole pass.
+  const IniBatch settingsBatch;
   rows_.clear();
   shortPath_ = false;
   CmdFields &doc = editor.Document();

@@ -6,6 +6,7 @@
 #include "currentrecords.h"
 #include "driverrecords.h"
 #include "icmds.h"
+#include "inibatch.h"
 #include "linkstrings.h"
 #include "recordreaders.h"
 #include "serialport.h"
@@ -115,6 +116,7 @@ void MachineControl::setObjectParent(const std::shared_ptr<ICmds> &parent) {
 // A setting the port refuses (for instance a new number while it is open)
 // is passed over.
 void MachineControl::ApplyCommunicationSettings() {
+  commandSettings_.clear();
   const CommunicationSettings comm = ReadCommunicationSettings(ini_, PellionIni());
   if (comm.ComPortValid)
     port_->setCommPort(comm.ComPort);
@@ -226,7 +228,20 @@ void MachineControl::WriteFrame(const QByteArray &frame) {
 }
 
 MachineControl::CommandSettings MachineControl::SettingsFor(const QString &command) const {
-  return {GetCommandTimeout(ini_, command, iniFile_).Milliseconds, IsFirmwareQuery(ini_, command, iniFile_)};
+  // Commands carry numbers, so there are many texts: the table is started
+  // afresh before it grows large.
+  constexpr qsizetype kMaxKept = 1024;
+  const quint64 writes = IniWriteCount();
+  if (writes != commandSettingsWrites_ || commandSettings_.size() >= kMaxKept) {
+    commandSettings_.clear();
+    commandSettingsWrites_ = writes;
+  }
+  if (const auto kept = commandSettings_.constFind(command); kept != commandSettings_.cend())
+    return *kept;
+  const CommandSettings settings{GetCommandTimeout(ini_, command, iniFile_).Milliseconds,
+                                 IsFirmwareQuery(ini_, command, iniFile_)};
+  commandSettings_.insert(command, settings);
+  return settings;
 }
 
 MachineControl::FrameResult MachineControl::SendFrame(const QString &command) {

@@ -30,6 +30,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -169,6 +170,11 @@ private:
 
   IniHelper ini_;
   QString iniFile_; // Pellion.ini in the data folder
+  // SettingsFor by command text: read from the instrument file once, kept
+  // until the settings are applied again (the port is opened) or the
+  // program writes a settings file, so that an exchange reads no file.
+  mutable QHash<QString, CommandSettings> commandSettings_;
+  mutable quint64 commandSettingsWrites_ = 0;
   std::unique_ptr<SerialPort> port_;
   std::weak_ptr<ICmds> parent_;
   CurrentRecords ownRecords_; // used until a driver shares its records

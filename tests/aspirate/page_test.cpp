@@ -3,7 +3,9 @@
 
 #include "aspirate/frmcmd.h"
 #include "aspiratetestsupport.h"
+#include "cmdconnect.h"
 #include "cmdfields.h"
+#include "cmdtemplates.h"
 #include "dropdowncombo.h"
 #include "fields.h"
 #include "imagecombo.h"
@@ -315,6 +317,55 @@ TEST_F(AspiratePage, SavingDefaultsTakesTheStoredCommandNotThePage) {
   control<QLineEdit>("txtVolume")->setText("77");
   form->SaveDefaultValues(doc, "ASPIRATE.3");
   EXPECT_EQ(stored("AspirateVolume"), "5");
+}
+
+// A command read from a file holds what the file stores; what the file
+// lacks it takes from the stored defaults as the settings read when the file
+// is read, with the captions and text a new command has.
+TEST_F(AspiratePage, CommandsReadFromAFileTakeWhatTheFileLacksFromTheStoredDefaults) {
+  CmdTemplates templates;
+  const auto cmd = CmdConnect<aspirate::frmCmd, CmdPlugin::Aspirate>::Create();
+  ASSERT_TRUE(cmd);
+  templates.Add(cmd);
+  CmdFields written;
+  written.AddFields(nullptr, QString(), "MAINSEQUENCE.1");
+  for (const char *key : {"ASPIRATE.2", "ASPIRATE.3"})
+    written.AddFields(nullptr, "MAINSEQUENCE.1", key)->Add(QVariant(12.5), "txtVolume");
+  written.FileInfo().Path = testsupport::DataDir();
+  written.FileInfo().Filename = "lacking.obs";
+  ASSERT_TRUE(written.SaveFile(&templates)) << written.LastError().toStdString();
+
+  const auto read = [&] {
+    auto doc = std::make_unique<CmdFields>();
+    doc->FileInfo().Path = testsupport::DataDir();
+    doc->FileInfo().Filename = "lacking.obs";
+    EXPECT_TRUE(doc->ReadFile(&templates)) << doc->LastError().toStdString();
+    return doc;
+  };
+  const auto describe = [](const Fields &record) {
+    QStringList fields;
+    for (const auto &field : record)
+      fields << field->Key + "=" + field->Value.toString() + " (" + field->Caption + ") " + field->Value.typeName();
+    return fields;
+  };
+
+  for (const char *volume : {"7", "9"}) {
+    SCOPED_TRACE(volume);
+    setDefault("PostAirGap", "1");
+    setDefault("PostAirGapVolume", volume);
+    const auto doc = read();
+    CmdFields fresh;
+    const auto made = fresh.Add(cmd->Form().get(), "MAINSEQUENCE.1", "ASPIRATE.9");
+    made->SetValue("txtVolume", 12.5);
+    for (const char *key : {"ASPIRATE.2", "ASPIRATE.3"}) {
+      const auto record = doc->Item(key);
+      ASSERT_TRUE(record) << key;
+      EXPECT_EQ(describe(*record), describe(*made)) << key;
+      EXPECT_EQ(record->Value("txtPostAirGap").toString(), volume);
+      EXPECT_EQ(record->Value("chkPostAirGap"), QVariant(true));
+      EXPECT_FALSE(record->Changed);
+    }
+  }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "inibatch.h"
 #include "inihelper.h"
 #include "testsupport.h"
 
@@ -150,6 +151,50 @@ TEST_F(IniHelperTest, AValueTheCodePageCannotHoldIsWrittenSoThatItReadsBack) {
   EXPECT_EQ(ini.ReadValue("General", "Volume", file, ""), QStringLiteral("10 \u03BCl"));
   EXPECT_EQ(ini.ReadValue("General", "Price", file, ""), QStringLiteral("5 \u20AC"));
   EXPECT_EQ(ini.ReadValue("PlateType", "Item2", file, ""), "x=y");
+}
+
+TEST_F(IniHelperTest, ABatchComparesEachFileWithTheDiskOnceAndSeesItsOwnWrites) {
+  QByteArray edited = kSample;
+  edited.replace("Language=1", "Language=2");
+  const QString missing = DataDir() + "/Missing.ini";
+  {
+    const IniBatch batch;
+    EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "1");
+    EXPECT_EQ(ini.ReadValue("General", "Language", missing, "none"), "none");
+    // Edited by another program while the batch runs: not seen in it.
+    WriteFile(file, edited + "Extra=1\r\n");
+    WriteFile(missing, "[General]\r\nLanguage=3\r\n");
+    EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "1");
+    EXPECT_EQ(ini.ReadValue("General", "Language", missing, "none"), "none");
+    {
+      const IniBatch inner; // nested: the outer batch goes on
+      EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "1");
+    }
+    EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "1");
+    // The program's own write starts from the file as it is on disk (the
+    // other program's edit is kept) and is seen at once.
+    const quint64 writes = IniWriteCount();
+    EXPECT_TRUE(ini.WriteValue("Other", "Key", missing, "v"));
+    EXPECT_EQ(IniWriteCount(), writes + 1);
+    EXPECT_EQ(ini.ReadValue("Other", "Key", missing, ""), "v");
+    EXPECT_EQ(ini.ReadValue("General", "Language", missing, "none"), "3");
+  }
+  // After the batch every read compares again.
+  EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "2");
+  EXPECT_EQ(ini.ReadValue("PlateType", "Extra", file, ""), "1");
+}
+
+TEST_F(IniHelperTest, TheTextIdFollowsTheText) {
+  const QByteArray first = IniTextId(file);
+  EXPECT_FALSE(first.isEmpty());
+  EXPECT_TRUE(IniTextId(DataDir() + "/Missing.ini").isEmpty());
+  const QString copy = WriteFile(DataDir() + "/Copy.ini", kSample);
+  EXPECT_EQ(IniTextId(copy), first) << "the same text, the same id";
+  ASSERT_TRUE(ini.WriteValue("General", "Language", file, "2"));
+  const QByteArray second = IniTextId(file);
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(ini.WriteValue("General", "Language", file, "1"));
+  EXPECT_EQ(IniTextId(file), first) << "the text is back as it was";
 }
 
 TEST(IniSplit, PiecesKeepTheirPlaces) {

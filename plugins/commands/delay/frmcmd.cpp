@@ -157,13 +157,15 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  LoadDefaultValues();
-  const QList<QWidget *> controls = Controls();
-  for (const char *key : {"optDelay", "optPressKey", "txtSeconds", "chkAlarm", "txtUserMessage"}) {
-    const auto field = record->Item(QString::fromLatin1(key));
-    if (!field)
-      continue;
-    SetControlValue(controls, *field, field->Value);
+  if (ShowsOnPage(oCmdFields)) {
+    LoadDefaultValues();
+    const QList<QWidget *> controls = Controls();
+    for (const char *key : {"optDelay", "optPressKey", "txtSeconds", "chkAlarm", "txtUserMessage"}) {
+      const auto field = record->Item(QString::fromLatin1(key));
+      if (!field)
+        continue;
+      SetControlValue(controls, *field, field->Value);
+    }
   }
   record->Text = SummaryText(*record, PageCaptions());
   record->Changed = false;

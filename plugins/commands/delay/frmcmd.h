@@ -27,6 +27,8 @@ public:
   Captions PageCaptions() const;
 
 protected:
+  // A new command holds the stored defaults, whatever the page showed.
+  bool KeepsDefaults() const override { return true; }
   void LoadDefaultValues() override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 

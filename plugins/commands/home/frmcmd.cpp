@@ -113,11 +113,13 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  LoadDefaultValues();
-  const QList<QWidget *> controls = Controls();
-  for (const QString &key : AxisBoxKeys())
-    if (const auto field = record->Item(key))
-      SetControlValue(controls, *field, field->Value);
+  if (ShowsOnPage(oCmdFields)) {
+    LoadDefaultValues();
+    const QList<QWidget *> controls = Controls();
+    for (const QString &key : AxisBoxKeys())
+      if (const auto field = record->Item(key))
+        SetControlValue(controls, *field, field->Value);
+  }
   record->Text = Title() + u' ';
   record->Changed = false;
 }

@@ -17,6 +17,8 @@ public:
   QString Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode = false) override;
 
 protected:
+  // A new command holds the stored defaults, whatever the page showed.
+  bool KeepsDefaults() const override { return true; }
   FormLoadResult Prepare() override;
   void LoadDefaultValues() override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;

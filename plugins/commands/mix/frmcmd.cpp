@@ -120,16 +120,18 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  LoadDefaultValues();
-  for (const char *key : {"txtMixCycles", "txtMixVolume", "chkBlowOut", "txtBlowOut", "chkTipTouch", "cboTipTouch",
-                          "cboAspirateHeight", "cboDispenseHeight"}) {
-    const auto field = record->Item(QString::fromLatin1(key));
-    if (!field)
-      continue;
-    if (QLatin1String(key).startsWith(QLatin1String("chk")))
-      Show(field->Key, liquidkit::Number(field->Value) != 0);
-    else
-      Show(field->Key, field->Value);
+  if (ShowsOnPage(oCmdFields)) {
+    LoadDefaultValues();
+    for (const char *key : {"txtMixCycles", "txtMixVolume", "chkBlowOut", "txtBlowOut", "chkTipTouch", "cboTipTouch",
+                            "cboAspirateHeight", "cboDispenseHeight"}) {
+      const auto field = record->Item(QString::fromLatin1(key));
+      if (!field)
+        continue;
+      if (QLatin1String(key).startsWith(QLatin1String("chk")))
+        Show(field->Key, liquidkit::Number(field->Value) != 0);
+      else
+        Show(field->Key, field->Value);
+    }
   }
   record->Text = Summary(*record);
   record->Changed = false;

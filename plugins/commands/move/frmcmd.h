@@ -47,6 +47,8 @@ public:
   bool KVXExcluded() const { return kvxExcluded_; }
 
 protected:
+  // A new command holds the stored defaults, whatever the page showed.
+  bool KeepsDefaults() const override { return true; }
   FormLoadResult Prepare() override;
   void LoadDefaultValues() override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
@@ -58,8 +60,8 @@ private:
   QWidget *FindControl(const QString &name) const;
 
   // Loads the configuration records for a new command. Records loaded
-  // from the same file text are the same records, so an unchanged file is
-  // not read again.
+  // from the same settings text (SettingsTextKey) are the same records, so
+  // an unchanged file is not read again.
   void RefreshRecords();
   // The records of a position, labware and module by item number. While the
   // defaults load they are read once per file text and kept; at any other
@@ -67,13 +69,12 @@ private:
   PositionRecord Position(qint32 number);
   PlateTypeRecord Plate(qint32 number);
   CageTypeRecord Cage(qint32 number);
-  // The instrument file's text as records_ was last loaded from it by
-  // RefreshRecords, and what was read from that text since: records, the
-  // stored defaults, and whether the lists that only the loading of the
-  // defaults fills were filled from it.
+  // The settings text records_ was last loaded from by RefreshRecords, and
+  // what was read from that text since: records, the stored defaults, and
+  // whether the lists that only the loading of the defaults fills were
+  // filled from it.
   struct RecordMemo {
-    QString File;
-    QByteArray Text;
+    QByteArray Key;
     QHash<qint32, PositionRecord> Positions;
     QHash<qint32, PlateTypeRecord> Plates;
     QHash<qint32, CageTypeRecord> Cages;

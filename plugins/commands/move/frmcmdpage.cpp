@@ -11,10 +11,10 @@
 #include "move.h"
 #include "movepage.h"
 #include "recordreaders.h"
+#include "settingstext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,8 +23,6 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QWidget>
-
-#include <cstring>
 
 namespace move {
 
@@ -110,23 +108,6 @@ Record Remembered(std::optional<Memo> *memo, QHash<qint32, Record> Memo::*record
   return record;
 }
 
-// True when what is left to read of `file` is exactly `text` (compared
-// piece by piece: a new command asks this of the whole instrument file).
-bool HoldsText(QFile &file, const QByteArray &text) {
-  if (file.size() - file.pos() != text.size())
-    return false;
-  char piece[8192];
-  qsizetype at = 0;
-  for (;;) {
-    const qint64 n = file.read(piece, sizeof piece);
-    if (n < 0 || at + n > text.size() || std::memcmp(piece, text.constData() + at, size_t(n)) != 0)
-      return false;
-    if (n == 0)
-      return at == text.size();
-    at += n;
-  }
-}
-
 } // namespace
 
 bool frmCmd::IsChecked(const char *name) const {
@@ -162,21 +143,15 @@ QWidget *frmCmd::FindControl(const QString &name) const {
 }
 
 void frmCmd::RefreshRecords() {
-  const QString path = DefaultInstrumentFile();
-  QFile file(path);
-  const bool readable = file.open(QIODevice::ReadOnly);
-  if (readable && memo_ && memo_->File == path && HoldsText(file, memo_->Text))
+  const QByteArray key = SettingsTextKey();
+  if (memo_ && !key.isEmpty() && memo_->Key == key)
     return;
-  std::optional<QByteArray> text;
-  if (readable && file.seek(0))
-    text = file.readAll();
   LoadCurrentRecords(records_);
   memo_.reset();
-  // A file read under another spelling of its name is loaded every time.
-  if (text) {
+  // Nothing is kept while the instrument file is missing.
+  if (!key.isEmpty()) {
     memo_.emplace();
-    memo_->File = path;
-    memo_->Text = *text;
+    memo_->Key = key;
   }
 }
 

@@ -102,11 +102,13 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  LoadDefaultValues();
-  const QList<QWidget *> controls = Controls();
-  for (const char *key : {"cboPump", "hsbSpeed"})
-    if (const auto field = record->Item(QString::fromLatin1(key)))
-      SetControlValue(controls, *field, field->Value);
+  if (ShowsOnPage(oCmdFields)) {
+    LoadDefaultValues();
+    const QList<QWidget *> controls = Controls();
+    for (const char *key : {"cboPump", "hsbSpeed"})
+      if (const auto field = record->Item(QString::fromLatin1(key)))
+        SetControlValue(controls, *field, field->Value);
+  }
   record->Text = SummaryText(*record, Title());
   record->Changed = false;
 }

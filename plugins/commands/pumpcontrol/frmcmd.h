@@ -22,6 +22,8 @@ public:
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
 
 protected:
+  // A new command holds the stored defaults, whatever the page showed.
+  bool KeepsDefaults() const override { return true; }
   void LoadDefaultValues() override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 

@@ -186,12 +186,14 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  LoadDefaultValues();
-  const QList<QWidget *> controls = Controls();
-  for (const AxisRow &row : FieldOrder())
-    for (const QString &key : {row.Box, row.Slider})
-      if (const auto field = record->Item(key))
-        SetControlValue(controls, *field, field->Value);
+  if (ShowsOnPage(oCmdFields)) {
+    LoadDefaultValues();
+    const QList<QWidget *> controls = Controls();
+    for (const AxisRow &row : FieldOrder())
+      for (const QString &key : {row.Box, row.Slider})
+        if (const auto field = record->Item(key))
+          SetControlValue(controls, *field, field->Value);
+  }
   record->Text = SummaryText(*record, Title());
   record->Changed = false;
 }

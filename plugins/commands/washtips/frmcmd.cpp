@@ -407,26 +407,28 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  LoadDefaultValues();
-  const QList<QWidget *> controls = Controls();
-  for (const char *key : kPageFields) {
-    const auto field = record->Item(QString::fromLatin1(key));
-    if (!field)
-      continue;
-    if (field->Key == QLatin1String("hsbSpeed")) {
-      // The slider takes the stored step as a whole number; one it cannot
-      // show leaves it as it was.
-      const auto number = VariantNumber(field->Value);
-      const auto step = number ? conv::ToInt32(*number) : std::nullopt;
-      if (step && *step >= hsbSpeed_->minimum() && *step <= hsbSpeed_->maximum())
-        hsbSpeed_->setValue(*step);
-      ShowSpeedText();
-      continue;
+  if (ShowsOnPage(oCmdFields)) {
+    LoadDefaultValues();
+    const QList<QWidget *> controls = Controls();
+    for (const char *key : kPageFields) {
+      const auto field = record->Item(QString::fromLatin1(key));
+      if (!field)
+        continue;
+      if (field->Key == QLatin1String("hsbSpeed")) {
+        // The slider takes the stored step as a whole number; one it cannot
+        // show leaves it as it was.
+        const auto number = VariantNumber(field->Value);
+        const auto step = number ? conv::ToInt32(*number) : std::nullopt;
+        if (step && *step >= hsbSpeed_->minimum() && *step <= hsbSpeed_->maximum())
+          hsbSpeed_->setValue(*step);
+        ShowSpeedText();
+        continue;
+      }
+      // A shown value is put into its control only; the command keeps what
+      // it holds.
+      Field shown = *field;
+      SetControlValue(controls, shown, field->Value);
     }
-    // A shown value is put into its control only; the command keeps what
-    // it holds.
-    Field shown = *field;
-    SetControlValue(controls, shown, field->Value);
   }
   record->Text = SummaryText(*record, PageCaptions());
   record->Changed = false;

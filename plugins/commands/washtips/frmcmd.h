@@ -32,6 +32,8 @@ public:
   Captions PageCaptions() const;
 
 protected:
+  // A new command holds the stored defaults, whatever the page showed.
+  bool KeepsDefaults() const override { return true; }
   FormLoadResult Prepare() override;
   void LoadDefaultValues() override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;

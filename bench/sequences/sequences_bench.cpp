@@ -1,0 +1,321 @@
+// Large sequences of real instrument commands, with the real plug-ins on the
+// shipped configuration, as a user meets them: opening a file in the
+// editor (the whole tree shown), Validate File on it, and, under the editor,
+// reading a file into a document and saving one.
+//
+// The sequences repeat the commands of the sample files (tips, moves,
+// aspirate, dispense, mix, wash) under the main sequence, at 1,000, 10,000
+// and 100,000 commands. Each benchmark prints its reference beside its own
+// time and the ratio of the two (below 1 meets the goal):
+//   open and validate: the goal of 0.1 s per 1,000 commands;
+//   reading: Qt's XML tokenizer alone over the same bytes, in the same run;
+//   saving: a plain write of the same bytes.
+// The memory the process holds at its peak (VmHWM) is shown after each open.
+
+#include "cmdfields.h"
+#include "dialogs.h"
+#include "editor/frmsequenceeditor.h"
+#include "fields.h"
+#include "inihelper.h"
+#include "shell/frmmain.h"
+#include "shell/startup.h"
+#include "wiring/editorwindow.h"
+#include "wiring/shellwiring.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr double kGoalMsPerCommand = 0.1; // 1,000 commands in 0.1 s
+
+// Answers every question as a user who keeps nothing would, and says what
+// was asked: a benchmark must never wait for a window.
+class AnsweringDialogs final : public Dialogs {
+public:
+  int MsgBox(const QString &prompt, int style, const QString &) override {
+    std::fprintf(stderr, "bench_sequences: asked \"%s\"\n", qPrintable(prompt));
+    return msgbox::Buttons(style) == msgbox::OKOnly ? msgbox::OK : msgbox::No;
+  }
+  std::optional<QString> InputBox(const QString &, const QString &, const QString &) override { return {}; }
+  QString FileDialog(const FileDialogRequest &) override { return {}; }
+};
+
+// The peak resident memory of this process, in MB.
+double PeakResidentMb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
+struct Program {
+  QTemporaryDir data;
+  std::unique_ptr<frmMain> main;
+  std::shared_ptr<CmdTemplates> templates;
+  QList<std::shared_ptr<Fields>> roots;    // the main sequence and the procedures
+  QList<std::shared_ptr<Fields>> commands; // one round of the samples' commands
+  QMap<int, QString> files;                // by number of commands
+};
+Program *program = nullptr;
+
+void CloseEditors() {
+  program->main->mdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+EditorWindow *Open(const QString &path) {
+  program->main->OpenSequenceFile(path);
+  return dynamic_cast<EditorWindow *>(program->main->ActiveEditor());
+}
+
+QString TemplateOf(const QString &key) { return key.left(key.indexOf(u'.')); }
+
+// A record holding the fields (with their captions) and the state of another.
+void CopyRecord(const Fields &source, Fields &target) {
+  for (const auto &field : source)
+    if (const auto added = target.Add(field->Value, field->Key))
+      added->Caption = field->Caption;
+  CmdFields::Copy(source, target);
+}
+
+// The commands of the samples, as the program reads them.
+bool TakeSampleCommands(Program &p) {
+  for (const char *sample : {"platetransfer.obs", "washmix.obs"}) {
+    const QString copy = p.data.filePath(QString::fromLatin1(sample));
+    QFile::remove(copy);
+    if (!QFile::copy(QStringLiteral(ORBELLE_SOURCE_DIR "/tests/fixtures/samples/") + QString::fromLatin1(sample), copy))
+      return false;
+    EditorWindow *window = Open(copy);
+    if (!window)
+      return false;
+    p.templates = window->Editor().CmdTemplates();
+    for (const auto &record : window->Document()) {
+      auto kept = std::make_shared<Fields>();
+      kept->Key = record->Key;
+      kept->ParentKey = record->ParentKey;
+      CopyRecord(*record, *kept);
+      if (record->ParentKey.isEmpty()) {
+        if (p.roots.size() < 2)
+          p.roots.append(kept);
+      } else {
+        p.commands.append(kept);
+      }
+    }
+    CloseEditors();
+  }
+  return p.roots.size() == 2 && !p.commands.isEmpty() && p.templates;
+}
+
+QString WriteSequence(Program &p, int count) {
+  CmdFields doc;
+  for (const auto &root : p.roots)
+    CopyRecord(*root, *doc.AddFields(nullptr, QString(), root->Key));
+  doc.setNextKey(2);
+  for (int i = 0; i < count; ++i) {
+    const Fields &source = *p.commands.at(i % p.commands.size());
+    const QString key = TemplateOf(source.Key) + u'.' + QString::number(doc.NextKey());
+    CopyRecord(source, *doc.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), key));
+  }
+  doc.FileInfo().Path = p.data.path();
+  doc.FileInfo().Filename = QStringLiteral("commands-%1.obs").arg(count);
+  doc.FileInfo().SequenceValid = true;
+  if (!doc.SaveFile(p.templates.get()))
+    return {};
+  return doc.FileInfo().FullPath();
+}
+
+void Report(benchmark::State &state, double programMs, double referenceMs) {
+  state.counters["program_ms"] = programMs;
+  state.counters["reference_ms"] = referenceMs;
+  state.counters["ratio"] = referenceMs > 0 ? programMs / referenceMs : 0;
+}
+
+void BM_OpenInEditor(benchmark::State &state) {
+  const int count = int(state.range(0));
+  const QString path = program->files.value(count);
+  double totalMs = 0;
+  qsizetype nodes = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    EditorWindow *window = Open(path);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(ms / 1000.0);
+    totalMs += ms;
+    if (!window) {
+      state.SkipWithError("the sequence did not open");
+      break;
+    }
+    nodes = window->Document().Count();
+    state.counters["peak_resident_mb"] = PeakResidentMb();
+    CloseEditors();
+  }
+  state.counters["records"] = double(nodes);
+  Report(state, totalMs / double(state.iterations()), count * kGoalMsPerCommand);
+}
+
+void BM_ValidateFile(benchmark::State &state) {
+  const int count = int(state.range(0));
+  if (!Open(program->files.value(count))) {
+    state.SkipWithError("the sequence did not open");
+    return;
+  }
+  double totalMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    program->main->mnuRunValidateFile_Click();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(ms / 1000.0);
+    totalMs += ms;
+  }
+  CloseEditors();
+  Report(state, totalMs / double(state.iterations()), count * kGoalMsPerCommand);
+}
+
+void BM_ReadIntoDocument(benchmark::State &state) {
+  const QString path = program->files.value(int(state.range(0)));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    state.SkipWithError("the sequence was not written");
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  double programMs = 0;
+  double referenceMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    QXmlStreamReader tokens(bytes);
+    while (!tokens.atEnd())
+      tokens.readNext();
+    benchmark::DoNotOptimize(tokens.hasError());
+    referenceMs += double(clock.nsecsElapsed()) / 1e6;
+
+    clock.restart();
+    CmdFields doc;
+    doc.FileInfo().Path = program->data.path();
+    doc.FileInfo().Filename = QFileInfo(path).fileName();
+    if (!doc.ReadFile(program->templates.get()))
+      state.SkipWithError("the sequence could not be read");
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    programMs += ms;
+    state.SetIterationTime(ms / 1000.0);
+  }
+  const double n = double(state.iterations());
+  Report(state, programMs / n, referenceMs / n);
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_SaveSequence(benchmark::State &state) {
+  const QString path = program->files.value(int(state.range(0)));
+  CmdFields doc;
+  doc.FileInfo().Path = program->data.path();
+  doc.FileInfo().Filename = QFileInfo(path).fileName();
+  if (!doc.ReadFile(program->templates.get())) {
+    state.SkipWithError("the sequence could not be read");
+    return;
+  }
+  doc.FileInfo().Filename = QStringLiteral("saved.obs");
+  QByteArray bytes;
+  double programMs = 0;
+  double referenceMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    if (!doc.SaveFile(program->templates.get()))
+      state.SkipWithError("the sequence could not be saved");
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    programMs += ms;
+    state.SetIterationTime(ms / 1000.0);
+
+    QFile saved(doc.FileInfo().FullPath());
+    if (bytes.isEmpty() && saved.open(QIODevice::ReadOnly))
+      bytes = saved.readAll();
+    clock.restart();
+    QSaveFile plain(program->data.filePath(QStringLiteral("plain.obs")));
+    if (!plain.open(QIODevice::WriteOnly) || plain.write(bytes) != bytes.size() || !plain.commit())
+      state.SkipWithError("the plain write failed");
+    referenceMs += double(clock.nsecsElapsed()) / 1e6;
+  }
+  const double n = double(state.iterations());
+  Report(state, programMs / n, referenceMs / n);
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+BENCHMARK(BM_ReadIntoDocument)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSequence)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenInEditor)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateFile)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Last: the peak it shows is the largest sequence's.
+BENCHMARK(BM_OpenInEditor)
+    ->Name("BM_OpenInEditor")
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+bool Start(Program &p) {
+  QProcess script;
+  script.start(QStringLiteral("bash"), {QStringLiteral(ORBELLE_SOURCE_DIR "/scripts/prepare-data.sh"), p.data.path(),
+                                        p.data.filePath(QStringLiteral("pellion-sim.tty"))});
+  if (!script.waitForFinished(30000) || script.exitCode() != 0)
+    return false;
+  IniHelper().WriteValue(QStringLiteral("General"), QStringLiteral("SplashSeconds"),
+                         p.data.filePath(QStringLiteral("Orbelle.ini")), QStringLiteral("0"));
+  Dialogs::Install(std::make_shared<AnsweringDialogs>());
+  wiring::Register();
+  StartupOptions options;
+  options.splash = false;
+  p.main = StartOrbelle(options);
+  return p.main != nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Program p;
+  program = &p;
+  qputenv("ORBELLE_DATA_DIR", QFile::encodeName(p.data.path()));
+  if (!Start(p) || !TakeSampleCommands(p)) {
+    std::fprintf(stderr, "bench_sequences: the program did not start on the shipped configuration\n");
+    return 1;
+  }
+  for (int count : {1000, 10000, 100000}) {
+    p.files.insert(count, WriteSequence(p, count));
+    if (p.files.value(count).isEmpty()) {
+      std::fprintf(stderr, "bench_sequences: the sequence of %d commands was not written\n", count);
+      return 1;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  // The commands kept from the samples belong to the plug-ins: they go
+  // before the program unloads them.
+  p.templates.reset();
+  p.roots.clear();
+  p.commands.clear();
+  CloseEditors();
+  p.main.reset();
+  program = nullptr;
+  return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// How long the parsed settings files that every IniHelper shares are
+// trusted, and what identifies their texts.
+//
+// A read compares its file with the disk (size, modification time, inode),
+// except inside an IniBatch: there the first read of each file does, and
+// the others trust that comparison and what the program itself wrote since.
+// Operations that read settings thousands of times (opening a sequence,
+// validating it) hold a batch for as long as they run; a file edited by
+// another program meanwhile is seen by the next operation. A write always
+// starts from the file as it is on disk.
+
+#include "platform_export.h"
+
+#include <QByteArray>
+#include <QString>
+
+class ORBELLE_PLATFORM_EXPORT IniBatch {
+public:
+  IniBatch();
+  ~IniBatch();
+  IniBatch(const IniBatch &) = delete;
+  IniBatch &operator=(const IniBatch &) = delete;
+};
+
+// Identifies the file's current text: two texts read the same, the ids are
+// equal. Empty for a file that is not there. What is computed from a
+// settings file's text is kept under this id.
+ORBELLE_PLATFORM_EXPORT QByteArray IniTextId(const QString &file);
+
+// Counts the program's own writes of settings files (and
+// IniHelper::ClearCache): what was computed from settings may be kept while
+// the count stays the same and no other program edits the files.
+ORBELLE_PLATFORM_EXPORT quint64 IniWriteCount();
