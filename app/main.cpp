@@ -5,7 +5,7 @@
 #include "shell/ieditorwindow.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
-#include "wiring/shellwiring.h"
+#include "wiring/application.h"
 
 #include <QApplication>
 #include <QFile>
@@ -68,12 +68,11 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  // The sequence editor, the run chain and the host windows join the shell.
-  wiring::Register();
   StartupOptions options;
   options.arguments = arguments;
-  std::unique_ptr<frmMain> window = StartOrbelle(options);
-  QObject::connect(&instance, &SingleInstance::FileRequested, window.get(), [&window](const QString &file) {
+  Application orbelle(options);
+  frmMain *window = &orbelle.Main();
+  QObject::connect(&instance, &SingleInstance::FileRequested, window, [window](const QString &file) {
     window->OpenSequenceFile(file);
     window->raise();
     window->activateWindow();
@@ -81,6 +80,6 @@ int main(int argc, char **argv) {
 
   const QString report = qEnvironmentVariable("ORBELLE_STARTUP_REPORT");
   if (!report.isEmpty())
-    QTimer::singleShot(0, window.get(), [&window, report] { ReportStartupAndQuit(*window, report); });
+    QTimer::singleShot(0, window, [window, report] { ReportStartupAndQuit(*window, report); });
   return app.exec();
 }

@@ -25,12 +25,13 @@ class StartupTest : public ::testing::Test {
 protected:
   void SetUp() override {
     log = std::make_shared<EventLog>();
-    editors = std::make_unique<ScopedTestEditors>(log);
+    editors = std::make_unique<TestEditorParts>(log);
   }
   StartupOptions Options(const QStringList &arguments) {
     StartupOptions options;
     options.arguments = arguments;
     options.splash = true;
+    options.parts = editors.get();
     options.createComponent = [this](const QString &identifier) -> std::shared_ptr<Component> {
       log->events << QStringLiteral("create ") + identifier;
       if (identifier.compare(QStringLiteral("Pellion.Connect"), Qt::CaseInsensitive) != 0)
@@ -40,7 +41,7 @@ protected:
     return options;
   }
   std::shared_ptr<EventLog> log;
-  std::unique_ptr<ScopedTestEditors> editors;
+  std::unique_ptr<TestEditorParts> editors;
 };
 
 TEST_F(StartupTest, CreatesTheDriverWritesItBackAndOpensTheFile) {
