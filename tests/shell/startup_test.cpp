@@ -142,7 +142,8 @@ TEST(SingleInstance, SecondStartHandsItsFileToTheFirstAndAStaleLockIsTakenOver) 
 }
 
 // The real program on the shipped configuration, on a virtual screen, with a
-// sequence named on its command line: it opens in a sequence editor.
+// sequence named on its command line: it opens in a sequence editor. The
+// program's own main() runs, linked with a probe that reports and ends.
 TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty())
@@ -159,7 +160,8 @@ TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
   env.insert("ORBELLE_DATA_DIR", folder);
   env.insert("ORBELLE_STARTUP_REPORT", report);
   process.setProcessEnvironment(env);
-  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_EXECUTABLE), "F:" + sample});
+  // The program's main() with the start-up probe in place of its last step.
+  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_STARTUP_PROBE), "F:" + sample});
   ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   const QByteArray text = testsupport::ReadFile(report);
