@@ -78,8 +78,7 @@ std::shared_ptr<ICmds> Startup::State::CreateDriver() {
     splash->lblModule->setText(driver->Caption() + QStringLiteral(" v") + driver->Version());
     splash->repaint();
   }
-  ini.Wait(
-      conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("SplashSeconds"), orbelleIni, QStringLiteral("5"))));
+  ini.Wait(conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("SplashSeconds"), orbelleIni, QStringLiteral("5"))));
   QString name = module;
   name.remove(QStringLiteral(".Connect"), Qt::CaseInsensitive);
   ini.WriteValue(QStringLiteral("Objects"), QStringLiteral("Connect"), orbelleIni, name);

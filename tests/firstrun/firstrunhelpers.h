@@ -8,8 +8,8 @@
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "testsupport.h"
-#include "wiring/application.h"
 #include "wiring/editorwindow.h"
+#include "wiring/application.h"
 
 #include <QElapsedTimer>
 #include <QFile>

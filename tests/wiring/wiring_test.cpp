@@ -27,8 +27,8 @@
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
 #include "validation/validationpass.h"
-#include "wiring/application.h"
 #include "wiring/editorwindow.h"
+#include "wiring/application.h"
 
 #include <testsupport.h>
 
@@ -309,7 +309,8 @@ TEST_F(WiringTest, TestModeOfARunLockedSequenceAsksItsPassword) {
   pane.cmdButton_Click(8);
   EXPECT_TRUE(pane.TestMode());
   pane.cmdButton_Click(8);
-  EXPECT_NE(app->EditorHost().ClipboardTree(), nullptr) << "cut and copy rebuild the clipboard window";
+  EXPECT_NE(app->EditorHost().ClipboardTree(), nullptr)
+      << "cut and copy rebuild the clipboard window";
 }
 
 // A driver with a configuration plug-in and one add-in tool.
@@ -343,7 +344,7 @@ TEST_F(WiringTest, OptionsAndAddInsOpenTheirHostWindowsInTheMainWindow) {
   options.splash = false;
   options.createComponent = [cmds](const QString &) { return cmds; };
   app = std::make_unique<Application>(options);
-  main = &app->Main();
+    main = &app->Main();
   ASSERT_TRUE(main);
   EXPECT_EQ(main->Menu(QStringLiteral("mnuAddInOption_1"))->text(), QStringLiteral("Plate Designer"));
 
