@@ -6,6 +6,11 @@
 # names the simulator's own link), the simulated instrument pellion-sim is
 # started on a pseudo-terminal, port 1 is pointed at it, and it stops again
 # with the program. Name a real device as [Ports] COM1 to use an instrument.
+#
+# A second ./run.sh on the same data folder never disturbs the first: while
+# Orbelle runs there, the new start only hands its file to it (nothing is
+# prepared, no simulator started); a simulator already running for the
+# folder is used as it is.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -13,10 +18,28 @@ cd "$(dirname "$0")"
 data="${ORBELLE_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Orbelle}"
 export ORBELLE_DATA_DIR="$data"
 simlink="$data/pellion-sim.tty"
+
+# The Orbelle that holds the data folder's lock, when it still runs.
+orbelle_running() {
+  local pid
+  pid="$(head -n 1 "$data/Orbelle.lock" 2>/dev/null || true)"
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Orbelle ]
+}
+# A simulator holds the lock beside its link while it runs.
+sim_running() {
+  [ -e "$simlink.lock" ] && ! flock -n "$simlink.lock" true
+}
+
+if orbelle_running; then
+  exec build/release/bin/Orbelle "$@"
+fi
 # The data folder from resources/; port 1 is the simulator's unless a device is named.
 port1="$(./scripts/prepare-data.sh "$data" "$simlink")"
 
-if [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
+if { [ -z "$port1" ] || [ "$port1" = "$simlink" ]; } && sim_running; then
+  echo "Simulated instrument already running on $simlink"
+  exec build/release/bin/Orbelle "$@"
+elif [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
   build/release/bin/pellion-sim --link "$simlink" --state "$data/pellion-sim.state" > "$data/pellion-sim.out" &
   sim=$!
   stop_sim() { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; }

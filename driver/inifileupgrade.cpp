@@ -1,12 +1,12 @@
 #include "inifileupgrade.h"
 
 #include "appdata.h"
+#include "atomicsave.h"
 #include "dialogs.h"
 #include "inihelper.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace pellion {
 
@@ -23,14 +23,7 @@ bool copyReplacing(const QString &source, const QString &target) {
   const QByteArray bytes = in.readAll();
   if (in.error() != QFileDevice::NoError)
     return false;
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly))
-    return false;
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  return AtomicSave::Save(target, bytes);
 }
 
 // Copies source to a file that does not exist yet.

@@ -7,6 +7,7 @@
 #include "icmdform.h"
 #include "icmds.h"
 #include "iconfig.h"
+#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "irun.h"
 
@@ -16,6 +17,7 @@ ICmd::~ICmd() = default;
 ICmdForm::~ICmdForm() = default;
 ICmds::~ICmds() = default;
 IMachineControl::~IMachineControl() = default;
+IConnectionReport::~IConnectionReport() = default;
 IConfig::~IConfig() = default;
 IConfigForm::~IConfigForm() = default;
 IRun::~IRun() = default;

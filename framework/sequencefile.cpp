@@ -283,6 +283,9 @@ QString ValueText(const QVariant &value) {
 std::optional<QVariant> ParseValue(const QString &type, const QString &text) {
   if (type == u"string")
     return QVariant(text);
+  // A value that was never set stays unset, so it is saved as "empty" again.
+  if (type == u"empty")
+    return QVariant();
   if (type == u"integer" || type == u"long") {
     // A 16-bit value stays 16-bit; one that does not fit is kept as 32-bit
     // rather than lost.

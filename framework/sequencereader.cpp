@@ -328,7 +328,10 @@ private:
     }
     if (key.contains(QLatin1String("GLOBALVALUEASSIGN.")))
       assignments_.append(key);
-    record->Changed = false;
+    // Only a record this read filled is as the file has it; a section the
+    // document already held keeps its own unsaved changes.
+    if (fill)
+      record->Changed = false;
     if (cmd && key != doc_.LastLoadedKey) {
       doc_.GetFields(form.get(), key);
       doc_.LastLoadedKey = key;

@@ -1,5 +1,6 @@
 // Writing a sequence document as a sequence file: XML with an inline document
 // type definition, every line ended by CR LF, indented with spaces.
+#include "atomicsave.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
 #include "frameworkstrings.h"
@@ -12,7 +13,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 using namespace sequencefile;
@@ -152,7 +152,7 @@ void appendValidation(QByteArray &out, const QString &text) {
 
 class SequenceWriter final {
 public:
-  SequenceWriter(CmdFields &doc, CmdTemplates *templates, QSaveFile &file, FileProgress &progress)
+  SequenceWriter(CmdFields &doc, CmdTemplates *templates, AtomicSave &file, FileProgress &progress)
       : doc_(doc), templates_(templates), file_(file), progress_(progress) {
     buffer_.reserve(kFlushSize + 4096);
   }
@@ -217,8 +217,8 @@ private:
   bool flush() {
     if (!error_.isEmpty())
       return false;
-    if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) {
-      error_ = file_.errorString();
+    if (!buffer_.isEmpty() && !file_.Write(buffer_)) {
+      error_ = file_.ErrorString();
       return false;
     }
     buffer_.resize(0); // keeps its memory for the next part
@@ -393,7 +393,7 @@ private:
 
   CmdFields &doc_;
   CmdTemplates *templates_;
-  QSaveFile &file_;
+  AtomicSave &file_;
   FileProgress &progress_;
   QByteArray buffer_;
   QString error_;
@@ -410,20 +410,20 @@ bool CmdFields::SaveFile(::CmdTemplates *oCmdTemplates) {
   const QString path = info.FullPath();
   // The new file is written beside the old one and takes its place only when
   // it is complete, so a failed save never costs the previous file.
-  QSaveFile file(path);
-  if (info.Filename.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+  AtomicSave file(path);
+  if (info.Filename.isEmpty() || !file.Open()) {
     lastError_ = QStringLiteral("The file \"%1\" could not be written: %2")
-                     .arg(path, info.Filename.isEmpty() ? QStringLiteral("no file name") : file.errorString());
+                     .arg(path, info.Filename.isEmpty() ? QStringLiteral("no file name") : file.ErrorString());
     return false;
   }
   SequenceWriter writer(*this, oCmdTemplates, file, progress);
   if (!writer.Write()) {
-    file.cancelWriting();
+    file.Cancel();
     lastError_ = QStringLiteral("The file \"%1\" could not be written: %2").arg(path, writer.Error());
     return false;
   }
-  if (!file.commit()) {
-    lastError_ = QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.errorString());
+  if (!file.Commit()) {
+    lastError_ = QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.ErrorString());
     return false;
   }
   return true;

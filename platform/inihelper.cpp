@@ -1,13 +1,16 @@
 #include "inihelper.h"
 
+#include "atomicsave.h"
 #include "conversions.h"
 #include "waiting.h"
+#include "writefailures.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -275,9 +278,12 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
   if (pf->utf8)
     out = kBom + text.toUtf8();
 
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+  QString reason;
+  if (!AtomicSave::Save(path, out, &reason)) {
+    writefailures::Note(path, reason); // the parsed file keeps what the disk still holds
     return false;
+  }
+  writefailures::Note(path, QString());
   const auto stamp = stampOf(path);
   if (!stamp)
     return false;

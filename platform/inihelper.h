@@ -28,8 +28,10 @@
 class ORBELLE_PLATFORM_EXPORT IniHelper {
 public:
   QString ReadValue(const QString &section, const QString &key, const QString &file, const QString &defaultValue) const;
-  // Returns false when the file could not be written (no folder, no rights);
-  // callers that must tell the user can, the others ignore it.
+  // Returns false when the file could not be written (no folder, no rights,
+  // a full disk); the file and the values read from it then stay as they
+  // were, so a later write can still succeed. The first failure of a file
+  // is told through writefailures.h.
   bool WriteValue(const QString &section, const QString &key, const QString &file, const QString &value) const;
   // Waits the given seconds (fractions included) while window events go on.
   void Wait(double seconds) const;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-declarative-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-declarative-dev qt6-multimedia-dev libgl-dev dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils xvfb xauth
 )

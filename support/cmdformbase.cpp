@@ -201,8 +201,7 @@ std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, C
   std::shared_ptr<Fields> entry;
   {
     const FlagHold adding(bAddingToList);
-    const qint32 n = oChildCmdFields.NextKey();
-    entry = oChildCmdFields.AddFields(this, QString(), sKey + u'.' + QString::number(n));
+    entry = oChildCmdFields.AddFields(this, QString(), RunListEntryKey(oChildCmdFields, sKey));
   }
   const auto source = oCmdFields.Item(sKey);
   if (!entry || !source)
@@ -220,6 +219,10 @@ std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, C
   }
   CmdFields::Copy(*source, *entry);
   return entry;
+}
+
+QString CmdFormBase::RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey) {
+  return sKey + u'.' + QString::number(oChildCmdFields.NextKey());
 }
 
 bool CmdFormBase::ValidateFields(Fields &oFields, bool) {

@@ -122,6 +122,11 @@ protected:
   // StoredDefaults loaded the defaults into it; each value goes to the
   // control of its name.
   virtual void RestorePage(const Fields &shown);
+  // The key of the run-list entry AddToList makes for command sKey: by
+  // default the command's key, "." and the run list's next number
+  // ("ASPIRATE.7.12"); a command found by its own key in the run list
+  // answers sKey itself.
+  virtual QString RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey);
   // Makes record sKey of oCmdFields the shown command and returns it.
   std::shared_ptr<Fields> SetCurrent(CmdFields &oCmdFields, const QString &sKey);
   // Forgets the shown command (when its document goes away).

@@ -7,6 +7,7 @@
 #include "formlanguage.h"
 #include "imagecombo.h"
 #include "inihelper.h"
+#include "textstart.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -90,6 +91,7 @@ bool SetCheckBoxValue(QCheckBox *check, const QVariant &value) {
 // did not take the value.
 bool SetDefaultProperty(QWidget *control, const QVariant &value) {
   if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+    textstart::Keep(edit);
     edit->setText(VariantText(value));
   } else if (auto *label = qobject_cast<QLabel *>(control)) {
     label->setText(VariantText(value));

@@ -28,6 +28,8 @@ public:
   virtual QIcon CommandImage(const QString &imageKey) = 0;
   // The file goes to the top of the recent-files list.
   virtual void BuildMRU(const QString &path, const QString &filename) = 0;
+  // The main window's current-file panel names the editor's new caption.
+  virtual void ShowCurrentFile(const QString &caption) = 0;
   // The editor leaves the window list.
   virtual void RemoveLoadedForm(int tag) = 0;
   virtual void ShowPipettorName() = 0;

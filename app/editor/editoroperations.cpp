@@ -18,8 +18,6 @@
 #include "treequiet.h"
 
 #include <QApplication>
-#include <QDrag>
-#include <QMimeData>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTreeWidget>
@@ -35,7 +33,6 @@ const QString kProcedures = QStringLiteral("SUBROUTINESECTION.2");
 constexpr int kNameStart = 12; // the name of a global value follows "GLOBALVALUE."
 const QStringList kAssignNameFields{QStringLiteral("cboGlobalValue"), QStringLiteral("cboIfWhen"),
                                     QStringLiteral("cboIfValue"), QStringLiteral("txtValueCalculate")};
-const QString kMimeType = QStringLiteral("application/x-orbelle-command");
 
 // Replaces the name `from` by `to` where it stands as a whole name: "A" to
 // "B" leaves "AREA" and "A17" alone. Letter case counts.
@@ -159,8 +156,12 @@ void frmSequenceEditor::storeShownCommand() {
   const auto cmd = templateOf(cmdTag_);
   if (!cmd || cmd->Form() != shownForm_)
     return;
-  if (cmdTag_.contains(kGlobalValueDot))
-    cmdTag_ = storeGlobalValue(shownForm_.get(), cmdTag_, true);
+  if (cmdTag_.contains(kGlobalValueDot)) {
+    // A copy of the key: the rename moves cmdTag_ to the new key while it
+    // still needs the old one to rewrite the references.
+    const QString key = cmdTag_;
+    cmdTag_ = storeGlobalValue(shownForm_.get(), key, true);
+  }
   else
     oCmdFields->SetFields(shownForm_.get(), cmdTag_);
   if (const auto record = oCmdFields->Item(cmdTag_))
@@ -453,6 +454,10 @@ void frmSequenceEditor::EndDrag() {
   dragging_ = false;
   dragIcon_.clear();
   dropTarget_ = nullptr;
+  if (QWidget::mouseGrabber() == tvwList->viewport())
+    tvwList->viewport()->releaseMouse();
+  if (std::exchange(dragCursor_, false))
+    QApplication::restoreOverrideCursor();
 }
 
 void frmSequenceEditor::copyCurrentForDrag() {
@@ -467,22 +472,70 @@ bool frmSequenceEditor::DropFromEditor(frmSequenceEditor &source, QTreeWidgetIte
   return EditPaste(*source.dragBuffer_, target);
 }
 
-// A drag with the left button: the tree shows where the command may go, and
-// whatever way the drag ends, the drag state ends with it.
+// A drag with the left button: the pointer shows whether the command may go
+// where it is, and whatever way the drag ends, the drag state ends with it.
 void frmSequenceEditor::startDrag() {
-  auto *mime = new QMimeData;
-  mime->setData(kMimeType, QByteArray::number(quintptr(this)));
-  auto *drag = new QDrag(tvwList);
-  drag->setMimeData(mime);
-  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-  EndDrag();
+  showDragPicture();
+  tvwList->viewport()->grabMouse();
 }
 
-frmSequenceEditor *dragSourceOf(const QMimeData *mime) {
-  if (!mime || !mime->hasFormat(kMimeType))
-    return nullptr;
-  auto *editor = reinterpret_cast<frmSequenceEditor *>(quintptr(mime->data(kMimeType).toULongLong()));
-  return openEditors().contains(editor) ? editor : nullptr;
+void frmSequenceEditor::showDragPicture() {
+  const QIcon picture = host_.CommandImage(dragIcon_);
+  const QCursor cursor = picture.isNull() ? QCursor(dragIcon_ == QLatin1String("DRAG") ? Qt::DragMoveCursor
+                                                                                        : Qt::ForbiddenCursor)
+                                          : QCursor(picture.pixmap(32, 32));
+  if (dragCursor_) {
+    QApplication::changeOverrideCursor(cursor);
+  } else {
+    QApplication::setOverrideCursor(cursor);
+    dragCursor_ = true;
+  }
+}
+
+frmSequenceEditor *frmSequenceEditor::editorTreeAt(const QPoint &pos, QPoint &there) const {
+  const QPoint global = tvwList->viewport()->mapToGlobal(pos);
+  for (frmSequenceEditor *editor : openEditors()) {
+    if (editor == this || !editor->isVisible())
+      continue;
+    QWidget *viewport = editor->tvwList->viewport();
+    const QPoint local = viewport->mapFromGlobal(global);
+    if (viewport->rect().contains(local) && viewport->isVisible()) {
+      there = local;
+      return editor;
+    }
+  }
+  return nullptr;
+}
+
+void frmSequenceEditor::dragMoved(const QPoint &pos) {
+  QPoint there;
+  if (tvwList->viewport()->rect().contains(pos)) {
+    tvwList_DragOver(tvwList->itemAt(pos));
+  } else if (frmSequenceEditor *other = editorTreeAt(pos, there)) {
+    // Over another editor: a copy goes where its placement rule lets it.
+    QTreeWidgetItem *over = other->tvwList->itemAt(there);
+    QString relative = NodeKey(over);
+    const auto templates = other->CmdTemplates();
+    const bool allowed = over && other->userValidated_ && templates &&
+                         InsertPosition(CurrentKey(), relative, *other->tree_, *templates) != placement::Refused;
+    dropTarget_ = nullptr;
+    dragIcon_ = allowed ? QStringLiteral("DRAG") : QStringLiteral("NODRAG");
+  } else {
+    tvwList_DragOver(nullptr);
+  }
+  showDragPicture();
+}
+
+void frmSequenceEditor::dragReleased(const QPoint &pos) {
+  QPoint there;
+  if (tvwList->viewport()->rect().contains(pos)) {
+    tvwList_DragOver(tvwList->itemAt(pos));
+    tvwList_DragDrop();
+  } else if (frmSequenceEditor *other = editorTreeAt(pos, there)) {
+    EndDrag();
+    other->DropFromEditor(*this, other->tvwList->itemAt(there));
+  }
+  EndDrag();
 }
 
 // ---- external procedure files -----------------------------------------------------

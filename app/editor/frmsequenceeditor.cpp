@@ -16,16 +16,14 @@
 #include "inihelper.h"
 #include "placement.h"
 #include "sequenceprogress.h"
+#include "textstart.h"
 #include "treequiet.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -37,6 +35,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -69,9 +68,8 @@ QString failLines(QString text) {
 
 } // namespace
 
-// Kept in the operations file: the open editors, and the editor a drag came from.
+// Kept in the operations file: the open editors.
 void registerOpenEditor(frmSequenceEditor *editor, bool open);
-frmSequenceEditor *dragSourceOf(const QMimeData *mime);
 
 // The separator between tree and command area: dragged with the left
 // button (it keeps the pointer until released), laid out on release.
@@ -136,6 +134,7 @@ frmSequenceEditor::frmSequenceEditor(IEditorHost &host, QWidget *parent)
 
 frmSequenceEditor::~frmSequenceEditor() {
   registerOpenEditor(this, false);
+  EndDrag(); // a window closed mid-drag gives the pointer back
   // Frames belong to their plug-ins: hand back every frame still in the
   // pane (a Global Value is drawn over the frame before it) before the pane
   // goes.
@@ -161,6 +160,7 @@ void frmSequenceEditor::buildControls() {
   lblTitle->setObjectName(QStringLiteral("lblField"));
   lblTitle->setProperty("index", 5);
   txtDescription = new QLineEdit(picTitles);
+  textstart::Keep(txtDescription);
   txtDescription->setObjectName(QStringLiteral("txtDescription"));
   lblPipettor = new QLabel(picTitles);
   lblPipettor->setObjectName(QStringLiteral("lblPipettor"));
@@ -180,7 +180,6 @@ void frmSequenceEditor::buildControls() {
   tvwList->setUniformRowHeights(true);
   tvwList->installEventFilter(this);
   tvwList->viewport()->installEventFilter(this);
-  tvwList->viewport()->setAcceptDrops(true);
   connect(tvwList, &QTreeWidget::itemChanged, this, &frmSequenceEditor::onItemChanged);
   connect(tvwList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
     if (!quiet_ && !busy_)
@@ -294,6 +293,15 @@ QRect frmSequenceEditor::PlaceInClientArea(const QSize &client) {
 }
 
 std::shared_ptr<::CmdTemplates> frmSequenceEditor::CmdTemplates() { return cmds_->CmdTemplates(); }
+void frmSequenceEditor::ResetDevice(const QString &sCmd) {
+  const std::shared_ptr<IMachineControl> machine = cmds_->MachineControl();
+  if (!machine)
+    return;
+  machine->setPortOpen(true);
+  machine->ResetDevice(sCmd);
+  machine->setPortOpen(false);
+}
+
 std::shared_ptr<ICmds> frmSequenceEditor::OrbelleCmds() const { return cmds_; }
 QString frmSequenceEditor::GlobalValueList() const { return oCmdFields ? oCmdFields->GlobalValueList : QString(); }
 
@@ -945,27 +953,43 @@ void frmSequenceEditor::focusTree() {
     tvwList->setFocus();
 }
 
+void frmSequenceEditor::onKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers shift = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (key == Qt::Key_C || key == Qt::Key_X || key == Qt::Key_V)
+    pendingEditKey_ = shift == Qt::ControlModifier ? key : 0;
+}
+
 void frmSequenceEditor::onKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers shift = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   switch (key) {
+  case Qt::Key_Delete:
+    if (shift == Qt::NoModifier)
+      DeleteNode();
+    break;
   case Qt::Key_Up:
   case Qt::Key_Down:
     setChanged(true);
     SelectNode(tvwList->currentItem());
     break;
+  case Qt::Key_Control:
   case Qt::Key_C:
   case Qt::Key_X:
-  case Qt::Key_V:
-    if (shift != Qt::ControlModifier)
+  case Qt::Key_V: {
+    // Ctrl+C, Ctrl+X and Ctrl+V act when the first of their two keys is let
+    // go, whichever that is: letting Ctrl go first must not lose the command.
+    const int pending = std::exchange(pendingEditKey_, 0);
+    const int letter = key == Qt::Key_Control ? pending : key;
+    if (letter == 0 || (shift != Qt::ControlModifier && pending != letter))
       break;
-    if (key == Qt::Key_C)
+    if (letter == Qt::Key_C)
       host_.EditCopy();
-    else if (key == Qt::Key_X)
+    else if (letter == Qt::Key_X)
       host_.EditCut();
     else
       host_.EditPaste();
     focusTree();
     break;
+  }
   default: break;
   }
 }
@@ -995,48 +1019,34 @@ bool frmSequenceEditor::eventFilter(QObject *watched, QEvent *event) {
   // window messages through), the user's events do nothing.
   if (busy_)
     return QWidget::eventFilter(watched, event);
-  if (watched == tvwList && event->type() == QEvent::KeyRelease) {
+  if (watched == tvwList && event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (!key->isAutoRepeat())
+      onKeyDown(key->key(), key->modifiers());
+  } else if (watched == tvwList && event->type() == QEvent::KeyRelease) {
     const auto *key = static_cast<QKeyEvent *>(event);
     if (!key->isAutoRepeat())
       onKeyUp(key->key(), key->modifiers());
   } else if (watched == tvwList->viewport()) {
+    // A drag keeps the pointer from the press that began it until the
+    // button is let go: the tree's own handling of the moves (which would
+    // drag the selection along) is left out meanwhile.
     if (event->type() == QEvent::MouseMove) {
       const auto *mouse = static_cast<QMouseEvent *>(event);
-      if (mouse->buttons() == Qt::LeftButton && BeginDrag(tvwList->itemAt(mouse->position().toPoint())))
+      if (dragging_) {
+        dragMoved(mouse->position().toPoint());
+        return true;
+      }
+      if (mouse->buttons() == Qt::LeftButton && BeginDrag(tvwList->itemAt(mouse->position().toPoint()))) {
         startDrag();
-    } else if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-      auto *drag = static_cast<QDragMoveEvent *>(event);
-      frmSequenceEditor *source = dragSourceOf(drag->mimeData());
-      QTreeWidgetItem *over = tvwList->itemAt(drag->position().toPoint());
-      bool allowed = false;
-      if (source == this) {
-        tvwList_DragOver(over);
-        allowed = dragIcon_ == QLatin1String("DRAG");
-      } else if (source && over && userValidated_) {
-        QString relative = NodeKey(over);
-        const auto templates = CmdTemplates();
-        allowed = templates && InsertPosition(source->CurrentKey(), relative, *tree_, *templates) != placement::Refused;
-      }
-      if (source) {
-        if (allowed)
-          drag->acceptProposedAction();
-        else
-          drag->ignore();
+        dragMoved(mouse->position().toPoint());
         return true;
       }
-    } else if (event->type() == QEvent::Drop) {
-      auto *drop = static_cast<QDropEvent *>(event);
-      frmSequenceEditor *source = dragSourceOf(drop->mimeData());
-      if (source == this) {
-        tvwList_DragOver(tvwList->itemAt(drop->position().toPoint()));
-        tvwList_DragDrop();
-      } else if (source) {
-        DropFromEditor(*source, tvwList->itemAt(drop->position().toPoint()));
-      }
-      if (source) {
-        drop->acceptProposedAction();
-        return true;
-      }
+    } else if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+      const auto *mouse = static_cast<QMouseEvent *>(event);
+      if (mouse->button() == Qt::LeftButton)
+        dragReleased(mouse->position().toPoint());
+      return true;
     } else if (event->type() == QEvent::MouseButtonPress)
       onMousePress(static_cast<QMouseEvent *>(event)->position().toPoint());
     else if (event->type() == QEvent::MouseButtonRelease) {
@@ -1276,6 +1286,7 @@ bool frmSequenceEditor::SaveFile(bool bLoadDialogue) {
           SetPanel(QStringLiteral("Status"), QString());
           result = true;
           setWindowTitle(info.Filename);
+          host_.ShowCurrentFile(windowTitle());
           host_.BuildMRU(info.Path, info.Filename);
         } else {
           // Nothing was written: the document keeps its name, its locks and

@@ -138,6 +138,10 @@ public:
   // True when the document has no run lock, or its password was given.
   bool RunUnlocked();
 
+  // Resets the instrument outside any run: opens the port, resets (sCmd is
+  // the driver's axis argument) and closes the port again.
+  void ResetDevice(const QString &sCmd);
+
   // ISequenceEditorHost
   void TestCmd() override;
   void LoadExternalFile() override;
@@ -210,6 +214,7 @@ private:
   QTreeWidgetItem *makeNode(const QString &key, const Fields *record, const QString &text);
   std::shared_ptr<ICmd> templateOf(const QString &key) const;
   void onItemChanged(QTreeWidgetItem *item, int column);
+  void onKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void onKeyUp(int key, Qt::KeyboardModifiers modifiers);
   void onMousePress(const QPoint &pos);
   void onMouseRelease(Qt::MouseButton button, const QPoint &pos);
@@ -232,7 +237,16 @@ private:
   bool prepareDrop(const QString &draggedKey, const QString &targetKey);
   void copyCurrentForDrag();
   QHash<QString, QList<std::shared_ptr<Fields>>> childrenIndex() const;
+  // The drag under the pointer: it shows the drag picture as the pointer,
+  // follows the moves over this tree or another editor's, and drops where
+  // the button is let go.
   void startDrag();
+  void dragMoved(const QPoint &pos);
+  void dragReleased(const QPoint &pos);
+  void showDragPicture();
+  // Another open editor whose tree lies under a point of this tree's
+  // viewport, with the point in that tree's viewport; nullptr when none.
+  frmSequenceEditor *editorTreeAt(const QPoint &pos, QPoint &there) const;
   // Locks and saving.
   void SetLock(int thisIndex, int otherIndex);
   int AskLockPassword();
@@ -270,7 +284,9 @@ private:
   bool dragging_ = false;
   QString dragIcon_;
   QTreeWidgetItem *dropTarget_ = nullptr;
+  bool dragCursor_ = false; // the drag picture is the pointer
   int quiet_ = 0; // tree changes made by the program raise no events
+  int pendingEditKey_ = 0; // C, X or V pressed with Ctrl, not yet acted on
 };
 
 // Copies what the screen shows of a widget into a picture label.

@@ -147,8 +147,14 @@ void FrmRun::Start() {
   setRunning(true);
   cmdButton(kStop)->setFocus();
 
+  // The shell outlives this window, which a run may see closed.
+  HostShell *host = lastingShell();
+  if (host)
+    host->KeepAwake(true);
   if (form_)
     form_->StartRun(false, QString());
+  if (host)
+    host->KeepAwake(false);
   if (!self)
     return;
   busy_ = false;

@@ -58,4 +58,6 @@ public:
   virtual void ShowHelpTopic(int contextId) {}
   // File > Print Setup is offered while a print preview is open.
   virtual void EnablePrintSetup(bool enabled) {}
+  // While a run executes the computer neither sleeps nor idles.
+  virtual void KeepAwake(bool running) {}
 };

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "hoststrings.h"
 #include "icmds.h"
+#include "windowplacement.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -138,14 +139,7 @@ void HostWindow::fitWindow(hostlayout::Kind kind, bool showButtons, bool showSta
   heldSize_ = out.client;
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  resize(out.client);
-  if (QWidget *main = shell().MainWindow()) {
-    const QRect area = main->contentsRect();
-    QPoint topLeft = hostlayout::Centred(area.size(), out.client);
-    if (isWindow())
-      topLeft = main->mapToGlobal(area.topLeft() + topLeft);
-    move(topLeft);
-  }
+  windowplacement::Place(this, out.client, shell().MainWindow());
   holdSize();
 }
 
@@ -185,4 +179,9 @@ void HostWindow::returnToEditor() {
   HostEditor *active = editor();
   shell().ActiveFormChange(active ? active->Tag() : 0);
   shell().ShowPipettorName();
+}
+
+bool HostWindow::RunExecuting() const {
+  const HostEditor *active = const_cast<HostWindow *>(this)->editor();
+  return active && active->Executing();
 }

@@ -8,6 +8,7 @@
 // released, since the form outlives it and the next host wires it again.
 
 #include "hostinterfaces.h"
+#include "hostrunstate.h"
 #include "hostlayout.h"
 #include "hostshell.h"
 
@@ -24,7 +25,7 @@ class QPushButton;
 class QStatusBar;
 class QTreeView;
 
-class HostWindow : public QWidget, public IHostWindow {
+class HostWindow : public QWidget, public IHostWindow, public IRunStateHost {
   Q_OBJECT
 public:
   ~HostWindow() override;
@@ -51,11 +52,15 @@ public:
   void setChanged(bool changed) override;
   void setDisableClose(bool disable) override { disableClose_ = disable; }
   bool DisableClose() const { return disableClose_; }
+  // IRunStateHost: the main window's editor is running its sequence.
+  bool RunExecuting() const override;
 
 protected:
   HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool changedIndicator, QWidget *parent);
 
   HostShell &shell() { return shell_ ? *shell_ : bareShell_; }
+  // The main program's shell, which outlives the window (null without one).
+  HostShell *lastingShell() const { return shell_; }
   HostEditor *editor() { return shell().ActiveEditor(); }
   const std::shared_ptr<ICmds> &cmds() const { return cmds_; }
 

@@ -3,6 +3,7 @@
 #include "cmdfields.h"
 #include "dialogs.h"
 #include "hosts/hoststrings.h"
+#include "hosts/windowplacement.h"
 #include "pagepicture.h"
 #include "previewlayout.h"
 #include "printerdestination.h"
@@ -177,23 +178,18 @@ void FrmPrint::resetPreview() {
   vsb_->setValue(0);
   currentPage_ = 1;
   sizePageToPrinter(pages_[0]);
+  PlaceWindow();
+}
 
-  QSize client;
-  QWidget *main = shell().MainWindow();
-  if (main)
-    client = main->contentsRect().size();
-  else if (const QScreen *screen = this->screen())
-    client = screen->availableSize();
+void FrmPrint::PlaceWindow() {
+  const QWidget *main = shell().MainWindow();
+  const QSize client = windowplacement::AreaSize(this, main);
   if (!client.isValid())
     return;
   const QRect rect =
       previewlayout::WindowRect(toTwips(client.width()), toTwips(client.height()), toTwips(pages_[0]->width()));
   const QRect pixels(toPixels(rect.x()), toPixels(rect.y()), toPixels(rect.width()), toPixels(rect.height()));
-  resize(pixels.size());
-  QPoint topLeft = pixels.topLeft();
-  if (main && isWindow())
-    topLeft = main->mapToGlobal(main->contentsRect().topLeft() + topLeft);
-  move(topLeft);
+  windowplacement::Place(this, pixels.size(), main, pixels.topLeft());
   layoutFrame();
 }
 

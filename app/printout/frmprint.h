@@ -41,6 +41,9 @@ public:
   void DoPrint();
   // The printer set-up dialog, the new orientation, then the preview anew.
   void DoPrinterSetUp();
+  // Sizes the window for its first page and places it in the area it opens
+  // in; the frame is laid out again.
+  void PlaceWindow();
   // A tool bar button by its key ("_15" first page ... "_22" help).
   void ButtonClick(const QString &key);
 

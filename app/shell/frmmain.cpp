@@ -19,11 +19,13 @@
 #include "inihelper.h"
 #include "pipettor.h"
 #include "placeholdereditor.h"
+#include "recentdocuments.h"
 #include "recentfiles.h"
 #include "shellicons.h"
 #include "shellparts.h"
 #include "shellstrings.h"
 #include "statuspanel.h"
+#include "textstart.h"
 #include "waiting.h"
 #include "windowlayout.h"
 
@@ -75,6 +77,10 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, QWidget *parent)
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setObjectName(QStringLiteral("mdiArea"));
   mdiArea_->setBackground(Qt::white);
+  // A window larger than the document area (the options of a small screen)
+  // can be scrolled to each of its edges.
+  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdiArea_);
   mdiArea_->viewport()->installEventFilter(this);
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
@@ -299,6 +305,7 @@ void frmMain::createToolbar() {
   txtPipettor_->setObjectName(QStringLiteral("txtPipettor"));
   txtPipettor_->setReadOnly(true);
   txtPipettor_->setFixedWidth(300);
+  textstart::Keep(txtPipettor_);
 
   // The buttons in their order; "" is a separator.
   const char *const keys[] = {"",    "_09", "_07", "", "_23", "_08", "", "_02", "_03", "_04", "_11", "",   "_05",
@@ -410,11 +417,15 @@ void frmMain::SetPanel(const QString &key, const QString &text, const QPixmap &p
   shell::SetPanel(panels_.value(key), text, picture);
 }
 
+void frmMain::ShowCurrentFile(const QString &caption) {
+  SetPanel(QStringLiteral("CurrentFile"),
+           shell::LoadLanguageString(418) + QStringLiteral(" '") + caption + QLatin1Char('\''));
+}
+
 void frmMain::ShowPipettorName() {
   if (!oCmds_)
     return;
   txtPipettor_->setText(GetPipettorDescription(oCmds_->ID()));
-  txtPipettor_->setCursorPosition(0);
   txtPipettor_->setVisible(true);
   txtPipettor_->update();
 }
@@ -545,11 +556,8 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   setDocumentItemsEnabled(true);
   SetPanel(QStringLiteral("OpenFiles"), shell::LoadLanguageString(428) + QStringLiteral(" (") +
                                             QString::number(formList_->Count()) + QLatin1Char(')'));
-  const IEditorWindow *current = ActiveEditor();
-  SetPanel(QStringLiteral("CurrentFile"),
-           shell::LoadLanguageString(418) + QStringLiteral(" '") +
-               (current ? const_cast<IEditorWindow *>(current)->EditorWidget()->windowTitle() : QString()) +
-               QLatin1Char('\''));
+  IEditorWindow *current = ActiveEditor();
+  ShowCurrentFile(current ? current->EditorWidget()->windowTitle() : QString());
   ShowClipboardState();
   QApplication::restoreOverrideCursor();
 }
@@ -729,6 +737,9 @@ void frmMain::BuildMRU(const QString &sPath, const QString &sFilename) {
   }
   actions_.value(QStringLiteral("mnuFileMRU_0"))->setVisible(!files.isEmpty());
   recentfiles::Write(ini, files);
+  // File pickers and the desktop list it among the recent documents too.
+  if (!newPath.isEmpty())
+    recentdocuments::Add(newPath, recentdocuments::SequenceMimeType());
 }
 
 QStringList frmMain::RecentFiles() const {

@@ -110,6 +110,8 @@ public:
   // A status panel ("OpenFiles", "ClipboardActive", "AutoCorrect",
   // "CurrentFile"): the text gets one trailing blank.
   void SetPanel(const QString &key, const QString &text, const QPixmap &picture = QPixmap());
+  // The "CurrentFile" panel names an editor's caption.
+  void ShowCurrentFile(const QString &caption);
   StatusPanel *Panel(const QString &key) const { return panels_.value(key); }
   // A menu item by its control name ("mnuFileSave", "mnuAddInOption_3",
   // "mnuFileMRU_1", "mnuEditpopupCommand_100", ...).

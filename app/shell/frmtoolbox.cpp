@@ -71,8 +71,7 @@ IEditorWindow *frmToolBox::Parent() const { return parent_ ? AsEditorWindow(pare
 void frmToolBox::SetParent(IEditorWindow *editor) {
   parent_ = editor ? editor->EditorWidget() : nullptr;
   if (editor)
-    main_.SetPanel(QStringLiteral("CurrentFile"),
-                   QStringLiteral("Current file '") + editor->EditorWidget()->windowTitle() + QLatin1Char('\''));
+    main_.ShowCurrentFile(editor->EditorWidget()->windowTitle());
 }
 
 void frmToolBox::BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool bShowCaptions) {

@@ -25,20 +25,18 @@ QStringList Merge(const QStringList &stored, const QString &newPath) {
 QStringList Read(const QString &iniFile) {
   IniHelper ini;
   QStringList values;
-  for (int n = 1; n <= kMaxFiles; ++n)
+  for (int n = 1; n <= kStoredKeys; ++n)
     values << ini.ReadValue(kSection, KeyName(n), iniFile, QString());
   return values;
 }
 
 void Write(const QString &iniFile, const QStringList &files) {
   IniHelper ini;
-  const QStringList stored = Read(iniFile);
-  for (int n = 1; n <= kMaxFiles; ++n) {
-    const QString value = n <= files.size() ? files[n - 1] : QString();
+  for (int n = 1; n <= files.size() && n <= kMaxFiles; ++n) {
     // Leave a file untouched when nothing changes (a start-up must not
-    // rewrite the settings of a user who has no recent files).
-    if (stored.value(n - 1) != value)
-      ini.WriteValue(kSection, KeyName(n), iniFile, value);
+    // rewrite the settings of a user whose list is as stored).
+    if (ini.ReadValue(kSection, KeyName(n), iniFile, QString()) != files[n - 1])
+      ini.WriteValue(kSection, KeyName(n), iniFile, files[n - 1]);
   }
 }
 

@@ -7,6 +7,14 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
+
+namespace {
+
+// A path is far shorter; anything longer is not a hand-over.
+constexpr qint64 kMaxRequest = 64 * 1024;
+
+} // namespace
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     : QObject(parent), dataFolder_(QDir(dataFolder).absolutePath()) {
@@ -29,25 +37,60 @@ bool SingleInstance::TryBecomePrimary() {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   QLocalServer::removeServer(serverName_); // a socket file left by a crash
   server_->listen(serverName_);
-  connect(server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket *socket = server_->nextPendingConnection()) {
-      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (!socket->canReadLine())
-          return;
-        const QString file = QString::fromUtf8(socket->readLine()).chopped(1);
-        socket->write("OK\n");
-        socket->flush();
-        emit FileRequested(file);
-      });
-    }
-  });
+  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
   return true;
+}
+
+void SingleInstance::acceptConnections() {
+  while (QLocalSocket *socket = server_->nextPendingConnection()) {
+    // The socket is ours until its peer has gone; only then is it deleted,
+    // from the event loop.
+    socket->setParent(this);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+    if (socket->bytesAvailable() > 0)
+      readRequest(socket);
+  }
+}
+
+void SingleInstance::readRequest(QLocalSocket *socket) {
+  if (!socket->canReadLine()) {
+    // Part of a line so far: wait for the rest, unless it is no path at all.
+    if (socket->bytesAvailable() > kMaxRequest)
+      socket->abort();
+    return;
+  }
+  QByteArray line = socket->readLine(kMaxRequest + 1);
+  line.chop(1);
+  // One request per connection: whatever follows is not read.
+  disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+  socket->write("OK\n");
+  socket->disconnectFromServer(); // sends the answer, then closes
+  pending_.append(QString::fromUtf8(line));
+  if (!scheduled_ && !delivering_) {
+    scheduled_ = true;
+    QTimer::singleShot(0, this, &SingleInstance::deliverNext);
+  }
+}
+
+void SingleInstance::deliverNext() {
+  scheduled_ = false;
+  if (delivering_ || pending_.isEmpty())
+    return;
+  delivering_ = true;
+  const QString file = pending_.takeFirst();
+  emit FileRequested(file);
+  delivering_ = false;
+  if (!pending_.isEmpty()) {
+    scheduled_ = true;
+    QTimer::singleShot(0, this, &SingleInstance::deliverNext);
+  }
 }
 
 bool SingleInstance::SendFile(const QString &file, int timeoutMs) const {
   QElapsedTimer clock;
   clock.start();
+  const auto left = [&] { return std::max<int>(100, timeoutMs - static_cast<int>(clock.elapsed())); };
   // The first instance may still be starting: try until it listens.
   while (clock.elapsed() < timeoutMs) {
     QLocalSocket socket;
@@ -57,9 +100,12 @@ bool SingleInstance::SendFile(const QString &file, int timeoutMs) const {
       line.remove(QLatin1Char('\n'));
       socket.write(line.toUtf8() + '\n');
       socket.flush();
-      if (socket.waitForReadyRead(std::max<int>(100, timeoutMs - static_cast<int>(clock.elapsed()))) &&
-          socket.readLine().startsWith("OK"))
-        return true;
+      // The answer may come in pieces.
+      while (!socket.canReadLine() && socket.waitForReadyRead(left())) {
+      }
+      // Once the request is out it is not sent again: the file would be
+      // opened twice.
+      return socket.canReadLine() && socket.readLine().startsWith("OK");
     }
     QThread::msleep(100);
   }

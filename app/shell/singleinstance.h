@@ -4,12 +4,20 @@
 // a later start with the same folder hands its file argument to the first
 // (which opens it) and ends. A lock left by a crashed instance is taken over,
 // so it never blocks a start.
+//
+// A hand-over is one line: the file's path in UTF-8 and a line feed; the
+// first instance answers "OK" and a line feed once it has the whole line.
+// The file is opened later, from the event loop, one request at a time: the
+// open may take a while and process events, and neither the socket nor a
+// second request may then run into the middle of it.
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 class SingleInstance final : public QObject {
@@ -27,12 +35,20 @@ public:
   QString ServerName() const { return serverName_; }
 
 signals:
-  // A later start asked to open this file ("" when it named none).
+  // A later start asked to open this file ("" when it named none). Never
+  // emitted while a handler of an earlier request still runs.
   void FileRequested(const QString &file);
 
 private:
+  void acceptConnections();
+  void readRequest(QLocalSocket *socket);
+  void deliverNext();
+
   QString dataFolder_;
   QString serverName_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer *server_ = nullptr;
+  QStringList pending_;     // files asked for and not yet handed on
+  bool delivering_ = false; // a FileRequested handler is running
+  bool scheduled_ = false;  // a delivery waits in the event loop
 };

@@ -13,11 +13,13 @@
 #include "inihelper.h"
 #include "shellstrings.h"
 #include "waiting.h"
+#include "writefailures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <cmath>
 
 namespace {
@@ -129,6 +131,14 @@ void Startup::State::SayDriverFailed() const {
 
 void Startup::Finish(frmMain &main) {
   State &s = *state_;
+  // A settings file that cannot be saved (a full disk, no rights) is told in
+  // the status bar and stays there until something else is shown.
+  writefailures::SetReporter([window = QPointer<frmMain>(&main)](const QString &message) {
+    if (window)
+      window->statusBar()->showMessage(message);
+    else
+      qWarning("%s", qPrintable(message));
+  });
   const std::shared_ptr<ICmds> driver = s.CreateDriver();
   main.setDriver(driver);
   main.BuildAddInsMenu();

@@ -3,6 +3,7 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "helpviewer.h"
+#include "textstart.h"
 #include "validation/twips.h"
 #include "validation/validationstrings.h"
 
@@ -115,6 +116,7 @@ void frmGlobalValues::BuildList() {
     row.caption->setObjectName(QStringLiteral("lblCaption_%1").arg(k));
     row.caption->setGeometry(twips::Rect(120, top, 2415, kCaptionHeight));
     row.value = new QLineEdit(defaultValue.toString(), rows_);
+    textstart::Keep(row.value);
     row.value->setObjectName(QStringLiteral("txtValue_%1").arg(k));
     row.value->setGeometry(twips::Rect(2640, top, 1575, kCaptionHeight));
     row.value->installEventFilter(this);

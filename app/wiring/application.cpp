@@ -10,9 +10,11 @@
 #include "hosts/frmconfig.h"
 #include "hosts/frmrun.h"
 #include "hosts/hostshell.h"
+#include "hosts/windowplacement.h"
 #include "iaddin.h"
 #include "icmds.h"
 #include "iconfig.h"
+#include "keepawake.h"
 #include "irun.h"
 #include "passwordcodec.h"
 #include "printout/frmprint.h"
@@ -110,6 +112,7 @@ public:
     return toolbox ? QIcon(toolbox->imgToolbox().value(imageKey)) : QIcon();
   }
   void BuildMRU(const QString &path, const QString &filename) override { main_.BuildMRU(path, filename); }
+  void ShowCurrentFile(const QString &caption) override { main_.ShowCurrentFile(caption); }
   void RemoveLoadedForm(int tag) override {
     if (tag > 0)
       main_.RemoveLoadedForm(QString::number(tag));
@@ -226,6 +229,12 @@ public:
   }
   void RunStart() override { wiring_.Chain().mnuRunStart_Click(); }
   void ShowHelpTopic(int contextId) override { main_.ShowHelp(contextId); }
+  void KeepAwake(bool running) override {
+    if (running)
+      awake_.Hold(QStringLiteral("A run is in progress on the instrument"));
+    else
+      awake_.Release();
+  }
   void EnablePrintSetup(bool enabled) override {
     if (QAction *item = main_.Menu(QStringLiteral("mnuFilePrintSetUp")))
       item->setEnabled(enabled);
@@ -234,6 +243,11 @@ public:
 private:
   Application &wiring_;
   frmMain &main_;
+  // Told once in the port log when the login manager gives no inhibitor.
+  ::KeepAwake awake_{{}, [this](const QString &text) {
+                       if (main_.oCmds())
+                         main_.oCmds()->LogText(text);
+                     }};
 };
 
 // ---------------------------------------------------------------- the run chain's host
@@ -358,15 +372,19 @@ int Application::ShowInMain(QWidget *window, bool show) {
     // A window that closes itself (OK, a new pass) takes its frame along.
     connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
     sub->setWindowTitle(window->windowTitle());
-    sub->adjustSize();
-    const QRect area = main_->mdiArea()->viewport()->rect();
-    sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+    CentreInMain(window);
     if (show) {
       sub->show();
       main_->mdiArea()->setActiveSubWindow(sub);
     }
   }
   return key.toInt();
+}
+
+void Application::CentreInMain(QWidget *window) {
+  // Its frame takes the window's size and goes to the middle of the
+  // document area.
+  windowplacement::Place(window, window->size(), main_);
 }
 
 FrmRun *Application::OpenRunWindow() {
@@ -394,9 +412,8 @@ void Application::PrintPreview() {
   auto *preview = new FrmPrint(shell_.get(), editor->oCmdFields(), cmds ? cmds->CmdTemplates() : nullptr);
   preview_ = preview;
   preview->setTag(ShowInMain(preview, false));
-  // The preview takes the whole document area, so a page is seen at once.
+  preview->PlaceWindow();
   if (QMdiSubWindow *sub = SubWindowOf(preview)) {
-    sub->setGeometry(main_->mdiArea()->viewport()->rect());
     sub->show();
     main_->mdiArea()->setActiveSubWindow(sub);
   }
@@ -437,7 +454,7 @@ void Application::AddIn(int n) {
   window->setTag(ShowInMain(window, false));
   window->setAddInForm(form);
   if (QMdiSubWindow *sub = SubWindowOf(window)) {
-    sub->adjustSize();
+    CentreInMain(window);
     sub->show();
     main_->mdiArea()->setActiveSubWindow(sub);
   }

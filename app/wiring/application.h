@@ -57,9 +57,11 @@ public:
   // Closes an open run window and opens a new one (not yet shown); a run
   // window busy with a Start keeps serving it.
   FrmRun *OpenRunWindow();
-  // Puts a window into the main window's document area and window list;
-  // returns its key. The child window goes when the window does.
+  // Puts a window into the main window's document area and window list,
+  // centred; returns its key. The child window goes when the window does.
   int ShowInMain(QWidget *window, bool show = true);
+  // Centres a window's frame in the document area at the window's size.
+  void CentreInMain(QWidget *window);
   // Says something in the main window's status bar.
   void StatusMessage(const QString &text);
 

@@ -18,8 +18,16 @@ constexpr double kTwipsPerInch = 1440.0;
 constexpr double kMaxPointSize = 2160.0;
 const QString kLineEnd = QStringLiteral("\r\n");
 
-// Tab stops every eight blanks, so listings indented with tabs line up.
-double tabStopOf(const QFontMetricsF &metrics) { return 8.0 * metrics.horizontalAdvance(QLatin1Char(' ')); }
+// Tab stops every eight average characters: in a fixed-pitch face that is
+// eight blanks, so listings indented with tabs line up; in a proportional
+// face a blank is narrow, and stops that far apart let short labels ("File",
+// "Path") end on either side of the first stop, so the texts after their tabs
+// would not line up.
+double tabStopOf(const QFontMetricsF &metrics) {
+  const double blank = metrics.horizontalAdvance(QLatin1Char(' '));
+  const bool fixedPitch = metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'));
+  return 8.0 * (fixedPitch ? blank : std::max(blank, metrics.averageCharWidth()));
+}
 } // namespace
 
 PainterDestination::PainterDestination() = default;

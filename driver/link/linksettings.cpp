@@ -3,6 +3,7 @@
 #include "conversions.h"
 #include "currentrecords.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -30,12 +31,26 @@ qint32 milliseconds(const QString &text, qint32 fallback) {
 
 QString fileOrDefault(const QString &file) { return file.isEmpty() ? DefaultInstrumentFile() : file; }
 
+// The shipped configuration that a settings file was made from.
+QString shippedFile(const QString &file) {
+  const QFileInfo info(file);
+  return info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".new");
+}
+
 } // namespace
 
 CommunicationSettings ReadCommunicationSettings(const IniHelper &ini, const QString &file) {
   CommunicationSettings s;
+  QString source = file;
+  if (ini.SectionKeys(kComm, file).isEmpty()) {
+    const QString shipped = shippedFile(file);
+    if (!ini.SectionKeys(kComm, shipped).isEmpty()) {
+      source = shipped;
+      s.FromShippedFile = true;
+    }
+  }
   auto read = [&](const char *key, const char *def) {
-    return ini.ReadValue(kComm, QString::fromLatin1(key), file, QString::fromLatin1(def));
+    return ini.ReadValue(kComm, QString::fromLatin1(key), source, QString::fromLatin1(def));
   };
   if (const auto port = conv::ToInt16(read("ComPort", "1")))
     s.ComPort = *port;
@@ -82,6 +97,27 @@ CommandTimeoutEntry GetCommandTimeout(const IniHelper &ini, const QString &comma
   }
 }
 
+QString TimeoutSettingsProblem(const IniHelper &ini, const QString &file) {
+  const QString path = fileOrDefault(file);
+  const QString name = QFileInfo(path).fileName();
+  const QString kTimeout = QStringLiteral("Timeout");
+  const auto notANumber = [&](const QString &key) {
+    return QStringLiteral("%1: [Timeout] %2 is not a number").arg(name, key);
+  };
+  if (!hasLeadingNumber(ini.ReadValue(kTimeout, QStringLiteral("Default"), path, QStringLiteral("30000"))))
+    return notANumber(QStringLiteral("Default"));
+  for (int n = 1;; ++n) {
+    QString value = ini.ReadValue(kTimeout, itemKey(n), path, QString());
+    if (value.isEmpty())
+      return {};
+    value.remove(u'"');
+    const qsizetype comma = value.indexOf(u',');
+    // An item without a time-out takes the default one.
+    if (comma >= 0 && !value.mid(comma + 1).trimmed().isEmpty() && !hasLeadingNumber(value.mid(comma + 1)))
+      return notANumber(itemKey(n));
+  }
+}
+
 bool IsFirmwareQuery(const IniHelper &ini, const QString &command, const QString &file) {
   const QString path = fileOrDefault(file);
   for (int n = 1;; ++n) {
@@ -121,4 +157,3 @@ const StatusRule &StatusRules::Get(const QString &command) const {
   static const StatusRule kEmpty;
   return kEmpty;
 }
-

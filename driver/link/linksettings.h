@@ -18,9 +18,17 @@ struct CommunicationSettings {
   QString PortLog;                                       // "FULL", "PARTIAL" or anything else
   QString InputMask;                                     // as stored; STX, ACK and ETX are added by the link
   double SendDelaySeconds = 0.025;                       // Timeout (milliseconds) / 1000
+  bool FromShippedFile = false; // the file lacks the section: the shipped configuration's was read
 };
 
+// A file without the section reads it from the shipped configuration beside
+// it (the file's name with ".new" in place of ".ini"), so that the link does
+// not start with an input mask that lets no reply through.
 CommunicationSettings ReadCommunicationSettings(const IniHelper &ini, const QString &file);
+
+// What makes the reply time-outs of [Timeout] unusable ("Pellion.ini:
+// [Timeout] Default is not a number"), or "" when they can be used.
+QString TimeoutSettingsProblem(const IniHelper &ini, const QString &file);
 
 // The reply time-out of one command, from [Timeout].
 struct CommandTimeoutEntry {
@@ -65,4 +73,3 @@ public:
 private:
   std::array<StatusRule, kSlots> slots_{};
 };
-

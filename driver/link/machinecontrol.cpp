@@ -11,6 +11,7 @@
 #include "serialport.h"
 #include "waiting.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -156,6 +157,17 @@ void MachineControl::setPortOpen(bool open) {
   if (port_->PortOpen())
     return;
   ResetLine();
+  connectionFault_.clear();
+  // Time-outs that cannot be read would make every query wait wrongly: the
+  // setting is named instead, and nothing is sent.
+  if (const QString problem = TimeoutSettingsProblem(ini_, PellionIni()); !problem.isEmpty()) {
+    NoteConnectionFault(problem);
+    abort_ = true;
+    return;
+  }
+  if (ReadCommunicationSettings(ini_, PellionIni()).FromShippedFile)
+    LogError(QFileInfo(PellionIni()).fileName() +
+             QStringLiteral(": [Settings_Communication] is missing; the shipped settings are used"));
   if (!port_->setPortOpen(true)) {
     // Nothing can be asked of an instrument behind a port that does not open.
     portError_ =
@@ -168,6 +180,19 @@ void MachineControl::setPortOpen(bool open) {
   portError_.clear();
   lastReceived_.restart();
   DiscoverHardware();
+}
+
+// Why the connection could not learn the fitted hardware: in the port log
+// whenever it is kept (a query's failure included), and the first one in
+// Status.
+void MachineControl::NoteConnectionFault(const QString &text) {
+  if (portLogMode_ == u"FULL" || portLogMode_ == u"PARTIAL")
+    if (const auto parent = parent_.lock())
+      parent->LogText(kErr + text);
+  if (connectionFault_.isEmpty()) {
+    connectionFault_ = text;
+    status_ = text;
+  }
 }
 
 void MachineControl::OnPortFailed(const QString &reason) {

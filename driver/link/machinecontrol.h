@@ -23,6 +23,7 @@
 
 #include "currentrecords.h"
 #include "framedecoder.h"
+#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "inihelper.h"
 #include "linksettings.h"
@@ -41,7 +42,9 @@
 class ICmds;
 class SerialPort;
 
-class MachineControl final : public IMachineControl, public std::enable_shared_from_this<MachineControl> {
+class MachineControl final : public IMachineControl,
+                             public IConnectionReport,
+                             public std::enable_shared_from_this<MachineControl> {
 public:
   // The last position commanded for each axis, in steps (0 after a home),
   // and the last slider position commanded.
@@ -78,6 +81,7 @@ public:
   void setQueryDelay(qint16) override {}
   void ResetDevice(const QString &sXaxis = QString()) override;
   QVariant Status() const override { return status_; }
+  QString ConnectionFault() const override { return connectionFault_; }
   void setStatus(const QVariant &status) override { status_ = status; }
   // The driver whose LogText writes the port log. Held weakly: the driver
   // owns the link, so the link must not keep the driver alive.
@@ -156,6 +160,7 @@ private:
 
   // Hardware discovery when the port opens.
   void DiscoverHardware();
+  void NoteConnectionFault(const QString &text);
 
   const QString &PellionIni() const { return iniFile_; }
 
@@ -167,6 +172,7 @@ private:
   StatusRules statusRules_;
 
   QString portLogMode_;
+  QString connectionFault_; // see ConnectionFault()
   bool queryInProgress_ = false;
   std::bitset<256> inputMask_;
   FrameDecoder decoder_;

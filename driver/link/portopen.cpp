@@ -1,11 +1,19 @@
 // Hardware discovery when the port opens: what the instrument reports of
 // its fitted hardware goes into Pellion.ini and into the axis targets.
+//
+// A query that gets no reply, or a reply the discovery cannot understand,
+// leaves its keys in Pellion.ini as they were: writing "nothing installed"
+// for a silent instrument would lose the configuration and later refuse a
+// run for the wrong cause. The first such query is named in Status and in
+// ConnectionFault, and each one in the port log.
 
 #include "machinecontrol.h"
 
 #include "conversions.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
+
+#include <optional>
 
 namespace {
 
@@ -42,6 +50,26 @@ void MachineControl::DiscoverHardware() {
                ini_.ReadValue(kDeviceType, QString::fromLatin1(key), file, QString::fromLatin1(defaultValue)))
         .value_or(false);
   };
+  // A key-deciding query: its reply as status() gives it, or nothing when
+  // the instrument did not answer.
+  const auto query = [&](const char *command) -> std::optional<QString> {
+    const FrameResult result = SendFrame(QString::fromLatin1(command));
+    if (!result.answered)
+      return std::nullopt;
+    QString reply = result.reply;
+    reply.remove(u'\r');
+    reply.remove(u'\n');
+    return reply;
+  };
+  // A query whose reply cannot be used. When the link itself failed (Abort
+  // set), Status already says so and nothing is written anyway.
+  const auto unusable = [&](const char *command, const QString &reply) {
+    if (abort_)
+      return;
+    NoteConnectionFault(reply.isEmpty() ? QStringLiteral("The instrument did not answer %1").arg(QLatin1String(command))
+                                        : QStringLiteral("The instrument gave an unexpected answer to %1: \"%2\"")
+                                              .arg(QLatin1String(command), reply));
+  };
   // Sets a target from a position reply that begins with its keyword.
   const auto readPosition = [&](const char *command, const QString &keyword, qint32 &target) {
     const QString reply = SendFrame(QString::fromLatin1(command)).reply.toUpper();
@@ -52,17 +80,23 @@ void MachineControl::DiscoverHardware() {
   };
 
   // Firmware and stage.
-  const QString firmware = status("REV");
-  if (!firmware.isEmpty() || !abort_)
-    write(kDeviceType, QStringLiteral("Firmware"), firmware);
-  const QString stage = status("STATUS_STAGE");
-  if (!abort_)
-    write(kDeviceType, kInstalled, QString::number(FindIniItemIndex(kDeviceType, stage, 2, file)));
+  const auto firmware = query("REV");
+  if (firmware && !firmware->isEmpty())
+    write(kDeviceType, QStringLiteral("Firmware"), *firmware);
+  else
+    unusable("REV", QString());
+  const auto stage = query("STATUS_STAGE");
+  const int stageItem = stage && !stage->isEmpty() ? FindIniItemIndex(kDeviceType, *stage, 2, file) : 0;
+  if (stageItem > 0 && !abort_)
+    write(kDeviceType, kInstalled, QString::number(stageItem));
+  else
+    unusable("STATUS_STAGE", stage.value_or(QString()));
 
   // Pipetting module.
-  const QString mech = status("STATUS_MECH");
+  const auto mechReply = query("STATUS_MECH");
   if (abort_)
     return;
+  const QString mech = mechReply.value_or(QString());
   if (mech == u"96/384") {
     write(kCageType, kInstalled,
           QString::number(FindIniItemIndex(kCageType, QStringLiteral("MICROTITER"), 1, file)));
@@ -86,10 +120,12 @@ void MachineControl::DiscoverHardware() {
       status("SD_COLLISION ON");
     else if (!encoders && sd.contains(QStringLiteral("ON")))
       status("SD_COLLISION OFF");
-    const QString sdNow = status("STATUS SD_COLLISION");
-    if (!abort_) {
-      write(kDeviceType, QStringLiteral("SDXYEncoderStatus"), flag(collisionOn(sdNow)));
-      write(kDeviceType, QStringLiteral("SDXYCollisionStatus"), flag(collisionOn(sdNow)));
+    const auto sdNow = query("STATUS SD_COLLISION");
+    if (sdNow && !abort_) {
+      write(kDeviceType, QStringLiteral("SDXYEncoderStatus"), flag(collisionOn(*sdNow)));
+      write(kDeviceType, QStringLiteral("SDXYCollisionStatus"), flag(collisionOn(*sdNow)));
+    } else {
+      unusable("STATUS SD_COLLISION", QString());
     }
 
     const bool zDetect = sensor("CollisionDetectEnableZ", "");
@@ -98,11 +134,14 @@ void MachineControl::DiscoverHardware() {
       status("OB_Z_COLLISION ON");
     else if (!zDetect && z.contains(QStringLiteral("ON")))
       status("OB_Z_COLLISION OFF");
-    const QString zNow = status("STATUS Z_COLLISION");
-    if (!abort_)
-      write(kDeviceType, QStringLiteral("ZCollisionStatus"), flag(collisionOn(zNow)));
+    const auto zNow = query("STATUS Z_COLLISION");
+    if (zNow && !abort_)
+      write(kDeviceType, QStringLiteral("ZCollisionStatus"), flag(collisionOn(*zNow)));
+    else
+      unusable("STATUS Z_COLLISION", QString());
   } else {
-    write(kCageType, kInstalled, QStringLiteral("0"));
+    // Neither module: nothing more can be asked, and nothing is known.
+    unusable("STATUS_MECH", mech);
     return;
   }
 
@@ -114,22 +153,35 @@ void MachineControl::DiscoverHardware() {
       status("RFID ON");
     if (!abort_) {
       QString model;
-      QString last = status("RFID READ_PERSISTENT MODEL");
-      if (!last.contains(QStringLiteral("SYNTAX_ERROR"))) {
+      bool understood = true;
+      const auto fastRead = query("RFID READ_PERSISTENT MODEL");
+      QString last = fastRead.value_or(QString());
+      if (!fastRead || abort_) {
+        understood = false;
+        unusable("RFID READ_PERSISTENT MODEL", QString());
+      } else if (!last.contains(QStringLiteral("SYNTAX_ERROR"))) {
         const qsizetype eq = last.indexOf(u'=');
         model = eq < 0 ? last : last.mid(eq + 1);
         write(kHeadType, QStringLiteral("RFIDFastReadEnabled"), QStringLiteral("1"));
       } else {
-        last = status("RFID READ_PERSISTENT");
+        const auto longRead = query("RFID READ_PERSISTENT");
+        last = longRead.value_or(QString());
         QStringList fields;
-        if (ini_.Split(fields, QStringLiteral(","), last) == 5) {
+        if (!longRead || abort_) {
+          understood = false;
+          unusable("RFID READ_PERSISTENT", QString());
+        } else if (ini_.Split(fields, QStringLiteral(","), last) == 5) {
           model = fields[2];
           write(kHeadType, QStringLiteral("RFIDFastReadEnabled"), QStringLiteral("0"));
+        } else if (!last.toUpper().contains(QStringLiteral("FAIL"))) {
+          // Neither a tag nor a failed read: a damaged reply.
+          understood = false;
+          unusable("RFID READ_PERSISTENT", last);
         }
       }
 
       QString installed = QStringLiteral("0");
-      if (!model.isEmpty() && !last.toUpper().contains(QStringLiteral("FAIL"))) {
+      if (understood && !model.isEmpty() && !last.toUpper().contains(QStringLiteral("FAIL"))) {
         // Head records are read one by one on a copy, so that the search
         // leaves the current records alone.
         CurrentRecords scratch = Records();
@@ -143,17 +195,21 @@ void MachineControl::DiscoverHardware() {
             break;
         }
       }
-      write(kHeadType, kInstalled, installed);
+      if (understood)
+        write(kHeadType, kInstalled, installed);
       Records().Head = ReadHeadRecord(Records(), QString(), QString());
     }
   } else if (rfidStatus.contains(QStringLiteral("ON"))) {
     status("RFID OFF");
   }
 
-  // The pump module counts as connected only when the instrument says so.
-  const QString pumps = status("STATUS PUMPS");
-  write(QStringLiteral("PumpControl"), QStringLiteral("ModuleInstalled"),
-        flag(!pumps.isEmpty() && !pumps.contains(QStringLiteral("OPEN"))));
+  // The pump module: only an answer tells whether it is connected.
+  const auto pumps = query("STATUS PUMPS");
+  if (pumps && !pumps->isEmpty() && !abort_)
+    write(QStringLiteral("PumpControl"), QStringLiteral("ModuleInstalled"),
+          flag(!pumps->contains(QStringLiteral("OPEN"))));
+  else
+    unusable("STATUS PUMPS", QString());
 
   // Where the axes stand now.
   const CageTypeRecord cage = ReadCageRecord(Records(), QString(), QString());

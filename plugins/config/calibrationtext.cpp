@@ -7,6 +7,7 @@
 #include "calibrationupload.h"
 #include "conversions.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 
 #include <QHash>
 #include <QStringList>
@@ -295,21 +296,6 @@ QString Whole(qint64 value) { return QString::number(value); }
 std::optional<QString> Rounded(double value) {
   const auto r = conv::StepRound(value);
   return r ? std::optional<QString>(QString::number(*r)) : std::nullopt;
-}
-
-QString Decimal(double value) {
-  if (value == 0 || !std::isfinite(value))
-    return value == 0 ? QStringLiteral("0") : QString::number(value);
-  const double shown = QString::number(value, 'g', 15).toDouble();
-  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(shown))));
-  QString text = QString::number(shown, 'f', std::clamp(14 - exponent, 0, 340));
-  if (text.contains(u'.')) {
-    while (text.endsWith(u'0'))
-      text.chop(1);
-    if (text.endsWith(u'.'))
-      text.chop(1);
-  }
-  return text;
 }
 
 std::optional<QString> Negated(double value) {

@@ -5,6 +5,7 @@
 
 #include "currentrecords.h"
 #include "records.h"
+#include "recordwriters.h" // Decimal
 
 #include <QString>
 #include <functional>
@@ -16,8 +17,6 @@ namespace calibration {
 QString Whole(qint64 value);
 // Rounded to a whole number, halves away from zero; nothing on overflow.
 std::optional<QString> Rounded(double value);
-// Plain decimal digits, at most 15 significant, no trailing zeros.
-QString Decimal(double value);
 // A literal "-" before the rounded size of the value.
 std::optional<QString> Negated(double value);
 // Hundredths of a millimetre, rounded.

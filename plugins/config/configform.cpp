@@ -1,5 +1,8 @@
 #include "configform.h"
 
+#include "appdata.h"
+#include "runguard.h"
+
 #include "calibrationcheck.h"
 #include "calibrationtext.h"
 #include "calibrationupload.h"
@@ -9,10 +12,12 @@
 #include "formlanguage.h"
 #include "hostinterfaces.h"
 #include "icmds.h"
+#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
+#include "serialport.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSerialPortInfo>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -164,6 +171,16 @@ void frmConfig::BuildPage() {
   txtComPort_->setMaximumWidth(80);
   portLayout->addWidget(txtComPort_, 0, 1);
   portLayout->addWidget(AddUpDown(fraPort, QStringLiteral("UpDownComPort"), txtComPort_, 1, 1, 256), 0, 2);
+  // Beside the number, the device it stands for: the system's serial
+  // devices to pick from, or any other typed in.
+  cboPortDevice_ = new QComboBox(fraPort);
+  cboPortDevice_->setObjectName(QStringLiteral("cboPortDevice"));
+  cboPortDevice_->setEditable(true);
+  cboPortDevice_->setInsertPolicy(QComboBox::NoInsert);
+  cboPortDevice_->setMinimumContentsLength(14);
+  cboPortDevice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cboPortDevice_->setToolTip(QStringLiteral("The device this port number uses"));
+  portLayout->addWidget(cboPortDevice_, 0, 3);
   portLayout->addWidget(AddFieldLabel(fraPort, 8, QStringLiteral("Send delay")), 1, 0);
   txtTimeout_ = AddBox(fraPort, QStringLiteral("txtTimeout"), false);
   txtTimeout_->setText(QStringLiteral("25"));
@@ -299,6 +316,10 @@ void frmConfig::BuildPage() {
   frame->resize(frame->sizeHint().expandedTo(QSize(640, 420)));
 
   connect(txtComPort_, &QLineEdit::textChanged, this, [this] { ComPortChanged(); });
+  connect(cboPortDevice_, &QComboBox::currentTextChanged, this, [this] {
+    if (!showingDevice_)
+      SettingChanged();
+  });
   connect(txtTimeout_, &QLineEdit::textChanged, this, [this] { SettingChanged(); });
   connect(cboLogging_, &QComboBox::currentIndexChanged, this, [this] { SettingChanged(); });
   connect(cboPosn_, &QComboBox::currentIndexChanged, this, [this] { PositionChanged(); });
@@ -343,6 +364,7 @@ void frmConfig::LoadDefaults() {
   positionsChanged_ = false;
   loading_ = false;
   SetHostChanged(false);
+  RefuseDuringRun(formParent_, QString());
 }
 
 void frmConfig::SaveChanges() {
@@ -406,6 +428,9 @@ void frmConfig::UploadCalibration() {
 }
 
 void frmConfig::ButtonClick(int index) {
+  // The page moves the instrument: not while a run does.
+  if (index != kClear && index != kStop && RefuseDuringRun(formParent_, QString()))
+    return;
   // Stop is dispatched inside the wait of the button it interrupts: the
   // host stays guarded until the outermost button's work is done.
   ++busyDepth_;
@@ -513,6 +538,7 @@ void frmConfig::LoadConnectionSettings() {
   lblModule_->setText(ModuleText());
   lblVersion_->setText(GetFirmwareText());
   txtComPort_->setText(records_.Ini.ReadValue(kComms, kComPort, file, kComPortDefault));
+  ShowPortDevice();
   txtTimeout_->setText(records_.Ini.ReadValue(kComms, kTimeout, file, kTimeoutDefault));
   const QString portLog = records_.Ini.ReadValue(kComms, kPortLog, file, kPortLogDefault).left(7);
   cboLogging_->setCurrentIndex(FindListIndex(portLog, cboLogging_));
@@ -523,16 +549,58 @@ void frmConfig::SaveConnectionSettings() {
   records_.Ini.WriteValue(kComms, kComPort, file, txtComPort_->text());
   records_.Ini.WriteValue(kComms, kTimeout, file, txtTimeout_->text());
   records_.Ini.WriteValue(kComms, kPortLog, file, cboLogging_->currentText().toUpper());
+  SavePortDevice();
   if (const auto link = Link())
     link->setPortLogging(cboLogging_->currentText() != QStringLiteral("None"));
   commsChanged_ = false;
 }
 
 void frmConfig::ApplyComPort() {
-  const QString text = txtComPort_->text();
-  const qint16 port = text.isEmpty() ? 0 : conv::ToInt16(conv::LeadingNumber(text)).value_or(0);
   if (const auto link = Link())
-    link->setCommPort(port);
+    link->setCommPort(static_cast<qint16>(PortNumber()));
+}
+
+int frmConfig::PortNumber() const {
+  const QString text = txtComPort_->text();
+  return text.isEmpty() ? 0 : conv::ToInt16(conv::LeadingNumber(text)).value_or(0);
+}
+
+void frmConfig::ShowPortDevice() {
+  if (!cboPortDevice_)
+    return;
+  QScopedValueRollback<bool> showing(showingDevice_, true);
+  const QString current = SerialPort::DevicePath(PortNumber());
+  cboPortDevice_->clear();
+  QStringList devices;
+  if (!current.isEmpty())
+    devices << current;
+  for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+    if (!devices.contains(info.systemLocation()))
+      devices << info.systemLocation();
+  for (const QString &device : devices) {
+    const QSerialPortInfo info(device);
+    const QString description = info.description().isEmpty() ? info.manufacturer() : info.description();
+    cboPortDevice_->addItem(description.isEmpty() ? device : device + QStringLiteral(" (") + description + u')',
+                            device);
+  }
+  cboPortDevice_->setCurrentIndex(current.isEmpty() ? -1 : 0);
+  cboPortDevice_->setEditText(current);
+}
+
+QString frmConfig::ChosenPortDevice() const {
+  const int index = cboPortDevice_->findText(cboPortDevice_->currentText());
+  const QString device = index >= 0 ? cboPortDevice_->itemData(index).toString() : cboPortDevice_->currentText();
+  return device.trimmed();
+}
+
+void frmConfig::SavePortDevice() {
+  const int port = PortNumber();
+  const QString device = ChosenPortDevice();
+  // Only a choice that differs from what the number uses now is written.
+  if (port < 1 || device.isEmpty() || device == SerialPort::DevicePath(port))
+    return;
+  records_.Ini.WriteValue(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(port),
+                          AppDataFile(QStringLiteral("Orbelle.ini")), device);
 }
 
 void frmConfig::ComPortChanged() {
@@ -545,6 +613,7 @@ void frmConfig::ComPortChanged() {
     }
   }
   ApplyComPort();
+  ShowPortDevice();
   commsChanged_ = true;
   MarkChanged();
 }
@@ -566,6 +635,9 @@ void frmConfig::TestConnection() {
   const QString keptPort = records_.Ini.ReadValue(kComms, kComPort, file, kComPortDefault);
   const QString keptTimeout = records_.Ini.ReadValue(kComms, kTimeout, file, kTimeoutDefault);
   const QString keptLog = records_.Ini.ReadValue(kComms, kPortLog, file, kPortLogDefault);
+  const QString orbelleIni = AppDataFile(QStringLiteral("Orbelle.ini"));
+  const QString portKey = QStringLiteral("COM%1").arg(PortNumber());
+  const QString keptDevice = records_.Ini.ReadValue(QStringLiteral("Ports"), portKey, orbelleIni, QString());
   SaveConnectionSettings();
   if (link) {
     link->setPortLogging(cboLogging_->currentText() != QStringLiteral("None"));
@@ -574,7 +646,12 @@ void frmConfig::TestConnection() {
   }
 
   QString reply;
-  if (!SendMachineCommand(QStringLiteral("STATUS MODE"), reply)) {
+  const QString fault = link ? ConnectionFaultOf(*link) : QString();
+  if (!fault.isEmpty()) {
+    // The instrument was reached but did not say what is fitted.
+    SetStatus(fault);
+    ShowWarning(kTestTitle, fault);
+  } else if (!SendMachineCommand(QStringLiteral("STATUS MODE"), reply)) {
     SetStatus(QStringLiteral("Unable to connect to Pellion"));
     ShowWarning(kTestTitle, QStringLiteral("Unable to connect to Pellion.") + kCrLf + kCrLf +
                                 QStringLiteral("Please ensure that Pellion is switched on, connected to this "
@@ -594,6 +671,8 @@ void frmConfig::TestConnection() {
   records_.Ini.WriteValue(kComms, kComPort, file, keptPort);
   records_.Ini.WriteValue(kComms, kTimeout, file, keptTimeout);
   records_.Ini.WriteValue(kComms, kPortLog, file, keptLog);
+  if (records_.Ini.ReadValue(QStringLiteral("Ports"), portKey, orbelleIni, QString()) != keptDevice)
+    records_.Ini.WriteValue(QStringLiteral("Ports"), portKey, orbelleIni, keptDevice);
   if (link)
     link->setPortOpen(false);
 }

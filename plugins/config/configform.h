@@ -73,6 +73,15 @@ private:
   QString GetFirmwareText() const;
   QString ModuleText() const;
   void ComPortChanged();
+  // The port number typed (0 when none).
+  int PortNumber() const;
+  // Fills the device box: the device of the typed number first, then the
+  // system's serial devices.
+  void ShowPortDevice();
+  // The device picked or typed in the box (its path).
+  QString ChosenPortDevice() const;
+  // Writes the picked device as Orbelle.ini [Ports] COM<n>.
+  void SavePortDevice();
   void SettingChanged();
 
   // The "Stage Positions" page.
@@ -104,6 +113,8 @@ private:
   QLineEdit *txtComPort_ = nullptr;
   QLineEdit *txtTimeout_ = nullptr;
   QComboBox *cboLogging_ = nullptr;
+  QComboBox *cboPortDevice_ = nullptr;
+  bool showingDevice_ = false; // the device box is being filled, not edited
   QLabel *lblModule_ = nullptr;
   QLabel *lblVersion_ = nullptr;
   QComboBox *cboPosn_ = nullptr;

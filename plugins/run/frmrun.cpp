@@ -121,4 +121,4 @@ void frmRun::SetFileTexts(const QString &file, const QString &lastRunDate, const
   lblLastRunDuration_->setText(lastRunDuration);
 }
 
-void frmRun::Beep() { QApplication::beep(); }
+void frmRun::Beep() { alarm_.Play(); }

@@ -3,6 +3,7 @@
 // pause messages, with the run clock. The host embeds Frame(); the engine
 // does the work.
 
+#include "alarmsound.h"
 #include "irun.h"
 #include "runengine.h"
 
@@ -44,6 +45,8 @@ public:
 
   RunEngine &Engine() { return engine_; }
   QTimer *Timer1() { return &Timer1_; }
+  // The end-of-pause alarm.
+  AlarmSound &Alarm() { return alarm_; }
 
 private:
   void Unload();
@@ -58,4 +61,5 @@ private:
   QGroupBox *Frame1_ = nullptr;
   QPlainTextEdit *txtUserMessage_ = nullptr;
   QTimer Timer1_;
+  AlarmSound alarm_;
 };

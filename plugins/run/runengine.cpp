@@ -11,6 +11,7 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
 #include "listhelpers.h"
@@ -557,8 +558,15 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   ShowCurrentCommand(QString());
   SetAbort(false);
   ShowStatusText(QStringLiteral("Confirming Pellion availability"));
-  if (const auto link = Link())
+  if (const auto link = Link()) {
     link->setPortOpen(true);
+    // The connection could not learn what is fitted: the run is refused
+    // with the reason, not with what stale settings would suggest.
+    if (const QString fault = ConnectionFaultOf(*link); !fault.isEmpty()) {
+      Ask(fault, msgbox::OKCancel, QStringLiteral("Error"), 0);
+      return;
+    }
+  }
 
   QString reply;
   const auto poll = PollLink();

@@ -3,10 +3,18 @@
 // the values a position shows, the link test's handling of the port and keys.
 
 #include "confighelpers.h"
+#include "hostrunstate.h"
+
+#include "serialport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QSerialPortInfo>
 #include <QTabWidget>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +107,71 @@ TEST_F(PageTest, PortBoxKeepsOneTo256AndHandsTheNumberToTheLink) {
     EXPECT_EQ(box->text(), c.shown) << qPrintable(c.typed);
     EXPECT_EQ(recorder->link->Ports.last(), c.port) << qPrintable(c.typed);
   }
+}
+
+// A pseudo-terminal standing in for a serial device; closed with the object.
+class Pty {
+public:
+  Pty() {
+    fd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd_ >= 0 && ::grantpt(fd_) == 0 && ::unlockpt(fd_) == 0)
+      path_ = QString::fromLocal8Bit(::ptsname(fd_));
+  }
+  ~Pty() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  QString Path() const { return path_; }
+
+private:
+  int fd_ = -1;
+  QString path_;
+};
+
+TEST_F(PageTest, PortDeviceShowsWhatTheNumberUsesAndAPickedOneIsStored) {
+  Pty first;
+  Pty second;
+  ASSERT_FALSE(first.Path().isEmpty());
+  ASSERT_FALSE(second.Path().isEmpty());
+  const QString orbelleIni = AppDataFile(QStringLiteral("Orbelle.ini"));
+  IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM3"), orbelleIni, first.Path());
+  Set(QStringLiteral("Settings_Communication"), QStringLiteral("ComPort"), QStringLiteral("3"));
+  Open();
+  form->LoadDefaults();
+  auto *device = Control<QComboBox>(QStringLiteral("cboPortDevice"));
+  EXPECT_EQ(device->currentText(), first.Path());
+  EXPECT_FALSE(host.Changed()) << "showing the device is no change";
+  // Every serial device of the system is offered.
+  QStringList offered;
+  for (int i = 0; i < device->count(); ++i)
+    offered << device->itemData(i).toString();
+  for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+    EXPECT_TRUE(offered.contains(info.systemLocation())) << qPrintable(info.systemLocation());
+
+  // Another number shows its own device.
+  Box(QStringLiteral("txtComPort"))->setText(QStringLiteral("4"));
+  EXPECT_EQ(device->currentText(), "/dev/ttyS3");
+  // The user picks the other terminal for it: saved as COM4, COM3 kept.
+  device->setEditText(second.Path());
+  EXPECT_TRUE(host.Changed());
+  form->SaveChanges();
+  IniHelper::ClearCache();
+  EXPECT_EQ(IniHelper().ReadValue("Ports", "COM4", orbelleIni, QString()), second.Path());
+  EXPECT_EQ(IniHelper().ReadValue("Ports", "COM3", orbelleIni, QString()), first.Path());
+  EXPECT_EQ(Comms(QStringLiteral("ComPort")), "4");
+  // The port opens on it.
+  SerialPort port;
+  ASSERT_TRUE(port.setCommPort(4));
+  EXPECT_TRUE(port.setPortOpen(true)) << qPrintable(port.ErrorText());
+  EXPECT_EQ(port.DeviceName(), second.Path());
+  port.setPortOpen(false);
+
+  // Saving again without a new choice writes nothing more.
+  const QByteArray before = testsupport::ReadFile(orbelleIni);
+  form->LoadDefaults();
+  EXPECT_EQ(device->currentText(), second.Path());
+  form->SaveChanges();
+  EXPECT_EQ(testsupport::ReadFile(orbelleIni), before);
 }
 
 TEST_F(PageTest, UpDownControlsStepWithinTheirRanges) {
@@ -276,6 +349,39 @@ TEST_F(PageTest, ForgettingTheDriverClosesThePort) {
   EXPECT_EQ(recorder->link->Opens, QList<bool>{false});
   Click(3); // no driver left: nothing happens
   EXPECT_TRUE(recorder->Logged.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A host window that reports a run executing.
+class RunningHost final : public QWidget, public IHostWindow, public IRunStateHost {
+public:
+  bool Changed() const override { return false; }
+  void setChanged(bool) override {}
+  void SetStatusText(const QString &text) override { Status << text; }
+  bool RunExecuting() const override { return true; }
+  QStringList Status;
+};
+
+TEST_F(PageTest, DuringARunThePageSendsNothing) {
+  Open();
+  RunningHost running;
+  running.setWindowTitle("Options");
+  form->setFormParent(&running);
+  form->LoadDefaults(); // opened during the run: told at once
+  for (int index : {0, 1, 2, 4, 5})
+    Click(index);
+  EXPECT_TRUE(recorder->link->Sent.isEmpty()) << qPrintable(recorder->link->Sent.join(u'|'));
+  EXPECT_TRUE(recorder->link->Opens.isEmpty());
+  const auto &questions = testsupport::Dialogs().Questions();
+  ASSERT_EQ(questions.size(), 6);
+  for (const auto &question : questions) {
+    EXPECT_EQ(question.prompt, "This tool cannot be used while a run is executing.");
+    EXPECT_EQ(question.title, "Options");
+  }
+  EXPECT_EQ(running.Status.last(), "This tool cannot be used while a run is executing.");
 }
 
 } // namespace

@@ -279,6 +279,7 @@ TEST_F(EditorTest, CheckMarksAndDescriptionMarkTheDocumentChanged) {
   EXPECT_TRUE(editor->Changed());
 
   const auto other = openFixture("tree.obs");
+  QTest::keyClick(other->txtDescription, Qt::Key_End);
   QTest::keyClicks(other->txtDescription, "!");
   EXPECT_EQ(other->oCmdFields->FileInfo().Description, "Register walk!");
   EXPECT_TRUE(other->Changed());
@@ -349,6 +350,66 @@ TEST_F(EditorTest, TreeKeysAndRightClick) {
   QTest::mouseClick(editor->tvwList->viewport(), Qt::RightButton, {},
                     QPoint(5, editor->tvwList->viewport()->height() - 3));
   EXPECT_EQ(host.popups.size(), 1);
+}
+
+TEST_F(EditorTest, ClipboardKeysActOnceWhicheverKeyIsLetGoFirst) {
+  const auto editor = openFixture("tree.obs");
+  editor->tvwList->setFocus();
+  struct Case {
+    Qt::Key letter;
+    bool ctrlFirst; // Ctrl let go before the letter
+    const char *edit;
+  };
+  for (const Case &c : {Case{Qt::Key_C, false, "copy"}, Case{Qt::Key_C, true, "copy"}, Case{Qt::Key_X, false, "cut"},
+                        Case{Qt::Key_X, true, "cut"}, Case{Qt::Key_V, false, "paste"}, Case{Qt::Key_V, true, "paste"}}) {
+    SCOPED_TRACE(std::string(c.edit) + (c.ctrlFirst ? " ctrl first" : " letter first"));
+    host.edits.clear();
+    QTest::keyPress(editor->tvwList, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(editor->tvwList, c.letter, Qt::ControlModifier);
+    if (c.ctrlFirst) {
+      QTest::keyRelease(editor->tvwList, Qt::Key_Control, Qt::NoModifier);
+      QTest::keyRelease(editor->tvwList, c.letter, Qt::NoModifier);
+    } else {
+      QTest::keyRelease(editor->tvwList, c.letter, Qt::ControlModifier);
+      QTest::keyRelease(editor->tvwList, Qt::Key_Control, Qt::NoModifier);
+    }
+    EXPECT_EQ(host.edits, QStringList({c.edit}));
+  }
+  // The letter alone, or Ctrl alone, does nothing.
+  host.edits.clear();
+  QTest::keyClick(editor->tvwList, Qt::Key_C);
+  QTest::keyClick(editor->tvwList, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(host.edits.isEmpty());
+}
+
+TEST_F(EditorTest, DeleteKeyDeletesTheSelectedCommandOnlyWithoutModifiers) {
+  const auto editor = openFixture("tree.obs");
+  QTreeWidgetItem *main = editor->Node("MAINSEQUENCE.1");
+  ASSERT_TRUE(main && main->childCount() > 0);
+  QTreeWidgetItem *first = main->child(0);
+  const QString key = frmSequenceEditor::NodeKey(first);
+  editor->SelectNode(first);
+  editor->tvwList->setFocus();
+  for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                          Qt::KeyboardModifiers(Qt::AltModifier)}) {
+    QTest::keyClick(editor->tvwList, Qt::Key_Delete, modifiers);
+    EXPECT_TRUE(editor->oCmdFields->Item(key)) << int(modifiers);
+  }
+  QTest::keyClick(editor->tvwList, Qt::Key_Delete);
+  EXPECT_FALSE(editor->oCmdFields->Item(key));
+  EXPECT_FALSE(editor->Node(key));
+  EXPECT_TRUE(editor->Changed());
+}
+
+TEST_F(EditorTest, ResetDeviceOpensResetsAndClosesThePort) {
+  const auto editor = openNew();
+  editor->ResetDevice("X");
+  EXPECT_EQ(host.cmds->machine->calls, QStringList({"open", "reset:X", "close"}));
+  // A driver without an instrument link: nothing happens.
+  FakeEditorHost bare;
+  bare.cmds->machine.reset();
+  frmSequenceEditor other(bare);
+  other.ResetDevice(QString());
 }
 
 TEST_F(EditorTest, ClosingAsksOnlyForChangedDocuments) {

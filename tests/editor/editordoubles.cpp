@@ -1,5 +1,6 @@
 #include "editordoubles.h"
 
+#include "componentfactory.h"
 #include "editor/frmsequenceeditor.h"
 #include "editor/lockdialogs.h"
 
@@ -58,43 +59,6 @@ void AddExtraFields(CmdFields &doc, const QString &sKey) {
   }
   if (sKey.contains("BRANCHTO."))
     add("cboList", QString());
-}
-
-GlobalValueTestForm::GlobalValueTestForm() : frame_(std::make_unique<QWidget>()) {
-  frame_->resize(320, 240);
-  txtName = new QLineEdit(frame_.get());
-  txtName->setObjectName("txtName");
-}
-
-void GlobalValueTestForm::AddFields(CmdFields &doc, const QString &sKey) {
-  if (const auto record = doc.Item(sKey)) {
-    if (!record->Item("txtName"))
-      record->Add(QString(), "txtName");
-    if (record->Text.isEmpty())
-      record->Text = Title();
-  }
-}
-
-void GlobalValueTestForm::GetFields(CmdFields &doc, const QString &sKey) {
-  if (const auto record = doc.Item(sKey))
-    txtName->setText(record->Value("txtName").toString());
-}
-
-void GlobalValueTestForm::SetFields(CmdFields &doc, const QString &sKey) {
-  const auto record = doc.Item(sKey);
-  if (!record)
-    return;
-  const QString name = txtName->text().trimmed();
-  record->SetValue("txtName", name);
-  record->Text = Title() + " " + name;
-  const QString newKey = "GLOBALVALUE." + name;
-  if (name.isEmpty() || newKey == sKey)
-    return;
-  doc.GlobalValueList = listtext::AppendKey(listtext::RemoveKey(doc.GlobalValueList, sKey), newKey);
-  const auto copy = doc.AddFields(this, record->ParentKey, newKey, sKey);
-  CmdFields::Copy(*record, *copy);
-  copy->Selected = record->Selected;
-  copy->Valid = record->Valid;
 }
 
 void FakeEditorHost::AskLockPassword(frmSequenceEditor &editor) {
@@ -215,13 +179,14 @@ EditorTestCmds::EditorTestCmds() : templates_(std::make_shared<::CmdTemplates>()
   };
   for (const Row &row : rows)
     templates_->Add(std::make_shared<EditorTestCmd>(row.key, row.shape, row.registers));
-  templates_->Add(std::make_shared<EditorTestCmd>("GLOBALVALUE", Shape{false, false, 0, 1, false}, false,
-                                                  std::make_shared<GlobalValueTestForm>()));
+  if (auto globalValue = ComponentFactory::CreateAs<ICmd>(QStringLiteral("OBGlobalValue.Connect")))
+    templates_->Add(globalValue);
   templates_->Add(std::make_shared<EditorTestCmd>("GLOBALVALUEEXPORT", Shape{false, false, 3, 1, true}, false));
 }
 
-GlobalValueTestForm &EditorTestCmds::globalValueForm() const {
-  return dynamic_cast<GlobalValueTestForm &>(*templates_->Item("GLOBALVALUE")->Form());
+QLineEdit *EditorTestCmds::globalValueName() const {
+  const auto cmd = templates_->Item("GLOBALVALUE");
+  return cmd ? cmd->Form()->Frame()->findChild<QLineEdit *>("txtName") : nullptr;
 }
 
 EditorTestForm &EditorTestCmds::form(const QString &key) const {

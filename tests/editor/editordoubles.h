@@ -2,6 +2,7 @@
 // Command plug-ins and a main window as the sequence editor meets them:
 // every template of the system's nesting table, each with a form that owns
 // a real editing frame, and a host that records what the editor asks of it.
+// The Global Value command is the real plug-in module.
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
@@ -9,6 +10,7 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "imachinecontrol.h"
 
 #include <QLineEdit>
 #include <QStringList>
@@ -53,30 +55,6 @@ private:
 // command, as the real form does.
 void AddExtraFields(CmdFields &doc, const QString &sKey);
 
-// The Global Value form as the editor meets it: the record carries the
-// value's name in "txtName"; storing a new name adds a copy of the record
-// under "GLOBALVALUE." & the name right after the old one and leaves the old
-// record for the editor to remove.
-class GlobalValueTestForm final : public ICmdForm {
-public:
-  GlobalValueTestForm();
-  void AddFields(CmdFields &doc, const QString &sKey) override;
-  void GetFields(CmdFields &doc, const QString &sKey) override;
-  void SetFields(CmdFields &doc, const QString &sKey) override;
-  bool ValidateFields(Fields &fields, bool) override {
-    fields.Valid = true;
-    return true;
-  }
-  QString Title() const override { return QStringLiteral("Global Value"); }
-  QWidget *Frame() override { return frame_.get(); }
-  void setParent(QObject *) override {}
-
-  QLineEdit *txtName = nullptr;
-
-private:
-  std::unique_ptr<QWidget> frame_;
-};
-
 class EditorTestCmd final : public ICmd {
 public:
   struct Shape {
@@ -105,14 +83,25 @@ private:
   std::shared_ptr<ICmdForm> form_;
 };
 
+// The instrument link as far as the editor reaches it: it notes each call.
+class RecordingMachine final : public IMachineControl {
+public:
+  void setPortOpen(bool open) override { calls << (open ? QStringLiteral("open") : QStringLiteral("close")); }
+  void ResetDevice(const QString &sXaxis) override { calls << QStringLiteral("reset:") + sXaxis; }
+  QStringList calls;
+};
+
 class EditorTestCmds final : public ICmds {
 public:
   EditorTestCmds();
   std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
+  std::shared_ptr<IMachineControl> MachineControl() override { return machine; }
+  std::shared_ptr<RecordingMachine> machine = std::make_shared<RecordingMachine>();
   QString Caption() const override { return QStringLiteral("Pellion"); }
   QString ID() const override { return QStringLiteral("Pellion"); }
   EditorTestForm &form(const QString &key) const;
-  GlobalValueTestForm &globalValueForm() const;
+  // The name box of the Global Value command's page (the real plug-in's).
+  QLineEdit *globalValueName() const;
 
 private:
   std::shared_ptr<::CmdTemplates> templates_;
@@ -134,6 +123,7 @@ public:
   void SetToolboxParent(frmSequenceEditor *editor) override { toolboxParent = editor; }
   QIcon CommandImage(const QString &) override { return {}; }
   void BuildMRU(const QString &path, const QString &filename) override { mru << path + "/" + filename; }
+  void ShowCurrentFile(const QString &caption) override { currentFile = caption; }
   void RemoveLoadedForm(int tag) override { removed << tag; }
   void ShowPipettorName() override {}
   void EditCopy() override { edits << "copy"; }
@@ -169,6 +159,7 @@ public:
   CmdFields clipboard;
   frmSequenceEditor *toolboxParent = nullptr;
   QStringList mru, edits, popups, tests;
+  QString currentFile;
   QList<int> removed;
   int passwordQuestions = 0;
   bool passwordAccepted = false;

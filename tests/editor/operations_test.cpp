@@ -2,13 +2,17 @@
 // drag and drop, delete, check marks, global-value renames, external
 // procedure files. Nothing may be lost on the way.
 #include "cmdfields.h"
+#include "componentfactory.h"
 #include "editor/frmsequenceeditor.h"
 #include "editordoubles.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QApplication>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -247,6 +251,50 @@ TEST_F(OperationsTest, DropsLandWhereTheTableSaysAndNeverLoseACommand) {
   }
 }
 
+TEST_F(OperationsTest, AMouseDragShowsItsPictureAndDropsWhereTheButtonIsLetGo) {
+  const auto editor = openOps();
+  editor->resize(900, 700);
+  QCoreApplication::processEvents();
+  QWidget *viewport = editor->tvwList->viewport();
+  const auto centre = [&](const char *key) { return editor->tvwList->visualItemRect(editor->Node(key)).center(); };
+  QTreeWidgetItem *dragged = nodeOf(*editor, "NOTE", 111);
+  ASSERT_TRUE(dragged);
+  dragged->parent()->setExpanded(true);
+  QCoreApplication::processEvents();
+  const QString draggedKey = frmSequenceEditor::NodeKey(dragged);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, editor->tvwList->visualItemRect(dragged).center());
+  EXPECT_EQ(editor->CurrentKey(), draggedKey);
+
+  // Over the procedures root a note may not go: the picture says so.
+  QTest::mouseMove(viewport, centre("SUBROUTINESECTION.2"));
+  ASSERT_TRUE(editor->Dragging());
+  EXPECT_EQ(editor->DragIcon(), "NODRAG");
+  ASSERT_TRUE(QApplication::overrideCursor());
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+  // Over the Main Sequence it may.
+  QTest::mouseMove(viewport, centre("MAINSEQUENCE.1"));
+  EXPECT_EQ(editor->DragIcon(), "DRAG");
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre("MAINSEQUENCE.1"));
+
+  EXPECT_FALSE(editor->Dragging());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QTreeWidgetItem *landed = nodeOf(*editor, "NOTE", 111);
+  ASSERT_TRUE(landed);
+  EXPECT_NE(frmSequenceEditor::NodeKey(landed), draggedKey);
+  EXPECT_EQ(frmSequenceEditor::NodeKey(landed->parent()), "MAINSEQUENCE.1");
+  EXPECT_EQ(landed->parent()->indexOfChild(landed), 0);
+  expectInStep(*editor);
+
+  // Let go where nothing may go: nothing moves.
+  const QString before = documentKeys(*editor->oCmdFields).join(',');
+  QTest::mousePress(viewport, Qt::LeftButton, {}, editor->tvwList->visualItemRect(landed).center());
+  QTest::mouseMove(viewport, centre("SUBROUTINESECTION.2"));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre("SUBROUTINESECTION.2"));
+  EXPECT_FALSE(editor->Dragging());
+  EXPECT_EQ(documentKeys(*editor->oCmdFields).join(','), before);
+}
+
 TEST_F(OperationsTest, ADragThatEndsElsewhereLeavesNoDragState) {
   const auto editor = openOps();
   select(*editor, "NOTE.11");
@@ -326,47 +374,89 @@ TEST_F(OperationsTest, ReadOnlyDocumentRefusesCutPasteAndDelete) {
   EXPECT_FALSE(editor->Changed());
 }
 
-// Renaming a global value: whole names only, collisions refused.
+// Renaming a global value: whole names only; a name another value bears
+// gets a suffix; entered letters are capitals.
 TEST_F(OperationsTest, GlobalValueRenames) {
   struct Row {
-    const char *name;   // typed into the Global Value
+    const char *name;   // entered into the Global Value
     const char *key;    // the key afterwards
+    const char *used;   // cboGlobalValue of the assignment
     const char *calc;   // txtValueCalculate of the assignment
     const char *output; // txtOutput of the export
-    bool message;
   };
   const Row rows[] = {
-      {"C", "GLOBALVALUE.C", "C+AREA+A17", "{C} A {AREA}", false},
-      {"A", "GLOBALVALUE.A", "A+AREA+A17", "{A} A {AREA}", false},
-      {"", "GLOBALVALUE.A", "A+AREA+A17", "{A} A {AREA}", false},
-      {"B", "GLOBALVALUE.A", "A+AREA+A17", "{A} A {AREA}", true},
-      {"a", "GLOBALVALUE.A", "A+AREA+A17", "{A} A {AREA}", true},
+      {"C", "GLOBALVALUE.C", "C", "C+AREA+A17", "{C} A {AREA}"},
+      {"A", "GLOBALVALUE.A", "A", "A+AREA+A17", "{A} A {AREA}"},
+      {"", "GLOBALVALUE.A", "A", "A+AREA+A17", "{A} A {AREA}"},
+      {"B", "GLOBALVALUE.B_2", "B_2", "B_2+AREA+A17", "{B_2} A {AREA}"},
+      {"a", "GLOBALVALUE.A", "A", "A+AREA+A17", "{A} A {AREA}"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     const auto editor = openOps();
     Dialogs().Clear();
     select(*editor, "GLOBALVALUE.A");
-    host.cmds->globalValueForm().txtName->setText(row.name);
+    host.cmds->globalValueName()->setText(row.name);
     select(*editor, "NOTE.11");
     EXPECT_TRUE(editor->Node(row.key));
     EXPECT_TRUE(editor->oCmdFields->Item(row.key));
     if (QString(row.key) != "GLOBALVALUE.A") {
       EXPECT_FALSE(editor->oCmdFields->Item("GLOBALVALUE.A"));
+      EXPECT_FALSE(editor->Node("GLOBALVALUE.A"));
     }
     EXPECT_TRUE(editor->oCmdFields->Item("GLOBALVALUE.B"));
     const auto assign = editor->oCmdFields->Item("GLOBALVALUEASSIGN.4");
     EXPECT_EQ(assign->Value("txtValueCalculate").toString(), row.calc);
-    EXPECT_EQ(assign->Value("cboGlobalValue").toString(), QString(row.calc).left(1));
+    EXPECT_EQ(assign->Value("cboGlobalValue").toString(), row.used);
     EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEEXPORT.7")->Value("txtOutput").toString(), row.output);
     EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEASSIGN.6")->Value("cboGlobalValue").toString(), "B");
-    EXPECT_EQ(Dialogs().Questions().size(), row.message ? 1 : 0);
-    if (row.message) {
-      EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUE.A")->Value("txtName").toString(), "A");
-    }
+    EXPECT_TRUE(Dialogs().Questions().isEmpty());
     EXPECT_EQ(editor->oCmdFields->GlobalValueList.count("GLOBALVALUE."), 2);
     expectInStep(*editor);
   }
+}
+
+// Stored while it stays shown (a copy), a renamed global value moves the
+// pane to its new key and keeps what the page holds.
+TEST_F(OperationsTest, GlobalValueRenamedWhileShownKeepsItsPage) {
+  const auto editor = openOps();
+  select(*editor, "GLOBALVALUE.A");
+  QLineEdit *name = host.cmds->globalValueName();
+  name->clear();
+  QTest::keyClicks(name, "dil 1");
+  auto *caption = name->parentWidget()->findChild<QLineEdit *>("txtCaption");
+  caption->setText("Dilution");
+  editor->EditCopy();
+  EXPECT_EQ(editor->PaneKey(), "GLOBALVALUE.DIL_1");
+  EXPECT_TRUE(editor->Node("GLOBALVALUE.DIL_1"));
+  EXPECT_FALSE(editor->oCmdFields->Item("GLOBALVALUE.A"));
+  EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEASSIGN.4")->Value("cboGlobalValue").toString(), "DIL_1");
+  select(*editor, "NOTE.11");
+  const auto stored = editor->oCmdFields->Item("GLOBALVALUE.DIL_1");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Value("txtName").toString(), "DIL_1");
+  EXPECT_EQ(stored->Value("txtCaption").toString(), "Dilution");
+  EXPECT_EQ(stored->Text, "Global Value : Dilution");
+  expectInStep(*editor);
+}
+
+// With the real Global Value Assign page, showing an assignment and then
+// selecting another command stores what the page shows and changes nothing:
+// a deleted global value stays named, an undeclared name stays typed.
+TEST_F(OperationsTest, AnAssignmentShownAndLeftKeepsWhatItSays) {
+  const auto real = ComponentFactory::CreateAs<ICmd>(QStringLiteral("OBGlobalValueAssign.Connect"));
+  ASSERT_TRUE(real);
+  host.cmds->CmdTemplates()->Remove("GLOBALVALUEASSIGN");
+  host.cmds->CmdTemplates()->Add(real);
+  const auto editor = openOps();
+  const auto assign = editor->oCmdFields->Item("GLOBALVALUEASSIGN.4");
+  assign->SetValue("cboGlobalValue", "GONE");
+  select(*editor, "GLOBALVALUEASSIGN.4");
+  select(*editor, "NOTE.11");
+  EXPECT_EQ(assign->Value("cboGlobalValue").toString(), "GONE");
+  EXPECT_EQ(assign->Value("txtValueCalculate").toString(), "A+AREA+A17");
+  EXPECT_EQ(assign->Value("chkUpdateGlobalValueBefore"), QVariant(true));
+  EXPECT_EQ(assign->Value("txtParent").toString(), "MOVE.3");
 }
 
 TEST_F(OperationsTest, PastedGlobalValueNeverRewritesOtherCommands) {
@@ -379,10 +469,13 @@ TEST_F(OperationsTest, PastedGlobalValueNeverRewritesOtherCommands) {
   ASSERT_TRUE(editor->EditPaste(host.clipboard, editor->Node("NOTE.11")));
   EXPECT_TRUE(editor->Node("GLOBALVALUE.B"));
   EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEASSIGN.4")->Value("txtValueCalculate").toString(), "A+18");
-  // Pasted again, the name is taken: the user is told and the other keeps its fields.
+  // Pasted again, the name is taken: the copy gets a name of its own and the
+  // other keeps its fields.
   Dialogs().Clear();
   ASSERT_TRUE(editor->EditPaste(host.clipboard, editor->Node("NOTE.11")));
-  EXPECT_EQ(Dialogs().Questions().size(), 1);
+  EXPECT_TRUE(Dialogs().Questions().isEmpty());
+  EXPECT_TRUE(editor->Node("GLOBALVALUE.B_2"));
+  EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUE.B_2")->Value("txtName").toString(), "B_2");
   EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEASSIGN.4")->Value("txtValueCalculate").toString(), "A+18");
   EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUE.B")->Value("txtName").toString(), "B");
   expectInStep(*editor);
@@ -415,7 +508,7 @@ TEST_F(ExternalTest, ImportCopiesTheProceduresAndReloadKeepsOneCopy) {
   ASSERT_EQ(procedures.size(), 2);
   EXPECT_TRUE(procedures[0].startsWith("SUBROUTINE.3."));
   EXPECT_TRUE(procedures[1].startsWith("SUBROUTINE.11."));
-  EXPECT_EQ(childTexts(editor->Node(procedures[0])), QStringList({"Global Value X", "Repeat", "Export", "Move 9"}));
+  EXPECT_EQ(childTexts(editor->Node(procedures[0])), QStringList({"Global Value : X", "Repeat", "Export", "Move 9"}));
   EXPECT_TRUE(editor->Node("GLOBALVALUE.X"));
   const QTreeWidgetItem *aspirate = nodeByText(*editor, "Aspirate 6");
   ASSERT_TRUE(aspirate);
@@ -487,17 +580,17 @@ TEST_F(ExternalTest, ImportedNameTakenHereIsRenamedConsistently) {
   // The document defines X already: the copy keeps a name of its own and its
   // commands follow it; the document's own X is untouched.
   select(*editor, "GLOBALVALUE.A");
-  host.cmds->globalValueForm().txtName->setText("X");
+  host.cmds->globalValueName()->setText("X");
   select(*editor, esr);
   ASSERT_TRUE(editor->Node("GLOBALVALUE.X"));
   Dialogs().Clear();
   editor->LoadExternalFile();
-  EXPECT_EQ(Dialogs().Questions().size(), 1);
+  EXPECT_TRUE(Dialogs().Questions().isEmpty());
   const QTreeWidgetItem *aspirate = nodeByText(*editor, "Aspirate 6");
   ASSERT_TRUE(aspirate);
   const QString used =
       editor->oCmdFields->Item(frmSequenceEditor::NodeKey(aspirate->child(0)))->Value("cboGlobalValue").toString();
-  EXPECT_NE(used, "X");
+  EXPECT_EQ(used, "X_2");
   EXPECT_TRUE(editor->oCmdFields->Item("GLOBALVALUE." + used));
   EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEASSIGN.4")->Value("cboGlobalValue").toString(), "X");
   expectInStep(*editor);

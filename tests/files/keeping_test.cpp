@@ -273,4 +273,51 @@ TEST(KeepingWhatWasSaved, TheKindOfALargeFileWithoutLineEndsIsToldFromItsStart) 
   EXPECT_EQ(sequencefile::GetSequenceFileKind(xml), sequencefile::XmlSequenceFile);
 }
 
+// A field that was never set is saved as "empty", reads back unset and is
+// saved as "empty" again.
+TEST(KeepingWhatWasSaved, AnUnsetValueStaysUnsetThroughASaveAndARead) {
+  TestPlugins plugins;
+  CmdFields doc;
+  AddRoots(doc, plugins);
+  AddCommand(doc, plugins, "NOTE", "MAINSEQUENCE.1")->SetValue("txtNote", QVariant());
+  SetTarget(doc, "unset.obs");
+  ASSERT_TRUE(doc.SaveFile(&plugins.templates)) << doc.LastError().toStdString();
+  const QByteArray first = testsupport::ReadFile(DataDir() + "/unset.obs");
+  ASSERT_TRUE(first.contains("<field name=\"txtNote\" type=\"empty\">")) << first.toStdString();
+
+  std::unique_ptr<Opened> back(open(first, "unset.obs"));
+  ASSERT_TRUE(back->ok) << back->doc.LastError().toStdString();
+  const QVariant value = back->doc.Item("NOTE.3")->Value("txtNote");
+  EXPECT_FALSE(value.isValid()) << value.typeName();
+  ASSERT_TRUE(back->SaveAs("unset.obs"));
+  EXPECT_EQ(testsupport::ReadFile(DataDir() + "/unset.obs"), first);
+}
+
+// Opening a file into a document that already holds its procedure section
+// leaves that section's unsaved changes marked as unsaved.
+TEST(KeepingWhatWasSaved, AHeldSectionKeepsItsChangedFlagWhenAFileNamesItAgain) {
+  {
+    TestPlugins plugins;
+    CmdFields saved;
+    AddRoots(saved, plugins);
+    AddCommand(saved, plugins, "SUBROUTINE", "SUBROUTINESECTION.2");
+    SetTarget(saved, "procedures.obs");
+    ASSERT_TRUE(saved.SaveFile(&plugins.templates)) << saved.LastError().toStdString();
+  }
+  for (const bool changed : {true, false}) {
+    TestPlugins plugins;
+    CmdFields doc;
+    AddRoots(doc, plugins);
+    doc.Item("SUBROUTINESECTION.2")->Changed = changed;
+    doc.Item("MAINSEQUENCE.1")->Changed = true;
+    SetTarget(doc, "procedures.obs");
+    ASSERT_TRUE(doc.ReadFile(&plugins.templates)) << doc.LastError().toStdString();
+    ASSERT_TRUE(doc.Item("SUBROUTINE.3"));
+    EXPECT_EQ(doc.Item("SUBROUTINESECTION.2")->Changed, changed);
+    // The main sequence takes the file's values, so it is as the file has it.
+    EXPECT_FALSE(doc.Item("MAINSEQUENCE.1")->Changed);
+    EXPECT_FALSE(doc.Item("SUBROUTINE.3")->Changed);
+  }
+}
+
 } // namespace

@@ -131,8 +131,9 @@ TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
       // leave the value the form gave the field.
       {"integer", "many", QString()},
       {"boolean", "perhaps", QString()},
-      {"empty", "", QString()},
       {"currency", "5", QString()},
+      // A value that was never set reads back unset.
+      {"empty", "", QVariant()},
   };
   for (const auto &c : cases) {
     testsupport::WriteFile(DataDir() + "/note.obs", noteFile(c.type, c.text));

@@ -1,8 +1,10 @@
 // The sequence file writer: the exact bytes of a file, the texts of values,
 // and what happens when a save fails.
+#include "atomicsave.h"
 #include "fakeplugins.h"
 #include "filetestutil.h"
 #include "sequencefile.h"
+#include "smallfilesystem.h"
 #include "testsupport.h"
 #include "zkprogressbar.h"
 
@@ -18,11 +20,11 @@ namespace {
 using namespace filetest;
 using testsupport::DataDir;
 
-const QString kValidation = QStringLiteral(
-    "      <inifile inifilename=\"Pellion.ini\" section=\"HeadType\" key=\"Installed\" paramindex=\"0\" "
-    "message=\"Head %SAVEDVALUE% is not %CURRENTVALUE%\">\r\n"
-    "        <value>3</value>\r\n"
-    "      </inifile>\r\n");
+const QString kValidation =
+    QStringLiteral("      <inifile inifilename=\"Pellion.ini\" section=\"HeadType\" key=\"Installed\" paramindex=\"0\" "
+                   "message=\"Head %SAVEDVALUE% is not %CURRENTVALUE%\">\r\n"
+                   "        <value>3</value>\r\n"
+                   "      </inifile>\r\n");
 
 std::shared_ptr<Fields> add(CmdFields &doc, const QString &parent, const QString &key, const QString &text,
                             bool selected = true, bool valid = true) {
@@ -346,6 +348,48 @@ TEST(SequenceWriter, AFailedSaveKeepsThePreviousFile) {
   EXPECT_FALSE(doc.LastError().isEmpty());
   EXPECT_EQ(testsupport::ReadFile(doc.FileInfo().FullPath()), previous);
   EXPECT_EQ(QDir(DataDir()).entryList(QDir::Files), QStringList{"Kept.obs"});
+}
+
+// A full disk, small file or large: the old file stays byte for byte and the
+// message says why, in the system's words.
+TEST(SequenceWriter, ASaveOnAFullDiskKeepsThePreviousFileAndSaysWhy) {
+  for (const bool real : {false, true}) {
+    std::unique_ptr<testsupport::SmallFileSystem> fs;
+    QString folder = DataDir();
+    if (real) {
+      fs = std::make_unique<testsupport::SmallFileSystem>(4 * 1024 * 1024);
+      if (fs->Path().isEmpty()) {
+        std::printf("real full disk left out: %s\n", qPrintable(fs->Reason()));
+        continue;
+      }
+      folder = fs->Path();
+    }
+    for (const int commands : {0, 400}) {
+      TestPlugins plugins;
+      CmdFields doc;
+      AddRoots(doc, plugins);
+      for (int i = 0; i < commands; ++i)
+        AddCommand(doc, plugins, "ASPIRATE", "MAINSEQUENCE.1");
+      doc.FileInfo().Path = folder;
+      doc.FileInfo().Filename = QStringLiteral("Kept%1.obs").arg(commands);
+      const QByteArray previous = "previous contents\r\n";
+      testsupport::WriteFile(doc.FileInfo().FullPath(), previous);
+      if (fs)
+        fs->Fill();
+      else
+        AtomicSave::SetFreeSpaceForTesting(10);
+      const bool saved = doc.SaveFile(&plugins.templates);
+      AtomicSave::SetFreeSpaceForTesting(std::nullopt);
+      if (fs)
+        fs->Free();
+      EXPECT_FALSE(saved) << real << ' ' << commands;
+      EXPECT_TRUE(doc.LastError().endsWith("No space left on device")) << doc.LastError().toStdString();
+      EXPECT_EQ(testsupport::ReadFile(doc.FileInfo().FullPath()), previous) << real << ' ' << commands;
+      EXPECT_FALSE(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').contains(".tmp"));
+      // With room again the same document saves.
+      EXPECT_TRUE(doc.SaveFile(&plugins.templates)) << doc.LastError().toStdString();
+    }
+  }
 }
 
 } // namespace

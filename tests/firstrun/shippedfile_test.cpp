@@ -84,7 +84,7 @@ const Keys kNamedKeys[] = {
       "DeltaZ",
       "DeltaZTolerance"}},
     {"PlateType", {"SBSA1Xmm", "SBSA1Ymm"}},
-    {"Volumetric", {"Default"}},
+    {"Volumetric", {"Default", "MaxFactor", "MaxVolume"}},
     {"PumpControl", {"ModuleInstalled", "SpeedMin", "SpeedMax"}},
     {"Settings_PumpControl", {"SensorStatusEmpty"}},
     {"Settings_WashTips", {"MaxCycles", "DispenseHeightMM"}},

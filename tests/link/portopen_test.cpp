@@ -135,19 +135,106 @@ TEST_F(PortOpenTest, HeadAndTipsAsTheSensorsReport) {
   }
 }
 
-TEST_F(PortOpenTest, SilentPumpModuleIsNotReportedInstalled) {
-  Set(QStringLiteral("PumpControl"), QStringLiteral("ModuleInstalled"), QStringLiteral("1"));
-  Set(QStringLiteral("Timeout"), QStringLiteral("Item3"), QStringLiteral("STATUS PUMPS,300"));
-  StartSim(QStringLiteral("on \"STATUS PUMPS\" drop\n"));
-  Discover();
-  ExpectWritten({{"PumpControl", "ModuleInstalled", "0"}});
+TEST_F(PortOpenTest, UnknownModuleStopsTheDiscoveryAndKeepsTheCage) {
+  StartSim(QStringLiteral("set mech XYZ\n"));
+  MachineControl &mc = Discover();
+  EXPECT_THAT(Received(), ElementsAre(u"REV", u"STATUS_STAGE", u"STATUS_MECH"));
+  ExpectWritten({{"CageType", "Installed", "2"}, {"DeviceType", "Installed", "1"}});
+  EXPECT_EQ(mc.ConnectionFault(), "The instrument gave an unexpected answer to STATUS_MECH: \"XYZ\"");
 }
 
-TEST_F(PortOpenTest, UnknownModuleStopsTheDiscovery) {
-  StartSim(QStringLiteral("set mech XYZ\n"));
-  Discover();
-  EXPECT_THAT(Received(), ElementsAre(u"REV", u"STATUS_STAGE", u"STATUS_MECH"));
-  ExpectWritten({{"CageType", "Installed", "0"}, {"DeviceType", "Installed", "1"}});
+// A query without a usable reply changes nothing: after a discovery that
+// learnt everything, the same instrument with the fault leaves Pellion.ini
+// byte for byte, and the connection names the query (in Status and in the
+// port log).
+TEST_F(PortOpenTest, AQueryWithoutAUsableReplyChangesNothingAndIsNamed) {
+  struct Case {
+    const char *hardware;
+    const char *fault;
+    const char *named;
+  };
+  const Case cases[] = {
+      {"", "on \"REV\" drop\n", "The instrument did not answer REV"},
+      {"", "on \"STATUS_STAGE\" drop\n", "The instrument did not answer STATUS_STAGE"},
+      {"", "set stage NOSUCH\n", "The instrument gave an unexpected answer to STATUS_STAGE: \"NOSUCH\""},
+      {"", "on \"STATUS_MECH\" drop\n", "The instrument did not answer STATUS_MECH"},
+      {"", "on \"STATUS_MECH\" reply NOHEAD\n",
+       "The instrument gave an unexpected answer to STATUS_MECH: \"NOHEAD\""},
+      {"set rfid_model H384\n", "on \"RFID READ_PERSISTENT MODEL\" drop\n",
+       "The instrument did not answer RFID READ_PERSISTENT MODEL"},
+      {"set rfid_fast_read no\nset rfid_model H8\n", "on \"RFID READ_PERSISTENT\" reply H8,H9\n",
+       "The instrument gave an unexpected answer to RFID READ_PERSISTENT: \"H8,H9\""},
+      {"", "on \"STATUS PUMPS\" drop\n", "The instrument did not answer STATUS PUMPS"},
+      {"set mech SD\n", "on \"STATUS SD_COLLISION\" drop\n", "The instrument did not answer STATUS SD_COLLISION"},
+      {"set mech SD\n", "on \"STATUS Z_COLLISION\" drop\n", "The instrument did not answer STATUS Z_COLLISION"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fault);
+    testsupport::CopyFixture(QStringLiteral("link/Pellion.ini"));
+    Set(QStringLiteral("Timeout"), QStringLiteral("Default"), QStringLiteral("300"));
+    StartSim(QString::fromLatin1(c.hardware));
+    EXPECT_EQ(Discover().ConnectionFault(), QString());
+    link.reset();
+    sim.Stop();
+    const QByteArray learnt = testsupport::ReadFile(ini);
+
+    StartSim(QString::fromLatin1(c.hardware) + QString::fromLatin1(c.fault));
+    driver->Lines.clear();
+    MachineControl &mc = Discover();
+    EXPECT_EQ(testsupport::ReadFile(ini), learnt);
+    EXPECT_EQ(mc.ConnectionFault(), QString::fromLatin1(c.named));
+    EXPECT_EQ(mc.Status().toString(), QString::fromLatin1(c.named));
+    EXPECT_TRUE(driver->Lines.contains(QStringLiteral("Err \t") + QString::fromLatin1(c.named)))
+        << driver->Lines.join(u'\n').toStdString();
+    EXPECT_FALSE(mc.Abort());
+    link.reset();
+    sim.Stop();
+  }
+}
+
+// Time-outs that cannot be read are named at once: nothing is sent and
+// nothing written.
+TEST_F(PortOpenTest, AnUnreadableTimeoutIsNamedBeforeAnythingIsSent) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"Default", "Pellion.ini: [Timeout] Default is not a number"},
+      {"Item2", "Pellion.ini: [Timeout] Item2 is not a number"},
+  };
+  for (const auto &[key, named] : cases) {
+    testsupport::CopyFixture(QStringLiteral("link/Pellion.ini"));
+    Set(QStringLiteral("Timeout"), QString::fromLatin1(key),
+        std::string_view(key) == "Default" ? QStringLiteral("soon") : QStringLiteral("MOVE,later"));
+    StartSim();
+    const QByteArray before = testsupport::ReadFile(ini);
+    MachineControl &mc = Discover();
+    EXPECT_EQ(mc.ConnectionFault(), QString::fromLatin1(named));
+    EXPECT_EQ(mc.Status().toString(), QString::fromLatin1(named));
+    EXPECT_TRUE(Received().isEmpty());
+    EXPECT_EQ(testsupport::ReadFile(ini), before);
+    link.reset();
+    sim.Stop();
+  }
+}
+
+// A Pellion.ini without [Settings_Communication] takes the section of the
+// shipped configuration beside it, so the replies get through; the port log
+// says so.
+TEST_F(PortOpenTest, AMissingCommunicationSectionComesFromTheShippedConfiguration) {
+  QByteArray text = testsupport::ReadFile(ini);
+  const qsizetype start = text.indexOf("[Settings_Communication]");
+  const qsizetype end = text.indexOf("\r\n[", start + 1);
+  ASSERT_TRUE(start >= 0 && end > start);
+  const QByteArray section = text.mid(start, end + 2 - start);
+  text.remove(start, end + 2 - start);
+  testsupport::WriteFile(ini, text);
+  testsupport::WriteFile(testsupport::DataDir() + "/Pellion.new", section);
+  IniHelper::ClearCache();
+  StartSim(QStringLiteral("set firmware 9.9.9\n"));
+  MachineControl &mc = Discover();
+  EXPECT_EQ(mc.ConnectionFault(), QString());
+  ExpectWritten({{"DeviceType", "Firmware", "9.9.9"}});
+  EXPECT_TRUE(driver->Lines.contains(
+      QStringLiteral("Err \tPellion.ini: [Settings_Communication] is missing; the shipped settings are used")))
+      << driver->Lines.join(u'\n').toStdString();
 }
 
 TEST_F(PortOpenTest, AbortSetBeforehandWritesNothing) {

@@ -261,11 +261,22 @@ TEST(PrintLayout, LineEndsAndTabs) {
       EXPECT_NEAR(body[i].y, m.bodyTop + c.rows[i] * m.bodyLine, 1e-6);
   }
 
-  // A tab advances to the next stop of eight blanks.
+  // A tab advances to the next stop of eight characters: blanks in the
+  // listing's fixed-pitch face.
   auto probe = NewPage();
   probe->SetFont("Courier New", "8", false, false);
   EXPECT_NEAR(*probe->TextWidth("\tx"), *probe->TextWidth("        x"), 1e-6);
   EXPECT_NEAR(*probe->TextWidth("ab\tx"), *probe->TextWidth("        x"), 1e-6);
+}
+
+TEST(PrintLayout, TabsLineUpTheHeadersLabelsInItsProportionalFace) {
+  // The printout's header: the colons after "File" and "Path" stand one
+  // under the other.
+  auto probe = NewPage();
+  ASSERT_TRUE(probe->SetFont("Arial", "10", true, false));
+  const double file = *probe->TextWidth("File\t: ");
+  EXPECT_NEAR(file, *probe->TextWidth("Path\t: "), 1e-6);
+  EXPECT_GT(file, *probe->TextWidth("Path: "));
 }
 
 TEST(PrintLayout, EmptyBodyGivesOnePageAndPageNumbersCanBeLeftOut) {

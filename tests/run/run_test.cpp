@@ -348,6 +348,15 @@ TEST(RunPlugin, ModuleGivesTheRunPageAndItsMessageObject) {
                                     "Last run duration"));
 }
 
+TEST_F(RunTest, ThePausesAlarmAsksForTheShippedTone) {
+  frmRun page;
+  page.Beep();
+  page.Beep();
+  // Played where there is a sound output, the beep standing in elsewhere.
+  EXPECT_EQ(page.Alarm().ToneRequests(), 2);
+  EXPECT_LE(page.Alarm().Beeps(), 2);
+}
+
 TEST_F(RunTest, PageShowsTheFileAndTheRfidNotice) {
   frmRun page;
   page.setCmdFields(list);

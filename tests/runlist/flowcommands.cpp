@@ -75,86 +75,6 @@ std::shared_ptr<Fields> MoveForm::AddToList(ICmds *, CmdFields &doc, CmdFields &
   return entry;
 }
 
-GlobalValueForm::GlobalValueForm()
-    : TestForm({{"txtName", QString()},
-                {"cboValueType", QString("Numeric")},
-                {"HIDDEN:StartValue", 0.0f},
-                {"HIDDEN:CurrentValue", 0.0f}}) {}
-
-std::shared_ptr<Fields> GlobalValueForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                                   bool &) {
-  return AddEntry(doc, run, sKey, sKey);
-}
-
-GlobalValueAssignForm::GlobalValueAssignForm()
-    : TestForm({{"txtParent", QString()},
-                {"cboGlobalValue", QString()},
-                {"chkLinkToField", false},
-                {"txtFieldIndex", QVariant::fromValue<qint16>(0)},
-                {"optAlways", true},
-                {"chkUpdateField", false},
-                {"chkUpdateGlobalValueBefore", false},
-                {"chkUpdateGlobalValueAfter", false},
-                {"optValueCurrent", false},
-                {"optValueFixed", false},
-                {"txtValueFixed", QString()},
-                {"txtValueCalculate", QString()},
-                {"HIDDEN:PreAssign", true}}) {}
-
-std::shared_ptr<Fields> GlobalValueAssignForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                                         bool &) {
-  return AddEntry(doc, run, sKey, sKey + u'.' + QString::number(run.NextKey()));
-}
-
-QString GlobalValueAssignForm::Execute(CmdFields &list, const QString &sKey, bool) {
-  executed.append({&list, sKey});
-  if (const auto query = list.Item("QUERY")) {
-    for (const char *flag : {"HIDDEN:GetQuery", "HIDDEN:PostQuery"}) {
-      const auto field = query->Item(flag);
-      if (field && IsTrue(field->Value)) {
-        field->Value = false;
-        return {};
-      }
-    }
-  }
-  const auto entry = list.Item(sKey);
-  if (!entry || !IsTrue(*entry, "optAlways"))
-    return {};
-  const auto parent = list.Item(entry->Value("txtParent").toString());
-  const bool before = IsTrue(*entry, "chkUpdateGlobalValueBefore");
-  const bool after = IsTrue(*entry, "chkUpdateGlobalValueAfter");
-  const bool link = IsTrue(*entry, "chkLinkToField");
-  const bool writeBack = IsTrue(*entry, "chkUpdateField") && link;
-  const auto global = list.Item("GLOBALVALUE." + entry->Value("cboGlobalValue").toString());
-  const auto linked = parent ? parent->Item(entry->Value("txtFieldIndex").toInt()) : nullptr;
-  const bool prePass = IsTrue(*entry, "HIDDEN:PreAssign");
-
-  float value = global ? static_cast<float>(NumberOf(global->Value("HIDDEN:CurrentValue")).value_or(0)) : 0.0f;
-  const auto calculate = [&] {
-    const QString expression = entry->Value("txtValueCalculate").toString();
-    const double operand = expression.mid(1).toDouble();
-    if (expression.startsWith(u'+'))
-      value += operand;
-    else if (expression.startsWith(u'-'))
-      value -= operand;
-    else if (expression.startsWith(u'*'))
-      value *= operand;
-    else if (!expression.isEmpty())
-      value = expression.toFloat();
-    if (global)
-      global->SetValue("HIDDEN:CurrentValue", value);
-  };
-  if (prePass) {
-    if (before)
-      calculate();
-    if (writeBack && linked)
-      linked->Value = value;
-  } else if (after) {
-    calculate();
-  }
-  return {};
-}
-
 ScriptFileExecuteForm::ScriptFileExecuteForm()
     : TestForm({{"txtFilename", QString("lab.js")}, {"optRunOnce", false}, {"HIDDEN:RunOnceLocked", false}}) {}
 
@@ -192,23 +112,28 @@ QString ScriptFileExecuteForm::Execute(CmdFields &list, const QString &sKey, boo
 
 // ---- FlowCommands -------------------------------------------------------------
 
-FlowCommands::FlowCommands()
-    : assign(std::make_shared<GlobalValueAssignForm>()), script(std::make_shared<ScriptFileExecuteForm>()) {
+FlowCommands::FlowCommands() : script(std::make_shared<ScriptFileExecuteForm>()) {
   auto &templates = *cmds.CmdTemplates();
   const auto add = [&](const QString &key, std::shared_ptr<ICmdForm> form, TestCmd::Shape shape) {
     templates.Add(std::make_shared<TestCmd>(key, std::move(form), shape));
   };
   using namespace cmdtype;
   const TestCmd::Shape command{.globalValues = true};
-  for (const char *module : {"OBMainSequence", "OBSubRoutineSection", "OBSubRoutine", "OBBranchTo", "OBRepeatLoop"}) {
+  for (const char *module :
+       {"OBMainSequence", "OBSubRoutineSection", "OBSubRoutine", "OBBranchTo", "OBRepeatLoop", "OBGlobalValue"}) {
     const QString name = QString::fromLatin1(module) + QStringLiteral(".Connect");
     if (auto cmd = ComponentFactory::CreateAs<ICmd>(name))
       templates.Add(cmd);
     else
       missing.append(name);
   }
-  add("GLOBALVALUE", std::make_shared<GlobalValueForm>(), {});
-  add("GLOBALVALUEASSIGN", assign, {.childType = AssignChild, .parentType = GlobalAssign});
+  assignTemplate = ComponentFactory::CreateAs<ICmd>(QStringLiteral("OBGlobalValueAssign.Connect"));
+  if (assignTemplate) {
+    assign = std::make_shared<RecordingAssignForm>(assignTemplate->Form());
+    add("GLOBALVALUEASSIGN", assign, {.childType = AssignChild, .parentType = GlobalAssign});
+  } else {
+    missing.append(QStringLiteral("OBGlobalValueAssign.Connect"));
+  }
   add("SCRIPTFILEEXECUTE", script, command);
   add("ASPIRATE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}), command);
   add("DISPENSE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}), command);
@@ -260,6 +185,8 @@ QString Sequence::AddGlobal(const QString &name, double startValue, const QStrin
   const auto record = doc.Add(commands_.FormOf("GLOBALVALUE"), parentKey, key);
   record->Selected = true;
   record->SetValue("txtName", name);
+  record->SetValue("txtCaption", name);
+  record->SetValue("cboValueType", QStringLiteral("Numeric"));
   record->SetValue("HIDDEN:StartValue", static_cast<float>(startValue));
   record->SetValue("HIDDEN:CurrentValue", static_cast<float>(startValue));
   doc.GlobalValueList = listtext::AppendKey(doc.GlobalValueList, key);
@@ -276,7 +203,12 @@ QString Sequence::AddAssign(const QString &parentKey, const Assignment &a) {
   record->SetValue("chkLinkToField", a.linkToField);
   record->SetValue("chkUpdateField", a.updateField);
   record->SetValue("txtFieldIndex", QVariant::fromValue<qint16>(static_cast<qint16>(a.fieldIndex)));
-  record->SetValue("txtValueCalculate", a.calculation);
+  QString calculation = a.calculation;
+  if (!calculation.isEmpty() && QStringLiteral("+-*/").contains(calculation.front()))
+    calculation.prepend(a.global);
+  record->SetValue("txtValueCalculate", calculation);
+  record->SetValue("optValueCurrent", calculation.isEmpty());
+  record->SetValue("optValueCalculate", !calculation.isEmpty());
   doc.UpdateGlobalValueLists(key, false);
   return key;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Command plug-ins as they take part in building a run list. The flow-control
 // commands (Main Sequence, Procedure Library, Procedure, Call Procedure,
-// Group Commands) are the real plug-in modules, loaded by their component
-// names. The Global Value, Global Value Assign and Script File Execute
-// commands and ordinary commands (one of them the Move command with its
+// Group Commands), the Global Value and the Global Value Assign commands are
+// the real plug-in modules, loaded by their component names. The Script File
+// Execute command and ordinary commands (one of them the Move command with its
 // running well counter) are stand-ins whose AddToList and Execute do what
 // those plug-ins do there, so the builder is exercised as it is used.
 
@@ -58,23 +58,29 @@ public:
                                     bool &bResetHidden) override;
 };
 
-// Global Value commands keep their edited key in the run list.
-class GlobalValueForm final : public TestForm {
+// The real Global Value Assign form, with every Execute recorded.
+class RecordingAssignForm final : public ICmdForm {
 public:
-  GlobalValueForm();
-  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
-};
-
-class GlobalValueAssignForm final : public TestForm {
-public:
-  GlobalValueAssignForm();
-  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
-  // Performs the assignment of entry sKey on the list it is given. The
-  // calculation understands "+n", "-n", "*n" applied to the current value.
-  QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override;
+  explicit RecordingAssignForm(std::shared_ptr<ICmdForm> inner) : inner_(std::move(inner)) {}
+  void AddFields(CmdFields &doc, const QString &sKey) override { inner_->AddFields(doc, sKey); }
+  void GetFields(CmdFields &doc, const QString &sKey) override { inner_->GetFields(doc, sKey); }
+  void SetFields(CmdFields &doc, const QString &sKey) override { inner_->SetFields(doc, sKey); }
+  QString Title() const override { return inner_->Title(); }
+  bool ValidateFields(Fields &fields, bool autoCorrect) override { return inner_->ValidateFields(fields, autoCorrect); }
+  std::shared_ptr<Fields> AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
+                                    bool &reset) override {
+    return inner_->AddToList(cmds, doc, run, sKey, reset);
+  }
+  QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override {
+    executed.append({&list, sKey});
+    return inner_->Execute(list, sKey, bTestMode);
+  }
 
   // Every Execute: the list it ran on and the key.
   QList<QPair<const CmdFields *, QString>> executed;
+
+private:
+  std::shared_ptr<ICmdForm> inner_;
 };
 
 class ScriptFileExecuteForm final : public TestForm {
@@ -129,13 +135,14 @@ private:
 struct FlowCommands {
   FlowCommands();
   ICmdForm *FormOf(const QString &templateKey) const;
-  // True when every flow-control plug-in module was loaded.
+  // True when every real plug-in module was loaded.
   bool Loaded() const { return missing.isEmpty(); }
   // Component names of the plug-in modules that could not be loaded.
   QStringList missing;
 
   TestCmds cmds;
-  std::shared_ptr<GlobalValueAssignForm> assign;
+  std::shared_ptr<ICmd> assignTemplate; // the plug-in's own, kept while its form is used
+  std::shared_ptr<RecordingAssignForm> assign;
   std::shared_ptr<ScriptFileExecuteForm> script;
 };
 
@@ -150,7 +157,7 @@ public:
   QString AddLoop(int count, const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"), bool resetCounter = false);
   QString AddProcedure(const QString &name);
   QString AddCall(const QString &procedureKey, const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"));
-  // A Global Value command "GLOBALVALUE.<name>" with its start value.
+  // A numeric Global Value command "GLOBALVALUE.<name>" with its start value.
   QString AddGlobal(const QString &name, double startValue,
                     const QString &parentKey = QStringLiteral("MAINSEQUENCE.1"));
   struct Assignment {
@@ -160,7 +167,9 @@ public:
     bool linkToField = false;
     bool updateField = false;
     int fieldIndex = 0;
-    QString calculation = {}; // empty: keep the current value
+    // Empty: keep the current value. One that opens with an operator is
+    // applied to the global value ("+1" is "<global>+1").
+    QString calculation = {};
     bool selected = true;
   };
   // A Global Value Assign under parentKey, registered in the lists.

@@ -287,6 +287,40 @@ TEST(RunList, LinkedLoopCountIsUsedAndRestored) {
   }
 }
 
+TEST(RunList, AFixedLoopCountGivesThatManyPassesAndTheDocumentKeepsItsCount) {
+  FlowCommands commands;
+  Sequence seq(commands);
+  seq.AddGlobal("Passes", 1);
+  const QString loop = seq.AddLoop(3);
+  seq.Add("ASPIRATE", loop);
+  const QString assign =
+      seq.AddAssign(loop, {.global = "Passes", .linkToField = true, .updateField = true, .fieldIndex = 2});
+  seq.doc.Item(assign)->SetValue("optValueCurrent", false);
+  seq.doc.Item(assign)->SetValue("optValueFixed", true);
+  seq.doc.Item(assign)->SetValue("txtValueFixed", "5");
+  const auto run = seq.BuildRunList();
+
+  int passes = 0;
+  for (const QString &key : KeysOf(*run))
+    passes += key.startsWith("ASPIRATE.");
+  EXPECT_EQ(passes, 5);
+  EXPECT_EQ(seq.doc.Item(loop)->Value("txtLoop").toInt(), 3);
+  EXPECT_EQ(CurrentValue(seq.doc, "GLOBALVALUE.Passes"), "1") << "before off: the value itself is not set";
+}
+
+TEST(RunList, TheDocumentsCurrentValueFollowsTheRunListAfterEachAssignment) {
+  FlowCommands commands;
+  Sequence seq(commands);
+  seq.AddGlobal("Count", 2);
+  const QString aspirate = seq.Add("ASPIRATE");
+  seq.AddAssign(aspirate, {.global = "Count", .before = true, .calculation = "Count*5"});
+  const QString dispense = seq.Add("DISPENSE");
+  seq.AddAssign(dispense, {.global = "Count", .after = true, .calculation = "+1"});
+  const auto run = seq.BuildRunList();
+  EXPECT_EQ(run->Item("GLOBALVALUE.Count")->Value("HIDDEN:CurrentValue"), QVariant(11.0f));
+  EXPECT_EQ(seq.doc.Item("GLOBALVALUE.Count")->Value("HIDDEN:CurrentValue"), QVariant(11.0f));
+}
+
 TEST(RunList, LoopCountLinkOnlyBeforeALoopsSecondField) {
   FlowCommands commands;
   Sequence seq(commands);

@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, RecentFilesMenuFromTheSettings) {
   EXPECT_EQ(main.RecentFiles(), (QStringList{"/d/D.obs", "/d/A.obs", "/d/B.obs"}));
   EXPECT_EQ(Ini("MRU_1"), "/d/D.obs");
   EXPECT_EQ(Ini("MRU_3"), "/d/B.obs");
-  EXPECT_EQ(Ini("MRU_4"), "");
+  EXPECT_EQ(Ini("MRU_4"), "/d/B.obs"); // keys after the list are kept
   // A recent file that is gone opens nothing and stays listed.
   main.mnuFileMRU_Click(1);
   EXPECT_EQ(main.formList().Count(), 0);

@@ -18,31 +18,65 @@ QString OrbelleIni() { return AppDataFile(QStringLiteral("Orbelle.ini")); }
 
 // ---------------------------------------------------------------- recent files
 
-TEST(RecentFiles, NewFileFirstEmptyKeysPassedOverDuplicatesDroppedWithoutCase) {
-  testsupport::WriteFile(OrbelleIni(), "[General]\nMRU_1=/d/A.obs\nMRU_2=\nMRU_3=/d/a.OBS\nMRU_4=/d/B.obs\n"
-                                       "MRU_5=/old/C.obs\n");
-  const QStringList files = recentfiles::Merge(recentfiles::Read(OrbelleIni()), QStringLiteral("/d/D.obs"));
-  EXPECT_EQ(files, (QStringList{"/d/D.obs", "/d/A.obs", "/d/B.obs", "/old/C.obs"}));
-  recentfiles::Write(OrbelleIni(), files);
-  // The same keys read and written; the keys after the list are emptied.
-  EXPECT_EQ(recentfiles::Read(OrbelleIni()),
-            (QStringList{"/d/D.obs", "/d/A.obs", "/d/B.obs", "/old/C.obs", "", "", "", "", "", ""}));
+struct RecentCase {
+  const char *name;
+  const char *ini;     // the [General] keys before
+  const char *opened;  // the file opened or saved ("" for none)
+  QStringList shown;   // the menu afterwards, most recent first
+  QStringList keys;    // MRU_1 .. MRU_10 afterwards
+};
+
+QString TenStored() {
+  QString ini;
+  for (int i = 1; i <= 10; ++i)
+    ini += QStringLiteral("MRU_%1=/f/%1.obs\n").arg(i);
+  return ini;
 }
 
-TEST(RecentFiles, ReopenedFileMovesToTopAndTenAreKept) {
-  QStringList stored;
-  for (int i = 1; i <= 10; ++i)
-    stored << QStringLiteral("/f/%1.obs").arg(i);
-  EXPECT_EQ(recentfiles::Merge(stored, QString()), stored); // all ten shown without a new file
-  const QStringList reopened = recentfiles::Merge(stored, QStringLiteral("/F/5.OBS"));
-  ASSERT_EQ(reopened.size(), 10);
-  EXPECT_EQ(reopened.first(), "/F/5.OBS");
-  EXPECT_EQ(reopened.count("/f/5.obs"), 0);
-  EXPECT_EQ(reopened.last(), "/f/10.obs");
-  const QStringList added = recentfiles::Merge(stored, QStringLiteral("/new.obs"));
-  EXPECT_EQ(added.size(), 10);
-  EXPECT_EQ(added.last(), "/f/9.obs"); // the oldest drops off
+QStringList Numbered(int from, int to) {
+  QStringList files;
+  for (int i = from; i <= to; ++i)
+    files << QStringLiteral("/f/%1.obs").arg(i);
+  return files;
 }
+
+class RecentFilesTest : public ::testing::TestWithParam<RecentCase> {};
+
+TEST_P(RecentFilesTest, ReadsNineKeysAndWritesOnlyTheShownOnes) {
+  const RecentCase &c = GetParam();
+  const QString ini = QString::fromUtf8(c.ini) == QLatin1String("ten") ? TenStored() : QString::fromUtf8(c.ini);
+  testsupport::WriteFile(OrbelleIni(), "[General]\n" + ini.toUtf8());
+  IniHelper::ClearCache();
+  const QStringList files = recentfiles::Merge(recentfiles::Read(OrbelleIni()), QString::fromUtf8(c.opened));
+  EXPECT_EQ(files, c.shown);
+  recentfiles::Write(OrbelleIni(), files);
+  IniHelper::ClearCache();
+  QStringList keys;
+  for (int n = 1; n <= 10; ++n)
+    keys << IniHelper().ReadValue(QStringLiteral("General"), QStringLiteral("MRU_%1").arg(n), OrbelleIni(), QString());
+  EXPECT_EQ(keys, c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, RecentFilesTest,
+    ::testing::Values(
+        // An empty key is passed over, a duplicate dropped whatever its case,
+        // and the key after the written ones keeps its old value.
+        RecentCase{"GapAndDuplicate", "MRU_1=/d/A.obs\nMRU_2=\nMRU_3=/d/a.OBS\nMRU_4=/d/B.obs\n", "/d/D.obs",
+                   {"/d/D.obs", "/d/A.obs", "/d/B.obs"},
+                   {"/d/D.obs", "/d/A.obs", "/d/B.obs", "/d/B.obs", "", "", "", "", "", ""}},
+        // A file already listed moves to the top.
+        RecentCase{"ReopenedMovesUp", "MRU_1=/d/A.obs\nMRU_2=/d/B.obs\nMRU_3=/d/C.obs\n", "/D/c.OBS",
+                   {"/D/c.OBS", "/d/A.obs", "/d/B.obs"},
+                   {"/D/c.OBS", "/d/A.obs", "/d/B.obs", "", "", "", "", "", "", ""}},
+        // Ten stored and no new file: nine shown, key 10 neither read nor
+        // rewritten.
+        RecentCase{"TenStoredNoNewFile", "ten", "", Numbered(1, 9), Numbered(1, 10)},
+        // Ten stored and a new file: the new one and the first nine.
+        RecentCase{"TenStoredAndNewFile", "ten", "/new.obs", QStringList{"/new.obs"} + Numbered(1, 9),
+                   QStringList{"/new.obs"} + Numbered(1, 9)},
+        RecentCase{"NothingStored", "", "", {}, {"", "", "", "", "", "", "", "", "", ""}}),
+    [](const ::testing::TestParamInfo<RecentCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- pipettor text
 

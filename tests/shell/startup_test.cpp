@@ -10,11 +10,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +142,80 @@ TEST(SingleInstance, SecondStartHandsItsFileToTheFirstAndAStaleLockIsTakenOver) 
   EXPECT_EQ(requested.first().first().toString(), "/data/plate one.obs");
   ASSERT_TRUE(sender.waitForFinished(10000));
   EXPECT_EQ(sender.exitCode(), 0);
+}
+
+// A later start of the real program, its file handed over.
+std::unique_ptr<QProcess> StartSender(const QString &folder, const QString &file) {
+  auto sender = std::make_unique<QProcess>();
+  sender->setProgram(QStringLiteral(ORBELLE_EXECUTABLE));
+  sender->setArguments({"F:" + file});
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ORBELLE_DATA_DIR", folder);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  sender->setProcessEnvironment(env);
+  sender->start();
+  return sender;
+}
+
+// Opening a file takes a while and processes events. Requests that arrive
+// meanwhile wait for it: the handler never runs inside itself, and every
+// sender gets its answer. A request sent in pieces is read whole; a peer that
+// says nothing asks for nothing.
+TEST(SingleInstance, RequestsArrivingDuringAnOpenWaitForItAndArriveWhole) {
+  const QString folder = testsupport::DataDir();
+  SingleInstance first(folder);
+  ASSERT_TRUE(first.TryBecomePrimary());
+  int depth = 0;
+  int deepest = 0;
+  QStringList opened;
+  std::vector<std::unique_ptr<QProcess>> senders;
+  const auto sendersDone = [&] {
+    for (const auto &sender : senders)
+      if (sender->state() != QProcess::NotRunning)
+        return false;
+    return true;
+  };
+  // The first open lasts until every later start has had its answer.
+  QObject::connect(&first, &SingleInstance::FileRequested, [&](const QString &file) {
+    deepest = std::max(deepest, ++depth);
+    opened << file;
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 300 || (!sendersDone() && busy.elapsed() < 20000)) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+    --depth;
+  });
+
+  for (const char *file : {"/data/a.obs", "/data/b.obs", "/data/c.obs"})
+    senders.push_back(StartSender(folder, QString::fromLatin1(file)));
+  // The same process, by hand: a silent peer, then a request in two pieces.
+  QLocalSocket silent;
+  silent.connectToServer(first.ServerName());
+  QLocalSocket pieces;
+  pieces.connectToServer(first.ServerName());
+  pieces.write("/data/in ");
+  pieces.flush();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 200)
+    QCoreApplication::processEvents();
+  pieces.write("pieces.obs\n");
+  pieces.flush();
+  silent.disconnectFromServer();
+
+  const auto done = [&] { return sendersDone() && opened.size() >= 4; };
+  clock.restart();
+  while (!done() && clock.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  for (const auto &sender : senders) {
+    EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sender->exitCode(), 0) << sender->readAllStandardError().toStdString();
+  }
+  EXPECT_EQ(deepest, 1);
+  opened.sort();
+  EXPECT_EQ(opened, (QStringList{"/data/a.obs", "/data/b.obs", "/data/c.obs", "/data/in pieces.obs"}));
 }
 
 // The real program on the shipped configuration, on a virtual screen, with a

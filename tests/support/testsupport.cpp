@@ -31,6 +31,8 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
     auto &s = state();
     s.dir = std::make_unique<QTemporaryDir>();
     qputenv("ORBELLE_DATA_DIR", s.dir->path().toLocal8Bit());
+    // The desktop's lists (recently used files) stay inside the test too.
+    qputenv("XDG_DATA_HOME", (s.dir->path() + QStringLiteral("/xdg-data")).toLocal8Bit());
     s.dialogs = std::make_shared<ScriptedDialogs>();
     s.previous = ::Dialogs::Install(s.dialogs);
     IniHelper::ClearCache();

@@ -1,5 +1,6 @@
 // Home, Speed Control, Delay and Pump Control entries run through the run
-// engine against pellion-sim, as a user's run would send them.
+// engine against pellion-sim, as a user's run would send them; Global Value
+// and Note commands between them send nothing.
 
 #include "runtesthelpers.h"
 
@@ -115,6 +116,75 @@ TEST_F(UtilityRun, TheFillStopsAtThePumpsTimeLimit) {
   EXPECT_GT(lines.count(QStringLiteral("STATUS RESERVOIR")), 1);
   EXPECT_TRUE(lines.contains(QStringLiteral("SET_DIR PUMP_3 REVERSE")));
   EXPECT_EQ(host.Status.last(), "Run completed, ready");
+}
+
+TEST_F(UtilityRun, AGlobalValueAndANoteBetweenHomesSendNoLine) {
+  Start();
+  const auto home = Template(QStringLiteral("OBPHome"));
+  const auto global = Template(QStringLiteral("OBGlobalValue"));
+  const auto note = Template(QStringLiteral("OBNote"));
+  ASSERT_TRUE(home && global && note);
+  AddMainSequence();
+  AddRunEntry(home, QStringLiteral("Home.2"), {});
+  const auto value = AddRunEntry(global, QStringLiteral("GLOBALVALUE.COUNT"),
+                                 {{QStringLiteral("txtName"), QStringLiteral("COUNT")},
+                                  {QStringLiteral("HIDDEN:CurrentValue"), QStringLiteral("3")}});
+  EXPECT_FALSE(AddRunEntry(note, QStringLiteral("NOTE.4"), {{QStringLiteral("txtNote"), QStringLiteral("x")}}));
+  AddRunEntry(home, QStringLiteral("Home.5"), {});
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->Key, "GLOBALVALUE.COUNT");
+  EXPECT_FALSE(list->Item(QStringLiteral("NOTE.4")));
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  const QStringList lines = WithoutPolls(ReceivedAfterInit());
+  // What the two Homes send, one right after the other, then the run's end.
+  EXPECT_EQ(lines.mid(0, 7), QStringList({"MOVE Y 1500", "HOME Y", "HOME ALL", "MOVE S 255", "HOME ALL", "MOVE S 255",
+                                          "SET_SPEED S 800"}));
+}
+
+// An assignment before a command writes a fixed value into the command's
+// field while the run goes: the command then sends the value written.
+TEST_F(UtilityRun, AnAssignmentWritesAFixedValueIntoTheNextCommandsField) {
+  Start();
+  const auto speed = Template(QStringLiteral("OBPSpeedControl"));
+  const auto global = Template(QStringLiteral("OBGlobalValue"));
+  const auto assign = Template(QStringLiteral("OBGlobalValueAssign"));
+  ASSERT_TRUE(speed && global && assign);
+  AddMainSequence();
+  AddRunEntry(global, QStringLiteral("GLOBALVALUE.RATE"),
+              {{QStringLiteral("txtName"), QStringLiteral("RATE")},
+               {QStringLiteral("cboValueType"), QStringLiteral("Numeric")},
+               {QStringLiteral("HIDDEN:CurrentValue"), QStringLiteral("50")}});
+  const auto speedRecord =
+      doc.Add(speed->Form().get(), QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("SPEEDCONTROL.3"));
+  speedRecord->Selected = true;
+  speedRecord->SetValue(QStringLiteral("chkSyringe"), true);
+  speedRecord->SetValue(QStringLiteral("hsbSyringe"), 50);
+  int position = 0;
+  for (int i = 1; i <= speedRecord->Count(); ++i)
+    if (speedRecord->Item(i)->Key == QStringLiteral("hsbSyringe"))
+      position = i;
+  ASSERT_GT(position, 0);
+  const auto entry = AddRunEntry(assign, QStringLiteral("GLOBALVALUEASSIGN.4"),
+                                 {{QStringLiteral("cboGlobalValue"), QStringLiteral("RATE")},
+                                  {QStringLiteral("txtFieldIndex"), position},
+                                  {QStringLiteral("optValueCurrent"), false},
+                                  {QStringLiteral("optValueFixed"), true},
+                                  {QStringLiteral("txtValueFixed"), QStringLiteral("30")}});
+  ASSERT_TRUE(entry);
+  bool reset = false;
+  const auto speedEntry = speed->Form()->AddToList(driver.get(), doc, *list, QStringLiteral("SPEEDCONTROL.3"), reset);
+  ASSERT_TRUE(speedEntry);
+  entry->SetValue(QStringLiteral("txtParent"), speedEntry->Key);
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  const QStringList lines = WithoutPolls(ReceivedAfterInit());
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.first(), "SET_SPEED S 300") << "the value written, not the 500 stored";
 }
 
 } // namespace

@@ -150,6 +150,32 @@ TEST_F(ChainTest, GlobalValuesAreAskedBeforeValidationAndRun) {
   EXPECT_EQ(host.runHostsOpened, 2);
 }
 
+TEST_F(ChainTest, AGlobalValuesDefaultIsItsRunListValueAfterThePromptAndTheValidation) {
+  // The real Global Value command, stored through its page.
+  ICmdForm *form = cmds.flow.FormOf("GLOBALVALUE");
+  ASSERT_TRUE(cmds.flow.Loaded());
+  const QString added = editor.seq.Add("GLOBALVALUE");
+  editor.seq.doc.GlobalValueList = "|" + added + "|";
+  const auto record = editor.seq.doc.Item(added);
+  record->SetValue("txtName", "DILUTION");
+  record->SetValue("txtDefault", "12.5");
+  form->GetFields(editor.seq.doc, added);
+  form->SetFields(editor.seq.doc, added);
+  editor.seq.doc.Remove(added); // as the editor completes the rename
+  ASSERT_TRUE(editor.seq.doc.Item("GLOBALVALUE.DILUTION"));
+  ASSERT_EQ(editor.seq.doc.GlobalValueList, "|GLOBALVALUE.DILUTION|");
+
+  chain.mnuRunStart_Click();
+  ASSERT_TRUE(chain.GlobalValuesWindow());
+  chain.GlobalValuesWindow()->cmdButton_Click(0);
+  ASSERT_EQ(host.runHostsOpened, 1);
+  const auto entry = editor.run->Item("GLOBALVALUE.DILUTION");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->Key, "GLOBALVALUE.DILUTION");
+  EXPECT_EQ(entry->Value("HIDDEN:CurrentValue").toString(), "12.5");
+  EXPECT_EQ(entry->Value("HIDDEN:StartValue").toString(), "12.5");
+}
+
 TEST_F(ChainTest, StartRunOnAStaleRunListValidatesAgainFirst) {
   chain.mnuRunValidateFile_Click();
   ASSERT_TRUE(chain.ValidateWindow()->Valid());

@@ -22,7 +22,9 @@
 #include "printout/frmprint.h"
 #include "shell/frmmain.h"
 #include "shell/frmtoolbox.h"
+#include "shell/singleinstance.h"
 #include "shell/startup.h"
+#include "shell/statuspanel.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
@@ -33,13 +35,22 @@
 #include <testsupport.h>
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -133,6 +144,64 @@ TEST_F(WiringTest, NewFileOpensASequenceEditorThatTheChainAndToolboxReach) {
   EXPECT_TRUE(window->Editor().PaneKey().startsWith(QStringLiteral("REPEATLOOP.")));
 }
 
+TEST_F(WiringTest, SavingANewSequenceNamesItInTheCurrentFilePanel) {
+  Start();
+  main->mnuFileNew_Click();
+  ASSERT_TRUE(Active());
+  EXPECT_EQ(main->Panel("CurrentFile")->text(), "Current file '<New>' ");
+  testsupport::Dialogs().QueueFileName(testsupport::DataDir() + "/named.obs");
+  main->mnuFileSave_Click();
+  EXPECT_EQ(Active()->windowTitle(), "named.obs");
+  EXPECT_EQ(main->Panel("CurrentFile")->text(), "Current file 'named.obs' ");
+  EXPECT_TRUE(QFile::exists(testsupport::DataDir() + "/named.obs"));
+}
+
+TEST_F(WiringTest, APreinstalledHeadCountsAlikeInTheCommandPaneAndInValidation) {
+  // The configuration a new installation ships with.
+  QFile::remove(pellionIni);
+  ASSERT_TRUE(QFile::copy(testsupport::Resource("Pellion.ini.new"), pellionIni));
+  QFile(pellionIni).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  IniHelper::ClearCache();
+  IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
+  Start();
+  main->mnuFileNew_Click();
+  EditorWindow *window = Active();
+  ASSERT_TRUE(window);
+  frmSequenceEditor &editor = window->Editor();
+  editor.ShowNode(kMain);
+  auto *head = editor.picCmd->findChild<QCheckBox *>(QStringLiteral("chkPellionPreinstalledHead"));
+  ASSERT_NE(head, nullptr);
+  // An Aspirate added before the head is ticked, a Dispense after it
+  // (the tick not yet stored with Set).
+  editor.Toolbox_ButtonClick(QStringLiteral("ASPIRATE"), QString());
+  const QString aspirate = editor.PaneKey();
+  editor.ShowNode(kMain);
+  head->setChecked(true);
+  editor.Toolbox_ButtonClick(QStringLiteral("DISPENSE"), QString());
+  const QString dispense = editor.PaneKey();
+
+  for (const QString &key : {aspirate, dispense}) {
+    SCOPED_TRACE(key.toStdString());
+    editor.ShowNode(key);
+    ASSERT_EQ(editor.PaneKey(), key);
+    const QString pane = editor.txtErrors->toPlainText();
+    EXPECT_FALSE(pane.contains("No pipette head installed")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("No tips collected")) << pane.toStdString();
+  }
+
+  main->mnuRunValidateFile_Click();
+  frmValidate *validation = app->Chain().ValidateWindow();
+  ASSERT_NE(validation, nullptr);
+  QStringList reasons;
+  for (int row = 0; row < validation->grdFail()->rowCount(); ++row)
+    for (int column = 0; column < validation->grdFail()->columnCount(); ++column)
+      if (const QTableWidgetItem *item = validation->grdFail()->item(row, column))
+        reasons << item->text();
+  const QString all = reasons.join('|');
+  EXPECT_FALSE(all.contains("No pipette head installed")) << all.toStdString();
+  EXPECT_TRUE(all.contains("No tips collected")) << all.toStdString();
+}
+
 TEST_F(WiringTest, TheToolboxFollowsTheEditorInFrontAndClosingAsksAboutChanges) {
   Start();
   main->mnuFileNew_Click();
@@ -158,6 +227,55 @@ TEST_F(WiringTest, TheToolboxFollowsTheEditorInFrontAndClosingAsksAboutChanges) 
   EXPECT_FALSE(closing);
   EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
   EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+}
+
+// Twenty later starts of the real program, one after another, each handing
+// over its file: the running program opens every one and its unsaved work
+// stays where it was.
+TEST_F(WiringTest, LaterStartsHandTheirFilesOverAndTheUnsavedEditorStays) {
+  Start();
+  SingleInstance instance(testsupport::DataDir());
+  ASSERT_TRUE(instance.TryBecomePrimary());
+  QObject::connect(&instance, &SingleInstance::FileRequested, main.get(),
+                   [this](const QString &file) { main->OpenSequenceFile(file); });
+  main->mnuFileNew_Click();
+  QPointer<EditorWindow> unsaved(Active());
+  ASSERT_TRUE(unsaved);
+  // Unsaved work: a command added from the toolbox.
+  for (const ToolboxButton &button : main->ToolBox()->Buttons())
+    if (button.kind == ToolboxButton::Command && button.key == QStringLiteral("REPEATLOOP"))
+      main->ToolBox()->Button(button.key)->click();
+  const int commands = unsaved->Document().Count();
+  ASSERT_TRUE(unsaved->Changed());
+
+  constexpr int kStarts = 20;
+  for (int i = 0; i < kStarts; ++i) {
+    const QString file = testsupport::CopyFixture("wiring/mainonly.obs", QStringLiteral("handed%1.obs").arg(i));
+    QProcess sender;
+    sender.setProgram(QStringLiteral(ORBELLE_EXECUTABLE));
+    sender.setArguments({"F:" + file});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORBELLE_DATA_DIR", testsupport::DataDir());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    sender.setProcessEnvironment(env);
+    sender.start();
+    QElapsedTimer clock;
+    clock.start();
+    while (sender.state() != QProcess::NotRunning && clock.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(sender.exitCode(), 0) << i << sender.readAllStandardError().toStdString();
+  }
+  QElapsedTimer clock;
+  clock.start();
+  while (main->mdiArea()->subWindowList().size() < kStarts + 1 && clock.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+  EXPECT_EQ(main->mdiArea()->subWindowList().size(), kStarts + 1);
+  for (int i = 0; i < kStarts; ++i)
+    EXPECT_TRUE(main->IsWindowListed(QStringLiteral("handed%1.obs").arg(i))) << i;
+  ASSERT_TRUE(unsaved);
+  EXPECT_TRUE(unsaved->Changed());
+  EXPECT_EQ(unsaved->Document().Count(), commands);
 }
 
 TEST_F(WiringTest, AnUnreadableFileOpensNoWindow) {
@@ -200,6 +318,47 @@ TEST_F(WiringTest, PrintPreviewShowsTheActiveSequence) {
   EXPECT_TRUE(preview->isVisible());
   EXPECT_GE(preview->PageCount(), 1);
   EXPECT_TRUE(main->Menu(QStringLiteral("mnuFilePrintSetUp"))->isEnabled());
+}
+
+TEST_F(WiringTest, PrinterSetUpLaysThePreviewOutAgainInItsFrame) {
+  Start();
+  main->resize(1024, 740);
+  main->mnuFileNew_Click();
+  main->mnuFilePrint_Click();
+  FrmPrint *preview = app->PrintPreviewWindow();
+  ASSERT_NE(preview, nullptr);
+  auto *frame = qobject_cast<QMdiSubWindow *>(preview->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  auto *toolbar = preview->findChild<QToolBar *>(QStringLiteral("tbrToolbar"));
+  ASSERT_NE(toolbar, nullptr);
+  QAction *print = preview->findChild<QAction *>(QStringLiteral("_06"));
+  QAction *setUp = preview->findChild<QAction *>(QStringLiteral("_20"));
+  ASSERT_TRUE(print && setUp);
+  const QPoint printButton = toolbar->widgetForAction(print)->pos();
+
+  // Printer setup: to a PDF file, landscape, OK.
+  const QString pdf = testsupport::DataDir() + "/preview.pdf";
+  preview->setPrinterSetupDialog([pdf](QPrinter &printer, QWidget *) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    return true;
+  });
+  setUp->trigger();
+  QCoreApplication::processEvents();
+
+  // The window still fills its frame: the toolbar at its top, the Print
+  // button where it was, the frame placed as the preview is.
+  const QMargins margins = frame->contentsMargins();
+  EXPECT_EQ(preview->pos(), QPoint(margins.left(), margins.top()));
+  EXPECT_EQ(preview->size(), frame->size().shrunkBy(margins));
+  EXPECT_EQ(toolbar->y(), 0);
+  EXPECT_EQ(toolbar->widgetForAction(print)->pos(), printButton);
+  QWidget *picFrame = preview->findChild<QWidget *>(QStringLiteral("picFrame"));
+  ASSERT_NE(picFrame, nullptr);
+  EXPECT_EQ(picFrame->geometry(), QRect(0, toolbar->height(), preview->width(), picFrame->height()));
+  EXPECT_GE(frame->x(), 0);
+  EXPECT_LE(frame->geometry().right(), main->mdiArea()->viewport()->width());
 }
 
 TEST_F(WiringTest, OptionsWithoutAConfigurationPlugInOnlySaysSo) {
@@ -368,6 +527,61 @@ TEST_F(WiringTest, OptionsAndAddInsOpenTheirHostWindowsInTheMainWindow) {
   EXPECT_EQ(addIn->EmbeddedFrame(), cmds->addInForm->widgets.frame);
   EXPECT_EQ(addIn->windowTitle(), QStringLiteral("Plate Designer"));
   EXPECT_TRUE(addIn->isVisible());
+}
+
+// The window fills its frame in the document area (nothing shifted inside
+// it), and the frame is centred in that area.
+void ExpectFilledAndCentred(QWidget *window) {
+  auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  const QMargins margins = frame->contentsMargins();
+  EXPECT_EQ(window->pos(), QPoint(margins.left(), margins.top())) << window->objectName().toStdString();
+  EXPECT_EQ(window->size(), frame->size().shrunkBy(margins));
+  const QSize area = frame->mdiArea()->viewport()->size();
+  EXPECT_LE(std::abs(2 * frame->x() + frame->width() - area.width()), 1);
+  EXPECT_LE(std::abs(2 * frame->y() + frame->height() - area.height()), 1);
+}
+
+TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesCanBeScrolledToEachEdge) {
+  auto cmds = std::make_shared<PageCmds>();
+  // An options page wider than a 1024-pixel screen; an add-in that fits.
+  cmds->configForm = std::make_shared<hosttest::ConfigForm>(QSize(1300, 420));
+  cmds->config->form = cmds->configForm;
+  StartupOptions options;
+  options.splash = false;
+  options.createComponent = [cmds](const QString &) { return cmds; };
+  app = std::make_unique<Application>(options);
+  main = &app->Main();
+  ASSERT_TRUE(main);
+  main->resize(1024, 740);
+  QCoreApplication::processEvents();
+
+  main->mnuAddInOption_Click(1);
+  auto *addIn = qobject_cast<FrmAddIn *>(main->mdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(addIn, nullptr);
+  ExpectFilledAndCentred(addIn);
+  main->mdiArea()->activeSubWindow()->close();
+
+  main->mnuToolsOptions_Click();
+  auto *config = qobject_cast<FrmConfig *>(main->mdiArea()->activeSubWindow()->widget());
+  ASSERT_NE(config, nullptr);
+  ExpectFilledAndCentred(config);
+  QMdiSubWindow *frame = main->mdiArea()->activeSubWindow();
+  QWidget *area = main->mdiArea()->viewport();
+  ASSERT_GT(frame->width(), area->width());
+  EXPECT_LT(frame->x(), 0); // centred: a negative left
+  // The document area scrolls so that both edges can be reached.
+  QCoreApplication::processEvents();
+  QScrollBar *bar = main->mdiArea()->horizontalScrollBar();
+  EXPECT_TRUE(bar->isVisible());
+  bar->setValue(bar->minimum());
+  QCoreApplication::processEvents();
+  EXPECT_GE(frame->x(), 0);
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  EXPECT_LE(frame->geometry().right(), area->width());
+  for (int index : {0, 1, 2})
+    EXPECT_TRUE(config->cmdButton(index)->isVisible()) << index;
 }
 
 } // namespace

@@ -285,7 +285,10 @@ QStringList Instrument::SetSpeed(const QString &target, const QString &value) {
     return {kSyntaxError};
   if (!AxisUsable(target))
     return {kIgnored};
-  state_.axes[target].speed = *speed;
+  AxisSettings &axis = state_.axes[target];
+  if ((axis.minSpeed && *speed < *axis.minSpeed) || (axis.maxSpeed && *speed > *axis.maxSpeed))
+    return {kIgnored};
+  axis.speed = *speed;
   return {kOk};
 }
 

@@ -5,6 +5,10 @@
 // Creates a pseudo-terminal, makes PATH a symbolic link to its device, prints
 // "ready <device>" and answers on it until SIGTERM or SIGINT, when the link is
 // removed. See README.md for the scenario format.
+//
+// One instrument per link: a lock file beside the link ("PATH.lock") is held
+// while the simulator runs, and a second simulator on the same link refuses
+// to start, so it can neither take the link over nor remove it.
 
 #include "framelink.h"
 #include "scenario.h"
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -78,6 +83,33 @@ void RemoveLink(const QString &linkPath, const QByteArray &target) {
 
 bool SetCloseOnExec(int fd) { return ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0; }
 
+// Takes the lock beside the link for the life of the process (the system
+// drops it when the process ends, however it ends). Returns its descriptor,
+// or -1 with the reason (naming the simulator that holds it).
+int LockLink(const QString &linkPath, QString *error) {
+  const QByteArray lockPath = QFile::encodeName(linkPath) + ".lock";
+  const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = QStringLiteral("cannot create %1: %2").arg(QFile::decodeName(lockPath), ErrnoText());
+    return -1;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    char owner[32] = {};
+    [[maybe_unused]] const ssize_t n = ::pread(fd, owner, sizeof owner - 1, 0);
+    *error = busy ? QStringLiteral("%1 is in use by another simulator (process %2)")
+                        .arg(linkPath, QString::fromLatin1(owner).trimmed())
+                  : QStringLiteral("cannot lock %1: %2").arg(QFile::decodeName(lockPath), ErrnoText());
+    ::close(fd);
+    return -1;
+  }
+  const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+  if (::ftruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
+  }
+  return fd;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -118,6 +150,13 @@ int main(int argc, char **argv) {
       return 2;
     }
     scenario = *loaded;
+  }
+
+  QString lockError;
+  const int lockFd = LockLink(linkPath, &lockError);
+  if (lockFd < 0) {
+    Complain(lockError);
+    return 3;
   }
 
   int master = -1;
@@ -216,5 +255,6 @@ int main(int argc, char **argv) {
   ::close(master);
   ::close(signalPipe[0]);
   ::close(signalPipe[1]);
+  ::close(lockFd);
   return result;
 }

@@ -240,10 +240,14 @@ bool ParseAxisLine(const QStringList &words, InstrumentSettings &settings, QStri
       axis.minimum = *value;
     else if (key == QLatin1String("max"))
       axis.maximum = *value;
+    else if (key == QLatin1String("minspeed"))
+      axis.minSpeed = *value;
+    else if (key == QLatin1String("maxspeed"))
+      axis.maxSpeed = *value;
     else
-      return Fail(
-          error,
-          QStringLiteral("unknown axis setting '%1' (absent, present, pos, speed, min, max)").arg(words.at(i - 1)));
+      return Fail(error, QStringLiteral("unknown axis setting '%1' (absent, present, pos, speed, min, max, minspeed, "
+                                        "maxspeed)")
+                             .arg(words.at(i - 1)));
   }
   return true;
 }

@@ -20,6 +20,9 @@ struct AxisSettings {
   qint64 speed = 1000;
   std::optional<qint64> minimum;
   std::optional<qint64> maximum;
+  // The motor's speed range: SET_SPEED outside it is ignored.
+  std::optional<qint64> minSpeed;
+  std::optional<qint64> maxSpeed;
 };
 
 // Everything the instrument reports, as it stands at start. The instrument

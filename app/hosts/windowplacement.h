@@ -1,0 +1,29 @@
+#pragma once
+// Where a window of the main program goes. A window shown inside the main
+// window is carried by a child window of the document area; sizing or
+// moving the window itself there would only shift it inside that frame
+// (its toolbar slides under the title bar and an empty band opens), so the
+// size and place are given to the frame, and the window fills it.
+//
+// Places are relative to the area the window opens in: the document area
+// for a child window, the main window's client area (or, without one, the
+// screen) for a window of its own. A window larger than that area keeps its
+// size, centred with a negative left or top; the document area scrolls to
+// every part of it.
+
+#include <QPoint>
+#include <QSize>
+#include <optional>
+
+class QWidget;
+
+namespace windowplacement {
+
+// The size of the area `form` opens in.
+QSize AreaSize(const QWidget *form, const QWidget *main);
+
+// Gives `form` the inner size `client` and puts its frame's top left at
+// `topLeft` of its area, or centres the frame there when no place is given.
+void Place(QWidget *form, const QSize &client, const QWidget *main, std::optional<QPoint> topLeft = std::nullopt);
+
+} // namespace windowplacement

@@ -1,0 +1,138 @@
+#include "atomicsave.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes a save may still write in tests; negative when no limit is set.
+std::atomic<qint64> freeSpaceForTesting{-1};
+
+QString reasonText(int error) { return qt_error_string(error); }
+
+} // namespace
+
+AtomicSave::AtomicSave(const QString &path) : path_(path), target_(path) {
+  // Saving through a link replaces the file it points to, not the link.
+  const QFileInfo info(path);
+  if (info.isSymLink())
+    target_ = info.symLinkTarget();
+}
+
+AtomicSave::~AtomicSave() { Cancel(); }
+
+bool AtomicSave::fail(int error) {
+  if (error_.isEmpty())
+    error_ = reasonText(error);
+  Cancel();
+  return false;
+}
+
+bool AtomicSave::Open() {
+  if (fd_ >= 0 || !error_.isEmpty())
+    return false;
+  if (target_.isEmpty())
+    return fail(ENOENT);
+  const QFileInfo info(target_);
+  const QByteArray folder = QFile::encodeName(info.absolutePath());
+  const QByteArray name = QFile::encodeName(info.fileName());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = folder + "/." + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+    // 0666 less the user's mask, as any new file gets.
+    fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0)
+      break;
+    if (errno != EEXIST) {
+      temp_.clear();
+      return fail(errno);
+    }
+  }
+  if (fd_ < 0) {
+    temp_.clear();
+    return fail(EEXIST);
+  }
+  // The new file keeps the old one's permissions.
+  struct stat old {};
+  if (::stat(QFile::encodeName(target_).constData(), &old) == 0)
+    ::fchmod(fd_, old.st_mode & 07777);
+  written_ = 0;
+  return true;
+}
+
+bool AtomicSave::Write(const QByteArray &bytes) {
+  if (fd_ < 0)
+    return error_.isEmpty() ? fail(EBADF) : false;
+  const char *data = bytes.constData();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    qint64 chunk = left;
+    const qint64 limit = freeSpaceForTesting.load();
+    if (limit >= 0) {
+      if (written_ >= limit)
+        return fail(ENOSPC);
+      chunk = std::min(chunk, limit - written_);
+    }
+    const ssize_t n = ::write(fd_, data, static_cast<size_t>(chunk));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return fail(errno);
+    }
+    if (n == 0)
+      return fail(EIO);
+    data += n;
+    left -= n;
+    written_ += n;
+  }
+  return true;
+}
+
+bool AtomicSave::Commit() {
+  if (fd_ < 0)
+    return error_.isEmpty() ? fail(EBADF) : false;
+  // Space that a file system only finds short at the sync is a failure too.
+  if (::fsync(fd_) != 0)
+    return fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0)
+    return fail(errno);
+  if (::rename(temp_.constData(), QFile::encodeName(target_).constData()) != 0)
+    return fail(errno);
+  temp_.clear();
+  // The rename itself reaches the disk with the folder.
+  const int dir = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void AtomicSave::Cancel() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.isEmpty()) {
+    ::unlink(temp_.constData());
+    temp_.clear();
+  }
+}
+
+bool AtomicSave::Save(const QString &path, const QByteArray &bytes, QString *error) {
+  AtomicSave save(path);
+  const bool saved = save.Open() && save.Write(bytes) && save.Commit();
+  if (!saved && error)
+    *error = save.ErrorString();
+  return saved;
+}
+
+void AtomicSave::SetFreeSpaceForTesting(std::optional<qint64> bytes) { freeSpaceForTesting = bytes.value_or(-1); }

@@ -1,0 +1,14 @@
+// The Global Value plug-in: its Connect and module root.
+
+#include "cmdconnect.h"
+#include "frmcmd.h"
+
+using Connect = CmdConnect<globalvalue::frmCmd, CmdPlugin::GlobalValue>;
+
+class GlobalValueModule : public QObject, public CmdModule<Connect> {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID ComponentModule_iid)
+  Q_INTERFACES(ComponentModule)
+};
+
+#include "connect.moc"

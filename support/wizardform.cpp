@@ -1,0 +1,130 @@
+#include "wizardform.h"
+
+#include "dialogs.h"
+#include "formlanguage.h"
+#include "icmds.h"
+#include "imachinecontrol.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+WizardFormBase::WizardFormBase(qint32 helpContextId, LanguageStrings strings, QString abortedMessage)
+    : AddInFormBase(helpContextId, std::move(strings), LinkOnRelease::Close),
+      abortedMessage_(std::move(abortedMessage)) {
+  setShowButtons(false);
+}
+
+WizardFormBase::~WizardFormBase() = default;
+
+QString WizardFormBase::MessageText() const { return message_ ? message_->text() : QString(); }
+
+QLabel *WizardFormBase::AddMessageLine(QWidget *parent, const QString &designed) {
+  message_ = new QLabel(designed, parent);
+  message_->setObjectName(ControlArrayName(QStringLiteral("lblField"), 1));
+  message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return message_;
+}
+
+QPushButton *WizardFormBase::AddStartButton(QWidget *parent) {
+  auto *button = new QPushButton(QStringLiteral("Start"), parent);
+  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), 1));
+  button->setStyleSheet(QStringLiteral("background-color: #c0ffc0;"));
+  connect(button, &QPushButton::clicked, this, [this] { StartClicked(); });
+  return button;
+}
+
+QPushButton *WizardFormBase::AddStopButton(QWidget *parent) {
+  auto *button = new QPushButton(QStringLiteral("Stop"), parent);
+  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), 0));
+  button->setStyleSheet(QStringLiteral("background-color: #ffc0c0;"));
+  button->setEnabled(false);
+  connect(button, &QPushButton::clicked, this, [this] { StopClicked(); });
+  return button;
+}
+
+void WizardFormBase::ShowMessage(const QString &text, bool red) {
+  if (!message_)
+    return;
+  message_->setText(text);
+  red_ = red;
+  QPalette palette = message_->palette();
+  palette.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : palette.color(QPalette::ButtonText));
+  message_->setPalette(palette);
+}
+
+void WizardFormBase::RestoreMessageColour() { ShowMessage(MessageText(), false); }
+
+void WizardFormBase::ResetWizard(const QString &message) {
+  wizardStep_ = 1;
+  ShowMessage(message, false);
+  if (QPushButton *start = StartButton()) {
+    start->setText(QStringLiteral("Start"));
+    start->setEnabled(true);
+  }
+  if (QPushButton *stop = StopButton())
+    stop->setEnabled(true);
+}
+
+void WizardFormBase::StartClicked() {
+  // A click that is still running (its waits let the page's events through)
+  // is not run again inside itself.
+  if (running_ || RefuseDuringRun())
+    return;
+  running_ = true;
+  SetDisableClose(true);
+  RunWizardStep();
+  SetDisableClose(false);
+  running_ = false;
+}
+
+void WizardFormBase::StopClicked() {
+  SetAbort(true);
+  SetStatusText(QStringLiteral("Aborted"));
+  ResetWizard(abortedMessage_);
+}
+
+std::shared_ptr<IMachineControl> WizardFormBase::Link() const {
+  return ObjectParent() ? ObjectParent()->MachineControl() : nullptr;
+}
+
+bool WizardFormBase::SendLine(const QString &line, QString &reply) {
+  reply.clear();
+  const auto link = Link();
+  return link && link->SendCommand(line, &reply, false);
+}
+
+bool WizardFormBase::SendLine(const QString &line) {
+  QString reply;
+  return SendLine(line, reply);
+}
+
+bool WizardFormBase::Abort() const {
+  const auto link = Link();
+  return !link || link->Abort();
+}
+
+void WizardFormBase::SetAbort(bool abort) {
+  if (const auto link = Link())
+    link->setAbort(abort);
+}
+
+void WizardFormBase::SetPortOpen(bool open) {
+  if (const auto link = Link())
+    link->setPortOpen(open);
+}
+
+bool WizardFormBase::ConnectToDevice() {
+  SetStatusText(QStringLiteral("Connecting to device..."));
+  SetPortOpen(true);
+  if (Abort()) {
+    MsgBox(QStringLiteral("Unable to establish connection with the device.\r\n\r\nPlease ensure that the device is "
+                          "connected to this computer, \r\nswitched on and in 'Remote Mode'."),
+           msgbox::OKOnly + msgbox::Exclamation, QStringLiteral("Connection error"));
+    SetStatusText(QStringLiteral("Connection error"));
+    return false;
+  }
+  SetStatusText(QString());
+  return true;
+}

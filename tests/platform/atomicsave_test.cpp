@@ -1,0 +1,156 @@
+// A save that fails keeps the old file byte for byte and tells the system's
+// reason, whatever the size of the new text; one that succeeds replaces the
+// file and keeps what the old one was (its permissions, a link).
+#include "atomicsave.h"
+#include "inihelper.h"
+#include "writefailures.h"
+#include "smallfilesystem.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::DataDir;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+const QString kNoSpace = QStringLiteral("No space left on device");
+
+// A full disk, either a real one (a small tmpfs filled up) or the save's
+// own limit for tests that cannot mount one.
+class FullDisk {
+public:
+  explicit FullDisk(bool real) : real_(real) {
+    if (real_) {
+      fs_ = std::make_unique<testsupport::SmallFileSystem>(256 * 1024);
+      folder_ = fs_->Path();
+    } else {
+      folder_ = DataDir();
+    }
+  }
+  ~FullDisk() { AtomicSave::SetFreeSpaceForTesting(std::nullopt); }
+  QString SkipReason() const { return real_ && folder_.isEmpty() ? fs_->Reason() : QString(); }
+  QString Folder() const { return folder_; }
+  void Fill() {
+    if (real_)
+      fs_->Fill();
+    else
+      AtomicSave::SetFreeSpaceForTesting(10);
+  }
+  void Free() {
+    if (real_)
+      fs_->Free();
+    else
+      AtomicSave::SetFreeSpaceForTesting(std::nullopt);
+  }
+  // The files a user sees in the folder, hidden ones too, less the filler.
+  QStringList Files() const {
+    QStringList files = QDir(folder_).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(QStringLiteral(".filler"));
+    return files;
+  }
+
+private:
+  bool real_;
+  std::unique_ptr<testsupport::SmallFileSystem> fs_;
+  QString folder_;
+};
+
+// Sizes on both sides of the buffer a buffered writer keeps in memory.
+const qsizetype kSizes[] = {100, 200 * 1024};
+
+TEST(AtomicSave, AFullDiskKeepsTheOldFileAndTellsWhy) {
+  for (const bool real : {false, true}) {
+    FullDisk disk(real);
+    if (!disk.SkipReason().isEmpty()) {
+      std::printf("real full disk left out: %s\n", qPrintable(disk.SkipReason()));
+      continue;
+    }
+    const QString path = disk.Folder() + "/data.txt";
+    const QByteArray old = "the old text\n";
+    WriteFile(path, old);
+    disk.Fill();
+    for (const qsizetype size : kSizes) {
+      QString error;
+      EXPECT_FALSE(AtomicSave::Save(path, QByteArray(size, 'n'), &error)) << real << ' ' << size;
+      EXPECT_EQ(error, kNoSpace) << real << ' ' << size;
+      EXPECT_EQ(ReadFile(path), old) << real << ' ' << size;
+      EXPECT_EQ(disk.Files(), QStringList{"data.txt"}) << real << ' ' << size;
+    }
+    disk.Free();
+    EXPECT_TRUE(AtomicSave::Save(path, "new\n"));
+    EXPECT_EQ(ReadFile(path), "new\n");
+  }
+}
+
+TEST(AtomicSave, ReplacesTheFileAndKeepsItsPermissionsAndLink) {
+  const QString path = WriteFile(DataDir() + "/kept.txt", "old");
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  const QFile::Permissions permissions = QFile::permissions(path);
+  const QString link = DataDir() + "/link.txt";
+  ASSERT_TRUE(QFile::link(path, link));
+
+  QString error;
+  ASSERT_TRUE(AtomicSave::Save(link, "new text", &error)) << error.toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(ReadFile(path), "new text");
+  EXPECT_EQ(QFile::permissions(path), permissions);
+  EXPECT_EQ(QDir(DataDir()).entryList(QDir::Files | QDir::Hidden), (QStringList{"kept.txt", "link.txt"}));
+
+  // A save given up part way leaves the file and no temporary behind.
+  {
+    AtomicSave save(path);
+    ASSERT_TRUE(save.Open());
+    ASSERT_TRUE(save.Write("half"));
+  }
+  EXPECT_EQ(ReadFile(path), "new text");
+  EXPECT_EQ(QDir(DataDir()).entryList(QDir::Files | QDir::Hidden), (QStringList{"kept.txt", "link.txt"}));
+
+  EXPECT_FALSE(AtomicSave::Save(DataDir() + "/no such folder/x.txt", "x", &error));
+  EXPECT_EQ(error, "No such file or directory");
+}
+
+// A settings write on a full disk: the file and the values read from it stay,
+// the failure is told once, and a later write succeeds.
+TEST(AtomicSave, ASettingsWriteOnAFullDiskIsToldOnceAndLosesNothing) {
+  for (const bool real : {false, true}) {
+    FullDisk disk(real);
+    if (!disk.SkipReason().isEmpty()) {
+      std::printf("real full disk left out: %s\n", qPrintable(disk.SkipReason()));
+      continue;
+    }
+    QStringList told;
+    writefailures::SetReporter([&told](const QString &message) { told.append(message); });
+    const QString path = disk.Folder() + "/Pellion.ini";
+    const QByteArray old = "[DeviceType]\r\nInstalled=2\r\n";
+    WriteFile(path, old);
+    IniHelper::ClearCache();
+    IniHelper ini;
+    ASSERT_EQ(ini.ReadValue("DeviceType", "Installed", path, "?"), "2");
+
+    disk.Fill();
+    EXPECT_FALSE(ini.WriteValue("DeviceType", "Installed", path, "0"));
+    EXPECT_FALSE(ini.WriteValue("CageType", "Installed", path, QString(100 * 1024, 'c')));
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ini.ReadValue("DeviceType", "Installed", path, "?"), "2");
+    EXPECT_EQ(ini.ReadValue("CageType", "Installed", path, "?"), "?");
+    ASSERT_EQ(told.size(), 1) << real;
+    EXPECT_TRUE(told[0].contains("Pellion.ini")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].endsWith(kNoSpace)) << told[0].toStdString();
+
+    disk.Free();
+    EXPECT_TRUE(ini.WriteValue("DeviceType", "Installed", path, "3"));
+    EXPECT_EQ(ReadFile(path), "[DeviceType]\r\nInstalled=3\r\n");
+    // Failing again after a success is news again.
+    disk.Fill();
+    EXPECT_FALSE(ini.WriteValue("DeviceType", "Installed", path, "4"));
+    EXPECT_EQ(told.size(), 2) << real;
+    writefailures::SetReporter(nullptr);
+  }
+}
+
+} // namespace
