@@ -13,15 +13,16 @@
 #include "frmtoolbox.h"
 #include "frmwatermark.h"
 #include "helppages.h"
-#include "hostactions.h"
 #include "iaddin.h"
 #include "icmds.h"
 #include "ieditorwindow.h"
 #include "inihelper.h"
 #include "pipettor.h"
+#include "placeholdereditor.h"
 #include "recentdocuments.h"
 #include "recentfiles.h"
 #include "shellicons.h"
+#include "shellparts.h"
 #include "shellstrings.h"
 #include "statuspanel.h"
 #include "textstart.h"
@@ -65,7 +66,8 @@ const char *const kEditMenus[] = {"mnuEditPaste",    "mnuEditPopupPaste", "mnuEd
 
 } // namespace
 
-frmMain::frmMain(bool debugMode, QWidget *parent) : QMainWindow(parent), debugMode_(debugMode) {
+frmMain::frmMain(bool debugMode, IShellParts *parts, QWidget *parent)
+    : QMainWindow(parent), debugMode_(debugMode), parts_(parts) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(debugMode_ ? QStringLiteral("Orbelle (DEBUG MODE)") : QStringLiteral("Orbelle"));
   setWindowIcon(QIcon(shellicons::Icon(QStringLiteral("ORBELLE"), 32)));
@@ -532,7 +534,7 @@ QMdiSubWindow *frmMain::addChild(QWidget *form) {
 
 void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath) {
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  IEditorWindow *editor = CreateEditorWindow(*this);
+  IEditorWindow *editor = NewEditorWindow();
   QWidget *widget = editor->EditorWidget();
   const LoadedForm lf = formList_->Add(widget, QString::number(formList_->NextKey()));
   SetFormTag(widget, lf.Key);
@@ -754,9 +756,11 @@ QStringList frmMain::RecentFiles() const {
 
 // ---------------------------------------------------------------- File menu
 
-void frmMain::CallHostAction(const std::function<void(frmMain &)> &action) {
-  if (action)
-    action(*this);
+IEditorWindow *frmMain::NewEditorWindow() {
+  if (parts_)
+    if (IEditorWindow *editor = parts_->NewEditorWindow())
+      return editor;
+  return new PlaceholderEditor(*this);
 }
 
 void frmMain::mnuFileNew_Click() { LoadSequenceEditor(shell::Caption(426, QStringLiteral("<New>")), QString()); }
@@ -782,10 +786,14 @@ void frmMain::mnuFileSaveAll_Click() {
 
 void frmMain::mnuFilePrint_Click() {
   actions_.value(QStringLiteral("mnuFilePrintSetUp"))->setEnabled(true);
-  CallHostAction(HostActions().PrintPreview);
+  if (parts_)
+    parts_->PrintPreview();
 }
 
-void frmMain::mnuFilePrintSetUp_Click() { CallHostAction(HostActions().PrintSetUp); }
+void frmMain::mnuFilePrintSetUp_Click() {
+  if (parts_)
+    parts_->PrintSetUp();
+}
 
 void frmMain::mnuFileExit_Click() {
   exitRequested_ = true;
@@ -891,15 +899,24 @@ void frmMain::mnuViewStatusbar_Click() {
 
 // ---------------------------------------------------------------- Run, Tools, Add-Ins
 
-void frmMain::mnuRunValidateFile_Click() { CallHostAction(HostActions().ValidateFile); }
+void frmMain::mnuRunValidateFile_Click() {
+  if (parts_)
+    parts_->ValidateFile();
+}
 
-void frmMain::mnuRunStart_Click() { CallHostAction(HostActions().RunStart); }
+void frmMain::mnuRunStart_Click() {
+  if (parts_)
+    parts_->RunStart();
+}
 
-void frmMain::mnuToolsOptions_Click() { CallHostAction(HostActions().Options); }
+void frmMain::mnuToolsOptions_Click() {
+  if (parts_)
+    parts_->Options();
+}
 
 void frmMain::mnuAddInOption_Click(int index) {
-  if (HostActions().AddIn)
-    HostActions().AddIn(*this, index);
+  if (parts_)
+    parts_->AddIn(index);
 }
 
 // ---------------------------------------------------------------- Help

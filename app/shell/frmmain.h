@@ -6,13 +6,13 @@
 //
 // Seams for the parts of the program built elsewhere:
 // - Editor windows are opened only through LoadSequenceEditor(), which asks
-//   CreateEditorWindow() (ieditorwindow.h) for the editor; every action on
-//   "the active editor" goes to ActiveEditor(), the editor the toolbox works
-//   for.
+//   the parts the main window was made with (shellparts.h) for the editor;
+//   every action on "the active editor" goes to ActiveEditor(), the editor
+//   the toolbox works for.
 // - Print preview, printer set-up, options, add-ins, Run > Start and
-//   Run > Validate File go through ShellHostActions (hostactions.h); the
-//   windows they open call RegisterWindow() to be listed in the Window menu
-//   and are unregistered when they are destroyed.
+//   Run > Validate File go to the same parts; the windows they open call
+//   RegisterWindow() to be listed in the Window menu and are unregistered
+//   when they are destroyed.
 // - The validation listing writes to ListingWindow(); the editors' cut and
 //   copy rebuild ClipBoard().tvwList and then call ShowClipboardState().
 // - The editor's context menu is mnuEditpopup (its Add sub-menu is rebuilt
@@ -35,6 +35,7 @@ class CmdFields;
 class Form1;
 class ICmds;
 class IEditorWindow;
+class IShellParts;
 class QComboBox;
 class QLineEdit;
 class QMdiArea;
@@ -49,8 +50,10 @@ class frmWatermark;
 class frmMain final : public QMainWindow {
   Q_OBJECT
 public:
-  // debugMode: the command line was exactly "TEST".
-  explicit frmMain(bool debugMode, QWidget *parent = nullptr);
+  // debugMode: the command line was exactly "TEST". parts: the editor
+  // windows and the windows of the other parts' menu items (none: placeholder
+  // editors, and those items do nothing); they outlive the main window.
+  explicit frmMain(bool debugMode, IShellParts *parts = nullptr, QWidget *parent = nullptr);
   ~frmMain() override;
 
   // --- Program-wide objects ---
@@ -183,10 +186,10 @@ private:
   // Places the windows that are shown and not minimised by an arrangement.
   void Tile(std::vector<QRect> (*arrangement)(int, const QRect &));
   void TearDown();
-  // Runs an action of the host windows when one is registered.
-  void CallHostAction(const std::function<void(frmMain &)> &action);
+  IEditorWindow *NewEditorWindow();
 
   bool debugMode_ = false;
+  IShellParts *parts_ = nullptr;
   bool exitRequested_ = false;
   bool closing_ = false;
   bool addCommandGuard_ = false;

@@ -1,13 +1,10 @@
 #pragma once
 // The seam between the main window and the sequence editor windows.
 //
-// The main window never names the editor class. It opens every editor
-// window through one function, CreateEditorWindow(), which asks the factory
-// registered with SetEditorWindowFactory() for a new editor widget; the
-// sequence editor registers its factory once at start-up (before the main
-// window opens a file). Until one is registered, a small placeholder editor
-// (placeholdereditor.h) stands in, so that File > New and File > Open work
-// visibly.
+// The main window never names the editor class. It asks the parts it was
+// made with (shellparts.h) for each new editor window; a main window made
+// without them opens a small placeholder editor (placeholdereditor.h), so
+// that File > New and File > Open still work visibly.
 //
 // An editor window is a QWidget that also implements IEditorWindow. The main
 // window puts it into a child window of its document area, registers it in
@@ -19,12 +16,10 @@
 // the window open and the main window then stays open too.
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 class CmdFields;
 class QWidget;
-class frmMain;
 
 class IEditorWindow {
 public:
@@ -74,16 +69,6 @@ public:
   // The keys of the document's global values separated by "|".
   virtual QString GlobalValueList() const { return {}; }
 };
-
-// Makes a new editor window for the main window; the main window takes
-// ownership of the widget.
-using EditorWindowFactory = std::function<IEditorWindow *(frmMain &main)>;
-
-// Registers the editor factory (an empty function returns to the placeholder).
-void SetEditorWindowFactory(EditorWindowFactory factory);
-
-// A new editor window from the registered factory, or a placeholder editor.
-IEditorWindow *CreateEditorWindow(frmMain &main);
 
 // The editor that a widget is, or nullptr.
 IEditorWindow *AsEditorWindow(QWidget *widget);

@@ -1,6 +1,6 @@
 #pragma once
-// The editor window that stands in until the sequence editor registers its
-// factory (ieditorwindow.h): it shows which sequence file it holds, reads
+// The editor window of a main window made without the sequence editor
+// (shellparts.h): it shows which sequence file it holds, reads
 // nothing and never has unsaved changes.
 
 #include "ieditorwindow.h"
@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class frmMain;
 
 class PlaceholderEditor final : public QWidget, public IEditorWindow {
   Q_OBJECT

@@ -32,82 +32,82 @@ int WholeNumber(const QString &text) { return conv::ToInt16(conv::LeadingNumber(
 
 } // namespace
 
-std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const QString orbelleIni = AppDataFile(QStringLiteral("Orbelle.ini"));
+struct Startup::State {
+  StartupOptions options;
+  QString orbelleIni = AppDataFile(QStringLiteral("Orbelle.ini"));
   IniHelper ini;
-
   QPointer<frmSplash> splash;
-  if (options.splash) {
-    splash = new frmSplash;
-    splash->show();
+  CommandLine line;
+  QString module;
+  bool driverFailed = false;
+
+  std::shared_ptr<ICmds> CreateDriver();
+  void ShowAutoCorrect(frmMain &main, ICmds &driver);
+  void PlaceToolbox(frmMain &main);
+  void SayDriverFailed() const;
+};
+
+Startup::Startup(StartupOptions options) : state_(std::make_unique<State>()) {
+  state_->options = std::move(options);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (state_->options.splash) {
+    state_->splash = new frmSplash;
+    state_->splash->show();
     waiting::Yield();
   }
+  state_->line = ParseCommandLine(state_->options.arguments);
+}
 
-  const CommandLine line = ParseCommandLine(options.arguments);
-  auto main = std::make_unique<frmMain>(line.debug);
-  // A settings file that cannot be saved (a full disk, no rights) is told in
-  // the status bar and stays there until something else is shown.
-  writefailures::SetReporter([window = QPointer<frmMain>(main.get())](const QString &message) {
-    if (window)
-      window->statusBar()->showMessage(message);
-    else
-      qWarning("%s", qPrintable(message));
-  });
+Startup::~Startup() = default;
 
+bool Startup::DebugMode() const { return state_->line.debug; }
+
+// The driver named on the command line or in Orbelle.ini; a bare driver when
+// none is named, nothing when the named one cannot be made.
+std::shared_ptr<ICmds> Startup::State::CreateDriver() {
   const QString configured = ini.ReadValue(QStringLiteral("Objects"), QStringLiteral("Connect"), orbelleIni, QString());
-  const QString module = (line.module.isEmpty() ? configured : line.module) + QStringLiteral(".Connect");
-  std::shared_ptr<ICmds> driver;
-  bool driverFailed = false;
+  module = (line.module.isEmpty() ? configured : line.module) + QStringLiteral(".Connect");
   if (module == QLatin1String(".Connect")) {
     // Nothing configured: the bare driver answers every call with nothing.
-    driver = std::make_shared<ICmds>();
-  } else {
-    const auto create = options.createComponent ? options.createComponent : &ComponentFactory::Create;
-    driver = std::dynamic_pointer_cast<ICmds>(create(module));
-    driverFailed = !driver;
-    if (driver) {
-      if (splash) {
-        splash->lblModule->setText(driver->Caption() + QStringLiteral(" v") + driver->Version());
-        splash->repaint();
-      }
-      ini.Wait(conv::LeadingNumber(
-          ini.ReadValue(kGeneral, QStringLiteral("SplashSeconds"), orbelleIni, QStringLiteral("5"))));
-      QString name = module;
-      name.remove(QStringLiteral(".Connect"), Qt::CaseInsensitive);
-      ini.WriteValue(QStringLiteral("Objects"), QStringLiteral("Connect"), orbelleIni, name);
-    }
+    return std::make_shared<ICmds>();
   }
-  main->setDriver(driver);
-  main->BuildAddInsMenu();
-
-  if (driver)
-    main->oHelp().HelpFile =
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + driver->ID() + QStringLiteral(".chm");
-  main->setClipboard(std::make_shared<CmdFields>());
-
-  if (driver) {
-    const QString settings = driver->ID() + QStringLiteral(".ini");
-    const QString autoCorrect = IsPlainFileName(settings)
-                                    ? ini.ReadValue(QStringLiteral("Rules"), QStringLiteral("AutoCorrect"),
-                                                    AppDataFile(settings), QStringLiteral("0"))
-                                    : QStringLiteral("0");
-    if (const auto on = conv::ToBoolean(autoCorrect))
-      main->SetPanel(QStringLiteral("AutoCorrect"),
-                     QStringLiteral("Auto correct: ") + shell::LoadLanguageString(*on ? 432 : 433));
+  const auto create = options.createComponent ? options.createComponent : &ComponentFactory::Create;
+  std::shared_ptr<ICmds> driver = std::dynamic_pointer_cast<ICmds>(create(module));
+  driverFailed = !driver;
+  if (!driver)
+    return driver;
+  if (splash) {
+    splash->lblModule->setText(driver->Caption() + QStringLiteral(" v") + driver->Version());
+    splash->repaint();
   }
-  main->ShowPipettorName();
-  main->show();
+  ini.Wait(conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("SplashSeconds"), orbelleIni, QStringLiteral("5"))));
+  QString name = module;
+  name.remove(QStringLiteral(".Connect"), Qt::CaseInsensitive);
+  ini.WriteValue(QStringLiteral("Objects"), QStringLiteral("Connect"), orbelleIni, name);
+  return driver;
+}
 
-  frmToolBox &toolbox = main->LoadToolBox();
+void Startup::State::ShowAutoCorrect(frmMain &main, ICmds &driver) {
+  const QString settings = driver.ID() + QStringLiteral(".ini");
+  const QString autoCorrect = IsPlainFileName(settings)
+                                  ? ini.ReadValue(QStringLiteral("Rules"), QStringLiteral("AutoCorrect"),
+                                                  AppDataFile(settings), QStringLiteral("0"))
+                                  : QStringLiteral("0");
+  if (const auto on = conv::ToBoolean(autoCorrect))
+    main.SetPanel(QStringLiteral("AutoCorrect"),
+                  QStringLiteral("Auto correct: ") + shell::LoadLanguageString(*on ? 432 : 433));
+}
+
+void Startup::State::PlaceToolbox(frmMain &main) {
+  frmToolBox &toolbox = main.LoadToolBox();
   toolbox.Docked = ini.ReadValue(kGeneral, QStringLiteral("ToolboxDocking"), orbelleIni, QString()).trimmed().toUpper();
-  main->Menu(QStringLiteral("mnuViewToolboxText"))
+  main.Menu(QStringLiteral("mnuViewToolboxText"))
       ->setChecked(conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("ToolboxText"), orbelleIni,
                                                      QStringLiteral("False"))) != 0);
   const int size =
       WholeNumber(ini.ReadValue(kGeneral, QStringLiteral("ToolboxSize"), orbelleIni, QStringLiteral("16")));
-  main->Menu(QStringLiteral("mnuViewSmall"))->setChecked(size == 16);
-  main->Menu(QStringLiteral("mnuViewLarge"))->setChecked(size != 16);
+  main.Menu(QStringLiteral("mnuViewSmall"))->setChecked(size == 16);
+  main.Menu(QStringLiteral("mnuViewLarge"))->setChecked(size != 16);
   if (toolbox.Docked.isEmpty()) {
     // Stored in twips.
     toolbox.FloatPosition = QPoint(
@@ -116,26 +116,59 @@ std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options) {
         static_cast<int>(
             conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("ToolboxTop"), orbelleIni, QString())) / 15));
   }
-  main->DockToolbox(size == 16 ? 16 : 32);
-  main->BuildMRU(QString(), QString());
+  main.DockToolbox(size == 16 ? 16 : 32);
+}
 
-  if (driverFailed) {
-    // Said once, so the user knows why the toolbox is empty.
-    QString name = module;
-    name.chop(static_cast<int>(QStringLiteral(".Connect").size()));
-    MsgBox(QStringLiteral("The instrument driver \"%1\" could not be loaded. Orbelle opens without instrument "
-                          "commands.")
-               .arg(name),
-           msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Orbelle"));
-  }
+void Startup::State::SayDriverFailed() const {
+  // Said once, so the user knows why the toolbox is empty.
+  QString name = module;
+  name.chop(static_cast<int>(QStringLiteral(".Connect").size()));
+  MsgBox(QStringLiteral("The instrument driver \"%1\" could not be loaded. Orbelle opens without instrument "
+                        "commands.")
+             .arg(name),
+         msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Orbelle"));
+}
 
-  if (!line.file.isEmpty()) {
-    main->OpenSequenceFile(line.file);
-    if (line.run)
-      main->mnuRunStart_Click();
+void Startup::Finish(frmMain &main) {
+  State &s = *state_;
+  // A settings file that cannot be saved (a full disk, no rights) is told in
+  // the status bar and stays there until something else is shown.
+  writefailures::SetReporter([window = QPointer<frmMain>(&main)](const QString &message) {
+    if (window)
+      window->statusBar()->showMessage(message);
+    else
+      qWarning("%s", qPrintable(message));
+  });
+  const std::shared_ptr<ICmds> driver = s.CreateDriver();
+  main.setDriver(driver);
+  main.BuildAddInsMenu();
+  if (driver)
+    main.oHelp().HelpFile =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + driver->ID() + QStringLiteral(".chm");
+  main.setClipboard(std::make_shared<CmdFields>());
+  if (driver)
+    s.ShowAutoCorrect(main, *driver);
+  main.ShowPipettorName();
+  main.show();
+
+  s.PlaceToolbox(main);
+  main.BuildMRU(QString(), QString());
+  if (s.driverFailed)
+    s.SayDriverFailed();
+
+  if (!s.line.file.isEmpty()) {
+    main.OpenSequenceFile(s.line.file);
+    if (s.line.run)
+      main.mnuRunStart_Click();
   }
-  if (splash)
-    splash->close();
+  if (s.splash)
+    s.splash->close();
   QApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options) {
+  Startup startup(options);
+  auto main = std::make_unique<frmMain>(startup.DebugMode(), options.parts);
+  startup.Finish(*main);
   return main;
 }

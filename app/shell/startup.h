@@ -10,7 +10,9 @@
 #include <memory>
 
 class Component;
+class IShellParts;
 class frmMain;
+class frmSplash;
 
 struct StartupOptions {
   // The program's arguments without its own name.
@@ -19,9 +21,29 @@ struct StartupOptions {
   std::function<std::shared_ptr<Component>(const QString &identifier)> createComponent;
   // Shows the splash window while starting.
   bool splash = true;
+  // The parts the main window is made with (see StartOrbelle).
+  IShellParts *parts = nullptr;
 };
 
-// Runs the start-up and returns the main window, shown. The splash waits
-// Orbelle.ini [General] SplashSeconds (default 5) once the driver line is
-// on it.
+// The start-up in its two steps around the making of the main window: the
+// wait cursor, the splash and the command line first; then Finish() with the
+// main window made, which shows it. The splash waits Orbelle.ini [General]
+// SplashSeconds (default 5) once the driver line is on it.
+class Startup final {
+public:
+  explicit Startup(StartupOptions options);
+  ~Startup();
+  Startup(const Startup &) = delete;
+  Startup &operator=(const Startup &) = delete;
+
+  // The command line was exactly "TEST".
+  bool DebugMode() const;
+  void Finish(frmMain &main);
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Both steps with a main window made with options.parts; returns it, shown.
 std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options);

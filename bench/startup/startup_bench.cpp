@@ -30,8 +30,8 @@ static void BM_StartupToMainWindowShown(benchmark::State &state) {
 BENCHMARK(BM_StartupToMainWindowShown)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The steps of ./run.sh after its build, each start in a fresh data folder.
-// The program reports its main window and toolbox once shown
-// (ORBELLE_STARTUP_REPORT) and ends there.
+// The program's main() runs with the test's start-up probe, which reports
+// the main window and toolbox once shown (ORBELLE_STARTUP_REPORT) and ends.
 static void BM_RunShStartToMainWindowShown(benchmark::State &state) {
   const QString bin = QStringLiteral(ORBELLE_BIN_DIR);
   for (auto _ : state) {
@@ -54,7 +54,7 @@ static void BM_RunShStartToMainWindowShown(benchmark::State &state) {
     }
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(bin + QStringLiteral("/Orbelle"));
+    program.start(bin + QStringLiteral("/orbelle-startup-probe"));
     program.waitForFinished(30000);
 
     state.PauseTiming();

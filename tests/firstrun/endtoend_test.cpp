@@ -70,9 +70,10 @@ void RunPlateTransferOnScreen() {
   ASSERT_TRUE(sim.Start());
   const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
 
-  std::unique_ptr<frmMain> main = firstrun::StartProgram({QStringLiteral("F:") + sample, QStringLiteral("R")});
-  ASSERT_TRUE(main);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+  std::unique_ptr<Application> app = firstrun::StartProgram({QStringLiteral("F:") + sample, QStringLiteral("R")});
+  ASSERT_TRUE(app);
+  frmMain *main = &app->Main();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
   // Starting on the shipped configuration changed nothing in it.
   EXPECT_EQ(testsupport::ReadFile(testsupport::DataDir() + QStringLiteral("/Pellion.ini")),
             testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new"))));
@@ -151,7 +152,7 @@ void RunPlateTransferOnScreen() {
     QTRY_COMPARE_WITH_TIMEOUT(window->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"), 120000);
     operatorHand.stop();
   }
-  firstrun::CloseProgram(main);
+  firstrun::CloseProgram(app);
   sim.Stop();
 }
 

@@ -9,7 +9,7 @@
 #include "shell/startup.h"
 #include "testsupport.h"
 #include "wiring/editorwindow.h"
-#include "wiring/shellwiring.h"
+#include "wiring/application.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,21 +81,20 @@ private:
 };
 
 // The program started with the given command line, as main() starts it.
-inline std::unique_ptr<frmMain> StartProgram(const QStringList &arguments) {
-  wiring::Register();
+inline std::unique_ptr<Application> StartProgram(const QStringList &arguments) {
   StartupOptions options;
   options.arguments = arguments;
-  return StartOrbelle(options);
+  return std::make_unique<Application>(options);
 }
 
 // Closes the program without keeping anything ("Save changes ?" answered No).
-inline void CloseProgram(std::unique_ptr<frmMain> &main) {
-  if (!main)
+inline void CloseProgram(std::unique_ptr<Application> &app) {
+  if (!app)
     return;
   for (int i = 0; i < 8; ++i)
     testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
-  main->mnuFileExit_Click();
-  main.reset();
+  app->Main().mnuFileExit_Click();
+  app.reset();
 }
 
 inline EditorWindow *ActiveEditor(frmMain &main) { return dynamic_cast<EditorWindow *>(main.ActiveEditor()); }

@@ -79,10 +79,11 @@ class SampleFiles : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(firstrun::PrepareDataFolder());
-    main = firstrun::StartProgram({});
+    app = firstrun::StartProgram({});
+    main = &app->Main();
     ASSERT_TRUE(main && main->ToolBox());
   }
-  void TearDown() override { firstrun::CloseProgram(main); }
+  void TearDown() override { firstrun::CloseProgram(app); }
 
   // Builds the sample in a new editor and returns that editor's window.
   EditorWindow *Build(const Sample &sample) {
@@ -133,7 +134,8 @@ protected:
     return window;
   }
 
-  std::unique_ptr<frmMain> main;
+  std::unique_ptr<Application> app;
+  frmMain *main = nullptr;
 };
 
 TEST_F(SampleFiles, MadeByTheEditorOpenAndValidate) {
@@ -166,7 +168,7 @@ TEST_F(SampleFiles, MadeByTheEditorOpenAndValidate) {
     EXPECT_EQ(opened->windowTitle(), QStringLiteral("open-") + QString::fromLatin1(sample.file));
     EXPECT_EQ(opened->Document().Count(), document.Count());
     main->mnuRunValidateFile_Click();
-    frmValidate *validate = ShellWiring::Of(*main).Chain().ValidateWindow();
+    frmValidate *validate = app->Chain().ValidateWindow();
     ASSERT_TRUE(validate);
     std::string failures;
     for (int row = 0; row < validate->grdFail()->rowCount(); ++row)

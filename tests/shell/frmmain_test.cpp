@@ -31,11 +31,11 @@ class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     log = std::make_shared<EventLog>();
-    editors = std::make_unique<ScopedTestEditors>(log);
+    editors = std::make_unique<TestEditorParts>(log);
   }
   // A main window with a driver of the small template set, toolbox docked.
   std::unique_ptr<frmMain> MakeMain(bool debug = false, int addIns = 0) {
-    auto main = std::make_unique<frmMain>(debug);
+    auto main = std::make_unique<frmMain>(debug, editors.get());
     main->setDriver(std::make_shared<TestDriver>(SmallTemplates(), log, addIns));
     main->setClipboard(std::make_shared<CmdFields>());
     main->BuildAddInsMenu();
@@ -46,11 +46,11 @@ protected:
   QString Panel(frmMain &main, const char *key) { return main.Panel(QLatin1String(key))->text(); }
 
   std::shared_ptr<EventLog> log;
-  std::unique_ptr<ScopedTestEditors> editors;
+  std::unique_ptr<TestEditorParts> editors;
 };
 
 TEST_F(MainWindowTest, PanelsAfterLoadAndAsFilesOpenAndClose) {
-  frmMain main(false);
+  frmMain main(false, editors.get());
   EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (0) ");
   EXPECT_EQ(Panel(main, "AutoCorrect"), "Auto correct: ");
   EXPECT_EQ(main.windowTitle(), "Orbelle");
@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, ViewSettingsAreWrittenAndReadBack) {
 TEST_F(MainWindowTest, RecentFilesMenuFromTheSettings) {
   testsupport::WriteFile(OrbelleIni(), "[General]\nMRU_1=/d/A.obs\nMRU_2=\nMRU_3=/d/a.OBS\nMRU_4=/d/B.obs\n");
   IniHelper::ClearCache();
-  frmMain main(false);
+  frmMain main(false, editors.get());
   EXPECT_EQ(main.RecentFiles(), (QStringList{"/d/A.obs", "/d/B.obs"}));
   EXPECT_TRUE(main.Menu("mnuFileMRU_0")->isVisible());
   main.BuildMRU("/d", "D.obs");
@@ -341,14 +341,14 @@ TEST_F(MainWindowTest, ActiveFormChangeFocusesOnlyEditors) {
 }
 
 TEST_F(MainWindowTest, DebugModeCaption) {
-  frmMain main(true);
+  frmMain main(true, editors.get());
   EXPECT_EQ(main.windowTitle(), "Orbelle (DEBUG MODE)");
 }
 
 TEST_F(MainWindowTest, LanguageTwoKeepsDesignedCaptionsAndEmptiesTexts) {
   testsupport::WriteFile(OrbelleIni(), "[General]\nLanguage=2\n");
   IniHelper::ClearCache();
-  frmMain main(false);
+  frmMain main(false, editors.get());
   EXPECT_EQ(main.Menu("mnuFile")->text(), "&File");
   EXPECT_EQ(main.Menu("mnuFileExit")->text(), "E&xit");
   EXPECT_EQ(main.ToolbarButton("_09")->toolTip(), QString());

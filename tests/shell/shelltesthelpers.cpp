@@ -79,7 +79,8 @@ void TestEditor::Toolbox_ButtonClick(const QString &sKey, const QString &sToolTi
 }
 
 void TestEditor::EditCopy() {
-  if (main)
+  // What the copy puts into the clipboard window's tree.
+  if (auto *main = qobject_cast<frmMain *>(window()))
     new QTreeWidgetItem(main->ClipBoard().tvwList, QStringList{QStringLiteral("copied")});
 }
 
@@ -97,16 +98,11 @@ void TestEditor::closeEvent(QCloseEvent *event) {
   event->accept();
 }
 
-ScopedTestEditors::ScopedTestEditors(std::shared_ptr<EventLog> log) {
-  SetEditorWindowFactory([this, log](frmMain &main) {
-    auto *editor = new TestEditor(log);
-    editor->main = &main;
-    editors.push_back(editor);
-    return editor;
-  });
+IEditorWindow *TestEditorParts::NewEditorWindow() {
+  auto *editor = new TestEditor(log_);
+  editors.push_back(editor);
+  return editor;
 }
-
-ScopedTestEditors::~ScopedTestEditors() { SetEditorWindowFactory({}); }
 
 std::vector<TemplateSpec> SmallTemplates() {
   return {{QStringLiteral("MAINSEQUENCE"), QStringLiteral("Main Sequence"), true, true},

@@ -8,6 +8,7 @@
 #include "icmdform.h"
 #include "icmds.h"
 #include "shell/ieditorwindow.h"
+#include "shell/shellparts.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -64,8 +65,6 @@ public:
   bool changed = false;
   bool executing = false;
   bool validated = true;
-  // What the copy puts into the clipboard window's tree.
-  frmMain *main = nullptr;
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -74,12 +73,16 @@ private:
   std::shared_ptr<EventLog> log_;
 };
 
-// Registers TestEditor as the editor window for the test's lifetime.
-class ScopedTestEditors {
+// The parts of a main window whose editor windows are TestEditors (the
+// other menu items do nothing).
+class TestEditorParts final : public IShellParts {
 public:
-  explicit ScopedTestEditors(std::shared_ptr<EventLog> log);
-  ~ScopedTestEditors();
+  explicit TestEditorParts(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
+  IEditorWindow *NewEditorWindow() override;
   std::vector<TestEditor *> editors;
+
+private:
+  std::shared_ptr<EventLog> log_;
 };
 
 // The templates of a small instrument: three intrinsic commands (one a

@@ -28,12 +28,13 @@ class StartupTest : public ::testing::Test {
 protected:
   void SetUp() override {
     log = std::make_shared<EventLog>();
-    editors = std::make_unique<ScopedTestEditors>(log);
+    editors = std::make_unique<TestEditorParts>(log);
   }
   StartupOptions Options(const QStringList &arguments) {
     StartupOptions options;
     options.arguments = arguments;
     options.splash = true;
+    options.parts = editors.get();
     options.createComponent = [this](const QString &identifier) -> std::shared_ptr<Component> {
       log->events << QStringLiteral("create ") + identifier;
       if (identifier.compare(QStringLiteral("Pellion.Connect"), Qt::CaseInsensitive) != 0)
@@ -43,7 +44,7 @@ protected:
     return options;
   }
   std::shared_ptr<EventLog> log;
-  std::unique_ptr<ScopedTestEditors> editors;
+  std::unique_ptr<TestEditorParts> editors;
 };
 
 TEST_F(StartupTest, CreatesTheDriverWritesItBackAndOpensTheFile) {
@@ -218,7 +219,8 @@ TEST(SingleInstance, RequestsArrivingDuringAnOpenWaitForItAndArriveWhole) {
 }
 
 // The real program on the shipped configuration, on a virtual screen, with a
-// sequence named on its command line: it opens in a sequence editor.
+// sequence named on its command line: it opens in a sequence editor. The
+// program's own main() runs, linked with a probe that reports and ends.
 TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
   const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
   if (xvfb.isEmpty())
@@ -235,7 +237,8 @@ TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
   env.insert("ORBELLE_DATA_DIR", folder);
   env.insert("ORBELLE_STARTUP_REPORT", report);
   process.setProcessEnvironment(env);
-  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_EXECUTABLE), "F:" + sample});
+  // The program's main() with the start-up probe in place of its last step.
+  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_STARTUP_PROBE), "F:" + sample});
   ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   const QByteArray text = testsupport::ReadFile(report);

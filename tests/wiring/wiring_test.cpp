@@ -30,7 +30,7 @@
 #include "validation/runchain.h"
 #include "validation/validationpass.h"
 #include "wiring/editorwindow.h"
-#include "wiring/shellwiring.h"
+#include "wiring/application.h"
 
 #include <testsupport.h>
 
@@ -70,7 +70,6 @@ protected:
     pellionIni = testsupport::CopyFixture("run/Pellion.ini", "Pellion.ini");
     // The driver's own version: it keeps the file as it is.
     IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
-    wiring::Register();
   }
 
   void TearDown() override {
@@ -79,7 +78,8 @@ protected:
       for (int i = 0; i < 8; ++i)
         testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
       main->mnuFileExit_Click();
-      main.reset();
+      app.reset();
+      main = nullptr;
     }
     sim.Stop();
   }
@@ -91,7 +91,8 @@ protected:
     options.arguments = arguments;
     options.splash = false;
     options.createComponent = [driverParts](const QString &) { return pellion::Connect::Create(driverParts); };
-    main = StartOrbelle(options);
+    app = std::make_unique<Application>(options);
+    main = &app->Main();
     ASSERT_TRUE(main);
     ASSERT_TRUE(main->oCmds());
   }
@@ -109,7 +110,8 @@ protected:
 
   QString pellionIni;
   SimProcess sim;
-  std::unique_ptr<frmMain> main;
+  std::unique_ptr<Application> app;
+  frmMain *main = nullptr;
 };
 
 TEST_F(WiringTest, NewFileOpensASequenceEditorThatTheChainAndToolboxReach) {
@@ -118,9 +120,9 @@ TEST_F(WiringTest, NewFileOpensASequenceEditorThatTheChainAndToolboxReach) {
   EditorWindow *window = Active();
   ASSERT_NE(window, nullptr);
   // The validation chain and the host windows see the same editor.
-  IValidationEditor *validated = ShellWiring::Of(*main).ChainHost().ActiveEditor();
+  IValidationEditor *validated = app->ChainHost().ActiveEditor();
   EXPECT_EQ(validated, static_cast<IValidationEditor *>(window));
-  EXPECT_EQ(ShellWiring::Of(*main).Shell().ActiveEditor(), static_cast<HostEditor *>(window));
+  EXPECT_EQ(app->Shell().ActiveEditor(), static_cast<HostEditor *>(window));
   EXPECT_EQ(&validated->Document(), window->oCmdFields().get());
   EXPECT_TRUE(validated->Document().Item(kMain));
   EXPECT_FALSE(window->Changed());
@@ -189,7 +191,7 @@ TEST_F(WiringTest, APreinstalledHeadCountsAlikeInTheCommandPaneAndInValidation) 
   }
 
   main->mnuRunValidateFile_Click();
-  frmValidate *validation = ShellWiring::Of(*main).Chain().ValidateWindow();
+  frmValidate *validation = app->Chain().ValidateWindow();
   ASSERT_NE(validation, nullptr);
   QStringList reasons;
   for (int row = 0; row < validation->grdFail()->rowCount(); ++row)
@@ -334,7 +336,7 @@ TEST_F(WiringTest, ValidateFileShowsTheValidationWindowForAValidSequence) {
   EXPECT_EQ(Active()->windowTitle(), QStringLiteral("mainonly.obs"));
 
   main->mnuRunValidateFile_Click();
-  frmValidate *window = ShellWiring::Of(*main).Chain().ValidateWindow();
+  frmValidate *window = app->Chain().ValidateWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->Valid()) << window->StatusText().toStdString();
   EXPECT_EQ(window->grdFail()->rowCount(), 0);
@@ -351,7 +353,7 @@ TEST_F(WiringTest, PrintPreviewShowsTheActiveSequence) {
   Start();
   main->mnuFileNew_Click();
   main->mnuFilePrint_Click();
-  FrmPrint *preview = ShellWiring::Of(*main).PrintPreviewWindow();
+  FrmPrint *preview = app->PrintPreviewWindow();
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->isVisible());
   EXPECT_GE(preview->PageCount(), 1);
@@ -363,7 +365,7 @@ TEST_F(WiringTest, PrinterSetUpLaysThePreviewOutAgainInItsFrame) {
   main->resize(1024, 740);
   main->mnuFileNew_Click();
   main->mnuFilePrint_Click();
-  FrmPrint *preview = ShellWiring::Of(*main).PrintPreviewWindow();
+  FrmPrint *preview = app->PrintPreviewWindow();
   ASSERT_NE(preview, nullptr);
   auto *frame = qobject_cast<QMdiSubWindow *>(preview->parentWidget());
   ASSERT_NE(frame, nullptr);
@@ -420,7 +422,7 @@ TEST_F(WiringTest, RunStartRunsTheSequenceInTheRunWindowOnTheSimulatedInstrument
   ASSERT_TRUE(editor);
 
   main->mnuRunStart_Click();
-  FrmRun *run = ShellWiring::Of(*main).RunWindow();
+  FrmRun *run = app->RunWindow();
   ASSERT_NE(run, nullptr);
   EXPECT_TRUE(run->isVisible());
   ASSERT_TRUE(run->EmbeddedFrame()) << "the run plug-in's page is in the window";
@@ -442,7 +444,7 @@ TEST_F(WiringTest, RunStartRunsTheSequenceInTheRunWindowOnTheSimulatedInstrument
   EXPECT_TRUE(sim.ReceivedLines().contains(QStringLiteral("STATUS MODE")));
   EXPECT_FALSE(editor->Executing());
   EXPECT_TRUE(main->menuBar()->isEnabled());
-  EXPECT_TRUE(ShellWiring::Of(*main).Chain().ActionsEnabled());
+  EXPECT_TRUE(app->Chain().ActionsEnabled());
   for (const auto &q : testsupport::Dialogs().Questions())
     if (q.kind == ScriptedDialogs::Question::Message)
       ADD_FAILURE() << "asked: " << q.prompt.toStdString();
@@ -458,7 +460,7 @@ TEST_F(WiringTest, RunLockedSequenceRunsOnlyAfterItsPasswordTypedInAnyCase) {
   // Cancelled: no run window.
   testsupport::Dialogs().QueueInput(std::nullopt);
   main->mnuRunStart_Click();
-  EXPECT_EQ(ShellWiring::Of(*main).RunWindow(), nullptr);
+  EXPECT_EQ(app->RunWindow(), nullptr);
 
   // A wrong one is refused with a message; the right one in lower case opens the lock.
   testsupport::Dialogs().Clear();
@@ -470,8 +472,8 @@ TEST_F(WiringTest, RunLockedSequenceRunsOnlyAfterItsPasswordTypedInAnyCase) {
     if (q.kind == ScriptedDialogs::Question::Message)
       messages << q.prompt;
   EXPECT_EQ(messages, QStringList{QStringLiteral("Invalid password entered.")});
-  ASSERT_NE(ShellWiring::Of(*main).RunWindow(), nullptr);
-  EXPECT_TRUE(ShellWiring::Of(*main).RunWindow()->isVisible());
+  ASSERT_NE(app->RunWindow(), nullptr);
+  EXPECT_TRUE(app->RunWindow()->isVisible());
   EXPECT_TRUE(main->UserValidated);
 }
 
@@ -506,7 +508,7 @@ TEST_F(WiringTest, TestModeOfARunLockedSequenceAsksItsPassword) {
   pane.cmdButton_Click(8);
   EXPECT_TRUE(pane.TestMode());
   pane.cmdButton_Click(8);
-  EXPECT_NE(ShellWiring::Of(*main).EditorHost().ClipboardTree(), nullptr)
+  EXPECT_NE(app->EditorHost().ClipboardTree(), nullptr)
       << "cut and copy rebuild the clipboard window";
 }
 
@@ -540,7 +542,8 @@ TEST_F(WiringTest, OptionsAndAddInsOpenTheirHostWindowsInTheMainWindow) {
   StartupOptions options;
   options.splash = false;
   options.createComponent = [cmds](const QString &) { return cmds; };
-  main = StartOrbelle(options);
+  app = std::make_unique<Application>(options);
+    main = &app->Main();
   ASSERT_TRUE(main);
   EXPECT_EQ(main->Menu(QStringLiteral("mnuAddInOption_1"))->text(), QStringLiteral("Plate Designer"));
 
@@ -587,7 +590,8 @@ TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesCanBeScrolledToEachEdge) 
   StartupOptions options;
   options.splash = false;
   options.createComponent = [cmds](const QString &) { return cmds; };
-  main = StartOrbelle(options);
+  app = std::make_unique<Application>(options);
+  main = &app->Main();
   ASSERT_TRUE(main);
   main->resize(1024, 740);
   QCoreApplication::processEvents();

@@ -1,4 +1,4 @@
-#include "wiring/shellwiring.h"
+#include "wiring/application.h"
 
 #include "addins.h"
 #include "cmdfields.h"
@@ -20,7 +20,6 @@
 #include "printout/frmprint.h"
 #include "shell/frmmain.h"
 #include "shell/frmtoolbox.h"
-#include "shell/hostactions.h"
 #include "shell/shellstrings.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
@@ -78,9 +77,9 @@ QMdiSubWindow *SubWindowOf(QWidget *window) {
 
 // ---------------------------------------------------------------- the editor's host
 
-class ShellWiring::EditorHostImpl final : public IEditorHost {
+class Application::EditorHostImpl final : public IEditorHost {
 public:
-  EditorHostImpl(ShellWiring &wiring, frmMain &main) : wiring_(wiring), main_(main) {}
+  EditorHostImpl(Application &wiring, frmMain &main) : wiring_(wiring), main_(main) {}
 
   std::shared_ptr<ICmds> OrbelleCmds() override {
     if (main_.oCmds())
@@ -185,16 +184,16 @@ public:
   void ShowHelp(qint32 helpContextId) override { main_.ShowHelp(helpContextId); }
 
 private:
-  ShellWiring &wiring_;
+  Application &wiring_;
   frmMain &main_;
   std::shared_ptr<ICmds> bare_;
 };
 
 // ---------------------------------------------------------------- the host windows' shell
 
-class ShellWiring::ShellImpl final : public HostShell {
+class Application::ShellImpl final : public HostShell {
 public:
-  ShellImpl(ShellWiring &wiring, frmMain &main) : wiring_(wiring), main_(main) {}
+  ShellImpl(Application &wiring, frmMain &main) : wiring_(wiring), main_(main) {}
 
   QWidget *MainWindow() override { return main_.mdiArea(); }
   HostEditor *ActiveEditor() override { return wiring_.ActiveEditorWindow(); }
@@ -242,7 +241,7 @@ public:
   }
 
 private:
-  ShellWiring &wiring_;
+  Application &wiring_;
   frmMain &main_;
   // Told once in the port log when the login manager gives no inhibitor.
   ::KeepAwake awake_{{}, [this](const QString &text) {
@@ -257,7 +256,7 @@ namespace {
 
 class RunHostAdapter final : public IRunHost {
 public:
-  explicit RunHostAdapter(QPointer<FrmRun> &window, ShellWiring &wiring) : window_(window), wiring_(wiring) {}
+  explicit RunHostAdapter(QPointer<FrmRun> &window, Application &wiring) : window_(window), wiring_(wiring) {}
   void setSkipPreValidate(bool skip) override {
     if (window_)
       window_->setSkipPreValidate(skip);
@@ -285,14 +284,14 @@ public:
 
 private:
   QPointer<FrmRun> &window_;
-  ShellWiring &wiring_;
+  Application &wiring_;
 };
 
 } // namespace
 
-class ShellWiring::ChainHostImpl final : public IRunChainHost {
+class Application::ChainHostImpl final : public IRunChainHost {
 public:
-  ChainHostImpl(ShellWiring &wiring, frmMain &main, QPointer<FrmRun> &runWindow)
+  ChainHostImpl(Application &wiring, frmMain &main, QPointer<FrmRun> &runWindow)
       : wiring_(wiring), main_(main), runHost_(runWindow, wiring) {}
 
   IValidationEditor *ActiveEditor() override { return wiring_.ActiveEditorWindow(); }
@@ -310,61 +309,64 @@ public:
   }
 
 private:
-  ShellWiring &wiring_;
+  Application &wiring_;
   frmMain &main_;
   RunHostAdapter runHost_;
 };
 
-// ---------------------------------------------------------------- the wiring
+// ---------------------------------------------------------------- the owner
 
-ShellWiring::ShellWiring(frmMain &main)
-    : QObject(&main), main_(main), editorHost_(std::make_unique<EditorHostImpl>(*this, main)),
-      shell_(std::make_unique<ShellImpl>(*this, main)),
-      chainHost_(std::make_unique<ChainHostImpl>(*this, main, runWindow_)) {
-  setObjectName(QStringLiteral("ShellWiring"));
+Application::Application(const StartupOptions &options) {
+  // The splash and the command line come before the main window.
+  Startup startup(options);
+  ownMain_ = std::make_unique<frmMain>(startup.DebugMode(), this);
+  main_ = ownMain_.get();
+  editorHost_ = std::make_unique<EditorHostImpl>(*this, *main_);
+  shell_ = std::make_unique<ShellImpl>(*this, *main_);
+  chainHost_ = std::make_unique<ChainHostImpl>(*this, *main_, runWindow_);
+  // The driver, the toolbox, the recent files and the file of the command
+  // line (which may open an editor and start a run).
+  startup.Finish(*main_);
 }
 
-ShellWiring::~ShellWiring() {
-  // The chain's windows go before the hosts they call.
+Application::~Application() {
+  // The windows go first, then the chain, then the hosts they called.
+  ownMain_.reset();
   chain_.reset();
 }
 
-ShellWiring &ShellWiring::Of(frmMain &main) {
-  if (auto *wiring = main.findChild<ShellWiring *>(QStringLiteral("ShellWiring"), Qt::FindDirectChildrenOnly))
-    return *wiring;
-  return *new ShellWiring(main);
-}
+IEditorWindow *Application::NewEditorWindow() { return new EditorWindow(*editorHost_, *main_); }
 
-IEditorHost &ShellWiring::EditorHost() { return *editorHost_; }
-HostShell &ShellWiring::Shell() { return *shell_; }
-IRunChainHost &ShellWiring::ChainHost() { return *chainHost_; }
+IEditorHost &Application::EditorHost() { return *editorHost_; }
+HostShell &Application::Shell() { return *shell_; }
+IRunChainHost &Application::ChainHost() { return *chainHost_; }
 
-RunChain &ShellWiring::Chain() {
+RunChain &Application::Chain() {
   if (!chain_) {
-    const std::shared_ptr<ICmds> cmds = main_.oCmds();
+    const std::shared_ptr<ICmds> cmds = main_->oCmds();
     chain_ = std::make_unique<RunChain>(*chainHost_, cmds, cmds ? cmds->Run() : nullptr, nullptr);
     connect(chain_.get(), &RunChain::hostWindowOpened, this, [this](QWidget *window) { ShowInMain(window); });
     connect(chain_.get(), &RunChain::actionsEnabledChanged, this, [this](bool enabled) {
       for (const char *name : {"mnuRunStart", "mnuRunValidateFile"})
-        if (QAction *item = main_.Menu(QLatin1String(name)))
+        if (QAction *item = main_->Menu(QLatin1String(name)))
           item->setEnabled(enabled);
       for (const char *key : {"_12", "_13"})
-        if (QAction *button = main_.ToolbarButton(QLatin1String(key)))
+        if (QAction *button = main_->ToolbarButton(QLatin1String(key)))
           button->setEnabled(enabled);
     });
   }
   return *chain_;
 }
 
-FrmRun *ShellWiring::RunWindow() const { return runWindow_; }
-FrmPrint *ShellWiring::PrintPreviewWindow() const { return preview_; }
+FrmRun *Application::RunWindow() const { return runWindow_; }
+FrmPrint *Application::PrintPreviewWindow() const { return preview_; }
 
-EditorWindow *ShellWiring::ActiveEditorWindow() const { return dynamic_cast<EditorWindow *>(main_.ActiveEditor()); }
+EditorWindow *Application::ActiveEditorWindow() const { return dynamic_cast<EditorWindow *>(main_->ActiveEditor()); }
 
-void ShellWiring::StatusMessage(const QString &text) { main_.statusBar()->showMessage(text, 8000); }
+void Application::StatusMessage(const QString &text) { main_->statusBar()->showMessage(text, 8000); }
 
-int ShellWiring::ShowInMain(QWidget *window, bool show) {
-  const QString key = main_.RegisterWindow(window);
+int Application::ShowInMain(QWidget *window, bool show) {
+  const QString key = main_->RegisterWindow(window);
   window->setAttribute(Qt::WA_DeleteOnClose);
   if (QMdiSubWindow *sub = SubWindowOf(window)) {
     // A window that closes itself (OK, a new pass) takes its frame along.
@@ -373,19 +375,19 @@ int ShellWiring::ShowInMain(QWidget *window, bool show) {
     CentreInMain(window);
     if (show) {
       sub->show();
-      main_.mdiArea()->setActiveSubWindow(sub);
+      main_->mdiArea()->setActiveSubWindow(sub);
     }
   }
   return key.toInt();
 }
 
-void ShellWiring::CentreInMain(QWidget *window) {
+void Application::CentreInMain(QWidget *window) {
   // Its frame takes the window's size and goes to the middle of the
   // document area.
-  windowplacement::Place(window, window->size(), &main_);
+  windowplacement::Place(window, window->size(), main_);
 }
 
-FrmRun *ShellWiring::OpenRunWindow() {
+FrmRun *Application::OpenRunWindow() {
   if (runWindow_ && runWindow_->Busy())
     return runWindow_;
   if (runWindow_) {
@@ -394,7 +396,7 @@ FrmRun *ShellWiring::OpenRunWindow() {
       return nullptr;
     delete runWindow_.data();
   }
-  auto *window = new FrmRun(shell_.get(), main_.oCmds());
+  auto *window = new FrmRun(shell_.get(), main_->oCmds());
   runWindow_ = window;
   window->setTag(ShowInMain(window, false));
   return window;
@@ -402,24 +404,24 @@ FrmRun *ShellWiring::OpenRunWindow() {
 
 // ---------------------------------------------------------------- menu items
 
-void ShellWiring::PrintPreview() {
+void Application::PrintPreview() {
   EditorWindow *editor = ActiveEditorWindow();
   if (!editor)
     return;
-  const std::shared_ptr<ICmds> cmds = main_.oCmds();
+  const std::shared_ptr<ICmds> cmds = main_->oCmds();
   auto *preview = new FrmPrint(shell_.get(), editor->oCmdFields(), cmds ? cmds->CmdTemplates() : nullptr);
   preview_ = preview;
   preview->setTag(ShowInMain(preview, false));
   preview->PlaceWindow();
   if (QMdiSubWindow *sub = SubWindowOf(preview)) {
     sub->show();
-    main_.mdiArea()->setActiveSubWindow(sub);
+    main_->mdiArea()->setActiveSubWindow(sub);
   }
   shell_->EnablePrintSetup(true);
   preview->DoPreview();
 }
 
-void ShellWiring::PrintSetUp() {
+void Application::PrintSetUp() {
   // The printer is the open preview's.
   if (preview_)
     preview_->DoPrinterSetUp();
@@ -427,8 +429,8 @@ void ShellWiring::PrintSetUp() {
     PrintPreview();
 }
 
-void ShellWiring::Options() {
-  const std::shared_ptr<ICmds> cmds = main_.oCmds();
+void Application::Options() {
+  const std::shared_ptr<ICmds> cmds = main_->oCmds();
   const std::shared_ptr<IConfig> config = cmds ? cmds->Config() : nullptr;
   if (!config || !config->Form()) {
     StatusMessage(QStringLiteral("The configuration plug-in is not installed."));
@@ -438,8 +440,8 @@ void ShellWiring::Options() {
   window->setTag(ShowInMain(window));
 }
 
-void ShellWiring::AddIn(int n) {
-  const std::shared_ptr<ICmds> cmds = main_.oCmds();
+void Application::AddIn(int n) {
+  const std::shared_ptr<ICmds> cmds = main_->oCmds();
   const auto addIns = cmds ? cmds->AddIns() : nullptr;
   const auto addIn = addIns && n >= 1 && n <= addIns->Count() ? addIns->Item(n) : nullptr;
   const auto form = addIn ? addIn->Form() : nullptr;
@@ -454,28 +456,9 @@ void ShellWiring::AddIn(int n) {
   if (QMdiSubWindow *sub = SubWindowOf(window)) {
     CentreInMain(window);
     sub->show();
-    main_.mdiArea()->setActiveSubWindow(sub);
+    main_->mdiArea()->setActiveSubWindow(sub);
   }
 }
 
-void ShellWiring::RunStart() { Chain().mnuRunStart_Click(); }
-void ShellWiring::ValidateFile() { Chain().mnuRunValidateFile_Click(); }
-
-// ---------------------------------------------------------------- registration
-
-namespace wiring {
-
-void Register() {
-  SetEditorWindowFactory(
-      [](frmMain &main) -> IEditorWindow * { return new EditorWindow(ShellWiring::Of(main).EditorHost(), main); });
-  ShellHostActions actions;
-  actions.PrintPreview = [](frmMain &main) { ShellWiring::Of(main).PrintPreview(); };
-  actions.PrintSetUp = [](frmMain &main) { ShellWiring::Of(main).PrintSetUp(); };
-  actions.Options = [](frmMain &main) { ShellWiring::Of(main).Options(); };
-  actions.AddIn = [](frmMain &main, int n) { ShellWiring::Of(main).AddIn(n); };
-  actions.RunStart = [](frmMain &main) { ShellWiring::Of(main).RunStart(); };
-  actions.ValidateFile = [](frmMain &main) { ShellWiring::Of(main).ValidateFile(); };
-  SetShellHostActions(std::move(actions));
-}
-
-} // namespace wiring
+void Application::RunStart() { Chain().mnuRunStart_Click(); }
+void Application::ValidateFile() { Chain().mnuRunValidateFile_Click(); }

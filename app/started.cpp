@@ -1,0 +1,3 @@
+#include "started.h"
+
+void ProgramStarted(Application &) {}
