@@ -237,7 +237,7 @@ TEST_F(WiringTest, LaterStartsHandTheirFilesOverAndTheUnsavedEditorStays) {
   Start();
   SingleInstance instance(testsupport::DataDir());
   ASSERT_TRUE(instance.TryBecomePrimary());
-  QObject::connect(&instance, &SingleInstance::FileRequested, main.get(),
+  QObject::connect(&instance, &SingleInstance::FileRequested, main,
                    [this](const QString &file) { main->OpenSequenceFile(file); });
   main->mnuFileNew_Click();
   QPointer<EditorWindow> unsaved(Active());
