@@ -20,7 +20,7 @@
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "wiring/editorwindow.h"
-#include "wiring/shellwiring.h"
+#include "wiring/application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,7 +65,8 @@ double PeakResidentMb() {
 
 struct Program {
   QTemporaryDir data;
-  std::unique_ptr<frmMain> main;
+  std::unique_ptr<Application> app;
+  frmMain *main = nullptr;
   std::shared_ptr<CmdTemplates> templates;
   QList<std::shared_ptr<Fields>> roots;    // the main sequence and the procedures
   QList<std::shared_ptr<Fields>> commands; // one round of the samples' commands
@@ -279,10 +280,10 @@ bool Start(Program &p) {
   IniHelper().WriteValue(QStringLiteral("General"), QStringLiteral("SplashSeconds"),
                          p.data.filePath(QStringLiteral("Orbelle.ini")), QStringLiteral("0"));
   Dialogs::Install(std::make_shared<AnsweringDialogs>());
-  wiring::Register();
   StartupOptions options;
   options.splash = false;
-  p.main = StartOrbelle(options);
+  p.app = std::make_unique<Application>(options);
+  p.main = &p.app->Main();
   return p.main != nullptr;
 }
 
@@ -315,7 +316,8 @@ int main(int argc, char **argv) {
   p.roots.clear();
   p.commands.clear();
   CloseEditors();
-  p.main.reset();
+  p.main = nullptr;
+  p.app.reset();
   program = nullptr;
   return 0;
 }
