@@ -231,9 +231,10 @@ TEST_F(LinkFaultTest, PortRemovedDuringACommandFailsAtOnceNamingThePort) {
   EXPECT_FALSE(mc.SendCommand(QStringLiteral("MOVE Z 100"), &reply));
   EXPECT_TRUE(mc.Abort());
   const QString status = mc.Status().toString();
-  EXPECT_TRUE(status.startsWith(QStringLiteral("Error: Serial port ") + sim.LinkPath() + QStringLiteral(" failed: ")))
-      << qPrintable(status);
-  EXPECT_TRUE(LogHas(QStringLiteral("Err \t") + status));
+  const QString prefix = QStringLiteral("Error: Serial port ") + sim.LinkPath() + QStringLiteral(" failed: ");
+  EXPECT_TRUE(status.startsWith(prefix)) << qPrintable(status);
+  // The port log names the loss and its reason, whatever exchange was under way.
+  EXPECT_TRUE(LogHas(QStringLiteral("Err \tport lost: ") + status.mid(prefix.size())));
 
   mc.setAbort(false);
   EXPECT_FALSE(mc.SendCommand(QStringLiteral("POS Z"), &reply));
