@@ -1,11 +1,12 @@
 #include "recentdocuments.h"
 
+#include "atomicsave.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace recentdocuments {
@@ -129,11 +130,7 @@ bool Add(const QString &path, const QString &mimeType, const QString &xbelFile, 
   application.setAttribute(QStringLiteral("count"), application.attribute(QStringLiteral("count")).toInt() + 1);
 
   QDir().mkpath(QFileInfo(xbelFile).absolutePath());
-  QSaveFile out(xbelFile);
-  if (!out.open(QIODevice::WriteOnly))
-    return false;
-  out.write(doc.toByteArray(2));
-  return out.commit();
+  return AtomicSave::Save(xbelFile, doc.toByteArray(2));
 }
 
 } // namespace recentdocuments
