@@ -300,9 +300,7 @@ frmAddIn::Outcome frmAddIn::Step5() {
   const CageTypeRecord &cage = records_.Cage;
   if (!SendLine(QStringLiteral("MOVE S ") + Number(cage.HeadClampS)))
     return {};
-  const QString rfid = IniHelper().ReadValue(QStringLiteral("DeviceType"), QStringLiteral("SensorEnableRFID"),
-                                             DefaultInstrumentFile(), QStringLiteral("1"));
-  if (newHead_.Kind != kCalibrate && conv::ToBoolean(rfid).value_or(false)) {
+  if (newHead_.Kind != kCalibrate && sensorswitch::IsOn(sensorswitch::RFID())) {
     // Opening the link again makes the driver read the head's tag and
     // record the head it names as the installed one.
     SetPortOpen(false);
