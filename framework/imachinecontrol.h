@@ -46,4 +46,8 @@ public:
   // The fault that set Abort, kept until Abort is cleared; None when nothing
   // went wrong on the line or the abort was asked for.
   virtual LinkFault Fault() const { return {}; }
+  // Why the last opening of the port did not learn the fitted hardware (a
+  // query left unanswered or answered with something unexpected, a setting
+  // that cannot be used); "" when it did.
+  virtual QString ConnectionFault() const { return {}; }
 };

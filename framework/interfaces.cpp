@@ -7,7 +7,6 @@
 #include "icmdform.h"
 #include "icmds.h"
 #include "iconfig.h"
-#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "irun.h"
 
@@ -17,7 +16,6 @@ ICmd::~ICmd() = default;
 ICmdForm::~ICmdForm() = default;
 ICmds::~ICmds() = default;
 IMachineControl::~IMachineControl() = default;
-IConnectionReport::~IConnectionReport() = default;
 IConfig::~IConfig() = default;
 IConfigForm::~IConfigForm() = default;
 IRun::~IRun() = default;

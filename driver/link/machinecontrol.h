@@ -23,7 +23,6 @@
 
 #include "currentrecords.h"
 #include "framedecoder.h"
-#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "inihelper.h"
 #include "linksettings.h"
@@ -44,7 +43,6 @@ class ICmds;
 class SerialPort;
 
 class MachineControl final : public IMachineControl,
-                             public IConnectionReport,
                              public std::enable_shared_from_this<MachineControl> {
 public:
   // The last position commanded for each axis, in steps (0 after a home),

@@ -12,7 +12,6 @@
 #include "formlanguage.h"
 #include "hostinterfaces.h"
 #include "icmds.h"
-#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
 #include "listhelpers.h"
@@ -646,7 +645,7 @@ void frmConfig::TestConnection() {
   }
 
   QString reply;
-  const QString fault = link ? ConnectionFaultOf(*link) : QString();
+  const QString fault = link ? link->ConnectionFault() : QString();
   if (!fault.isEmpty()) {
     // The instrument was reached but did not say what is fitted.
     SetStatus(fault);

@@ -9,7 +9,6 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
-#include "iconnectionreport.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
 #include "listhelpers.h"
@@ -506,7 +505,7 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
     link->setPortOpen(true);
     // The connection could not learn what is fitted: the run is refused
     // with the reason, not with what stale settings would suggest.
-    if (const QString fault = ConnectionFaultOf(*link); !fault.isEmpty()) {
+    if (const QString fault = link->ConnectionFault(); !fault.isEmpty()) {
       Ask(fault, msgbox::OKCancel, QStringLiteral("Error"), 0);
       return;
     }
