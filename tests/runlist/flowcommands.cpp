@@ -2,7 +2,6 @@
 
 #include "componentfactory.h"
 #include "conversions.h"
-#include "testsupport.h"
 
 #include <optional>
 
@@ -83,7 +82,7 @@ QString RecordingScriptForm::Execute(CmdFields &list, const QString &sKey, bool 
   for (const auto &record : list)
     if (record->Key.startsWith("GLOBALVALUE."))
       values.append(record->Key.mid(12) + u'=' + record->Value("HIDDEN:CurrentValue").toString());
-  const QString text = inner_->Execute(list, sKey, bTestMode);
+  const QString text = ForwardingForm::Execute(list, sKey, bTestMode);
   if (entry && entry->Value("txtReturnValue") != before)
     runs.append({sKey, values.join(u',')});
   return text;
@@ -142,7 +141,7 @@ QString Sequence::Add(const QString &templateKey, const QString &parentKey, bool
   const auto record = doc.Add(commands_.FormOf(templateKey), parentKey, key);
   record->Selected = selected;
   if (templateKey == "SCRIPTFILEEXECUTE") {
-    record->SetValue("txtFilePath", testsupport::Fixture("scripts"));
+    record->SetValue("txtFilePath", QStringLiteral(ORBELLE_FIXTURES_DIR "/scripts"));
     record->SetValue("txtFilename", "calc.js");
     record->SetValue("cboLanguage", "Microsoft JScript");
     record->SetValue("cboProcedure", "Tally");

@@ -60,10 +60,10 @@ public:
                                     bool &bResetHidden) override;
 };
 
-// The real Global Value Assign form, with every Execute recorded.
-class RecordingAssignForm final : public ICmdForm {
+// A real plug-in's form, every member handed through.
+class ForwardingForm : public ICmdForm {
 public:
-  explicit RecordingAssignForm(std::shared_ptr<ICmdForm> inner) : inner_(std::move(inner)) {}
+  explicit ForwardingForm(std::shared_ptr<ICmdForm> inner) : inner_(std::move(inner)) {}
   void AddFields(CmdFields &doc, const QString &sKey) override { inner_->AddFields(doc, sKey); }
   void GetFields(CmdFields &doc, const QString &sKey) override { inner_->GetFields(doc, sKey); }
   void SetFields(CmdFields &doc, const QString &sKey) override { inner_->SetFields(doc, sKey); }
@@ -74,30 +74,30 @@ public:
     return inner_->AddToList(cmds, doc, run, sKey, reset);
   }
   QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override {
-    executed.append({&list, sKey});
     return inner_->Execute(list, sKey, bTestMode);
   }
-
-  // Every Execute: the list it ran on and the key.
-  QList<QPair<const CmdFields *, QString>> executed;
 
 private:
   std::shared_ptr<ICmdForm> inner_;
 };
 
-// The real Script File Execute form, with every run of a script recorded.
-class RecordingScriptForm final : public ICmdForm {
+// The real Global Value Assign form, with every Execute recorded.
+class RecordingAssignForm final : public ForwardingForm {
 public:
-  explicit RecordingScriptForm(std::shared_ptr<ICmdForm> inner) : inner_(std::move(inner)) {}
-  void AddFields(CmdFields &doc, const QString &sKey) override { inner_->AddFields(doc, sKey); }
-  void GetFields(CmdFields &doc, const QString &sKey) override { inner_->GetFields(doc, sKey); }
-  void SetFields(CmdFields &doc, const QString &sKey) override { inner_->SetFields(doc, sKey); }
-  QString Title() const override { return inner_->Title(); }
-  bool ValidateFields(Fields &fields, bool autoCorrect) override { return inner_->ValidateFields(fields, autoCorrect); }
-  std::shared_ptr<Fields> AddToList(ICmds *cmds, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                    bool &reset) override {
-    return inner_->AddToList(cmds, doc, run, sKey, reset);
+  using ForwardingForm::ForwardingForm;
+  QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override {
+    executed.append({&list, sKey});
+    return ForwardingForm::Execute(list, sKey, bTestMode);
   }
+
+  // Every Execute: the list it ran on and the key.
+  QList<QPair<const CmdFields *, QString>> executed;
+};
+
+// The real Script File Execute form, with every run of a script recorded.
+class RecordingScriptForm final : public ForwardingForm {
+public:
+  using ForwardingForm::ForwardingForm;
   // A run is told by the entry's result: the scripts of these tests return
   // a new value at every run.
   QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override;
@@ -105,9 +105,6 @@ public:
   // Every script run: the entry and the current values of the list's global
   // values at that moment ("Count=3").
   QList<QPair<QString, QString>> runs;
-
-private:
-  std::shared_ptr<ICmdForm> inner_;
 };
 
 class TestCmd final : public ICmd {

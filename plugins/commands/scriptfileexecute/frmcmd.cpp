@@ -10,6 +10,8 @@
 #include "runstate.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -415,8 +417,23 @@ QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
 }
 
 bool frmCmd::ValidateFields(Fields &oFields, bool) {
-  const auto failure = CheckScript(Text(oFields, kFilePath), Text(oFields, kFilename), Text(oFields, kLanguage),
-                                   Text(oFields, kProcedure), engine_.Timeout());
+  // Every entry of a loop names the same script: each file is checked once
+  // for as long as it stays the same on disk.
+  const QString folder = Text(oFields, kFilePath);
+  const QString name = Text(oFields, kFilename);
+  const QFileInfo file(ScriptFileName(folder, name));
+  const QString memoKey = QStringList{file.filePath(), Text(oFields, kLanguage), Text(oFields, kProcedure),
+                                      QString::number(file.size()),
+                                      QString::number(file.lastModified().toMSecsSinceEpoch())}
+                              .join(u'|');
+  auto memo = checked_.constFind(memoKey);
+  if (memo == checked_.constEnd() || !file.exists()) {
+    if (checked_.size() > 256)
+      checked_.clear();
+    memo = checked_.insert(memoKey, CheckScript(folder, name, Text(oFields, kLanguage), Text(oFields, kProcedure),
+                                                engine_.Timeout()));
+  }
+  const std::optional<QString> failure = *memo;
   oFields.FailText = failure ? *failure + QStringLiteral("\r\n") : QString();
   oFields.Valid = !failure;
   return oFields.Valid;

@@ -18,7 +18,10 @@
 #include "scriptcontrol.h"
 #include "scriptfileexecute.h"
 
+#include <QHash>
 #include <QPointer>
+
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -87,6 +90,9 @@ private:
   QString buildKey_;
   const CmdFields *buildList_ = nullptr;
   ICmds *buildCmds_ = nullptr;
+  // Scripts already checked by validation: file, language, procedure and the
+  // file's size and time, and the failure found.
+  QHash<QString, std::optional<QString>> checked_;
 };
 
 } // namespace scriptfileexecute
