@@ -22,6 +22,8 @@ CheckingCmds::CheckingCmds() : templates_(std::make_shared<::CmdTemplates>()) {
       check = volumeCheck;
     else if (cmd->Key() == QLatin1String("MAINSEQUENCE"))
       check = mainCheck;
+    else if (cmd->Key() == QLatin1String("SCRIPTFILEEXECUTE")) // its own checks of the script
+      check = [form = cmd->Form()](Fields &f) { return form->ValidateFields(f, false); };
     templates_->Add(std::make_shared<CheckingCmd>(cmd, std::make_shared<CheckingForm>(cmd->Form().get(), check)));
   }
 }
