@@ -12,7 +12,7 @@
 #include "cmdtemplates.h"
 #include "connect.h"
 #include "driverversion.h"
-#include "frmrun.h"
+#include "runform.h"
 #include "hostinterfaces.h"
 #include "imachinecontrol.h"
 #include "inihelper.h"
