@@ -406,6 +406,8 @@ Variant VarType(Interp &, Args &a) { return Variant::Int(int(a[0].Type())); }
 Variant ArrayFn(Interp &, Args &a) {
   auto data = std::make_shared<ArrayData>();
   data->upper.push_back(qint32(a.size()) - 1);
+  for (const Variant &item : a)
+    data->NoteItem(item);
   data->items = a;
   return Variant::Arr(std::move(data));
 }
@@ -687,12 +689,25 @@ Variant FormatNumber(Interp &, Args &a) { return FormatNumberLike(a, 1, QString(
 Variant FormatPercent(Interp &, Args &a) { return FormatNumberLike(a, 100, QStringLiteral("%")); }
 
 // Dialogs, through the program's one seam.
+// Tells the caller's time limit to pause while a dialog waits.
+struct DialogHold {
+  explicit DialogHold(Interp &in) : in_(in) {
+    if (in_.dialogHold)
+      in_.dialogHold(true);
+  }
+  ~DialogHold() {
+    if (in_.dialogHold)
+      in_.dialogHold(false);
+  }
+  Interp &in_;
+};
 Variant MsgBoxFn(Interp &in, Args &a) {
   if (!in.allowUI)
     Raise(70, QStringLiteral("MsgBox"));
   const QString prompt = a[0].IsNull() ? QString() : Text(a[0]);
   const qint32 style = Given(a, 1) ? Whole(a[1]) : 0;
   const QString title = Given(a, 2) ? Text(a[2]) : QStringLiteral("VBScript");
+  DialogHold hold(in);
   return Variant::Int(Dialogs::Instance().MsgBox(prompt, style, title));
 }
 Variant InputBoxFn(Interp &in, Args &a) {
@@ -701,6 +716,7 @@ Variant InputBoxFn(Interp &in, Args &a) {
   const QString prompt = Text(a[0]);
   const QString title = Given(a, 1) ? Text(a[1]) : QStringLiteral("VBScript");
   const QString def = Given(a, 2) ? Text(a[2]) : QString();
+  DialogHold hold(in);
   const std::optional<QString> answer = Dialogs::Instance().InputBox(prompt, title, def);
   return answer ? Variant::Str(*answer) : Variant();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,12 +21,14 @@ class Interp;
 struct ProcedureInfo {
   QString name; // as written in its declaration
   int numArgs = 0;
+  bool isFunction = false; // a Sub returns nothing
 };
 
 struct RunResult {
   Variant value;                    // Empty for a Sub
   std::optional<ScriptError> error; // set when the call failed
   bool stopped = false;             // the deadline or an interrupt ended it
+  std::vector<ProcedureInfo> defined; // AddCode: the procedures the text declares
 };
 
 class Engine final {
@@ -51,12 +54,16 @@ public:
 
   // Running code stops with an error once the deadline has passed.
   void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
-  // Safe from any thread: running code stops at the next statement. The
-  // next AddCode or Run clears it.
+  // Safe from any thread: running code stops at the next statement, and
+  // every call fails at once until ClearInterrupt.
   void Interrupt();
+  void ClearInterrupt();
   // Whether MsgBox and InputBox may show their windows (through the
   // program's dialogs); otherwise they fail with error 70.
   void SetAllowUI(bool allow);
+  // Told true while a dialog waits for the user and false after, so that a
+  // time limit can pause meanwhile.
+  void SetDialogHold(std::function<void(bool waiting)> hold);
 
 private:
   std::unique_ptr<Interp> interp_;

@@ -152,7 +152,6 @@ struct StackBase {
 
 RunResult Interp::AddCode(const QString &text) {
   RunResult result;
-  interrupted = false;
   std::unique_ptr<Program> program;
   try {
     program = Parse(text);
@@ -162,6 +161,7 @@ RunResult Interp::AddCode(const QString &text) {
   }
   // Procedures first, so module-level code may call those defined below it.
   for (auto &proc : program->procedures) {
+    result.defined.push_back({proc->display, int(proc->params.size()), proc->isFunction});
     bool replaced = false;
     for (auto &existing : procedures) {
       if (existing->name == proc->name) {
@@ -194,7 +194,6 @@ RunResult Interp::AddCode(const QString &text) {
 
 RunResult Interp::Run(const QString &name, std::vector<Variant> args) {
   RunResult result;
-  interrupted = false;
   const Procedure *proc = FindProcedure(name.toLower());
   if (!proc) {
     ScriptError e;
@@ -459,6 +458,7 @@ void Interp::ExecReDim(const Stmt &s) {
         for (size_t k = 0; k + 1 < old.upper.size(); ++k)
           if (old.upper[k] != data->upper[k])
             Raise(9);
+        data->depth = old.depth;
         std::vector<qint32> subs(old.upper.size(), 0);
         for (size_t n = 0; n < old.items.size(); ++n) {
           size_t rest = n;
@@ -738,7 +738,9 @@ void Interp::AssignTo(const Expr &target, Variant value, bool isSet) {
     if (!v.IsArray())
       Raise(13, callee.display);
     ArrayData &a = v.MutableArray();
-    a.items[a.Index(subs)] = std::move(value);
+    const size_t index = a.Index(subs);
+    a.NoteItem(value);
+    a.items[index] = std::move(value);
     return;
   }
   default:
@@ -798,7 +800,7 @@ RunResult Engine::AddCode(const QString &text) { return interp_->AddCode(text); 
 std::vector<ProcedureInfo> Engine::Procedures() const {
   std::vector<ProcedureInfo> list;
   for (const auto &p : interp_->procedures)
-    list.push_back({p->display, int(p->params.size())});
+    list.push_back({p->display, int(p->params.size()), p->isFunction});
   return list;
 }
 
@@ -824,6 +826,10 @@ void Engine::SetDeadline(std::optional<std::chrono::steady_clock::time_point> de
 }
 
 void Engine::Interrupt() { interp_->interrupted = true; }
+
+void Engine::ClearInterrupt() { interp_->interrupted = false; }
+
+void Engine::SetDialogHold(std::function<void(bool)> hold) { interp_->dialogHold = std::move(hold); }
 
 void Engine::SetAllowUI(bool allow) { interp_->allowUI = allow; }
 

@@ -72,6 +72,7 @@ public:
   std::optional<std::chrono::steady_clock::time_point> deadline;
   std::atomic<bool> interrupted{false};
   bool allowUI = true;
+  std::function<void(bool)> dialogHold;
 
   void CheckLimits();
   void CheckStack();

@@ -242,6 +242,15 @@ size_t ArrayData::Index(const std::vector<qint32> &subs) const {
   return index;
 }
 
+void ArrayData::NoteItem(const Variant &item) {
+  constexpr int kMaxDepth = 64;
+  if (!item.IsArray())
+    return;
+  depth = std::max(depth, item.RawArray()->depth + 1);
+  if (depth > kMaxDepth)
+    Raise(28);
+}
+
 Object::~Object() = default;
 
 Variant Object::Invoke(const QString &lowerName, std::vector<Variant> &) { Raise(438, lowerName); }

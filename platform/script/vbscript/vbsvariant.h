@@ -108,6 +108,10 @@ struct ArrayData {
   std::vector<int> upper;  // upper bound of each dimension (lower bounds are 0)
   std::vector<Variant> items; // row-major, last index fastest
   bool fixed = false;      // declared with a size by Dim: ReDim refuses it
+  int depth = 1;           // arrays nested in this one, itself counted
+  // Notes an array stored as an item; raises "Out of stack space" when
+  // arrays nest too deep to be walked safely.
+  void NoteItem(const Variant &item);
   // The flat index of a set of subscripts; 9 when out of range.
   size_t Index(const std::vector<qint32> &subs) const;
 };
