@@ -15,6 +15,8 @@ enum class Op {
   Not, And, Or, Xor, Eqv, Imp,
 };
 
+struct Procedure;
+struct Builtin;
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -37,6 +39,12 @@ struct Expr {
   QString display; // as written
   ExprPtr left, right;
   std::vector<ExprPtr> args;
+  // What a Name that is no variable stands for, remembered by the evaluator
+  // while its procedures stay the same (resolvedAt).
+  mutable const Procedure *procedure = nullptr;
+  mutable const Builtin *builtin = nullptr;
+  mutable const Variant *constant = nullptr;
+  mutable quint32 resolvedAt = 0;
 };
 
 struct Stmt;

@@ -728,10 +728,14 @@ Variant InputBoxFn(Interp &in, Args &a) {
   e.description = QStringLiteral("Cannot create object \"%1\": only Scripting.FileSystemObject is available").arg(name);
   throw e;
 }
-Variant CreateObject(Interp &, Args &a) {
+Variant CreateObject(Interp &in, Args &a) {
   const QString name = Text(a[0]);
-  if (name.trimmed().compare(u"Scripting.FileSystemObject", Qt::CaseInsensitive) == 0)
+  if (in.objectMaker) {
+    if (auto object = in.objectMaker(name))
+      return Variant::Obj(std::move(object));
+  } else if (name.trimmed().compare(u"Scripting.FileSystemObject", Qt::CaseInsensitive) == 0) {
     return Variant::Obj(MakeFileSystemObject());
+  }
   CannotCreate(name);
 }
 Variant GetObject(Interp &, Args &a) { CannotCreate(a.size() > 1 && !a[1].IsEmpty() ? Text(a[1]) : a.empty() ? QString() : Text(a[0])); }

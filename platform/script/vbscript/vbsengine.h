@@ -64,6 +64,10 @@ public:
   // Told true while a dialog waits for the user and false after, so that a
   // time limit can pause meanwhile.
   void SetDialogHold(std::function<void(bool waiting)> hold);
+  // What CreateObject may make: by default the file object only. A maker
+  // that returns nullptr refuses the name (error 429).
+  using ObjectMaker = std::function<std::shared_ptr<Object>(const QString &name)>;
+  void SetObjectMaker(ObjectMaker maker);
 
 private:
   std::unique_ptr<Interp> interp_;

@@ -12,7 +12,7 @@ namespace {
 constexpr std::ptrdiff_t kStackBudget = 1024 * 1024;
 constexpr int kMaxCallDepth = 1000;
 // Limit on the elements of one array.
-constexpr qint64 kMaxArrayItems = qint64(1) << 24;
+constexpr qint64 kMaxArrayItems = qint64(1) << 22;
 
 // The script's Err object: the engine's error state.
 class ErrObject final : public Object {
@@ -103,6 +103,7 @@ void Interp::Fail(ScriptError &e, int line) {
 }
 
 void Interp::Reset() {
+  ++procedureGeneration_;
   procedures.clear();
   globals.clear();
   moduleFrame_.locals.clear();
@@ -160,6 +161,8 @@ RunResult Interp::AddCode(const QString &text) {
     return result;
   }
   // Procedures first, so module-level code may call those defined below it.
+  if (!program->procedures.empty())
+    ++procedureGeneration_;
   for (auto &proc : program->procedures) {
     result.defined.push_back({proc->display, int(proc->params.size()), proc->isFunction});
     bool replaced = false;
@@ -625,19 +628,25 @@ Variant Interp::EvalCall(const Expr &callee, const std::vector<ExprPtr> *args, b
       Raise(13, callee.display);
     }
   }
-  if (const Procedure *proc = FindProcedure(name))
+  if (callee.resolvedAt != procedureGeneration_) {
+    callee.procedure = FindProcedure(name);
+    callee.constant = FindConstant(name);
+    callee.builtin = FindBuiltin(name);
+    callee.resolvedAt = procedureGeneration_;
+  }
+  if (const Procedure *proc = callee.procedure)
     return CallProcedure(*proc, &argList, nullptr);
   if (name == u"err") {
     if (args && !argList.empty())
       Raise(13, callee.display);
     return Variant::Obj(errObject);
   }
-  if (const Variant *c = FindConstant(name)) {
+  if (const Variant *c = callee.constant) {
     if (args && !argList.empty())
       Raise(13, callee.display);
     return *c;
   }
-  if (const Builtin *b = FindBuiltin(name)) {
+  if (const Builtin *b = callee.builtin) {
     std::vector<Variant> values = EvalArgs(argList);
     if (int(values.size()) < b->minArgs || int(values.size()) > b->maxArgs)
       Raise(450, callee.display);
@@ -698,7 +707,7 @@ void Interp::AssignTo(const Expr &target, Variant value, bool isSet) {
   if (isSet) {
     if (!value.IsObject())
       Raise(424);
-  } else {
+  } else if (value.IsObject()) {
     value = LetValue(value);
   }
   switch (target.kind) {
@@ -828,6 +837,8 @@ void Engine::SetDeadline(std::optional<std::chrono::steady_clock::time_point> de
 void Engine::Interrupt() { interp_->interrupted = true; }
 
 void Engine::ClearInterrupt() { interp_->interrupted = false; }
+
+void Engine::SetObjectMaker(ObjectMaker maker) { interp_->objectMaker = std::move(maker); }
 
 void Engine::SetDialogHold(std::function<void(bool)> hold) { interp_->dialogHold = std::move(hold); }
 

@@ -73,6 +73,7 @@ public:
   std::atomic<bool> interrupted{false};
   bool allowUI = true;
   std::function<void(bool)> dialogHold;
+  Engine::ObjectMaker objectMaker;
 
   void CheckLimits();
   void CheckStack();
@@ -101,6 +102,7 @@ private:
   Frame moduleFrame_;
   Frame *frame_ = &moduleFrame_;
   int callDepth_ = 0;
+  quint32 procedureGeneration_ = 1; // changes whenever the procedures change
   quint32 tick_ = 0;
   const char *stackBase_ = nullptr;
 };

@@ -10,7 +10,7 @@ namespace vbs {
 
 namespace {
 
-constexpr qint64 kMaxTextLength = qint64(1) << 26;
+constexpr qint64 kMaxTextLength = qint64(1) << 25;
 
 // Rank of a numeric subtype in arithmetic: the result takes the higher.
 int Rank(VType t) {
@@ -81,6 +81,31 @@ Variant Concat(const Variant &a, const Variant &b) {
 }
 
 Variant Arith(Op op, const Variant &a0, const Variant &b0) {
+  // The common cases first: two whole numbers, two doubles.
+  const VType ta0 = a0.Type(), tb0 = b0.Type();
+  if ((ta0 == VType::Integer || ta0 == VType::Long) && (tb0 == VType::Integer || tb0 == VType::Long)) {
+    const int rank = (ta0 == VType::Long || tb0 == VType::Long) ? 2 : 1;
+    const qint64 x = a0.RawInt(), y = b0.RawInt();
+    switch (op) {
+    case Op::Add: return IntegerResult(x + y, rank);
+    case Op::Sub: return IntegerResult(x - y, rank);
+    case Op::Mul: return IntegerResult(x * y, rank);
+    case Op::IntDiv:
+    case Op::Mod:
+      if (y == 0)
+        Raise(11);
+      return IntegerResult(op == Op::IntDiv ? x / y : x % y, rank);
+    default: break;
+    }
+  } else if (ta0 == VType::Double && tb0 == VType::Double) {
+    const double x = a0.RawDouble(), y = b0.RawDouble();
+    switch (op) {
+    case Op::Add: return Finite(x + y);
+    case Op::Sub: return Finite(x - y);
+    case Op::Mul: return Finite(x * y);
+    default: break;
+    }
+  }
   if (a0.IsNull() || b0.IsNull())
     return Variant::Null();
   const Variant a1 = LetValue(a0), b1 = LetValue(b0);
@@ -259,7 +284,12 @@ std::optional<int> Compare(const Variant &a0, const Variant &b0, bool textCompar
 }
 
 Variant CompareOp(Op op, const Variant &a, const Variant &b) {
-  const std::optional<int> c = Compare(a, b);
+  std::optional<int> c;
+  const VType ta = a.Type(), tb = b.Type();
+  if ((ta == VType::Integer || ta == VType::Long) && (tb == VType::Integer || tb == VType::Long))
+    c = a.RawInt() < b.RawInt() ? -1 : a.RawInt() > b.RawInt() ? 1 : 0;
+  else
+    c = Compare(a, b);
   if (!c)
     return Variant::Null();
   switch (op) {
