@@ -6,6 +6,20 @@ namespace {
 
 ScriptError ToScriptError(const vbs::ScriptError &e) { return ScriptError{e.number, e.description, e.line}; }
 
+// A call's outcome in the control's terms (a stopped call's error is
+// replaced by the control with its time-limit message).
+bool Succeeded(const vbs::RunResult &outcome, ScriptError &error) {
+  if (outcome.error) {
+    error = ToScriptError(*outcome.error);
+    return false;
+  }
+  if (outcome.stopped) {
+    error = ScriptError{1000, QStringLiteral("Script stopped"), 0};
+    return false;
+  }
+  return true;
+}
+
 // A language-neutral face of one of the engine's objects (the file object
 // and its streams), so that every language of the control reaches the same
 // object.
@@ -178,15 +192,7 @@ bool VBScriptBackend::AddCode(const QString &code, QList<ScriptProcedure> &defin
   defined.clear();
   for (const vbs::ProcedureInfo &p : result.defined)
     defined.append(ScriptProcedure{p.name, p.numArgs, p.isFunction});
-  if (result.error) {
-    error = ToScriptError(*result.error);
-    return false;
-  }
-  if (result.stopped) {
-    error = ScriptError{1000, QStringLiteral("Script stopped"), 0};
-    return false;
-  }
-  return true;
+  return Succeeded(result, error);
 }
 
 QList<ScriptProcedure> VBScriptBackend::Procedures() const {
@@ -203,14 +209,8 @@ bool VBScriptBackend::Run(const QString &name, const QList<ScriptValue> &args, S
   for (const ScriptValue &a : args)
     values.push_back(FromScriptValue(a));
   const vbs::RunResult run = engine_.Run(name, std::move(values));
-  if (run.error) {
-    error = ToScriptError(*run.error);
+  if (!Succeeded(run, error))
     return false;
-  }
-  if (run.stopped) {
-    error = ScriptError{1000, QStringLiteral("Script stopped"), 0};
-    return false;
-  }
   result = ToScriptValue(run.value);
   return true;
 }

@@ -414,22 +414,27 @@ void Interp::ExecDim(const Stmt &s) {
     Slot &slot = existing ? *existing : (frame_->proc ? frame_->locals[item.name] : globals[item.name]);
     if (!item.isArray)
       continue;
-    auto data = std::make_shared<ArrayData>();
-    qint64 total = 1;
-    for (const ExprPtr &b : item.bounds) {
-      const qint32 upper = Eval(*b).ToLong();
-      if (upper < -1)
-        Raise(9);
-      data->upper.push_back(upper);
-      total *= qint64(upper) + 1;
-      if (total > kMaxArrayItems)
-        Raise(7);
-    }
+    auto data = NewArray(item.bounds);
     data->fixed = !item.bounds.empty();
-    if (!item.bounds.empty())
-      data->items.resize(size_t(total));
     slot.Get() = Variant::Arr(std::move(data));
   }
+}
+
+std::shared_ptr<ArrayData> Interp::NewArray(const std::vector<ExprPtr> &bounds) {
+  auto data = std::make_shared<ArrayData>();
+  qint64 total = 1;
+  for (const ExprPtr &b : bounds) {
+    const qint32 upper = LetValue(Eval(*b)).ToLong();
+    if (upper < -1)
+      Raise(9);
+    data->upper.push_back(upper);
+    total *= qint64(upper) + 1;
+    if (total > kMaxArrayItems)
+      Raise(7);
+  }
+  if (!bounds.empty())
+    data->items.resize(size_t(total));
+  return data;
 }
 
 void Interp::ExecReDim(const Stmt &s) {
@@ -437,19 +442,8 @@ void Interp::ExecReDim(const Stmt &s) {
     Slot *slot = FindSlot(item.name);
     if (!slot)
       slot = &CreateSlot(item.name, item.display);
+    auto data = NewArray(item.bounds);
     Variant &v = slot->Get();
-    auto data = std::make_shared<ArrayData>();
-    qint64 total = 1;
-    for (const ExprPtr &b : item.bounds) {
-      const qint32 upper = Eval(*b).ToLong();
-      if (upper < -1)
-        Raise(9);
-      data->upper.push_back(upper);
-      total *= qint64(upper) + 1;
-      if (total > kMaxArrayItems)
-        Raise(7);
-    }
-    data->items.resize(size_t(total));
     if (v.IsArray()) {
       const ArrayData &old = *v.RawArray();
       if (old.fixed)

@@ -86,6 +86,8 @@ private:
   Flow ExecDo(const Stmt &s);
   void ExecDim(const Stmt &s);
   void ExecReDim(const Stmt &s);
+  // A new array of the given upper bounds (none: a dynamic array without size).
+  std::shared_ptr<ArrayData> NewArray(const std::vector<ExprPtr> &bounds);
   Variant Eval(const Expr &e);
   Variant EvalCall(const Expr &callee, const std::vector<ExprPtr> *args, bool statement);
   Variant CallProcedure(const Procedure &proc, const std::vector<ExprPtr> *argExprs, std::vector<Variant> *values);
