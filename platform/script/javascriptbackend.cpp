@@ -28,82 +28,94 @@ public:
   QList<ScriptProcedure> Functions() {
     QList<ScriptProcedure> out;
     int depth = 0;
-    // Whether the last significant token lets a statement start here.
+    // Whether the last token lets a statement start here.
     bool statementStart = true;
-    bool lastWasValue = false; // for telling a regular expression from a division
-    while (true) {
-      SkipSpaceAndComments();
-      if (i_ >= s_.size())
-        break;
-      const QChar c = s_[i_];
-      if (IsIdentStart(c)) {
-        const QString word = Identifier();
+    QString word;
+    QChar punct;
+    for (Tok t; (t = Next(&word, &punct)) != Tok::End;) {
+      switch (t) {
+      case Tok::Word:
         if (depth == 0 && statementStart && (word == QLatin1String("function") || word == QLatin1String("async"))) {
-          if (word == QLatin1String("async")) {
-            const int save = i_;
-            SkipSpaceAndComments();
-            if (!(i_ < s_.size() && IsIdentStart(s_[i_]) && Identifier() == QLatin1String("function"))) {
-              i_ = save;
-              statementStart = false;
-              lastWasValue = true;
-              continue;
-            }
+          if (word == QLatin1String("async") && !FunctionFollows()) {
+            statementStart = false;
+            break;
           }
           if (auto p = Declaration())
             out.append(*p);
           statementStart = true; // after the body's closing brace
-          lastWasValue = false;
-          continue;
+          lastWasValue_ = false;
+          break;
         }
-        static const QStringList beforeExpression = {"return", "typeof", "instanceof", "in", "of", "new",
-                                                     "delete", "void", "throw", "case", "do", "else", "yield"};
-        lastWasValue = !beforeExpression.contains(word);
         statementStart = word == QLatin1String("else") || word == QLatin1String("do");
-        continue;
-      }
-      if (c.isDigit()) {
-        while (i_ < s_.size() && (IsIdentPart(s_[i_]) || s_[i_] == QLatin1Char('.')))
-          ++i_;
-        lastWasValue = true;
+        break;
+      case Tok::Value:
         statementStart = false;
-        continue;
-      }
-      if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-        SkipString(c);
-        lastWasValue = true;
-        statementStart = false;
-        continue;
-      }
-      if (c == QLatin1Char('`')) {
-        SkipTemplate();
-        lastWasValue = true;
-        statementStart = false;
-        continue;
-      }
-      if (c == QLatin1Char('/') && !lastWasValue) {
-        SkipRegex();
-        lastWasValue = true;
-        statementStart = false;
-        continue;
-      }
-      ++i_;
-      if (c == QLatin1Char('{') || c == QLatin1Char('(') || c == QLatin1Char('[')) {
+        break;
+      case Tok::Open:
         ++depth;
-        lastWasValue = false;
-        statementStart = c == QLatin1Char('{');
-      } else if (c == QLatin1Char('}') || c == QLatin1Char(')') || c == QLatin1Char(']')) {
+        statementStart = punct == QLatin1Char('{');
+        break;
+      case Tok::Close:
         depth = std::max(0, depth - 1);
-        lastWasValue = true;
-        statementStart = c == QLatin1Char('}');
-      } else {
-        lastWasValue = false;
-        statementStart = c == QLatin1Char(';');
+        statementStart = punct == QLatin1Char('}');
+        break;
+      default:
+        statementStart = punct == QLatin1Char(';');
+        break;
       }
     }
     return out;
   }
 
 private:
+  enum class Tok { End, Word, Value, Open, Close, Other };
+
+  // Moves past the next token: a word (identifier or keyword), a value
+  // (number, string, template or regular expression), a bracket, or other
+  // punctuation.
+  Tok Next(QString *word, QChar *punct) {
+    SkipSpaceAndComments();
+    if (i_ >= s_.size())
+      return Tok::End;
+    const QChar c = s_[i_];
+    if (IsIdentStart(c)) {
+      *word = Identifier();
+      static const QStringList beforeExpression = {"return", "typeof", "instanceof", "in", "of", "new",
+                                                   "delete", "void", "throw", "case", "do", "else", "yield"};
+      lastWasValue_ = !beforeExpression.contains(*word);
+      return Tok::Word;
+    }
+    if (c.isDigit()) {
+      while (i_ < s_.size() && (IsIdentPart(s_[i_]) || s_[i_] == QLatin1Char('.')))
+        ++i_;
+    } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      SkipString(c);
+    } else if (c == QLatin1Char('`')) {
+      SkipTemplate();
+    } else if (c == QLatin1Char('/') && !lastWasValue_) {
+      SkipRegex();
+    } else {
+      ++i_;
+      *punct = c;
+      const bool open = c == QLatin1Char('{') || c == QLatin1Char('(') || c == QLatin1Char('[');
+      const bool close = c == QLatin1Char('}') || c == QLatin1Char(')') || c == QLatin1Char(']');
+      lastWasValue_ = close;
+      return open ? Tok::Open : close ? Tok::Close : Tok::Other;
+    }
+    lastWasValue_ = true;
+    return Tok::Value;
+  }
+
+  // After "async": whether "function" follows (consumed when it does).
+  bool FunctionFollows() {
+    const int save = i_;
+    SkipSpaceAndComments();
+    if (i_ < s_.size() && IsIdentStart(s_[i_]) && Identifier() == QLatin1String("function"))
+      return true;
+    i_ = save;
+    return false;
+  }
+
   QString Identifier() {
     const int start = i_;
     while (i_ < s_.size() && IsIdentPart(s_[i_]))
@@ -145,7 +157,7 @@ private:
         i_ += 2;
       } else if (s_[i_] == QLatin1Char('$') && i_ + 1 < s_.size() && s_[i_ + 1] == QLatin1Char('{')) {
         i_ += 2;
-        SkipBalanced(QLatin1Char('{'), QLatin1Char('}'), 1);
+        SkipBracketed(1);
       } else {
         ++i_;
       }
@@ -167,33 +179,22 @@ private:
         inClass = true;
       else if (c == QLatin1Char(']'))
         inClass = false;
-      else if (c == QLatin1Char('/') && !inClass)
-        break;
-      else if (c == QLatin1Char('\n'))
+      else if ((c == QLatin1Char('/') && !inClass) || c == QLatin1Char('\n'))
         break;
     }
     while (i_ < s_.size() && IsIdentPart(s_[i_]))
       ++i_;
   }
 
-  // Skips to the closer that balances depth openers already passed.
-  void SkipBalanced(QChar open, QChar close, int depth) {
-    while (i_ < s_.size() && depth > 0) {
-      SkipSpaceAndComments();
-      if (i_ >= s_.size())
-        break;
-      const QChar c = s_[i_];
-      if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-        SkipString(c);
-      } else if (c == QLatin1Char('`')) {
-        SkipTemplate();
-      } else {
-        ++i_;
-        if (c == open)
-          ++depth;
-        else if (c == close)
-          --depth;
-      }
+  // Skips to the bracket that closes `depth` brackets already passed.
+  void SkipBracketed(int depth) {
+    QString word;
+    QChar punct;
+    for (Tok t; depth > 0 && (t = Next(&word, &punct)) != Tok::End;) {
+      if (t == Tok::Open)
+        ++depth;
+      else if (t == Tok::Close)
+        --depth;
     }
   }
 
@@ -214,93 +215,42 @@ private:
     if (i_ >= s_.size() || s_[i_] != QLatin1Char('('))
       return std::nullopt;
     ++i_;
-    // Parameters: pieces between commas at the list's own level.
+    // Parameters: the pieces between commas at the list's own level.
+    lastWasValue_ = false;
     int depth = 1;
     bool pieceHasText = false;
-    int count = 0;
-    while (i_ < s_.size() && depth > 0) {
-      SkipSpaceAndComments();
-      if (i_ >= s_.size())
-        break;
-      const QChar c = s_[i_];
-      if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-        SkipString(c);
-        pieceHasText = true;
-        continue;
-      }
-      if (c == QLatin1Char('`')) {
-        SkipTemplate();
-        pieceHasText = true;
-        continue;
-      }
-      ++i_;
-      if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+    QString word;
+    QChar punct;
+    for (Tok t; depth > 0 && (t = Next(&word, &punct)) != Tok::End;) {
+      if (t == Tok::Open) {
         ++depth;
-        pieceHasText = true;
-      } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
-        --depth;
-        if (depth == 0 && pieceHasText)
-          ++count;
-      } else if (c == QLatin1Char(',') && depth == 1) {
-        if (pieceHasText)
-          ++count;
+      } else if (t == Tok::Close) {
+        if (--depth == 0) {
+          p.NumArgs += pieceHasText ? 1 : 0;
+          break;
+        }
+      } else if (t == Tok::Other && punct == QLatin1Char(',') && depth == 1) {
+        p.NumArgs += pieceHasText ? 1 : 0;
         pieceHasText = false;
-      } else {
-        pieceHasText = true;
+        continue;
       }
+      pieceHasText = true;
     }
-    p.NumArgs = count;
     // The body.
     SkipSpaceAndComments();
     if (i_ < s_.size() && s_[i_] == QLatin1Char('{')) {
       ++i_;
-      SkipBody();
+      lastWasValue_ = false;
+      SkipBracketed(1);
     }
     if (generator)
       return std::nullopt;
     return p;
   }
 
-  // The body of a function, with the regular-expression rules of the scan.
-  void SkipBody() {
-    int depth = 1;
-    bool lastWasValue = false;
-    while (i_ < s_.size() && depth > 0) {
-      SkipSpaceAndComments();
-      if (i_ >= s_.size())
-        break;
-      const QChar c = s_[i_];
-      if (IsIdentStart(c)) {
-        static const QStringList beforeExpression = {"return", "typeof", "instanceof", "in", "of", "new",
-                                                     "delete", "void", "throw", "case", "do", "else", "yield"};
-        lastWasValue = !beforeExpression.contains(Identifier());
-      } else if (c.isDigit()) {
-        while (i_ < s_.size() && (IsIdentPart(s_[i_]) || s_[i_] == QLatin1Char('.')))
-          ++i_;
-        lastWasValue = true;
-      } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-        SkipString(c);
-        lastWasValue = true;
-      } else if (c == QLatin1Char('`')) {
-        SkipTemplate();
-        lastWasValue = true;
-      } else if (c == QLatin1Char('/') && !lastWasValue) {
-        SkipRegex();
-        lastWasValue = true;
-      } else {
-        ++i_;
-        if (c == QLatin1Char('{') || c == QLatin1Char('(') || c == QLatin1Char('['))
-          ++depth, lastWasValue = false;
-        else if (c == QLatin1Char('}') || c == QLatin1Char(')') || c == QLatin1Char(']'))
-          --depth, lastWasValue = true;
-        else
-          lastWasValue = false;
-      }
-    }
-  }
-
   const QString &s_;
   int i_ = 0;
+  bool lastWasValue_ = false; // tells a regular expression from a division
 };
 
 } // namespace
