@@ -1,0 +1,3 @@
+Set f = CreateObject("Scripting.FileSystemObject")
+Set t = GetObject(, "x")
+r = MsgBox("hi") & InputBox("q")

@@ -1,0 +1,7 @@
+Function Loop1()
+  Do
+  Loop
+End Function
+Sub Deep(n)
+  Deep n + 1
+End Sub
