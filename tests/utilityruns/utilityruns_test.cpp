@@ -1,6 +1,7 @@
 // Home, Speed Control, Delay and Pump Control entries run through the run
 // engine against pellion-sim, as a user's run would send them; Global Value
-// and Note commands between them send nothing.
+// and Note commands between them send nothing; a Global Value Export in a
+// loop appends its text to a file at every pass.
 
 #include "runtesthelpers.h"
 
@@ -8,7 +9,9 @@
 #include "icmd.h"
 #include "icmdform.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <gmock/gmock.h>
 
@@ -185,6 +188,99 @@ TEST_F(UtilityRun, AnAssignmentWritesAFixedValueIntoTheNextCommandsField) {
   const QStringList lines = WithoutPolls(ReceivedAfterInit());
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.first(), "SET_SPEED S 300") << "the value written, not the 500 stored";
+}
+
+// An export inside a loop of three, between two Homes: each pass appends
+// the expanded template, and a later export sees the text it stored.
+TEST_F(UtilityRun, AnExportInALoopAppendsEachPassAndStoresItsText) {
+  Start();
+  const auto home = Template(QStringLiteral("OBPHome"));
+  const auto global = Template(QStringLiteral("OBGlobalValue"));
+  const auto loop = Template(QStringLiteral("OBRepeatLoop"));
+  const auto exporter = Template(QStringLiteral("OBGlobalValueExport"));
+  ASSERT_TRUE(home && global && loop && exporter);
+  AddMainSequence();
+  doc.Add(nullptr, QString(), QStringLiteral("MAINSEQUENCE.1"))->Selected = true;
+  const auto add = [&](const std::shared_ptr<ICmd> &cmd, const QString &parent, const QString &key,
+                       const QList<std::pair<QString, QVariant>> &values) {
+    auto record = doc.Add(cmd->Form().get(), parent, key);
+    record->Selected = true;
+    for (const auto &[name, value] : values)
+      record->SetValue(name, value);
+    return record;
+  };
+  const QString folder = testsupport::DataDir() + QStringLiteral("/results");
+  QDir().mkpath(folder);
+  for (const auto &[name, type, value] :
+       {std::tuple{"N", "Numeric", "3"}, std::tuple{"S", "Text", "plate 7"}, std::tuple{"R", "Text", ""}}) {
+    const QString key = QStringLiteral("GLOBALVALUE.") + name;
+    add(global, QStringLiteral("MAINSEQUENCE.1"), key,
+        {{QStringLiteral("txtName"), QString(name)},
+         {QStringLiteral("cboValueType"), QString(type)},
+         {QStringLiteral("HIDDEN:CurrentValue"), QString(value)}});
+    doc.GlobalValueList += u'|' + key + u'|';
+  }
+  add(home, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("Home.2"), {});
+  add(loop, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("REPEATLOOP.3"),
+      {{QStringLiteral("txtLoop"), QVariant::fromValue<qint16>(3)}});
+  add(exporter, QStringLiteral("REPEATLOOP.3"), QStringLiteral("GLOBALVALUEEXPORT.4"),
+      {{QStringLiteral("txtFilePath"), folder},
+       {QStringLiteral("txtFilename"), QStringLiteral("run.txt")},
+       {QStringLiteral("txtOutput"), QStringLiteral("{N}{$TAB}ok{$CRLF}\r\nS={S}{$LF}")},
+       {QStringLiteral("chkGlobalValue"), true},
+       {QStringLiteral("cboGlobalValue"), QStringLiteral("R")}});
+  add(exporter, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("GLOBALVALUEEXPORT.5"),
+      {{QStringLiteral("txtFilePath"), folder},
+       {QStringLiteral("txtFilename"), QStringLiteral("last.txt")},
+       {QStringLiteral("optAppend"), false},
+       {QStringLiteral("optOverwrite"), true},
+       {QStringLiteral("txtOutput"), QStringLiteral("[{R}]")}});
+  add(home, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("Home.6"), {});
+  doc.ResetParentKeys();
+  for (const QString &key :
+       {"GLOBALVALUE.N", "GLOBALVALUE.S", "GLOBALVALUE.R", "Home.2", "REPEATLOOP.3", "GLOBALVALUEEXPORT.5", "Home.6"}) {
+    bool reset = true;
+    doc.AddToRunList(driver.get(), doc, *list, key, reset);
+  }
+  list->GlobalValueList = doc.GlobalValueList;
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  const QByteArray pass = "3\tok\r\nS=plate 7\n";
+  EXPECT_EQ(testsupport::ReadFile(folder + QStringLiteral("/run.txt")), pass + pass + pass);
+  EXPECT_EQ(testsupport::ReadFile(folder + QStringLiteral("/last.txt")), "[" + pass + "]");
+  const QStringList lines = WithoutPolls(ReceivedAfterInit());
+  EXPECT_EQ(lines.mid(0, 6), QStringList({"MOVE Y 1500", "HOME Y", "HOME ALL", "MOVE S 255", "HOME ALL", "MOVE S 255"}))
+      << "the exports send nothing";
+}
+
+// A file that cannot be written stops the run at "Query fail"; Ignore goes
+// on without it.
+TEST_F(UtilityRun, AnExportThatCannotWriteAsksAndIgnoreGoesOn) {
+  Start();
+  const auto home = Template(QStringLiteral("OBPHome"));
+  const auto exporter = Template(QStringLiteral("OBGlobalValueExport"));
+  ASSERT_TRUE(home && exporter);
+  AddMainSequence();
+  const QString path = testsupport::DataDir() + QStringLiteral("/none/x.txt");
+  AddRunEntry(exporter, QStringLiteral("GLOBALVALUEEXPORT.2"),
+              {{QStringLiteral("txtFilePath"), testsupport::DataDir() + QStringLiteral("/none")},
+               {QStringLiteral("txtFilename"), QStringLiteral("x.txt")},
+               {QStringLiteral("txtOutput"), QStringLiteral("x")}});
+  AddRunEntry(home, QStringLiteral("Home.3"), {});
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Ignore);
+
+  form->StartRun();
+
+  const QStringList prompts = Prompts();
+  ASSERT_EQ(prompts.size(), 1);
+  EXPECT_TRUE(prompts.first().contains(QStringLiteral("Unable to write the export file \"") + path + u'"'))
+      << qPrintable(prompts.first());
+  EXPECT_EQ(testsupport::Dialogs().Questions().first().title, "Query fail");
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  EXPECT_TRUE(WithoutPolls(ReceivedAfterInit()).contains(QStringLiteral("HOME ALL"))) << "the run went on";
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace
