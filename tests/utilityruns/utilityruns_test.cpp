@@ -1,7 +1,8 @@
 // Home, Speed Control, Delay and Pump Control entries run through the run
 // engine against pellion-sim, as a user's run would send them; Global Value
 // and Note commands between them send nothing; a Global Value Export in a
-// loop appends its text to a file at every pass.
+// loop appends its text to a file at every pass; a Shell command starts a
+// program between them.
 
 #include "runtesthelpers.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -281,6 +283,81 @@ TEST_F(UtilityRun, AnExportThatCannotWriteAsksAndIgnoreGoesOn) {
   EXPECT_EQ(host.Status.last(), "Run completed, ready");
   EXPECT_TRUE(WithoutPolls(ReceivedAfterInit()).contains(QStringLiteral("HOME ALL"))) << "the run went on";
   EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A Shell between two Homes: the run, the prompts it asked and whether
+// both Homes went out.
+class ShellRun : public UtilityRun {
+protected:
+  void RunBetweenHomes(const QString &program) {
+    Start();
+    const auto home = Template(QStringLiteral("OBPHome"));
+    const auto shellCmd = Template(QStringLiteral("OBShell"));
+    ASSERT_TRUE(home && shellCmd);
+    AddMainSequence();
+    AddRunEntry(home, QStringLiteral("Home.2"), {});
+    const auto entry = AddRunEntry(shellCmd, QStringLiteral("SHELL.3"),
+                                   {{QStringLiteral("txtFilename"), program},
+                                    {QStringLiteral("txtParameters"), u'"' + Out() + QStringLiteral("\" 0.3 x")}});
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->Key.startsWith(QStringLiteral("SHELL.")));
+    AddRunEntry(home, QStringLiteral("Home.4"), {});
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::Ignore);
+    form->StartRun();
+    EXPECT_EQ(host.Status.last(), "Run completed, ready");
+    EXPECT_EQ(WithoutPolls(ReceivedAfterInit()).count(QStringLiteral("HOME ALL")), 2) << "the run went on";
+  }
+  static QString Out() { return testsupport::DataDir() + QStringLiteral("/shell.txt"); }
+};
+
+TEST_F(ShellRun, AShellBetweenTwoCommandsRunsItsProgram) {
+  RunBetweenHomes(QStringLiteral(SHELL_HELPER));
+  EXPECT_TRUE(Prompts().isEmpty());
+  EXPECT_EQ(testsupport::ReadFile(Out()), "x\nfds:\nend\n") << "waited for the program";
+}
+
+TEST_F(ShellRun, AProgramThatCannotStartAsksAndIgnoreGoesOn) {
+  RunBetweenHomes(QStringLiteral("/no/such"));
+  const QStringList prompts = Prompts();
+  ASSERT_EQ(prompts.size(), 1);
+  EXPECT_TRUE(prompts.first().contains(QStringLiteral("Unable to start \"/no/such\": No such file or directory")))
+      << qPrintable(prompts.first());
+  EXPECT_EQ(testsupport::Dialogs().Questions().first().title, "Query fail");
+  EXPECT_FALSE(QFileInfo::exists(Out()));
+}
+
+// Stopping the run while it waits for a program does not end the wait: the
+// run stays in the command until the program has ended.
+TEST_F(UtilityRun, AStopDuringTheWaitLetsTheProgramFinish) {
+  Start();
+  const auto home = Template(QStringLiteral("OBPHome"));
+  const auto shellCmd = Template(QStringLiteral("OBShell"));
+  ASSERT_TRUE(home && shellCmd);
+  AddMainSequence();
+  const QString out = testsupport::DataDir() + QStringLiteral("/shell.txt");
+  AddRunEntry(shellCmd, QStringLiteral("SHELL.2"),
+              {{QStringLiteral("txtFilename"), QStringLiteral(SHELL_HELPER)},
+               {QStringLiteral("txtParameters"), u'"' + out + QStringLiteral("\" 1.5")}});
+  AddRunEntry(home, QStringLiteral("Home.3"), {});
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel); // abort the run
+  // Stop is clicked once the program has started.
+  QTimer stopper;
+  QElapsedTimer clock;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (!clock.isValid() && QFileInfo::exists(out)) {
+      clock.start();
+      form->PauseRun();
+    }
+  });
+  stopper.start(20);
+
+  form->StartRun();
+
+  stopper.stop();
+  ASSERT_TRUE(clock.isValid());
+  EXPECT_GE(clock.elapsed(), 1000) << "the run waited for the program after the Stop";
+  EXPECT_TRUE(testsupport::ReadFile(out).endsWith("end\n")) << "the program ran to its end";
+  EXPECT_FALSE(WithoutPolls(ReceivedAfterInit()).contains(QStringLiteral("HOME ALL"))) << "the run was stopped";
 }
 
 } // namespace
