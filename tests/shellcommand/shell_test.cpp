@@ -173,6 +173,28 @@ TEST_F(ShellRun, AHiddenProgramsMessageShowsUntilItEnded) {
   EXPECT_TRUE(Lines().contains("end"));
 }
 
+// A later command that needs the window while it is up takes it over.
+TEST_F(ShellRun, ALaterProgramTakesTheMessageWindowOver) {
+  entry->SetValue(kWait, false);
+  entry->SetValue(kViewVisible, false);
+  entry->SetValue(kViewHidden, true);
+  entry->SetValue(kMessage, QString("First"));
+  Arguments("3");
+  EXPECT_EQ(Run(), "");
+  frmMessage *window = form.MessageWindow();
+  ASSERT_TRUE(window);
+  const qint64 first = window->ProcessHandle();
+  entry->SetValue(kMessage, QString("Second"));
+  Arguments("0.2");
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(form.MessageWindow(), window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Message()->text(), "Second");
+  EXPECT_NE(window->ProcessHandle(), first);
+  EXPECT_TRUE(ProcessRunning(first));
+  WaitForProcess(first);
+}
+
 TEST_F(ShellRun, AShownProgramOrAnEmptyMessageShowsNoWindow) {
   const struct {
     bool hidden;
