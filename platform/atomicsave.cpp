@@ -17,6 +17,36 @@ std::atomic<qint64> freeSpaceForTesting{-1};
 
 QString reasonText(int error) { return qt_error_string(error); }
 
+const QString kNotRegular = QStringLiteral("Not a regular file");
+
+// Writes all of `bytes` to `fd`, counting against the test limit from
+// `written`; the errno of a failure, or 0.
+int writeAll(int fd, const QByteArray &bytes, qint64 &written) {
+  const char *data = bytes.constData();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    qint64 chunk = left;
+    const qint64 limit = freeSpaceForTesting.load();
+    if (limit >= 0) {
+      if (written >= limit)
+        return ENOSPC;
+      chunk = std::min(chunk, limit - written);
+    }
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(chunk));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno;
+    }
+    if (n == 0)
+      return EIO;
+    data += n;
+    left -= n;
+    written += n;
+  }
+  return 0;
+}
+
 } // namespace
 
 AtomicSave::AtomicSave(const QString &path) : path_(path), target_(path) {
@@ -40,6 +70,13 @@ bool AtomicSave::Open() {
     return false;
   if (target_.isEmpty())
     return fail(ENOENT);
+  struct stat existing {};
+  if (::stat(QFile::encodeName(target_).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (S_ISDIR(existing.st_mode))
+      return fail(EISDIR);
+    error_ = kNotRegular;
+    return false;
+  }
   const QFileInfo info(target_);
   const QByteArray folder = QFile::encodeName(info.absolutePath());
   const QByteArray name = QFile::encodeName(info.fileName());
@@ -69,28 +106,8 @@ bool AtomicSave::Open() {
 bool AtomicSave::Write(const QByteArray &bytes) {
   if (fd_ < 0)
     return error_.isEmpty() ? fail(EBADF) : false;
-  const char *data = bytes.constData();
-  qint64 left = bytes.size();
-  while (left > 0) {
-    qint64 chunk = left;
-    const qint64 limit = freeSpaceForTesting.load();
-    if (limit >= 0) {
-      if (written_ >= limit)
-        return fail(ENOSPC);
-      chunk = std::min(chunk, limit - written_);
-    }
-    const ssize_t n = ::write(fd_, data, static_cast<size_t>(chunk));
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return fail(errno);
-    }
-    if (n == 0)
-      return fail(EIO);
-    data += n;
-    left -= n;
-    written_ += n;
-  }
+  if (const int error = writeAll(fd_, bytes, written_))
+    return fail(error);
   return true;
 }
 
@@ -133,6 +150,49 @@ bool AtomicSave::Save(const QString &path, const QByteArray &bytes, QString *err
   if (!saved && error)
     *error = save.ErrorString();
   return saved;
+}
+
+bool AtomicSave::Append(const QString &path, const QByteArray &bytes, QString *error) {
+  const auto failed = [error](const QString &reason) {
+    if (error)
+      *error = reason;
+    return false;
+  };
+  const QByteArray name = QFile::encodeName(path);
+  if (name.isEmpty())
+    return failed(reasonText(ENOENT));
+  // Opened without waiting, so a pipe without a reader is refused rather
+  // than waited for.
+  constexpr int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+  bool created = false;
+  int fd = ::open(name.constData(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+  }
+  if (fd < 0)
+    return failed(reasonText(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int reason = errno;
+    ::close(fd);
+    return failed(S_ISDIR(st.st_mode) ? reasonText(EISDIR) : st.st_mode ? kNotRegular : reasonText(reason));
+  }
+  qint64 written = 0;
+  int reason = writeAll(fd, bytes, written);
+  if (!reason && ::fsync(fd) != 0)
+    reason = errno;
+  if (reason) {
+    if (created)
+      ::unlink(name.constData());
+    else if (::ftruncate(fd, st.st_size) != 0)
+      qWarning("Could not cut %s back to its old length", name.constData());
+    ::close(fd);
+    return failed(reasonText(reason));
+  }
+  if (::close(fd) != 0)
+    return failed(reasonText(errno));
+  return true;
 }
 
 void AtomicSave::SetFreeSpaceForTesting(std::optional<qint64> bytes) { freeSpaceForTesting = bytes.value_or(-1); }

@@ -5,6 +5,9 @@
 // old file. On any failure the old file stays as it was, byte for byte, and
 // the caller gets the system's own reason ("No space left on device").
 //
+// Only a regular file is ever replaced or written (a link is followed to
+// it): a device, a pipe, a socket or a folder in its place is refused.
+//
 // Unlike a buffered writer, nothing is held back in memory: every Write
 // reaches the file system at once, so a full disk is seen whatever the size
 // of the file.
@@ -35,6 +38,11 @@ public:
 
   // The whole save in one call.
   static bool Save(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+  // Adds bytes at the end of a file (created when missing) in one write: on
+  // any failure the file is cut back to its old length, and a file this call
+  // created is removed again.
+  static bool Append(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
   // Tests without the rights to mount a small file system: with a value set,
   // every save behaves as on a file system with that many bytes free.

@@ -57,6 +57,16 @@ void rewriteField(Fields &record, const QString &field, const QString &from, con
     record.SetValue(field, changed);
 }
 
+// An export names a global value in its template ("{A}") and as the value
+// it stores into: both follow a rename, the stored name only when it is the
+// whole old name, so a rename never points an export at another value.
+void rewriteExportNames(Fields &record, const QString &from, const QString &to) {
+  rewriteField(record, QStringLiteral("txtOutput"), from, to, true);
+  const QString target = QStringLiteral("cboGlobalValue");
+  if (!from.isEmpty() && record.Value(target).toString().compare(from, Qt::CaseInsensitive) == 0)
+    record.SetValue(target, to);
+}
+
 // A copy of a record: every field that the copy's form made gets the source's
 // value, and a field it lacks (a command whose plug-in is not installed has
 // no form to make them) is added, so no value is dropped on the way.
@@ -655,7 +665,7 @@ void frmSequenceEditor::ImportExternalCommands(CmdFields &oSrcCmdFields, QHash<Q
       ImportExternalCommands(oSrcCmdFields, colKeyMap, source->Key, progress);
     if (renamed && source->Key.contains(kExport))
       if (const auto placed = oCmdFields->Item(key))
-        rewriteField(*placed, QStringLiteral("txtOutput"), usedName, newName, true);
+        rewriteExportNames(*placed, usedName, newName);
   }
 }
 
@@ -728,7 +738,7 @@ void frmSequenceEditor::RenameGlobalValueReferences(const QString &sOldKey, cons
       for (const QString &field : kAssignNameFields)
         rewriteField(*record, field, oldName, newName, false);
     if (record->Key.contains(kExport))
-      rewriteField(*record, QStringLiteral("txtOutput"), oldName, newName, true);
+      rewriteExportNames(*record, oldName, newName);
   }
 }
 

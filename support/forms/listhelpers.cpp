@@ -208,6 +208,14 @@ QString SingleText(float value) {
   return text;
 }
 
+QString StoredLineBreaks(const QString &edited) {
+  QString stored = edited;
+  stored.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  stored.replace(u'\r', u'\n');
+  stored.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return stored;
+}
+
 QString VariantText(const QVariant &value) {
   switch (value.typeId()) {
   case QMetaType::UnknownType: return {};

@@ -97,6 +97,10 @@ void EnableControl(QWidget *control, bool enabled);
 qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber,
                         const QString &file = QString());
 
+// Line breaks of text edited in a multi-line box (line feeds) in the form
+// stored fields keep them in: carriage return and line feed.
+QString StoredLineBreaks(const QString &edited);
+
 // The text of a field value as the forms show it ("True"/"False" for
 // Booleans, numbers in their shortest form, single-precision values as the
 // shortest text of the single: 0.1f gives "0.1").

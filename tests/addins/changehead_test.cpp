@@ -8,13 +8,17 @@
 #include "changehead/frmaddin.h"
 #include "driverdoubles.h"
 #include "hostrunstate.h"
+#include "hosts/frmaddin.h"
+#include "hosts/hostshell.h"
 #include "recordinghost.h"
 #include "simdriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -201,6 +205,35 @@ TEST_F(ChangeHeadTest, StopWhileAReplyIsDelayedAbortsAndTheHostWaitsForTheClick)
   EXPECT_TRUE(form->StartButton()->isEnabled());
   EXPECT_EQ(form->WizardStep(), 1);
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false}));
+}
+
+// In the add-in window: a close asked for while a click waits on the
+// instrument is refused, and the window closes once the click is over.
+TEST_F(ChangeHeadTest, TheAddInWindowStaysOpenDuringAClickAndClosesAfter) {
+  Open("on \"HOME ALL\" delay 1500\n");
+  HostShell shell;
+  QPointer<FrmAddIn> window = new FrmAddIn(&shell, recorder);
+  form = std::make_shared<frmAddIn>();
+  window->setAddInForm(form);
+  int refusals = 0;
+  recorder->link->BeforeSend = [&](const QString &line) {
+    if (line == "HOME ALL")
+      QTimer::singleShot(200, window, [&] {
+        if (!window->close() && window->isVisible())
+          ++refusals;
+        form->StopButton()->click();
+      });
+  };
+  Click();
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(form->MessageText(), kAborted);
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (window) {
+    EXPECT_FALSE(window->isVisible());
+  }
+  delete window.data();
 }
 
 TEST_F(ChangeHeadTest, AHeadWithoutMagazineGoesStraightToTheHeadAndUntickedBoxesKeepTheirTypes) {

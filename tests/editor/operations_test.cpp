@@ -7,11 +7,11 @@
 #include "editordoubles.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -383,6 +383,8 @@ TEST_F(OperationsTest, GlobalValueRenames) {
     const char *used;   // cboGlobalValue of the assignment
     const char *calc;   // txtValueCalculate of the assignment
     const char *output; // txtOutput of the export
+    // The export stores into the assignment's value: its cboGlobalValue
+    // follows the rename as `used` does.
   };
   const Row rows[] = {
       {"C", "GLOBALVALUE.C", "C", "C+AREA+A17", "{C} A {AREA}"},
@@ -409,6 +411,7 @@ TEST_F(OperationsTest, GlobalValueRenames) {
     EXPECT_EQ(assign->Value("txtValueCalculate").toString(), row.calc);
     EXPECT_EQ(assign->Value("cboGlobalValue").toString(), row.used);
     EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEEXPORT.7")->Value("txtOutput").toString(), row.output);
+    EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEEXPORT.7")->Value("cboGlobalValue").toString(), row.used);
     EXPECT_EQ(editor->oCmdFields->Item("GLOBALVALUEASSIGN.6")->Value("cboGlobalValue").toString(), "B");
     EXPECT_TRUE(Dialogs().Questions().isEmpty());
     EXPECT_EQ(editor->oCmdFields->GlobalValueList.count("GLOBALVALUE."), 2);
@@ -457,6 +460,22 @@ TEST_F(OperationsTest, AnAssignmentShownAndLeftKeepsWhatItSays) {
   EXPECT_EQ(assign->Value("txtValueCalculate").toString(), "A+AREA+A17");
   EXPECT_EQ(assign->Value("chkUpdateGlobalValueBefore"), QVariant(true));
   EXPECT_EQ(assign->Value("txtParent").toString(), "MOVE.3");
+}
+
+// The same with the real Global Value Export page: a stored name that is no
+// longer a global value stays the name the export stores into.
+TEST_F(OperationsTest, AnExportShownAndLeftKeepsWhatItSays) {
+  const auto real = ComponentFactory::CreateAs<ICmd>(QStringLiteral("OBGlobalValueExport.Connect"));
+  ASSERT_TRUE(real);
+  host.cmds->CmdTemplates()->Remove("GLOBALVALUEEXPORT");
+  host.cmds->CmdTemplates()->Add(real);
+  const auto editor = openOps();
+  const auto exported = editor->oCmdFields->Item("GLOBALVALUEEXPORT.7");
+  exported->SetValue("cboGlobalValue", "GONE");
+  select(*editor, "GLOBALVALUEEXPORT.7");
+  select(*editor, "NOTE.11");
+  EXPECT_EQ(exported->Value("cboGlobalValue").toString(), "GONE");
+  EXPECT_EQ(exported->Value("txtOutput").toString(), "{A} A {AREA}");
 }
 
 TEST_F(OperationsTest, PastedGlobalValueNeverRewritesOtherCommands) {

@@ -27,7 +27,8 @@ TEST(IntrinsicModules, LoadThroughTheComponentFactory) {
     const char *title;
   } rows[] = {{"OBGlobalValue.Connect", "GLOBALVALUE", 3, 1, "Global Value"},
               {"OBNote.Connect", "NOTE", 3, 1, "Notepad"},
-              {"OBGlobalValueAssign.Connect", "GLOBALVALUEASSIGN", 4, 3, "Assign Global Value"}};
+              {"OBGlobalValueAssign.Connect", "GLOBALVALUEASSIGN", 4, 3, "Assign Global Value"},
+              {"OBGlobalValueExport.Connect", "GLOBALVALUEEXPORT", 3, 1, "Export Global Value"}};
   for (const auto &row : rows) {
     const auto cmd = Create(row.name);
     ASSERT_TRUE(cmd) << row.name;
@@ -48,7 +49,7 @@ class SequenceFile : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char *name : {"OBMainSequence.Connect", "OBGlobalValue.Connect", "OBNote.Connect",
-                             "OBGlobalValueAssign.Connect", "OBRepeatLoop.Connect"}) {
+                             "OBGlobalValueAssign.Connect", "OBGlobalValueExport.Connect", "OBRepeatLoop.Connect"}) {
       auto cmd = Create(name);
       ASSERT_TRUE(cmd) << name;
       templates.Add(cmd);
@@ -105,6 +106,32 @@ TEST_F(SequenceFile, AGlobalValueIsSavedWithItsFiveFieldsAndReadsBack) {
   EXPECT_EQ(back->Value("txtDefault").toString(), "3");
   EXPECT_EQ(back->Value("chkPrompt"), QVariant(true));
   EXPECT_EQ(read.GlobalValueList, "|GLOBALVALUE.COUNT|");
+}
+
+// A new export keeps its global-value flag as the text "False" until its
+// page stores it.
+TEST_F(SequenceFile, AnExportIsSavedWithItsNineFieldsAndReadsBack) {
+  const auto exported = Add("GLOBALVALUEEXPORT.2");
+  exported->SetValue("txtOutput", QString::fromUtf8("{N}{$TAB}\u00e9{$CRLF}\r\nS={S}"));
+  ASSERT_TRUE(doc.SaveFile(&templates));
+  EXPECT_EQ(WrittenFields("GLOBALVALUEEXPORT.2"), (QList<std::pair<QString, QString>>{{"chkFile", "boolean"},
+                                                                                      {"txtFilename", "string"},
+                                                                                      {"txtFilePath", "string"},
+                                                                                      {"optAppend", "boolean"},
+                                                                                      {"optOverwrite", "boolean"},
+                                                                                      {"chkGlobalValue", "string"},
+                                                                                      {"cboGlobalValue", "string"},
+                                                                                      {"txtOutput", "string"},
+                                                                                      {"txtComments", "string"}}));
+  CmdFields read;
+  read.FileInfo().Path = doc.FileInfo().Path;
+  read.FileInfo().Filename = doc.FileInfo().Filename;
+  ASSERT_TRUE(read.ReadFile(&templates)) << read.LastError().toStdString();
+  const auto back = read.Item("GLOBALVALUEEXPORT.2");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Value("txtOutput"), exported->Value("txtOutput"));
+  EXPECT_EQ(back->Value("chkGlobalValue"), QVariant(QString("False")));
+  EXPECT_EQ(back->Text, "Export Global Value");
 }
 
 TEST_F(SequenceFile, ANoteReadsBackEqual) {

@@ -3,14 +3,16 @@
 // file and keeps what the old one was (its permissions, a link).
 #include "atomicsave.h"
 #include "inihelper.h"
-#include "writefailures.h"
 #include "smallfilesystem.h"
 #include "testsupport.h"
+#include "writefailures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -81,9 +83,20 @@ TEST(AtomicSave, AFullDiskKeepsTheOldFileAndTellsWhy) {
       EXPECT_EQ(ReadFile(path), old) << real << ' ' << size;
       EXPECT_EQ(disk.Files(), QStringList{"data.txt"}) << real << ' ' << size;
     }
+    // An append that does not fit is cut back to the old length, and a new
+    // file is not left behind. (A few bytes would still fit into the
+    // file's last block of a real file system.)
+    QString error;
+    EXPECT_FALSE(AtomicSave::Append(path, QByteArray(200 * 1024, 'a'), &error)) << real;
+    EXPECT_EQ(error, kNoSpace) << real;
+    EXPECT_EQ(ReadFile(path), old) << real;
+    EXPECT_FALSE(AtomicSave::Append(disk.Folder() + "/new.txt", QByteArray(200 * 1024, 'a'))) << real;
+    EXPECT_EQ(disk.Files(), QStringList{"data.txt"}) << real;
     disk.Free();
     EXPECT_TRUE(AtomicSave::Save(path, "new\n"));
     EXPECT_EQ(ReadFile(path), "new\n");
+    EXPECT_TRUE(AtomicSave::Append(path, "more\n"));
+    EXPECT_EQ(ReadFile(path), "new\nmore\n");
   }
 }
 
@@ -112,6 +125,42 @@ TEST(AtomicSave, ReplacesTheFileAndKeepsItsPermissionsAndLink) {
 
   EXPECT_FALSE(AtomicSave::Save(DataDir() + "/no such folder/x.txt", "x", &error));
   EXPECT_EQ(error, "No such file or directory");
+}
+
+// Only regular files are written: a device, a pipe or a folder in the
+// file's place is refused and left as it was; a link is followed.
+TEST(AtomicSave, WritesOnlyRegularFiles) {
+  const QString fifo = DataDir() + "/pipe";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    const char *name;
+    QString path;
+    const char *reason;
+  } rows[] = {
+      {"a device", "/dev/null", "Not a regular file"},
+      {"a pipe", fifo, nullptr},
+      {"a folder", DataDir(), "Is a directory"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const bool append : {false, true}) {
+      QString error;
+      EXPECT_FALSE(append ? AtomicSave::Append(row.path, "x", &error) : AtomicSave::Save(row.path, "x", &error));
+      EXPECT_FALSE(error.isEmpty());
+      if (row.reason && !append)
+        EXPECT_EQ(error, row.reason);
+    }
+  }
+  EXPECT_FALSE(QFileInfo("/dev/null").isFile());
+  EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+  EXPECT_EQ(QDir(DataDir()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+  const QString file = WriteFile(DataDir() + "/target.txt", "a");
+  const QString link = DataDir() + "/link.txt";
+  ASSERT_TRUE(QFile::link(file, link));
+  EXPECT_TRUE(AtomicSave::Append(link, "b"));
+  EXPECT_EQ(ReadFile(file), "ab");
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 // A settings write on a full disk: the file and the values read from it stay,

@@ -1,6 +1,8 @@
 // Home, Speed Control, Delay and Pump Control entries run through the run
 // engine against pellion-sim, as a user's run would send them; Global Value
-// and Note commands between them send nothing.
+// and Note commands between them send nothing; a Global Value Export in a
+// loop appends its text to a file at every pass; a Shell command starts a
+// program between them.
 
 #include "runtesthelpers.h"
 
@@ -9,7 +11,10 @@
 #include "icmdform.h"
 #include "dialogs.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -295,6 +300,174 @@ TEST_F(ScriptRun, AThrowingProcedureAsksQueryFailAndIgnoreGoesOn) {
   EXPECT_EQ(host.Status.last(), "Run completed, ready");
   const QStringList lines = WithoutPolls(ReceivedAfterInit());
   EXPECT_TRUE(lines.contains(QStringLiteral("HOME ALL"))) << "the Home after the script ran";
+}
+
+// An export inside a loop of three, between two Homes: each pass appends
+// the expanded template, and a later export sees the text it stored.
+TEST_F(UtilityRun, AnExportInALoopAppendsEachPassAndStoresItsText) {
+  Start();
+  const auto home = Template(QStringLiteral("OBPHome"));
+  const auto global = Template(QStringLiteral("OBGlobalValue"));
+  const auto loop = Template(QStringLiteral("OBRepeatLoop"));
+  const auto exporter = Template(QStringLiteral("OBGlobalValueExport"));
+  ASSERT_TRUE(home && global && loop && exporter);
+  AddMainSequence();
+  doc.Add(nullptr, QString(), QStringLiteral("MAINSEQUENCE.1"))->Selected = true;
+  const auto add = [&](const std::shared_ptr<ICmd> &cmd, const QString &parent, const QString &key,
+                       const QList<std::pair<QString, QVariant>> &values) {
+    auto record = doc.Add(cmd->Form().get(), parent, key);
+    record->Selected = true;
+    for (const auto &[name, value] : values)
+      record->SetValue(name, value);
+    return record;
+  };
+  const QString folder = testsupport::DataDir() + QStringLiteral("/results");
+  QDir().mkpath(folder);
+  for (const auto &[name, type, value] :
+       {std::tuple{"N", "Numeric", "3"}, std::tuple{"S", "Text", "plate 7"}, std::tuple{"R", "Text", ""}}) {
+    const QString key = QStringLiteral("GLOBALVALUE.") + name;
+    add(global, QStringLiteral("MAINSEQUENCE.1"), key,
+        {{QStringLiteral("txtName"), QString(name)},
+         {QStringLiteral("cboValueType"), QString(type)},
+         {QStringLiteral("HIDDEN:CurrentValue"), QString(value)}});
+    doc.GlobalValueList += u'|' + key + u'|';
+  }
+  add(home, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("Home.2"), {});
+  add(loop, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("REPEATLOOP.3"),
+      {{QStringLiteral("txtLoop"), QVariant::fromValue<qint16>(3)}});
+  add(exporter, QStringLiteral("REPEATLOOP.3"), QStringLiteral("GLOBALVALUEEXPORT.4"),
+      {{QStringLiteral("txtFilePath"), folder},
+       {QStringLiteral("txtFilename"), QStringLiteral("run.txt")},
+       {QStringLiteral("txtOutput"), QStringLiteral("{N}{$TAB}ok{$CRLF}\r\nS={S}{$LF}")},
+       {QStringLiteral("chkGlobalValue"), true},
+       {QStringLiteral("cboGlobalValue"), QStringLiteral("R")}});
+  add(exporter, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("GLOBALVALUEEXPORT.5"),
+      {{QStringLiteral("txtFilePath"), folder},
+       {QStringLiteral("txtFilename"), QStringLiteral("last.txt")},
+       {QStringLiteral("optAppend"), false},
+       {QStringLiteral("optOverwrite"), true},
+       {QStringLiteral("txtOutput"), QStringLiteral("[{R}]")}});
+  add(home, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("Home.6"), {});
+  doc.ResetParentKeys();
+  for (const QString &key :
+       {"GLOBALVALUE.N", "GLOBALVALUE.S", "GLOBALVALUE.R", "Home.2", "REPEATLOOP.3", "GLOBALVALUEEXPORT.5", "Home.6"}) {
+    bool reset = true;
+    doc.AddToRunList(driver.get(), doc, *list, key, reset);
+  }
+  list->GlobalValueList = doc.GlobalValueList;
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  const QByteArray pass = "3\tok\r\nS=plate 7\n";
+  EXPECT_EQ(testsupport::ReadFile(folder + QStringLiteral("/run.txt")), pass + pass + pass);
+  EXPECT_EQ(testsupport::ReadFile(folder + QStringLiteral("/last.txt")), "[" + pass + "]");
+  const QStringList lines = WithoutPolls(ReceivedAfterInit());
+  EXPECT_EQ(lines.mid(0, 6), QStringList({"MOVE Y 1500", "HOME Y", "HOME ALL", "MOVE S 255", "HOME ALL", "MOVE S 255"}))
+      << "the exports send nothing";
+}
+
+// A file that cannot be written stops the run at "Query fail"; Ignore goes
+// on without it.
+TEST_F(UtilityRun, AnExportThatCannotWriteAsksAndIgnoreGoesOn) {
+  Start();
+  const auto home = Template(QStringLiteral("OBPHome"));
+  const auto exporter = Template(QStringLiteral("OBGlobalValueExport"));
+  ASSERT_TRUE(home && exporter);
+  AddMainSequence();
+  const QString path = testsupport::DataDir() + QStringLiteral("/none/x.txt");
+  AddRunEntry(exporter, QStringLiteral("GLOBALVALUEEXPORT.2"),
+              {{QStringLiteral("txtFilePath"), testsupport::DataDir() + QStringLiteral("/none")},
+               {QStringLiteral("txtFilename"), QStringLiteral("x.txt")},
+               {QStringLiteral("txtOutput"), QStringLiteral("x")}});
+  AddRunEntry(home, QStringLiteral("Home.3"), {});
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Ignore);
+
+  form->StartRun();
+
+  const QStringList prompts = Prompts();
+  ASSERT_EQ(prompts.size(), 1);
+  EXPECT_TRUE(prompts.first().contains(QStringLiteral("Unable to write the export file \"") + path + u'"'))
+      << qPrintable(prompts.first());
+  EXPECT_EQ(testsupport::Dialogs().Questions().first().title, "Query fail");
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  EXPECT_TRUE(WithoutPolls(ReceivedAfterInit()).contains(QStringLiteral("HOME ALL"))) << "the run went on";
+  EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A Shell between two Homes: the run, the prompts it asked and whether
+// both Homes went out.
+class ShellRun : public UtilityRun {
+protected:
+  void RunBetweenHomes(const QString &program) {
+    Start();
+    const auto home = Template(QStringLiteral("OBPHome"));
+    const auto shellCmd = Template(QStringLiteral("OBShell"));
+    ASSERT_TRUE(home && shellCmd);
+    AddMainSequence();
+    AddRunEntry(home, QStringLiteral("Home.2"), {});
+    const auto entry = AddRunEntry(shellCmd, QStringLiteral("SHELL.3"),
+                                   {{QStringLiteral("txtFilename"), program},
+                                    {QStringLiteral("txtParameters"), u'"' + Out() + QStringLiteral("\" 0.3 x")}});
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->Key.startsWith(QStringLiteral("SHELL.")));
+    AddRunEntry(home, QStringLiteral("Home.4"), {});
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::Ignore);
+    form->StartRun();
+    EXPECT_EQ(host.Status.last(), "Run completed, ready");
+    EXPECT_EQ(WithoutPolls(ReceivedAfterInit()).count(QStringLiteral("HOME ALL")), 2) << "the run went on";
+  }
+  static QString Out() { return testsupport::DataDir() + QStringLiteral("/shell.txt"); }
+};
+
+TEST_F(ShellRun, AShellBetweenTwoCommandsRunsItsProgram) {
+  RunBetweenHomes(QStringLiteral(SHELL_HELPER));
+  EXPECT_TRUE(Prompts().isEmpty());
+  EXPECT_EQ(testsupport::ReadFile(Out()), "x\nfds:\nend\n") << "waited for the program";
+}
+
+TEST_F(ShellRun, AProgramThatCannotStartAsksAndIgnoreGoesOn) {
+  RunBetweenHomes(QStringLiteral("/no/such"));
+  const QStringList prompts = Prompts();
+  ASSERT_EQ(prompts.size(), 1);
+  EXPECT_TRUE(prompts.first().contains(QStringLiteral("Unable to start \"/no/such\": No such file or directory")))
+      << qPrintable(prompts.first());
+  EXPECT_EQ(testsupport::Dialogs().Questions().first().title, "Query fail");
+  EXPECT_FALSE(QFileInfo::exists(Out()));
+}
+
+// Stopping the run while it waits for a program does not end the wait: the
+// run stays in the command until the program has ended.
+TEST_F(UtilityRun, AStopDuringTheWaitLetsTheProgramFinish) {
+  Start();
+  const auto home = Template(QStringLiteral("OBPHome"));
+  const auto shellCmd = Template(QStringLiteral("OBShell"));
+  ASSERT_TRUE(home && shellCmd);
+  AddMainSequence();
+  const QString out = testsupport::DataDir() + QStringLiteral("/shell.txt");
+  AddRunEntry(shellCmd, QStringLiteral("SHELL.2"),
+              {{QStringLiteral("txtFilename"), QStringLiteral(SHELL_HELPER)},
+               {QStringLiteral("txtParameters"), u'"' + out + QStringLiteral("\" 1.5")}});
+  AddRunEntry(home, QStringLiteral("Home.3"), {});
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel); // abort the run
+  // Stop is clicked once the program has started.
+  QTimer stopper;
+  QElapsedTimer clock;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (!clock.isValid() && QFileInfo::exists(out)) {
+      clock.start();
+      form->PauseRun();
+    }
+  });
+  stopper.start(20);
+
+  form->StartRun();
+
+  stopper.stop();
+  ASSERT_TRUE(clock.isValid());
+  EXPECT_GE(clock.elapsed(), 1000) << "the run waited for the program after the Stop";
+  EXPECT_TRUE(testsupport::ReadFile(out).endsWith("end\n")) << "the program ran to its end";
+  EXPECT_FALSE(WithoutPolls(ReceivedAfterInit()).contains(QStringLiteral("HOME ALL"))) << "the run was stopped";
 }
 
 } // namespace

@@ -9,12 +9,4 @@ QString FirstLine(const QString &note) {
 
 QString NodeText(const QString &title, const QString &note) { return title + u' ' + FirstLine(note); }
 
-QString StoredLineBreaks(const QString &edited) {
-  QString stored = edited;
-  stored.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  stored.replace(u'\r', u'\n');
-  stored.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-  return stored;
-}
-
 } // namespace note

@@ -17,8 +17,4 @@ QString FirstLine(const QString &note);
 // The command's line in the tree: the title, one blank and the first line.
 QString NodeText(const QString &title, const QString &note);
 
-// Line breaks of text edited in the note box (line feeds) in the form the
-// notes are kept in: carriage return and line feed.
-QString StoredLineBreaks(const QString &edited);
-
 } // namespace note

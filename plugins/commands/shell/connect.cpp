@@ -1,0 +1,14 @@
+// The Shell plug-in: its Connect and module root.
+
+#include "cmdconnect.h"
+#include "frmcmd.h"
+
+using Connect = CmdConnect<shell::frmCmd, CmdPlugin::Shell>;
+
+class ShellModule : public QObject, public CmdModule<Connect> {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID ComponentModule_iid)
+  Q_INTERFACES(ComponentModule)
+};
+
+#include "connect.moc"
