@@ -19,6 +19,16 @@ WizardFormBase::~WizardFormBase() = default;
 
 QString WizardFormBase::MessageText() const { return message_ ? message_->text() : QString(); }
 
+QLabel *WizardFormBase::AddTitle(QWidget *parent, const QString &designed) {
+  auto *title = new QLabel(designed, parent);
+  title->setObjectName(QStringLiteral("lblTitle"));
+  QFont font = title->font();
+  font.setBold(true);
+  font.setPointSize(font.pointSize() + 4);
+  title->setFont(font);
+  return title;
+}
+
 QLabel *WizardFormBase::AddMessageLine(QWidget *parent, const QString &designed) {
   message_ = new QLabel(designed, parent);
   message_->setObjectName(ControlArrayName(QStringLiteral("lblField"), 1));

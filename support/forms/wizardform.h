@@ -61,8 +61,9 @@ protected:
   void ShowMessage(const QString &text, bool red = false);
   // The message line back in the button-text colour, its text kept.
   void RestoreMessageColour();
-  // The message line and the two buttons, made under `parent` with their
-  // designed texts; the form lays them out.
+  // The page title lblTitle, the message line and the two buttons, made
+  // under `parent` with their designed texts; the form lays them out.
+  QLabel *AddTitle(QWidget *parent, const QString &designed);
   QLabel *AddMessageLine(QWidget *parent, const QString &designed);
   QPushButton *AddStartButton(QWidget *parent);
   QPushButton *AddStopButton(QWidget *parent);

@@ -7,7 +7,6 @@
 #include "wizardonsim.h"
 
 #include "changecage/frmaddin.h"
-#include "hostrunstate.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -369,13 +368,7 @@ TEST_F(ChangeCageTest, AMovePausedByTheDoorIsSentAgainAndARefusedMoveAborts) {
 TEST_F(ChangeCageTest, DuringARunNothingIsSent) {
   Open("set pipette OPEN\nset magazine OPEN\n");
   Continue();
-  struct Busy final : public QWidget, public IHostWindow, public IRunStateHost {
-    bool Changed() const override { return false; }
-    void setChanged(bool) override {}
-    void SetStatusText(const QString &text) override { Status << text; }
-    bool RunExecuting() const override { return true; }
-    QStringList Status;
-  } busy;
+  BusyHost busy;
   form->setFormParent(&busy);
   EXPECT_EQ(Click(), QStringList());
   EXPECT_EQ(Continue(), QStringList());

@@ -6,7 +6,6 @@
 #include "wizardonsim.h"
 
 #include "changehead/frmaddin.h"
-#include "hostrunstate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,13 +191,7 @@ TEST_F(ChangeHeadTest, AHeadWithoutMagazineGoesStraightToTheHeadAndUntickedBoxes
 
 TEST_F(ChangeHeadTest, DuringARunNothingStarts) {
   Open("");
-  struct Busy final : public QWidget, public IHostWindow, public IRunStateHost {
-    bool Changed() const override { return false; }
-    void setChanged(bool) override {}
-    void SetStatusText(const QString &text) override { Status << text; }
-    bool RunExecuting() const override { return true; }
-    QStringList Status;
-  } busy;
+  BusyHost busy;
   form->setFormParent(&busy);
   EXPECT_EQ(Click(), QStringList());
   ASSERT_FALSE(testsupport::Dialogs().Questions().isEmpty());

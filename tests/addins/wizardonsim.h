@@ -9,6 +9,7 @@
 
 #include "appdata.h"
 #include "connect.h"
+#include "hostrunstate.h"
 #include "driverversion.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
@@ -59,6 +60,15 @@ public:
 inline void SetIni(const QString &section, const QString &key, const QString &value) {
   IniHelper().WriteValue(section, key, IniPath(), value);
 }
+
+// A host window while a run executes: it records its status panel.
+struct BusyHost final : public QWidget, public IHostWindow, public IRunStateHost {
+  bool Changed() const override { return false; }
+  void setChanged(bool) override {}
+  void SetStatusText(const QString &text) override { Status << text; }
+  bool RunExecuting() const override { return true; }
+  QStringList Status;
+};
 
 // The shipped Pellion.ini, of this driver's version, with short time-outs.
 inline void WriteShippedIni() {

@@ -41,12 +41,7 @@ frmAddIn::~frmAddIn() = default;
 void frmAddIn::BuildPage() {
   QWidget *page = Frame();
   auto *layout = new QVBoxLayout(page);
-  auto *title = NamedLabel(page, QStringLiteral("lblTitle"), QStringLiteral("Change Pipetting Module"));
-  QFont font = title->font();
-  font.setBold(true);
-  font.setPointSize(font.pointSize() + 4);
-  title->setFont(font);
-  layout->addWidget(title);
+  layout->addWidget(AddTitle(page, QStringLiteral("Change Pipetting Module")));
 
   // The preconditions lie over the page until the instrument confirms them.
   fraInitial_ = new QFrame(page);
