@@ -1,6 +1,12 @@
 #include "doorcover.h"
 
+#include "instrumenttext.h"
+
 namespace doorcover {
+
+QString DoorQuery() { return instrument::Status(QStringLiteral("DOOR")); }
+
+QString CoverQuery() { return instrument::Status(QStringLiteral("SHIELD")); }
 
 bool DoorOpen(const QString &doorReply) { return doorReply.contains(QStringLiteral("DOOR_SENSOR=OPEN")); }
 

@@ -7,8 +7,8 @@
 
 namespace doorcover {
 
-inline QString DoorQuery() { return QStringLiteral("STATUS DOOR"); }
-inline QString CoverQuery() { return QStringLiteral("STATUS SHIELD"); }
+QString DoorQuery();
+QString CoverQuery();
 
 bool DoorOpen(const QString &doorReply);
 bool CoverOpen(const QString &shieldReply);

@@ -57,8 +57,8 @@ QStringList Step(const QStringList &lines) { return kDoorCheck + Sent(lines); }
 class ChangeCageTest : public WizardOnSimTest<frmAddIn> {
 protected:
   void SetUp() override {
-    WriteShippedIni();
-    SetIni("DeviceType", "SensorEnableTipsInstalled", "1");
+    UseShippedSettings();
+    Set("DeviceType", "SensorEnableTipsInstalled", "1");
   }
   QFrame *Initial() { return Control<QFrame>(form.get(), "fraInitial"); }
   QPushButton *ContinueButton() { return Control<QPushButton>(form.get(), "cmdButton_8"); }
@@ -186,8 +186,8 @@ TEST_F(ChangeCageTest, AFullChangeFromA96384ModuleToASerialDiluteOne) {
   EXPECT_TRUE(Initial()->isHidden());
   EXPECT_EQ(Status(), "");
   // Whatever was recorded before, the new module comes without head and tips.
-  SetIni("HeadType", "Installed", "1");
-  SetIni("TipType", "Installed", "1");
+  Set("HeadType", "Installed", "1");
+  Set("TipType", "Installed", "1");
 
   EXPECT_EQ(Click(), Step({"HOME ALL", "STATUS_MECH"}));
   ExpectMessage(kUnplug96, false, 2);
@@ -260,7 +260,7 @@ TEST_F(ChangeCageTest, WithoutSliderTheSliderIsLeftAlone) {
 }
 
 TEST_F(ChangeCageTest, WhatTheOperatorHasNotDoneIsAskedAgainInRed) {
-  SetIni("Modules", "KVXExcluded", "0");
+  Set("Modules", "KVXExcluded", "0");
   Open("set pipette OPEN\nset magazine OPEN\n"
        "on \"STATUS 96_384\" #2 set module_96_384 OPEN\n" // unplugged at the second request
        "on \"STATUS CAGE\" #2 set cage DOWN\n"            // the bar down at the second
@@ -284,15 +284,15 @@ TEST_F(ChangeCageTest, WhatTheOperatorHasNotDoneIsAskedAgainInRed) {
   EXPECT_EQ(Click(), Step({"STATUS 96_384", "STATUS SD"}));
   ExpectMessage(changecage::PlugAgainMessage(false), true, 6);
   // A 96/384 module again: the first entry of its kind.
-  SetIni("CageType", "Installed", "2");
+  Set("CageType", "Installed", "2");
   Click();
   ExpectMessage("Pipettor Module change complete, new module is '96/384 Channel Pipetting Module'", false, 1);
   EXPECT_EQ(Value("CageType", "Installed"), "1");
 }
 
 TEST_F(ChangeCageTest, AKindThatIsNotConfiguredIsNotRecorded) {
-  SetIni("CageType", "Item2", ""); // the list ends before the serial-dilute entry
-  SetIni("CageType", "Item3", "\"Spare SD Module\",SERIALDILUTE,1,0,0,1500,0,2100,2300,50,-2800");
+  Set("CageType", "Item2", ""); // the list ends before the serial-dilute entry
+  Set("CageType", "Item3", "\"Spare SD Module\",SERIALDILUTE,1,0,0,1500,0,2100,2300,50,-2800");
   Open((std::string(kWilling) + "on \"MOVE Z 3800\" #1 set mech SD\non \"MOVE Z 0\" #1 set module_sd CLOSED\n")
            .c_str());
   Continue();

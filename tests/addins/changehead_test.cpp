@@ -26,11 +26,10 @@ const QString kAborted = "Head and tip change aborted.\r\n\r\nClick the 'Start' 
 class ChangeHeadTest : public WizardOnSimTest<frmAddIn> {
 protected:
   void SetUp() override {
-    WriteShippedIni();
+    UseShippedSettings();
     Set("DeviceType", "SensorEnableTipsInstalled", "1");
     Set("DeviceType", "SensorEnableRFID", "0");
   }
-  static void Set(const QString &section, const QString &key, const QString &value) { SetIni(section, key, value); }
   void ChooseHead(const QString &caption) {
     auto *combo = Control<QComboBox>(form.get(), "cboHeadType");
     const int at = combo->findText(caption);

@@ -5,6 +5,7 @@
 
 #include "addinhelpers.h"
 #include "componentfactory.h"
+#include "driverdoubles.h"
 #include "hosts/frmaddin.h"
 #include "hosts/hostshell.h"
 #include "iaddin.h"
@@ -22,22 +23,6 @@
 using namespace addintest;
 
 namespace {
-
-class Link final : public IMachineControl {
-public:
-  QStringList calls;
-  void setPortOpen(bool open) override { calls << QString("PortOpen(%1)").arg(open); }
-  bool SendCommand(const QString &line, QString *, bool) override {
-    calls << line;
-    return false;
-  }
-};
-
-class Driver final : public ICmds {
-public:
-  std::shared_ptr<Link> link = std::make_shared<Link>();
-  std::shared_ptr<IMachineControl> MachineControl() override { return link; }
-};
 
 TEST(AddInTools, BothOpenByNameSaveOnceOnOKAndLeaveTheLinkAlone) {
   qputenv("ORBELLE_PLUGIN_PATH", testsupport::PluginDir().toUtf8());
@@ -58,7 +43,7 @@ TEST(AddInTools, BothOpenByNameSaveOnceOnOKAndLeaveTheLinkAlone) {
     const auto addIn = ComponentFactory::CreateAs<IAddIn>(tool.identifier);
     ASSERT_TRUE(addIn);
     EXPECT_EQ(addIn->Caption(), tool.caption);
-    const auto driver = std::make_shared<Driver>();
+    const auto driver = std::make_shared<RecordingDriver>();
     HostShell shell;
     QPointer<FrmAddIn> window = new FrmAddIn(&shell, driver);
     window->setAddInForm(addIn->Form());
@@ -78,7 +63,7 @@ TEST(AddInTools, BothOpenByNameSaveOnceOnOKAndLeaveTheLinkAlone) {
     }
     delete window.data();
     EXPECT_EQ(Value(tool.box ? "PlateType" : "Volumetric", tool.key), tool.written);
-    EXPECT_TRUE(driver->link->calls.isEmpty()) << driver->link->calls.join(' ').toStdString();
+    EXPECT_TRUE(driver->link->Calls.isEmpty()) << driver->link->Calls.join(' ').toStdString();
     // Opened again, the tool starts from what is stored.
     EXPECT_NE(addIn->Form(), nullptr);
   }
@@ -90,7 +75,7 @@ TEST(AddInTools, TheModuleChangeWizardOpensByNameWithoutButtonsAndClosesTheLinkA
   const auto addIn = ComponentFactory::CreateAs<IAddIn>("OBPChangeCage.Connect");
   ASSERT_TRUE(addIn);
   EXPECT_EQ(addIn->Caption(), "Change Pipetting Module");
-  const auto driver = std::make_shared<Driver>();
+  const auto driver = std::make_shared<RecordingDriver>();
   HostShell shell;
   QPointer<FrmAddIn> window = new FrmAddIn(&shell, driver);
   window->setAddInForm(addIn->Form());
@@ -99,11 +84,11 @@ TEST(AddInTools, TheModuleChangeWizardOpensByNameWithoutButtonsAndClosesTheLinkA
   auto *current = window->findChild<QLineEdit *>("txtCurrentType");
   ASSERT_TRUE(current);
   EXPECT_EQ(current->text(), "96/384 Channel Pipetting Module");
-  EXPECT_TRUE(driver->link->calls.isEmpty()) << driver->link->calls.join(' ').toStdString();
+  EXPECT_TRUE(driver->link->Calls.isEmpty()) << driver->link->Calls.join(' ').toStdString();
   window->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete window.data();
-  EXPECT_EQ(driver->link->calls, QStringList({"PortOpen(0)"}));
+  EXPECT_EQ(driver->link->Calls, QStringList({"PortOpen(False)"}));
 }
 
 } // namespace
