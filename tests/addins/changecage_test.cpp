@@ -365,6 +365,20 @@ TEST_F(ChangeCageTest, AMovePausedByTheDoorIsSentAgainAndARefusedMoveAborts) {
   EXPECT_EQ(Caption(), "Start");
 }
 
+TEST_F(ChangeCageTest, StopBetweenStepsStartsTheChangeAgain) {
+  Open(kWilling);
+  Continue();
+  Click();
+  Click();
+  form->StopButton()->click();
+  EXPECT_TRUE(recorder->link->Abort());
+  EXPECT_EQ(Status(), "Aborted");
+  ExpectMessage(kAborted, false, 1);
+  EXPECT_EQ(Caption(), "Start");
+  EXPECT_EQ(Click(), Step({"HOME ALL", "STATUS_MECH"}));
+  ExpectMessage(kUnplug96, false, 2);
+}
+
 TEST_F(ChangeCageTest, DuringARunNothingIsSent) {
   Open("set pipette OPEN\nset magazine OPEN\n");
   Continue();
