@@ -6,6 +6,7 @@
 
 #include "conversions.h"
 #include "dialogs.h"
+#include "doorcover.h"
 #include "icmds.h"
 #include "instrumenttext.h"
 #include "messagerouter.h"
@@ -149,19 +150,14 @@ bool MachineControl::SendCommand(const QString &sCmd, QString *sData, bool /*bWa
 // the answer (0 when nothing was asked).
 int MachineControl::DoorAndCoverCheck(QString &reply) {
   const QString state = reply;
-  const bool doorOpen = Query(instrument::Status(QStringLiteral("DOOR"))).contains(QStringLiteral("DOOR_SENSOR=OPEN"));
-  const bool coverOpen =
-      Query(instrument::Status(QStringLiteral("SHIELD"))).contains(QStringLiteral("SAFETY_SHIELD=OPEN"));
+  const bool doorOpen = doorcover::DoorOpen(Query(doorcover::DoorQuery()));
+  const bool coverOpen = doorcover::CoverOpen(Query(doorcover::CoverQuery()));
   int answer = 0;
-  if (doorOpen && !coverOpen) {
-    reply = QStringLiteral("MOTION=PAUSED_DOOR");
-    status_ = QStringLiteral("Error: Door is open");
-  } else if (coverOpen && !doorOpen) {
-    reply = QStringLiteral("MOTION=PAUSED_COVER");
-    status_ = QStringLiteral("Error: Safety cover is open");
-  } else if (doorOpen && coverOpen) {
-    reply = QStringLiteral("MOTION=PAUSED_COVER_DOOR");
-    status_ = QStringLiteral("Error: Safety cover and door are open");
+  if (doorOpen || coverOpen) {
+    reply = doorOpen && coverOpen ? QStringLiteral("MOTION=PAUSED_COVER_DOOR")
+            : doorOpen            ? QStringLiteral("MOTION=PAUSED_DOOR")
+                                  : QStringLiteral("MOTION=PAUSED_COVER");
+    status_ = doorcover::Problem(doorOpen, coverOpen);
   } else if (state == u"MOTION=PAUSED_COVER" || state == u"MOTION=PAUSED_DOOR") {
     // Closed again by now: carry on.
     answer = kAnswerOK;
@@ -175,10 +171,8 @@ int MachineControl::DoorAndCoverCheck(QString &reply) {
 // Before resuming: asks until door and cover are both closed.
 void MachineControl::RecheckDoorAndCover(QString &reply) {
   while (!abort_) {
-    const bool doorOpen =
-        Query(instrument::Status(QStringLiteral("DOOR"))).contains(QStringLiteral("DOOR_SENSOR=OPEN"));
-    const bool coverOpen =
-        Query(instrument::Status(QStringLiteral("SHIELD"))).contains(QStringLiteral("SAFETY_SHIELD=OPEN"));
+    const bool doorOpen = doorcover::DoorOpen(Query(doorcover::DoorQuery()));
+    const bool coverOpen = doorcover::CoverOpen(Query(doorcover::CoverQuery()));
     const QString motion = Query(instrument::Status(QStringLiteral("MOTION")));
     QString prompt;
     if (doorOpen && !coverOpen)

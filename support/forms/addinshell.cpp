@@ -98,9 +98,10 @@ void AddInFormBase::CleanTyping(QLineEdit *box, std::function<QString(const QStr
   });
 }
 
-void AddInFormBase::ReportWriteFailure(const QString &what) {
+QString AddInFormBase::ReportWriteFailure(const QString &what) {
   const QString text =
       QStringLiteral("%1 could not be saved: %2.").arg(what, WriteFailureReason(DefaultInstrumentFile()));
   SetStatusText(text);
   MsgBox(text, msgbox::OKOnly + msgbox::Exclamation, windowTitle());
+  return text;
 }

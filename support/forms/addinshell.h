@@ -91,7 +91,8 @@ public:
   static void CleanTyping(QLineEdit *box, std::function<QString(const QString &)> clean);
   // Tells the operator that `what` (e.g. "The labware library") could not be
   // saved to Pellion.ini and why: in a message box and the status panel.
-  void ReportWriteFailure(const QString &what);
+  // Returns the text shown.
+  QString ReportWriteFailure(const QString &what);
 
   // The guard of the tools that move the instrument: while a run executes
   // (as the host tells) the operator is told so and the result is true; the

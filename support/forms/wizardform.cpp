@@ -19,6 +19,16 @@ WizardFormBase::~WizardFormBase() = default;
 
 QString WizardFormBase::MessageText() const { return message_ ? message_->text() : QString(); }
 
+QLabel *WizardFormBase::AddTitle(QWidget *parent, const QString &designed) {
+  auto *title = new QLabel(designed, parent);
+  title->setObjectName(QStringLiteral("lblTitle"));
+  QFont font = title->font();
+  font.setBold(true);
+  font.setPointSize(font.pointSize() + 4);
+  title->setFont(font);
+  return title;
+}
+
 QLabel *WizardFormBase::AddMessageLine(QWidget *parent, const QString &designed) {
   message_ = new QLabel(designed, parent);
   message_->setObjectName(ControlArrayName(QStringLiteral("lblField"), 1));
@@ -67,16 +77,19 @@ void WizardFormBase::ResetWizard(const QString &message) {
     stop->setEnabled(true);
 }
 
-void WizardFormBase::StartClicked() {
-  // A click that is still running (its waits let the page's events through)
-  // is not run again inside itself.
+bool WizardFormBase::RunClick(const std::function<void()> &click) {
   if (running_ || RefuseDuringRun())
-    return;
+    return false;
   running_ = true;
   SetDisableClose(true);
-  RunWizardStep();
+  click();
   SetDisableClose(false);
   running_ = false;
+  return true;
+}
+
+void WizardFormBase::StartClicked() {
+  RunClick([this] { RunWizardStep(); });
 }
 
 void WizardFormBase::StopClicked() {
@@ -100,6 +113,21 @@ bool WizardFormBase::SendLine(const QString &line) {
   return SendLine(line, reply);
 }
 
+bool WizardFormBase::WaitForMotion(const QString &line, QString &reply) {
+  reply.clear();
+  const auto link = Link();
+  if (!link)
+    return false;
+  // One pass per attempt: an instrument that keeps failing costs time, never
+  // memory, and Stop (or the link giving up) ends the loop.
+  for (;;) {
+    if (link->SendCommand(QStringLiteral("STATUS MOTION"), &reply, false) && link->SendCommand(line, &reply, false))
+      return true;
+    if (link->Abort())
+      return false;
+  }
+}
+
 bool WizardFormBase::Abort() const {
   const auto link = Link();
   return !link || link->Abort();
@@ -119,12 +147,17 @@ bool WizardFormBase::ConnectToDevice() {
   SetStatusText(QStringLiteral("Connecting to device..."));
   SetPortOpen(true);
   if (Abort()) {
-    MsgBox(QStringLiteral("Unable to establish connection with the device.\r\n\r\nPlease ensure that the device is "
-                          "connected to this computer, \r\nswitched on and in 'Remote Mode'."),
-           msgbox::OKOnly + msgbox::Exclamation, QStringLiteral("Connection error"));
-    SetStatusText(QStringLiteral("Connection error"));
+    ReportConnectionError(true);
     return false;
   }
   SetStatusText(QString());
   return true;
+}
+
+void WizardFormBase::ReportConnectionError(bool withBox) {
+  if (withBox)
+    MsgBox(QStringLiteral("Unable to establish connection with the device.\r\n\r\nPlease ensure that the device is "
+                          "connected to this computer, \r\nswitched on and in 'Remote Mode'."),
+           msgbox::OKOnly + msgbox::Exclamation, QStringLiteral("Connection error"));
+  SetStatusText(QStringLiteral("Connection error"));
 }

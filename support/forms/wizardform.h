@@ -18,6 +18,7 @@
 #include "addinshell.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class IMachineControl;
@@ -49,12 +50,20 @@ protected:
   // Runs step WizardStep() (the wizard's own sequence of steps).
   virtual void RunWizardStep() = 0;
 
+  // Runs `click` as one click that may move the instrument: not while a
+  // run executes (the guard's text instead) nor inside a click still
+  // running (its waits let the page's events through), and with the host
+  // window refusing to close until it is over. False when it did not run.
+  bool RunClick(const std::function<void()> &click);
+
   void setWizardStep(qint16 step) { wizardStep_ = step; }
+  const QString &AbortedMessage() const { return abortedMessage_; }
   void ShowMessage(const QString &text, bool red = false);
   // The message line back in the button-text colour, its text kept.
   void RestoreMessageColour();
-  // The message line and the two buttons, made under `parent` with their
-  // designed texts; the form lays them out.
+  // The page title lblTitle, the message line and the two buttons, made
+  // under `parent` with their designed texts; the form lays them out.
+  QLabel *AddTitle(QWidget *parent, const QString &designed);
   QLabel *AddMessageLine(QWidget *parent, const QString &designed);
   QPushButton *AddStartButton(QWidget *parent);
   QPushButton *AddStopButton(QWidget *parent);
@@ -65,6 +74,10 @@ protected:
   // `reply`. False when it was not answered as a success or not sent.
   bool SendLine(const QString &line, QString &reply);
   bool SendLine(const QString &line);
+  // One line once the motion system has answered: "STATUS MOTION", then
+  // the line, again and again until the line is answered (true) or the
+  // link's Abort is set (false). The reply of the last send is in `reply`.
+  bool WaitForMotion(const QString &line, QString &reply);
   bool Abort() const;
   void SetAbort(bool abort);
   void SetPortOpen(bool open);
@@ -72,6 +85,9 @@ protected:
   // false, with the "Connection error" box and status, when the instrument
   // does not answer.
   bool ConnectToDevice();
+  // The instrument did not answer: "Connection error" in the status panel,
+  // after the box that says so when `withBox`.
+  void ReportConnectionError(bool withBox);
 
 private:
   QString abortedMessage_;

@@ -3,7 +3,7 @@
 // discovery lines are not the wizard's), the message, its colour, the
 // Start/Next caption and the status panel after each click.
 
-#include "addinhelpers.h"
+#include "wizardonsim.h"
 
 #include "changehead/frmaddin.h"
 #include "driverdoubles.h"
@@ -31,32 +31,12 @@ namespace {
 
 const QString kAborted = "Head and tip change aborted.\r\n\r\nClick the 'Start' button to restart the process.";
 
-class ChangeHeadTest : public SimDriverTest {
+class ChangeHeadTest : public WizardOnSimTest<frmAddIn> {
 protected:
   void SetUp() override {
-    UseSettingsText(testsupport::ReadFile(testsupport::Resource("Pellion.ini.new")));
-    Set("Settings_Communication", "Timeout", "2");
+    UseShippedSettings();
     Set("DeviceType", "SensorEnableTipsInstalled", "1");
     Set("DeviceType", "SensorEnableRFID", "0");
-  }
-  void TearDown() override {
-    form.reset();
-    SimDriverTest::TearDown();
-  }
-  // The page on the real driver; the port points at the simulator (or at
-  // nothing when `scenario` is null).
-  void Open(const char *scenario) {
-    QString linkPath = testsupport::DataDir() + "/no-such-port";
-    if (scenario) {
-      ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
-      linkPath = sim.LinkPath();
-    }
-    ConnectDriver(linkPath, 1);
-    recorder->link = std::make_shared<RecordingLink>(driver->MachineControl());
-    form = std::make_shared<frmAddIn>();
-    form->setFormParent(&host);
-    form->setObjectParent(recorder);
-    form->LoadDefaults();
   }
   void ChooseHead(const QString &caption) {
     auto *combo = Control<QComboBox>(form.get(), "cboHeadType");
@@ -65,16 +45,6 @@ protected:
     combo->setCurrentIndex(at);
     emit combo->activated(at);
   }
-  QStringList Click() {
-    form->StartButton()->click();
-    return recorder->link->Take();
-  }
-  QString Status() const { return host.Status.isEmpty() ? QString() : host.Status.last(); }
-  QString Caption() const { return form->StartButton()->text(); }
-
-  std::shared_ptr<RecordingDriver> recorder = std::make_shared<RecordingDriver>();
-  RecordingHost host;
-  std::shared_ptr<frmAddIn> form;
 };
 
 TEST(ChangeHeadNumbers, SpeedsAndPositionsAreWholeNumbers) {
@@ -257,13 +227,7 @@ TEST_F(ChangeHeadTest, AHeadWithoutMagazineGoesStraightToTheHeadAndUntickedBoxes
 
 TEST_F(ChangeHeadTest, DuringARunNothingStarts) {
   Open("");
-  struct Busy final : public QWidget, public IHostWindow, public IRunStateHost {
-    bool Changed() const override { return false; }
-    void setChanged(bool) override {}
-    void SetStatusText(const QString &text) override { Status << text; }
-    bool RunExecuting() const override { return true; }
-    QStringList Status;
-  } busy;
+  BusyHost busy;
   form->setFormParent(&busy);
   EXPECT_EQ(Click(), QStringList());
   ASSERT_FALSE(testsupport::Dialogs().Questions().isEmpty());

@@ -1,6 +1,7 @@
-// The two library tools as the main program meets them: created by name,
-// shown in the add-in window, saved once by OK, and closed without touching
-// the instrument link.
+// The add-in tools as the main program meets them: created by name and
+// shown in the add-in window. The two library tools are saved once by OK
+// and closed without touching the instrument link; the module change wizard
+// has no OK and closes the link when it goes.
 
 #include "addinhelpers.h"
 #include "componentfactory.h"
@@ -66,6 +67,28 @@ TEST(AddInTools, BothOpenByNameSaveOnceOnOKAndLeaveTheLinkAlone) {
     // Opened again, the tool starts from what is stored.
     EXPECT_NE(addIn->Form(), nullptr);
   }
+}
+
+TEST(AddInTools, TheModuleChangeWizardOpensByNameWithoutButtonsAndClosesTheLinkAfter) {
+  qputenv("ORBELLE_PLUGIN_PATH", testsupport::PluginDir().toUtf8());
+  WriteIni("[CageType]\nInstalled=1\nItem1=\"96/384 Channel Pipetting Module\",MICROTITER\n");
+  const auto addIn = ComponentFactory::CreateAs<IAddIn>("OBPChangeCage.Connect");
+  ASSERT_TRUE(addIn);
+  EXPECT_EQ(addIn->Caption(), "Change Pipetting Module");
+  const auto driver = std::make_shared<RecordingDriver>();
+  HostShell shell;
+  QPointer<FrmAddIn> window = new FrmAddIn(&shell, driver);
+  window->setAddInForm(addIn->Form());
+  EXPECT_EQ(window->HelpContextID(), 3102);
+  EXPECT_FALSE(window->picButtons()->isVisible());
+  auto *current = window->findChild<QLineEdit *>("txtCurrentType");
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->text(), "96/384 Channel Pipetting Module");
+  EXPECT_TRUE(driver->link->Calls.isEmpty()) << driver->link->Calls.join(' ').toStdString();
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete window.data();
+  EXPECT_EQ(driver->link->Calls, QStringList({"PortOpen(False)"}));
 }
 
 } // namespace

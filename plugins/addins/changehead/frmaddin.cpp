@@ -42,13 +42,7 @@ frmAddIn::~frmAddIn() = default;
 void frmAddIn::BuildPage() {
   QWidget *page = Frame();
   auto *layout = new QVBoxLayout(page);
-  auto *title = new QLabel(QStringLiteral("Change Head and Tips"), page);
-  title->setObjectName(QStringLiteral("lblTitle"));
-  QFont font = title->font();
-  font.setBold(true);
-  font.setPointSize(font.pointSize() + 4);
-  title->setFont(font);
-  layout->addWidget(title);
+  layout->addWidget(AddTitle(page, QStringLiteral("Change Head and Tips")));
 
   auto *current = new QGroupBox(QStringLiteral("Currently Loaded"), page);
   current->setObjectName(QStringLiteral("Frame1"));
