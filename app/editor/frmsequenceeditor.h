@@ -7,8 +7,14 @@
 // frame. The editor that shows a command re-parents the frame into its pane;
 // an inactive editor keeps only a picture of its pane. The main window calls
 // DoActivate / DoDeactivate when it brings an editor to the front or away.
+//
+// The window holds the controls and the document and composes the parts
+// that act on them, each in a file of its own: the tree (editortree.h), the
+// command pane (commandpane.h), the editing operations (editoroperations.h),
+// drag and drop (editordragdrop.h), the locks (editorlocks.h) and the file
+// (editorfile.h). The members below are what the rest of the program and
+// the plug-ins call; they hand the work to the part it belongs to.
 
-#include "passwordcodec.h"
 #include "hostinterfaces.h"
 #include "passwordcodec.h"
 
@@ -22,12 +28,17 @@
 
 class CmdFields;
 class CmdTemplates;
+class CommandPane;
+class EditorDragDrop;
+class EditorFile;
+class EditorLocks;
+class EditorOperations;
+class EditorTree;
 class Fields;
 class ICmd;
 class ICmdForm;
 class ICmds;
 class IEditorHost;
-class PlacementTree;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -126,8 +137,8 @@ public:
   void tvwList_DragDrop();
   // Ends the drag state wherever the drag ended.
   void EndDrag();
-  bool Dragging() const { return dragging_; }
-  QString DragIcon() const { return dragIcon_; }
+  bool Dragging() const;
+  QString DragIcon() const;
   // A drop of another editor's dragged command: a copy of it is pasted here;
   // the other document does not change.
   bool DropFromEditor(frmSequenceEditor &source, QTreeWidgetItem *target);
@@ -195,26 +206,30 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  class Tree;
+  friend class CommandPane;
+  friend class EditorDragDrop;
+  friend class EditorFile;
+  friend class EditorLocks;
+  friend class EditorOperations;
+  friend class EditorTree;
   class SeparatorBar;
 
   void buildControls();
+  void placeControls();
+  void buildTitles();
+  void buildTree();
+  void buildCommandArea();
+  void buildButtons();
+  void buildStatusBar();
   void applyLanguage();
-  QTreeWidgetItem *AddTreeNode(const QString &relativeKey, const QString &templateKey, const QString &text,
-                               const QString &imageKey, bool addRecord);
-  void ClearCmd();
-  void SetEditMode(bool bTestMode);
   void ShowCommandsValidity();
   void ShowChangedStatus();
   void SetPanel(const QString &key, const QString &text, const QString &picture = QString());
-  void setNodeImage(QTreeWidgetItem *node, const QString &imageKey);
-  void setNodeText(QTreeWidgetItem *node, const Fields &record);
-  void setNodeChecked(QTreeWidgetItem *node, bool checked);
-  QTreeWidgetItem *makeNode(const QString &key, const Fields *record, const QString &text);
   std::shared_ptr<ICmd> templateOf(const QString &key) const;
-  void onItemChanged(QTreeWidgetItem *item, int column);
   void onKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void onKeyUp(int key, Qt::KeyboardModifiers modifiers);
+  void onEditKeyUp(int key, Qt::KeyboardModifiers shift);
+  bool treeMouseEvent(QEvent *event);
   void onMousePress(const QPoint &pos);
   void onMouseRelease(Qt::MouseButton button, const QPoint &pos);
   void onDescriptionEdited(const QString &text);
@@ -222,57 +237,24 @@ private:
   void ScrollCmd();
   void separatorDragged(int x);
   void separatorReleased();
-  bool frameInPane() const;
   void focusTree();
-
-  // Cut, copy and paste.
-  bool CopyToClipboard(CmdFields &buffer, bool showInClipboardWindow);
-  void CopyChildren(CmdFields &buffer, const QString &parentKey,
-                    const QHash<QString, QList<std::shared_ptr<Fields>>> &children);
-  QString ChildOnPath(const QString &ancestorKey, const QString &key) const;
-  void placeNode(QTreeWidgetItem *node, qint32 rel, QTreeWidgetItem *relNode);
-  void removeNode(const QString &key);
-  void storeShownCommand();
-  bool prepareDrop(const QString &draggedKey, const QString &targetKey);
-  void copyCurrentForDrag();
-  QHash<QString, QList<std::shared_ptr<Fields>>> childrenIndex() const;
-  // The drag under the pointer: it shows the drag picture as the pointer,
-  // follows the moves over this tree or another editor's, and drops where
-  // the button is let go.
-  void startDrag();
-  void dragMoved(const QPoint &pos);
-  void dragReleased(const QPoint &pos);
-  void showDragPicture();
-  // Another open editor whose tree lies under a point of this tree's
-  // viewport, with the point in that tree's viewport; nullptr when none.
-  frmSequenceEditor *editorTreeAt(const QPoint &pos, QPoint &there) const;
-  // Locks and saving.
-  void SetLock(int thisIndex, int otherIndex);
-  int AskLockPassword();
-  void applyLockBoxes(bool edit, bool run);
-  // External procedure files.
-  void ImportExternalCommands(CmdFields &oSrcCmdFields, QHash<QString, QString> &colKeyMap, const QString &sParentKey,
-                              sequencefile::FileProgress &progress);
-  // Global values and calls.
-  QString storeGlobalValue(ICmdForm *form, const QString &key, bool rewriteReferences);
-  QString RenameGlobalValue(const QString &sKey, bool rewriteReferences, const QStringList &keysBefore);
-  void RenameGlobalValueReferences(const QString &sOldKey, const QString &sNewKey);
-  void RefreshBranchTargets();
-  void rebuildGlobalValueList();
 
   IEditorHost &host_;
   std::shared_ptr<ICmds> cmds_;
-  std::unique_ptr<CmdFields> dragBuffer_;
-  std::unique_ptr<Tree> tree_;
+  // The parts, made first and gone last.
+  std::unique_ptr<EditorTree> tree_;
+  std::unique_ptr<CommandPane> pane_;
+  std::unique_ptr<EditorOperations> ops_;
+  std::unique_ptr<EditorDragDrop> drag_;
+  std::unique_ptr<EditorLocks> locks_;
+  std::unique_ptr<EditorFile> file_;
   QHash<QString, QTreeWidgetItem *> nodes_;
-  QHash<QString, QIcon> icons_;
   QHash<QString, QLabel *> panels_;
   QHash<QString, QString> panelPictures_;
   QHash<int, QPushButton *> buttons_;
   std::shared_ptr<ICmdForm> shownForm_;
   QTreeWidgetItem *current_ = nullptr;
   QString cmdTag_;
-  std::array<QVariant, 21> registers_{};
   bool testMode_ = false;
   bool executing_ = false;
   bool fileValid_ = false;
@@ -280,11 +262,7 @@ private:
   bool busy_ = false;
   bool userValidated_ = false;
   bool collapsing_ = false;
-  bool dragging_ = false;
-  QString dragIcon_;
-  QTreeWidgetItem *dropTarget_ = nullptr;
-  bool dragCursor_ = false; // the drag picture is the pointer
-  int quiet_ = 0; // tree changes made by the program raise no events
+  int quiet_ = 0;          // tree changes made by the program raise no events
   int pendingEditKey_ = 0; // C, X or V pressed with Ctrl, not yet acted on
 };
 

@@ -65,8 +65,9 @@ const char *const kEditMenus[] = {"mnuEditPaste",    "mnuEditPopupPaste", "mnuEd
 
 } // namespace
 
-frmMain::frmMain(bool debugMode, IShellParts *parts, QWidget *parent)
-    : QMainWindow(parent), debugMode_(debugMode), parts_(parts) {
+frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWidget *parent)
+    : QMainWindow(parent), debugMode_(debugMode), parts_(parts),
+      ownDriver_(driver ? nullptr : std::make_unique<ProgramDriver>()), driver_(driver ? driver : ownDriver_.get()) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(debugMode_ ? QStringLiteral("Orbelle (DEBUG MODE)") : QStringLiteral("Orbelle"));
   setWindowIcon(QIcon(shellicons::Icon(QStringLiteral("ORBELLE"), 32)));
@@ -422,9 +423,9 @@ void frmMain::ShowCurrentFile(const QString &caption) {
 }
 
 void frmMain::ShowPipettorName() {
-  if (!oCmds_)
+  if (!oCmds())
     return;
-  txtPipettor_->setText(GetPipettorDescription(oCmds_->ID()));
+  txtPipettor_->setText(GetPipettorDescription(oCmds()->ID()));
   txtPipettor_->setVisible(true);
   txtPipettor_->update();
 }
@@ -464,7 +465,7 @@ void frmMain::setEditItemsEnabled(bool enabled) {
 // ---------------------------------------------------------------- add-ins
 
 void frmMain::BuildAddInsMenu() {
-  const auto addIns = oCmds_ ? oCmds_->AddIns() : nullptr;
+  const auto addIns = oCmds() ? oCmds()->AddIns() : nullptr;
   if (!addIns || addIns->Count() <= 0)
     return;
   mnuAddIn_->menuAction()->setVisible(true);
@@ -487,7 +488,7 @@ frmToolBox &frmMain::LoadToolBox() {
 
 void frmMain::DockToolbox(int iSize) {
   frmToolBox &toolbox = LoadToolBox();
-  const auto templates = oCmds_ ? oCmds_->CmdTemplates() : nullptr;
+  const auto templates = oCmds() ? oCmds()->CmdTemplates() : nullptr;
   toolbox.BuildToolbar(templates.get(), iSize, actions_.value(QStringLiteral("mnuViewToolboxText"))->isChecked());
 
   // The pop-up Add menu lists the same commands in the same order.
@@ -928,7 +929,7 @@ void frmMain::mnuHelpSearch_Click() { ShowHelp(-2); }
 void frmMain::HelpForMainWindow() { ShowHelp(kMainHelpContext); }
 
 void frmMain::mnuHelpAbout_Click() {
-  frmAbout about(this, oCmds_.get());
+  frmAbout about(this, oCmds().get());
   about.exec();
 }
 
@@ -977,8 +978,8 @@ void frmMain::closeEvent(QCloseEvent *event) {
 void frmMain::TearDown() {
   closing_ = true;
   // The templates go before the driver that made them.
-  if (oCmds_) {
-    if (const auto templates = oCmds_->CmdTemplates()) {
+  if (oCmds()) {
+    if (const auto templates = oCmds()->CmdTemplates()) {
       while (templates->Count() > 0) {
         templates->Remove(1);
         waiting::Yield();
@@ -986,7 +987,7 @@ void frmMain::TearDown() {
     }
   }
   delete toolbox_.data();
-  oCmds_.reset();
+  driver_->Set(nullptr);
   // The other windows (clipboard, listing, host windows) go with the frame.
   for (QMdiSubWindow *sub : mdiArea_->subWindowList())
     delete sub;

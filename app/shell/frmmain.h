@@ -23,6 +23,7 @@
 #include "frmclipboard.h"
 #include "frmtoolbox.h"
 #include "helpviewer.h"
+#include "programdriver.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -53,13 +54,16 @@ public:
   // debugMode: the command line was exactly "TEST". parts: the editor
   // windows and the windows of the other parts' menu items (none: no editor
   // opens and those items do nothing); they outlive the main window.
-  explicit frmMain(bool debugMode, IShellParts *parts = nullptr, QWidget *parent = nullptr);
+  // driver: where the program holds its instrument driver (none: the main
+  // window holds it itself); it outlives the main window.
+  explicit frmMain(bool debugMode, IShellParts *parts = nullptr, ProgramDriver *driver = nullptr,
+                   QWidget *parent = nullptr);
   ~frmMain() override;
 
   // --- Program-wide objects ---
   // The instrument driver; null when none could be created.
-  const std::shared_ptr<ICmds> &oCmds() const { return oCmds_; }
-  void setDriver(std::shared_ptr<ICmds> driver) { oCmds_ = std::move(driver); }
+  const std::shared_ptr<ICmds> &oCmds() const { return driver_->Cmds(); }
+  void setDriver(std::shared_ptr<ICmds> driver) { driver_->Set(std::move(driver)); }
   // The command clipboard, created by start-up, kept until exit.
   const std::shared_ptr<CmdFields> &oClipboard() const { return oClipboard_; }
   void setClipboard(std::shared_ptr<CmdFields> clipboard) { oClipboard_ = std::move(clipboard); }
@@ -193,7 +197,8 @@ private:
   bool exitRequested_ = false;
   bool closing_ = false;
   bool addCommandGuard_ = false;
-  std::shared_ptr<ICmds> oCmds_;
+  std::unique_ptr<ProgramDriver> ownDriver_;
+  ProgramDriver *driver_ = nullptr;
   std::shared_ptr<CmdFields> oClipboard_;
   HelpViewer oHelp_;
   FormList *formList_ = nullptr;

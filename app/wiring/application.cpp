@@ -14,8 +14,8 @@
 #include "iaddin.h"
 #include "icmds.h"
 #include "iconfig.h"
-#include "keepawake.h"
 #include "irun.h"
+#include "keepawake.h"
 #include "passwordcodec.h"
 #include "printout/frmprint.h"
 #include "shell/frmmain.h"
@@ -82,8 +82,8 @@ public:
   EditorHostImpl(Application &wiring, frmMain &main) : wiring_(wiring), main_(main) {}
 
   std::shared_ptr<ICmds> OrbelleCmds() override {
-    if (main_.oCmds())
-      return main_.oCmds();
+    if (wiring_.Cmds())
+      return wiring_.Cmds();
     if (!bare_)
       bare_ = std::make_shared<ICmds>();
     return bare_;
@@ -159,7 +159,7 @@ public:
   }
   void TestCommand(frmSequenceEditor &editor, const QString &key) override {
     EditorWindow *window = EditorWindow::Of(&editor);
-    const std::shared_ptr<ICmds> cmds = main_.oCmds();
+    const std::shared_ptr<ICmds> cmds = wiring_.Cmds();
     const std::shared_ptr<IRun> run = cmds ? cmds->Run() : nullptr;
     if (!window || !run) {
       wiring_.StatusMessage(QStringLiteral("The run plug-in is not installed: the command cannot be tested."));
@@ -173,7 +173,7 @@ public:
   void EndTest(frmSequenceEditor &) override {
     // The test ran to its end inside TestCommand; the run page goes back to
     // the run window (when one is open) and its run list.
-    if (const std::shared_ptr<ICmds> cmds = main_.oCmds())
+    if (const std::shared_ptr<ICmds> cmds = wiring_.Cmds())
       if (const std::shared_ptr<IRun> run = cmds->Run())
         if (const auto form = run->Form()) {
           FrmRun *window = wiring_.RunWindow();
@@ -198,7 +198,7 @@ public:
   QWidget *MainWindow() override { return main_.mdiArea(); }
   HostEditor *ActiveEditor() override { return wiring_.ActiveEditorWindow(); }
   std::shared_ptr<::CmdTemplates> CmdTemplates() override {
-    return main_.oCmds() ? main_.oCmds()->CmdTemplates() : nullptr;
+    return wiring_.Cmds() ? wiring_.Cmds()->CmdTemplates() : nullptr;
   }
   void SetPanel(const QString &key, const QString &text) override { main_.SetPanel(key, text); }
   void ActiveFormChange(int tag) override {
@@ -245,8 +245,8 @@ private:
   frmMain &main_;
   // Told once in the port log when the login manager gives no inhibitor.
   ::KeepAwake awake_{{}, [this](const QString &text) {
-                       if (main_.oCmds())
-                         main_.oCmds()->LogText(text);
+                       if (wiring_.Cmds())
+                         wiring_.Cmds()->LogText(text);
                      }};
 };
 
@@ -319,7 +319,7 @@ private:
 Application::Application(const StartupOptions &options) {
   // The splash and the command line come before the main window.
   Startup startup(options);
-  ownMain_ = std::make_unique<frmMain>(startup.DebugMode(), this);
+  ownMain_ = std::make_unique<frmMain>(startup.DebugMode(), this, &driver_);
   main_ = ownMain_.get();
   editorHost_ = std::make_unique<EditorHostImpl>(*this, *main_);
   shell_ = std::make_unique<ShellImpl>(*this, *main_);
@@ -335,7 +335,7 @@ Application::~Application() {
   chain_.reset();
 }
 
-IEditorWindow *Application::NewEditorWindow() { return new EditorWindow(*editorHost_, *main_); }
+IEditorWindow *Application::NewEditorWindow() { return new EditorWindow(*editorHost_, *main_, driver_); }
 
 IEditorHost &Application::EditorHost() { return *editorHost_; }
 HostShell &Application::Shell() { return *shell_; }
@@ -343,7 +343,7 @@ IRunChainHost &Application::ChainHost() { return *chainHost_; }
 
 RunChain &Application::Chain() {
   if (!chain_) {
-    const std::shared_ptr<ICmds> cmds = main_->oCmds();
+    const std::shared_ptr<ICmds> cmds = Cmds();
     chain_ = std::make_unique<RunChain>(*chainHost_, cmds, cmds ? cmds->Run() : nullptr, nullptr);
     connect(chain_.get(), &RunChain::hostWindowOpened, this, [this](QWidget *window) { ShowInMain(window); });
     connect(chain_.get(), &RunChain::actionsEnabledChanged, this, [this](bool enabled) {
@@ -396,7 +396,7 @@ FrmRun *Application::OpenRunWindow() {
       return nullptr;
     delete runWindow_.data();
   }
-  auto *window = new FrmRun(shell_.get(), main_->oCmds());
+  auto *window = new FrmRun(shell_.get(), Cmds());
   runWindow_ = window;
   window->setTag(ShowInMain(window, false));
   return window;
@@ -408,7 +408,7 @@ void Application::PrintPreview() {
   EditorWindow *editor = ActiveEditorWindow();
   if (!editor)
     return;
-  const std::shared_ptr<ICmds> cmds = main_->oCmds();
+  const std::shared_ptr<ICmds> cmds = Cmds();
   auto *preview = new FrmPrint(shell_.get(), editor->oCmdFields(), cmds ? cmds->CmdTemplates() : nullptr);
   preview_ = preview;
   preview->setTag(ShowInMain(preview, false));
@@ -430,7 +430,7 @@ void Application::PrintSetUp() {
 }
 
 void Application::Options() {
-  const std::shared_ptr<ICmds> cmds = main_->oCmds();
+  const std::shared_ptr<ICmds> cmds = Cmds();
   const std::shared_ptr<IConfig> config = cmds ? cmds->Config() : nullptr;
   if (!config || !config->Form()) {
     StatusMessage(QStringLiteral("The configuration plug-in is not installed."));
@@ -441,7 +441,7 @@ void Application::Options() {
 }
 
 void Application::AddIn(int n) {
-  const std::shared_ptr<ICmds> cmds = main_->oCmds();
+  const std::shared_ptr<ICmds> cmds = Cmds();
   const auto addIns = cmds ? cmds->AddIns() : nullptr;
   const auto addIn = addIns && n >= 1 && n <= addIns->Count() ? addIns->Item(n) : nullptr;
   const auto form = addIn ? addIn->Form() : nullptr;

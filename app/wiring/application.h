@@ -1,11 +1,13 @@
 #pragma once
-// The program as one object: it owns the main window (and through it the
-// driver), the hosts the sequence editors, the run chain and the host
-// windows call, the run chain itself, the print preview and the run window.
+// The program as one object: it owns the instrument driver, the main window
+// (which is handed the driver), the hosts the sequence editors, the run
+// chain and the host windows call, the run chain itself, the print preview
+// and the run window.
 // Its constructor makes them in order and hands each part the interfaces it
 // needs; the main window reaches the other parts only through IShellParts,
 // which this object answers.
 
+#include "shell/programdriver.h"
 #include "shell/shellparts.h"
 #include "shell/startup.h"
 
@@ -17,6 +19,7 @@ class EditorWindow;
 class FrmPrint;
 class FrmRun;
 class HostShell;
+class ICmds;
 class IEditorHost;
 class IRunChainHost;
 class QWidget;
@@ -33,6 +36,8 @@ public:
   ~Application() override;
 
   frmMain &Main() const { return *main_; }
+  // The instrument driver; null when none could be made.
+  const std::shared_ptr<ICmds> &Cmds() const { return driver_.Cmds(); }
 
   IEditorHost &EditorHost();
   HostShell &Shell();
@@ -70,6 +75,8 @@ private:
   class ShellImpl;
   class ChainHostImpl;
 
+  // The driver outlives the main window, which lets it go when it closes.
+  ProgramDriver driver_;
   // The hosts outlive the main window: its windows call them while they go.
   std::unique_ptr<EditorHostImpl> editorHost_;
   std::unique_ptr<ShellImpl> shell_;

@@ -3,6 +3,7 @@
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
 #include "shell/frmmain.h"
+#include "shell/programdriver.h"
 #include "validation/validationpass.h"
 
 #include <QCloseEvent>
@@ -16,7 +17,8 @@ namespace {
 const QString kMainSequence = QStringLiteral("MAINSEQUENCE.1");
 } // namespace
 
-EditorWindow::EditorWindow(IEditorHost &host, frmMain &main) : main_(main) {
+EditorWindow::EditorWindow(IEditorHost &host, frmMain &main, const ProgramDriver &driver)
+    : main_(main), driver_(driver) {
   setObjectName(QStringLiteral("SequenceEditorWindow"));
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +76,8 @@ void EditorWindow::setRunCmdFields(std::shared_ptr<::CmdFields> runList) {
 // the files it calls and the settings: the run window validates again
 // otherwise, so nothing unchecked reaches the instrument.
 bool EditorWindow::FileValid() const {
-  return editor_->FileValid() && ValidationPass::RunListCurrent(const_cast<EditorWindow &>(*this), main_.oCmds().get());
+  return editor_->FileValid() &&
+         ValidationPass::RunListCurrent(const_cast<EditorWindow &>(*this), driver_.Cmds().get());
 }
 bool EditorWindow::HasScriptCmd() const { return editor_->HasScriptCmd(); }
 void EditorWindow::UpdateFileValidation(qint16 state) { editor_->UpdateFileValidation(state); }
@@ -84,7 +87,7 @@ void EditorWindow::setChanged(bool changed) {
   // The editor counts every change as an edit that leaves the file unchecked.
   // A change the program made (a validation pass's own marks, the date of a
   // run) that leaves what the pass checked as it was keeps the file valid.
-  if (wasValid && !editor_->FileValid() && ValidationPass::RunListCurrent(*this, main_.oCmds().get()))
+  if (wasValid && !editor_->FileValid() && ValidationPass::RunListCurrent(*this, driver_.Cmds().get()))
     editor_->UpdateFileValidation(0);
 }
 void EditorWindow::SelectRoot() { editor_->SelectNode(editor_->Node(kMainSequence)); }

@@ -13,13 +13,14 @@
 #include <QWidget>
 
 class IEditorHost;
+class ProgramDriver;
 class frmMain;
 class frmSequenceEditor;
 
 class EditorWindow final : public QWidget, public IEditorWindow, public IValidationEditor, public HostEditor {
   Q_OBJECT
 public:
-  EditorWindow(IEditorHost &host, frmMain &main);
+  EditorWindow(IEditorHost &host, frmMain &main, const ProgramDriver &driver);
   ~EditorWindow() override;
 
   frmSequenceEditor &Editor() const { return *editor_; }
@@ -68,6 +69,7 @@ protected:
 
 private:
   frmMain &main_;
+  const ProgramDriver &driver_;
   frmSequenceEditor *editor_ = nullptr;
   bool ready_ = false;
 };

@@ -1,0 +1,319 @@
+#include "editortree.h"
+
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "commandpane.h"
+#include "editordragdrop.h"
+#include "editorhost.h"
+#include "editorkeys.h"
+#include "editorstrings.h"
+#include "frmsequenceeditor.h"
+#include "icmd.h"
+#include "icmdform.h"
+#include "icmds.h"
+#include "placement.h"
+#include "sequenceprogress.h"
+#include "treequiet.h"
+
+#include <QTreeWidget>
+#include <functional>
+#include <optional>
+
+using namespace editorkeys;
+
+bool EditorTree::HasNode(const QString &key) const { return editor_.nodes_.contains(key); }
+
+QString EditorTree::ParentKey(const QString &key) const {
+  const auto *node = editor_.nodes_.value(key);
+  return node && node->parent() ? frmSequenceEditor::NodeKey(node->parent()) : QString();
+}
+
+QStringList EditorTree::ChildKeys(const QString &key) const {
+  QStringList keys;
+  if (const auto *node = editor_.nodes_.value(key))
+    for (int i = 0; i < node->childCount(); ++i)
+      keys << frmSequenceEditor::NodeKey(node->child(i));
+  return keys;
+}
+
+bool EditorTree::Expanded(const QString &key) const {
+  const auto *node = editor_.nodes_.value(key);
+  return node && node->isExpanded();
+}
+
+void EditorTree::setNodeImage(QTreeWidgetItem *node, const QString &imageKey) {
+  if (!node)
+    return;
+  Quiet quiet(editor_.quiet_);
+  node->setData(0, kImageRole, imageKey);
+  auto it = icons_.find(imageKey);
+  if (it == icons_.end())
+    it = icons_.insert(imageKey, editor_.host_.CommandImage(imageKey));
+  node->setIcon(0, *it);
+}
+
+void EditorTree::setNodeText(QTreeWidgetItem *node, const Fields &record) {
+  if (!node)
+    return;
+  Quiet quiet(editor_.quiet_);
+  node->setText(0, editor_.NodeNotInstalled(node) ? record.Text + kNotInstalled : record.Text);
+}
+
+void EditorTree::setNodeChecked(QTreeWidgetItem *node, bool checked) {
+  if (!node)
+    return;
+  Quiet quiet(editor_.quiet_);
+  node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+// A node for a record; a record whose command is not installed keeps its
+// caption, is marked as such and never gets an editing frame.
+QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, const QString &text) {
+  Quiet quiet(editor_.quiet_);
+  auto *node = new QTreeWidgetItem;
+  node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  node->setData(0, kKeyRole, key);
+  node->setCheckState(0, Qt::Unchecked);
+  if (!editor_.templateOf(key)) {
+    node->setData(0, kNotInstalledRole, true);
+    QFont font = node->font(0);
+    font.setItalic(true);
+    node->setFont(0, font);
+    node->setForeground(0, QBrush(Qt::gray));
+    if (record)
+      node->setToolTip(0, FailLines(record->FailText));
+  }
+  node->setText(0, editor_.NodeNotInstalled(node) ? text + kNotInstalled : text);
+  return node;
+}
+
+QTreeWidgetItem *EditorTree::AddTreeNode(const QString &relativeKey, const QString &templateKey, const QString &text,
+                                         const QString &imageKey, bool addRecord) {
+  QString relative = relativeKey;
+  qint32 rel = 0;
+  if (!relative.isEmpty()) {
+    const auto templates = editor_.CmdTemplates();
+    if (!templates)
+      return nullptr;
+    rel = InsertPosition(templateKey, relative, *editor_.tree_, *templates);
+    if (rel == placement::Refused)
+      return nullptr;
+  }
+  const QString key = templateKey + u'.' + QString::number(editor_.oCmdFields->NextKey());
+  QTreeWidgetItem *node = makeNode(key, nullptr, text);
+  placeNode(node, rel, rel == 0 ? nullptr : editor_.nodes_.value(relative));
+  editor_.nodes_.insert(key, node);
+  setNodeImage(node, imageKey);
+
+  if (addRecord) {
+    const auto cmd = editor_.templateOf(key);
+    if (cmd) {
+      UseModuleOf(*cmd);
+      const auto form = cmd->Form();
+      QTreeWidgetItem *parent = node->parent();
+      if (!parent)
+        editor_.oCmdFields->AddFields(form.get(), QString(), key);
+      else if (rel == 0 || rel == placement::Previous)
+        editor_.oCmdFields->AddFields(form.get(), editor_.NodeKey(parent), key, editor_.NodeKey(parent));
+      else
+        editor_.oCmdFields->AddFields(form.get(), editor_.NodeKey(parent), key, relative);
+    }
+  }
+  if (const auto record = editor_.oCmdFields->Item(key))
+    setNodeText(node, *record);
+  {
+    Quiet quiet(editor_.quiet_);
+    for (QTreeWidgetItem *up = node->parent(); up; up = up->parent())
+      up->setExpanded(true);
+    editor_.tvwList->setCurrentItem(node);
+  }
+  editor_.current_ = node;
+  if (templateKey.contains(QLatin1String("SCRIPTFILEEXECUTE")))
+    editor_.mbHasScriptCmd = true;
+  return node;
+}
+
+void EditorTree::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
+  document.GlobalValueList.clear();
+  // Another tree (the clipboard's) only shows its document: this window's
+  // document, its module counts and its script flag, stay as they are.
+  // This window's tree is indexed already; another tree (the clipboard's)
+  // is indexed here from the roots it holds.
+  QHash<QString, QTreeWidgetItem *> otherNodes;
+  const bool own = &tree == editor_.tvwList;
+  QHash<QString, QTreeWidgetItem *> &index = own ? editor_.nodes_ : otherNodes;
+  if (!own)
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+      otherNodes.insert(editor_.NodeKey(tree.topLevelItem(i)), tree.topLevelItem(i));
+
+  std::optional<sequencefile::FileProgress> progress;
+  if (own && document.FileInfo().Filename != editorstrings::Load(426)) {
+    progress.emplace(editorstrings::Load(442) + u' ' + document.FileInfo().Filename, editorstrings::Load(441));
+    progress->SetMax(document.Count());
+  }
+  Quiet quiet(editor_.quiet_);
+  tree.setUpdatesEnabled(false);
+  if (own)
+    editor_.mbHasScriptCmd = false;
+  const auto templates = editor_.CmdTemplates();
+  for (const auto &record : document) {
+    const QString type = TemplateKeyOf(record->Key);
+    const auto cmd = templates ? templates->Item(type) : nullptr;
+    if (cmd && own)
+      editor_.oCmdFields->FileInfo().ObjectModules()->Add(cmd->ModuleName());
+    if (!cmd || !cmd->Root()) {
+      QTreeWidgetItem *node = makeNode(record->Key, record.get(), record->Text);
+      if (QTreeWidgetItem *parent = index.value(record->ParentKey))
+        parent->addChild(node);
+      else
+        tree.addTopLevelItem(node);
+      index.insert(record->Key, node);
+      if (own)
+        setNodeImage(node, record->Valid ? type : type + QStringLiteral("INVALID"));
+      else {
+        node->setData(0, kImageRole, record->Valid ? type : type + QStringLiteral("INVALID"));
+        node->setIcon(0, editor_.host_.CommandImage(editor_.NodeImageKey(node)));
+      }
+    }
+    if (QTreeWidgetItem *node = index.value(record->Key))
+      node->setCheckState(0, record->Selected ? Qt::Checked : Qt::Unchecked);
+    document.UpdateGlobalValueLists(record->Key, false);
+    if (record->Key.contains(kGlobalValueDot))
+      document.GlobalValueList = document.GlobalValueList + u'|' + record->Key + u'|';
+    if (own && record->Key.contains(QLatin1String("SCRIPTFILEEXECUTE.")))
+      editor_.mbHasScriptCmd = true;
+    if (progress)
+      progress->Add();
+  }
+  tree.setUpdatesEnabled(true);
+}
+
+void EditorTree::RegisterNodes(const QString &parentKey) {
+  if (parentKey.isEmpty())
+    registers_.fill(QVariant::fromValue<qint16>(0));
+  const auto templates = editor_.CmdTemplates();
+  // The ticked records of each parent, in document order, gathered in one
+  // pass so that the walk does not rescan the document for every container.
+  QHash<QString, QList<Fields *>> ticked;
+  for (const auto &record : *editor_.oCmdFields)
+    if (record->Selected)
+      ticked[record->ParentKey].append(record.get());
+
+  static const auto registerKeys = [] {
+    std::array<std::pair<QString, QString>, 21> keys;
+    for (int n = 1; n <= 20; ++n)
+      keys[n] = {QStringLiteral("VALIDATE:Register%1").arg(n), QStringLiteral("VALIDATE:Register%1Locked").arg(n)};
+    return keys;
+  }();
+
+  std::function<void(const QString &)> walk = [&](const QString &parent) {
+    for (Fields *record : ticked.value(parent)) {
+      const auto cmd = templates ? templates->Item(TemplateKeyOf(record->Key)) : nullptr;
+      QTreeWidgetItem *node = editor_.nodes_.value(record->Key);
+      for (int n = 1; n <= 20; ++n) {
+        const auto field = record->Item(registerKeys[n].first);
+        if (!field)
+          continue;
+        if (const auto locked = record->Item(registerKeys[n].second)) {
+          if (locked->Value.toBool())
+            registers_[n] = field->Value;
+          field->Value = registers_[n];
+        } else {
+          field->Value = registers_[n].isValid() ? registers_[n] : QVariant::fromValue<qint16>(0);
+        }
+      }
+      // A command whose plug-in is not installed cannot be checked: it
+      // stays invalid with the reason the reader gave.
+      if (!cmd)
+        continue;
+      editor_.oCmdFields->ValidateFields(cmd->Form().get(), record->Key, false);
+      setNodeImage(node, record->Valid ? cmd->Key() : cmd->Key() + QStringLiteral("INVALID"));
+      if (cmd->Children())
+        walk(record->Key);
+      record->Changed = false;
+    }
+  };
+  walk(parentKey);
+}
+
+void EditorTree::ResetEditor() {
+  for (const auto &record : *editor_.oCmdFields)
+    if (QTreeWidgetItem *node = editor_.nodes_.value(record->Key))
+      setNodeChecked(node, record->Selected);
+}
+
+QHash<QString, QList<std::shared_ptr<Fields>>> EditorTree::childrenIndex() const {
+  QHash<QString, QList<std::shared_ptr<Fields>>> children;
+  for (const auto &record : *editor_.oCmdFields)
+    if (!record->ParentKey.isEmpty())
+      children[record->ParentKey].append(record);
+  return children;
+}
+
+void EditorTree::placeNode(QTreeWidgetItem *node, qint32 rel, QTreeWidgetItem *relNode) {
+  Quiet quiet(editor_.quiet_);
+  if (!relNode) {
+    editor_.tvwList->addTopLevelItem(node);
+  } else if (rel == placement::Child) {
+    relNode->addChild(node);
+  } else {
+    QTreeWidgetItem *parent = relNode->parent();
+    const int index = parent ? parent->indexOfChild(relNode) : editor_.tvwList->indexOfTopLevelItem(relNode);
+    const int at = rel == placement::Next ? index + 1 : index;
+    if (parent)
+      parent->insertChild(at, node);
+    else
+      editor_.tvwList->insertTopLevelItem(at, node);
+  }
+}
+
+QTreeWidgetItem *EditorTree::AddRecordNode(const Fields &record, const QString &type, qint32 rel,
+                                           QTreeWidgetItem *relNode) {
+  QTreeWidgetItem *node = makeNode(record.Key, &record, record.Text);
+  placeNode(node, rel, relNode);
+  editor_.nodes_.insert(record.Key, node);
+  setNodeImage(node, record.Valid ? type : type + QStringLiteral("INVALID"));
+  setNodeChecked(node, record.Selected);
+  return node;
+}
+
+void EditorTree::UseModuleOf(const ICmd &cmd) {
+  const auto module = editor_.oCmdFields->FileInfo().ObjectModules()->Add(cmd.ModuleName());
+  if (module && cmd.ModuleName() != QLatin1String("Intrinsic"))
+    module->ValidationXML = editor_.cmds_->ValidationXML();
+}
+
+// Takes a node and its child nodes out of the tree; a node already gone is
+// passed over.
+void EditorTree::removeNode(const QString &key) {
+  QTreeWidgetItem *node = editor_.nodes_.value(key);
+  if (!node)
+    return;
+  std::function<void(QTreeWidgetItem *)> forget = [&](QTreeWidgetItem *n) {
+    const QString k = editor_.NodeKey(n);
+    editor_.nodes_.remove(k);
+    editor_.drag_->ForgetNode(n);
+    if (k == editor_.cmdTag_) {
+      // The pane must not go on showing a command that no longer exists.
+      editor_.pane_->takeFrameDown();
+      editor_.cmdTag_.clear();
+    }
+    for (int i = 0; i < n->childCount(); ++i)
+      forget(n->child(i));
+  };
+  forget(node);
+  for (QTreeWidgetItem *up = editor_.current_; up; up = up->parent())
+    if (up == node) {
+      editor_.current_ = node->parent();
+      break;
+    }
+  Quiet quiet(editor_.quiet_);
+  delete node;
+}
+
+QString EditorTree::ChildOnPath(const QString &ancestorKey, const QString &key) const {
+  for (QTreeWidgetItem *node = editor_.nodes_.value(key); node && node->parent(); node = node->parent())
+    if (editor_.NodeKey(node->parent()) == ancestorKey)
+      return editor_.NodeKey(node);
+  return QString();
+}
