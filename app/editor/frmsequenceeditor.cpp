@@ -493,6 +493,9 @@ void frmSequenceEditor::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
 // ---- registers -------------------------------------------------------------
 
 void frmSequenceEditor::RegisterNodes(const QString &parentKey) {
+  // Checking every ticked command looks the settings up thousands of times:
+  // the files are compared with the disk once for the whole walk.
+  const IniBatch settingsBatch;
   if (parentKey.isEmpty())
     registers_.fill(QVariant::fromValue<qint16>(0));
   const auto templates = CmdTemplates();
