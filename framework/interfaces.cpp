@@ -9,6 +9,7 @@
 #include "iconfig.h"
 #include "imachinecontrol.h"
 #include "irun.h"
+#include "messagerouter.h"
 
 #include <QObject>
 
@@ -23,6 +24,7 @@ IRunForm::~IRunForm() = default;
 IAddIn::~IAddIn() = default;
 IAddInForm::~IAddInForm() = default;
 IHostWindow::~IHostWindow() = default;
+MessageRouter::~MessageRouter() = default;
 ISequenceEditorHost::~ISequenceEditorHost() = default;
 
 namespace host {

@@ -1,6 +1,7 @@
 #include "conversions.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -100,6 +101,12 @@ double LeadingNumber(const QString &text) {
   if (res.ec == std::errc::result_out_of_range)
     value = n.find("e-") != std::string::npos ? 0.0 : std::numeric_limits<double>::infinity();
   return negative ? -value : value;
+}
+
+double LeadingDecimal(const QString &text) {
+  static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
+  const auto match = leading.match(text);
+  return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
 }
 
 std::optional<double> LocaleNumber(const QString &text) {

@@ -17,6 +17,12 @@ namespace conv {
 // octal whole numbers. No number gives 0. Locale independent, never fails.
 ORBELLE_PLATFORM_EXPORT double LeadingNumber(const QString &text);
 
+// Leading decimal parse, the rule of a number typed into a text box: blanks
+// before it, then an optional sign, digits and a "." decimal part at the very
+// start; no exponent, no hexadecimal, no blanks inside. No number gives 0
+// ("12ab" 12, "1,5" 1, "1 2" 1). Locale independent.
+ORBELLE_PLATFORM_EXPORT double LeadingDecimal(const QString &text);
+
 // Locale number conversion: the whole text (surrounding blanks allowed) must
 // be a number; anything else is a conversion error. It reads the same in
 // every locale: "." is the decimal point, and "," is taken as one when the

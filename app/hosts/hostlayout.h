@@ -2,7 +2,9 @@
 // The arithmetic of a host window's size: the plug-in's frame on top, the
 // row of buttons under it and the status bar at the bottom, the window
 // centred in the main window's client area. Pixels throughout; the gaps
-// are the classic 150, 100, 125 and 50 twips at 15 twips to the pixel.
+// are the classic 150, 100, 125 and 50 twips at the standard DPI.
+
+#include "twips.h"
 
 #include <QPoint>
 #include <QSize>
@@ -31,7 +33,5 @@ Result Layout(const Input &input);
 
 // Top left of a window of `size` centred in a client area of `area` (may be negative).
 QPoint Centred(const QSize &area, const QSize &size);
-
-constexpr int TwipsToPixels(int twips) { return (twips * 2 + 15) / 30; }
 
 } // namespace hostlayout

@@ -52,4 +52,12 @@ void Place(QWidget *form, const QSize &client, const QWidget *main, std::optiona
   form->move(form->isWindow() ? area.topLeft() + place : place);
 }
 
+void CentreOver(QWidget &window, const QWidget *owner) {
+  if (!owner)
+    return;
+  const QRect area = owner->contentsRect();
+  const QPoint origin = owner->mapToGlobal(area.topLeft());
+  window.move(origin.x() + (area.width() - window.width()) / 2, origin.y() + (area.height() - window.height()) / 2);
+}
+
 } // namespace windowplacement

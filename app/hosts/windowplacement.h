@@ -26,4 +26,8 @@ QSize AreaSize(const QWidget *form, const QWidget *main);
 // `topLeft` of its area, or centres the frame there when no place is given.
 void Place(QWidget *form, const QSize &client, const QWidget *main, std::optional<QPoint> topLeft = std::nullopt);
 
+// Centres a window of its own over the inner area of the window it belongs
+// to; nothing without an owner.
+void CentreOver(QWidget &window, const QWidget *owner);
+
 } // namespace windowplacement

@@ -3,6 +3,7 @@
 #include "icmds.h"
 #include "shapedwindow.h"
 #include "shellicons.h"
+#include "twips.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -34,7 +35,7 @@ frmAbout::frmAbout(QWidget *mainWindow, ICmds *oCmds) : QDialog(mainWindow, Qt::
   lblDisclaimer = label("lblDisclaimer",
                         tr("Warning: this program is protected by copyright law. Unauthorised copying or "
                            "distribution of this program, or of any part of it, is prohibited."),
-                        QRect(240 / 15, 4680 / 15, 4755 / 15, 1620 / 15), font);
+                        TwipsRect(240, 4680, 4755, 1620), font);
   lblDisclaimer->setWordWrap(true);
   auto *ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("cmdButton_0"));

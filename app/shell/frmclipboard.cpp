@@ -1,5 +1,7 @@
 #include "frmclipboard.h"
 
+#include "twips.h"
+
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -13,5 +15,5 @@ frmClipBoard::frmClipBoard(QWidget *parent) : QWidget(parent) {
   tvwList->setObjectName(QStringLiteral("tvwList"));
   tvwList->setHeaderHidden(true);
   layout->addWidget(tvwList);
-  resize(3500 / 15, 4500 / 15);
+  resize(TwipsToPixels(3500), TwipsToPixels(4500));
 }

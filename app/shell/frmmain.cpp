@@ -18,7 +18,6 @@
 #include "ieditorwindow.h"
 #include "inihelper.h"
 #include "pipettor.h"
-#include "placeholdereditor.h"
 #include "recentdocuments.h"
 #include "recentfiles.h"
 #include "shellicons.h"
@@ -26,6 +25,7 @@
 #include "shellstrings.h"
 #include "statuspanel.h"
 #include "textstart.h"
+#include "twips.h"
 #include "waiting.h"
 #include "windowlayout.h"
 
@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kMainHelpContext = 1000;
 const QString kGeneral = QStringLiteral("General");
 
@@ -406,7 +405,7 @@ void frmMain::createStatusBar() {
   const PanelSpec specs[] = {
       {"OpenFiles", 2540, 0}, {"ClipboardActive", 2646, 0}, {"AutoCorrect", 2540, 0}, {"CurrentFile", 2540, 1}};
   for (const PanelSpec &spec : specs) {
-    auto *panel = new StatusPanel(QLatin1String(spec.key), spec.twips / kTwipsPerPixel, statusBar());
+    auto *panel = new StatusPanel(QLatin1String(spec.key), TwipsToPixels(spec.twips), statusBar());
     statusBar()->addWidget(panel, spec.stretch);
     panels_.insert(QLatin1String(spec.key), panel);
   }
@@ -533,8 +532,10 @@ QMdiSubWindow *frmMain::addChild(QWidget *form) {
 }
 
 void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath) {
-  QApplication::setOverrideCursor(Qt::BusyCursor);
   IEditorWindow *editor = NewEditorWindow();
+  if (!editor)
+    return; // a main window made without an editor opens none
+  QApplication::setOverrideCursor(Qt::BusyCursor);
   QWidget *widget = editor->EditorWidget();
   const LoadedForm lf = formList_->Add(widget, QString::number(formList_->NextKey()));
   SetFormTag(widget, lf.Key);
@@ -756,12 +757,7 @@ QStringList frmMain::RecentFiles() const {
 
 // ---------------------------------------------------------------- File menu
 
-IEditorWindow *frmMain::NewEditorWindow() {
-  if (parts_)
-    if (IEditorWindow *editor = parts_->NewEditorWindow())
-      return editor;
-  return new PlaceholderEditor(*this);
-}
+IEditorWindow *frmMain::NewEditorWindow() { return parts_ ? parts_->NewEditorWindow() : nullptr; }
 
 void frmMain::mnuFileNew_Click() { LoadSequenceEditor(shell::Caption(426, QStringLiteral("<New>")), QString()); }
 void frmMain::mnuFileOpen_Click() { LoadSequenceEditor(QString(), QString()); }

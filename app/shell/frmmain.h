@@ -51,8 +51,8 @@ class frmMain final : public QMainWindow {
   Q_OBJECT
 public:
   // debugMode: the command line was exactly "TEST". parts: the editor
-  // windows and the windows of the other parts' menu items (none: placeholder
-  // editors, and those items do nothing); they outlive the main window.
+  // windows and the windows of the other parts' menu items (none: no editor
+  // opens and those items do nothing); they outlive the main window.
   explicit frmMain(bool debugMode, IShellParts *parts = nullptr, QWidget *parent = nullptr);
   ~frmMain() override;
 

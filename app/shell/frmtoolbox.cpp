@@ -5,6 +5,7 @@
 #include "ieditorwindow.h"
 #include "inihelper.h"
 #include "shellstrings.h"
+#include "twips.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -15,7 +16,6 @@
 #include <QToolButton>
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
 
 Qt::DockWidgetArea AreaOf(const QString &side) {
   if (side == QLatin1String("LEFT"))
@@ -168,9 +168,9 @@ void frmToolBox::saveFloatPosition() {
   const QString file = AppDataFile(QStringLiteral("Orbelle.ini"));
   IniHelper ini;
   ini.WriteValue(QStringLiteral("General"), QStringLiteral("ToolboxLeft"), file,
-                 QString::number(FloatPosition.x() * kTwipsPerPixel));
+                 QString::number(PixelsToTwips(FloatPosition.x())));
   ini.WriteValue(QStringLiteral("General"), QStringLiteral("ToolboxTop"), file,
-                 QString::number(FloatPosition.y() * kTwipsPerPixel));
+                 QString::number(PixelsToTwips(FloatPosition.y())));
 }
 
 bool frmToolBox::event(QEvent *event) {

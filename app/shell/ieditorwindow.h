@@ -3,8 +3,7 @@
 //
 // The main window never names the editor class. It asks the parts it was
 // made with (shellparts.h) for each new editor window; a main window made
-// without them opens a small placeholder editor (placeholdereditor.h), so
-// that File > New and File > Open still work visibly.
+// without them opens none.
 //
 // An editor window is a QWidget that also implements IEditorWindow. The main
 // window puts it into a child window of its document area, registers it in

@@ -5,8 +5,8 @@
 // preview or the host windows: the object that owns them all hands it one
 // IShellParts when it makes the main window. New editor windows come from
 // NewEditorWindow(); the menu items that open a window of another part call
-// the matching member. A main window made without parts opens placeholder
-// editors and leaves those menu items doing nothing.
+// the matching member. A main window made without parts opens no editor and
+// leaves those menu items doing nothing.
 
 class IEditorWindow;
 

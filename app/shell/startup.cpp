@@ -12,6 +12,7 @@
 #include "icmds.h"
 #include "inihelper.h"
 #include "shellstrings.h"
+#include "twips.h"
 #include "waiting.h"
 #include "writefailures.h"
 
@@ -80,7 +81,8 @@ std::shared_ptr<ICmds> Startup::State::CreateDriver() {
     splash->lblModule->setText(driver->Caption() + QStringLiteral(" v") + driver->Version());
     splash->repaint();
   }
-  ini.Wait(conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("SplashSeconds"), orbelleIni, QStringLiteral("5"))));
+  ini.Wait(
+      conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("SplashSeconds"), orbelleIni, QStringLiteral("5"))));
   QString name = module;
   name.remove(QStringLiteral(".Connect"), Qt::CaseInsensitive);
   ini.WriteValue(QStringLiteral("Objects"), QStringLiteral("Connect"), orbelleIni, name);
@@ -110,11 +112,11 @@ void Startup::State::PlaceToolbox(frmMain &main) {
   main.Menu(QStringLiteral("mnuViewLarge"))->setChecked(size != 16);
   if (toolbox.Docked.isEmpty()) {
     // Stored in twips.
-    toolbox.FloatPosition = QPoint(
-        static_cast<int>(
-            conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("ToolboxLeft"), orbelleIni, QString())) / 15),
-        static_cast<int>(
-            conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("ToolboxTop"), orbelleIni, QString())) / 15));
+    toolbox.FloatPosition =
+        QPoint(TwipsToPixels(
+                   conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("ToolboxLeft"), orbelleIni, QString()))),
+               TwipsToPixels(
+                   conv::LeadingNumber(ini.ReadValue(kGeneral, QStringLiteral("ToolboxTop"), orbelleIni, QString()))));
   }
   main.DockToolbox(size == 16 ? 16 : 32);
 }

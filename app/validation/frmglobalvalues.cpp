@@ -3,9 +3,10 @@
 #include "cmdfields.h"
 #include "conversions.h"
 #include "helpviewer.h"
+#include "hosts/windowplacement.h"
 #include "runstate.h"
 #include "textstart.h"
-#include "validation/twips.h"
+#include "twips.h"
 #include "validation/validationstrings.h"
 
 #include <QCheckBox>
@@ -29,16 +30,16 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
 
   auto *field4 = new QLabel(validationstrings::Load(204), this);
   field4->setObjectName(QStringLiteral("lblField4"));
-  field4->setGeometry(twips::Rect(120, 120, 1215, 255));
+  field4->setGeometry(TwipsRect(120, 120, 1215, 255));
   auto *filename = new QLabel(this);
   filename->setObjectName(QStringLiteral("lblFilename"));
-  filename->setGeometry(twips::Rect(1560, 120, 3615, 285));
+  filename->setGeometry(TwipsRect(1560, 120, 3615, 285));
   auto *field6 = new QLabel(validationstrings::Load(206), this);
   field6->setObjectName(QStringLiteral("lblField6"));
   field6->setWordWrap(true);
   field6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // Three lines of explanation take the room down to the frame.
-  field6->setGeometry(twips::Rect(120, 420, 5455, 660));
+  field6->setGeometry(TwipsRect(120, 420, 5455, 660));
 
   frame_ = new QWidget(this);
   frame_->setObjectName(QStringLiteral("picFrame"));
@@ -51,29 +52,29 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
   BuildList();
 
   const int frameHeight = FrameHeight(visibleCount_);
-  frame_->setGeometry(twips::Rect(120, 1080, 5535, frameHeight));
-  scroll_->setGeometry(0, 0, twips::ToPixels(5535), twips::ToPixels(frameHeight));
+  frame_->setGeometry(TwipsRect(120, 1080, 5535, frameHeight));
+  scroll_->setGeometry(0, 0, TwipsToPixels(5535), TwipsToPixels(frameHeight));
   scroll_->setVerticalScrollBarPolicy(Scrolls(visibleCount_) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  rows_->resize(twips::ToPixels(5475), twips::ToPixels(scrollHeight_));
+  rows_->resize(TwipsToPixels(5475), TwipsToPixels(scrollHeight_));
 
   auto *buttons = new QWidget(this);
   buttons->setObjectName(QStringLiteral("picButtons"));
   const int buttonsTop = 1080 + frameHeight + 50;
-  buttons->setGeometry(twips::Rect(1688, buttonsTop, 3135, 375));
+  buttons->setGeometry(TwipsRect(1688, buttonsTop, 3135, 375));
   const int messages[] = {700, 701, 702};
   for (int i = 0; i < 3; ++i) {
     auto *b = new QPushButton(validationstrings::Load(messages[i]), buttons);
     b->setObjectName(QStringLiteral("cmdButton_%1").arg(i));
-    b->setGeometry(twips::Rect(1080 * i, 0, 975, 375));
+    b->setGeometry(TwipsRect(1080 * i, 0, 975, 375));
     connect(b, &QPushButton::clicked, this, [this, i] { cmdButton_Click(i); });
   }
   auto *status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("sbStatusBar"));
   status->setSizeGripEnabled(false);
-  const int height = twips::ToPixels(buttonsTop + 375 + 50 + 285);
-  status->setGeometry(0, height - twips::ToPixels(285), twips::ToPixels(kWidth), twips::ToPixels(285));
-  setFixedSize(twips::ToPixels(kWidth), height);
-  twips::CentreOver(*this, parent);
+  const int height = TwipsToPixels(buttonsTop + 375 + 50 + 285);
+  status->setGeometry(0, height - TwipsToPixels(285), TwipsToPixels(kWidth), TwipsToPixels(285));
+  setFixedSize(TwipsToPixels(kWidth), height);
+  windowplacement::CentreOver(*this, parent);
   if (IValidationEditor *editor = host_.ActiveEditor())
     filename->setText(editor->Document().FileInfo().Filename);
 }
@@ -115,20 +116,20 @@ void frmGlobalValues::BuildList() {
     row.key = key;
     row.caption = new QLabel(record->Value(QStringLiteral("txtCaption")).toString(), rows_);
     row.caption->setObjectName(QStringLiteral("lblCaption_%1").arg(k));
-    row.caption->setGeometry(twips::Rect(120, top, 2415, kCaptionHeight));
+    row.caption->setGeometry(TwipsRect(120, top, 2415, kCaptionHeight));
     row.value = new QLineEdit(defaultValue.toString(), rows_);
     textstart::Keep(row.value);
     row.value->setObjectName(QStringLiteral("txtValue_%1").arg(k));
-    row.value->setGeometry(twips::Rect(2640, top, 1575, kCaptionHeight));
+    row.value->setGeometry(TwipsRect(2640, top, 1575, kCaptionHeight));
     row.value->installEventFilter(this);
     row.type = new QLabel(type == QLatin1String("Boolean") ? QString() : u'(' + type + u')', rows_);
     row.type->setObjectName(QStringLiteral("lblType_%1").arg(k));
-    row.type->setGeometry(twips::Rect(2640 + 1575 + 35, top, 855, kCaptionHeight));
+    row.type->setGeometry(TwipsRect(2640 + 1575 + 35, top, 855, kCaptionHeight));
     if (type == QLatin1String("Boolean")) {
       row.check = new QCheckBox(rows_);
       row.check->setObjectName(QStringLiteral("chkValue_%1").arg(k));
       row.check->setChecked(conv::ToBoolean(defaultValue.toString()).value_or(false));
-      row.check->setGeometry(twips::Rect(2640, top, 255, 255));
+      row.check->setGeometry(TwipsRect(2640, top, 255, 255));
       connect(row.check, &QCheckBox::clicked, this, [this, k] { chkValue_Click(k); });
       row.value->hide();
     }

@@ -4,8 +4,9 @@
 #include "dialogs.h"
 #include "frmloading.h"
 #include "helpviewer.h"
+#include "hosts/windowplacement.h"
 #include "runstate.h"
-#include "validation/twips.h"
+#include "twips.h"
 #include "validation/validationstrings.h"
 #include "zkprogressbar.h"
 
@@ -39,21 +40,21 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
 
   auto *field = new QLabel(validationstrings::Load(204), this);
   field->setObjectName(QStringLiteral("lblField4"));
-  field->setGeometry(twips::Rect(120, 120, 1215, 255));
+  field->setGeometry(TwipsRect(120, 120, 1215, 255));
   filename_ = new QLabel(this);
   filename_->setObjectName(QStringLiteral("lblFilename"));
-  filename_->setGeometry(twips::Rect(1560, 120, 5775, 285));
+  filename_->setGeometry(TwipsRect(1560, 120, 5775, 285));
   auto *debug = new QPushButton(QStringLiteral("Debug"), this);
   debug->setObjectName(QStringLiteral("Command1"));
-  debug->setGeometry(twips::Rect(7440, 75, 855, 300));
+  debug->setGeometry(TwipsRect(7440, 75, 855, 300));
   connect(debug, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
   grid_ = new QTableWidget(0, 3, this);
   grid_->setObjectName(QStringLiteral("grdFail"));
-  grid_->setGeometry(twips::Rect(120, 480, 8175, 3975));
+  grid_->setGeometry(TwipsRect(120, 480, 8175, 3975));
   grid_->setHorizontalHeaderLabels({validationstrings::Load(409), validationstrings::Load(410), QString()});
-  grid_->setColumnWidth(0, twips::ToPixels(2000));
-  grid_->setColumnWidth(1, twips::ToPixels(8175 - 2000 - 285));
+  grid_->setColumnWidth(0, TwipsToPixels(2000));
+  grid_->setColumnWidth(1, TwipsToPixels(8175 - 2000 - 285));
   grid_->setColumnHidden(2, true);
   grid_->verticalHeader()->hide();
   grid_->setWordWrap(true);
@@ -64,7 +65,7 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
   const auto button = [this](int index, int left, int message) {
     auto *b = new QPushButton(validationstrings::Load(message), this);
     b->setObjectName(QStringLiteral("cmdButton_%1").arg(index));
-    b->setGeometry(twips::Rect(left, 4560, 975, 375));
+    b->setGeometry(TwipsRect(left, 4560, 975, 375));
     connect(b, &QPushButton::clicked, this, [this, index] { cmdButton_Click(index); });
     return b;
   };
@@ -80,13 +81,13 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
   statusText_ = new QLabel(status_);
   status_->addWidget(statusImage_);
   status_->addWidget(statusText_, 1);
-  const QSize size(twips::ToPixels(kWidth), twips::ToPixels(kHeight));
+  const QSize size(TwipsToPixels(kWidth), TwipsToPixels(kHeight));
   status_->setGeometry(0, size.height() - 22, size.width(), 22);
 
   // The controls keep their places, so the window never gets smaller than them.
   setMinimumSize(size);
   resize(size);
-  twips::CentreOver(*this, parent);
+  windowplacement::CentreOver(*this, parent);
   if (IValidationEditor *editor = host_.ActiveEditor())
     filename_->setText(editor->Document().FileInfo().Filename);
 }

@@ -12,8 +12,8 @@
 #include "cmdtemplates.h"
 #include "connect.h"
 #include "driverversion.h"
-#include "frmrun.h"
 #include "inihelper.h"
+#include "runform.h"
 
 #include <QApplication>
 #include <QFile>

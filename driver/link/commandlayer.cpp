@@ -7,6 +7,7 @@
 #include "conversions.h"
 #include "dialogs.h"
 #include "icmds.h"
+#include "instrumenttext.h"
 #include "messagerouter.h"
 #include "recordreaders.h"
 #include "serialport.h"
@@ -148,8 +149,9 @@ bool MachineControl::SendCommand(const QString &sCmd, QString *sData, bool /*bWa
 // the answer (0 when nothing was asked).
 int MachineControl::DoorAndCoverCheck(QString &reply) {
   const QString state = reply;
-  const bool doorOpen = Query(QStringLiteral("STATUS DOOR")).contains(QStringLiteral("DOOR_SENSOR=OPEN"));
-  const bool coverOpen = Query(QStringLiteral("STATUS SHIELD")).contains(QStringLiteral("SAFETY_SHIELD=OPEN"));
+  const bool doorOpen = Query(instrument::Status(QStringLiteral("DOOR"))).contains(QStringLiteral("DOOR_SENSOR=OPEN"));
+  const bool coverOpen =
+      Query(instrument::Status(QStringLiteral("SHIELD"))).contains(QStringLiteral("SAFETY_SHIELD=OPEN"));
   int answer = 0;
   if (doorOpen && !coverOpen) {
     reply = QStringLiteral("MOTION=PAUSED_DOOR");
@@ -173,9 +175,11 @@ int MachineControl::DoorAndCoverCheck(QString &reply) {
 // Before resuming: asks until door and cover are both closed.
 void MachineControl::RecheckDoorAndCover(QString &reply) {
   while (!abort_) {
-    const bool doorOpen = Query(QStringLiteral("STATUS DOOR")).contains(QStringLiteral("DOOR_SENSOR=OPEN"));
-    const bool coverOpen = Query(QStringLiteral("STATUS SHIELD")).contains(QStringLiteral("SAFETY_SHIELD=OPEN"));
-    const QString motion = Query(QStringLiteral("STATUS MOTION"));
+    const bool doorOpen =
+        Query(instrument::Status(QStringLiteral("DOOR"))).contains(QStringLiteral("DOOR_SENSOR=OPEN"));
+    const bool coverOpen =
+        Query(instrument::Status(QStringLiteral("SHIELD"))).contains(QStringLiteral("SAFETY_SHIELD=OPEN"));
+    const QString motion = Query(instrument::Status(QStringLiteral("MOTION")));
     QString prompt;
     if (doorOpen && !coverOpen)
       prompt = QStringLiteral("PLEASE ENSURE THAT THE PELLION DOOR IS CLOSED.");
@@ -195,7 +199,7 @@ void MachineControl::RecheckDoorAndCover(QString &reply) {
 
 void MachineControl::ResumeAfterPause(const QString &pauseState) {
   while (!abort_) {
-    if (!Query(QStringLiteral("STATUS CAGE")).contains(QStringLiteral("DOWN")))
+    if (!Query(instrument::Status(QStringLiteral("CAGE"))).contains(QStringLiteral("DOWN")))
       break;
     if (Ask(QStringLiteral("PLEASE ENSURE THAT THE PELLION CAGE RELEASE BAR IS IN THE UP POSITION.") + kClickContinue,
             kOKCancelStop, kErrorTitle) == kAnswerCancel)
@@ -223,7 +227,7 @@ void MachineControl::ResumeAfterPause(const QString &pauseState) {
   QElapsedTimer watch;
   watch.start();
   while (!abort_ && watch.elapsed() <= kRecoveryWatchMs) {
-    const QString motion = SendFrame(QStringLiteral("STATUS MOTION")).reply;
+    const QString motion = SendFrame(instrument::Status(QStringLiteral("MOTION"))).reply;
     if (motion.contains(QStringLiteral("MOTION=WORKING")))
       return;
     if (motion.contains(QStringLiteral("MOTION=Z_COLLISION_RECOVERY"))) {
@@ -246,26 +250,28 @@ void MachineControl::RestoreAxisPositions() {
   const CageTypeRecord cage = ReadCageRecord(Records(), QString(), QString());
   const DeviceTypeRecord device = ReadDeviceRecord(Records(), QString(), QString());
   QStringList lines;
-  const auto restore = [&](const char *query, const QString &keyword, qint32 target, const char *move) {
-    const auto position = positionAfter(PositionQuery(QString::fromLatin1(query)), keyword);
+  const auto restore = [&](const char *axis, const QString &keyword, qint32 target) {
+    const QString name = QString::fromLatin1(axis);
+    const auto position = positionAfter(PositionQuery(instrument::Position(name)), keyword);
     if (position && *position != target)
-      lines << QString::fromLatin1(move) + QString::number(target);
+      lines << instrument::Move(name, qint64(target));
   };
 
   if (cage.Kind == u"SERIALDILUTE") {
-    restore("POS SD_X", QStringLiteral("SERIAL_DILUTE_X_AXIS_POSITION="), targets_.SDX, "MOVE SD_X ");
-    restore("POS SD_Y", QStringLiteral("SERIAL_DILUTE_Y_AXIS_POSITION="), targets_.SDY, "MOVE SD_Y ");
+    restore("SD_X", QStringLiteral("SERIAL_DILUTE_X_AXIS_POSITION="), targets_.SDX);
+    restore("SD_Y", QStringLiteral("SERIAL_DILUTE_Y_AXIS_POSITION="), targets_.SDY);
   }
   if (device.HasXAxis) {
-    const QString slider = PositionQuery(QStringLiteral("STATUS SLIDER"));
+    const QString slider = PositionQuery(instrument::Status(QStringLiteral("SLIDER")));
+    const QString clearOfSlider = instrument::Move(QStringLiteral("X"), 0);
     if (slider.contains(QStringLiteral("OPEN")) && targets_.Slider != u"OPEN")
-      lines << QStringLiteral("MOVE X 0") << QStringLiteral("MOVE SLIDER_OPEN");
+      lines << clearOfSlider << instrument::MoveTo(QStringLiteral("SLIDER_OPEN"));
     if (slider.contains(QStringLiteral("CLOSED")) && targets_.Slider != u"CLOSED")
-      lines << QStringLiteral("MOVE X 0") << QStringLiteral("MOVE SLIDER_CLOSED");
-    restore("POS X", QStringLiteral("X_AXIS_POSITION="), targets_.X, "MOVE X ");
+      lines << clearOfSlider << instrument::MoveTo(QStringLiteral("SLIDER_CLOSED"));
+    restore("X", QStringLiteral("X_AXIS_POSITION="), targets_.X);
   }
-  restore("POS Y", QStringLiteral("Y_AXIS_POSITION="), targets_.Y, "MOVE Y ");
-  restore("POS Z", QStringLiteral("Z_AXIS_POSITION="), targets_.Z, "MOVE Z ");
+  restore("Y", QStringLiteral("Y_AXIS_POSITION="), targets_.Y);
+  restore("Z", QStringLiteral("Z_AXIS_POSITION="), targets_.Z);
 
   for (const QString &line : lines)
     if (!abort_)
@@ -315,16 +321,21 @@ void MachineControl::ResetDevice(const QString & /*sXaxis*/) {
   LoadRecords();
   const CurrentRecords &r = Records();
   QStringList lines;
-  lines << QStringLiteral("SET_SPEED S %1").arg(r.AxisS.DefaultSpeed)
-        << QStringLiteral("SET_SPEED Z %1").arg(r.AxisZ.DefaultSpeed);
+  const auto speed = [&lines](const char *axis, const AxisRecord &record) {
+    lines << instrument::SetSpeed(QString::fromLatin1(axis), QString::number(record.DefaultSpeed));
+  };
+  speed("S", r.AxisS);
+  speed("Z", r.AxisZ);
   if (r.Device.HasXAxis)
-    lines << QStringLiteral("SET_SPEED X %1").arg(r.AxisX.DefaultSpeed);
-  lines << QStringLiteral("SET_SPEED Y %1").arg(r.AxisY.DefaultSpeed);
-  if (r.Cage.Kind == u"SERIALDILUTE")
-    lines << QStringLiteral("SET_SPEED SD_X %1").arg(r.AxisSDX.DefaultSpeed)
-          << QStringLiteral("SET_SPEED SD_Y %1").arg(r.AxisSDY.DefaultSpeed);
-  lines << QStringLiteral("STOP PUMP_1") << QStringLiteral("STOP PUMP_2") << QStringLiteral("STOP PUMP_3")
-        << QStringLiteral("MOVE Z %1").arg(r.AxisZ.ParkPosition);
+    speed("X", r.AxisX);
+  speed("Y", r.AxisY);
+  if (r.Cage.Kind == u"SERIALDILUTE") {
+    speed("SD_X", r.AxisSDX);
+    speed("SD_Y", r.AxisSDY);
+  }
+  for (int pump = 1; pump <= 3; ++pump)
+    lines << instrument::Stop(instrument::PumpName(pump));
+  lines << instrument::Move(QStringLiteral("Z"), qint64(r.AxisZ.ParkPosition));
 
   for (const QString &line : lines) {
     if (!SendCommand(line)) {

@@ -2,6 +2,7 @@
 
 #include "machinecontrol.h"
 
+#include "instrumenttext.h"
 #include "waiting.h"
 
 #include <QElapsedTimer>
@@ -49,7 +50,7 @@ MachineControl::MotionEnd MachineControl::WaitForMotionEnd(const QString &comman
   for (;;) {
     waiting::WaitUntil({}, sendDelayMs > 0 ? sendDelayMs : 0, aborted);
 
-    const FrameResult motionPoll = SendFrame(QStringLiteral("STATUS MOTION"));
+    const FrameResult motionPoll = SendFrame(instrument::Status(QStringLiteral("MOTION")));
     const FrameResult queryPoll = motionPoll.linkFailed ? FrameResult{} : SendFrame(rule.StatusQuery);
     if (motionPoll.linkFailed || queryPoll.linkFailed)
       return MotionEnd::LinkFailed;

@@ -10,6 +10,7 @@
 #include "machinecontrol.h"
 
 #include "conversions.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "sensorswitches.h"
@@ -40,8 +41,8 @@ void MachineControl::DiscoverHardware() {
     ini_.WriteValue(section, key, file, value);
   };
   // A status reply: the reply text without any carriage return or line feed.
-  const auto status = [&](const char *command) {
-    QString reply = SendFrame(QString::fromLatin1(command)).reply;
+  const auto status = [&](const QString &command) {
+    QString reply = SendFrame(command).reply;
     reply.remove(u'\r');
     reply.remove(u'\n');
     return reply;
@@ -53,8 +54,8 @@ void MachineControl::DiscoverHardware() {
   };
   // A key-deciding query: its reply as status() gives it, or nothing when
   // the instrument did not answer.
-  const auto query = [&](const char *command) -> std::optional<QString> {
-    const FrameResult result = SendFrame(QString::fromLatin1(command));
+  const auto query = [&](const QString &command) -> std::optional<QString> {
+    const FrameResult result = SendFrame(command);
     if (!result.answered)
       return std::nullopt;
     QString reply = result.reply;
@@ -64,16 +65,16 @@ void MachineControl::DiscoverHardware() {
   };
   // A query whose reply cannot be used. When the link itself failed (Abort
   // set), Status already says so and nothing is written anyway.
-  const auto unusable = [&](const char *command, const QString &reply) {
+  const auto unusable = [&](const QString &command, const QString &reply) {
     if (abort_)
       return;
-    NoteConnectionFault(reply.isEmpty() ? QStringLiteral("The instrument did not answer %1").arg(QLatin1String(command))
-                                        : QStringLiteral("The instrument gave an unexpected answer to %1: \"%2\"")
-                                              .arg(QLatin1String(command), reply));
+    NoteConnectionFault(
+        reply.isEmpty() ? QStringLiteral("The instrument did not answer %1").arg(command)
+                        : QStringLiteral("The instrument gave an unexpected answer to %1: \"%2\"").arg(command, reply));
   };
   // Sets a target from a position reply that begins with its keyword.
-  const auto readPosition = [&](const char *command, const QString &keyword, qint32 &target) {
-    const QString reply = SendFrame(QString::fromLatin1(command)).reply.toUpper();
+  const auto readPosition = [&](const char *axis, const QString &keyword, qint32 &target) {
+    const QString reply = SendFrame(instrument::Position(QString::fromLatin1(axis))).reply.toUpper();
     if (!reply.contains(keyword))
       return;
     if (const auto steps = conv::ToInt32(conv::LeadingNumber(reply.mid(keyword.size()))))
@@ -101,12 +102,12 @@ void MachineControl::DiscoverHardware() {
   if (mech == u"96/384") {
     write(kCageType, kInstalled, QString::number(FindIniItemIndex(kCageType, QStringLiteral("MICROTITER"), 1, file)));
     if (sensorswitch::IsOn(ini_, sensorswitch::HeadInstalled(), file)) {
-      const QString pipette = status("STATUS PIPETTE");
+      const QString pipette = status(instrument::Status(QStringLiteral("PIPETTE")));
       if (!abort_ && pipette.contains(QStringLiteral("OPEN")))
         write(kHeadType, kInstalled, QStringLiteral("0"));
     }
     if (sensorswitch::IsOn(ini_, sensorswitch::TipsInstalled(), file, sensorswitch::WithoutValue::On)) {
-      const QString magazine = status("STATUS MAGAZINE");
+      const QString magazine = status(instrument::Status(QStringLiteral("MAGAZINE")));
       if (!abort_ && magazine.contains(QStringLiteral("OPEN")))
         write(kTipType, kInstalled, QStringLiteral("0"));
     }
@@ -114,30 +115,32 @@ void MachineControl::DiscoverHardware() {
     write(kCageType, kInstalled, QString::number(FindIniItemIndex(kCageType, QStringLiteral("SERIALDILUTE"), 1, file)));
 
     const bool encoders = sensor("SDXYEncodersEnable", "");
-    const QString sd = status("STATUS SD_COLLISION");
+    const QString sdQuery = instrument::Status(QStringLiteral("SD_COLLISION"));
+    const QString sd = status(sdQuery);
     if (encoders && sd.contains(QStringLiteral("OFF")))
       status("SD_COLLISION ON");
     else if (!encoders && sd.contains(QStringLiteral("ON")))
       status("SD_COLLISION OFF");
-    const auto sdNow = query("STATUS SD_COLLISION");
+    const auto sdNow = query(sdQuery);
     if (sdNow && !abort_) {
       write(kDeviceType, QStringLiteral("SDXYEncoderStatus"), flag(collisionOn(*sdNow)));
       write(kDeviceType, QStringLiteral("SDXYCollisionStatus"), flag(collisionOn(*sdNow)));
     } else {
-      unusable("STATUS SD_COLLISION", QString());
+      unusable(sdQuery, QString());
     }
 
     const bool zDetect = sensor("CollisionDetectEnableZ", "");
-    const QString z = status("STATUS Z_COLLISION");
+    const QString zQuery = instrument::Status(QStringLiteral("Z_COLLISION"));
+    const QString z = status(zQuery);
     if (zDetect && z.contains(QStringLiteral("OFF")))
       status("OB_Z_COLLISION ON");
     else if (!zDetect && z.contains(QStringLiteral("ON")))
       status("OB_Z_COLLISION OFF");
-    const auto zNow = query("STATUS Z_COLLISION");
+    const auto zNow = query(zQuery);
     if (zNow && !abort_)
       write(kDeviceType, QStringLiteral("ZCollisionStatus"), flag(collisionOn(*zNow)));
     else
-      unusable("STATUS Z_COLLISION", QString());
+      unusable(zQuery, QString());
   } else {
     // Neither module: nothing more can be asked, and nothing is known.
     unusable("STATUS_MECH", mech);
@@ -146,7 +149,7 @@ void MachineControl::DiscoverHardware() {
 
   // The head, identified by its RFID tag.
   const bool rfid = sensorswitch::IsOn(ini_, sensorswitch::RFID(), file);
-  const QString rfidStatus = status("STATUS RFID");
+  const QString rfidStatus = status(instrument::Status(QStringLiteral("RFID")));
   if (rfid) {
     if (rfidStatus.contains(QStringLiteral("OFF")))
       status("RFID ON");
@@ -203,27 +206,28 @@ void MachineControl::DiscoverHardware() {
   }
 
   // The pump module: only an answer tells whether it is connected.
-  const auto pumps = query("STATUS PUMPS");
+  const QString pumpsQuery = instrument::Status(QStringLiteral("PUMPS"));
+  const auto pumps = query(pumpsQuery);
   if (pumps && !pumps->isEmpty() && !abort_)
     write(QStringLiteral("PumpControl"), QStringLiteral("ModuleInstalled"),
           flag(!pumps->contains(QStringLiteral("OPEN"))));
   else
-    unusable("STATUS PUMPS", QString());
+    unusable(pumpsQuery, QString());
 
   // Where the axes stand now.
   const CageTypeRecord cage = ReadCageRecord(Records(), QString(), QString());
   if (cage.Kind == u"SERIALDILUTE") {
-    readPosition("POS SD_X", QStringLiteral("SERIAL_DILUTE_X_AXIS_POSITION="), targets_.SDX);
-    readPosition("POS SD_Y", QStringLiteral("SERIAL_DILUTE_Y_AXIS_POSITION="), targets_.SDY);
+    readPosition("SD_X", QStringLiteral("SERIAL_DILUTE_X_AXIS_POSITION="), targets_.SDX);
+    readPosition("SD_Y", QStringLiteral("SERIAL_DILUTE_Y_AXIS_POSITION="), targets_.SDY);
   }
   const DeviceTypeRecord device = ReadDeviceRecord(Records(), QString(), QString());
   if (device.HasXAxis) {
-    readPosition("POS X", QStringLiteral("X_AXIS_POSITION="), targets_.X);
-    const QString slider = SendFrame(QStringLiteral("STATUS SLIDER")).reply.toUpper();
+    readPosition("X", QStringLiteral("X_AXIS_POSITION="), targets_.X);
+    const QString slider = SendFrame(instrument::Status(QStringLiteral("SLIDER"))).reply.toUpper();
     if (slider.contains(QStringLiteral("OPEN")))
       targets_.Slider = QStringLiteral("OPEN");
     if (slider.contains(QStringLiteral("CLOSED")))
       targets_.Slider = QStringLiteral("CLOSED");
   }
-  readPosition("POS Y", QStringLiteral("Y_AXIS_POSITION="), targets_.Y);
+  readPosition("Y", QStringLiteral("Y_AXIS_POSITION="), targets_.Y);
 }

@@ -6,6 +6,7 @@
 
 #include "calibrationupload.h"
 #include "conversions.h"
+#include "instrumenttext.h"
 #include "recordreaders.h"
 #include "recordwriters.h"
 
@@ -26,19 +27,18 @@ const QString kMicrotiter = QStringLiteral("MICROTITER");
 
 class Text {
 public:
-  void Add(const QString &key, const QString &value) {
-    text_ += QStringLiteral("SET_CALIBRATION ") + key + u' ' + value + QStringLiteral("\r\n");
-  }
+  void Add(const QString &key, const QString &value) { text_.SetCalibration(key, value); }
   // A value that could not be computed leaves its line out.
   void Add(const QString &key, const std::optional<QString> &value) {
     if (value)
       Add(key, *value);
   }
-  void Append(const QString &lines) { text_ += lines; }
-  const QString &Result() const { return text_; }
+  void Append(const QString &lines) { text_.Append(lines); }
+  void Save() { text_.SaveCalibration(); }
+  const QString &Result() const { return text_.Text(); }
 
 private:
-  QString text_;
+  instrument::Lines text_;
 };
 
 // A product with an axis of no step size is 0, as the instrument expects
@@ -364,7 +364,7 @@ QString BuildCalibrationText(CurrentRecords &records, const std::function<void(c
   SerialDiluteXY(records, text);
   show("Uploading Data to Pellion...Volume Precision");
   VolumePrecision(records, text);
-  text.Append(QStringLiteral("SET_CALIBRATION SAVE\r\n"));
+  text.Save();
   show("Uploading Data to Pellion");
   return text.Result();
 }

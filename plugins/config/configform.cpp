@@ -14,6 +14,7 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "serialport.h"
@@ -650,7 +651,7 @@ void frmConfig::TestConnection() {
     // The instrument was reached but did not say what is fitted.
     SetStatus(fault);
     ShowWarning(kTestTitle, fault);
-  } else if (!SendMachineCommand(QStringLiteral("STATUS MODE"), reply)) {
+  } else if (!SendMachineCommand(instrument::Status(QStringLiteral("MODE")), reply)) {
     SetStatus(QStringLiteral("Unable to connect to Pellion"));
     ShowWarning(kTestTitle, QStringLiteral("Unable to connect to Pellion.") + kCrLf + kCrLf +
                                 QStringLiteral("Please ensure that Pellion is switched on, connected to this "
@@ -784,15 +785,15 @@ bool frmConfig::MoveToPosition(int kind) {
   QStringList lines;
   switch (kind) {
   case kHome:
-    lines << QStringLiteral("HOME ALL");
+    lines << instrument::Home(QStringLiteral("ALL"));
     SetStatus(QStringLiteral("Homing all axes"));
     break;
   case kMoveTo: {
     if (sliderOpen_ && records_.Device.HasXAxis)
-      lines << QStringLiteral("MOVE SLIDER_OPEN");
+      lines << instrument::MoveTo(QStringLiteral("SLIDER_OPEN"));
     const auto move = [&lines](const AxisRecord &axis, const QString &name, const QLineEdit *box) {
       if (axis.Loaded)
-        lines << QStringLiteral("MOVE ") + name + u' ' + conv::NumberText(LeadingValue(box->text()));
+        lines << instrument::Move(name, conv::NumberText(LeadingValue(box->text())));
     };
     move(records_.AxisX, QStringLiteral("X"), txtXCurrentStep_);
     move(records_.AxisY, QStringLiteral("Y"), txtYCurrentStep_);
@@ -803,7 +804,7 @@ bool frmConfig::MoveToPosition(int kind) {
   }
   case kResetAndMove:
     ShowPositionValues();
-    lines << QStringLiteral("HOME ALL");
+    lines << instrument::Home(QStringLiteral("ALL"));
     SetStatus(QStringLiteral("Homing and resetting all axes values"));
     break;
   default: return false;
@@ -832,11 +833,11 @@ bool frmConfig::MoveToPosition(int kind) {
       if (const std::optional<double> value = ReplyNumber(reply))
         box->setText(StepText(static_cast<qint64>(*value)));
     };
-    readBack(records_.AxisX.Loaded, QStringLiteral("POS X"), txtXCurrentStep_);
-    readBack(records_.AxisY.Loaded, QStringLiteral("POS Y"), txtYCurrentStep_);
-    readBack(true, QStringLiteral("POS Z"), txtZCurrentStep_);
-    readBack(records_.AxisSDX.Loaded, QStringLiteral("POS SD_X"), txtSDXCurrentStep_);
-    readBack(records_.AxisSDY.Loaded, QStringLiteral("POS SD_Y"), txtSDYCurrentStep_);
+    readBack(records_.AxisX.Loaded, instrument::Position(QStringLiteral("X")), txtXCurrentStep_);
+    readBack(records_.AxisY.Loaded, instrument::Position(QStringLiteral("Y")), txtYCurrentStep_);
+    readBack(true, instrument::Position(QStringLiteral("Z")), txtZCurrentStep_);
+    readBack(records_.AxisSDX.Loaded, instrument::Position(QStringLiteral("SD_X")), txtSDXCurrentStep_);
+    readBack(records_.AxisSDY.Loaded, instrument::Position(QStringLiteral("SD_Y")), txtSDYCurrentStep_);
   }
   if (kind == kResetAndMove && !MoveToPosition(kMoveTo))
     return false;
@@ -874,7 +875,7 @@ void frmConfig::JogAxis(int index) {
 
   box->setText(StepText(*target));
   SetStatus(QStringLiteral("Moving to new position"));
-  if (!SendUnlessAborted(QStringLiteral("MOVE ") + arrow->Name + u' ' + QString::number(*target)))
+  if (!SendUnlessAborted(instrument::Move(arrow->Name, qint64(*target))))
     return;
   SetStatus(QString());
 }

@@ -2,9 +2,9 @@
 // through which an automation client answers the run's questions.
 
 #include "componentfactory.h"
-#include "frmrun.h"
 #include "irun.h"
 #include "messagedialogue.h"
+#include "runform.h"
 
 #include <QObject>
 

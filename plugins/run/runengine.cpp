@@ -11,17 +11,18 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "messagerouter.h"
 #include "prerunchecks.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "sensorswitches.h"
+#include "sequencefile.h"
 #include "showmessagedialogue.h"
 #include "waiting.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QStringList>
 #include <QWidget>
 #include <cmath>
@@ -162,7 +163,7 @@ bool RunEngine::SendCommandLines(const QString &text, QString &reply, bool ignor
       for (;;) {
         reply.clear();
         const auto poll = PollLink();
-        const bool polled = poll && poll->SendCommand(QStringLiteral("STATUS MOTION"), &reply, false);
+        const bool polled = poll && poll->SendCommand(instrument::Status(QStringLiteral("MOTION")), &reply, false);
         if (!polled || reply.isEmpty()) {
           // A silent or failed poll never lets the line be passed over in a
           // run: it is tried again until it is answered or the run aborted.
@@ -417,7 +418,7 @@ bool RunEngine::PreRunChecks(const std::shared_ptr<Fields> &mainEntry) {
     ShowStatusText(prerun::PumpStep());
     QString reply;
     if (const auto poll = PollLink())
-      poll->SendCommand(QStringLiteral("STATUS PUMPS"), &reply, false);
+      poll->SendCommand(instrument::Status(QStringLiteral("PUMPS")), &reply, false);
     if (const auto refusal = prerun::CheckPumps(reply))
       return refuse(*refusal);
   }
@@ -450,9 +451,9 @@ void RunEngine::ResetQuery(Fields &query) {
 }
 
 QString RunEngine::AxisInitialisationText() const {
-  QStringList lines;
+  instrument::Lines lines;
   auto speed = [&lines](const char *axis, const AxisRecord &record) {
-    lines << QStringLiteral("SET_SPEED %1 %2").arg(QLatin1String(axis)).arg(record.DefaultSpeed);
+    lines.SetSpeed(QString::fromLatin1(axis), record.DefaultSpeed);
   };
   speed("S", records_.AxisS);
   speed("Z", records_.AxisZ);
@@ -463,19 +464,16 @@ QString RunEngine::AxisInitialisationText() const {
     speed("SD_X", records_.AxisSDX);
     speed("SD_Y", records_.AxisSDY);
   }
-  lines << QStringLiteral("MOVE Z 0");
+  lines.Move(QStringLiteral("Z"), 0);
   const QString file = DefaultInstrumentFile();
   for (int n = 1;; ++n) {
     const QString item =
         records_.Ini.ReadValue(QStringLiteral("FileExecution"), QStringLiteral("Item%1").arg(n), file, {});
-    lines << item; // the first empty item is sent as an empty line, which is passed over
+    lines.Add(item); // the first empty item is sent as an empty line, which is passed over
     if (item.isEmpty())
       break;
   }
-  QString text;
-  for (const QString &line : std::as_const(lines))
-    text += line + kCrLf;
-  return text;
+  return lines.Text();
 }
 
 void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
@@ -514,7 +512,7 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   QString reply;
   const auto poll = PollLink();
   if (poll)
-    poll->SendCommand(QStringLiteral("STATUS MODE"), &reply, false);
+    poll->SendCommand(instrument::Status(QStringLiteral("MODE")), &reply, false);
   if (!reply.contains(QStringLiteral("SERIAL")) && !reply.contains(QStringLiteral("REMOTE")) &&
       !reply.contains(QStringLiteral("USB"))) {
     Ask(QStringLiteral("Please ensure that the device is in Remote Mode"), msgbox::OKCancel, QStringLiteral("Error"),
@@ -522,7 +520,7 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
     return;
   }
   reply.clear();
-  poll->SendCommand(QStringLiteral("STATUS MOTION"), &reply, false);
+  poll->SendCommand(instrument::Status(QStringLiteral("MOTION")), &reply, false);
 
   LoadCurrentRecords(records_);
   if (!PreRunChecks(MainSequenceEntry()))
@@ -667,23 +665,21 @@ QString RunEngine::RemainingText(const QString &lastDuration, qint64 elapsedSeco
   return DurationText(std::max<qint64>(total - elapsedSeconds, 0));
 }
 
-QString RunEngine::RunDateText(const QDate &date) {
-  return QLocale(QLocale::English).toString(date, QStringLiteral("dd-MMM-yyyy"));
-}
+QString RunEngine::RunDateText(const QDate &date) { return sequencefile::RunDateText(date); }
 
 // Stop -------------------------------------------------------------------------
 
 void RunEngine::PauseRun() {
   view_->SetClockRunning(false);
   QString reply;
-  SendCommandLines(QStringLiteral("STATUS PUMPS"), reply, true, QString());
+  SendCommandLines(instrument::Status(QStringLiteral("PUMPS")), reply, true, QString());
   const bool connected = reply.contains(QStringLiteral("CLOSED"));
   bool running[3] = {false, false, false};
   if (connected) {
     for (int n = 1; n <= 3; ++n) {
-      SendCommandLines(QStringLiteral("STATUS PUMP_%1").arg(n), reply, true, QString());
+      SendCommandLines(instrument::Status(instrument::PumpName(n)), reply, true, QString());
       running[n - 1] = reply.contains(QStringLiteral("CRUISING"));
-      SendCommandLines(QStringLiteral("STOP PUMP_%1").arg(n), reply, true, QString());
+      SendCommandLines(instrument::Stop(instrument::PumpName(n)), reply, true, QString());
     }
   }
   const qint16 answer =
@@ -694,7 +690,7 @@ void RunEngine::PauseRun() {
     if (connected) {
       for (int n = 1; n <= 3; ++n) {
         if (running[n - 1])
-          SendCommandLines(QStringLiteral("START PUMP_%1").arg(n), reply, true, QString());
+          SendCommandLines(instrument::Start(instrument::PumpName(n)), reply, true, QString());
       }
     }
     view_->SetClockRunning(true);

@@ -87,7 +87,8 @@ public:
   static QString RemainingText(const QString &lastDuration, qint64 elapsedSeconds);
   // What the run window says of a run that a fault of the link ended.
   static QString FaultText(const LinkFault &fault);
-  // "07-Mar-2026".
+  // The date a run writes into the file's header, as every run date is
+  // written ("07-Mar-2026").
   static QString RunDateText(const QDate &date);
 
 private:

@@ -2,13 +2,13 @@
 
 #include "addinshell.h"
 
-#include "../driver/messagerouter.h"
 #include "currentrecords.h"
 #include "dialogs.h"
 #include "formlanguage.h"
 #include "hostinterfaces.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "messagerouter.h"
 #include "recordwriters.h"
 #include "runguard.h"
 

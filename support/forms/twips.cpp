@@ -6,12 +6,17 @@
 
 #include <cmath>
 
+int TwipsToPixels(double twips, double dpi) { return static_cast<int>(std::lround(twips * dpi / kTwipsPerInch)); }
+
 int TwipsToPixels(const QWidget *widget, int twips) {
   const QScreen *screen = widget ? widget->screen() : nullptr;
   if (!screen)
     screen = QGuiApplication::primaryScreen();
-  const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-  return static_cast<int>(std::lround(twips * dpi / 1440.0));
+  return TwipsToPixels(twips, screen ? screen->logicalDotsPerInch() : kStandardDpi);
+}
+
+QRect TwipsRect(int left, int top, int width, int height) {
+  return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
 void PlaceInTwips(QWidget *widget, int left, int top, int width, int height) {

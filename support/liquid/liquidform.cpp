@@ -196,7 +196,7 @@ QVariant LiquidFormBase::ControlValue(const FieldRow &row, bool signKept) const 
   case FieldKind::Direction: return Control<QComboBox>(row.Key)->currentText();
   case FieldKind::Check: return Control<QCheckBox>(row.Key)->checkState() != Qt::Unchecked;
   case FieldKind::Text: {
-    const double number = TextBoxNumber(Control<QLineEdit>(row.Key)->text());
+    const double number = conv::LeadingDecimal(Control<QLineEdit>(row.Key)->text());
     return signKept ? number : std::fabs(number);
   }
   case FieldKind::Option: return Control<QRadioButton>(row.Key)->isChecked();

@@ -5,6 +5,7 @@
 #include "conversions.h"
 #include "fields.h"
 #include "imagecombo.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "runstate.h"
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -107,12 +107,6 @@ std::optional<qint32> Round(double steps, Rounding rule) {
 
 double Number(const QVariant &value) { return runstate::NumberOf(value); }
 
-double TextBoxNumber(const QString &text) {
-  static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
-  const auto match = leading.match(text);
-  return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
-}
-
 Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
   Setup setup;
   CurrentRecords &r = setup.Records;
@@ -159,7 +153,7 @@ Queried ReadQueried(const Fields *entry, const Setup &setup) {
   if (!entry)
     return at;
   const auto read = [&](const char *axis, qint32 &into) {
-    const QVariant value = runstate::Answer(entry, QStringLiteral("POS ") + QString::fromLatin1(axis));
+    const QVariant value = runstate::Answer(entry, instrument::Position(QString::fromLatin1(axis)));
     if (!value.isValid())
       return;
     if (const auto whole = conv::ToInt32(value.toString()))

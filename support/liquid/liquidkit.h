@@ -260,8 +260,4 @@ Labware ReadRegisters(const Fields &record);
 // prior to <verb> ..." for what the registers lack, each ended by CR LF.
 QString LabwareChecks(const Labware &labware, const QString &verb);
 
-// The number at the start of a text box's text: an optional sign, digits and
-// a "." decimal part; 0 when there is none ("12ab" 12, "1,5" 1).
-double TextBoxNumber(const QString &text);
-
 } // namespace liquidkit

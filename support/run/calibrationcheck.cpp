@@ -1,11 +1,12 @@
 #include "calibrationcheck.h"
 
-#include "../driver/messagerouter.h"
 #include "conversions.h"
 #include "currentrecords.h"
 #include "dialogs.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "instrumenttext.h"
+#include "messagerouter.h"
 #include "recordreaders.h"
 
 #include <QStringList>
@@ -46,10 +47,10 @@ bool VerifyDeviceCalibration(ICmds *cmds, const CurrentRecords &records) {
 
   const auto link = cmds ? cmds->MachineControl() : nullptr;
   QString list;
-  if (Differs(AskValue(link.get(), QStringLiteral("GET_CALIBRATION Delta_Z")), records.ZCalibration.DeltaZ))
+  if (Differs(AskValue(link.get(), instrument::GetCalibration(QStringLiteral("Delta_Z"))), records.ZCalibration.DeltaZ))
     list += QStringLiteral("Calibrate Z Axis") + kCrLf;
 
-  const auto stage1Y = AskValue(link.get(), QStringLiteral("GET_CALIBRATION Stage1_Y"));
+  const auto stage1Y = AskValue(link.get(), instrument::GetCalibration(QStringLiteral("Stage1_Y")));
   const PositionRecord stage1 = ReadStagePosition(records, QString(), QStringLiteral("STAGE1"), QString());
   if (Differs(stage1Y, stage1.Y))
     list += QStringLiteral("Calibrate Stage X and Y Locations") + kCrLf;
@@ -57,10 +58,10 @@ bool VerifyDeviceCalibration(ICmds *cmds, const CurrentRecords &records) {
   QString mech;
   if (link && link->SendCommand(QStringLiteral("STATUS_MECH"), &mech, false) &&
       mech.remove(kCrLf) == QStringLiteral("SD")) {
-    const auto wellA1 = AskValue(link.get(), QStringLiteral("GET_CALIBRATION WELL_A1_SD_X"));
+    const auto wellA1 = AskValue(link.get(), instrument::GetCalibration(QStringLiteral("WELL_A1_SD_X")));
     if (Differs(wellA1, ReadStagePosition(records, QString(), QStringLiteral("STAGE1"), QString()).Field5))
       list += QStringLiteral("Calibrate Serial Dilute Locations") + kCrLf;
-    const auto nest = AskValue(link.get(), QStringLiteral("GET_CALIBRATION NEST8_SD_X"));
+    const auto nest = AskValue(link.get(), instrument::GetCalibration(QStringLiteral("NEST8_SD_X")));
     if (Differs(nest, ReadStagePosition(records, QString(), QStringLiteral("NEST8"), QString()).Field5))
       list += QStringLiteral("Calibrate Pipette Head Nest Locations");
   }

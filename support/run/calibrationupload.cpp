@@ -3,6 +3,7 @@
 #include "calibrationupload.h"
 
 #include "conversions.h"
+#include "instrumenttext.h"
 #include "recordreaders.h"
 
 #include <QStringList>
@@ -43,7 +44,7 @@ QString UploadVolumeCorrections(const CurrentRecords &records, const QString &he
                                 const QString &section) {
   const QString name = section.isEmpty() ? QStringLiteral("VolumeCorrection_") + headType + u'_' + volume : section;
   const QString file = DefaultInstrumentFile();
-  QString text;
+  instrument::Lines text;
   bool erased = false;
   for (int n = 1; n <= 20; ++n) {
     const QString entry = records.Ini.ReadValue(name, QStringLiteral("Item%1").arg(n), file, QString());
@@ -59,12 +60,12 @@ QString UploadVolumeCorrections(const CurrentRecords &records, const QString &he
     if (!erased) {
       const qsizetype cut = key.lastIndexOf(u'_');
       if (cut >= 0) {
-        text += QStringLiteral("SET_CALIBRATION ") + key.left(cut) + QStringLiteral(" ERASE\r\n");
+        text.SetCalibration(key.left(cut), QStringLiteral("ERASE"));
         erased = true;
       }
     }
     if (value)
-      text += QStringLiteral("SET_CALIBRATION ") + key + u' ' + QString::number(*value) + QStringLiteral("\r\n");
+      text.SetCalibration(key, QString::number(*value));
   }
-  return text;
+  return text.Text();
 }

@@ -7,6 +7,28 @@ QString Line(const QString &verb, qint64 value) { return Line(verb + u' ' + QStr
 
 QString PumpName(qint64 number) { return QStringLiteral("PUMP_") + QString::number(number); }
 
+QString Move(const QString &axis, qint64 steps) { return Move(axis, QString::number(steps)); }
+QString Move(const QString &axis, const QString &steps) { return QStringLiteral("MOVE ") + axis + u' ' + steps; }
+QString MoveTo(const QString &target) { return QStringLiteral("MOVE ") + target; }
+QString Home(const QString &axis) { return QStringLiteral("HOME ") + axis; }
+QString SetSpeed(const QString &axis, const QString &speed) {
+  return QStringLiteral("SET_SPEED ") + axis + u' ' + speed;
+}
+QString Status(const QString &what) { return QStringLiteral("STATUS ") + what; }
+QString Position(const QString &axis) { return QStringLiteral("POS ") + axis; }
+QString SetDirection(const QString &device, const QString &direction) {
+  return QStringLiteral("SET_DIR ") + device + u' ' + direction;
+}
+QString Start(const QString &device) { return QStringLiteral("START ") + device; }
+QString Stop(const QString &device) { return QStringLiteral("STOP ") + device; }
+QString Pause(const QString &seconds) { return QStringLiteral("INTERNAL_PAUSE,") + seconds; }
+QString SetCalibration(const QString &key, const QString &value) {
+  return QStringLiteral("SET_CALIBRATION ") + key + u' ' + value;
+}
+QString SaveCalibration() { return QStringLiteral("SET_CALIBRATION SAVE"); }
+QString GetCalibration(const QString &key) { return QStringLiteral("GET_CALIBRATION ") + key; }
+QString End() { return QStringLiteral("END"); }
+
 Lines &Lines::Add(const QString &line) {
   text_ += Line(line);
   return *this;
@@ -17,27 +39,29 @@ Lines &Lines::Append(const QString &lines) {
   return *this;
 }
 
-Lines &Lines::Move(const QString &axis, qint64 steps) {
-  return Add(QStringLiteral("MOVE ") + axis + u' ' + QString::number(steps));
-}
+Lines &Lines::Move(const QString &axis, qint64 steps) { return Add(instrument::Move(axis, steps)); }
+Lines &Lines::Move(const QString &axis, const QString &steps) { return Add(instrument::Move(axis, steps)); }
 
 Lines &Lines::Move(const QString &axis, std::optional<qint32> steps) {
   return steps ? Move(axis, qint64(*steps)) : *this;
 }
 
-Lines &Lines::MoveTo(const QString &target) { return Add(QStringLiteral("MOVE ") + target); }
-Lines &Lines::Home(const QString &axis) { return Add(QStringLiteral("HOME ") + axis); }
+Lines &Lines::MoveTo(const QString &target) { return Add(instrument::MoveTo(target)); }
+Lines &Lines::Home(const QString &axis) { return Add(instrument::Home(axis)); }
 Lines &Lines::SetSpeed(const QString &axis, qint64 speed) { return SetSpeed(axis, QString::number(speed)); }
-Lines &Lines::SetSpeed(const QString &axis, const QString &speed) {
-  return Add(QStringLiteral("SET_SPEED ") + axis + u' ' + speed);
-}
-Lines &Lines::Status(const QString &what) { return Add(QStringLiteral("STATUS ") + what); }
-Lines &Lines::Position(const QString &axis) { return Add(QStringLiteral("POS ") + axis); }
+Lines &Lines::SetSpeed(const QString &axis, const QString &speed) { return Add(instrument::SetSpeed(axis, speed)); }
+Lines &Lines::Status(const QString &what) { return Add(instrument::Status(what)); }
+Lines &Lines::Position(const QString &axis) { return Add(instrument::Position(axis)); }
 Lines &Lines::SetDirection(const QString &device, const QString &direction) {
-  return Add(QStringLiteral("SET_DIR ") + device + u' ' + direction);
+  return Add(instrument::SetDirection(device, direction));
 }
-Lines &Lines::Start(const QString &device) { return Add(QStringLiteral("START ") + device); }
-Lines &Lines::Stop(const QString &device) { return Add(QStringLiteral("STOP ") + device); }
-Lines &Lines::Pause(const QString &seconds) { return Add(QStringLiteral("INTERNAL_PAUSE,") + seconds); }
+Lines &Lines::Start(const QString &device) { return Add(instrument::Start(device)); }
+Lines &Lines::Stop(const QString &device) { return Add(instrument::Stop(device)); }
+Lines &Lines::Pause(const QString &seconds) { return Add(instrument::Pause(seconds)); }
+Lines &Lines::SetCalibration(const QString &key, const QString &value) {
+  return Add(instrument::SetCalibration(key, value));
+}
+Lines &Lines::SaveCalibration() { return Add(instrument::SaveCalibration()); }
+Lines &Lines::End() { return Add(instrument::End()); }
 
 } // namespace instrument

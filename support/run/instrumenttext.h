@@ -19,6 +19,28 @@ QString Line(const QString &verb, qint64 value);
 // The name of pump `number` as the instrument knows it ("PUMP_1").
 QString PumpName(qint64 number);
 
+// One instruction on its own, without a line end: the form in which a
+// question or a single instruction is sent by itself and in which a run
+// keeps its answer. `Lines` ends each of these with CR LF.
+QString Move(const QString &axis, qint64 steps);
+QString Move(const QString &axis, const QString &steps);
+QString MoveTo(const QString &target);
+QString Home(const QString &axis);
+QString SetSpeed(const QString &axis, const QString &speed);
+QString Status(const QString &what);
+QString Position(const QString &axis);
+QString SetDirection(const QString &device, const QString &direction);
+QString Start(const QString &device);
+QString Stop(const QString &device);
+QString Pause(const QString &seconds);
+QString SetCalibration(const QString &key, const QString &value);
+// "SET_CALIBRATION SAVE": the values sent so far are kept by the instrument.
+QString SaveCalibration();
+// "GET_CALIBRATION <key>": the value the instrument keeps.
+QString GetCalibration(const QString &key);
+// "END": the last line of a block the instrument keeps and runs itself.
+QString End();
+
 class Lines final {
 public:
   Lines() = default;
@@ -30,6 +52,8 @@ public:
   // "MOVE <axis> <steps>"; with no target, nothing.
   Lines &Move(const QString &axis, qint64 steps);
   Lines &Move(const QString &axis, std::optional<qint32> steps);
+  // A target already written as text (a number the operator typed).
+  Lines &Move(const QString &axis, const QString &steps);
   // "MOVE <target>": a named movement such as SLIDER_OPEN.
   Lines &MoveTo(const QString &target);
   // "HOME <axis>".
@@ -46,6 +70,11 @@ public:
   Lines &Stop(const QString &device);
   // "INTERNAL_PAUSE,<seconds>": a pause the instrument times itself.
   Lines &Pause(const QString &seconds);
+  // "SET_CALIBRATION <key> <value>": one value the instrument stores.
+  Lines &SetCalibration(const QString &key, const QString &value);
+  Lines &SaveCalibration();
+  // "END".
+  Lines &End();
 
   const QString &Text() const { return text_; }
   operator const QString &() const { return text_; }

@@ -25,7 +25,7 @@ QString LockLowerStage(const CmdFields &runList, const CurrentRecords &installed
 QString LatchSlider(const Fields *entry, const CurrentRecords &installed, bool lowerStage) {
   if (!installed.Device.HasXAxis)
     return {};
-  const QString slider = runstate::Answer(entry, QStringLiteral("STATUS SLIDER")).toString();
+  const QString slider = runstate::Answer(entry, instrument::Status(QStringLiteral("SLIDER"))).toString();
   instrument::Lines text;
   const auto latch = [&](const char *target) {
     text.Move(QStringLiteral("X"), installed.AxisX.ParkPosition).MoveTo(QString::fromLatin1(target));

@@ -127,10 +127,11 @@ QString MicrotiterCheck(const CmdFields &runList, const Fields *entry, const Run
     return {};
   const QString closed = QStringLiteral("CLOSED");
   const bool manual = runstate::FieldIsTrue(entry, QStringLiteral("optManual"));
-  const bool magazine =
-      records.TipSensorEnabled ? Contains(Reply(entry, QStringLiteral("STATUS MAGAZINE")), step.MagazineWord) : manual;
-  const bool confirmed = Contains(Reply(entry, QStringLiteral("STATUS DOOR")), closed) &&
-                         Contains(Reply(entry, QStringLiteral("STATUS SHIELD")), closed) && magazine;
+  const bool magazine = records.TipSensorEnabled
+                            ? Contains(Reply(entry, instrument::Status(QStringLiteral("MAGAZINE"))), step.MagazineWord)
+                            : manual;
+  const bool confirmed = Contains(Reply(entry, instrument::Status(QStringLiteral("DOOR"))), closed) &&
+                         Contains(Reply(entry, instrument::Status(QStringLiteral("SHIELD"))), closed) && magazine;
   runstate::KeepPostQuerying(runList);
   if (confirmed) {
     step.Step = 2;
@@ -233,7 +234,7 @@ QString RunPass(CmdFields &runList, const QString &key, qint32 &savedSSpeed, con
   case Pass::Main: break;
   }
 
-  if (const auto speed = ReplyNumber(entry.get(), QStringLiteral("STATUS SPEED S")))
+  if (const auto speed = ReplyNumber(entry.get(), instrument::Status(QStringLiteral("SPEED S"))))
     savedSSpeed = *speed;
   QString text;
   if (records.Kind() != ModuleKind::Other) {

@@ -3,17 +3,13 @@
 // discovery lines are not the wizard's), the message, its colour, the
 // Start/Next caption and the status panel after each click.
 
-#include "../sim/simprocess.h"
 #include "addinhelpers.h"
 
-#include "appdata.h"
 #include "changehead/frmaddin.h"
-#include "connect.h"
-#include "driverversion.h"
-#include "icmds.h"
-#include "imachinecontrol.h"
+#include "driverdoubles.h"
 #include "hostrunstate.h"
 #include "recordinghost.h"
+#include "simdriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,66 +25,29 @@ using changehead::frmAddIn;
 
 namespace {
 
-// The link as the wizard sees it: every line it sends is kept.
-class RecordingLink final : public IMachineControl {
-public:
-  explicit RecordingLink(std::shared_ptr<IMachineControl> real) : real_(std::move(real)) {}
-  bool SendCommand(const QString &line, QString *reply, bool wait) override {
-    Lines << line;
-    if (BeforeSend)
-      BeforeSend(line);
-    return real_->SendCommand(line, reply, wait);
-  }
-  bool Abort() const override { return real_->Abort(); }
-  void setAbort(bool on) override { real_->setAbort(on); }
-  void setPortOpen(bool open) override { real_->setPortOpen(open); }
-  // The lines sent since the last call.
-  QStringList Take() { return std::exchange(Lines, {}); }
-  QStringList Lines;
-  std::function<void(const QString &)> BeforeSend;
-
-private:
-  std::shared_ptr<IMachineControl> real_;
-};
-
-class RecordingDriver final : public ICmds {
-public:
-  std::shared_ptr<IMachineControl> MachineControl() override { return link; }
-  std::shared_ptr<RecordingLink> link;
-};
-
 const QString kAborted = "Head and tip change aborted.\r\n\r\nClick the 'Start' button to restart the process.";
 
-class ChangeHeadTest : public ::testing::Test {
+class ChangeHeadTest : public SimDriverTest {
 protected:
   void SetUp() override {
-    QByteArray text = testsupport::ReadFile(testsupport::Resource("Pellion.ini.new"));
-    WriteIni(text);
-    Set("Modules", "ModuleVersionNumber", pellion::DriverVersion());
+    UseSettingsText(testsupport::ReadFile(testsupport::Resource("Pellion.ini.new")));
     Set("Settings_Communication", "Timeout", "2");
     Set("DeviceType", "SensorEnableTipsInstalled", "1");
     Set("DeviceType", "SensorEnableRFID", "0");
   }
   void TearDown() override {
     form.reset();
-    if (driver && driver->MachineControl())
-      driver->MachineControl()->setPortOpen(false);
-    driver.reset();
-    sim.Stop();
-  }
-  static void Set(const QString &section, const QString &key, const QString &value) {
-    IniHelper().WriteValue(section, key, IniPath(), value);
+    SimDriverTest::TearDown();
   }
   // The page on the real driver; the port points at the simulator (or at
   // nothing when `scenario` is null).
   void Open(const char *scenario) {
     QString linkPath = testsupport::DataDir() + "/no-such-port";
     if (scenario) {
-      ASSERT_TRUE(sim.Start(scenario)) << qPrintable(sim.ErrorText());
+      ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
       linkPath = sim.LinkPath();
     }
-    IniHelper().WriteValue("Ports", "COM1", AppDataFile("Orbelle.ini"), linkPath);
-    driver = pellion::Connect::Create([](const QString &) { return nullptr; });
+    ConnectDriver(linkPath, 1);
     recorder->link = std::make_shared<RecordingLink>(driver->MachineControl());
     form = std::make_shared<frmAddIn>();
     form->setFormParent(&host);
@@ -109,8 +68,6 @@ protected:
   QString Status() const { return host.Status.isEmpty() ? QString() : host.Status.last(); }
   QString Caption() const { return form->StartButton()->text(); }
 
-  SimProcess sim;
-  std::shared_ptr<pellion::Connect> driver;
   std::shared_ptr<RecordingDriver> recorder = std::make_shared<RecordingDriver>();
   RecordingHost host;
   std::shared_ptr<frmAddIn> form;

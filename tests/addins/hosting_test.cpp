@@ -4,6 +4,7 @@
 
 #include "addinhelpers.h"
 #include "componentfactory.h"
+#include "driverdoubles.h"
 #include "hosts/frmaddin.h"
 #include "hosts/hostshell.h"
 #include "iaddin.h"
@@ -21,22 +22,6 @@
 using namespace addintest;
 
 namespace {
-
-class Link final : public IMachineControl {
-public:
-  QStringList calls;
-  void setPortOpen(bool open) override { calls << QString("PortOpen(%1)").arg(open); }
-  bool SendCommand(const QString &line, QString *, bool) override {
-    calls << line;
-    return false;
-  }
-};
-
-class Driver final : public ICmds {
-public:
-  std::shared_ptr<Link> link = std::make_shared<Link>();
-  std::shared_ptr<IMachineControl> MachineControl() override { return link; }
-};
 
 TEST(AddInTools, BothOpenByNameSaveOnceOnOKAndLeaveTheLinkAlone) {
   qputenv("ORBELLE_PLUGIN_PATH", testsupport::PluginDir().toUtf8());
@@ -57,7 +42,7 @@ TEST(AddInTools, BothOpenByNameSaveOnceOnOKAndLeaveTheLinkAlone) {
     const auto addIn = ComponentFactory::CreateAs<IAddIn>(tool.identifier);
     ASSERT_TRUE(addIn);
     EXPECT_EQ(addIn->Caption(), tool.caption);
-    const auto driver = std::make_shared<Driver>();
+    const auto driver = std::make_shared<RecordingDriver>();
     HostShell shell;
     QPointer<FrmAddIn> window = new FrmAddIn(&shell, driver);
     window->setAddInForm(addIn->Form());
@@ -77,7 +62,7 @@ TEST(AddInTools, BothOpenByNameSaveOnceOnOKAndLeaveTheLinkAlone) {
     }
     delete window.data();
     EXPECT_EQ(Value(tool.box ? "PlateType" : "Volumetric", tool.key), tool.written);
-    EXPECT_TRUE(driver->link->calls.isEmpty()) << driver->link->calls.join(' ').toStdString();
+    EXPECT_TRUE(driver->link->Calls.isEmpty()) << driver->link->Calls.join(' ').toStdString();
     // Opened again, the tool starts from what is stored.
     EXPECT_NE(addIn->Form(), nullptr);
   }

@@ -3,6 +3,7 @@
 
 #include "addinhelpers.h"
 #include "addinshell.h"
+#include "driverdoubles.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "recordinghost.h"
@@ -105,18 +106,6 @@ TEST(RecordWriters, AFailedWriteIsReported) {
 
 // ----------------------------------------------------------------- the shell
 
-class Link final : public IMachineControl {
-public:
-  QStringList calls;
-  void setPortOpen(bool open) override { calls << (open ? "PortOpen(True)" : "PortOpen(False)"); }
-};
-
-class Driver final : public ICmds {
-public:
-  std::shared_ptr<Link> link = std::make_shared<Link>();
-  std::shared_ptr<IMachineControl> MachineControl() override { return link; }
-};
-
 template <AddInFormBase::LinkOnRelease Release> class ToolForm final : public AddInFormBase {
 public:
   ToolForm() : AddInFormBase(77, LanguageStrings{{1101, "Tool Name"}}, Release) {
@@ -140,7 +129,7 @@ TEST(AddInShell, ConnectLoadsTheFormAndAReleasedFormIsLoadedAfresh) {
   EXPECT_EQ(first->HelpContextID(), 77);
   EXPECT_TRUE(first->ShowButtons());
   EXPECT_TRUE(first->ShowStatusBar());
-  first->setObjectParent(std::make_shared<Driver>());
+  first->setObjectParent(std::make_shared<RecordingDriver>());
   first->setObjectParent(nullptr); // the host lets it go
   EXPECT_EQ(Form::Loads, 1);
   const auto second = connect->Form();
@@ -150,11 +139,11 @@ TEST(AddInShell, ConnectLoadsTheFormAndAReleasedFormIsLoadedAfresh) {
 
 TEST(AddInShell, ReleasingTheDriverClosesTheLinkOnlyForToolsThatUseIt) {
   const auto release = [](auto form) {
-    auto driver = std::make_shared<Driver>();
+    auto driver = std::make_shared<RecordingDriver>();
     form->setObjectParent(driver);
     form->setObjectParent(nullptr);
     EXPECT_EQ(form->ObjectParent(), nullptr);
-    return driver->link->calls;
+    return driver->link->Calls;
   };
   EXPECT_TRUE(release(std::make_shared<ToolForm<AddInFormBase::LinkOnRelease::Leave>>()).isEmpty());
   EXPECT_EQ(release(std::make_shared<ToolForm<AddInFormBase::LinkOnRelease::Close>>()),

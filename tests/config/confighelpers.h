@@ -1,20 +1,15 @@
 #pragma once
 // The settings page under test: the page fixture as Pellion.ini, the page in
 // a host that records what the page tells it, and either a recording link or
-// the real driver on pellion-sim (Orbelle.ini [Ports] COM7 points at it).
+// the real driver on pellion-sim (port 7 points at it).
 
-#include "../sim/simprocess.h"
-
-#include "appdata.h"
 #include "configform.h"
-#include "connect.h"
-#include "driverversion.h"
+#include "driverdoubles.h"
 #include "hostinterfaces.h"
-#include "icmds.h"
-#include "imachinecontrol.h"
 #include "inihelper.h"
 #include "recordinghost.h"
 #include "scripteddialogs.h"
+#include "simdriver.h"
 
 #include <testsupport.h>
 
@@ -36,53 +31,13 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 // The options host as far as the page uses it.
 using ConfigHost = RecordingHost;
 
-// A link that records what the page sets and answers every line with `Reply`.
-class RecordingLink final : public IMachineControl {
-public:
-  bool SendCommand(const QString &sCmd, QString *sData, bool) override {
-    Sent << sCmd;
-    if (sData)
-      *sData = Reply;
-    return Succeeds;
-  }
-  void setCommPort(qint16 port) override { Ports << port; }
-  void setPortOpen(bool open) override { Opens << open; }
-  void setPortLogging(bool on) override { Logging << on; }
-  void setTimeOut(float t) override { TimeOut = t; }
-  bool Abort() const override { return abort; }
-  void setAbort(bool on) override { abort = on; }
-  QStringList Sent;
-  QList<qint16> Ports;
-  QList<bool> Opens;
-  QList<bool> Logging;
-  float TimeOut = -1;
-  QString Reply = QStringLiteral("MODE=REMOTE");
-  bool Succeeds = true;
-  bool abort = false;
-};
-
-class RecordingDriver final : public ICmds {
-public:
-  std::shared_ptr<IMachineControl> MachineControl() override { return link; }
-  void LogText(const QString &text) override { Logged << text; }
-  std::shared_ptr<RecordingLink> link = std::make_shared<RecordingLink>();
-  QStringList Logged;
-};
-
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public SimDriverTest {
 protected:
-  void SetUp() override {
-    ini = testsupport::CopyFixture(QStringLiteral("config/Pellion.ini"), QStringLiteral("Pellion.ini"));
-    // The driver's own version: it keeps the file instead of upgrading it.
-    Set(QStringLiteral("Modules"), QStringLiteral("ModuleVersionNumber"), pellion::DriverVersion());
-  }
+  void SetUp() override { UseSettings(QStringLiteral("config/Pellion.ini")); }
 
   void TearDown() override {
     form.reset();
-    if (driver && driver->MachineControl())
-      driver->MachineControl()->setPortOpen(false);
-    driver.reset();
-    sim.Stop();
+    SimDriverTest::TearDown();
   }
 
   // The page in its host, with the recording link.
@@ -95,30 +50,22 @@ protected:
   // The page on the real driver and pellion-sim; the test stops when the
   // simulator cannot start.
   void Start(const QString &scenario = QString()) {
-    ASSERT_TRUE(sim.Start(scenario)) << qPrintable(sim.ErrorText());
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
     Attach(sim.LinkPath());
   }
   void Attach(const QString &linkPath) {
-    IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM7"), AppDataFile(QStringLiteral("Orbelle.ini")),
-                           linkPath);
-    driver = pellion::Connect::Create([](const QString &) { return nullptr; });
+    ConnectDriver(linkPath);
     form = std::make_shared<frmConfig>();
     form->setFormParent(&host);
     form->setObjectParent(driver);
   }
 
-  void Set(const QString &section, const QString &key, const QString &value) {
-    IniHelper().WriteValue(section, key, ini, value);
-  }
   // Takes a key out of the fixture (the key names used are unique in it).
   void Remove(const QString &key) {
     QStringList lines = QString::fromLatin1(testsupport::ReadFile(ini)).split(QStringLiteral("\n"));
     lines.removeIf([&key](const QString &line) { return line.startsWith(key + u'='); });
     testsupport::WriteFile(ini, lines.join(u'\n').toLatin1());
     IniHelper::ClearCache();
-  }
-  QString Get(const QString &section, const QString &key) {
-    return IniHelper().ReadValue(section, key, ini, QStringLiteral("<missing>"));
   }
   QString Comms(const QString &key) { return Get(QStringLiteral("Settings_Communication"), key); }
 
@@ -153,10 +100,7 @@ protected:
 
   static QStringList Prompts() { return testsupport::Prompts(); }
 
-  SimProcess sim;
-  QString ini;
   std::shared_ptr<RecordingDriver> recorder = std::make_shared<RecordingDriver>();
-  std::shared_ptr<pellion::Connect> driver;
   ConfigHost host;
   std::shared_ptr<frmConfig> form;
 };

@@ -236,8 +236,7 @@ TEST_F(ShippedInstrument, HardwareDiscoveryLeavesTheFileByteIdentical) {
   QFile(ini).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
   // Port 1, as the shipped file names it, is the simulator's.
-  IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM1"), AppDataFile(QStringLiteral("Orbelle.ini")),
-                         sim.LinkPath());
+  testsupport::PointPortAt(1, sim.LinkPath());
   MachineControl &mc = Create();
   mc.setPortOpen(true);
   EXPECT_FALSE(mc.Abort());

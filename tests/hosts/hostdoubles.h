@@ -3,6 +3,7 @@
 // windows work with. Each plug-in form owns a real frame widget inside a
 // home widget of its own, as a plug-in form does.
 
+#include "driverdoubles.h"
 #include "hosts/hostshell.h"
 #include "iaddin.h"
 #include "icmds.h"
@@ -118,21 +119,13 @@ public:
   std::shared_ptr<IConfigForm> Form() override { return form; }
 };
 
-class Control final : public IMachineControl {
-public:
-  bool abort = false;
-  bool Abort() const override { return abort; }
-  void setAbort(bool a) override { abort = a; }
-};
-
-class Cmds final : public ICmds {
+// The driver with a run and a configuration plug-in of the test's choosing.
+class Cmds final : public RecordingDriver {
 public:
   std::shared_ptr<IRun> run;
   std::shared_ptr<IConfig> config;
-  std::shared_ptr<Control> control = std::make_shared<Control>();
   std::shared_ptr<IRun> Run() override { return run; }
   std::shared_ptr<IConfig> Config() override { return config; }
-  std::shared_ptr<IMachineControl> MachineControl() override { return control; }
   QString ID() const override { return "Pellion"; }
 };
 

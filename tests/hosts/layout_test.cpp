@@ -48,4 +48,19 @@ TEST(HostLayout, CentredEvenWhenLargerThanTheArea) {
   EXPECT_EQ(TwipsToPixels(50), 3);
 }
 
+TEST(Twips, OneRuleAtEveryDpi) {
+  const struct {
+    double twips, dpi;
+    int pixels;
+  } cases[] = {
+      {3500, 96, 233}, {2646, 96, 176}, {0, 96, 0},   {-150, 96, -10}, {1440, 120, 120},
+      {720, 144, 72},  {175, 120, 15},  {7.5, 96, 1}, {-7.5, 96, -1},  {6540, 96, 436},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(TwipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " twips at " << c.dpi;
+  EXPECT_EQ(TwipsRect(240, 4680, 4755, 1620), QRect(16, 312, 317, 108));
+  for (int pixels : {0, 1, 40, -3})
+    EXPECT_EQ(TwipsToPixels(PixelsToTwips(pixels)), pixels) << "a stored place reads back as it was";
+}
+
 } // namespace

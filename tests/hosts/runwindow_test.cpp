@@ -150,7 +150,7 @@ TEST(RunWindow, StopPausesTheRunAndAnAbortFreesTheMainWindowAtOnce) {
   for (const Case c : {Case{false, false, true, false}, Case{true, true, false, true}}) {
     SCOPED_TRACE(c.abort);
     RunFixture f;
-    f.form->onPauseRun = [&] { f.cmds->control->abort = c.abort; };
+    f.form->onPauseRun = [&] { f.cmds->link->setAbort(c.abort); };
     f.form->onStartRun = [&] {
       QTest::mouseClick(f.button(4), Qt::LeftButton);
       EXPECT_EQ(f.button(3)->isEnabled(), c.startEnabled);

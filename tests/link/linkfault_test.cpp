@@ -193,8 +193,7 @@ TEST_F(LinkFaultTest, CommandThatCannotBeFramedIsRefusedAndNothingIsSent) {
 
 TEST_F(LinkFaultTest, MissingPortFailsAtOnceNamingThePort) {
   const QString missing = testsupport::DataDir() + QStringLiteral("/no-such-tty");
-  IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM7"), AppDataFile(QStringLiteral("Orbelle.ini")),
-                         missing);
+  testsupport::PointPortAt(7, missing);
   MachineControl &mc = Create();
   mc.setPortOpen(true);
   EXPECT_TRUE(mc.Abort());

@@ -47,8 +47,7 @@ protected:
   // Starts the simulator with a scenario; the test stops when it cannot.
   void StartSim(const QString &scenario = QString()) {
     ASSERT_TRUE(sim.Start(scenario)) << qPrintable(sim.ErrorText());
-    IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM7"), AppDataFile(QStringLiteral("Orbelle.ini")),
-                           sim.LinkPath());
+    testsupport::PointPortAt(7, sim.LinkPath());
   }
 
   void Set(const QString &section, const QString &key, const QString &value) {

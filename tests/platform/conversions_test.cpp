@@ -24,6 +24,15 @@ TEST(Conversions, LeadingNumberParse) {
     EXPECT_DOUBLE_EQ(conv::LeadingNumber(QString::fromLatin1(c.text)), c.expected) << c.text;
 }
 
+TEST(Conversions, LeadingDecimalTakesOnlyAPlainNumberAtTheStart) {
+  const LeadingCase cases[] = {
+      {"", 0},    {"abc", 0}, {"12ab", 12}, {"  -4.5mm", -4.5}, {"+7", 7}, {".5", 0.5}, {"-.5", -0.5}, {"1,5", 1},
+      {"1 2", 1}, {"1E3", 1}, {"&H10", 0},  {"3.", 3},          {"-", 0},  {"x12", 0},  {"0012", 12},  {"\t9", 9},
+  };
+  for (const auto &c : cases)
+    EXPECT_DOUBLE_EQ(conv::LeadingDecimal(QString::fromLatin1(c.text)), c.expected) << c.text;
+}
+
 TEST(Conversions, LeadingNumberIgnoresTheLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_DOUBLE_EQ(conv::LeadingNumber(QStringLiteral("1.5")), 1.5);

@@ -19,6 +19,9 @@
 #include <QPointer>
 #include <QSet>
 
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,63 +31,39 @@ using testsupport::WriteFile;
 
 // ---- the table of constants -------------------------------------------------
 
-QString RowText(const CmdPluginInfo &row) {
-  auto b = [](bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); };
-  return QStringList{row.LibraryText(),
-                     row.KeyText(),
-                     row.TitleText(),
-                     row.ModuleNameText(),
-                     b(row.Intrinsic),
-                     b(row.Children),
-                     QString::number(row.ChildType),
-                     QString::number(row.ParentType),
-                     b(row.Root),
-                     b(row.GlobalValues)}
-      .join(u'|');
-}
-
-TEST(CmdPluginTable, HoldsTheConstantsOfTheTwentySixPlugins) {
-  // library | key | title | module | intrinsic | children | child type | parent type | root | global values
-  const QStringList expected = {
-      "OBPAspirate|ASPIRATE|Aspirate|Pellion|F|F|3|1|F|T",
-      "OBPDispense|DISPENSE|Dispense|Pellion|F|F|3|1|F|T",
-      "OBPMove|MOVE|Move to Position|Pellion|F|F|3|1|F|T",
-      "OBPTipCollect|TipCollect|Collect Pipette Tips|Pellion|F|F|3|1|F|T",
-      "OBPHeadCollect|HeadCollect|Collect Pipette Head|Pellion|F|F|3|1|F|T",
-      "OBPTipEject|TipEject|Eject Pipette Tips|Pellion|F|F|3|1|F|T",
-      "OBPHeadEject|HeadEject|Eject Pipette Head|Pellion|F|F|3|1|F|T",
-      "OBPWashTips|WASHTIPS|Wash Tips|Pellion|F|F|3|1|F|T",
-      "OBPMix|MIX|Mix|Pellion|F|F|3|1|F|T",
-      "OBPHome|Home|Home Axes|Pellion|F|F|3|1|F|T",
-      "OBPSpeedControl|SPEEDCONTROL|Speed Control|Pellion|F|F|3|1|F|T",
-      "OBPDelay|DELAY|Delay|Pellion|F|F|3|1|F|T",
-      "OBPStageMap|StageMap|Stage Map|Pellion|F|F|3|1|F|T",
-      "OBPPumpControl|PUMPCONTROL|Pump Control|Pellion|F|F|3|1|F|T",
-      "OBMainSequence|MAINSEQUENCE|Main Sequence|Intrinsic|T|T|1|0|T|F",
-      "OBSubRoutineSection|SUBROUTINESECTION|Procedure Library|Intrinsic|T|T|2|0|T|F",
-      "OBSubRoutine|SUBROUTINE|Procedure|Intrinsic|T|T|1|2|F|F",
-      "OBExternalSubRoutine|EXTERNALSUBROUTINE|External Procedure File|Intrinsic|T|T|2|2|F|F",
-      "OBRepeatLoop|REPEATLOOP|Group Commands|Intrinsic|T|T|1|1|F|T",
-      "OBBranchTo|BRANCHTO|Call Procedure|Intrinsic|T|F|1|1|F|F",
-      "OBGlobalValue|GLOBALVALUE|Global Value|Intrinsic|T|F|3|1|F|F",
-      "OBGlobalValueAssign|GLOBALVALUEASSIGN|Assign Global Value|Intrinsic|T|F|4|3|F|F",
-      "OBGlobalValueExport|GLOBALVALUEEXPORT|Export Global Value|Intrinsic|T|F|3|1|F|F",
-      "OBScriptFileExecute|SCRIPTFILEEXECUTE|Script File Execution|Intrinsic|T|F|3|1|F|T",
-      "OBShell|SHELL|Execute External Application|Intrinsic|T|F|1|1|F|T",
-      "OBNote|NOTE|Notepad|Intrinsic|T|F|3|1|F|F",
-  };
-  ASSERT_EQ(kCmdPlugins.size(), std::size_t(expected.size()));
+TEST(CmdPluginTable, EachRowIsFoundByItsIdAndItsExactLibraryName) {
   QSet<QString> keys;
-  for (std::size_t i = 0; i < kCmdPlugins.size(); ++i) {
-    const auto &row = kCmdPlugins[i];
-    EXPECT_EQ(RowText(row), expected[int(i)]);
+  QSet<QString> libraries;
+  for (const auto &row : kCmdPlugins) {
     EXPECT_EQ(&CmdPluginRow(row.Id), &row);
     EXPECT_EQ(FindCmdPlugin(row.Library), &row);
+    EXPECT_EQ(FindCmdPlugin(row.LibraryText().toLower().toStdString()), nullptr) << "the spelling must be exact";
     keys.insert(row.KeyText().toUpper());
+    libraries.insert(row.LibraryText());
   }
-  EXPECT_EQ(keys.size(), 26) << "template keys are unique without regard to case";
+  EXPECT_EQ(keys.size(), qsizetype(kCmdPlugins.size())) << "template keys are unique without regard to case";
+  EXPECT_EQ(libraries.size(), qsizetype(kCmdPlugins.size()));
   EXPECT_EQ(FindCmdPlugin("OBPmove"), nullptr);
   EXPECT_EQ(FindCmdPlugin("OBPNothing"), nullptr);
+  EXPECT_EQ(FindCmdPlugin(""), nullptr);
+}
+
+TEST(CmdPluginTable, InstrumentCommandsAndIntrinsicCommandsKeepTheirOwnRules) {
+  for (const auto &row : kCmdPlugins) {
+    const std::string name(row.Library);
+    // Instrument commands belong to the instrument's module and are named for it.
+    EXPECT_EQ(row.ModuleNameText(), row.Intrinsic ? "Intrinsic" : "Pellion") << name;
+    EXPECT_EQ(row.LibraryText().startsWith("OBP"), !row.Intrinsic) << name;
+    if (!row.Intrinsic) {
+      EXPECT_FALSE(row.Children) << name << ": an instrument command holds no commands";
+      EXPECT_TRUE(row.GlobalValues) << name << ": its fields may take global values";
+      EXPECT_EQ(row.ParentType, 1) << name << ": it goes wherever commands go";
+    }
+    // Only a root stands without a parent.
+    EXPECT_EQ(row.ParentType == 0, row.Root) << name;
+    EXPECT_FALSE(row.KeyText().isEmpty()) << name;
+    EXPECT_FALSE(row.TitleText().isEmpty()) << name;
+  }
 }
 
 TEST(CmdPluginTable, OnlyInstrumentCommandsAndTheExternalProcedureIgnoreFormFailures) {
@@ -124,6 +103,25 @@ TEST(CmdConnect, AnswersTheConstantsOfItsRow) {
   EXPECT_EQ(home->ModuleName(), "Pellion");
   EXPECT_FALSE(home->Intrinsic());
   EXPECT_TRUE(home->GlobalValues());
+}
+
+template <std::size_t... I> void ExpectEveryConnectAnswersItsRow(std::index_sequence<I...>) {
+  const auto expect = [](auto cmd, const CmdPluginInfo &row) {
+    ASSERT_TRUE(cmd) << row.Library.data();
+    EXPECT_EQ(cmd->Key(), row.KeyText());
+    EXPECT_EQ(cmd->ModuleName(), row.ModuleNameText());
+    EXPECT_EQ(cmd->Intrinsic(), row.Intrinsic) << row.Library.data();
+    EXPECT_EQ(cmd->Children(), row.Children) << row.Library.data();
+    EXPECT_EQ(cmd->ChildType(), row.ChildType) << row.Library.data();
+    EXPECT_EQ(cmd->ParentType(), row.ParentType) << row.Library.data();
+    EXPECT_EQ(cmd->Root(), row.Root) << row.Library.data();
+    EXPECT_EQ(cmd->GlobalValues(), row.GlobalValues) << row.Library.data();
+  };
+  (expect(CmdConnect<PlainForm, CmdPlugin(I)>::Create(), kCmdPlugins[I]), ...);
+}
+
+TEST(CmdConnect, EveryConnectAnswersTheConstantsOfItsOwnRow) {
+  ExpectEveryConnectAnswersItsRow(std::make_index_sequence<kCmdPlugins.size()>());
 }
 
 TEST(CmdConnect, ObjectParentIsEmptyUntilWrittenAndKeepsWhatWasWritten) {

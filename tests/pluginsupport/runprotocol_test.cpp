@@ -109,10 +109,40 @@ TEST(RunProtocol, InstrumentLinesEndInCrLf) {
       .Start("PUMP_2")
       .Stop("PUMP_2")
       .Pause("2")
-      .Add("OB_Z_COLLISION OFF");
+      .Add("OB_Z_COLLISION OFF")
+      .Move("SD_Y", QString("2.5"))
+      .SetCalibration("Z_STAGE_1", "-410")
+      .Add("")
+      .End();
   EXPECT_EQ(lines.Text(), "MOVE Z 0\r\nMOVE Y -12\r\nMOVE SLIDER_OPEN\r\nHOME S\r\nSET_SPEED S 400\r\n"
                           "STATUS SPEED S\r\nPOS SD_X\r\nSET_DIR PUMP_2 REVERSE\r\nSTART PUMP_2\r\nSTOP PUMP_2\r\n"
-                          "INTERNAL_PAUSE,2\r\nOB_Z_COLLISION OFF\r\n");
+                          "INTERNAL_PAUSE,2\r\nOB_Z_COLLISION OFF\r\nMOVE SD_Y 2.5\r\n"
+                          "SET_CALIBRATION Z_STAGE_1 -410\r\n\r\nEND\r\n");
+}
+
+TEST(RunProtocol, SingleInstructionsHaveNoLineEnd) {
+  const struct {
+    QString made;
+    const char *expected;
+  } cases[] = {
+      {instrument::Move("X", -40), "MOVE X -40"},
+      {instrument::Move("SD_X", QString("7.25")), "MOVE SD_X 7.25"},
+      {instrument::MoveTo("SLIDER_CLOSED"), "MOVE SLIDER_CLOSED"},
+      {instrument::Home("ALL"), "HOME ALL"},
+      {instrument::SetSpeed("Z", "900"), "SET_SPEED Z 900"},
+      {instrument::Status("WASH_STATION"), "STATUS WASH_STATION"},
+      {instrument::Position("Z"), "POS Z"},
+      {instrument::SetDirection("PUMP_1", "FORWARD"), "SET_DIR PUMP_1 FORWARD"},
+      {instrument::Start(instrument::PumpName(3)), "START PUMP_3"},
+      {instrument::Stop(instrument::PumpName(1)), "STOP PUMP_1"},
+      {instrument::Pause("0.5"), "INTERNAL_PAUSE,0.5"},
+      {instrument::SetCalibration("STEP_X", "0.1"), "SET_CALIBRATION STEP_X 0.1"},
+      {instrument::SaveCalibration(), "SET_CALIBRATION SAVE"},
+      {instrument::GetCalibration("Delta_Z"), "GET_CALIBRATION Delta_Z"},
+      {instrument::End(), "END"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(c.made, c.expected);
 }
 
 TEST(RunProtocol, LowerStageIsLockedOncePerRun) {

@@ -1,23 +1,18 @@
 #pragma once
-// A run against pellion-sim: the simulator on a pseudo-terminal, Orbelle.ini
-// [Ports] COM7 pointing at it, the run fixture as Pellion.ini, the real
-// driver with the scripted test command and a Main Sequence stand-in as its
-// templates, and the run page embedded in a host that records its status.
+// A run against pellion-sim: the simulator on a pseudo-terminal, port 7
+// pointing at it, the run fixture as Pellion.ini, the real driver with the
+// scripted test command and a Main Sequence stand-in as its templates, and
+// the run page embedded in a host that records its status.
 
-#include "../sim/simprocess.h"
 #include "testcommand.h"
 
-#include "appdata.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
-#include "connect.h"
-#include "driverversion.h"
-#include "frmrun.h"
 #include "hostinterfaces.h"
-#include "imachinecontrol.h"
-#include "inihelper.h"
 #include "recordinghost.h"
+#include "runform.h"
 #include "scripteddialogs.h"
+#include "simdriver.h"
 
 #include <testsupport.h>
 
@@ -43,34 +38,25 @@ public:
   int Beeps = 0;
 };
 
-class RunTest : public ::testing::Test {
+class RunTest : public SimDriverTest {
 protected:
-  void SetUp() override {
-    ini = testsupport::CopyFixture(QStringLiteral("run/Pellion.ini"), QStringLiteral("Pellion.ini"));
-    // The driver's own version: it keeps the file instead of upgrading it.
-    Set(QStringLiteral("Modules"), QStringLiteral("ModuleVersionNumber"), pellion::DriverVersion());
-  }
+  void SetUp() override { UseSettings(QStringLiteral("run/Pellion.ini")); }
 
   void TearDown() override {
     form.reset();
-    if (driver && driver->MachineControl())
-      driver->MachineControl()->setPortOpen(false);
-    driver.reset();
-    sim.Stop();
+    SimDriverTest::TearDown();
   }
 
   // Starts the simulator, the driver and the page; the test stops when the
   // simulator cannot start.
   void Start(const QString &scenario = QString()) {
-    ASSERT_TRUE(sim.Start(scenario)) << qPrintable(sim.ErrorText());
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
     Attach(sim.LinkPath());
   }
 
   // The driver on the instrument at `linkPath`, and the page.
   void Attach(const QString &linkPath) {
-    IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM7"), AppDataFile(QStringLiteral("Orbelle.ini")),
-                           linkPath);
-    driver = pellion::Connect::Create([](const QString &) { return nullptr; });
+    ConnectDriver(linkPath);
     driver->CmdTemplates()->Add(command);
     driver->CmdTemplates()->Add(mainSequence);
     form = std::make_shared<frmRun>();
@@ -78,13 +64,6 @@ protected:
     form->setOrbelleCmds(driver);
     form->setFormParent(&host);
     form->setCmdFields(list);
-  }
-
-  void Set(const QString &section, const QString &key, const QString &value) {
-    IniHelper().WriteValue(section, key, ini, value);
-  }
-  QString Get(const QString &section, const QString &key) {
-    return IniHelper().ReadValue(section, key, ini, QStringLiteral("<missing>"));
   }
 
   // The Main Sequence entry as the Main Sequence command writes it.
@@ -138,11 +117,8 @@ protected:
 
   static QStringList Prompts() { return testsupport::Prompts(); }
 
-  SimProcess sim;
-  QString ini;
   std::shared_ptr<TestCommand> command = std::make_shared<TestCommand>(QStringLiteral("TESTCMD"));
   std::shared_ptr<TestCommand> mainSequence = std::make_shared<TestCommand>(QStringLiteral("MAINSEQUENCE"));
-  std::shared_ptr<pellion::Connect> driver;
   std::shared_ptr<CmdFields> list = std::make_shared<CmdFields>();
   TestHost host;
   std::shared_ptr<frmRun> form;

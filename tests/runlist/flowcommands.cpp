@@ -75,44 +75,22 @@ std::shared_ptr<Fields> MoveForm::AddToList(ICmds *, CmdFields &doc, CmdFields &
   return entry;
 }
 
-ScriptFileExecuteForm::ScriptFileExecuteForm()
-    : TestForm({{"txtFilename", QString("lab.js")}, {"optRunOnce", false}, {"HIDDEN:RunOnceLocked", false}}) {}
-
-std::shared_ptr<Fields> ScriptFileExecuteForm::AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey,
-                                                         bool &) {
-  return AddEntry(doc, run, sKey, "SCRIPTFILEEXECUTE." + QString::number(run.NextKey()));
-}
-
-QString ScriptFileExecuteForm::Execute(CmdFields &list, const QString &sKey, bool) {
-  // A "QUERY" record without the flags counts as no query pass.
-  if (const auto query = list.Item("QUERY")) {
-    for (const char *flag : {"HIDDEN:GetQuery", "HIDDEN:PostQuery"}) {
-      const auto field = query->Item(flag);
-      if (field && IsTrue(field->Value)) {
-        field->Value = false;
-        return {};
-      }
-    }
-  }
+QString RecordingScriptForm::Execute(CmdFields &list, const QString &sKey, bool bTestMode) {
   const auto entry = list.Item(sKey);
-  if (!entry)
-    return {};
-  if (IsTrue(*entry, "optRunOnce")) {
-    if (IsTrue(*entry, "HIDDEN:RunOnceLocked"))
-      return {};
-    entry->SetValue("HIDDEN:RunOnceLocked", true);
-  }
+  const QVariant before = entry ? entry->Value("txtReturnValue") : QVariant();
   QStringList values;
   for (const auto &record : list)
     if (record->Key.startsWith("GLOBALVALUE."))
       values.append(record->Key.mid(12) + u'=' + record->Value("HIDDEN:CurrentValue").toString());
-  runs.append({sKey, values.join(u',')});
-  return {};
+  const QString text = ForwardingForm::Execute(list, sKey, bTestMode);
+  if (entry && entry->Value("txtReturnValue") != before)
+    runs.append({sKey, values.join(u',')});
+  return text;
 }
 
 // ---- FlowCommands -------------------------------------------------------------
 
-FlowCommands::FlowCommands() : script(std::make_shared<ScriptFileExecuteForm>()) {
+FlowCommands::FlowCommands() {
   auto &templates = *cmds.CmdTemplates();
   const auto add = [&](const QString &key, std::shared_ptr<ICmdForm> form, TestCmd::Shape shape) {
     templates.Add(std::make_shared<TestCmd>(key, std::move(form), shape));
@@ -134,7 +112,13 @@ FlowCommands::FlowCommands() : script(std::make_shared<ScriptFileExecuteForm>())
   } else {
     missing.append(QStringLiteral("OBGlobalValueAssign.Connect"));
   }
-  add("SCRIPTFILEEXECUTE", script, command);
+  scriptTemplate = ComponentFactory::CreateAs<ICmd>(QStringLiteral("OBScriptFileExecute.Connect"));
+  if (scriptTemplate) {
+    script = std::make_shared<RecordingScriptForm>(scriptTemplate->Form());
+    add("SCRIPTFILEEXECUTE", script, command);
+  } else {
+    missing.append(QStringLiteral("OBScriptFileExecute.Connect"));
+  }
   add("ASPIRATE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}), command);
   add("DISPENSE", std::make_shared<OrdinaryForm>(QList<TestForm::FieldDefault>{{"txtVolume", 50.0}}), command);
   add("MOVE", std::make_shared<MoveForm>(), command);
@@ -154,7 +138,15 @@ Sequence::Sequence(const FlowCommands &commands) : commands_(commands) {
 
 QString Sequence::Add(const QString &templateKey, const QString &parentKey, bool selected) {
   const QString key = templateKey + u'.' + QString::number(doc.NextKey());
-  doc.Add(commands_.FormOf(templateKey), parentKey, key)->Selected = selected;
+  const auto record = doc.Add(commands_.FormOf(templateKey), parentKey, key);
+  record->Selected = selected;
+  if (templateKey == "SCRIPTFILEEXECUTE") {
+    record->SetValue("txtFilePath", QStringLiteral(ORBELLE_FIXTURES_DIR "/scripts"));
+    record->SetValue("txtFilename", "calc.js");
+    record->SetValue("cboLanguage", "Microsoft JScript");
+    record->SetValue("cboProcedure", "Tally");
+    record->SetValue("cboReturn", "Numeric");
+  }
   return key;
 }
 

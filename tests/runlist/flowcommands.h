@@ -2,10 +2,12 @@
 // Command plug-ins as they take part in building a run list. The flow-control
 // commands (Main Sequence, Procedure Library, Procedure, Call Procedure,
 // Group Commands), the Global Value and the Global Value Assign commands are
-// the real plug-in modules, loaded by their component names. The Script File
-// Execute command and ordinary commands (one of them the Move command with its
-// running well counter) are stand-ins whose AddToList and Execute do what
-// those plug-ins do there, so the builder is exercised as it is used.
+// the real plug-in modules, loaded by their component names, and so is the
+// Script File Execute command, whose commands run the fixture script
+// calc.js's Tally (a counter) unless a test sets them otherwise. Ordinary
+// commands (one of them the Move command with its running well counter) are
+// stand-ins whose AddToList and Execute do what those plug-ins do there, so
+// the builder is exercised as it is used.
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
@@ -58,10 +60,10 @@ public:
                                     bool &bResetHidden) override;
 };
 
-// The real Global Value Assign form, with every Execute recorded.
-class RecordingAssignForm final : public ICmdForm {
+// A real plug-in's form, every member handed through.
+class ForwardingForm : public ICmdForm {
 public:
-  explicit RecordingAssignForm(std::shared_ptr<ICmdForm> inner) : inner_(std::move(inner)) {}
+  explicit ForwardingForm(std::shared_ptr<ICmdForm> inner) : inner_(std::move(inner)) {}
   void AddFields(CmdFields &doc, const QString &sKey) override { inner_->AddFields(doc, sKey); }
   void GetFields(CmdFields &doc, const QString &sKey) override { inner_->GetFields(doc, sKey); }
   void SetFields(CmdFields &doc, const QString &sKey) override { inner_->SetFields(doc, sKey); }
@@ -72,21 +74,32 @@ public:
     return inner_->AddToList(cmds, doc, run, sKey, reset);
   }
   QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override {
-    executed.append({&list, sKey});
     return inner_->Execute(list, sKey, bTestMode);
   }
-
-  // Every Execute: the list it ran on and the key.
-  QList<QPair<const CmdFields *, QString>> executed;
 
 private:
   std::shared_ptr<ICmdForm> inner_;
 };
 
-class ScriptFileExecuteForm final : public TestForm {
+// The real Global Value Assign form, with every Execute recorded.
+class RecordingAssignForm final : public ForwardingForm {
 public:
-  ScriptFileExecuteForm();
-  std::shared_ptr<Fields> AddToList(ICmds *, CmdFields &doc, CmdFields &run, const QString &sKey, bool &) override;
+  using ForwardingForm::ForwardingForm;
+  QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override {
+    executed.append({&list, sKey});
+    return ForwardingForm::Execute(list, sKey, bTestMode);
+  }
+
+  // Every Execute: the list it ran on and the key.
+  QList<QPair<const CmdFields *, QString>> executed;
+};
+
+// The real Script File Execute form, with every run of a script recorded.
+class RecordingScriptForm final : public ForwardingForm {
+public:
+  using ForwardingForm::ForwardingForm;
+  // A run is told by the entry's result: the scripts of these tests return
+  // a new value at every run.
   QString Execute(CmdFields &list, const QString &sKey, bool bTestMode) override;
 
   // Every script run: the entry and the current values of the list's global
@@ -143,7 +156,8 @@ struct FlowCommands {
   TestCmds cmds;
   std::shared_ptr<ICmd> assignTemplate; // the plug-in's own, kept while its form is used
   std::shared_ptr<RecordingAssignForm> assign;
-  std::shared_ptr<ScriptFileExecuteForm> script;
+  std::shared_ptr<ICmd> scriptTemplate;
+  std::shared_ptr<RecordingScriptForm> script;
 };
 
 // An edited sequence with its two roots, built the way the editor builds it.

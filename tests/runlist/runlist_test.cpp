@@ -462,6 +462,34 @@ TEST(RunList, ScriptMakesTheQueryRecordWhenMissing) {
   EXPECT_FALSE(query->Value("HIDDEN:GetQuery").toBool());
 }
 
+// Each pass of a loop makes an entry of its own, and each entry's run-once
+// lock is its own: the script runs once per entry while building, and the
+// run's main pass runs none of them again.
+TEST(RunList, ScriptInALoopRunsOncePerEntry) {
+  FlowCommands commands;
+  ASSERT_TRUE(commands.Loaded()) << commands.missing.join(", ").toStdString();
+  Sequence seq(commands);
+  const QString loop = seq.AddLoop(3);
+  const QString script = seq.Add("SCRIPTFILEEXECUTE", loop);
+  seq.doc.Item(script)->SetValue("optRunOnce", true);
+  seq.doc.Item(script)->SetValue("optRunDuring", false);
+  const auto run = seq.BuildRunList();
+
+  QStringList entries;
+  for (const auto &[key, values] : commands.script->runs)
+    entries.append(key);
+  EXPECT_EQ(entries, QStringList({"SCRIPTFILEEXECUTE.2", "SCRIPTFILEEXECUTE.3", "SCRIPTFILEEXECUTE.4"}));
+  for (int i = 0; i < 3; ++i) {
+    const auto entry = run->Item(entries.value(i));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Value("txtReturnValue"), QVariant(double(i + 1))) << "Tally counts on in the one engine";
+    EXPECT_TRUE(entry->Value("HIDDEN:RunOnceLocked").toBool());
+    // The run's main pass.
+    commands.script->Execute(*run, entry->Key, false);
+  }
+  EXPECT_EQ(commands.script->runs.size(), 3);
+}
+
 // The reset request reaches the first pass of a loop only.
 TEST(RunList, ResetFlagIsHandedThroughTheBuild) {
   struct Case {

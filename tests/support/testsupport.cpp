@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "appdata.h"
 #include "inihelper.h"
 
 #include <QDir>
@@ -69,6 +70,11 @@ QString WriteFile(const QString &path, const QByteArray &bytes) {
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     f.write(bytes);
   return path;
+}
+
+void PointPortAt(int port, const QString &devicePath) {
+  IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(port),
+                         AppDataFile(QStringLiteral("Orbelle.ini")), devicePath);
 }
 
 QByteArray ReadFile(const QString &path) {

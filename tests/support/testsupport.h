@@ -30,5 +30,8 @@ QStringList Prompts();
 QString PluginDir();
 // Path of a resource file shipped in resources/.
 QString Resource(const QString &relative);
+// Points serial port `port` (Orbelle.ini [Ports] COM<port>) at `devicePath`,
+// a simulator's pseudo-terminal or a path where none is.
+void PointPortAt(int port, const QString &devicePath);
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include "componentfactory.h"
 #include "icmd.h"
 #include "icmdform.h"
+#include "dialogs.h"
 
 #include <QElapsedTimer>
 
@@ -185,6 +186,115 @@ TEST_F(UtilityRun, AnAssignmentWritesAFixedValueIntoTheNextCommandsField) {
   const QStringList lines = WithoutPolls(ReceivedAfterInit());
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.first(), "SET_SPEED S 300") << "the value written, not the 500 stored";
+}
+
+// Script File Execute commands in whole runs: the run list is built as
+// validation builds it (the framework's builder with the real plug-ins),
+// each build running the scripts once, and the last list is run.
+class ScriptRun : public UtilityRun {
+protected:
+  void SetUp() override {
+    UtilityRun::SetUp();
+    Start();
+    global = Template(QStringLiteral("OBGlobalValue"));
+    assign = Template(QStringLiteral("OBGlobalValueAssign"));
+    script = Template(QStringLiteral("OBScriptFileExecute"));
+    home = Template(QStringLiteral("OBPHome"));
+    ASSERT_TRUE(global && assign && script && home);
+    doc.Add(nullptr, QString(), QStringLiteral("MAINSEQUENCE.1"));
+  }
+
+  std::shared_ptr<Fields> Add(const std::shared_ptr<ICmd> &cmd, const QString &key, const QString &parent,
+                              const QList<std::pair<QString, QVariant>> &values) {
+    auto record = doc.Add(cmd->Form().get(), parent, key);
+    record->Selected = true;
+    for (const auto &[name, value] : values)
+      record->SetValue(name, value);
+    order.append(key);
+    return record;
+  }
+  std::shared_ptr<Fields> AddScript(const QString &key, const QString &file, const QString &procedure, bool once) {
+    return Add(script, key, QStringLiteral("MAINSEQUENCE.1"),
+               {{QStringLiteral("txtFilePath"), testsupport::Fixture(QStringLiteral("scripts"))},
+                {QStringLiteral("txtFilename"), file},
+                {QStringLiteral("cboLanguage"), QStringLiteral("Microsoft JScript")},
+                {QStringLiteral("cboProcedure"), procedure},
+                {QStringLiteral("cboReturn"), QStringLiteral("Numeric")},
+                {QStringLiteral("optRunOnce"), once},
+                {QStringLiteral("optRunDuring"), !once}});
+  }
+  // Builds the run list into `into` from the document's commands in order.
+  void Build(CmdFields &into) {
+    doc.ResetParentKeys();
+    bool reset = true;
+    for (const QString &key : std::as_const(order))
+      if (!key.startsWith(QStringLiteral("GLOBALVALUEASSIGN")))
+        doc.AddToRunList(driver.get(), doc, into, key, reset);
+  }
+
+  double TallyAfterTwoValidationsAndARun(bool once);
+
+  std::shared_ptr<ICmd> global, assign, script, home;
+  QStringList order;
+};
+
+// Two validations build the run list twice, the last list is run; an
+// assignment after the script takes Tally's count into a global value.
+// Gives the global value's current value after the run.
+double ScriptRun::TallyAfterTwoValidationsAndARun(bool once) {
+  const auto tally = Add(global, QStringLiteral("GLOBALVALUE.TALLY"), QStringLiteral("MAINSEQUENCE.1"),
+                         {{QStringLiteral("txtName"), QStringLiteral("TALLY")},
+                          {QStringLiteral("cboValueType"), QStringLiteral("Numeric")}});
+  doc.GlobalValueList = QStringLiteral("|GLOBALVALUE.TALLY|");
+  AddScript(QStringLiteral("SCRIPTFILEEXECUTE.3"), QStringLiteral("calc.js"), QStringLiteral("Tally"), once);
+  Add(assign, QStringLiteral("GLOBALVALUEASSIGN.4"), QStringLiteral("SCRIPTFILEEXECUTE.3"),
+      {{QStringLiteral("txtParent"), QStringLiteral("SCRIPTFILEEXECUTE.3")},
+       {QStringLiteral("cboGlobalValue"), QStringLiteral("TALLY")},
+       {QStringLiteral("chkLinkToField"), true},
+       {QStringLiteral("txtFieldIndex"), 15}, // txtReturnValue
+       {QStringLiteral("chkUpdateField"), false},
+       {QStringLiteral("chkUpdateGlobalValueAfter"), true},
+       {QStringLiteral("optValueCurrent"), true}});
+  doc.UpdateGlobalValueLists(QStringLiteral("GLOBALVALUEASSIGN.4"), false);
+
+  CmdFields first;
+  Build(first);
+  AddMainSequence();
+  Build(*list);
+  const auto exported = list->Item(QStringLiteral("GLOBALVALUE.TALLY"));
+  EXPECT_TRUE(exported);
+  if (!exported)
+    return -1;
+  EXPECT_EQ(exported->Value(QStringLiteral("HIDDEN:CurrentValue")).toDouble(), 2.0) << "after the second build";
+
+  form->StartRun();
+
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join(u'\n').toStdString();
+  return exported->Value(QStringLiteral("HIDDEN:CurrentValue")).toDouble();
+}
+
+TEST_F(ScriptRun, RunDuringCountsTheRunToo) { EXPECT_EQ(TallyAfterTwoValidationsAndARun(false), 3.0); }
+
+TEST_F(ScriptRun, RunOnceRunsOnlyWhileBuilding) { EXPECT_EQ(TallyAfterTwoValidationsAndARun(true), 2.0); }
+
+TEST_F(ScriptRun, AThrowingProcedureAsksQueryFailAndIgnoreGoesOn) {
+  AddScript(QStringLiteral("SCRIPTFILEEXECUTE.2"), QStringLiteral("other.js"), QStringLiteral("Boom"), false);
+  Add(home, QStringLiteral("Home.3"), QStringLiteral("MAINSEQUENCE.1"), {});
+  AddMainSequence();
+  Build(*list);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Ignore);
+
+  form->StartRun();
+
+  ASSERT_EQ(Prompts().size(), 1);
+  const auto &question = testsupport::Dialogs().Questions().first();
+  EXPECT_EQ(question.title, "Query fail");
+  EXPECT_TRUE(question.prompt.contains(QStringLiteral("other.js, procedure Boom: Pump jammed: ")))
+      << question.prompt.toStdString();
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  const QStringList lines = WithoutPolls(ReceivedAfterInit());
+  EXPECT_TRUE(lines.contains(QStringLiteral("HOME ALL"))) << "the Home after the script ran";
 }
 
 } // namespace

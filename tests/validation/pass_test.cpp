@@ -183,6 +183,19 @@ TEST_F(ValidationPassTest, ScriptCommandAlwaysGetsTheFullPass) {
   EXPECT_FALSE(pass.ShortPathTaken());
 }
 
+TEST_F(ValidationPassTest, AScriptThatCannotRunFailsTheFile) {
+  const QString script = editor.seq.Add("SCRIPTFILEEXECUTE");
+  editor.seq.doc.Item(script)->SetValue("cboProcedure", "NoSuchProcedure");
+  EXPECT_FALSE(pass.ValidateFile(editor));
+  std::shared_ptr<Fields> entry;
+  for (const auto &record : *editor.run)
+    if (record->Key.startsWith("SCRIPTFILEEXECUTE."))
+      entry = record;
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->FailText.contains("calc.js, procedure NoSuchProcedure: the file has no such procedure"))
+      << entry->FailText.toStdString();
+}
+
 TEST_F(ValidationPassTest, GlobalValuesStartAgainAndWhatThePassWritesMarksTheDocumentChanged) {
   const QString global = editor.seq.AddGlobal("Count", 3);
   editor.seq.doc.Item(global)->SetValue("HIDDEN:CurrentValue", 9.0f);

@@ -3,9 +3,9 @@
 
 #include "cmdfields.h"
 #include "testsupport.h"
+#include "twips.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
-#include "validation/twips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -173,7 +173,7 @@ TEST_F(WindowTest, PromptResetsToDefaultsAndBuildsARowPerPromptedValue) {
   editor.seq.doc.Item(off)->SetValue("HIDDEN:StartValue", "9");
   frmGlobalValues prompt(host, chain);
   EXPECT_EQ(prompt.VisibleCount(), 3);
-  EXPECT_EQ(prompt.picFrame()->height(), twips::ToPixels(335 * 3 + 240));
+  EXPECT_EQ(prompt.picFrame()->height(), TwipsToPixels(335 * 3 + 240));
   EXPECT_EQ(prompt.SSScroll1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(editor.seq.doc.Item(quiet)->Value("HIDDEN:StartValue").toString(), "1");
   EXPECT_EQ(editor.seq.doc.Item(off)->Value("HIDDEN:StartValue").toString(), "9");
@@ -181,14 +181,14 @@ TEST_F(WindowTest, PromptResetsToDefaultsAndBuildsARowPerPromptedValue) {
   // Rows are indexed by their place in the list plus one: |V||Q||O||W||N|.
   ASSERT_TRUE(prompt.txtValue(2));
   EXPECT_EQ(prompt.lblType(2)->text(), "(Numeric)");
-  EXPECT_EQ(prompt.lblType(2)->x(), twips::ToPixels(2640 + 1575 + 35));
+  EXPECT_EQ(prompt.lblType(2)->x(), TwipsToPixels(2640 + 1575 + 35));
   EXPECT_FALSE(prompt.txtValue(4));
   ASSERT_TRUE(prompt.chkValue(8));
   EXPECT_TRUE(prompt.chkValue(8)->isChecked());
   EXPECT_EQ(prompt.lblType(8)->text(), "");
   EXPECT_EQ(prompt.lblType(10)->text(), "(numeric)");
-  EXPECT_EQ(prompt.lblCaption(8)->y(), twips::ToPixels(455));
-  EXPECT_EQ(prompt.lblCaption(10)->y(), twips::ToPixels(790));
+  EXPECT_EQ(prompt.lblCaption(8)->y(), TwipsToPixels(455));
+  EXPECT_EQ(prompt.lblCaption(10)->y(), TwipsToPixels(790));
 
   prompt.txtValue(2)->setText("7.50");
   prompt.txtValue_LostFocus(2);
@@ -228,7 +228,7 @@ TEST_F(WindowTest, ElevenPromptedValuesScroll) {
   frmGlobalValues prompt(host, chain);
   EXPECT_EQ(prompt.VisibleCount(), 11);
   EXPECT_EQ(prompt.ScrollableHeight(), 3925);
-  EXPECT_EQ(prompt.picFrame()->height(), twips::ToPixels(3590));
+  EXPECT_EQ(prompt.picFrame()->height(), TwipsToPixels(3590));
   EXPECT_EQ(prompt.SSScroll1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 

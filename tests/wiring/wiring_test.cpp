@@ -29,24 +29,24 @@
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
 #include "validation/validationpass.h"
-#include "wiring/editorwindow.h"
 #include "wiring/application.h"
+#include "wiring/editorwindow.h"
 
 #include <testsupport.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -101,7 +101,7 @@ protected:
   // Main Sequence in an editor.
   void OpenOnTheSimulator() {
     ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
-    IniHelper().WriteValue("Ports", "COM7", AppDataFile("Orbelle.ini"), sim.LinkPath());
+    testsupport::PointPortAt(7, sim.LinkPath());
     ASSERT_NO_FATAL_FAILURE(Start());
     main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
   }
@@ -508,8 +508,7 @@ TEST_F(WiringTest, TestModeOfARunLockedSequenceAsksItsPassword) {
   pane.cmdButton_Click(8);
   EXPECT_TRUE(pane.TestMode());
   pane.cmdButton_Click(8);
-  EXPECT_NE(app->EditorHost().ClipboardTree(), nullptr)
-      << "cut and copy rebuild the clipboard window";
+  EXPECT_NE(app->EditorHost().ClipboardTree(), nullptr) << "cut and copy rebuild the clipboard window";
 }
 
 // A driver with a configuration plug-in and one add-in tool.
@@ -543,7 +542,7 @@ TEST_F(WiringTest, OptionsAndAddInsOpenTheirHostWindowsInTheMainWindow) {
   options.splash = false;
   options.createComponent = [cmds](const QString &) { return cmds; };
   app = std::make_unique<Application>(options);
-    main = &app->Main();
+  main = &app->Main();
   ASSERT_TRUE(main);
   EXPECT_EQ(main->Menu(QStringLiteral("mnuAddInOption_1"))->text(), QStringLiteral("Plate Designer"));
 

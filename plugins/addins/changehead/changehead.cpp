@@ -17,6 +17,7 @@
 #include "currentrecords.h"
 #include "frmaddin.h"
 #include "inihelper.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "sensorswitches.h"
@@ -133,16 +134,18 @@ void frmAddIn::CheckModuleType() {
   chkChangeTips_->setChecked(false);
 }
 
-QString frmAddIn::SpeedLine() const { return QStringLiteral("SET_SPEED S ") + Number(records_.AxisS.MaxSpeed); }
+QString frmAddIn::SpeedLine() const {
+  return instrument::SetSpeed(QStringLiteral("S"), Number(records_.AxisS.MaxSpeed));
+}
 
 bool frmAddIn::ReleaseMagazine(bool withZ) {
   const CageTypeRecord &cage = records_.Cage;
   if (withZ)
-    SendLine(QStringLiteral("MOVE Z ") + Number(cage.ClampZ));
+    SendLine(instrument::Move(QStringLiteral("Z"), Number(cage.ClampZ)));
   SendLine(SpeedLine());
-  SendLine(QStringLiteral("MOVE S ") + Number(cage.ClampApproachS));
-  SendLine(QStringLiteral("SET_SPEED S ") + Number(SlowSpeed(cage.ClampSpeedS, records_.AxisS.MaxSpeed)));
-  return SendLine(QStringLiteral("MOVE S ") + Number(cage.ClampReleaseS));
+  SendLine(instrument::Move(QStringLiteral("S"), Number(cage.ClampApproachS)));
+  SendLine(instrument::SetSpeed(QStringLiteral("S"), Number(SlowSpeed(cage.ClampSpeedS, records_.AxisS.MaxSpeed))));
+  return SendLine(instrument::Move(QStringLiteral("S"), Number(cage.ClampReleaseS)));
 }
 
 void frmAddIn::RunWizardStep() {
@@ -194,17 +197,17 @@ frmAddIn::Outcome frmAddIn::Step1() {
     return {};
   SendLine(QStringLiteral("RESUME"));
   SendLine(SpeedLine());
-  if (!SendLine(QStringLiteral("HOME ALL")))
+  if (!SendLine(instrument::Home(QStringLiteral("ALL"))))
     return {};
   if (records_.Device.HasXAxis)
-    SendLine(QStringLiteral("MOVE SLIDER_OPEN"));
+    SendLine(instrument::MoveTo(QStringLiteral("SLIDER_OPEN")));
   if (Abort())
     return {};
   ShowMessage(QStringLiteral("Checking pipetting module type."));
   QString microtiter, serialDilute;
-  if (!SendLine(QStringLiteral("STATUS 96_384"), microtiter))
+  if (!SendLine(instrument::Status(QStringLiteral("96_384")), microtiter))
     return {};
-  if (!SendLine(QStringLiteral("STATUS SD"), serialDilute))
+  if (!SendLine(instrument::Status(QStringLiteral("SD")), serialDilute))
     return {};
   if (serialDilute.contains(kClosed)) {
     ShowMessage(kNotAllowed, true);
@@ -220,7 +223,7 @@ frmAddIn::Outcome frmAddIn::Step1() {
     return {3};
   ShowMessage(QStringLiteral("Checking tip magazine status"));
   QString magazine;
-  if (!SendLine(QStringLiteral("STATUS MAGAZINE"), magazine))
+  if (!SendLine(instrument::Status(QStringLiteral("MAGAZINE")), magazine))
     return {};
   if (tipSensor_ && !magazine.contains(kClosed))
     return {3};
@@ -245,7 +248,8 @@ std::optional<QString> frmAddIn::CheckSensor(const QString &message, const QStri
 }
 
 frmAddIn::Outcome frmAddIn::Step2() {
-  const auto magazine = CheckSensor(QStringLiteral("Checking tip magazine status."), QStringLiteral("STATUS MAGAZINE"));
+  const auto magazine =
+      CheckSensor(QStringLiteral("Checking tip magazine status."), instrument::Status(QStringLiteral("MAGAZINE")));
   if (!magazine)
     return {};
   if (magazine->contains(kClosed) && tipSensor_) {
@@ -266,23 +270,25 @@ frmAddIn::Outcome frmAddIn::Step3() {
     return {};
   const CageTypeRecord &cage = records_.Cage;
   SendLine(QStringLiteral("RESUME"));
-  SendLine(QStringLiteral("MOVE Z 0"));
+  SendLine(instrument::Move(QStringLiteral("Z"), 0));
   SendLine(SpeedLine());
-  if (!SendLine(QStringLiteral("MOVE S ") + Number(cage.ClampApproachS)))
+  if (!SendLine(instrument::Move(QStringLiteral("S"), Number(cage.ClampApproachS))))
     return {};
-  SendLine(QStringLiteral("MOVE S ") + Number(HeadReleasePosition(records_.AxisS.SignZ2, cage.ClampApproachS)));
+  SendLine(
+      instrument::Move(QStringLiteral("S"), Number(HeadReleasePosition(records_.AxisS.SignZ2, cage.ClampApproachS))));
   ShowMessage(kRemoveHead);
   setWizardStep(4);
   return {};
 }
 
 frmAddIn::Outcome frmAddIn::Step4() {
-  const auto pipette = CheckSensor(QStringLiteral("Checking pipette head status."), QStringLiteral("STATUS PIPETTE"));
+  const auto pipette =
+      CheckSensor(QStringLiteral("Checking pipette head status."), instrument::Status(QStringLiteral("PIPETTE")));
   if (!pipette)
     return {};
   if (pipette->contains(kClosed) && headSensor_)
     return {3};
-  if (!SendLine(QStringLiteral("MOVE S 0")))
+  if (!SendLine(instrument::Move(QStringLiteral("S"), 0)))
     return {};
   ShowMessage(newHead_.Kind == kCalibrate
                   ? QStringLiteral("Insert any 96 or 384 channel pipette head") + kNextClick
@@ -292,13 +298,13 @@ frmAddIn::Outcome frmAddIn::Step4() {
 }
 
 frmAddIn::Outcome frmAddIn::Step5() {
-  const auto pipette = CheckSensor(QStringLiteral("Clamping head."), QStringLiteral("STATUS PIPETTE"));
+  const auto pipette = CheckSensor(QStringLiteral("Clamping head."), instrument::Status(QStringLiteral("PIPETTE")));
   if (!pipette)
     return {};
   if (headSensor_ && !pipette->contains(kClosed))
     return {4};
   const CageTypeRecord &cage = records_.Cage;
-  if (!SendLine(QStringLiteral("MOVE S ") + Number(cage.HeadClampS)))
+  if (!SendLine(instrument::Move(QStringLiteral("S"), Number(cage.HeadClampS))))
     return {};
   if (newHead_.Kind != kCalibrate && sensorswitch::IsOn(sensorswitch::RFID())) {
     // Opening the link again makes the driver read the head's tag and
@@ -308,7 +314,8 @@ frmAddIn::Outcome frmAddIn::Step5() {
     const HeadTypeRecord tagged = ReadHeadRecord(records_, QString(), QString());
     if (!tagged.Caption.isEmpty() && tagged.Caption != newHead_.Caption) {
       SendLine(SpeedLine());
-      SendLine(QStringLiteral("MOVE S ") + Number(HeadReleasePosition(records_.AxisS.SignZ2, cage.ClampApproachS)));
+      SendLine(instrument::Move(QStringLiteral("S"),
+                                Number(HeadReleasePosition(records_.AxisS.SignZ2, cage.ClampApproachS))));
       ShowMessage(QStringLiteral("You have not installed a ") + newHead_.Caption +
                       QStringLiteral(" head. Please click the 'Next' button to continue."),
                   true);
@@ -322,7 +329,8 @@ frmAddIn::Outcome frmAddIn::Step5() {
 frmAddIn::Outcome frmAddIn::Step6() {
   if (newHead_.Kind != kCalibrate && !chkChangeTips_->isChecked())
     return {7};
-  const auto magazine = CheckSensor(QStringLiteral("Checking tip magazine status."), QStringLiteral("STATUS MAGAZINE"));
+  const auto magazine =
+      CheckSensor(QStringLiteral("Checking tip magazine status."), instrument::Status(QStringLiteral("MAGAZINE")));
   if (!magazine)
     return {};
   if (magazine->contains(kClosed) && tipSensor_)
@@ -359,9 +367,9 @@ frmAddIn::Outcome frmAddIn::Step7() {
   ShowMessage(QStringLiteral("Home all axes."));
   SendLine(QStringLiteral("RESUME"));
   SendLine(SpeedLine());
-  if (!SendLine(QStringLiteral("HOME ALL")))
+  if (!SendLine(instrument::Home(QStringLiteral("ALL"))))
     return {};
-  SendLine(QStringLiteral("MOVE S ") + Number(SyringeResetPosition(newHead_, records_.AxisS.SignZ1)));
+  SendLine(instrument::Move(QStringLiteral("S"), Number(SyringeResetPosition(newHead_, records_.AxisS.SignZ1))));
   setWizardStep(8);
   return {};
 }

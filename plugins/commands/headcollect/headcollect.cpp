@@ -135,7 +135,7 @@ struct Pass {
   // The plunger homed against the sensor of the head carried at the start.
   QString HomeS() const {
     return instrument::Lines()
-        .Add(QStringLiteral("MOVE S ") + Num(InstalledHead.SDHomeSensorSeekOffset * double(S().SignZ2)))
+        .Move(QStringLiteral("S"), Num(InstalledHead.SDHomeSensorSeekOffset * double(S().SignZ2)))
         .Home(QStringLiteral("S"));
   }
   // The Z target of this step, kept for the passes after it.
@@ -189,11 +189,11 @@ QString MainPass(Pass &p) {
     return runstate::CannotComputePositions(p.RunList, QStringLiteral("Head Collect"), p.Z.Missing);
   }
   state.Targets = p.Z;
-  if (const auto speed = SpeedAnswer(p.Entry, QStringLiteral("STATUS SPEED S")))
+  if (const auto speed = SpeedAnswer(p.Entry, instrument::Status(QStringLiteral("SPEED S"))))
     state.SavedSSpeed = *speed;
   instrument::Lines text;
   text.SetSpeed(QStringLiteral("S"), p.S().MinSpeed).Append(p.HomeS()).SetSpeed(QStringLiteral("S"), state.SavedSSpeed);
-  if (const auto speed = SpeedAnswer(p.Entry, QStringLiteral("STATUS SPEED Z")))
+  if (const auto speed = SpeedAnswer(p.Entry, instrument::Status(QStringLiteral("SPEED Z"))))
     state.SavedZSpeed = *speed;
   text.Move(QStringLiteral("Z"), 0);
   text.Append(stagemoves::LockLowerStage(p.RunList, p.Records, false));

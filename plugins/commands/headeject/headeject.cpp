@@ -87,7 +87,8 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
     state.Skipped = true;
     return runstate::CannotComputePositions(runList, QStringLiteral("Head Eject"), missing);
   }
-  if (const auto speed = conv::ToInt32(runstate::Answer(entry.get(), QStringLiteral("STATUS SPEED S")).toString()))
+  if (const auto speed =
+          conv::ToInt32(runstate::Answer(entry.get(), instrument::Status(QStringLiteral("SPEED S"))).toString()))
     state.SavedSSpeed = *speed;
   instrument::Lines text;
   text.SetSpeed(QStringLiteral("S"), records.AxisS.MinSpeed).Move(QStringLiteral("Z"), 0);

@@ -93,7 +93,7 @@ QString MainPass(Fields &entry, const Fields &query, const QString &deviceModule
     if (fields.at(0) == QLatin1String("S"))
       speed = conv::ToInt32(conv::LeadingNumber(Field(fields, 3))).value_or(0);
   }
-  const auto reported = WholeNumber(runstate::Answer(&entry, QStringLiteral("STATUS SPEED S")));
+  const auto reported = WholeNumber(runstate::Answer(&entry, instrument::Status(QStringLiteral("SPEED S"))));
   if (!reported)
     return {};
   instrument::Lines text;

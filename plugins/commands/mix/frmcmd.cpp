@@ -143,7 +143,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   // The cycle count becomes a whole, non-negative number on the page first.
   QLineEdit *cycles = Edit("txtMixCycles");
-  cycles->setText(QString::number(std::fabs(std::floor(liquidkit::TextBoxNumber(cycles->text()) + 0.5)), 'f', 0));
+  cycles->setText(QString::number(std::fabs(std::floor(conv::LeadingDecimal(cycles->text()) + 0.5)), 'f', 0));
   LiquidFormBase::SetFields(oCmdFields, sKey);
 }
 

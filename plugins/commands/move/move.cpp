@@ -108,6 +108,187 @@ void PitchOffsets(int wellCount, qint16 channels, const PlateTypeRecord &plate, 
   }
 }
 
+// Everything the main pass of one Move entry reads, gathered once, and the
+// problems met while turning it into motor targets.
+struct Journey {
+  const CurrentRecords &records;
+  const Fields &entry;
+  bool testMode = false;
+  bool xyStage = false;
+  qint16 positionIndex = 0;
+  PositionRecord position;
+  QString type; // the position's type: TIPEJECT, DECKACCESS, RESERVOIR, ...
+  bool lower = false;
+  qint16 plateIndex = 0;
+  PlateTypeRecord plate;
+  bool riser = false;
+  qint16 riserIndex = 0;
+  QString headText;
+  qint16 channels = 0;
+  Problems problems;
+
+  bool Is(const char16_t *positionType) const { return type == QStringView(positionType); }
+};
+
+Journey PlanJourney(const CurrentRecords &records, const Fields &entry, bool testMode) {
+  Journey j{records, entry};
+  j.testMode = testMode;
+  j.xyStage = records.Device.HasXAxis;
+  j.positionIndex = PositionIndex(records, entry);
+  j.position = ReadStagePosition(records, QString::number(j.positionIndex), {}, {});
+  j.type = j.position.PositionType;
+  j.lower = j.position.LowerStage;
+  j.plateIndex = PlateIndex(entry);
+  j.plate = ReadPlateRecord(records, QString::number(j.plateIndex), {});
+  j.riser = IsTrue(entry, "chkStageRiser");
+  j.riserIndex = j.riser ? RiserIndex(entry) : qint16(0);
+  j.headText = Text(entry, "cboHeadType");
+  j.channels = j.Is(u"TIPEJECT") ? records.Head.Channels : ChannelValue(j.headText);
+  return j;
+}
+
+// Z over the labware (plus its riser) when the head travels over it.
+qint64 TravelZ(Journey &j) {
+  const AxisRecord &az = j.records.AxisZ;
+  const QString Z = QStringLiteral("Z");
+  if (az.StepSize == 0 || !std::isfinite(az.StepSize)) {
+    j.problems.Add(QStringLiteral("no step size for the Z axis"));
+    return 0;
+  }
+  const auto reference = GetZReference(j.records, j.lower, false, false);
+  if (!reference) {
+    j.problems.Add(QStringLiteral("no Z reference"));
+    return 0;
+  }
+  qint64 z = *reference;
+  if (j.riser) {
+    const StageRiserRecord r = ReadStageRiserRecord(j.records, QString::number(j.riserIndex), {});
+    z += Steps(r.Height, az.SignZ1, az, Z, j.problems);
+  }
+  return z + Steps(j.plate.PlateHeight + j.plate.TravelHeight, az.SignZ1, az, Z, j.problems);
+}
+
+// The first Z line: up to travel height over labware the head already
+// stands at, else all the way up.
+void LeaveCurrentPosition(Journey &j, const CmdFields &runList, instrument::Lines &text) {
+  const QString Z = QStringLiteral("Z");
+  const bool samePosition = runstate::PositionItem(runList).toInt() == j.positionIndex;
+  if (samePosition && !j.Is(u"DECKACCESS") && !j.Is(u"RESERVOIR"))
+    text.Move(Z, Target(TravelZ(j), Z, j.problems));
+  else
+    text.Move(Z, 0);
+}
+
+// The X and Y targets of the position, the labware's own A1 and the well of
+// this pass; the axis the previous position is left by moves first.
+void CrossToPosition(Journey &j, const CmdFields &runList, instrument::Lines &text) {
+  const AxisRecord &ax = j.records.AxisX;
+  const AxisRecord &ay = j.records.AxisY;
+  const QString X = QStringLiteral("X"), Y = QStringLiteral("Y");
+  const PlateTypeRecord &plate = j.plate;
+  const bool microtiter = j.records.Cage.Kind == u"MICROTITER";
+
+  double offX = 0, offY = 0;
+  const int wellCount = int(plate.Rows) * int(plate.Columns);
+  if (!j.Is(u"TIPEJECT") && wellCount >= 96)
+    PitchOffsets(wellCount, ChannelValue(j.headText), plate, offX, offY);
+
+  qint64 x = 0;
+  if (j.xyStage) {
+    text.Append(stagemoves::LatchSlider(&j.entry, j.records, j.lower));
+    x = j.position.X + Steps(std::abs(offX), ax.SignX2, ax, X, j.problems);
+  }
+  qint64 y = j.position.Y + Steps(std::abs(offY), ay.SignY2, ay, Y, j.problems);
+
+  // Positions are taught for the library's reference A1 well; this
+  // labware's own A1 lies off it.
+  if (microtiter && j.xyStage) {
+    const double dx = plate.OffsetX - plate.SBSA1Xmm;
+    x += dx < 0 ? Steps(std::abs(dx), ax.SignX2, ax, X, j.problems) : Steps(dx, ax.SignX1, ax, X, j.problems);
+    const double dy = plate.OffsetY - plate.SBSA1Ymm;
+    y += dy < 0 ? Steps(std::abs(dy), ay.SignY2, ay, Y, j.problems) : Steps(dy, ay.SignY1, ay, Y, j.problems);
+  }
+  if (microtiter && IsTrue(j.entry, "optByIncrement"))
+    if (const auto well = ParseWellName(WellOfPass(j.entry, j.testMode))) {
+      if (j.xyStage)
+        x += Steps(plate.SpacingX * well->Column, ax.SignX1, ax, X, j.problems);
+      y += Steps(plate.SpacingY * well->Row, ay.SignY1, ay, Y, j.problems);
+    }
+
+  const QString xLine = j.xyStage ? instrument::Lines().Move(X, Target(x, X, j.problems)).Text() : QString();
+  const QString yLine = instrument::Lines().Move(Y, Target(y, Y, j.problems));
+  if (ReadStagePosition(j.records, runstate::PositionItem(runList), {}, {}).Field13 == u"X")
+    text.Append(xLine).Append(yLine);
+  else
+    text.Append(yLine).Append(xLine);
+}
+
+// The serial-dilute axes: the position's taught targets for the head's
+// channel count, moved by the labware's A1 and the well of this pass.
+void AlignSerialDilute(Journey &j, instrument::Lines &text) {
+  if (j.records.Cage.Kind != u"SERIALDILUTE" || j.Is(u"RESERVOIR"))
+    return;
+  const AxisRecord &sdx = j.records.AxisSDX;
+  const AxisRecord &sdy = j.records.AxisSDY;
+  const QString SDX = QStringLiteral("SD_X"), SDY = QStringLiteral("SD_Y");
+  const PositionRecord &position = j.position;
+  const PlateTypeRecord &plate = j.plate;
+  qint64 sx = 0, sy = 0;
+  switch (j.channels) {
+  case 1: sx = position.Field5, sy = position.Field6; break;
+  case 8: sx = position.Field7, sy = position.Field8; break;
+  case 12: sx = position.Field9, sy = position.Field10; break;
+  default: break;
+  }
+  if (!j.Is(u"DECKACCESS") && !j.Is(u"TIPEJECT")) {
+    // The serial-dilute axes take the factors of each pair the other way round.
+    const double dx = plate.OffsetX - plate.SBSA1Xmm;
+    sx += dx < 0 ? Steps(std::abs(dx), sdx.SignX1, sdx, SDX, j.problems) : Steps(dx, sdx.SignX2, sdx, SDX, j.problems);
+    const double dy = plate.OffsetY - plate.SBSA1Ymm;
+    sy += dy < 0 ? Steps(std::abs(dy), sdy.SignY1, sdy, SDY, j.problems) : Steps(dy, sdy.SignY2, sdy, SDY, j.problems);
+    if (plate.VesselType != u"RESERVOIR" && position.Field12)
+      if (const auto well = ParseWellName(WellOfPass(j.entry, j.testMode))) {
+        sx += Steps(plate.SpacingX * well->Column, sdx.SignX2, sdx, SDX, j.problems);
+        sy += Steps(plate.SpacingY * well->Row, sdy.SignY2, sdy, SDY, j.problems);
+      }
+  }
+  text.Move(SDY, Target(sy, SDY, j.problems));
+  text.Move(SDX, Target(sx, SDX, j.problems));
+}
+
+// Down to travel height over the labware (all the way up at a tip eject).
+void ArriveAtPosition(Journey &j, instrument::Lines &text) {
+  const QString Z = QStringLiteral("Z");
+  if (!j.Is(u"RESERVOIR") && !j.Is(u"DECKACCESS"))
+    text.Move(Z, j.Is(u"TIPEJECT") ? 0 : Target(TravelZ(j), Z, j.problems));
+}
+
+// The main pass: the whole journey's text, or nothing at all (and the head
+// stays where it was) when any target cannot be computed. Only a journey
+// that goes out tells the commands after it where the head now is.
+QString MainPass(CmdFields &runList, const Fields &entry, const CurrentRecords &records, bool testMode) {
+  Journey j = PlanJourney(records, entry, testMode);
+  instrument::Lines text;
+  LeaveCurrentPosition(j, runList, text);
+  // The lock counts only once the whole entry goes out.
+  const QString lock = !j.Is(u"DECKACCESS") ? stagemoves::LowerStageLockLines(runList, records, false) : QString();
+  text.Append(lock);
+  CrossToPosition(j, runList, text);
+  AlignSerialDilute(j, text);
+  ArriveAtPosition(j, text);
+
+  if (j.problems.Any())
+    return runstate::CannotComputePositions(runList, QStringLiteral("Move"), j.problems.Text());
+
+  if (!lock.isEmpty())
+    runstate::SetLowerStageLocked(runList, true);
+  runstate::SetStage(runList, QVariant::fromValue(j.positionIndex), QVariant::fromValue(j.plateIndex),
+                     QVariant::fromValue(j.riserIndex));
+  if (j.Is(u"DECKACCESS"))
+    runstate::SetLowerStageLocked(runList, false);
+  return text.Text();
+}
+
 } // namespace
 
 const QStringList &FieldKeys() {
@@ -178,142 +359,16 @@ QString Execute(CmdFields &runList, const QString &key, const CurrentRecords &re
   const auto entry = runList.Item(key);
   if (!entry || !runstate::Query(runList))
     return {};
-  const bool xyStage = records.Device.HasXAxis;
 
   switch (runstate::CurrentPass(runList)) {
   case runstate::Pass::Query:
     runstate::KeepQuerying(runList);
-    return xyStage ? instrument::Lines().Status(QStringLiteral("SLIDER")).Text() : QString();
+    return records.Device.HasXAxis ? instrument::Lines().Status(QStringLiteral("SLIDER")).Text() : QString();
   case runstate::Pass::PostQuery: runstate::KeepPostQuerying(runList, false); return {};
   case runstate::Pass::Check:
   case runstate::Pass::Main: break;
   }
-
-  // The main pass.
-  const qint16 positionIndex = PositionIndex(records, *entry);
-  const PositionRecord position = ReadStagePosition(records, QString::number(positionIndex), {}, {});
-  const QString type = position.PositionType;
-  const bool lower = position.LowerStage;
-  const qint16 plateIndex = PlateIndex(*entry);
-  const PlateTypeRecord plate = ReadPlateRecord(records, QString::number(plateIndex), {});
-  const bool riser = IsTrue(*entry, "chkStageRiser");
-  const qint16 riserIndex = riser ? RiserIndex(*entry) : qint16(0);
-  const QString headText = Text(*entry, "cboHeadType");
-  const qint16 channels = type == u"TIPEJECT" ? records.Head.Channels : ChannelValue(headText);
-  const bool microtiter = records.Cage.Kind == u"MICROTITER";
-  const bool serialDilute = records.Cage.Kind == u"SERIALDILUTE";
-  const AxisRecord &ax = records.AxisX;
-  const AxisRecord &ay = records.AxisY;
-  const AxisRecord &az = records.AxisZ;
-  const QString X = QStringLiteral("X"), Y = QStringLiteral("Y"), Z = QStringLiteral("Z");
-
-  Problems problems;
-  // Z over the labware (plus its riser) when the head travels over it.
-  const auto travelZ = [&]() -> qint64 {
-    if (az.StepSize == 0 || !std::isfinite(az.StepSize)) {
-      problems.Add(QStringLiteral("no step size for the Z axis"));
-      return 0;
-    }
-    const auto reference = GetZReference(records, lower, false, false);
-    if (!reference) {
-      problems.Add(QStringLiteral("no Z reference"));
-      return 0;
-    }
-    qint64 z = *reference;
-    if (riser) {
-      const StageRiserRecord r = ReadStageRiserRecord(records, QString::number(riserIndex), {});
-      z += Steps(r.Height, az.SignZ1, az, Z, problems);
-    }
-    return z + Steps(plate.PlateHeight + plate.TravelHeight, az.SignZ1, az, Z, problems);
-  };
-
-  instrument::Lines text;
-  const bool samePosition = runstate::PositionItem(runList).toInt() == positionIndex;
-  if (samePosition && type != u"DECKACCESS" && type != u"RESERVOIR")
-    text.Move(Z, Target(travelZ(), Z, problems));
-  else
-    text.Move(Z, 0);
-
-  // The lock counts only once the whole entry goes out.
-  const QString lock = type != u"DECKACCESS" ? stagemoves::LowerStageLockLines(runList, records, false) : QString();
-  text.Append(lock);
-
-  double offX = 0, offY = 0;
-  const int wellCount = int(plate.Rows) * int(plate.Columns);
-  if (type != u"TIPEJECT" && wellCount >= 96)
-    PitchOffsets(wellCount, ChannelValue(headText), plate, offX, offY);
-
-  qint64 x = 0;
-  if (xyStage) {
-    text.Append(stagemoves::LatchSlider(entry.get(), records, lower));
-    x = position.X + Steps(std::abs(offX), ax.SignX2, ax, X, problems);
-  }
-  qint64 y = position.Y + Steps(std::abs(offY), ay.SignY2, ay, Y, problems);
-
-  // Positions are taught for the library's reference A1 well; this
-  // labware's own A1 lies off it.
-  if (microtiter && xyStage) {
-    const double dx = plate.OffsetX - plate.SBSA1Xmm;
-    x += dx < 0 ? Steps(std::abs(dx), ax.SignX2, ax, X, problems) : Steps(dx, ax.SignX1, ax, X, problems);
-    const double dy = plate.OffsetY - plate.SBSA1Ymm;
-    y += dy < 0 ? Steps(std::abs(dy), ay.SignY2, ay, Y, problems) : Steps(dy, ay.SignY1, ay, Y, problems);
-  }
-  if (microtiter && IsTrue(*entry, "optByIncrement"))
-    if (const auto well = ParseWellName(WellOfPass(*entry, testMode))) {
-      if (xyStage)
-        x += Steps(plate.SpacingX * well->Column, ax.SignX1, ax, X, problems);
-      y += Steps(plate.SpacingY * well->Row, ay.SignY1, ay, Y, problems);
-    }
-
-  // The axis the previous position is left by moves first.
-  const QString previous = runstate::PositionItem(runList);
-  const QString xLine = xyStage ? instrument::Lines().Move(X, Target(x, X, problems)).Text() : QString();
-  const QString yLine = instrument::Lines().Move(Y, Target(y, Y, problems));
-  if (ReadStagePosition(records, previous, {}, {}).Field13 == u"X")
-    text.Append(xLine).Append(yLine);
-  else
-    text.Append(yLine).Append(xLine);
-
-  if (serialDilute && type != u"RESERVOIR") {
-    const AxisRecord &sdx = records.AxisSDX;
-    const AxisRecord &sdy = records.AxisSDY;
-    const QString SDX = QStringLiteral("SD_X"), SDY = QStringLiteral("SD_Y");
-    qint64 sx = 0, sy = 0;
-    switch (channels) {
-    case 1: sx = position.Field5, sy = position.Field6; break;
-    case 8: sx = position.Field7, sy = position.Field8; break;
-    case 12: sx = position.Field9, sy = position.Field10; break;
-    default: break;
-    }
-    if (type != u"DECKACCESS" && type != u"TIPEJECT") {
-      // The serial-dilute axes take the factors of each pair the other way round.
-      const double dx = plate.OffsetX - plate.SBSA1Xmm;
-      sx += dx < 0 ? Steps(std::abs(dx), sdx.SignX1, sdx, SDX, problems) : Steps(dx, sdx.SignX2, sdx, SDX, problems);
-      const double dy = plate.OffsetY - plate.SBSA1Ymm;
-      sy += dy < 0 ? Steps(std::abs(dy), sdy.SignY1, sdy, SDY, problems) : Steps(dy, sdy.SignY2, sdy, SDY, problems);
-      if (plate.VesselType != u"RESERVOIR" && position.Field12)
-        if (const auto well = ParseWellName(WellOfPass(*entry, testMode))) {
-          sx += Steps(plate.SpacingX * well->Column, sdx.SignX2, sdx, SDX, problems);
-          sy += Steps(plate.SpacingY * well->Row, sdy.SignY2, sdy, SDY, problems);
-        }
-    }
-    text.Move(SDY, Target(sy, SDY, problems));
-    text.Move(SDX, Target(sx, SDX, problems));
-  }
-
-  if (type != u"RESERVOIR" && type != u"DECKACCESS")
-    text.Move(Z, type == u"TIPEJECT" ? 0 : Target(travelZ(), Z, problems));
-
-  if (problems.Any()) // nothing of the entry goes out and the head stays where it was
-    return runstate::CannotComputePositions(runList, QStringLiteral("Move"), problems.Text());
-
-  if (!lock.isEmpty())
-    runstate::SetLowerStageLocked(runList, true);
-  runstate::SetStage(runList, QVariant::fromValue(positionIndex), QVariant::fromValue(plateIndex),
-                     QVariant::fromValue(riserIndex));
-  if (type == u"DECKACCESS")
-    runstate::SetLowerStageLocked(runList, false);
-  return text.Text();
+  return MainPass(runList, *entry, records, testMode);
 }
 
 void AdvanceWellIndex(CmdFields &runList, Fields &source, Fields &entry, bool reset) {

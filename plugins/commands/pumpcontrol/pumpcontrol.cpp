@@ -13,7 +13,7 @@
 namespace pumpcontrol {
 
 namespace {
-const QString kReservoirQuery = QStringLiteral("STATUS RESERVOIR");
+const QString kReservoirQuery = instrument::Status(QStringLiteral("RESERVOIR"));
 } // namespace
 
 qint16 PumpItem(const QString &caption) { return FindIniItemIndex(QStringLiteral("PumpControl"), caption, 0); }

@@ -115,7 +115,7 @@ MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunReco
   if (clearChute) {
     // Tips left standing in the chute opening are swept off by the slider.
     text.Move(QStringLiteral("Z"), 0);
-    if (const auto speed = ReplyNumber(entry, QStringLiteral("STATUS SPEED X")))
+    if (const auto speed = ReplyNumber(entry, instrument::Status(QStringLiteral("SPEED X"))))
       state.SavedXSpeed = *speed;
     text.SetSpeed(QStringLiteral("X"), x.MinSpeed);
     text.Move(QStringLiteral("X"), x.ParkPosition);

@@ -7,6 +7,7 @@
 #include "currentrecords.h"
 #include "fields.h"
 #include "inihelper.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "pumprecords.h"
 #include "recordreaders.h"
@@ -24,8 +25,8 @@ namespace {
 
 using liquidkit::Number;
 
-const QString kStationQuery = QStringLiteral("STATUS WASH_STATION");
-const QString kReservoirQuery = QStringLiteral("STATUS RESERVOIR");
+const QString kStationQuery = instrument::Status(QStringLiteral("WASH_STATION"));
+const QString kReservoirQuery = instrument::Status(QStringLiteral("RESERVOIR"));
 
 double FieldNumber(const Fields &entry, const char *key) { return Number(entry.Value(QString::fromLatin1(key))); }
 bool FieldOn(const Fields &entry, const char *key) { return runstate::FieldIsTrue(&entry, QString::fromLatin1(key)); }
@@ -431,7 +432,7 @@ QString QueryLines(const WashSetup &s) {
 }
 
 void TakeStart(const Fields &entry, const char *axis, qint32 &into) {
-  const QVariant answer = runstate::Answer(&entry, QStringLiteral("POS ") + QString::fromLatin1(axis));
+  const QVariant answer = runstate::Answer(&entry, instrument::Position(QString::fromLatin1(axis)));
   if (!answer.isValid())
     return;
   if (const auto whole = conv::ToInt32(VariantText(answer)))
@@ -463,7 +464,7 @@ QString PostQuery(CmdFields &runList, Fields &entry, RunState &state, const Wash
   if (!station.contains(pumps.StationEmpty)) {
     // Stop filling and keep draining; the check pass asks the operator.
     if (!state.Tripped)
-      text = QStringLiteral("STOP ") + pumps.Fill;
+      text = instrument::Stop(pumps.Fill);
     state.Tripped = true;
     setPostQuery(true);
     runstate::ForgetAnswer(entry, kStationQuery);
@@ -510,7 +511,7 @@ QString PostQuery(CmdFields &runList, Fields &entry, RunState &state, const Wash
     // the check pass, send no position.
     state.Failure = washmix::CannotComputeText(QStringLiteral("Wash Tips"), missing);
     state.Finished = true;
-    text = QStringLiteral("STOP ") + pumps.Fill;
+    text = instrument::Stop(pumps.Fill);
   }
   setPostQuery(true);
   runstate::ForgetAnswer(entry, kStationQuery);

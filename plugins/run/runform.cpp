@@ -1,4 +1,4 @@
-#include "frmrun.h"
+#include "runform.h"
 
 #include "formlanguage.h"
 #include "icmds.h"

@@ -12,11 +12,13 @@
 // OLEConnection is set. A driver without this interface (the bare ICmds)
 // means there is no driver to ask through.
 
+#include "orbellecmds_export.h"
+
 #include <QString>
 
-class MessageRouter {
+class ORBELLE_CMDS_EXPORT MessageRouter {
 public:
-  virtual ~MessageRouter() = default;
+  virtual ~MessageRouter();
   // buttons: a message-box style value (button set and icon bits); the
   // exclamation icon and extraStyle are added to it. Returns the button
   // pressed (1 OK ... 7 No), or what the automation client answered.

@@ -1,0 +1,4 @@
+#include "scriptbackend.h"
+
+ScriptHost::~ScriptHost() = default;
+ScriptBackend::~ScriptBackend() = default;

@@ -1,0 +1,442 @@
+#include "frmcmd.h"
+
+#include "cmdfields.h"
+#include "dialogs.h"
+#include "fields.h"
+#include "formlanguage.h"
+#include "globalvaluelists.h"
+#include "icmds.h"
+#include "listhelpers.h"
+#include "runstate.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace scriptfileexecute {
+
+namespace {
+const LanguageStrings &ScriptStrings() {
+  static const LanguageStrings table = CmdLanguageStrings(
+      CmdPlugin::ScriptFileExecute, {{1214, "Run this command once at the start of file execution"},
+                                     {1215, "Run this command during file execution"},
+                                     {1216, "Return value"}});
+  return table;
+}
+
+QString Text(const Fields &record, const QString &key) { return VariantText(record.Value(key)); }
+
+// The designed captions of the labels lblField(0) to lblField(16).
+const char *const kLabels[] = {"File name",   "File path",   "Language",    "Name",        "Parameter 1",
+                               "Type",        "Parameter 2", "Type",        "Parameter 3", "Type",
+                               "Parameter 4", "Type",        "Parameter 5", "Type",
+                               "Run this command once at the start of file execution",
+                               "Run this command during file execution", "Return value"};
+
+void SelectListIndex(QComboBox *combo, const QString &text) { combo->setCurrentIndex(FindListIndex(text, combo)); }
+} // namespace
+
+frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ScriptFileExecute, ScriptStrings()) {
+  setHelpContextID(8011);
+  QWidget *frame = Frame();
+  auto *page = new QGridLayout(frame);
+  const auto [picture, title] = AddTitle(frame, QStringLiteral("Script File Execution"));
+  page->addWidget(picture, 0, 0);
+  page->addWidget(title, 0, 1);
+  auto label = [](QWidget *parent, int index) { return AddFieldLabel(parent, index, QString::fromLatin1(kLabels[index])); };
+  auto edit = [](QWidget *parent, const QString &name) {
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    return box;
+  };
+  auto list = [](QWidget *parent, const QString &name, const QStringList &items) {
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->addItems(items);
+    return combo;
+  };
+
+  // The script.
+  auto *script = new QGroupBox(QStringLiteral("Script"), frame);
+  script->setObjectName(QStringLiteral("Frame2"));
+  auto *s = new QGridLayout(script);
+  optRunOnce_ = new QRadioButton(script);
+  optRunOnce_->setObjectName(kRunOnce);
+  optRunDuring_ = new QRadioButton(script);
+  optRunDuring_->setObjectName(kRunDuring);
+  optRunDuring_->setChecked(true);
+  cboLanguage_ = list(script, kLanguage, kLanguages);
+  txtFilename_ = edit(script, kFilename);
+  txtFilePath_ = edit(script, kFilePath);
+  cmdLoad_ = new QPushButton(QStringLiteral("Load"), script);
+  cmdLoad_->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), 0));
+  cmdBrowse_ = new QPushButton(QStringLiteral("..."), script);
+  cmdBrowse_->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), 1));
+  s->addWidget(optRunOnce_, 0, 0);
+  s->addWidget(label(script, 14), 0, 1, 1, 3);
+  s->addWidget(optRunDuring_, 1, 0);
+  s->addWidget(label(script, 15), 1, 1, 1, 3);
+  s->addWidget(label(script, 2), 2, 1);
+  s->addWidget(cboLanguage_, 2, 2);
+  s->addWidget(label(script, 0), 3, 1);
+  s->addWidget(txtFilename_, 3, 2);
+  s->addWidget(cmdLoad_, 3, 3);
+  s->addWidget(label(script, 1), 4, 1);
+  s->addWidget(txtFilePath_, 4, 2);
+  s->addWidget(cmdBrowse_, 4, 3);
+  s->setColumnStretch(2, 1);
+  page->addWidget(script, 1, 0, 1, 2);
+
+  // The procedure.
+  auto *procedure = new QGroupBox(QStringLiteral("Procedure"), frame);
+  procedure->setObjectName(QStringLiteral("Frame1"));
+  auto *p = new QGridLayout(procedure);
+  cboProcedure_ = list(procedure, kProcedure, {});
+  p->addWidget(label(procedure, 3), 0, 0);
+  p->addWidget(cboProcedure_, 0, 1);
+  for (int i = 0; i < kMaxArguments; ++i) {
+    txtParam_[i] = edit(procedure, ParamKey(i + 1));
+    cboParamType_[i] = list(procedure, ParamTypeKey(i + 1), kTypes);
+    p->addWidget(label(procedure, 2 * (i + 1) + 2), i + 1, 0);
+    p->addWidget(txtParam_[i], i + 1, 1);
+    p->addWidget(label(procedure, 2 * (i + 1) + 3), i + 1, 2);
+    p->addWidget(cboParamType_[i], i + 1, 3);
+  }
+  cboReturn_ = list(procedure, kReturnType, kTypes);
+  p->addWidget(label(procedure, 16), kMaxArguments + 1, 2);
+  p->addWidget(cboReturn_, kMaxArguments + 1, 3);
+  p->setColumnStretch(1, 1);
+  page->addWidget(procedure, 2, 0, 1, 2);
+  page->setRowStretch(3, 1);
+  page->setColumnStretch(1, 1);
+  frame->resize(frame->sizeHint());
+
+  const auto changed = [this] { MarkModified(); };
+  for (QLineEdit *box : {txtFilename_, txtFilePath_})
+    QObject::connect(box, &QLineEdit::textChanged, frame, changed);
+  for (int i = 0; i < kMaxArguments; ++i) {
+    QObject::connect(txtParam_[i], &QLineEdit::textChanged, frame, changed);
+    QObject::connect(cboParamType_[i], &QComboBox::currentIndexChanged, frame, changed);
+  }
+  for (QComboBox *combo : {cboLanguage_, cboReturn_})
+    QObject::connect(combo, &QComboBox::currentIndexChanged, frame, changed);
+  for (QRadioButton *option : {optRunOnce_, optRunDuring_})
+    QObject::connect(option, &QRadioButton::toggled, frame, changed);
+  QObject::connect(cboProcedure_, &QComboBox::currentIndexChanged, frame, [this] {
+    EnableArgumentControls();
+    MarkModified();
+  });
+  QObject::connect(cmdLoad_, &QPushButton::clicked, frame, [this] { LoadScript(); });
+  QObject::connect(cmdBrowse_, &QPushButton::clicked, frame, [this] { BrowseScriptFile(); });
+}
+
+frmCmd::~frmCmd() { engine_.Reset(); }
+
+FormLoadResult frmCmd::Prepare() {
+  engine_.Apply(ScriptControlSettings::Read());
+  return FormLoadResult::Ok();
+}
+
+QString frmCmd::ShownFileName() const { return ScriptFileName(txtFilePath_->text(), txtFilename_->text()); }
+
+QString frmCmd::BuildCommandText() const {
+  return TreeText(Title(), txtFilename_->text(), cboProcedure_->currentText());
+}
+
+void frmCmd::ApplyLanguage(const QString &listText) {
+  // A language the control does not serve leaves the one it has.
+  engine_.SetLanguage(GetScriptLanguage(listText));
+}
+
+QList<ScriptProcedure> frmCmd::LoadScriptFile(const QString &fileName, QString *failure) {
+  QList<ScriptProcedure> defined;
+  const auto code = ReadScriptFile(fileName);
+  if (!code) {
+    if (failure)
+      *failure = QStringLiteral("the file cannot be read");
+  } else if (!engine_.AddCode(*code, &defined)) {
+    if (failure)
+      *failure = QStringLiteral("the script does not compile: ") + ErrorReason(engine_);
+  }
+  {
+    const QSignalBlocker quiet(cboProcedure_);
+    cboProcedure_->clear();
+    for (const ScriptProcedure &p : engine_.Procedures())
+      cboProcedure_->addItem(p.Name);
+  }
+  if (cboProcedure_->count() > 0) {
+    cboProcedure_->setCurrentIndex(-1);
+    cboProcedure_->setCurrentIndex(0); // runs the click handler
+  }
+  return defined;
+}
+
+void frmCmd::ClearScript() {
+  {
+    const QSignalBlocker quiet(cboProcedure_);
+    cboProcedure_->clear();
+  }
+  for (int i = 0; i < kMaxArguments; ++i) {
+    txtParam_[i]->clear();
+    cboParamType_[i]->setCurrentIndex(0);
+  }
+  engine_.Reset();
+}
+
+void frmCmd::LoadScript() {
+  ApplyLanguage(cboLanguage_->currentText());
+  ClearScript();
+  LoadScriptFile(ShownFileName());
+  EnableArgumentControls();
+}
+
+void frmCmd::BrowseScriptFile() {
+  QString name = txtFilename_->text();
+  QString folder = txtFilePath_->text();
+  folder.replace(u'\\', u'/');
+  if (!folder.isEmpty() && !folder.endsWith(u'/'))
+    folder += u'/';
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Open;
+  request.title = QStringLiteral("Browse for scripting file");
+  request.folder = folder;
+  request.fileName = folder + name;
+  request.filters = {QStringLiteral("All files (*)")};
+  const QString chosen = Dialogs::Instance().FileDialog(request);
+  if (!chosen.isEmpty()) {
+    QString path = chosen;
+    path.replace(u'\\', u'/');
+    const qsizetype slash = path.lastIndexOf(u'/');
+    name = path.mid(slash + 1);
+    folder = path.left(slash + 1);
+  }
+  txtFilename_->setText(name);
+  txtFilePath_->setText(folder);
+  ClearScript();
+}
+
+void frmCmd::EnableArgumentControls() {
+  const auto procedure = engine_.FindProcedure(cboProcedure_->currentText());
+  if (!procedure)
+    return;
+  for (int i = 0; i < kMaxArguments; ++i) {
+    const bool on = procedure->NumArgs > i;
+    for (int index : {2 * (i + 1) + 2, 2 * (i + 1) + 3})
+      if (auto *l = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index)))
+        l->setEnabled(on);
+    EnableControl(txtParam_[i], on);
+    EnableControl(cboParamType_[i], on);
+  }
+}
+
+void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  QList<std::pair<QString, QVariant>> fields = {
+      {kFilename, txtFilename_->text()}, {kFilePath, txtFilePath_->text()},
+      {kLanguage, kLanguages.first()},   {kProcedure, QString()},
+  };
+  for (int i = 1; i <= kMaxArguments; ++i) {
+    fields.append({ParamKey(i), QString()});
+    fields.append({ParamTypeKey(i), kText});
+  }
+  fields.append({kReturnValue, QString()});
+  fields.append({kRunOnce, optRunOnce_->isChecked()});
+  fields.append({kRunDuring, optRunDuring_->isChecked()});
+  fields.append({kReturnType, kText});
+  fields.append({runstate::key::RunOnceLocked, false});
+  for (const auto &[key, value] : fields)
+    if (!record->Item(key))
+      record->Add(value, key);
+  // Captions from the labels, in field order.
+  const int captionLabel[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, -1, 14, 15, 16};
+  for (int i = 0; i < int(std::size(captionLabel)); ++i)
+    if (const auto field = record->Item(fields[i].first))
+      field->Caption = captionLabel[i] < 0 ? QStringLiteral("Return value") : FieldLabel(captionLabel[i]);
+  record->Text = Title();
+}
+
+void frmCmd::StoredDefaults(Fields &record) {
+  // A command from an older file that lacks a field gets a new command's
+  // value for it, never what the page shows for another command.
+  record.Add(QString(), kFilename);
+  record.Add(QString(), kFilePath);
+  record.Add(kLanguages.first(), kLanguage);
+  record.Add(QString(), kProcedure);
+  for (int i = 1; i <= kMaxArguments; ++i) {
+    record.Add(QString(), ParamKey(i));
+    record.Add(kText, ParamTypeKey(i));
+  }
+  record.Add(QString(), kReturnValue);
+  record.Add(false, kRunOnce);
+  record.Add(true, kRunDuring);
+  record.Add(kText, kReturnType);
+  record.Add(false, runstate::key::RunOnceLocked);
+}
+
+void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = SetCurrent(oCmdFields, sKey);
+  if (!record)
+    return;
+  const bool wasChanged = record->Changed;
+  const QString storedName = Text(*record, kFilename);
+  const QString storedFolder = Text(*record, kFilePath);
+  // Another file (folder or name) than the one shown is loaded again.
+  const bool reload = cboProcedure_->count() == 0 || storedName != txtFilename_->text() ||
+                      storedFolder != txtFilePath_->text() || engine_.Procedures().isEmpty();
+  txtFilename_->setText(storedName);
+  txtFilePath_->setText(storedFolder);
+  SelectListIndex(cboLanguage_, Text(*record, kLanguage));
+  if (reload) {
+    ApplyLanguage(Text(*record, kLanguage));
+    LoadScriptFile(ShownFileName());
+  }
+  // A stored procedure the list lacks (its file is missing here) is shown
+  // as an extra entry, so storing the page keeps it.
+  SelectStoredName(cboProcedure_, Text(*record, kProcedure));
+  EnableArgumentControls();
+  for (int i = 0; i < kMaxArguments; ++i) {
+    txtParam_[i]->setText(ValueText(record->Value(ParamKey(i + 1))));
+    SelectListIndex(cboParamType_[i], Text(*record, ParamTypeKey(i + 1)));
+  }
+  optRunOnce_->setChecked(runstate::FieldIsTrue(record, kRunOnce));
+  optRunDuring_->setChecked(runstate::FieldIsTrue(record, kRunDuring));
+  SelectListIndex(cboReturn_, Text(*record, kReturnType));
+  record->Text = BuildCommandText();
+  record->Changed = wasChanged;
+}
+
+void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  record->SetValue(kFilename, txtFilename_->text());
+  record->SetValue(kFilePath, txtFilePath_->text());
+  record->SetValue(kLanguage, cboLanguage_->currentText());
+  record->SetValue(kProcedure, cboProcedure_->currentText());
+  for (int i = 0; i < kMaxArguments; ++i) {
+    record->SetValue(ParamKey(i + 1), ConvertValue(txtParam_[i]->text(), cboParamType_[i]->currentText()));
+    record->SetValue(ParamTypeKey(i + 1), cboParamType_[i]->currentText());
+  }
+  record->SetValue(kRunOnce, optRunOnce_->isChecked());
+  record->SetValue(kRunDuring, optRunDuring_->isChecked());
+  record->SetValue(kReturnValue, ConvertValue(QString(), cboReturn_->currentText()));
+  record->SetValue(kReturnType, cboReturn_->currentText());
+  record->Text = BuildCommandText();
+}
+
+QString frmCmd::RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey) {
+  return sKey.section(u'.', 0, 0) + u'.' + QString::number(oChildCmdFields.NextKey());
+}
+
+std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                          const QString &sKey, bool &bResetHidden) {
+  auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
+  buildKey_ = entry ? entry->Key : QString();
+  buildList_ = &oChildCmdFields;
+  buildCmds_ = oIcmds;
+  return entry;
+}
+
+QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
+  // The query passes get nothing, and no post-query pass is asked for.
+  if (const auto query = runstate::Query(oCmdFields)) {
+    for (const QString &flag : {runstate::key::GetQuery, runstate::key::PostQuery})
+      if (runstate::FieldIsTrue(query, flag)) {
+        query->SetValue(flag, false);
+        return {};
+      }
+  }
+  // The Execute right after AddToList made the entry is the build's.
+  const bool building = sKey == buildKey_ && &oCmdFields == buildList_;
+  ICmds *buildLog = building ? buildCmds_ : nullptr;
+  if (building) {
+    buildKey_.clear();
+    buildList_ = nullptr;
+    buildCmds_ = nullptr;
+  }
+  const auto entry = oCmdFields.Item(sKey);
+  if (!entry)
+    return {};
+  // After a failure the operator chose to go on: the result stays as it was.
+  if (!building && runstate::Ignored(oCmdFields))
+    return {};
+  if (runstate::FieldIsTrue(entry, kRunOnce)) {
+    if (runstate::FieldIsTrue(entry, runstate::key::RunOnceLocked))
+      return {};
+    entry->SetValue(runstate::key::RunOnceLocked, true);
+  }
+
+  const QString fileName = ScriptFileName(Text(*entry, kFilePath), Text(*entry, kFilename));
+  const QString procedureName = Text(*entry, kProcedure);
+  ApplyLanguage(Text(*entry, kLanguage));
+  QString failure;
+  const QList<ScriptProcedure> defined = LoadScriptFile(fileName, &failure);
+  if (failure.isEmpty()) {
+    // Only a procedure of the entry's own file runs, never one of the same
+    // name that another file left in the engine.
+    const auto own = std::find_if(defined.begin(), defined.end(), [&](const ScriptProcedure &p) {
+      return p.Name.compare(procedureName, Qt::CaseInsensitive) == 0;
+    });
+    if (own == defined.end()) {
+      failure = QStringLiteral("the file has no such procedure");
+    } else if (own->NumArgs > kMaxArguments) {
+      failure = QStringLiteral("the procedure takes %1 arguments, at most %2 can be passed")
+                    .arg(own->NumArgs)
+                    .arg(kMaxArguments);
+    } else {
+      QList<ScriptValue> args;
+      for (int i = 1; i <= own->NumArgs; ++i)
+        args.append(ToScriptValue(ConvertValue(Text(*entry, ParamKey(i)), Text(*entry, ParamTypeKey(i)))));
+      ScriptValue result;
+      if (engine_.Run(own->Name, args, result))
+        entry->SetValue(kReturnValue, FromScriptValue(result));
+      else
+        failure = ErrorReason(engine_);
+    }
+  }
+  entry->SetValue(kReturnValue, ConvertValue(ValueText(entry->Value(kReturnValue)), Text(*entry, kReturnType)));
+  if (failure.isEmpty())
+    return {};
+  const QString text = FailureText(fileName, procedureName, failure);
+  if (building) {
+    if (buildLog)
+      buildLog->LogText(text);
+    return {};
+  }
+  runstate::RaiseQueryFail(oCmdFields);
+  return text;
+}
+
+bool frmCmd::ValidateFields(Fields &oFields, bool) {
+  // Every entry of a loop names the same script: each file is checked once
+  // for as long as it stays the same on disk.
+  const QString folder = Text(oFields, kFilePath);
+  const QString name = Text(oFields, kFilename);
+  const QFileInfo file(ScriptFileName(folder, name));
+  const QString memoKey = QStringList{file.filePath(), Text(oFields, kLanguage), Text(oFields, kProcedure),
+                                      QString::number(file.size()),
+                                      QString::number(file.lastModified().toMSecsSinceEpoch())}
+                              .join(u'|');
+  auto memo = checked_.constFind(memoKey);
+  if (memo == checked_.constEnd() || !file.exists()) {
+    if (checked_.size() > 256)
+      checked_.clear();
+    memo = checked_.insert(memoKey, CheckScript(folder, name, Text(oFields, kLanguage), Text(oFields, kProcedure),
+                                                engine_.Timeout()));
+  }
+  const std::optional<QString> failure = *memo;
+  oFields.FailText = failure ? *failure + QStringLiteral("\r\n") : QString();
+  oFields.Valid = !failure;
+  return oFields.Valid;
+}
+
+} // namespace scriptfileexecute

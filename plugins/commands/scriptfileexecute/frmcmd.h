@@ -1,0 +1,98 @@
+#pragma once
+// The page of a Script File Execute command: the script file, its language
+// and run mode, the procedure with its five argument rows and the return
+// type; and the run side (Execute, the run-list entry, validation).
+//
+// One form, and so one script control, serves every Script File Execute
+// command of every open sequence and of the run list. Each entry runs in
+// its own stored language (the control keeps one module per language), and
+// a procedure runs only when the entry's own file defines it.
+//
+// Failures are not silent: validation fails a command whose file cannot be
+// read, does not compile, lacks the procedure or whose procedure takes more
+// than five arguments; an error raised by the procedure (or the time limit)
+// asks the operator "Query fail" during a run, and goes to the port log
+// while the run list is built.
+
+#include "cmdformbase.h"
+#include "scriptcontrol.h"
+#include "scriptfileexecute.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace scriptfileexecute {
+
+class frmCmd final : public CmdFormBase {
+public:
+  frmCmd();
+  ~frmCmd() override;
+
+  void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
+  QString Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode = false) override;
+  std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                    const QString &sKey, bool &bResetHidden) override;
+  bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
+
+  // The shared script control.
+  ScriptControl &Engine() { return engine_; }
+
+  // The Load button: the chosen language, a fresh engine, the file.
+  void LoadScript();
+  // The browse button ("..."): the file dialog; the file is not loaded.
+  void BrowseScriptFile();
+  // Empties the procedure list and the argument rows and resets the engine.
+  void ClearScript();
+  // Enables the argument rows the chosen procedure takes.
+  void EnableArgumentControls();
+  // The tree text of what the page shows.
+  QString BuildCommandText() const;
+
+protected:
+  void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void StoredDefaults(Fields &record) override;
+  FormLoadResult Prepare() override;
+  QString DefaultHelpFile() const override { return DataFolderHelpFile(); }
+  QString RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey) override;
+
+private:
+  // Reads the file, adds it to the engine in the current language and lists
+  // the engine's procedures. Gives the procedures the file itself defines
+  // (none when it cannot be read or does not compile).
+  QList<ScriptProcedure> LoadScriptFile(const QString &fileName, QString *failure = nullptr);
+  void ApplyLanguage(const QString &listText);
+  QString ShownFileName() const;
+
+  ScriptControl engine_;
+  QLineEdit *txtFilename_ = nullptr;
+  QLineEdit *txtFilePath_ = nullptr;
+  QComboBox *cboLanguage_ = nullptr;
+  QComboBox *cboProcedure_ = nullptr;
+  QLineEdit *txtParam_[kMaxArguments] = {};
+  QComboBox *cboParamType_[kMaxArguments] = {};
+  QComboBox *cboReturn_ = nullptr;
+  QRadioButton *optRunOnce_ = nullptr;
+  QRadioButton *optRunDuring_ = nullptr;
+  QPushButton *cmdLoad_ = nullptr;
+  QPushButton *cmdBrowse_ = nullptr;
+
+  // The entry AddToList made last, with the driver it was made for: its
+  // Execute right after is the one of the run-list build, whose failures go
+  // to that driver's port log.
+  QString buildKey_;
+  const CmdFields *buildList_ = nullptr;
+  ICmds *buildCmds_ = nullptr;
+  // Scripts already checked by validation: file, language, procedure and the
+  // file's size and time, and the failure found.
+  QHash<QString, std::optional<QString>> checked_;
+};
+
+} // namespace scriptfileexecute

@@ -1,0 +1,155 @@
+#include "scriptfileexecute.h"
+
+#include "conversions.h"
+#include "globalvaluekit.h"
+#include "scriptcontrol.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace scriptfileexecute {
+
+QString ParamKey(int row) { return QStringLiteral("txtParam%1").arg(row); }
+QString ParamTypeKey(int row) { return QStringLiteral("cboParam%1Type").arg(row); }
+
+QVariant ConvertValue(const QString &text, const QString &type) {
+  if (type == kText)
+    return text;
+  if (type == kNumeric)
+    return conv::LeadingNumber(text);
+  if (type == kBoolean) {
+    if (const auto flag = conv::ToBoolean(text))
+      return *flag;
+    return {};
+  }
+  return {};
+}
+
+QString GetScriptLanguage(const QString &listText) {
+  static const std::pair<const char *, const char *> names[] = {
+      {"VBSCRIPT", "vbscript"}, {"MICROSOFT JSCRIPT", "JScript"}, {"JAVASCRIPT", "javascript"}, {"XML", "XML"}};
+  const QString upper = listText.toUpper();
+  for (const auto &[list, engine] : names)
+    if (upper == QLatin1String(list))
+      return QString::fromLatin1(engine);
+  return {};
+}
+
+QString ScriptFileName(const QString &folder, const QString &name) {
+  QString joined = folder + u'/' + name;
+  joined.replace(u'\\', u'/');
+  return joined;
+}
+
+std::optional<QString> ReadScriptFile(const QString &fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return std::nullopt;
+  // Script files are text in the code page of the sequence files unless
+  // they carry the UTF-8 mark.
+  QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : conv::FromCodePage(bytes);
+  QString out;
+  out.reserve(text.size() + 64);
+  const QStringList lines = text.split(u'\n');
+  for (int i = 0; i < lines.size(); ++i) {
+    QString line = lines[i];
+    if (line.endsWith(u'\r'))
+      line.chop(1);
+    // The last piece after a final line break is no line of its own.
+    if (i == lines.size() - 1 && line.isEmpty() && i > 0)
+      break;
+    out += line + QStringLiteral("\r\n");
+  }
+  return out;
+}
+
+QString TreeText(const QString &title, const QString &fileName, const QString &procedure) {
+  return title + u' ' + fileName + u'\\' + procedure + QStringLiteral("()");
+}
+
+ScriptValue ToScriptValue(const QVariant &value) {
+  if (!value.isValid() || value.isNull())
+    return ScriptValue();
+  switch (value.typeId()) {
+  case QMetaType::Bool:
+    return ScriptValue::Boolean(value.toBool());
+  case QMetaType::Short:
+    return ScriptValue::Integer(qint16(value.toInt()));
+  case QMetaType::Int:
+    return ScriptValue::Long(value.toInt());
+  case QMetaType::Float:
+  case QMetaType::Double:
+  case QMetaType::LongLong:
+    return ScriptValue::Double(value.toDouble());
+  case QMetaType::QDateTime:
+    return ScriptValue::Date(value.toDateTime());
+  default:
+    return ScriptValue::String(value.toString());
+  }
+}
+
+QVariant FromScriptValue(const ScriptValue &value) {
+  switch (value.type()) {
+  case ScriptValue::Type::Empty:
+  case ScriptValue::Type::Null:
+    return {};
+  case ScriptValue::Type::Boolean:
+    return value.AsBoolean();
+  case ScriptValue::Type::Integer:
+    return QVariant::fromValue<qint16>(qint16(value.AsInteger()));
+  case ScriptValue::Type::Long:
+    return QVariant::fromValue<qint32>(value.AsInteger());
+  case ScriptValue::Type::Double:
+    return value.AsDouble();
+  case ScriptValue::Type::Date:
+    return value.AsDateTime();
+  default:
+    return value.ToText();
+  }
+}
+
+QString ValueText(const QVariant &value) {
+  if (value.typeId() == QMetaType::QDateTime)
+    return ScriptValue::Date(value.toDateTime()).ToText();
+  return globalvalues::ValueText(value);
+}
+
+QString FailureText(const QString &fileName, const QString &procedure, const QString &reason) {
+  return fileName + QStringLiteral(", procedure ") + procedure + QStringLiteral(": ") + reason;
+}
+
+QString ErrorReason(const ScriptControl &control) {
+  const ScriptError &e = control.LastError();
+  return e.line > 0 ? QStringLiteral("%1 (line %2)").arg(e.description).arg(e.line) : e.description;
+}
+
+std::optional<QString> CheckScript(const QString &folder, const QString &name, const QString &languageText,
+                                   const QString &procedure, int timeoutSeconds) {
+  const QString fileName = ScriptFileName(folder, name);
+  const auto fail = [&](const QString &reason) { return FailureText(fileName, procedure, reason); };
+  const auto code = ReadScriptFile(fileName);
+  if (!code)
+    return fail(QStringLiteral("the file cannot be read"));
+  ScriptControl control;
+  control.SetTimeout(timeoutSeconds);
+  control.SetAllowUI(false);
+  if (!control.SetLanguage(GetScriptLanguage(languageText)))
+    return fail(ErrorReason(control));
+  QList<ScriptProcedure> defined;
+  if (!control.AddCode(*code, &defined))
+    return fail(QStringLiteral("the script does not compile: ") + ErrorReason(control));
+  for (const ScriptProcedure &p : defined)
+    if (p.Name.compare(procedure, Qt::CaseInsensitive) == 0) {
+      if (p.NumArgs > kMaxArguments)
+        return fail(QStringLiteral("the procedure takes %1 arguments, at most %2 can be passed")
+                        .arg(p.NumArgs)
+                        .arg(kMaxArguments));
+      return std::nullopt;
+    }
+  return fail(QStringLiteral("the file has no such procedure"));
+}
+
+} // namespace scriptfileexecute

@@ -1,0 +1,355 @@
+// The Script File Execute command: value conversion, its page, its runs
+// while a run list is built and during a run, and validation.
+#include "cmdfields.h"
+#include "fields.h"
+#include "icmds.h"
+#include "scriptfileexecute/frmcmd.h"
+#include "scriptfileexecute/scriptfileexecute.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace scriptfileexecute;
+
+QString Fixtures() { return testsupport::Fixture("scripts"); }
+
+TEST(ScriptConvertValue, TextNumbersAndBooleans) {
+  const struct {
+    const char *text;
+    QString type;
+    QVariant expected;
+  } rows[] = {
+      {"12abc", kNumeric, 12.0},       {"  3.5e1x", kNumeric, 35.0}, {"&H10", kNumeric, 16.0},
+      {"abc", kNumeric, 0.0},          {"", kNumeric, 0.0},          {"12abc", kText, QString("12abc")},
+      {"", kText, QString()},          {"TRUE", kBoolean, true},     {"false", kBoolean, false},
+      {"0", kBoolean, false},          {"-2.5", kBoolean, true},     {"yes", kBoolean, QVariant()},
+      {"", kBoolean, QVariant()},      {"12", "Date", QVariant()},
+  };
+  for (const auto &row : rows) {
+    const QVariant v = ConvertValue(row.text, row.type);
+    EXPECT_EQ(v.typeId(), row.expected.typeId()) << row.text << " " << row.type.toStdString();
+    EXPECT_EQ(v, row.expected) << row.text << " " << row.type.toStdString();
+  }
+}
+
+TEST(ScriptLanguageNames, ListTextsMapToControlNames) {
+  const std::pair<const char *, const char *> rows[] = {{"VBScript", "vbscript"},   {"Microsoft JScript", "JScript"},
+                                                        {"microsoft jscript", "JScript"}, {"JavaScript", "javascript"},
+                                                        {"XML", "XML"},             {"Perl", ""}};
+  for (const auto &[list, engine] : rows)
+    EXPECT_EQ(GetScriptLanguage(list), engine) << list;
+}
+
+TEST(ScriptFiles, NamesJoinWithSlashAndLinesEndInCrLf) {
+  EXPECT_EQ(ScriptFileName("C:\\lab\\", "calc.js"), "C:/lab//calc.js");
+  EXPECT_EQ(ScriptFileName("/data/lab", "calc.js"), "/data/lab/calc.js");
+  const QString dir = testsupport::DataDir();
+  const struct {
+    QByteArray bytes;
+    QString text;
+  } rows[] = {{"", "\r\n"}, {"a\nb", "a\r\nb\r\n"}, {"a\r\nb\r\n", "a\r\nb\r\n"}, {"\xEF\xBB\xBFx=\"\xC3\xA9\"", "x=\"\u00e9\"\r\n"}};
+  for (const auto &row : rows) {
+    const QString file = testsupport::WriteFile(dir + "/s.js", row.bytes);
+    EXPECT_EQ(ReadScriptFile(file), row.text) << row.bytes.toStdString();
+  }
+  EXPECT_FALSE(ReadScriptFile(dir + "/missing.js"));
+  EXPECT_EQ(TreeText("Script File Execution", "test.vbs", "Main"), "Script File Execution test.vbs\\Main()");
+}
+
+// A driver that keeps what goes to the port log.
+class LoggingCmds final : public ICmds {
+public:
+  void LogText(const QString &text) override { log.append(text); }
+  QStringList log;
+};
+
+class ScriptCommand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.Load();
+    form.Engine().SetTimeout(2);
+    doc.Add(&form, QString(), "MAINSEQUENCE.1");
+  }
+  template <class T> T *control(const QString &name) { return form.Frame()->findChild<T *>(name); }
+  QLineEdit *param(int i) { return control<QLineEdit>(ParamKey(i)); }
+  QComboBox *paramType(int i) { return control<QComboBox>(ParamTypeKey(i)); }
+
+  // A command of the document set to run `procedure` of a fixture.
+  std::shared_ptr<Fields> Command(const QString &file, const QString &procedure, QList<QPair<QVariant, QString>> args = {},
+                                  const QString &returnType = kText, bool runOnce = false,
+                                  const QString &language = "Microsoft JScript") {
+    const QString key = "SCRIPTFILEEXECUTE." + QString::number(doc.NextKey());
+    auto record = doc.Add(&form, "MAINSEQUENCE.1", key);
+    record->SetValue(kFilePath, Fixtures());
+    record->SetValue(kFilename, file);
+    record->SetValue(kLanguage, language);
+    record->SetValue(kProcedure, procedure);
+    for (int i = 0; i < args.size(); ++i) {
+      record->SetValue(ParamKey(i + 1), args[i].first);
+      record->SetValue(ParamTypeKey(i + 1), args[i].second);
+    }
+    record->SetValue(kReturnType, returnType);
+    record->SetValue(kRunOnce, runOnce);
+    record->SetValue(kRunDuring, !runOnce);
+    return record;
+  }
+  // Its run-list entry, run once as the build runs it.
+  std::shared_ptr<Fields> Build(const std::shared_ptr<Fields> &command) {
+    bool reset = false;
+    auto entry = form.AddToList(&cmds, doc, run, command->Key, reset);
+    if (!run.Item("QUERY")) {
+      auto query = run.Add(nullptr, QString(), "QUERY");
+      for (const char *flag : {"HIDDEN:CheckPostQuery", "HIDDEN:GetQuery", "HIDDEN:PostQuery", "HIDDEN:FailQuery",
+                               "HIDDEN:IgnoreQuery"})
+        query->Add(false, flag);
+    }
+    entry->SetValue("HIDDEN:RunOnceLocked", false);
+    EXPECT_EQ(form.Execute(run, entry->Key), "");
+    return entry;
+  }
+  // What the run does with an entry: fills the page, a query pass, the main pass.
+  QString RunPass(const std::shared_ptr<Fields> &entry) {
+    form.GetFields(run, entry->Key);
+    run.Item("QUERY")->SetValue("HIDDEN:GetQuery", true);
+    EXPECT_EQ(form.Execute(run, entry->Key), "");
+    EXPECT_FALSE(run.Item("QUERY")->Value("HIDDEN:GetQuery").toBool());
+    return form.Execute(run, entry->Key);
+  }
+  bool QueryFailed() { return run.Item("QUERY")->Value("HIDDEN:FailQuery").toBool(); }
+
+  frmCmd form;
+  CmdFields doc;
+  CmdFields run;
+  LoggingCmds cmds;
+};
+
+TEST_F(ScriptCommand, ANewCommandTakesNameFolderAndRunModeFromThePage) {
+  EXPECT_EQ(form.HelpContextID(), 8011);
+  control<QLineEdit>(kFilename)->setText("calc.js");
+  control<QLineEdit>(kFilePath)->setText("/lab/");
+  control<QRadioButton>(kRunOnce)->setChecked(true);
+  const auto record = doc.Add(&form, "MAINSEQUENCE.1", "SCRIPTFILEEXECUTE.2");
+  QStringList keys;
+  for (const auto &field : *record)
+    keys << field->Key;
+  EXPECT_EQ(keys, QStringList({"txtFilename", "txtFilePath", "cboLanguage", "cboProcedure", "txtParam1",
+                               "cboParam1Type", "txtParam2", "cboParam2Type", "txtParam3", "cboParam3Type",
+                               "txtParam4", "cboParam4Type", "txtParam5", "cboParam5Type", "txtReturnValue",
+                               "optRunOnce", "optRunDuring", "cboReturn", "HIDDEN:RunOnceLocked"}));
+  EXPECT_EQ(record->Value(kFilename), "calc.js");
+  EXPECT_EQ(record->Value(kFilePath), "/lab/");
+  EXPECT_EQ(record->Value(kLanguage), "VBScript");
+  EXPECT_EQ(record->Value(ParamTypeKey(3)), "Text");
+  EXPECT_EQ(record->Value(kReturnType), "Text");
+  EXPECT_EQ(record->Value(kRunOnce), true);
+  EXPECT_EQ(record->Value(kRunDuring), false);
+  EXPECT_EQ(record->Item(kFilename)->Caption, "File name");
+  EXPECT_EQ(record->Item(kReturnValue)->Caption, "Return value");
+  EXPECT_EQ(record->Item(kRunOnce)->Caption, "Run this command once at the start of file execution");
+  EXPECT_EQ(record->Text, "Script File Execution");
+}
+
+TEST_F(ScriptCommand, ArgumentRowsFollowTheProcedure) {
+  const QString dir = testsupport::DataDir();
+  testsupport::WriteFile(dir + "/rows.js", "function None() {}\nfunction Two(a, b) {}\nfunction Five(a, b, c, d, e) {}\n");
+  control<QLineEdit>(kFilename)->setText("rows.js");
+  control<QLineEdit>(kFilePath)->setText(dir);
+  control<QComboBox>(kLanguage)->setCurrentText("JavaScript");
+  control<QPushButton>("cmdButton_0")->click();
+  auto *procedures = control<QComboBox>(kProcedure);
+  ASSERT_EQ(procedures->count(), 3);
+  for (const auto &[name, n] : {std::pair{"None", 0}, {"Two", 2}, {"Five", 5}, {"None", 0}}) {
+    procedures->setCurrentText(name);
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_EQ(param(i)->isEnabled(), i <= n) << name << " row " << i;
+      EXPECT_EQ(paramType(i)->isEnabled(), i <= n) << name << " row " << i;
+      EXPECT_EQ(control<QLabel>(QString("lblField_%1").arg(2 * i + 2))->isEnabled(), i <= n);
+    }
+  }
+}
+
+TEST_F(ScriptCommand, BrowseKeepsBothTextsOnCancelAndSplitsAChoice) {
+  auto &dialogs = testsupport::Dialogs();
+  control<QLineEdit>(kFilename)->setText("calc.js");
+  control<QLineEdit>(kFilePath)->setText("/lab");
+  control<QPushButton>("cmdButton_1")->click();
+  ASSERT_EQ(dialogs.Questions().size(), 1);
+  EXPECT_EQ(dialogs.Questions()[0].request.title, "Browse for scripting file");
+  EXPECT_EQ(dialogs.Questions()[0].request.fileName, "/lab/calc.js");
+  EXPECT_EQ(control<QLineEdit>(kFilename)->text(), "calc.js");
+  EXPECT_EQ(control<QLineEdit>(kFilePath)->text(), "/lab/");
+
+  dialogs.QueueFileName("/data/scripts/run.js");
+  control<QPushButton>("cmdButton_1")->click();
+  EXPECT_EQ(control<QLineEdit>(kFilename)->text(), "run.js");
+  EXPECT_EQ(control<QLineEdit>(kFilePath)->text(), "/data/scripts/");
+  EXPECT_EQ(control<QComboBox>(kProcedure)->count(), 0) << "browsing does not load";
+}
+
+TEST_F(ScriptCommand, ShowingAndStoringKeepTheCommand) {
+  const auto record = Command("calc.js", "Sum", {{12.0, kNumeric}, {QVariant(), kBoolean}});
+  for (bool changed : {false, true}) {
+    record->Changed = changed;
+    form.GetFields(doc, record->Key);
+    EXPECT_EQ(record->Changed, changed);
+  }
+  EXPECT_EQ(control<QComboBox>(kProcedure)->currentText(), "Sum");
+  EXPECT_EQ(control<QComboBox>(kLanguage)->currentText(), "Microsoft JScript");
+  EXPECT_EQ(param(1)->text(), "12");
+  EXPECT_EQ(record->Text, "Script File Execution calc.js\\Sum()");
+  // Typed values are stored converted to their types.
+  param(1)->setText("12abc");
+  EXPECT_TRUE(record->Changed);
+  param(2)->setText("yes");
+  form.SetFields(doc, record->Key);
+  EXPECT_EQ(record->Value(ParamKey(1)), QVariant(12.0));
+  EXPECT_FALSE(record->Value(ParamKey(2)).isValid());
+  EXPECT_EQ(record->Value(kProcedure), "Sum");
+  form.GetFields(doc, record->Key);
+  EXPECT_EQ(param(1)->text(), "12");
+
+  // A stored procedure that is not listed (its file is missing here) stays.
+  const auto missing = Command("gone.js", "Main");
+  form.GetFields(doc, missing->Key);
+  EXPECT_EQ(control<QComboBox>(kProcedure)->currentText(), "Main");
+  form.SetFields(doc, missing->Key);
+  EXPECT_EQ(missing->Value(kProcedure), "Main");
+}
+
+TEST_F(ScriptCommand, ChangingOnlyTheFolderReloadsTheList) {
+  const QString dir = testsupport::DataDir();
+  testsupport::WriteFile(dir + "/calc.js", "function Elsewhere(a) {}\n");
+  const auto fixture = Command("calc.js", "Sum");
+  const auto copy = Command("calc.js", "Elsewhere");
+  copy->SetValue(kFilePath, dir);
+  form.GetFields(doc, fixture->Key);
+  form.GetFields(doc, copy->Key);
+  EXPECT_EQ(control<QComboBox>(kProcedure)->currentText(), "Elsewhere");
+  EXPECT_EQ(control<QComboBox>(kProcedure)->findText("Elsewhere"), 2) << "added after calc.js's Sum and Tally";
+}
+
+TEST_F(ScriptCommand, ArgumentsAndResultsAreConverted) {
+  const struct {
+    const char *name;
+    QList<QPair<QVariant, QString>> args;
+    QString returnType;
+    QVariant expected;
+  } rows[] = {
+      {"numbers", {{"4", kNumeric}, {"5", kNumeric}}, kNumeric, 9.0},
+      {"texts", {{"4", kText}, {"5", kText}}, kText, QString("45")},
+      {"boolean result", {{"4", kNumeric}, {"5", kNumeric}}, kBoolean, true},
+      {"numeric text result", {{"4", kText}, {"5", kText}}, kNumeric, 45.0},
+  };
+  for (const auto &row : rows) {
+    // Arguments as the page stores them: already converted.
+    QList<QPair<QVariant, QString>> stored;
+    for (const auto &[text, type] : row.args)
+      stored.append({ConvertValue(text.toString(), type), type});
+    const auto entry = Build(Command("calc.js", "Sum", stored, row.returnType));
+    EXPECT_EQ(entry->Value(kReturnValue), row.expected) << row.name;
+    EXPECT_EQ(entry->Value(kReturnValue).typeId(), row.expected.typeId()) << row.name;
+  }
+  EXPECT_TRUE(cmds.log.isEmpty()) << cmds.log.join('\n').toStdString();
+}
+
+TEST_F(ScriptCommand, RunOnceRunsAtTheBuildOnlyRunDuringAtBoth) {
+  for (bool once : {true, false}) {
+    SCOPED_TRACE(once ? "once" : "during");
+    form.Engine().Reset();
+    const auto entry = Build(Command("calc.js", "Tally", {}, kNumeric, once));
+    EXPECT_EQ(entry->Value(kReturnValue), 1.0);
+    EXPECT_EQ(RunPass(entry), "");
+    EXPECT_EQ(entry->Value(kReturnValue), once ? 1.0 : 2.0);
+    EXPECT_FALSE(QueryFailed());
+  }
+}
+
+TEST_F(ScriptCommand, OnlyTheEntrysOwnFileAndLanguageCount) {
+  // Another file's Main is in the engine; a missing file runs nothing.
+  const auto other = Build(Command("other.js", "Main"));
+  EXPECT_EQ(other->Value(kReturnValue), "other");
+  auto missing = Command("missing.js", "Main");
+  missing->SetValue(kReturnType, kText);
+  const auto entry = Build(missing);
+  EXPECT_EQ(entry->Value(kReturnValue), "");
+  ASSERT_EQ(cmds.log.size(), 1);
+  EXPECT_EQ(cmds.log[0], Fixtures() + "/missing.js, procedure Main: the file cannot be read");
+
+  // A JScript entry runs though the page last loaded a VBScript command.
+  const auto vb = Command("calc.js", "Sum", {}, kText, false, "VBScript");
+  form.GetFields(doc, vb->Key);
+  const auto js = Build(Command("calc.js", "Tally", {}, kNumeric));
+  EXPECT_EQ(js->Value(kReturnValue), 1.0);
+}
+
+TEST_F(ScriptCommand, ARunFailureAsksTheOperatorAndIgnoreKeepsTheResult) {
+  const auto entry = Build(Command("other.js", "Boom", {{"A1", kText}}));
+  ASSERT_EQ(cmds.log.size(), 1);
+  const QString expected = Fixtures() + "/other.js, procedure Boom: Pump jammed: A1";
+  EXPECT_EQ(cmds.log[0], expected);
+  EXPECT_FALSE(QueryFailed()) << "the build asks nothing";
+  entry->SetValue(kReturnValue, "kept");
+  EXPECT_EQ(RunPass(entry), expected);
+  EXPECT_TRUE(QueryFailed());
+  EXPECT_EQ(entry->Value(kReturnValue), "kept");
+  // The operator's Ignore: the run calls the main pass again.
+  run.Item("QUERY")->SetValue("HIDDEN:FailQuery", false);
+  run.Item("QUERY")->SetValue("HIDDEN:IgnoreQuery", true);
+  EXPECT_EQ(form.Execute(run, entry->Key), "");
+  EXPECT_FALSE(QueryFailed());
+  EXPECT_EQ(entry->Value(kReturnValue), "kept");
+}
+
+TEST_F(ScriptCommand, TheTimeLimitFailsTheCallAndTheEngineGoesOn) {
+  form.Engine().SetTimeout(1);
+  const auto spin = Build(Command("other.js", "Spin"));
+  ASSERT_EQ(cmds.log.size(), 1);
+  EXPECT_EQ(cmds.log[0], Fixtures() + "/other.js, procedure Spin: Script time limit of 1 s reached");
+  const auto next = Build(Command("other.js", "Main"));
+  EXPECT_EQ(next->Value(kReturnValue), "other");
+}
+
+TEST_F(ScriptCommand, ValidationNamesFileAndProcedure) {
+  const struct {
+    const char *file;
+    const char *procedure;
+    const char *reason; // empty: valid
+  } rows[] = {
+      {"calc.js", "Sum", ""},
+      {"calc.js", "tally", ""},
+      {"missing.js", "Main", "the file cannot be read"},
+      {"broken.js", "Main", "the script does not compile: "},
+      {"calc.js", "Nothing", "the file has no such procedure"},
+      {"other.js", "Six", "the procedure takes 6 arguments, at most 5 can be passed"},
+  };
+  for (const auto &row : rows) {
+    const auto record = Command(row.file, row.procedure);
+    const bool valid = form.ValidateFields(*record, false);
+    EXPECT_EQ(valid, !*row.reason) << row.file;
+    EXPECT_EQ(record->Valid, valid);
+    if (*row.reason) {
+      EXPECT_TRUE(record->FailText.startsWith(Fixtures() + "/" + row.file + ", procedure " + row.procedure + ": " +
+                                              row.reason))
+          << record->FailText.toStdString();
+    } else {
+      EXPECT_EQ(record->FailText, "");
+    }
+  }
+  // VBScript without its engine cannot be checked, and says so.
+  if (!ScriptControl::IsAvailable("vbscript")) {
+    const auto vb = Command("calc.js", "Sum", {}, kText, false, "VBScript");
+    EXPECT_FALSE(form.ValidateFields(*vb, false));
+    EXPECT_TRUE(vb->FailText.contains("VBScript is not available"));
+  }
+}
+
+} // namespace
