@@ -95,6 +95,9 @@ constexpr double kBitsPerCharacter = 10.0;
 const QString kCommand = QStringLiteral("SET_SPEED S 100");
 const int kFrameBytes = 2 + 15;
 const int kExchangeBytes = kFrameBytes + 3 + (2 + 2) + 3 + (2 + 3) + 3;
+// The frames this program sends in one exchange: the command and the two
+// acknowledgements.
+constexpr double kFramesSentPerExchange = 3;
 
 double WireMicroseconds(int bytes) { return bytes * kBitsPerCharacter / kBaud * 1e6; }
 
@@ -158,8 +161,14 @@ void SendCommands(benchmark::State &state, const char *portLog) {
   state.counters["exchange_wire_us"] = WireMicroseconds(kExchangeBytes);
   state.counters["own_share_of_frame"] = cpu / n * 1e6 / WireMicroseconds(kFrameBytes);
   state.counters["failures"] = static_cast<double>(failures);
-  // One frame goes out per command (the instrument answers at once).
-  state.counters["line_writes_per_frame"] = lineWrites / n;
+  // What goes out per exchange: the command's frame and the acknowledgements
+  // of "OK" and "END", each in one write when the link writes a frame at once.
+  state.counters["line_writes_per_exchange"] = lineWrites / n;
+  state.counters["line_writes_per_frame"] = lineWrites / (n * kFramesSentPerExchange);
+  // The goal in the common form: the frame's wire time as the reference.
+  state.counters["reference_us"] = WireMicroseconds(kFrameBytes);
+  state.counters["program_us"] = cpu / n * 1e6;
+  state.counters["ratio"] = cpu / n * 1e6 / WireMicroseconds(kFrameBytes);
   state.counters["file_system_calls_per_exchange"] = fileSystemCalls / n;
   if (failures)
     state.SkipWithError("commands failed");

@@ -11,6 +11,7 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "inibatch.h"
 #include "placement.h"
 #include "sequenceprogress.h"
 #include "treequiet.h"
@@ -189,6 +190,9 @@ void EditorTree::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
 }
 
 void EditorTree::RegisterNodes(const QString &parentKey) {
+  // Checking every ticked command looks the settings up thousands of times:
+  // the files are compared with the disk once for the whole walk.
+  const IniBatch settingsBatch;
   if (parentKey.isEmpty())
     registers_.fill(QVariant::fromValue<qint16>(0));
   const auto templates = editor_.CmdTemplates();

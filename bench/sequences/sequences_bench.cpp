@@ -8,9 +8,11 @@
 // and 100,000 commands. Each benchmark prints its reference beside its own
 // time and the ratio of the two (below 1 meets the goal):
 //   open and validate: the goal of 0.1 s per 1,000 commands;
-//   reading: Qt's XML tokenizer alone over the same bytes, in the same run;
-//   saving: a plain write of the same bytes.
-// The memory the process holds at its peak (VmHWM) is shown after each open.
+//   reading: pugixml parsing the same bytes in place, in the same run (3x
+//   meets the goal); Qt's XML tokenizer over them is shown beside it;
+//   saving: a plain write of the same bytes (3x meets the goal).
+// The memory the process holds at its peak (VmHWM) is shown after each
+// open: the peak is reset before the open, so it is the open's own.
 
 #include "cmdfields.h"
 #include "dialogs.h"
@@ -34,7 +36,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
+#include <malloc.h>
 #include <memory>
+
+#ifdef ORBELLE_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
 
 namespace {
 
@@ -59,6 +67,25 @@ double PeakResidentMb() {
     return 0;
   for (const QByteArray &line : status.readAll().split('\n'))
     if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
+// Starts a new peak at what the process holds now (the kernel's "5" to
+// clear_refs), so that a peak read later is what came after.
+void ResetPeakResident() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");
+}
+
+// What the process holds now (VmRSS), in MB.
+double ResidentMb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
       return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
   return 0;
 }
@@ -140,24 +167,80 @@ QString WriteSequence(Program &p, int count) {
   return doc.FileInfo().FullPath();
 }
 
-void Report(benchmark::State &state, double programMs, double referenceMs) {
-  state.counters["program_ms"] = programMs;
-  state.counters["reference_ms"] = referenceMs;
-  state.counters["ratio"] = referenceMs > 0 ? programMs / referenceMs : 0;
+// Wall time and this process's CPU time, in ms. On a shared machine the
+// wall time grows with the others' load; the CPU time much less.
+class Stopwatch {
+public:
+  Stopwatch() { Restart(); }
+  void Restart() {
+    wall_.start();
+    cpu_ = CpuMs();
+  }
+  double WallMs() const { return double(wall_.nsecsElapsed()) / 1e6; }
+  double CpuElapsedMs() const { return CpuMs() - cpu_; }
+
+private:
+  static double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+  }
+  QElapsedTimer wall_;
+  double cpu_ = 0;
+};
+
+// Sums of a benchmark's times over its iterations.
+struct Times {
+  double wallMs = 0;
+  double cpuMs = 0;
+  void Add(const Stopwatch &watch) {
+    wallMs += watch.WallMs();
+    cpuMs += watch.CpuElapsedMs();
+  }
+};
+
+// The program's times beside its reference's, per iteration, with the
+// ratios of the two (below the goal's bound meets it).
+// The sequence of that many commands, written the first time it is asked
+// for; empty when it could not be written. What writing it took is given
+// back to the system, so that the peaks measured later are the program's.
+QString SequenceFile(int count) {
+  if (!program->files.contains(count)) {
+    program->files.insert(count, WriteSequence(*program, count));
+    malloc_trim(0);
+  }
+  return program->files.value(count);
+}
+
+void Report(benchmark::State &state, const Times &program, const Times &reference) {
+  const double n = double(state.iterations());
+  state.counters["program_ms"] = program.wallMs / n;
+  state.counters["program_cpu_ms"] = program.cpuMs / n;
+  state.counters["reference_ms"] = reference.wallMs / n;
+  state.counters["reference_cpu_ms"] = reference.cpuMs / n;
+  state.counters["ratio"] = reference.wallMs > 0 ? program.wallMs / reference.wallMs : 0;
+  state.counters["cpu_ratio"] = reference.cpuMs > 0 ? program.cpuMs / reference.cpuMs : 0;
+}
+
+// A goal in time alone: its reference is the same on the wall and in CPU.
+Times Goal(const benchmark::State &state, int commands) {
+  const double ms = commands * kGoalMsPerCommand * double(state.iterations());
+  return {ms, ms};
 }
 
 void BM_OpenInEditor(benchmark::State &state) {
   const int count = int(state.range(0));
-  const QString path = program->files.value(count);
-  double totalMs = 0;
+  const QString path = SequenceFile(count);
+  Times times;
   qsizetype nodes = 0;
   for (auto _ : state) {
-    QElapsedTimer clock;
-    clock.start();
+    malloc_trim(0);
+    state.counters["resident_before_mb"] = ResidentMb();
+    ResetPeakResident();
+    const Stopwatch watch;
     EditorWindow *window = Open(path);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    state.SetIterationTime(ms / 1000.0);
-    totalMs += ms;
+    times.Add(watch);
+    state.SetIterationTime(watch.WallMs() / 1000.0);
     if (!window) {
       state.SkipWithError("the sequence did not open");
       break;
@@ -167,64 +250,77 @@ void BM_OpenInEditor(benchmark::State &state) {
     CloseEditors();
   }
   state.counters["records"] = double(nodes);
-  Report(state, totalMs / double(state.iterations()), count * kGoalMsPerCommand);
+  Report(state, times, Goal(state, count));
 }
 
 void BM_ValidateFile(benchmark::State &state) {
   const int count = int(state.range(0));
-  if (!Open(program->files.value(count))) {
+  if (!Open(SequenceFile(count))) {
     state.SkipWithError("the sequence did not open");
     return;
   }
-  double totalMs = 0;
+  Times times;
   for (auto _ : state) {
-    QElapsedTimer clock;
-    clock.start();
+    const Stopwatch watch;
     program->main->mnuRunValidateFile_Click();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    state.SetIterationTime(ms / 1000.0);
-    totalMs += ms;
+    times.Add(watch);
+    state.SetIterationTime(watch.WallMs() / 1000.0);
   }
   CloseEditors();
-  Report(state, totalMs / double(state.iterations()), count * kGoalMsPerCommand);
+  Report(state, times, Goal(state, count));
 }
 
 void BM_ReadIntoDocument(benchmark::State &state) {
-  const QString path = program->files.value(int(state.range(0)));
+  const QString path = SequenceFile(int(state.range(0)));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     state.SkipWithError("the sequence was not written");
     return;
   }
   const QByteArray bytes = file.readAll();
-  double programMs = 0;
-  double referenceMs = 0;
+  Times programTimes;
+  Times referenceTimes;
+  Times tokenizerTimes;
   for (auto _ : state) {
-    QElapsedTimer clock;
-    clock.start();
-    QXmlStreamReader tokens(bytes);
-    while (!tokens.atEnd())
-      tokens.readNext();
-    benchmark::DoNotOptimize(tokens.hasError());
-    referenceMs += double(clock.nsecsElapsed()) / 1e6;
-
-    clock.restart();
+#ifdef ORBELLE_HAVE_PUGIXML
+    {
+      QByteArray copy = bytes; // parsed in place: a fresh copy each time
+      copy.detach();
+      pugi::xml_document tree;
+      const Stopwatch watch;
+      const pugi::xml_parse_result parsed = tree.load_buffer_inplace(copy.data(), size_t(copy.size()));
+      referenceTimes.Add(watch);
+      if (!parsed)
+        state.SkipWithError("pugixml did not parse the sequence");
+    }
+#endif
+    {
+      const Stopwatch watch;
+      QXmlStreamReader tokens(bytes);
+      while (!tokens.atEnd())
+        tokens.readNext();
+      benchmark::DoNotOptimize(tokens.hasError());
+      tokenizerTimes.Add(watch);
+    }
     CmdFields doc;
     doc.FileInfo().Path = program->data.path();
     doc.FileInfo().Filename = QFileInfo(path).fileName();
+    const Stopwatch watch;
     if (!doc.ReadFile(program->templates.get()))
       state.SkipWithError("the sequence could not be read");
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    programMs += ms;
-    state.SetIterationTime(ms / 1000.0);
+    programTimes.Add(watch);
+    state.SetIterationTime(watch.WallMs() / 1000.0);
   }
-  const double n = double(state.iterations());
-  Report(state, programMs / n, referenceMs / n);
+#ifndef ORBELLE_HAVE_PUGIXML
+  referenceTimes = tokenizerTimes; // without pugixml Qt's tokenizer is the reference
+#endif
+  state.counters["qt_tokenizer_ms"] = tokenizerTimes.wallMs / double(state.iterations());
+  Report(state, programTimes, referenceTimes);
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
 void BM_SaveSequence(benchmark::State &state) {
-  const QString path = program->files.value(int(state.range(0)));
+  const QString path = SequenceFile(int(state.range(0)));
   CmdFields doc;
   doc.FileInfo().Path = program->data.path();
   doc.FileInfo().Filename = QFileInfo(path).fileName();
@@ -234,28 +330,26 @@ void BM_SaveSequence(benchmark::State &state) {
   }
   doc.FileInfo().Filename = QStringLiteral("saved.obs");
   QByteArray bytes;
-  double programMs = 0;
-  double referenceMs = 0;
+  Times programTimes;
+  Times referenceTimes;
   for (auto _ : state) {
-    QElapsedTimer clock;
-    clock.start();
-    if (!doc.SaveFile(program->templates.get()))
-      state.SkipWithError("the sequence could not be saved");
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    programMs += ms;
-    state.SetIterationTime(ms / 1000.0);
-
+    {
+      const Stopwatch watch;
+      if (!doc.SaveFile(program->templates.get()))
+        state.SkipWithError("the sequence could not be saved");
+      programTimes.Add(watch);
+      state.SetIterationTime(watch.WallMs() / 1000.0);
+    }
     QFile saved(doc.FileInfo().FullPath());
     if (bytes.isEmpty() && saved.open(QIODevice::ReadOnly))
       bytes = saved.readAll();
-    clock.restart();
+    const Stopwatch watch;
     QSaveFile plain(program->data.filePath(QStringLiteral("plain.obs")));
     if (!plain.open(QIODevice::WriteOnly) || plain.write(bytes) != bytes.size() || !plain.commit())
       state.SkipWithError("the plain write failed");
-    referenceMs += double(clock.nsecsElapsed()) / 1e6;
+    referenceTimes.Add(watch);
   }
-  const double n = double(state.iterations());
-  Report(state, programMs / n, referenceMs / n);
+  Report(state, programTimes, referenceTimes);
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
@@ -298,13 +392,6 @@ int main(int argc, char **argv) {
   if (!Start(p) || !TakeSampleCommands(p)) {
     std::fprintf(stderr, "bench_sequences: the program did not start on the shipped configuration\n");
     return 1;
-  }
-  for (int count : {1000, 10000, 100000}) {
-    p.files.insert(count, WriteSequence(p, count));
-    if (p.files.value(count).isEmpty()) {
-      std::fprintf(stderr, "bench_sequences: the sequence of %d commands was not written\n", count);
-      return 1;
-    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

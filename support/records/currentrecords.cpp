@@ -2,6 +2,7 @@
 
 #include "appdata.h"
 #include "recordreaders.h"
+#include "settingstext.h"
 
 QString DefaultInstrumentFile() { return AppDataFile(QStringLiteral("Pellion.ini")); }
 
@@ -22,9 +23,18 @@ void LoadInstalledRecords(CurrentRecords &records) {
 } // namespace
 
 void LoadCurrentRecords(CurrentRecords &records) {
-  // The head's tip mount depth comes from the Z calibration.
-  records.ZCalibration = ReadZCalibration(records, QString());
-  LoadInstalledRecords(records);
+  // Every record is read from the instrument file alone and each reader
+  // starts afresh, so the records are the same for as long as the settings
+  // read the same: they are read once per settings text, not once per
+  // command checked.
+  static SettingsTextMemo<CurrentRecords> loaded;
+  records = loaded.Get([] {
+    CurrentRecords fresh;
+    // The head's tip mount depth comes from the Z calibration.
+    fresh.ZCalibration = ReadZCalibration(fresh, QString());
+    LoadInstalledRecords(fresh);
+    return fresh;
+  });
 }
 
 void LoadDriverRecords(CurrentRecords &records) { LoadInstalledRecords(records); }

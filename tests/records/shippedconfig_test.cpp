@@ -100,6 +100,40 @@ TEST_F(ShippedConfiguration, SerialDiluteInstrumentLoadsWithScaledAxesAndHeadOff
   EXPECT_EQ(GetZReference(records, false, false, false), -10500);
 }
 
+// The records are read once per settings text: each load gives what the
+// file says now, whoever changed it, and never what a used set held before.
+TEST_F(ShippedConfiguration, LoadsFollowTheFileAsItChanges) {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  ASSERT_EQ(records.Cage.Kind, u"MICROTITER");
+
+  Install("CageType", "2"); // the program's own write
+  LoadCurrentRecords(records);
+  EXPECT_EQ(records.Cage.Kind, u"SERIALDILUTE");
+  EXPECT_TRUE(records.AxisSDX.Loaded);
+
+  // Another program puts the microtiter cage back.
+  QFile file(file_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray text = file.readAll();
+  file.close();
+  const qsizetype installed = text.indexOf("Installed=2", text.indexOf("[CageType]"));
+  ASSERT_GE(installed, 0);
+  text.replace(installed, 11, "Installed=1 ");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(text), text.size());
+  file.close();
+  LoadCurrentRecords(records);
+  EXPECT_EQ(records.Cage.Kind, u"MICROTITER");
+  EXPECT_FALSE(records.AxisSDX.Loaded) << "kept from the serial-dilute load";
+
+  // Without the file nothing is kept from before.
+  ASSERT_TRUE(QFile::remove(file_));
+  LoadCurrentRecords(records);
+  EXPECT_TRUE(records.Cage.Kind.isEmpty());
+  EXPECT_FALSE(records.AxisZ.Loaded);
+}
+
 TEST_F(ShippedConfiguration, DeviceWithoutXAxisHasNoXLine) {
   CurrentRecords records;
   LoadCurrentRecords(records);
