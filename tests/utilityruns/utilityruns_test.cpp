@@ -218,11 +218,12 @@ protected:
     order.append(key);
     return record;
   }
-  std::shared_ptr<Fields> AddScript(const QString &key, const QString &file, const QString &procedure, bool once) {
+  std::shared_ptr<Fields> AddScript(const QString &key, const QString &file, const QString &procedure, bool once,
+                                    const QString &language = QStringLiteral("Microsoft JScript")) {
     return Add(script, key, QStringLiteral("MAINSEQUENCE.1"),
                {{QStringLiteral("txtFilePath"), testsupport::Fixture(QStringLiteral("scripts"))},
                 {QStringLiteral("txtFilename"), file},
-                {QStringLiteral("cboLanguage"), QStringLiteral("Microsoft JScript")},
+                {QStringLiteral("cboLanguage"), language},
                 {QStringLiteral("cboProcedure"), procedure},
                 {QStringLiteral("cboReturn"), QStringLiteral("Numeric")},
                 {QStringLiteral("optRunOnce"), once},
@@ -237,7 +238,8 @@ protected:
         doc.AddToRunList(driver.get(), doc, into, key, reset);
   }
 
-  double TallyAfterTwoValidationsAndARun(bool once);
+  double TallyAfterTwoValidationsAndARun(bool once, const QString &file = QStringLiteral("calc.js"),
+                                         const QString &language = QStringLiteral("Microsoft JScript"));
 
   std::shared_ptr<ICmd> global, assign, script, home;
   QStringList order;
@@ -246,12 +248,12 @@ protected:
 // Two validations build the run list twice, the last list is run; an
 // assignment after the script takes Tally's count into a global value.
 // Gives the global value's current value after the run.
-double ScriptRun::TallyAfterTwoValidationsAndARun(bool once) {
+double ScriptRun::TallyAfterTwoValidationsAndARun(bool once, const QString &file, const QString &language) {
   const auto tally = Add(global, QStringLiteral("GLOBALVALUE.TALLY"), QStringLiteral("MAINSEQUENCE.1"),
                          {{QStringLiteral("txtName"), QStringLiteral("TALLY")},
                           {QStringLiteral("cboValueType"), QStringLiteral("Numeric")}});
   doc.GlobalValueList = QStringLiteral("|GLOBALVALUE.TALLY|");
-  AddScript(QStringLiteral("SCRIPTFILEEXECUTE.3"), QStringLiteral("calc.js"), QStringLiteral("Tally"), once);
+  AddScript(QStringLiteral("SCRIPTFILEEXECUTE.3"), file, QStringLiteral("Tally"), once, language);
   Add(assign, QStringLiteral("GLOBALVALUEASSIGN.4"), QStringLiteral("SCRIPTFILEEXECUTE.3"),
       {{QStringLiteral("txtParent"), QStringLiteral("SCRIPTFILEEXECUTE.3")},
        {QStringLiteral("cboGlobalValue"), QStringLiteral("TALLY")},
@@ -282,6 +284,15 @@ double ScriptRun::TallyAfterTwoValidationsAndARun(bool once) {
 TEST_F(ScriptRun, RunDuringCountsTheRunToo) { EXPECT_EQ(TallyAfterTwoValidationsAndARun(false), 3.0); }
 
 TEST_F(ScriptRun, RunOnceRunsOnlyWhileBuilding) { EXPECT_EQ(TallyAfterTwoValidationsAndARun(true), 2.0); }
+
+// The same file written in VBScript counts alike.
+TEST_F(ScriptRun, VBScriptRunDuringCountsTheRunToo) {
+  EXPECT_EQ(TallyAfterTwoValidationsAndARun(false, QStringLiteral("calc.vbs"), QStringLiteral("VBScript")), 3.0);
+}
+
+TEST_F(ScriptRun, VBScriptRunOnceRunsOnlyWhileBuilding) {
+  EXPECT_EQ(TallyAfterTwoValidationsAndARun(true, QStringLiteral("calc.vbs"), QStringLiteral("VBScript")), 2.0);
+}
 
 TEST_F(ScriptRun, AThrowingProcedureAsksQueryFailAndIgnoreGoesOn) {
   AddScript(QStringLiteral("SCRIPTFILEEXECUTE.2"), QStringLiteral("other.js"), QStringLiteral("Boom"), false);
