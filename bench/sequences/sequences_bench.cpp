@@ -60,16 +60,19 @@ public:
   QString FileDialog(const FileDialogRequest &) override { return {}; }
 };
 
-// The peak resident memory of this process, in MB.
-double PeakResidentMb() {
+// A memory figure of this process's status ("VmHWM:" the peak it held,
+// "VmRSS:" what it holds now), in MB.
+double StatusMb(const QByteArray &name) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly))
     return 0;
   for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    if (line.startsWith(name))
+      return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
   return 0;
 }
+double PeakResidentMb() { return StatusMb("VmHWM:"); }
+double ResidentMb() { return StatusMb("VmRSS:"); }
 
 // Starts a new peak at what the process holds now (the kernel's "5" to
 // clear_refs), so that a peak read later is what came after.
@@ -77,17 +80,6 @@ void ResetPeakResident() {
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   if (clear.open(QIODevice::WriteOnly))
     clear.write("5");
-}
-
-// What the process holds now (VmRSS), in MB.
-double ResidentMb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
 }
 
 struct Program {
