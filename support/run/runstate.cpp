@@ -83,6 +83,7 @@ Pass EndPassWithoutQueries(const CmdFields &runList) {
 }
 
 bool Ignored(const CmdFields &runList) { return QueryFlag(runList, key::IgnoreQuery); }
+void ForgetIgnore(const CmdFields &runList) { SetQueryFlag(runList, key::IgnoreQuery, false); }
 
 void RaiseQueryFail(const CmdFields &runList) { SetQueryFlag(runList, key::FailQuery, true); }
 

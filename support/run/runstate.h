@@ -76,6 +76,9 @@ Pass EndPassWithoutQueries(const CmdFields &runList);
 
 // Whether the operator chose to go on after this command's refusal.
 bool Ignored(const CmdFields &runList);
+// Forgets an Ignore given to an earlier command, so it answers only the
+// command that asked for it.
+void ForgetIgnore(const CmdFields &runList);
 // A command that cannot go on: with IgnoreQuery True gives False (the
 // operator chose to go on); otherwise sets FailQuery True so the run asks
 // "Query fail", and gives True.

@@ -139,11 +139,19 @@ std::optional<QString> WriteExport(const QString &path, const QString &text, boo
 }
 
 QString Execute(CmdFields &list, const QString &sKey, const Clock &clock) {
-  if (!runstate::Query(list) || runstate::QueryFlag(list, runstate::key::GetQuery))
+  // The query pass leaves its flag to the commands that ask something; a
+  // post-query pass is ended, as the export asks the instrument nothing.
+  if (!runstate::Query(list))
     return {};
-  if (runstate::QueryFlag(list, runstate::key::PostQuery)) {
-    runstate::SetQueryFlag(list, runstate::key::PostQuery, false);
+  switch (runstate::CurrentPass(list)) {
+  case runstate::Pass::Query:
     return {};
+  case runstate::Pass::PostQuery:
+    runstate::KeepPostQuerying(list, false);
+    return {};
+  case runstate::Pass::Check:
+  case runstate::Pass::Main:
+    break;
   }
   const auto entry = list.Item(sKey);
   if (!entry)

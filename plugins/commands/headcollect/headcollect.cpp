@@ -175,7 +175,7 @@ QString QueryPass(Pass &p) {
   p.State.Failed = p.State.ReadIssued = p.State.Collected = p.State.TagFailure = p.State.Skipped = false;
   // An Ignore answers the one command that asked for it: a head is never
   // collected unidentified on an answer given to an earlier command.
-  runstate::SetQueryFlag(p.RunList, runstate::key::IgnoreQuery, false);
+  runstate::ForgetIgnore(p.RunList);
   return text;
 }
 

@@ -348,13 +348,9 @@ std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, 
 
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
   // The query passes get nothing, and no post-query pass is asked for.
-  if (const auto query = runstate::Query(oCmdFields)) {
-    for (const QString &flag : {runstate::key::GetQuery, runstate::key::PostQuery})
-      if (runstate::FieldIsTrue(query, flag)) {
-        query->SetValue(flag, false);
-        return {};
-      }
-  }
+  const runstate::Pass pass = runstate::EndPassWithoutQueries(oCmdFields);
+  if (pass == runstate::Pass::Query || pass == runstate::Pass::PostQuery)
+    return {};
   // The Execute right after AddToList made the entry is the build's.
   const bool building = sKey == buildKey_ && &oCmdFields == buildList_;
   ICmds *buildLog = building ? buildCmds_ : nullptr;
