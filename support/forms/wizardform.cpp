@@ -4,6 +4,7 @@
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "instrumenttext.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -121,7 +122,7 @@ bool WizardFormBase::WaitForMotion(const QString &line, QString &reply) {
   // One pass per attempt: an instrument that keeps failing costs time, never
   // memory, and Stop (or the link giving up) ends the loop.
   for (;;) {
-    if (link->SendCommand(QStringLiteral("STATUS MOTION"), &reply, false) && link->SendCommand(line, &reply, false))
+    if (link->SendCommand(instrument::Status(QStringLiteral("MOTION")), &reply, false) && link->SendCommand(line, &reply, false))
       return true;
     if (link->Abort())
       return false;

@@ -15,6 +15,7 @@
 #include "doorcover.h"
 #include "frmaddin.h"
 #include "inihelper.h"
+#include "instrumenttext.h"
 #include "recordreaders.h"
 #include "sensorswitches.h"
 #include "waiting.h"
@@ -65,7 +66,7 @@ const QString kLeft = QStringLiteral("BACK LEFT (1/8/12 channel pipetting module
 
 QString WithoutLineEnds(QString text) { return text.remove(kCrLf); }
 
-QString ZMove(qint32 position) { return QStringLiteral("MOVE Z ") + QString::number(position); }
+QString ZMove(qint32 position) { return instrument::Move(QStringLiteral("Z"), position); }
 
 } // namespace
 
@@ -126,12 +127,12 @@ bool frmAddIn::CheckChangePreconditions() {
     bool head = false;
     bool magazine = false;
     if (sensorswitch::IsOn(sensorswitch::HeadInstalled())) {
-      if (!WaitForMotion(QStringLiteral("STATUS PIPETTE"), reply))
+      if (!WaitForMotion(instrument::Status(QStringLiteral("PIPETTE")), reply))
         return silent();
       head = reply.contains(kClosed);
     }
     if (sensorswitch::IsOn(sensorswitch::TipsInstalled())) {
-      if (!WaitForMotion(QStringLiteral("STATUS MAGAZINE"), reply))
+      if (!WaitForMotion(instrument::Status(QStringLiteral("MAGAZINE")), reply))
         return silent();
       magazine = reply.contains(kClosed);
     }
@@ -221,7 +222,7 @@ int frmAddIn::Step1() {
   ShowMessage(kHoming);
   StartButton()->setEnabled(false);
   QString reply;
-  if (!WaitForMotion(QStringLiteral("HOME ALL"), reply))
+  if (!WaitForMotion(instrument::Home(QStringLiteral("ALL")), reply))
     return 0;
   if (!WaitForMotion(QStringLiteral("STATUS_MECH"), reply))
     return 0;
@@ -229,7 +230,7 @@ int frmAddIn::Step1() {
   if (module == u"96/384") {
     ShowMessage(kUnplug96);
   } else if (module == u"SD") {
-    WaitForMotion(QStringLiteral("MOVE SD_Y -400"), reply);
+    WaitForMotion(instrument::Move(QStringLiteral("SD_Y"), -400), reply);
     ShowMessage(kUnplugSD);
   } else if (module == u"NO HEAD") {
     // No cable to unplug.
@@ -241,10 +242,10 @@ int frmAddIn::Step1() {
 
 bool frmAddIn::SenseModules(bool &microtiter, bool &serialDilute) {
   QString reply;
-  WaitForMotion(QStringLiteral("STATUS 96_384"), reply);
+  WaitForMotion(instrument::Status(QStringLiteral("96_384")), reply);
   microtiter = reply.contains(kClosed);
   if (!Abort()) {
-    WaitForMotion(QStringLiteral("STATUS SD"), reply);
+    WaitForMotion(instrument::Status(QStringLiteral("SD")), reply);
     serialDilute = reply.contains(kClosed);
   }
   return !Abort();
@@ -270,7 +271,7 @@ int frmAddIn::Step2() {
     ShowMessage(kOpenSlider);
     if (sensorswitch::IsOn(sensorswitch::RFID()))
       WaitForMotion(QStringLiteral("RFID OFF"), reply);
-    WaitForMotion(QStringLiteral("MOVE SLIDER_OPEN"), reply);
+    WaitForMotion(instrument::MoveTo(QStringLiteral("SLIDER_OPEN")), reply);
   }
   if (Abort())
     return 0;
@@ -286,7 +287,7 @@ int frmAddIn::Step3() {
   ShowMessage(kVerifyBarDown);
   StartButton()->setEnabled(false);
   QString reply;
-  WaitForMotion(QStringLiteral("STATUS CAGE"), reply);
+  WaitForMotion(instrument::Status(QStringLiteral("CAGE")), reply);
   if (reply.contains(QStringLiteral("UP"))) {
     AskAgain(kBarDown);
     return 0;
@@ -314,7 +315,7 @@ int frmAddIn::Step5() {
   ShowMessage(kVerifyBarUp);
   StartButton()->setEnabled(false);
   QString reply;
-  WaitForMotion(QStringLiteral("STATUS CAGE"), reply);
+  WaitForMotion(instrument::Status(QStringLiteral("CAGE")), reply);
   if (reply.contains(QStringLiteral("DOWN"))) {
     AskAgain(kBarUp);
     return 0;
@@ -322,7 +323,7 @@ int frmAddIn::Step5() {
   ShowMessage(kClamp);
   if (WaitForMotion(ZMove(0), reply) && records_.Device.HasXAxis) {
     ShowMessage(kCloseSlider);
-    WaitForMotion(QStringLiteral("MOVE SLIDER_CLOSED"), reply);
+    WaitForMotion(instrument::MoveTo(QStringLiteral("SLIDER_CLOSED")), reply);
   }
   if (Abort())
     return 0;
@@ -348,7 +349,7 @@ int frmAddIn::Step6() {
   QString reply;
   if (sensorswitch::IsOn(sensorswitch::RFID()))
     WaitForMotion(QStringLiteral("RFID ON"), reply);
-  WaitForMotion(QStringLiteral("HOME ALL"), reply);
+  WaitForMotion(instrument::Home(QStringLiteral("ALL")), reply);
   if (!Abort())
     setWizardStep(7);
   return 0;
