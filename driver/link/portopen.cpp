@@ -82,20 +82,20 @@ void MachineControl::DiscoverHardware() {
   };
 
   // Firmware and stage.
-  const auto firmware = query("REV");
+  const auto firmware = query(instrument::Revision());
   if (firmware && !firmware->isEmpty())
     write(kDeviceType, QStringLiteral("Firmware"), *firmware);
   else
-    unusable("REV", QString());
-  const auto stage = query("STATUS_STAGE");
+    unusable(instrument::Revision(), QString());
+  const auto stage = query(instrument::StageStatus());
   const int stageItem = stage && !stage->isEmpty() ? FindIniItemIndex(kDeviceType, *stage, 2, file) : 0;
   if (stageItem > 0 && !abort_)
     write(kDeviceType, kInstalled, QString::number(stageItem));
   else
-    unusable("STATUS_STAGE", stage.value_or(QString()));
+    unusable(instrument::StageStatus(), stage.value_or(QString()));
 
   // Pipetting module.
-  const auto mechReply = query("STATUS_MECH");
+  const auto mechReply = query(instrument::MechStatus());
   if (abort_)
     return;
   const QString mech = mechReply.value_or(QString());
@@ -143,7 +143,7 @@ void MachineControl::DiscoverHardware() {
       unusable(zQuery, QString());
   } else {
     // Neither module: nothing more can be asked, and nothing is known.
-    unusable("STATUS_MECH", mech);
+    unusable(instrument::MechStatus(), mech);
     return;
   }
 
@@ -152,33 +152,33 @@ void MachineControl::DiscoverHardware() {
   const QString rfidStatus = status(instrument::Status(QStringLiteral("RFID")));
   if (rfid) {
     if (rfidStatus.contains(QStringLiteral("OFF")))
-      status("RFID ON");
+      status(instrument::Rfid(QStringLiteral("ON")));
     if (!abort_) {
       QString model;
       bool understood = true;
-      const auto fastRead = query("RFID READ_PERSISTENT MODEL");
+      const auto fastRead = query(instrument::Rfid(QStringLiteral("READ_PERSISTENT MODEL")));
       QString last = fastRead.value_or(QString());
       if (!fastRead || abort_) {
         understood = false;
-        unusable("RFID READ_PERSISTENT MODEL", QString());
+        unusable(instrument::Rfid(QStringLiteral("READ_PERSISTENT MODEL")), QString());
       } else if (!last.contains(QStringLiteral("SYNTAX_ERROR"))) {
         const qsizetype eq = last.indexOf(u'=');
         model = eq < 0 ? last : last.mid(eq + 1);
         write(kHeadType, QStringLiteral("RFIDFastReadEnabled"), QStringLiteral("1"));
       } else {
-        const auto longRead = query("RFID READ_PERSISTENT");
+        const auto longRead = query(instrument::Rfid(QStringLiteral("READ_PERSISTENT")));
         last = longRead.value_or(QString());
         QStringList fields;
         if (!longRead || abort_) {
           understood = false;
-          unusable("RFID READ_PERSISTENT", QString());
+          unusable(instrument::Rfid(QStringLiteral("READ_PERSISTENT")), QString());
         } else if (ini_.Split(fields, QStringLiteral(","), last) == 5) {
           model = fields[2];
           write(kHeadType, QStringLiteral("RFIDFastReadEnabled"), QStringLiteral("0"));
         } else if (!last.toUpper().contains(QStringLiteral("FAIL"))) {
           // Neither a tag nor a failed read: a damaged reply.
           understood = false;
-          unusable("RFID READ_PERSISTENT", last);
+          unusable(instrument::Rfid(QStringLiteral("READ_PERSISTENT")), last);
         }
       }
 
@@ -202,7 +202,7 @@ void MachineControl::DiscoverHardware() {
       Records().Head = ReadHeadRecord(Records(), QString(), QString());
     }
   } else if (rfidStatus.contains(QStringLiteral("ON"))) {
-    status("RFID OFF");
+    status(instrument::Rfid(QStringLiteral("OFF")));
   }
 
   // The pump module: only an answer tells whether it is connected.

@@ -56,7 +56,7 @@ bool VerifyDeviceCalibration(ICmds *cmds, const CurrentRecords &records) {
     list += QStringLiteral("Calibrate Stage X and Y Locations") + kCrLf;
 
   QString mech;
-  if (link && link->SendCommand(QStringLiteral("STATUS_MECH"), &mech, false) &&
+  if (link && link->SendCommand(instrument::MechStatus(), &mech, false) &&
       mech.remove(kCrLf) == QStringLiteral("SD")) {
     const auto wellA1 = AskValue(link.get(), instrument::GetCalibration(QStringLiteral("WELL_A1_SD_X")));
     if (Differs(wellA1, ReadStagePosition(records, QString(), QStringLiteral("STAGE1"), QString()).Field5))

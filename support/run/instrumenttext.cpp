@@ -28,6 +28,10 @@ QString SetCalibration(const QString &key, const QString &value) {
 QString SaveCalibration() { return QStringLiteral("SET_CALIBRATION SAVE"); }
 QString GetCalibration(const QString &key) { return QStringLiteral("GET_CALIBRATION ") + key; }
 QString End() { return QStringLiteral("END"); }
+QString Rfid(const QString &what) { return QStringLiteral("RFID ") + what; }
+QString Revision() { return QStringLiteral("REV"); }
+QString StageStatus() { return QStringLiteral("STATUS_STAGE"); }
+QString MechStatus() { return QStringLiteral("STATUS_MECH"); }
 
 Lines &Lines::Add(const QString &line) {
   text_ += Line(line);
@@ -63,5 +67,6 @@ Lines &Lines::SetCalibration(const QString &key, const QString &value) {
 }
 Lines &Lines::SaveCalibration() { return Add(instrument::SaveCalibration()); }
 Lines &Lines::End() { return Add(instrument::End()); }
+Lines &Lines::Rfid(const QString &what) { return Add(instrument::Rfid(what)); }
 
 } // namespace instrument

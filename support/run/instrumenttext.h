@@ -40,6 +40,13 @@ QString SaveCalibration();
 QString GetCalibration(const QString &key);
 // "END": the last line of a block the instrument keeps and runs itself.
 QString End();
+// "RFID <what>": the head-tag reader ("RFID ON", "RFID READ_PERSISTENT").
+QString Rfid(const QString &what);
+// The instrument's own questions named by one word: "REV" (its firmware),
+// "STATUS_STAGE" and "STATUS_MECH".
+QString Revision();
+QString StageStatus();
+QString MechStatus();
 
 class Lines final {
 public:
@@ -75,6 +82,8 @@ public:
   Lines &SaveCalibration();
   // "END".
   Lines &End();
+  // "RFID <what>".
+  Lines &Rfid(const QString &what);
 
   const QString &Text() const { return text_; }
   operator const QString &() const { return text_; }

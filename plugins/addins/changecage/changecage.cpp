@@ -117,7 +117,7 @@ bool frmAddIn::CheckChangePreconditions() {
     ReportConnectionError(false);
     return false;
   };
-  if (!WaitForMotion(QStringLiteral("REV"), reply))
+  if (!WaitForMotion(instrument::Revision(), reply))
     return silent();
   LoadCurrentRecords(records_);
   txtCurrentType_->setText(records_.Cage.Caption);
@@ -138,7 +138,7 @@ bool frmAddIn::CheckChangePreconditions() {
     }
     refusal = RefusalText(head, magazine);
   } else if (records_.Cage.Kind == kSerialDilute && sensorswitch::IsOn(sensorswitch::RFID())) {
-    if (!WaitForMotion(QStringLiteral("RFID READ_PERSISTENT"), reply))
+    if (!WaitForMotion(instrument::Rfid(QStringLiteral("READ_PERSISTENT")), reply))
       return silent();
     QString tag = WithoutLineEnds(reply);
     if (!tag.contains(QStringLiteral("SYNTAX_ERROR"))) {
@@ -148,7 +148,7 @@ bool frmAddIn::CheckChangePreconditions() {
     } else {
       // The firmware did not take the first read: once more, and the model
       // is the third of the record's five fields.
-      if (!WaitForMotion(QStringLiteral("RFID READ_PERSISTENT"), reply))
+      if (!WaitForMotion(instrument::Rfid(QStringLiteral("READ_PERSISTENT")), reply))
         return silent();
       const QStringList fields = WithoutLineEnds(reply).split(u',');
       tag = fields.size() == 5 ? fields.at(2) : QString();
@@ -224,7 +224,7 @@ int frmAddIn::Step1() {
   QString reply;
   if (!WaitForMotion(instrument::Home(QStringLiteral("ALL")), reply))
     return 0;
-  if (!WaitForMotion(QStringLiteral("STATUS_MECH"), reply))
+  if (!WaitForMotion(instrument::MechStatus(), reply))
     return 0;
   const QString module = WithoutLineEnds(reply).toUpper();
   if (module == u"96/384") {
@@ -270,7 +270,7 @@ int frmAddIn::Step2() {
   if (records_.Device.HasXAxis) {
     ShowMessage(kOpenSlider);
     if (sensorswitch::IsOn(sensorswitch::RFID()))
-      WaitForMotion(QStringLiteral("RFID OFF"), reply);
+      WaitForMotion(instrument::Rfid(QStringLiteral("OFF")), reply);
     WaitForMotion(instrument::MoveTo(QStringLiteral("SLIDER_OPEN")), reply);
   }
   if (Abort())
@@ -348,7 +348,7 @@ int frmAddIn::Step6() {
   ShowMessage(kHomeAll);
   QString reply;
   if (sensorswitch::IsOn(sensorswitch::RFID()))
-    WaitForMotion(QStringLiteral("RFID ON"), reply);
+    WaitForMotion(instrument::Rfid(QStringLiteral("ON")), reply);
   WaitForMotion(instrument::Home(QStringLiteral("ALL")), reply);
   if (!Abort())
     setWizardStep(7);

@@ -18,8 +18,8 @@ namespace headcollect {
 
 namespace {
 
-const QString kReadModel = QStringLiteral("RFID READ_PERSISTENT MODEL");
-const QString kRead = QStringLiteral("RFID READ_PERSISTENT");
+const QString kReadModel = instrument::Rfid(QStringLiteral("READ_PERSISTENT MODEL"));
+const QString kRead = instrument::Rfid(QStringLiteral("READ_PERSISTENT"));
 
 QString Num(double value) { return conv::NumberText(value); }
 
@@ -285,7 +285,7 @@ QString CollectHead(Pass &p, instrument::Lines &text) {
     if (p.ZCollision)
       text.Add(QStringLiteral("OB_Z_COLLISION OFF"));
     if (p.RfidFitted)
-      text.Add(QStringLiteral("RFID OFF")).Add(QStringLiteral("RFID ON"));
+      text.Rfid(QStringLiteral("OFF")).Rfid(QStringLiteral("ON"));
     p.LowerTo(text, state.Targets.RfidRead);
   }
   text.SetSpeed(QStringLiteral("S"), p.S().MinSpeed).Move(QStringLiteral("S"), chosen.HeadNumber10);
