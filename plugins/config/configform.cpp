@@ -1,10 +1,12 @@
 #include "configform.h"
 
+#include "machinesend.h"
+
 #include "appdata.h"
 #include "runguard.h"
 
 #include "calibrationcheck.h"
-#include "calibrationtext.h"
+#include "calibrationlines.h"
 #include "calibrationupload.h"
 #include "configrules.h"
 #include "conversions.h"
@@ -402,24 +404,7 @@ void frmConfig::UploadCalibration() {
   const QString text =
       calibration::BuildCalibrationText(records_, [this](const QString &status) { SetStatus(status); });
 
-  QStringList lines;
-  const int count = records_.Ini.Split(lines, QStringLiteral("\r\n"), text);
-  bool completed = true;
-  for (int i = 0; i < count; ++i) {
-    const QString &line = lines.at(i);
-    if (line.isEmpty())
-      continue; // the piece after the last line break
-    const auto link = Link();
-    if (!link || link->Abort()) {
-      completed = false;
-      continue;
-    }
-    QString reply;
-    if (!SendMachineCommand(line, reply)) {
-      completed = false;
-      break;
-    }
-  }
+  const bool completed = SendCommandText(objectParent_.get(), text) == TextOutcome::Completed;
 
   // An upload that did not reach the instrument's save stays pending, so
   // that the next Save or OK tries again.
@@ -508,12 +493,7 @@ std::shared_ptr<IMachineControl> frmConfig::Link() const {
 }
 
 bool frmConfig::SendMachineCommand(const QString &line, QString &reply) {
-  const auto link = Link();
-  if (!link)
-    return false;
-  link->setAbort(false);
-  link->setPortOpen(true);
-  return link->SendCommand(line, &reply, false);
+  return ::SendMachineCommand(Link().get(), line, reply);
 }
 
 bool frmConfig::SendUnlessAborted(const QString &line) {

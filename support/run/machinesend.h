@@ -1,0 +1,45 @@
+#pragma once
+// Talking to the instrument line by line from a tool window: one command
+// line (SendMachineCommand) and a text of CR LF-ended command lines
+// (SendCommandText), as every maintenance tool does it.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ICmds;
+class IMachineControl;
+
+// Sends one command line: clears the link's Abort, opens the port and waits
+// for the instrument's answer, which is left in `reply` (upper case, without
+// the line end). False when the instrument did not take the line, when the
+// link gave up or when there is no driver or link at all.
+bool SendMachineCommand(ICmds *cmds, const QString &line, QString &reply);
+bool SendMachineCommand(IMachineControl *link, const QString &line, QString &reply);
+
+// How a command text ended.
+enum class TextOutcome {
+  Completed, // every line was sent and taken
+  Failed,    // a line was refused: the lines after it were not sent
+  Aborted,   // Abort was set: a line was passed over, so the text is not complete
+};
+
+struct SendTextPolicy {
+  // How often one line is sent while the instrument refuses it and Abort
+  // stays clear; 1 stops the text at the first refused line. A line that is
+  // still refused after the last try ends the text as aborted when more than
+  // one try was allowed (the operator's tool gave up), else as failed.
+  int TriesPerLine = 1;
+  // The tool's own way of sending one line (for a tool that reports a
+  // refused line itself); the plain SendMachineCommand when empty.
+  std::function<bool(const QString &line, QString &reply)> Send;
+  // Called after each line that was taken (a tool that lets the axes settle).
+  std::function<void(const QString &line)> AfterLine;
+};
+
+// Splits `text` at CR LF and sends the non-empty lines in order. A line whose
+// turn comes while the link's Abort is set is passed over (so after a Stop
+// every remaining line is), and the text then counts as aborted, never as
+// completed.
+TextOutcome SendCommandText(ICmds *cmds, const QString &text, const SendTextPolicy &policy = {});
