@@ -125,8 +125,8 @@ void SerialDiluteXY(CurrentRecords &records, CalibrationLines &text);
 void TipRackOffsets(CurrentRecords &records, CalibrationLines &text);
 
 // The volume-correction tables of the heads, then those the tips name.
-// Without `tables`, each table as the configuration upload sends it (erased
-// first).
+// Without `tables`, each table as the configuration upload sends it: it
+// replaces each of the instrument's tables (erased first).
 void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables = {});
 // The same with the tables, their choice and their form of the options.
 void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options);
