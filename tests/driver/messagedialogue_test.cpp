@@ -2,6 +2,7 @@
 // and the automation client's message object.
 
 #include "drivertesthelpers.h"
+#include "driverdoubles.h"
 
 #include "addins.h"
 #include "connect.h"
@@ -21,18 +22,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// A driver that records its log lines and offers a run plug-in whose message
-// object the test's "automation client" answers.
-struct RecordingDriver final : ICmds {
-  bool OLEConnection() const override { return ole; }
-  std::shared_ptr<IRun> Run() override { return run; }
-  void LogText(const QString &sText) override { log << sText; }
-
-  bool ole = false;
-  std::shared_ptr<IRun> run;
-  QStringList log;
-};
-
 struct AutomatedRun final : IRun {
   std::shared_ptr<::MessageDialogue> MessageDialogue() override { return dialogue; }
   std::shared_ptr<::MessageDialogue> dialogue = std::make_shared<::MessageDialogue>();
@@ -51,7 +40,7 @@ TEST(ShowMessageDialogue, MessageBoxLogsQuestionAndAnswer) {
   EXPECT_EQ(q[0].style, 65601); // buttons 17 + exclamation 48 + foreground 65536
   EXPECT_EQ(q[0].prompt, QStringLiteral("Line A\r\nLine B"));
   EXPECT_EQ(q[0].title, QStringLiteral("Error"));
-  EXPECT_THAT(driver.log, ElementsAre("******* Message dialogue : Error [Line A, Line B]",
+  EXPECT_THAT(driver.Logged, ElementsAre("******* Message dialogue : Error [Line A, Line B]",
                                       "******* Message dialogue : button selected : [Cancel]"));
 }
 
@@ -95,7 +84,7 @@ TEST(ShowMessageDialogue, AutomationClientAnswers) {
     EXPECT_EQ(titleSeen, QStringLiteral("Pause"));
     EXPECT_EQ(promptSeen, QStringLiteral("Door open"));
     EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
-    EXPECT_EQ(driver.log.value(1),
+    EXPECT_EQ(driver.Logged.value(1),
               QStringLiteral("******* Message dialogue : button selected : [") + QString::fromLatin1(c.logged) + u']');
   }
 }

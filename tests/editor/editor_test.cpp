@@ -404,10 +404,10 @@ TEST_F(EditorTest, DeleteKeyDeletesTheSelectedCommandOnlyWithoutModifiers) {
 TEST_F(EditorTest, ResetDeviceOpensResetsAndClosesThePort) {
   const auto editor = openNew();
   editor->ResetDevice("X");
-  EXPECT_EQ(host.cmds->machine->calls, QStringList({"open", "reset:X", "close"}));
+  EXPECT_EQ(host.cmds->link->Calls, QStringList({"PortOpen(True)", "ResetDevice(X)", "PortOpen(False)"}));
   // A driver without an instrument link: nothing happens.
   FakeEditorHost bare;
-  bare.cmds->machine.reset();
+  bare.cmds->link.reset();
   frmSequenceEditor other(bare);
   other.ResetDevice(QString());
 }

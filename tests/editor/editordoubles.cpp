@@ -156,7 +156,8 @@ EditorTestCmd::EditorTestCmd(QString key, Shape shape, bool registers, std::shar
     : key_(std::move(key)), shape_(shape),
       form_(form ? std::move(form) : std::make_shared<EditorTestForm>(key_, registers)) {}
 
-EditorTestCmds::EditorTestCmds() : templates_(std::make_shared<::CmdTemplates>()) {
+EditorTestCmds::EditorTestCmds() : RecordingDriver(std::make_shared<::CmdTemplates>()) {
+  caption = id = QStringLiteral("Pellion");
   using Shape = EditorTestCmd::Shape;
   // key, Children, ChildType, ParentType, Root, GlobalValues
   struct Row {
@@ -178,17 +179,17 @@ EditorTestCmds::EditorTestCmds() : templates_(std::make_shared<::CmdTemplates>()
       {"MOVE", {false, false, 3, 1, true, true}, true},
   };
   for (const Row &row : rows)
-    templates_->Add(std::make_shared<EditorTestCmd>(row.key, row.shape, row.registers));
+    templates->Add(std::make_shared<EditorTestCmd>(row.key, row.shape, row.registers));
   if (auto globalValue = ComponentFactory::CreateAs<ICmd>(QStringLiteral("OBGlobalValue.Connect")))
-    templates_->Add(globalValue);
-  templates_->Add(std::make_shared<EditorTestCmd>("GLOBALVALUEEXPORT", Shape{false, false, 3, 1, true}, false));
+    templates->Add(globalValue);
+  templates->Add(std::make_shared<EditorTestCmd>("GLOBALVALUEEXPORT", Shape{false, false, 3, 1, true}, false));
 }
 
 QLineEdit *EditorTestCmds::globalValueName() const {
-  const auto cmd = templates_->Item("GLOBALVALUE");
+  const auto cmd = templates->Item("GLOBALVALUE");
   return cmd ? cmd->Form()->Frame()->findChild<QLineEdit *>("txtName") : nullptr;
 }
 
 EditorTestForm &EditorTestCmds::form(const QString &key) const {
-  return static_cast<EditorTestCmd &>(*templates_->Item(key)).form();
+  return static_cast<EditorTestCmd &>(*templates->Item(key)).form();
 }

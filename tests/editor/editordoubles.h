@@ -6,6 +6,7 @@
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
+#include "driverdoubles.h"
 #include "editor/editorhost.h"
 #include "icmd.h"
 #include "icmdform.h"
@@ -83,28 +84,14 @@ private:
   std::shared_ptr<ICmdForm> form_;
 };
 
-// The instrument link as far as the editor reaches it: it notes each call.
-class RecordingMachine final : public IMachineControl {
-public:
-  void setPortOpen(bool open) override { calls << (open ? QStringLiteral("open") : QStringLiteral("close")); }
-  void ResetDevice(const QString &sXaxis) override { calls << QStringLiteral("reset:") + sXaxis; }
-  QStringList calls;
-};
-
-class EditorTestCmds final : public ICmds {
+// The driver with every template above; its recording link notes what the
+// editor asks of the instrument.
+class EditorTestCmds final : public RecordingDriver {
 public:
   EditorTestCmds();
-  std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
-  std::shared_ptr<IMachineControl> MachineControl() override { return machine; }
-  std::shared_ptr<RecordingMachine> machine = std::make_shared<RecordingMachine>();
-  QString Caption() const override { return QStringLiteral("Pellion"); }
-  QString ID() const override { return QStringLiteral("Pellion"); }
   EditorTestForm &form(const QString &key) const;
   // The name box of the Global Value command's page (the real plug-in's).
   QLineEdit *globalValueName() const;
-
-private:
-  std::shared_ptr<::CmdTemplates> templates_;
 };
 
 class frmSequenceEditor;

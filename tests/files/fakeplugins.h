@@ -6,6 +6,7 @@
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
+#include "driverdoubles.h"
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
@@ -19,13 +20,13 @@
 
 namespace filetest {
 
-// The driver as the writer reaches it through a template.
-class FakeDriver final : public ICmds {
-public:
-  QString Caption() const override { return QStringLiteral("Pellion"); }
-  QString Version() const override { return QStringLiteral("2.0.5"); }
-  QString ID() const override { return QStringLiteral("Pellion"); }
-};
+// The driver as the writer reaches it through a template: its names.
+inline std::shared_ptr<RecordingDriver> NamedDriver() {
+  auto driver = std::make_shared<RecordingDriver>();
+  driver->caption = driver->id = QStringLiteral("Pellion");
+  driver->version = QStringLiteral("2.0.5");
+  return driver;
+}
 
 // Field key and default value, in the order the form adds them.
 using FieldDefaults = std::vector<std::pair<QString, QVariant>>;
@@ -99,7 +100,7 @@ private:
 // GLOBALVALUEASSIGN and NOTE.
 struct TestPlugins {
   TestPlugins();
-  std::shared_ptr<FakeDriver> driver = std::make_shared<FakeDriver>();
+  std::shared_ptr<RecordingDriver> driver = NamedDriver();
   CmdTemplates templates;
   FakeCmd &cmd(const QString &key) const;
   FakeForm &form(const QString &key) const { return cmd(key).fakeForm(); }

@@ -122,11 +122,9 @@ public:
 // The driver with a run and a configuration plug-in of the test's choosing.
 class Cmds final : public RecordingDriver {
 public:
-  std::shared_ptr<IRun> run;
+  Cmds() { id = QStringLiteral("Pellion"); }
   std::shared_ptr<IConfig> config;
-  std::shared_ptr<IRun> Run() override { return run; }
   std::shared_ptr<IConfig> Config() override { return config; }
-  QString ID() const override { return "Pellion"; }
 };
 
 class Editor final : public HostEditor {

@@ -31,7 +31,7 @@ TEST_F(LinkTest, CommandRoundTripIsAcknowledgedBothWaysAndLogged) {
   EXPECT_EQ(reply, u"OK");
   // Each message of the reply was acknowledged at once: the simulator sends
   // the next one only then, and never had to send one again.
-  EXPECT_THAT(driver->Lines,
+  EXPECT_THAT(driver->Logged,
               ElementsAre(TxFrame(QStringLiteral("SET_SPEED S 100")), kRxAck, RxFrame(QStringLiteral("OK")), kTxAck,
                           RxFrame(QStringLiteral("END")), kTxAck));
   EXPECT_THAT(Received(), ElementsAre(u"SET_SPEED S 100"));
@@ -68,10 +68,10 @@ TEST_F(LinkTest, PortLogFollowsFullAndPartial) {
     mc.setPortOpen(true); // already open: the settings are applied again, nothing is sent
     Mark();
     EXPECT_TRUE(mc.SendCommand(QStringLiteral("STATUS DOOR")));
-    EXPECT_EQ(!driver->Lines.isEmpty(), c.queryLogged);
+    EXPECT_EQ(!driver->Logged.isEmpty(), c.queryLogged);
     Mark();
     EXPECT_TRUE(mc.SendCommand(QStringLiteral("SET_SPEED S 7")));
-    EXPECT_EQ(!driver->Lines.isEmpty(), c.commandLogged);
+    EXPECT_EQ(!driver->Logged.isEmpty(), c.commandLogged);
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(LinkTest, MissingAcknowledgementIsSentFourTimesThenAborts) {
   EXPECT_EQ(mc.Status().toString(), u"ACK timeout");
   EXPECT_EQ(reply, u"");
   const QString frame = TxFrame(QStringLiteral("SET_SPEED S 5"));
-  EXPECT_THAT(driver->Lines, ElementsAre(frame, QStringLiteral("Err \tACK timeout, try 1"), frame,
+  EXPECT_THAT(driver->Logged, ElementsAre(frame, QStringLiteral("Err \tACK timeout, try 1"), frame,
                                          QStringLiteral("Err \tACK timeout, try 2"), frame,
                                          QStringLiteral("Err \tACK timeout, try 3"), frame));
   EXPECT_EQ(Received().count(QStringLiteral("SET_SPEED S 5")), 4);
@@ -100,7 +100,7 @@ TEST_F(LinkTest, MissingAcknowledgementIsSentFourTimesThenAborts) {
   // While Abort is set nothing is sent.
   Mark();
   EXPECT_FALSE(mc.SendCommand(QStringLiteral("SET_SPEED S 6")));
-  EXPECT_TRUE(driver->Lines.isEmpty());
+  EXPECT_TRUE(driver->Logged.isEmpty());
   mc.setAbort(false);
   EXPECT_EQ(mc.Status().toString(), u"");
   EXPECT_TRUE(mc.SendCommand(QStringLiteral("SET_SPEED S 6")));
@@ -189,8 +189,8 @@ TEST_F(LinkTest, CharactersOutsideTheMaskAreLoggedAndDropped) {
     QString reply;
     EXPECT_TRUE(mc.SendCommand(QStringLiteral("STATUS ODD"), &reply));
     EXPECT_EQ(reply, u"AB\r\n");
-    EXPECT_TRUE(driver->Lines.contains(c.logged)) << qPrintable(driver->Lines.join(u'|'));
-    EXPECT_TRUE(driver->Lines.contains(RxFrame(QStringLiteral("AB"))));
+    EXPECT_TRUE(driver->Logged.contains(c.logged)) << qPrintable(driver->Logged.join(u'|'));
+    EXPECT_TRUE(driver->Logged.contains(RxFrame(QStringLiteral("AB"))));
     link.reset();
     sim.Stop();
   }
@@ -205,7 +205,7 @@ TEST_F(LinkTest, RefusedCharactersAreLoggedWhereTheyCameOnTheLine) {
   QString reply;
   EXPECT_TRUE(mc.SendCommand(QStringLiteral("PING"), &reply));
   EXPECT_EQ(reply, u"PONG\r\n");
-  const QStringList &log = driver->Lines;
+  const QStringList &log = driver->Logged;
   const qsizetype ack = log.indexOf(QStringLiteral("  Rx\t") + kACKFrame);
   const qsizetype refused = log.indexOf(QStringLiteral("Err \tInvalid character received [~] ASCII(126)"));
   const qsizetype answer = log.indexOf(RxFrame(QStringLiteral("PONG")));
@@ -230,7 +230,7 @@ TEST_F(LinkTest, ShippedTemplateAdmitsEverythingTheInstrumentSends) {
   EXPECT_TRUE(mc.SendCommand(QStringLiteral("STATUS ALL"), &reply));
   EXPECT_TRUE(mc.SendCommand(QStringLiteral("RFID READ_PERSISTENT"), &reply));
   EXPECT_TRUE(reply.startsWith(QStringLiteral("abc-XYZ_09,lot#1 (a/b),H96,"))) << qPrintable(reply);
-  for (const QString &line : driver->Lines)
+  for (const QString &line : driver->Logged)
     EXPECT_FALSE(line.startsWith(QStringLiteral("Err "))) << qPrintable(line);
   EXPECT_EQ(Get(QStringLiteral("HeadType"), QStringLiteral("Installed")), u"1");
 }
@@ -251,7 +251,7 @@ TEST_F(LinkTest, RefusedMoveAbortsAndTellsTheOperator) {
   EXPECT_EQ(questions[0].prompt, status + QStringLiteral("\r\n\r\nClick [OK] to abort."));
   EXPECT_EQ(questions[0].style, 16 + 48 + 65536);
   EXPECT_EQ(questions[0].title, u"Pellion Error");
-  EXPECT_EQ(driver->Lines.last(), u"******* Message dialogue : button selected : [OK]");
+  EXPECT_EQ(driver->Logged.last(), u"******* Message dialogue : button selected : [OK]");
   // The refused move changed no target.
   EXPECT_EQ(mc.Targets().X, 0);
 

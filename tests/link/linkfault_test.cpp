@@ -52,7 +52,7 @@ protected:
     return ok;
   }
   void ExpectOwnReply(const Query &q) { EXPECT_TRUE(OwnReplyOrFailure(q)) << q.command; }
-  bool LogHas(const QString &start) const { return HasLine(driver->Lines, start); }
+  bool LogHas(const QString &start) const { return HasLine(driver->Logged, start); }
 };
 
 TEST_F(LinkFaultTest, LateReplyIsDroppedAndLaterQueriesGetTheirOwn) {
@@ -103,7 +103,7 @@ TEST_F(LinkFaultTest, FramingFaultsAroundAReplyAreLoggedAndLeaveItIntact) {
     ExpectOwnReply(kDoor);
     ExpectOwnReply(kShield);
     ExpectOwnReply(kDoor);
-    EXPECT_TRUE(LogHas(c.logged)) << qPrintable(driver->Lines.join(u'|').left(2000));
+    EXPECT_TRUE(LogHas(c.logged)) << qPrintable(driver->Logged.join(u'|').left(2000));
     EXPECT_FALSE(link->Abort());
     link.reset();
     sim.Stop();
@@ -121,7 +121,7 @@ TEST_F(LinkFaultTest, LateAcknowledgementOfAnAnsweredCommandIsNotTakenByTheNext)
   ExpectOwnReply(kDoor);
   ExpectOwnReply(kShield);
   EXPECT_EQ(Received().count(QStringLiteral("STATUS SHIELD")), 2);
-  EXPECT_TRUE(driver->Lines.contains(QStringLiteral("Err \tACK timeout, try 1")));
+  EXPECT_TRUE(driver->Logged.contains(QStringLiteral("Err \tACK timeout, try 1")));
   ExpectOwnReply(kDoor);
   link.reset();
   sim.Stop();
@@ -204,14 +204,14 @@ TEST_F(LinkFaultTest, MissingPortFailsAtOnceNamingThePort) {
   EXPECT_GT(status.size(),
             (QStringLiteral("Error: Serial port ") + missing + QStringLiteral(" cannot be opened: ")).size());
   // Nothing was sent: no frame, no acknowledgement wait.
-  EXPECT_FALSE(HasLine(driver->Lines, QStringLiteral("Tx")));
+  EXPECT_FALSE(HasLine(driver->Logged, QStringLiteral("Tx")));
 
   // Cleared by the caller, the next command fails at once for the same reason.
   mc.setAbort(false);
   EXPECT_FALSE(mc.SendCommand(QStringLiteral("POS Z")));
   EXPECT_EQ(mc.Status().toString(), status);
-  EXPECT_FALSE(HasLine(driver->Lines, QStringLiteral("Tx")));
-  EXPECT_FALSE(HasLine(driver->Lines, QStringLiteral("Err \tACK timeout")));
+  EXPECT_FALSE(HasLine(driver->Logged, QStringLiteral("Tx")));
+  EXPECT_FALSE(HasLine(driver->Logged, QStringLiteral("Err \tACK timeout")));
 
   // Once the port is there and opened again, commands go through.
   mc.setAbort(false);

@@ -1,11 +1,12 @@
 #pragma once
 // A link to pellion-sim for one test: the simulator on a pseudo-terminal,
 // Orbelle.ini [Ports] COM7 pointing at it, the link fixture as Pellion.ini
-// and a driver object that keeps the port-log lines.
+// and a recording driver that keeps the port-log lines.
 
 #include "../sim/simprocess.h"
 
 #include "appdata.h"
+#include "driverdoubles.h"
 #include "icmds.h"
 #include "inihelper.h"
 #include "machinecontrol.h"
@@ -23,13 +24,6 @@
 
 // Readable failure messages.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-
-// Keeps the port log in memory.
-class LogDriver final : public ICmds {
-public:
-  void LogText(const QString &text) override { Lines.append(text); }
-  QStringList Lines;
-};
 
 inline const QString kSTX = QStringLiteral("\x02");
 inline const QString kETX = QStringLiteral("\x03");
@@ -75,7 +69,7 @@ protected:
 
   // Forgets the port log and the simulator's received lines up to now.
   void Mark() {
-    driver->Lines.clear();
+    driver->Logged.clear();
     receivedMark = sim.ReceivedLines().size();
   }
 
@@ -92,7 +86,7 @@ protected:
 
   SimProcess sim;
   QString ini;
-  std::shared_ptr<LogDriver> driver = std::make_shared<LogDriver>();
+  std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
   std::shared_ptr<MachineControl> link;
   qsizetype receivedMark = 0;
 };

@@ -45,9 +45,9 @@ TEST_F(LinkTest, PauseAnsweredOKResumesAndRestoresPositionsThatDiffer) {
     EXPECT_THAT(Prompts(), ElementsAre(prompt));
     EXPECT_EQ(testsupport::Dialogs().Questions().value(0).style, kQuestionStyle);
     EXPECT_EQ(testsupport::Dialogs().Questions().value(0).title, u"Pellion Error");
-    EXPECT_TRUE(driver->Lines.contains(QStringLiteral("******* Message dialogue : Pellion Error [") + c.status +
+    EXPECT_TRUE(driver->Logged.contains(QStringLiteral("******* Message dialogue : Pellion Error [") + c.status +
                                        QStringLiteral(", , Click [OK] to continue, click [Cancel] to abort.]")));
-    EXPECT_TRUE(driver->Lines.contains(QStringLiteral("******* Message dialogue : button selected : [OK]")));
+    EXPECT_TRUE(driver->Logged.contains(QStringLiteral("******* Message dialogue : button selected : [OK]")));
     // Y reached its target after the resume; only Z is moved back.
     EXPECT_THAT(ReceivedCommands(),
                 ElementsAre(u"MOVE Y 5000", u"STATUS DOOR", u"STATUS SHIELD", u"STATUS DOOR", u"STATUS SHIELD",

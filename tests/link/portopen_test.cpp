@@ -179,13 +179,13 @@ TEST_F(PortOpenTest, AQueryWithoutAUsableReplyChangesNothingAndIsNamed) {
     const QByteArray learnt = testsupport::ReadFile(ini);
 
     StartSim(QString::fromLatin1(c.hardware) + QString::fromLatin1(c.fault));
-    driver->Lines.clear();
+    driver->Logged.clear();
     MachineControl &mc = Discover();
     EXPECT_EQ(testsupport::ReadFile(ini), learnt);
     EXPECT_EQ(mc.ConnectionFault(), QString::fromLatin1(c.named));
     EXPECT_EQ(mc.Status().toString(), QString::fromLatin1(c.named));
-    EXPECT_TRUE(driver->Lines.contains(QStringLiteral("Err \t") + QString::fromLatin1(c.named)))
-        << driver->Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(driver->Logged.contains(QStringLiteral("Err \t") + QString::fromLatin1(c.named)))
+        << driver->Logged.join(u'\n').toStdString();
     EXPECT_FALSE(mc.Abort());
     link.reset();
     sim.Stop();
@@ -232,9 +232,9 @@ TEST_F(PortOpenTest, AMissingCommunicationSectionComesFromTheShippedConfiguratio
   MachineControl &mc = Discover();
   EXPECT_EQ(mc.ConnectionFault(), QString());
   ExpectWritten({{"DeviceType", "Firmware", "9.9.9"}});
-  EXPECT_TRUE(driver->Lines.contains(
+  EXPECT_TRUE(driver->Logged.contains(
       QStringLiteral("Err \tPellion.ini: [Settings_Communication] is missing; the shipped settings are used")))
-      << driver->Lines.join(u'\n').toStdString();
+      << driver->Logged.join(u'\n').toStdString();
 }
 
 TEST_F(PortOpenTest, AbortSetBeforehandWritesNothing) {

@@ -1,5 +1,7 @@
 // The Move page offscreen: its lists, defaults, grid and field transfer.
 #include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "icmd.h"
 #include "fields.h"
 #include "imagecombo.h"
 #include "inihelper.h"
@@ -14,6 +16,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -553,6 +556,85 @@ TEST_F(MovePage, ANewMoveSeesTheInstrumentFileAsItIsNow) {
   IniHelper().WriteValue("CageType", "Installed", IniFile(), "1");
   NewMove(doc, "MOVE.4");
   EXPECT_EQ(W("cboPipetteModule")->currentText(), "96 Module");
+}
+
+// The Move template of a file's commands, with the page under test.
+class MoveTemplate final : public ICmd {
+public:
+  explicit MoveTemplate(ICmdForm *form) : form_(std::shared_ptr<ICmdForm>(), form) {}
+  QString Key() const override { return QStringLiteral("MOVE"); }
+  std::shared_ptr<ICmdForm> Form() override { return form_; }
+
+private:
+  std::shared_ptr<ICmdForm> form_;
+};
+
+TEST_F(MovePage, CommandsReadFromAFileAreWhatShowingThemMakesThem) {
+  Open();
+  CmdTemplates templates;
+  templates.Add(std::make_shared<MoveTemplate>(form.get()));
+  QTemporaryDir dir;
+  CmdFields written;
+  written.Add(nullptr, QString(), QStringLiteral("MAINSEQUENCE.1"));
+  written.setNextKey(1);
+  // Alike and different moves; the file's labware numbers are stale.
+  for (const char *vessel : {"96 Plate", "384 Plate", "96 Plate", "Tall Plate", "384 Plate", "96 Plate"}) {
+    const QString key = QStringLiteral("MOVE.%1").arg(written.NextKey());
+    NewMove(written, key);
+    Pick("cboVesselType", vessel);
+    form->SetFields(written, key);
+    written.Item(key)->SetValue("VALIDATE:Register4", QVariant::fromValue(qint32(99)));
+  }
+  written.FileInfo().Path = dir.path();
+  written.FileInfo().Filename = QStringLiteral("moves.obs");
+  ASSERT_TRUE(written.SaveFile(&templates));
+
+  const auto read = [&] {
+    auto doc = std::make_unique<CmdFields>();
+    doc->FileInfo().Path = dir.path();
+    doc->FileInfo().Filename = QStringLiteral("moves.obs");
+    EXPECT_TRUE(doc->ReadFile(&templates));
+    return doc;
+  };
+  const auto registers = [](const CmdFields &doc) {
+    QList<int> numbers;
+    for (const auto &record : doc)
+      if (record->Key.startsWith("MOVE."))
+        numbers << record->Value("VALIDATE:Register4").toInt();
+    return numbers;
+  };
+
+  const auto fromFile = read();
+  EXPECT_EQ(registers(*fromFile), QList<int>({1, 2, 1, 6, 2, 1}));
+  // The same file with every command loaded through the page in turn.
+  const auto shown = read();
+  for (const auto &record : *shown)
+    if (record->Key.startsWith("MOVE."))
+      form->GetFields(*shown, record->Key);
+  for (const auto &record : *shown) {
+    if (!record->Key.startsWith("MOVE."))
+      continue;
+    const auto other = fromFile->Item(record->Key);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Text, record->Text) << qPrintable(record->Key);
+    EXPECT_EQ(other->Changed, record->Changed) << qPrintable(record->Key);
+    ASSERT_EQ(other->Count(), record->Count());
+    for (int i = 1; i <= record->Count(); ++i) {
+      const auto mine = other->Item(i);
+      const auto theirs = record->Item(i);
+      EXPECT_EQ(mine->Key, theirs->Key);
+      EXPECT_EQ(mine->Value, theirs->Value) << qPrintable(record->Key + u' ' + mine->Key);
+      EXPECT_EQ(mine->Value.typeId(), theirs->Value.typeId()) << qPrintable(record->Key + u' ' + mine->Key);
+    }
+  }
+
+  // Once the labware list reads otherwise, the numbers follow it.
+  IniHelper ini;
+  ini.WriteValue("PlateType", "Item1", IniFile(),
+                 "\"384 Plate\",PLATE,16,24,14,3,4.5,4.5,14,11,SQUARE,10,1,2,1,0,1,0,0,0,0,1,1,1,1,1,1,1,5,0");
+  ini.WriteValue("PlateType", "Item2", IniFile(),
+                 "\"96 Plate\",PLATE,8,12,15,7,9,9,14.5,11.5,ROUND,10,1,2,1,1,0,0,0,1,1,1,1,1,0,1,1,1,5,0");
+  EXPECT_EQ(registers(*read()), QList<int>({2, 1, 2, 6, 1, 2}));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ QString WriteLibrary(const FlowCommands &commands, bool pumpCallsItself) {
     library.doc.Item(call)->SetValue("txtPath", testsupport::DataDir());
     library.doc.Item(call)->SetValue("cboList", "Pump");
   }
-  auto &cmds = const_cast<TestCmds &>(commands.cmds);
+  auto &cmds = const_cast<RecordingDriver &>(commands.cmds);
   if (!library.doc.SaveFile(cmds.CmdTemplates().get()))
     return library.doc.LastError();
   return {};

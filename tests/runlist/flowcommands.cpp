@@ -125,7 +125,7 @@ FlowCommands::FlowCommands() {
 }
 
 ICmdForm *FlowCommands::FormOf(const QString &templateKey) const {
-  const auto cmd = const_cast<TestCmds &>(cmds).CmdTemplates()->Item(templateKey);
+  const auto cmd = const_cast<RecordingDriver &>(cmds).CmdTemplates()->Item(templateKey);
   return cmd ? cmd->Form().get() : nullptr;
 }
 
@@ -207,7 +207,7 @@ QString Sequence::AddAssign(const QString &parentKey, const Assignment &a) {
 
 std::unique_ptr<CmdFields> Sequence::BuildRunList(bool resetFlag) {
   auto run = std::make_unique<CmdFields>();
-  ICmds *cmds = const_cast<TestCmds *>(&commands_.cmds);
+  ICmds *cmds = const_cast<RecordingDriver *>(&commands_.cmds);
   for (const QString &globalKey : listtext::Keys(doc.GlobalValueList))
     if (const auto global = doc.Item(globalKey))
       global->SetValue("HIDDEN:CurrentValue", global->Value("HIDDEN:StartValue"));

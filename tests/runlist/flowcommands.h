@@ -11,6 +11,7 @@
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
+#include "driverdoubles.h"
 #include "icmd.h"
 #include "icmdform.h"
 #include "icmds.h"
@@ -135,15 +136,6 @@ private:
   Shape shape_;
 };
 
-class TestCmds final : public ICmds {
-public:
-  TestCmds() : templates_(std::make_shared<::CmdTemplates>()) {}
-  std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
-
-private:
-  std::shared_ptr<::CmdTemplates> templates_;
-};
-
 // The driver with every template registered, and the forms for inspection.
 struct FlowCommands {
   FlowCommands();
@@ -153,7 +145,7 @@ struct FlowCommands {
   // Component names of the plug-in modules that could not be loaded.
   QStringList missing;
 
-  TestCmds cmds;
+  RecordingDriver cmds{std::make_shared<::CmdTemplates>()};
   std::shared_ptr<ICmd> assignTemplate; // the plug-in's own, kept while its form is used
   std::shared_ptr<RecordingAssignForm> assign;
   std::shared_ptr<ICmd> scriptTemplate;

@@ -409,7 +409,7 @@ TEST(RunList, NoDriverOrTemplatesAddsNothing) {
   CmdFields run;
   bool flag = false;
   seq.doc.AddToRunList(nullptr, seq.doc, run, "MAINSEQUENCE.1", flag);
-  TestCmds empty;
+  RecordingDriver empty(std::make_shared<::CmdTemplates>());
   seq.doc.AddToRunList(&empty, seq.doc, run, "MAINSEQUENCE.1", flag);
   ICmds bare;
   seq.doc.AddToRunList(&bare, seq.doc, run, "MAINSEQUENCE.1", flag);

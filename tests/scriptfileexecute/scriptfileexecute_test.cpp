@@ -1,6 +1,7 @@
 // The Script File Execute command: value conversion, its page, its runs
 // while a run list is built and during a run, and validation.
 #include "cmdfields.h"
+#include "driverdoubles.h"
 #include "fields.h"
 #include "icmds.h"
 #include "scriptfileexecute/frmcmd.h"
@@ -65,13 +66,6 @@ TEST(ScriptFiles, NamesJoinWithSlashAndLinesEndInCrLf) {
   EXPECT_EQ(TreeText("Script File Execution", "test.vbs", "Main"), "Script File Execution test.vbs\\Main()");
 }
 
-// A driver that keeps what goes to the port log.
-class LoggingCmds final : public ICmds {
-public:
-  void LogText(const QString &text) override { log.append(text); }
-  QStringList log;
-};
-
 class ScriptCommand : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -129,7 +123,7 @@ protected:
   frmCmd form;
   CmdFields doc;
   CmdFields run;
-  LoggingCmds cmds;
+  RecordingDriver cmds; // keeps what goes to the port log
 };
 
 TEST_F(ScriptCommand, ANewCommandTakesNameFolderAndRunModeFromThePage) {
@@ -258,7 +252,7 @@ TEST_F(ScriptCommand, ArgumentsAndResultsAreConverted) {
     EXPECT_EQ(entry->Value(kReturnValue), row.expected) << row.name;
     EXPECT_EQ(entry->Value(kReturnValue).typeId(), row.expected.typeId()) << row.name;
   }
-  EXPECT_TRUE(cmds.log.isEmpty()) << cmds.log.join('\n').toStdString();
+  EXPECT_TRUE(cmds.Logged.isEmpty()) << cmds.Logged.join('\n').toStdString();
 }
 
 TEST_F(ScriptCommand, RunOnceRunsAtTheBuildOnlyRunDuringAtBoth) {
@@ -281,8 +275,8 @@ TEST_F(ScriptCommand, OnlyTheEntrysOwnFileAndLanguageCount) {
   missing->SetValue(kReturnType, kText);
   const auto entry = Build(missing);
   EXPECT_EQ(entry->Value(kReturnValue), "");
-  ASSERT_EQ(cmds.log.size(), 1);
-  EXPECT_EQ(cmds.log[0], Fixtures() + "/missing.js, procedure Main: the file cannot be read");
+  ASSERT_EQ(cmds.Logged.size(), 1);
+  EXPECT_EQ(cmds.Logged[0], Fixtures() + "/missing.js, procedure Main: the file cannot be read");
 
   // A JScript entry runs though the page last loaded a VBScript command.
   const auto vb = Command("calc.js", "Sum", {}, kText, false, "VBScript");
@@ -293,9 +287,9 @@ TEST_F(ScriptCommand, OnlyTheEntrysOwnFileAndLanguageCount) {
 
 TEST_F(ScriptCommand, ARunFailureAsksTheOperatorAndIgnoreKeepsTheResult) {
   const auto entry = Build(Command("other.js", "Boom", {{"A1", kText}}));
-  ASSERT_EQ(cmds.log.size(), 1);
+  ASSERT_EQ(cmds.Logged.size(), 1);
   const QString expected = Fixtures() + "/other.js, procedure Boom: Pump jammed: A1";
-  EXPECT_EQ(cmds.log[0], expected);
+  EXPECT_EQ(cmds.Logged[0], expected);
   EXPECT_FALSE(QueryFailed()) << "the build asks nothing";
   entry->SetValue(kReturnValue, "kept");
   EXPECT_EQ(RunPass(entry), expected);
@@ -312,8 +306,8 @@ TEST_F(ScriptCommand, ARunFailureAsksTheOperatorAndIgnoreKeepsTheResult) {
 TEST_F(ScriptCommand, TheTimeLimitFailsTheCallAndTheEngineGoesOn) {
   form.Engine().SetTimeout(1);
   const auto spin = Build(Command("other.js", "Spin"));
-  ASSERT_EQ(cmds.log.size(), 1);
-  EXPECT_EQ(cmds.log[0], Fixtures() + "/other.js, procedure Spin: Script time limit of 1 s reached");
+  ASSERT_EQ(cmds.Logged.size(), 1);
+  EXPECT_EQ(cmds.Logged[0], Fixtures() + "/other.js, procedure Spin: Script time limit of 1 s reached");
   const auto next = Build(Command("other.js", "Main"));
   EXPECT_EQ(next->Value(kReturnValue), "other");
 }

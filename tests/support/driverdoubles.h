@@ -41,6 +41,11 @@ public:
     if (real_)
       real_->setPortOpen(open);
   }
+  void ResetDevice(const QString &axis) override {
+    Calls << QStringLiteral("ResetDevice(%1)").arg(axis);
+    if (real_)
+      real_->ResetDevice(axis);
+  }
   void setPortLogging(bool on) override { Logging << on; }
   void setTimeOut(float seconds) override { TimeOut = seconds; }
   bool Abort() const override { return real_ ? real_->Abort() : abort_; }
@@ -70,11 +75,27 @@ private:
   bool abort_ = false;
 };
 
-// The driver with a recording link; it keeps what it is asked to log.
+// The driver with a recording link; it keeps what it is asked to log. The
+// rest of what a driver offers is what the test sets: a template table (none
+// unless given), the run plug-in, the automation flag and its names.
 class RecordingDriver : public ICmds {
 public:
+  RecordingDriver() = default;
+  explicit RecordingDriver(std::shared_ptr<::CmdTemplates> table) : templates(std::move(table)) {}
+
   std::shared_ptr<IMachineControl> MachineControl() override { return link; }
+  std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates; }
+  std::shared_ptr<IRun> Run() override { return run; }
+  bool OLEConnection() const override { return ole; }
   void LogText(const QString &text) override { Logged << text; }
+  QString Caption() const override { return caption; }
+  QString ID() const override { return id; }
+  QString Version() const override { return version; }
+
   std::shared_ptr<RecordingLink> link = std::make_shared<RecordingLink>();
+  std::shared_ptr<::CmdTemplates> templates;
+  std::shared_ptr<IRun> run;
+  bool ole = false;
+  QString caption, id, version;
   QStringList Logged;
 };

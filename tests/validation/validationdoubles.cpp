@@ -3,7 +3,7 @@
 #include "inihelper.h"
 #include "testsupport.h"
 
-CheckingCmds::CheckingCmds() : templates_(std::make_shared<::CmdTemplates>()) {
+CheckingCmds::CheckingCmds() : RecordingDriver(std::make_shared<::CmdTemplates>()) {
   const auto volumeCheck = [](Fields &f) {
     if (f.Value("txtVolume").toDouble() > 0)
       return true;
@@ -24,12 +24,12 @@ CheckingCmds::CheckingCmds() : templates_(std::make_shared<::CmdTemplates>()) {
       check = mainCheck;
     else if (cmd->Key() == QLatin1String("SCRIPTFILEEXECUTE")) // its own checks of the script
       check = [form = cmd->Form()](Fields &f) { return form->ValidateFields(f, false); };
-    templates_->Add(std::make_shared<CheckingCmd>(cmd, std::make_shared<CheckingForm>(cmd->Form().get(), check)));
+    templates->Add(std::make_shared<CheckingCmd>(cmd, std::make_shared<CheckingForm>(cmd->Form().get(), check)));
   }
 }
 
 CheckingForm &CheckingCmds::FormOf(const QString &key) {
-  return static_cast<CheckingForm &>(*templates_->Item(key)->Form());
+  return static_cast<CheckingForm &>(*templates->Item(key)->Form());
 }
 
 bool TestEditor::HasScriptCmd() const {

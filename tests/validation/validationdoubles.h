@@ -58,16 +58,13 @@ private:
   std::shared_ptr<ICmdForm> form_;
 };
 
-class CheckingCmds final : public ICmds {
+// The driver whose templates wrap each real one with a checking form.
+class CheckingCmds final : public RecordingDriver {
 public:
   CheckingCmds();
-  std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
   CheckingForm &FormOf(const QString &key);
 
   FlowCommands flow;
-
-private:
-  std::shared_ptr<::CmdTemplates> templates_;
 };
 
 // Sets a field of a record, adding it when the record lacks it (the real

@@ -214,6 +214,7 @@ FormLoadResult frmCmd::Prepare() {
     kvxExcluded_ = *excluded;
   // The position and module lists depend on the flag: fill them afresh.
   memo_.reset();
+  shownMemo_.Reset();
   HideWellSelection();
   return FormLoadResult::Ok();
 }

@@ -10,6 +10,7 @@
 
 #include "cmdformbase.h"
 #include "currentrecords.h"
+#include "shownrecordmemo.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -118,6 +119,8 @@ private:
   bool ByIncrementEnabled() const;
   bool IsChecked(const char *name) const;
 
+  // Loads a command into the page (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
   // The tree text of a command: "Move to" and its position.
   void GetSummaryText(Fields &record) const;
   QComboBox *Combo(const char *name) const;
@@ -126,6 +129,7 @@ private:
 
   CurrentRecords records_;
   std::optional<RecordMemo> memo_;
+  ShownRecordMemo shownMemo_;
   bool memoInUse_ = false;
   mutable QHash<QString, QPointer<QWidget>> controls_;
   bool kvxExcluded_ = true;

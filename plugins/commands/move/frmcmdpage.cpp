@@ -700,6 +700,19 @@ void frmCmd::WellGridClick(int row, int column) {
 // Field transfer ----------------------------------------------------------------
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  if (ShowsOnPage(oCmdFields)) {
+    ShowFields(oCmdFields, sKey);
+    return;
+  }
+  // A command read from a file is loaded into the page when it is shown.
+  // What loading it does to its record (the labware's number, the tree
+  // text) is worked out through the page once for each set of stored
+  // values: a file repeats the same few moves many times.
+  if (const auto record = oCmdFields.Item(sKey))
+    shownMemo_.Apply(*record, [&] { ShowFields(oCmdFields, sKey); });
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
