@@ -32,6 +32,7 @@
 #include "componentfactory.h"
 #include "iaddin.h"
 #include "languagestrings.h"
+#include "messagerouter.h" // AnswerInLog
 
 #include <QPointer>
 #include <QString>
@@ -81,7 +82,8 @@ public:
   // Asks the operator through the driver given as ObjectParent (logged,
   // and answered by an automation client when one is connected), or in a
   // message box when there is no driver. Returns the button chosen.
-  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title);
+  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title,
+                             AnswerInLog answer = AnswerInLog::Name);
 
   // Element `index` of the page's button array cmdButton (looked up in the
   // page, which the host window holds while it shows it), or nullptr.

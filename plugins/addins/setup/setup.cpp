@@ -1,0 +1,101 @@
+#include "setup.h"
+
+#include "recordreaders.h"
+
+#include <QStringList>
+
+namespace setup {
+
+namespace {
+
+// A volume-correction table's values without the line that clears the
+// table first.
+QString TableWithoutErase(const CurrentRecords &records, const QString &headType, const QString &volume,
+                          const QString &section) {
+  QStringList lines = UploadVolumeCorrections(records, headType, volume, section).split(QStringLiteral("\r\n"));
+  lines.removeIf([](const QString &line) { return line.isEmpty() || line.endsWith(QLatin1String(" ERASE")); });
+  QString text;
+  for (const QString &line : lines)
+    text += line + QStringLiteral("\r\n");
+  return text;
+}
+
+} // namespace
+
+Build CalibrateDeviceBuild() {
+  Build build;
+  build.HelpContextId = 9014;
+  build.ReportsCommunicationError = true;
+  build.Upload.TipEjectChute = false;
+  build.Upload.TipChange = calibration::TipChangeZ::FromHead;
+  build.Upload.TipChuteClearOffset = false;
+  build.Upload.KeepSerialDiluteAxes = false;
+  return build;
+}
+
+Build PellionSetupBuild() {
+  Build build;
+  build.HelpContextId = 3100;
+  build.HonoursKvxExclusion = true;
+  build.ModelTagRead = true;
+  build.Upload.TipEjectChute = true;
+  build.Upload.TipChange = calibration::TipChangeZ::FromTip;
+  build.Upload.TipChuteClearOffset = true;
+  build.Upload.KeepSerialDiluteAxes = false;
+  build.UploadsTipRackOffsets = true;
+  build.UploadsCalibrationState = true;
+  build.ErasesVolumeTables = true;
+  return build;
+}
+
+QString WithoutLineEnds(QString reply) { return reply.remove(QStringLiteral("\r\n")); }
+
+QString CageKindOfReply(const QString &reply) {
+  if (reply == QLatin1String("96/384"))
+    return QStringLiteral("MICROTITER");
+  if (reply == QLatin1String("SD"))
+    return QStringLiteral("SERIALDILUTE");
+  return {};
+}
+
+QString TagCode(const QString &reply, const Build &build, bool modelRead) {
+  if (modelRead) {
+    const qsizetype equals = reply.indexOf(u'=');
+    return equals < 0 ? reply : reply.mid(equals + 1);
+  }
+  const QStringList parts = reply.split(u',');
+  // The full tag record has five fields, the model third; the build that
+  // knows the model read takes the third field of whatever came.
+  if (build.ModelTagRead ? parts.size() < 3 : parts.size() != 5)
+    return {};
+  return parts.at(2);
+}
+
+bool PumpsConnected(const QString &reply) { return !reply.contains(QLatin1String("OPEN")); }
+
+QString UploadText(CurrentRecords &records, const Build &build, const std::function<void(const QString &)> &status) {
+  const auto show = [&status](const char *text) {
+    if (status)
+      status(QString::fromLatin1(text));
+  };
+  calibration::CalibrationLines text;
+  show("Uploading Data to Pellion...Stage XY");
+  records.Device = ReadDeviceRecord(records, QString(), QString());
+  calibration::StageXY(records, text, build.Upload);
+  show("Uploading Data to Pellion...Heights");
+  calibration::Heights(records, text, build.Upload);
+  if (build.UploadsTipRackOffsets)
+    calibration::TipRackOffsets(records, text);
+  show("Uploading Data to Pellion...SD XY");
+  calibration::SerialDiluteXY(records, text);
+  show("Uploading Data to Pellion...Volume Precision");
+  calibration::VolumePrecision(records, text,
+                               build.ErasesVolumeTables ? calibration::VolumeCorrections(UploadVolumeCorrections)
+                                                        : calibration::VolumeCorrections(TableWithoutErase));
+  if (build.UploadsCalibrationState)
+    calibration::CalibrationState(records.Device, text);
+  text.Save();
+  return text.Text();
+}
+
+} // namespace setup
