@@ -59,7 +59,9 @@ public:
   QWidget *Frame() override { return picFrame_; }
   // The page, for lookups that must not change the form.
   QWidget *PageFrame() const { return picFrame_; }
-  qint32 hwnd() const override { return static_cast<qint32>(effectiveWinId()); }
+  // No platform window handle: the host embeds the page as a plain widget,
+  // and asking for a handle would turn it into a native window.
+  qint32 hwnd() const override { return 0; }
   qint32 HelpContextID() const override { return helpContextId_; }
   bool ShowButtons() const override { return showButtons_; }
   bool ShowStatusBar() const override { return showStatusBar_; }

@@ -6,6 +6,7 @@
 #include "addinhelpers.h"
 
 #include "driverdoubles.h"
+#include "hostrunstate.h"
 #include "messagerouter.h"
 #include "recordinghost.h"
 #include "scripteddialogs.h"
@@ -330,6 +331,30 @@ TEST_F(OlderPage, ExcludedModulesHideTheirRowsAndEntries) {
         << switchValue;
     EXPECT_EQ(Entries(C<QComboBox>("cboNestType")).size(), 3);
   }
+}
+
+// A host window while a run executes.
+struct BusyHost final : public QWidget, public IHostWindow, public IRunStateHost {
+  bool Changed() const override { return false; }
+  void setChanged(bool) override {}
+  void SetStatusText(const QString &) override {}
+  bool RunExecuting() const override { return true; }
+};
+
+TEST_F(DevicePage, DuringARunNothingIsSent) {
+  WriteIni(kPage);
+  IniHelper().WriteValue("DeviceType", "UploadCalibrationData", IniPath(), "1");
+  Load();
+  BusyHost busy;
+  form->setFormParent(&busy);
+  const auto driver = std::make_shared<RecordingDriver>();
+  form->setObjectParent(driver);
+  testsupport::Dialogs().Clear();
+  form->cmdButton(2)->click();
+  form->cmdButton(0)->click();
+  EXPECT_TRUE(driver->link->Sent.isEmpty());
+  EXPECT_EQ(testsupport::Prompts().filter("This tool cannot be used while a run is executing.").size(), 2);
+  form->setFormParent(nullptr);
 }
 
 // ---------------------------------------------------------------- on pellion-sim
