@@ -308,16 +308,16 @@ void TipRackOffsets(CurrentRecords &records, CalibrationLines &text) {
   });
 }
 
-void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables) {
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text, CorrectionUpload upload) {
   const std::pair<const char *, const char *> heads[] = {
       {"1_CH_LONG", "12.5"},  {"1_CH_LONG", "30"}, {"1_CH_LONG", "125"}, {"1_CH_LONG", "300"},
       {"1_CH_SHORT", "1250"}, {"8_CH", "12.5"},    {"8_CH", "30"},       {"8_CH", "300"},
       {"12_CH", "12.5"},      {"12_CH", "30"},     {"12_CH", "300"}};
   for (const auto &[head, volume] : heads)
-    text.Append(tables(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString()));
+    text.Append(UploadVolumeCorrections(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString(), upload));
   Walk<TipTypeRecord>(TipReader(records), [&](const TipTypeRecord &t) {
     if (!t.VolumeCorrectionSection.isEmpty())
-      text.Append(tables(records, QString(), QString(), t.VolumeCorrectionSection));
+      text.Append(UploadVolumeCorrections(records, QString(), QString(), t.VolumeCorrectionSection, upload));
   });
 }
 

@@ -68,10 +68,6 @@ struct GroupOptions {
   bool KeepSerialDiluteAxes = true;
 };
 
-// The text of one volume-correction table (head type, volume, section).
-using VolumeCorrections = std::function<QString(const CurrentRecords &, const QString &, const QString &,
-                                                const QString &)>;
-
 // --- Groups, each appending its lines in the instrument's order ---
 
 // X and Y of every deck location (stage steps), with the chute's
@@ -108,7 +104,7 @@ void TipRackOffsets(CurrentRecords &records, CalibrationLines &text);
 
 // The volume-correction tables of the heads, then those the tips name.
 void VolumePrecision(CurrentRecords &records, CalibrationLines &text,
-                     const VolumeCorrections &tables = UploadVolumeCorrections);
+                     CorrectionUpload upload = CorrectionUpload::ErasedTable);
 
 // The device's calibration flags, ON or OFF.
 void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text);

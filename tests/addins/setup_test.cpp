@@ -3,14 +3,9 @@
 // of each build against golden texts, and the query and the upload on the
 // real driver and pellion-sim.
 
-#include "addinhelpers.h"
+#include "wizardonsim.h"
 
-#include "driverdoubles.h"
-#include "hostrunstate.h"
-#include "messagerouter.h"
-#include "recordinghost.h"
 #include "scripteddialogs.h"
-#include "simdriver.h"
 
 #include "currentrecords.h"
 #include "listhelpers.h"
@@ -333,14 +328,6 @@ TEST_F(OlderPage, ExcludedModulesHideTheirRowsAndEntries) {
   }
 }
 
-// A host window while a run executes.
-struct BusyHost final : public QWidget, public IHostWindow, public IRunStateHost {
-  bool Changed() const override { return false; }
-  void setChanged(bool) override {}
-  void SetStatusText(const QString &) override {}
-  bool RunExecuting() const override { return true; }
-};
-
 TEST_F(DevicePage, DuringARunNothingIsSent) {
   WriteIni(kPage);
   IniHelper().WriteValue("DeviceType", "UploadCalibrationData", IniPath(), "1");
@@ -358,16 +345,6 @@ TEST_F(DevicePage, DuringARunNothingIsSent) {
 }
 
 // ---------------------------------------------------------------- on pellion-sim
-
-// The recording driver that asks its questions through the real one.
-class RoutingDriver final : public RecordingDriver, public MessageRouter {
-public:
-  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title, qint16 extraStyle,
-                             AnswerInLog answer) override {
-    return real->ShowMessageDialogue(prompt, buttons, title, extraStyle, answer);
-  }
-  std::shared_ptr<pellion::Connect> real;
-};
 
 template <class Form> class SetupOnSim : public SimDriverTest {
 protected:

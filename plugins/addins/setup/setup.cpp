@@ -6,26 +6,11 @@
 
 namespace setup {
 
-namespace {
-
-// A volume-correction table's values without the line that clears the
-// table first.
-QString TableWithoutErase(const CurrentRecords &records, const QString &headType, const QString &volume,
-                          const QString &section) {
-  QStringList lines = UploadVolumeCorrections(records, headType, volume, section).split(QStringLiteral("\r\n"));
-  lines.removeIf([](const QString &line) { return line.isEmpty() || line.endsWith(QLatin1String(" ERASE")); });
-  QString text;
-  for (const QString &line : lines)
-    text += line + QStringLiteral("\r\n");
-  return text;
-}
-
-} // namespace
-
 Build CalibrateDeviceBuild() {
   Build build;
   build.HelpContextId = 9014;
   build.ReportsCommunicationError = true;
+  build.VolumeTables = CorrectionUpload::EveryPoint;
   build.Upload.TipEjectChute = false;
   build.Upload.TipChange = calibration::TipChangeZ::FromHead;
   build.Upload.TipChuteClearOffset = false;
@@ -44,7 +29,7 @@ Build PellionSetupBuild() {
   build.Upload.KeepSerialDiluteAxes = false;
   build.UploadsTipRackOffsets = true;
   build.UploadsCalibrationState = true;
-  build.ErasesVolumeTables = true;
+  build.VolumeTables = CorrectionUpload::ErasedTable;
   return build;
 }
 
@@ -89,9 +74,7 @@ QString UploadText(CurrentRecords &records, const Build &build, const std::funct
   show("Uploading Data to Pellion...SD XY");
   calibration::SerialDiluteXY(records, text);
   show("Uploading Data to Pellion...Volume Precision");
-  calibration::VolumePrecision(records, text,
-                               build.ErasesVolumeTables ? calibration::VolumeCorrections(UploadVolumeCorrections)
-                                                        : calibration::VolumeCorrections(TableWithoutErase));
+  calibration::VolumePrecision(records, text, build.VolumeTables);
   if (build.UploadsCalibrationState)
     calibration::CalibrationState(records.Device, text);
   text.Save();

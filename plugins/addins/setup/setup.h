@@ -31,8 +31,8 @@ struct Build {
   bool UploadsTipRackOffsets = false;
   // The device's calibration flags before the closing line.
   bool UploadsCalibrationState = false;
-  // Each volume-correction table is cleared ("ERASE") before its values.
-  bool ErasesVolumeTables = false;
+  // How the volume-correction tables are sent.
+  CorrectionUpload VolumeTables = CorrectionUpload::ErasedTable;
 };
 
 // "OBPCalibrateDevice" and "OBPPellionSetup".
