@@ -21,6 +21,7 @@
 #include "sequencefile.h"
 #include "showmessagedialogue.h"
 #include "waiting.h"
+#include "instrumentreply.h"
 
 #include <QDate>
 #include <QStringList>
@@ -232,9 +233,7 @@ bool RunEngine::RunQueries(const QString &flagKey, Fields &query, Fields &entry,
     if (!SendCommandLines(line, reply, false, entry.Text))
       return false;
     reply.remove(kCrLf);
-    const qsizetype equals = reply.indexOf(u'=');
-    const QString answer = equals < 0 ? reply : reply.mid(equals + 1);
-    runstate::StoreAnswer(entry, line, answer);
+    runstate::StoreAnswer(entry, line, instrument::ReplyValue(reply));
   }
   return true;
 }

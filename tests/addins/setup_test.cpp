@@ -8,6 +8,7 @@
 #include "scripteddialogs.h"
 
 #include "currentrecords.h"
+#include "conversions.h"
 #include "listhelpers.h"
 #include "setup/frmaddin.h"
 #include "setup/setup.h"
@@ -582,3 +583,117 @@ TEST_F(OlderUpload, ARefusedLineIsNotReported) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- download on pellion-sim
+
+namespace {
+
+QStringList Asked(std::initializer_list<const char *> keys) {
+  QStringList lines;
+  for (const char *key : keys)
+    lines << QStringLiteral("GET_CALIBRATION ") + key;
+  return lines;
+}
+
+const std::initializer_list<const char *> kStageKeys = {
+    "STAGE1_X",       "STAGE1_Y",       "STAGE2_X",     "STAGE2_Y",      "STAGE3_X",       "STAGE3_Y",
+    "STAGE4_X",       "STAGE4_Y",       "STAGE5_X",     "STAGE5_Y",      "STAGE6_X",       "STAGE6_Y",
+    "CHUTESTAGE_X",   "CHUTESTAGE_Y",   "NEST8_STAGE_X", "NEST8_STAGE_Y", "NEST12_STAGE_X", "NEST12_STAGE_Y",
+    "RESERVOIR_X",    "RESERVOIR_Y",    "WASH_X",       "WASH_Y",        "RACK_STAGE1_X",  "RACK_STAGE1_Y",
+    "RACK_STAGE2_X",  "RACK_STAGE2_Y"};
+const std::initializer_list<const char *> kSerialDiluteKeys = {"WELL_A1_SD_X", "WELL_A1_SD_Y", "CHUTE_SD_X",
+                                                               "CHUTE_SD_Y",   "NEST8_SD_X",   "NEST8_SD_Y",
+                                                               "NEST12_SD_X",  "NEST12_SD_Y"};
+
+QString EntryField(const QString &entry, int field) { return entry.split(',').value(field); }
+
+} // namespace
+
+using DeviceDownload = UploadOnSim<CalibrateDeviceForm>;
+using OlderDownload = UploadOnSim<PellionSetupForm>;
+
+TEST_F(DeviceDownload, AsksEveryKeyInOrderAndStoresTheAnswers) {
+  // S steps of 0.005 mm for the stroke; a second 96/384 head after the first.
+  Set("Device_Type1_Cage2", "Axis4", "S,0.005,100,5000,800,0,8000,8000,1,1,1,1,1,1,0");
+  Set("HeadType", "Item5", "\"96 channel B\",MICROTITER,1,300,0,96,10,0,0,0,0,0,1,0,1,0,96_CH");
+  Set("HeadType", "Item6", "");
+  Open("set mech SD\n"
+       "calibration STAGE1_X 1234.5\ncalibration STAGE2_X 1235.5\ncalibration DELTA_Z -12.5\n"
+       "calibration TipEject_1Ch_1250_S -1234\ncalibration TipChange_Z 11\ncalibration HeadChange_Z 22\n"
+       "calibration TipChange_S 4321\ncalibration AspirateOrigin_96_384 777\n");
+  host.changed = true;
+  form->DownloadCalibration();
+  const QStringList heads96 = Asked({"TipChange_Z", "TipChange_S", "HeadChange_Z", "HeadChange_S",
+                                     "AspirateOrigin_96_384"});
+  EXPECT_EQ(Sent(), Asked(kStageKeys) + Asked({"Delta_Z"}) + heads96 + heads96 +
+                        Asked({"HeadEject_SD_S", "HeadLock_SD_S", "PickUp_1CHSHORT_Z", "DropOff_1CHSHORT_Z",
+                               "TipEject_1Ch_1250_S", "AspirateOrigin_1Ch_1250_S", "HeadEject_SD_S",
+                               "HeadLock_SD_S", "PickUp_1CHLONG_Z", "DropOff_1CHLONG_Z", "TipEject_1Ch_12_S",
+                               "AspirateOrigin_1Ch_12_S", "HeadEject_SD_S", "HeadLock_SD_S", "PickUp_8CH_Z",
+                               "DropOff_8CH_Z", "ChuteEject_Z", "RackPickup_12_300_Z", "RackEject_12_300_Z",
+                               "RackPickup_1250_Z", "RackEject_1250_Z"}) +
+                        Asked(kSerialDiluteKeys));
+  // Halves go to the even neighbour.
+  EXPECT_EQ(EntryField(Get("Position_1", "Item1"), 3), "1234");
+  EXPECT_EQ(EntryField(Get("Position_1", "Item2"), 3), "1236");
+  EXPECT_EQ(Get("Z_Calibration", "DeltaZ"), "-12.5");
+  // -1234 steps at 0.005 mm, without its sign.
+  EXPECT_EQ(EntryField(Get("HeadType", "Item2"), 13), "6.17");
+  // Both 96/384 heads take the values; the head-change height wins.
+  for (const char *item : {"Item1", "Item5"}) {
+    EXPECT_EQ(EntryField(Get("HeadType", item), 14), "22") << item;
+    EXPECT_EQ(EntryField(Get("HeadType", item), 12), "777") << item;
+  }
+  EXPECT_EQ(EntryField(Get("CageType", "Item1"), 7), "4321");
+  // Keys the instrument does not keep leave the stored values.
+  EXPECT_EQ(EntryField(Get("Position_1", "Item11"), 3), "3800");
+  EXPECT_EQ(EntryField(Get("Position_1", "Item11"), 4), "3900");
+  EXPECT_FALSE(host.changed);
+  EXPECT_EQ(host.Status.last(), "");
+  EXPECT_TRUE(Boxes().size() == 1 && Boxes()[0].title == "Download Calibration Data from Pellion");
+}
+
+TEST_F(DeviceDownload, AnUnansweredRequestStoresNothingLater) {
+  Open("set mech SD\ncalibration STAGE4_X 1\ncalibration STAGE4_Y 2\ncalibration DELTA_Z 5\n"
+       "on \"GET_CALIBRATION STAGE3_X\" noack\n");
+  const QString stage4 = Get("Position_1", "Item4");
+  form->DownloadCalibration();
+  EXPECT_EQ(Sent(), Asked({"STAGE1_X", "STAGE1_Y", "STAGE2_X", "STAGE2_Y", "STAGE3_X"}));
+  EXPECT_EQ(Get("Position_1", "Item4"), stage4);
+  EXPECT_EQ(Get("Z_Calibration", "DeltaZ"), "-12");
+  EXPECT_EQ(host.Status.last(), "Download from Pellion not completed");
+  EXPECT_TRUE(form->cmdButton(1)->isEnabled());
+}
+
+TEST_F(DeviceDownload, CancelAsksNothing) {
+  Open("set mech SD\n");
+  const QByteArray before = testsupport::ReadFile(ini);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+  host.changed = true;
+  form->DownloadCalibration();
+  EXPECT_TRUE(Sent().isEmpty());
+  EXPECT_EQ(testsupport::ReadFile(ini), before);
+  EXPECT_TRUE(host.changed);
+  EXPECT_EQ(host.Status.last(), "");
+}
+
+TEST_F(OlderDownload, AsksItsOwnStepsAndStoresTheFlags) {
+  Set("HeadType", "Item5", "\"Teach tool\",CALIBRATE,1,0,0,1,10,0,0,0,0,0,0,0,48,49,1_CH_SHORT");
+  Set("HeadType", "Item6", "");
+  Open("set mech SD\ncalibration AxisCalibratedSDNest ON\ncalibration AxisCalibratedXY OFF\n");
+  form->DownloadCalibration();
+  EXPECT_EQ(Sent(), Asked(kStageKeys) + Asked({"Delta_Z"}) +
+                        Asked({"HeadEject_SD_S", "HeadLock_SD_S", "PickUp_1CHSHORT_Z", "DropOff_1CHSHORT_Z",
+                               "AspirateOrigin_1Ch_1250_S", "HeadEject_SD_S", "HeadLock_SD_S", "PickUp_1CHLONG_Z",
+                               "DropOff_1CHLONG_Z", "AspirateOrigin_1Ch_12_S", "HeadEject_SD_S", "HeadLock_SD_S",
+                               "PickUp_8CH_Z", "DropOff_8CH_Z", "HeadEject_SD_S", "HeadLock_SD_S",
+                               "PickUp_TeachTool_Z", "DropOff_TeachTool_Z"}) +
+                        Asked(kSerialDiluteKeys) +
+                        Asked({"MicrotiterIsCalibrated", "SerialDiluteIsCalibrated", "AxisCalibratedXY",
+                               "AxisCalibratedSDXY", "AxisCalibratedSDNest", "AxisCalibratedZ", "AxisCalibratedS"}));
+  EXPECT_EQ(conv::ToBoolean(Get("DeviceType", "AxisCalibratedSDNest")), true);
+  EXPECT_EQ(conv::ToBoolean(Get("DeviceType", "AxisCalibratedXY")), false);
+  // Unknown to the instrument: kept.
+  EXPECT_EQ(conv::ToBoolean(Get("DeviceType", "AxisCalibratedS")), true);
+  EXPECT_EQ(host.Status.last(), "");
+}

@@ -8,6 +8,8 @@
 #include "instrumenttext.h"
 #include "listhelpers.h"
 #include "machinesend.h"
+#include "recordwriters.h"
+#include "calibrationupload.h"
 #include "conversions.h"
 #include "recordreaders.h"
 #include "sensorswitches.h"
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace setup {
 
@@ -154,6 +158,7 @@ void frmAddIn::BuildPage() {
 void frmAddIn::ButtonClicked(int index) {
   switch (index) {
   case 0: UploadCalibration(); break;
+  case 1: DownloadCalibration(); break;
   case 2: QueryInstrument(); break;
   default: break;
   }
@@ -393,6 +398,310 @@ void frmAddIn::UploadCalibration() {
   // the operator is told rather than left with an empty status.
   Status(outcome == TextOutcome::Completed ? QString() : QStringLiteral("Upload to Pellion not completed"));
   EnableButtons(true);
+}
+
+// ---------------------------------------------------------------- download
+
+namespace {
+
+const QString kSerialDilute = QStringLiteral("SERIALDILUTE");
+const QString kMicrotiter = QStringLiteral("MICROTITER");
+const QString kCalibrate = QStringLiteral("CALIBRATE");
+
+// A whole-number field takes the value rounded, halves to the even
+// neighbour; a value out of range leaves the field as it was.
+void TakeWhole(qint32 &field, const std::optional<double> &value) {
+  if (value)
+    if (const auto whole = conv::ToInt32(*value))
+      field = *whole;
+}
+void TakeValue(double &field, const std::optional<double> &value) {
+  if (value)
+    field = *value;
+}
+// Steps as millimetres to two places.
+double Millimetres(double steps, float stepSize) {
+  return std::round(steps * static_cast<double>(stepSize) * 100.0) / 100.0;
+}
+
+// Items 1, 2, ... of a list section up to the first without a caption.
+template <typename Record, typename Read, typename Visit> void EachItem(Read read, Visit visit) {
+  for (int n = 1; n <= kLastEntry; ++n) {
+    Record r = read(QString::number(n));
+    if (r.Caption.isEmpty())
+      return;
+    visit(r);
+  }
+}
+
+} // namespace
+
+bool frmAddIn::Ask(const QString &key, std::optional<double> &value) {
+  QString reply;
+  value.reset();
+  if (!SendMachineCommand(instrument::GetCalibration(key), reply)) {
+    downloadIncomplete_ = true;
+    return false;
+  }
+  value = DownloadedValue(WithoutLineEnds(reply));
+  return true;
+}
+
+void frmAddIn::DownloadCalibration() {
+  if (RefuseDuringRun())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion"));
+  EnableButtons(false);
+  LoadCurrentRecords(records_);
+  const int answer =
+      MsgBox(QStringLiteral("The calibration data stored on the Pellion will be transferred\r\n"
+                            "to the local Orbelle data file on this computer, overwriting any existing data.\r\n\r\n"
+                            "Click [OK] to download this information."),
+             msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Download Calibration Data from Pellion"));
+  if (answer == msgbox::Cancel) {
+    EnableButtons(true);
+    Status(QString());
+    return;
+  }
+  downloadIncomplete_ = false;
+  Status(QStringLiteral("Downloading Data from Pellion...Stage XY"));
+  const std::pair<const char *, const char *> locations[] = {
+      {"STAGE1", "STAGE1"},          {"STAGE2", "STAGE2"},
+      {"STAGE3", "STAGE3"},          {"STAGE4", "STAGE4"},
+      {"STAGE5", "STAGE5"},          {"STAGE6", "STAGE6"},
+      {"CHUTESTAGE", "TIPCHUTE"},    {"NEST8_STAGE", "NEST8"},
+      {"NEST12_STAGE", "NEST12"},    {"RESERVOIR", "RESERVOIR"},
+      {"WASH", "TIPWASH"},           {"RACK_STAGE1", "TIPRACKSTAGE1"},
+      {"RACK_STAGE2", "TIPRACKSTAGE2"}};
+  for (const auto &[key, caption] : locations)
+    DownloadPosition(QString::fromLatin1(key), QString::fromLatin1(caption));
+  DownloadHeights();
+  if (build_.DownloadsModuleAndTips)
+    DownloadMicrotiterData();
+  DownloadLiquidHandlingData();
+  if (build_.DownloadsModuleAndTips)
+    DownloadTipData();
+  DownloadSDPositions();
+  if (build_.DownloadsCalibrationState)
+    DownloadCalibrationStatus();
+  SetHostChanged(false);
+  // A download cut short leaves Pellion.ini partly updated: say so.
+  Status(downloadIncomplete_ || Aborted() ? QStringLiteral("Download from Pellion not completed") : QString());
+  EnableButtons(true);
+}
+
+void frmAddIn::DownloadPosition(const QString &key, const QString &caption) {
+  if (Aborted()) {
+    downloadIncomplete_ = true;
+    return;
+  }
+  std::optional<double> x, y;
+  if (!Ask(key + QStringLiteral("_X"), x))
+    return;
+  PositionRecord position = ReadStagePosition(records_, QString(), caption, QString());
+  TakeWhole(position.X, x);
+  if (!Ask(key + QStringLiteral("_Y"), y))
+    return;
+  TakeWhole(position.Y, y);
+  // A location the file does not list is not added.
+  if (position.Name == caption)
+    WriteStagePosition(records_, position);
+}
+
+void frmAddIn::DownloadHeights() {
+  if (Aborted())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion...Heights"));
+  std::optional<double> delta;
+  if (Ask(QStringLiteral("Delta_Z"), delta) && delta)
+    IniHelper().WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), DefaultInstrumentFile(),
+                           Decimal(*delta));
+}
+
+void frmAddIn::DownloadMicrotiterData() {
+  if (Aborted())
+    return;
+  std::optional<CageTypeRecord> cage;
+  EachItem<CageTypeRecord>([this](const QString &n) { return ReadCageRecord(records_, n, QString()); },
+                           [&cage](const CageTypeRecord &c) {
+                             if (!cage && c.Kind == kMicrotiter)
+                               cage = c;
+                           });
+  CurrentRecords scratch = records_;
+  EachItem<HeadTypeRecord>([&scratch](const QString &n) { return ReadHeadRecord(scratch, n, QString()); },
+                           [&](HeadTypeRecord head) {
+                             if (head.Kind != kMicrotiter)
+                               return;
+                             std::optional<double> v;
+                             CageTypeRecord c = cage.value_or(CageTypeRecord{});
+                             if (!Ask(QStringLiteral("TipChange_Z"), v))
+                               return;
+                             TakeValue(head.HeadValue14, v);
+                             if (!Ask(QStringLiteral("TipChange_S"), v))
+                               return;
+                             TakeWhole(c.ClampReleaseS, v);
+                             if (!Ask(QStringLiteral("HeadChange_Z"), v))
+                               return;
+                             TakeValue(head.HeadValue14, v);
+                             if (!Ask(QStringLiteral("HeadChange_S"), v))
+                               return;
+                             TakeWhole(c.ClampApproachS, v);
+                             if (!Ask(QStringLiteral("AspirateOrigin_96_384"), v))
+                               return;
+                             TakeWhole(head.SStartBase, v);
+                             WriteHeadRecord(head, DefaultInstrumentFile());
+                             // Without a 96/384 module in the list its values have no place.
+                             if (cage) {
+                               WriteCageRecord(c, DefaultInstrumentFile());
+                               cage = c;
+                             }
+                           });
+}
+
+void frmAddIn::DownloadLiquidHandlingData() {
+  if (Aborted())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion...Liquid Handling"));
+  const float sStep = records_.AxisS.StepSize;
+  CurrentRecords scratch = records_;
+  EachItem<HeadTypeRecord>([&scratch](const QString &n) { return ReadHeadRecord(scratch, n, QString()); },
+                           [&](HeadTypeRecord head) {
+    const bool teachTool = head.Kind == kCalibrate &&
+                           (build_.DownloadsModuleAndTips || head.HeadTypeName == QLatin1String("1_CH_SHORT"));
+    if (head.Kind != kSerialDilute && !teachTool)
+      return;
+    const auto requests = [&] {
+      std::optional<double> v;
+      if (!Ask(QStringLiteral("HeadEject_SD_S"), v))
+        return;
+      TakeWhole(head.HeadNumber10, v);
+      if (!Ask(QStringLiteral("HeadLock_SD_S"), v))
+        return;
+      TakeWhole(head.HeadNumber11, v);
+      const QString name = teachTool ? QStringLiteral("TeachTool") : QString(head.HeadTypeName).remove(u'_');
+      if (!Ask(QStringLiteral("PickUp_%1_Z").arg(name), v))
+        return;
+      TakeValue(head.HeadValue15, v);
+      if (!Ask(QStringLiteral("DropOff_%1_Z").arg(name), v))
+        return;
+      TakeValue(head.HeadValue14, v);
+      if (teachTool)
+        return;
+      QString volume;
+      if (head.MaxVolume == 12.5)
+        volume = QStringLiteral("Ch_12_S");
+      else if (head.MaxVolume == 30 || head.MaxVolume == 125 || head.MaxVolume == 300 || head.MaxVolume == 1250)
+        volume = QStringLiteral("Ch_") + Decimal(head.MaxVolume) + QStringLiteral("_S");
+      else
+        return;
+      const QString part = QString::number(head.Channels) + volume;
+      if (build_.DownloadsModuleAndTips) {
+        if (Aborted())
+          return;
+        if (!Ask(QStringLiteral("TipEject_") + part, v))
+          return;
+        if (v)
+          head.SEjectTravel = std::abs(Millimetres(*v, sStep));
+      }
+      if (!Ask(QStringLiteral("AspirateOrigin_") + part, v))
+        return;
+      TakeWhole(head.SStartBase, v);
+    };
+    requests();
+    if (!Aborted())
+      WriteHeadRecord(head, DefaultInstrumentFile());
+  });
+}
+
+void frmAddIn::DownloadTipData() {
+  if (Aborted()) {
+    Status(QString());
+    return;
+  }
+  Status(QStringLiteral("Downloading Data from Pellion...Tip Data"));
+  const float zStep = records_.AxisZ.StepSize;
+  const auto rackHeight = [zStep](qint32 &field, const std::optional<double> &v) {
+    if (v)
+      TakeWhole(field, std::round(Millimetres(*v, zStep)));
+  };
+  EachItem<TipTypeRecord>([this](const QString &n) { return ReadTipRecord(records_, n, QString()); },
+                          [&](TipTypeRecord tip) {
+    const auto requests = [&] {
+      if (tip.Field1 != kSerialDilute)
+        return;
+      std::optional<double> v;
+      if (tip.Head1chLong || tip.Head8ch || tip.Head12ch) {
+        if (!Ask(QStringLiteral("ChuteEject_Z"), v))
+          return;
+        TakeWhole(tip.Field9, v);
+        if (!Ask(QStringLiteral("RackPickup_12_300_Z"), v))
+          return;
+        rackHeight(tip.Field8, v);
+        if (!Ask(QStringLiteral("RackEject_12_300_Z"), v))
+          return;
+        rackHeight(tip.Field7, v);
+      } else if (tip.Head1chShort) {
+        if (!Ask(QStringLiteral("RackPickup_1250_Z"), v))
+          return;
+        rackHeight(tip.Field8, v);
+        if (!Ask(QStringLiteral("RackEject_1250_Z"), v))
+          return;
+        rackHeight(tip.Field7, v);
+      }
+    };
+    requests();
+    if (!Aborted())
+      WriteTipRecord(tip, DefaultInstrumentFile());
+  });
+  Status(QString());
+}
+
+void frmAddIn::DownloadSDPositions() {
+  if (Aborted())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion...SD XY"));
+  const std::pair<const char *, const char *> locations[] = {
+      {"WELL_A1_SD", "STAGE1"}, {"CHUTE_SD", "TIPCHUTE"}, {"NEST8_SD", "NEST8"}, {"NEST12_SD", "NEST12"}};
+  for (const auto &[key, caption] : locations) {
+    std::optional<double> x, y;
+    if (!Ask(QString::fromLatin1(key) + QStringLiteral("_X"), x))
+      return;
+    PositionRecord position = ReadStagePosition(records_, QString(), QString::fromLatin1(caption), QString());
+    TakeWhole(position.Field5, x);
+    if (!Ask(QString::fromLatin1(key) + QStringLiteral("_Y"), y))
+      return;
+    TakeWhole(position.Field6, y);
+    if (position.Name == QLatin1String(caption))
+      WriteStagePosition(records_, position);
+  }
+}
+
+void frmAddIn::DownloadCalibrationStatus() {
+  if (Aborted())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion...Calibration Status"));
+  DeviceTypeRecord &device = records_.Device;
+  const std::pair<const char *, bool DeviceTypeRecord::*> flags[] = {
+      {"MicrotiterIsCalibrated", &DeviceTypeRecord::MicrotiterIsCalibrated},
+      {"SerialDiluteIsCalibrated", &DeviceTypeRecord::SerialDiluteIsCalibrated},
+      {"AxisCalibratedXY", &DeviceTypeRecord::AxisCalibratedXY},
+      {"AxisCalibratedSDXY", &DeviceTypeRecord::AxisCalibratedSDXY},
+      {"AxisCalibratedSDNest", &DeviceTypeRecord::AxisCalibratedSDNest},
+      {"AxisCalibratedZ", &DeviceTypeRecord::AxisCalibratedZ},
+      {"AxisCalibratedS", &DeviceTypeRecord::AxisCalibratedS}};
+  for (const auto &[key, flag] : flags) {
+    QString reply;
+    if (!SendMachineCommand(instrument::GetCalibration(QString::fromLatin1(key)), reply)) {
+      downloadIncomplete_ = true;
+      continue;
+    }
+    reply = WithoutLineEnds(reply);
+    if (!reply.contains(QLatin1String("SYNTAX_ERROR")))
+      device.*flag = DownloadedFlag(reply);
+  }
+  if (!Aborted())
+    WriteDeviceRecord(device, DefaultInstrumentFile(), DeviceKeys::WithCalibrationState);
+  Status(QString());
 }
 
 } // namespace setup

@@ -35,6 +35,9 @@ public:
   void QueryInstrument();
   // "Save To Pellion": the whole calibration set, after the operator's OK.
   void UploadCalibration();
+  // "Load From Pellion": every calibration value the instrument keeps, into
+  // the records of Pellion.ini, after the operator's OK.
+  void DownloadCalibration();
 
   const Build &ToolBuild() const { return build_; }
   bool KvxExcluded() const { return kvxExcluded_; }
@@ -52,6 +55,17 @@ private:
   void QueryPumpModule();
   bool Aborted() const;
 
+  // "GET_CALIBRATION <key>": false when the request failed; `value` is
+  // empty when the instrument keeps no such key.
+  bool Ask(const QString &key, std::optional<double> &value);
+  void DownloadPosition(const QString &key, const QString &caption);
+  void DownloadHeights();
+  void DownloadMicrotiterData();
+  void DownloadLiquidHandlingData();
+  void DownloadTipData();
+  void DownloadSDPositions();
+  void DownloadCalibrationStatus();
+
   // Fills a type list from its section, with "Not installed" first unless
   // it is the device list; filling writes nothing.
   void FillTypeList(QComboBox *list, const QString &section, bool withNotInstalled, bool filtered);
@@ -67,6 +81,8 @@ private:
   CurrentRecords records_;
   bool kvxExcluded_ = false;
   QString status_;
+  // A download request failed or was passed over for Abort.
+  bool downloadIncomplete_ = false;
 
   QComboBox *cboDeviceType_ = nullptr;
   QComboBox *cboCageType_ = nullptr;

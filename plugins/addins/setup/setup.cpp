@@ -1,5 +1,7 @@
 #include "setup.h"
 
+#include "conversions.h"
+#include "instrumentreply.h"
 #include "recordreaders.h"
 
 #include <QStringList>
@@ -11,6 +13,7 @@ Build CalibrateDeviceBuild() {
   build.HelpContextId = 9014;
   build.ReportsCommunicationError = true;
   build.VolumeTables = CorrectionUpload::EveryPoint;
+  build.DownloadsModuleAndTips = true;
   build.Upload.TipEjectChute = false;
   build.Upload.TipChange = calibration::TipChangeZ::FromHead;
   build.Upload.TipChuteClearOffset = false;
@@ -30,6 +33,7 @@ Build PellionSetupBuild() {
   build.UploadsTipRackOffsets = true;
   build.UploadsCalibrationState = true;
   build.VolumeTables = CorrectionUpload::ErasedTable;
+  build.DownloadsCalibrationState = true;
   return build;
 }
 
@@ -45,8 +49,7 @@ QString CageKindOfReply(const QString &reply) {
 
 QString TagCode(const QString &reply, const Build &build, bool modelRead) {
   if (modelRead) {
-    const qsizetype equals = reply.indexOf(u'=');
-    return equals < 0 ? reply : reply.mid(equals + 1);
+    return instrument::ReplyValue(reply);
   }
   const QStringList parts = reply.split(u',');
   // The full tag record has five fields, the model third; the build that
@@ -55,6 +58,14 @@ QString TagCode(const QString &reply, const Build &build, bool modelRead) {
     return {};
   return parts.at(2);
 }
+
+std::optional<double> DownloadedValue(const QString &reply) {
+  if (reply.contains(QLatin1String("SYNTAX_ERROR")))
+    return std::nullopt;
+  return conv::LeadingNumber(instrument::ReplyValue(reply));
+}
+
+bool DownloadedFlag(const QString &reply) { return reply.contains(QLatin1String("=ON")); }
 
 bool PumpsConnected(const QString &reply) { return !reply.contains(QLatin1String("OPEN")); }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace setup {
 
@@ -33,6 +34,11 @@ struct Build {
   bool UploadsCalibrationState = false;
   // How the volume-correction tables are sent.
   CorrectionUpload VolumeTables = CorrectionUpload::ErasedTable;
+  // The download also reads the 96/384 module's values, the serial-dilute
+  // heads' tip-eject strokes, every teach tool and the tips' rack heights.
+  bool DownloadsModuleAndTips = false;
+  // The download reads the device's calibration flags.
+  bool DownloadsCalibrationState = false;
 };
 
 // "OBPCalibrateDevice" and "OBPPellionSetup".
@@ -49,6 +55,13 @@ QString CageKindOfReply(const QString &reply);
 QString TagCode(const QString &reply, const Build &build, bool modelRead);
 // True unless the reply to STATUS PUMPS says the module is open (absent).
 bool PumpsConnected(const QString &reply);
+
+// A calibration value the instrument sent back: the leading number of the
+// reply's value; nothing when the instrument keeps no such key
+// ("SYNTAX_ERROR"), so the stored value stays.
+std::optional<double> DownloadedValue(const QString &reply);
+// A calibration flag the instrument sent back: on when the reply holds "=ON".
+bool DownloadedFlag(const QString &reply);
 
 // The whole calibration text in the build's order, ended by
 // "SET_CALIBRATION SAVE". `records` must hold the installed instrument's

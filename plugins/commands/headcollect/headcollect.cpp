@@ -11,6 +11,7 @@
 #include "runstate.h"
 #include "sensorswitches.h"
 #include "stagemoves.h"
+#include "instrumentreply.h"
 
 #include <cmath>
 
@@ -257,9 +258,7 @@ bool IdentifyHead(Pass &p) {
     return true;
   QString tag;
   if (p.FastRead) {
-    const QString answer = modelAnswer.value_or(QString());
-    const qsizetype equals = answer.indexOf(u'=');
-    tag = equals < 0 ? answer : answer.mid(equals + 1);
+    tag = instrument::ReplyValue(modelAnswer.value_or(QString()));
   } else {
     QStringList parts;
     p.Records.Ini.Split(parts, QStringLiteral(","), plainAnswer.value_or(QString()));
