@@ -11,6 +11,7 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
+#include "instrumentreply.h"
 #include "instrumenttext.h"
 #include "listhelpers.h"
 #include "messagerouter.h"
@@ -21,7 +22,6 @@
 #include "sequencefile.h"
 #include "showmessagedialogue.h"
 #include "waiting.h"
-#include "instrumentreply.h"
 
 #include <QDate>
 #include <QStringList>

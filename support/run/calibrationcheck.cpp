@@ -5,10 +5,10 @@
 #include "dialogs.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "instrumentreply.h"
 #include "instrumenttext.h"
 #include "messagerouter.h"
 #include "recordreaders.h"
-#include "instrumentreply.h"
 
 #include <QStringList>
 #include <optional>

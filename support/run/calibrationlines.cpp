@@ -314,7 +314,8 @@ void VolumePrecision(CurrentRecords &records, CalibrationLines &text, Correction
       {"1_CH_SHORT", "1250"}, {"8_CH", "12.5"},    {"8_CH", "30"},       {"8_CH", "300"},
       {"12_CH", "12.5"},      {"12_CH", "30"},     {"12_CH", "300"}};
   for (const auto &[head, volume] : heads)
-    text.Append(UploadVolumeCorrections(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString(), upload));
+    text.Append(
+        UploadVolumeCorrections(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString(), upload));
   Walk<TipTypeRecord>(TipReader(records), [&](const TipTypeRecord &t) {
     if (!t.VolumeCorrectionSection.isEmpty())
       text.Append(UploadVolumeCorrections(records, QString(), QString(), t.VolumeCorrectionSection, upload));
@@ -387,8 +388,7 @@ PositionRecord AdjustedPosition(PositionRecord position, const QString &cageKind
 
 HeadTypeRecord ReadHeadKeepingAxes(CurrentRecords &records, const QString &headType) {
   HeadTypeRecord head = ReadHeadRecord(records, headType, QString());
-  if (head.Kind == kSerialDilute ||
-      (head.Kind == kCalibrate && head.HeadTypeName == QLatin1String("1_CH_SHORT")))
+  if (head.Kind == kSerialDilute || (head.Kind == kCalibrate && head.HeadTypeName == QLatin1String("1_CH_SHORT")))
     LoadAxisRecords(records, QString(), QStringLiteral("2"));
   return head;
 }

@@ -7,8 +7,8 @@
 
 #include "scripteddialogs.h"
 
-#include "currentrecords.h"
 #include "conversions.h"
+#include "currentrecords.h"
 #include "listhelpers.h"
 #include "setup/frmaddin.h"
 #include "setup/setup.h"
@@ -51,11 +51,11 @@ TEST(SetupReplies, TagCodeByBuildAndRead) {
     const char *code;
   } cases[] = {
       {device, false, "A,B,SDH7,D,E", "SDH7"},
-      {device, false, "A,B,SDH7,D", ""},        // four fields: no code
-      {device, false, "A,B,SDH7,D,E,F", ""},    // six fields: no code
-      {older, false, "A,B,SDH7,D", "SDH7"},     // no count check
-      {older, false, "A,B", ""},                // too short
-      {older, true, "MODEL=H96", "H96"},        // after the first "="
+      {device, false, "A,B,SDH7,D", ""},     // four fields: no code
+      {device, false, "A,B,SDH7,D,E,F", ""}, // six fields: no code
+      {older, false, "A,B,SDH7,D", "SDH7"},  // no count check
+      {older, false, "A,B", ""},             // too short
+      {older, true, "MODEL=H96", "H96"},     // after the first "="
       {older, true, "MODEL=A=B", "A=B"},
       {older, true, "TAG_ID_FAILURE", "TAG_ID_FAILURE"}, // no "=": the whole reply
   };
@@ -110,9 +110,9 @@ protected:
 TEST_F(SetupUploadText, EachBuildSendsItsGoldenText) {
   QStringList statuses;
   ExpectGolden(Lines(setup::CalibrateDeviceBuild(), &statuses), Golden("CalibrateDevice.golden"));
-  EXPECT_EQ(statuses, QStringList({"Uploading Data to Pellion...Stage XY", "Uploading Data to Pellion...Heights",
-                                   "Uploading Data to Pellion...SD XY",
-                                   "Uploading Data to Pellion...Volume Precision"}));
+  EXPECT_EQ(statuses,
+            QStringList({"Uploading Data to Pellion...Stage XY", "Uploading Data to Pellion...Heights",
+                         "Uploading Data to Pellion...SD XY", "Uploading Data to Pellion...Volume Precision"}));
   ExpectGolden(Lines(setup::PellionSetupBuild()), Golden("PellionSetup.golden"));
 }
 
@@ -294,8 +294,11 @@ TEST_F(DevicePage, PumpRowReadsOnlyATrueBoolean) {
   const struct {
     const char *stored;
     const char *shown;
-  } cases[] = {{"1", "Connected"}, {"True", "Connected"}, {"0", "Not Connected"},
-               {"abc", "Not Connected"}, {nullptr, "Not Connected"}};
+  } cases[] = {{"1", "Connected"},
+               {"True", "Connected"},
+               {"0", "Not Connected"},
+               {"abc", "Not Connected"},
+               {nullptr, "Not Connected"}};
   for (const auto &c : cases) {
     WriteIni(kPage);
     IniHelper().WriteValue("PumpControl", "ModuleInstalled", IniPath(), c.stored ? c.stored : "");
@@ -489,8 +492,8 @@ TEST_F(OlderQuery, FastReadAsksForTheModelAndFailuresAreSilent) {
   Set("HeadType", "Installed", "0");
   Open("set rfid_model H96\n");
   form->QueryInstrument();
-  EXPECT_EQ(Sent(), QStringList({"STATUS_STAGE", "STATUS_MECH", "RFID ON", "RFID READ_PERSISTENT MODEL",
-                                 "STATUS PUMPS"}));
+  EXPECT_EQ(Sent(),
+            QStringList({"STATUS_STAGE", "STATUS_MECH", "RFID ON", "RFID READ_PERSISTENT MODEL", "STATUS PUMPS"}));
   EXPECT_EQ(Get("HeadType", "Installed"), QString::number(FindIniItemIndex("HeadType", "H96", 18, ini)));
   EXPECT_NE(Get("HeadType", "Installed"), "0");
 }
@@ -596,11 +599,11 @@ QStringList Asked(std::initializer_list<const char *> keys) {
 }
 
 const std::initializer_list<const char *> kStageKeys = {
-    "STAGE1_X",       "STAGE1_Y",       "STAGE2_X",     "STAGE2_Y",      "STAGE3_X",       "STAGE3_Y",
-    "STAGE4_X",       "STAGE4_Y",       "STAGE5_X",     "STAGE5_Y",      "STAGE6_X",       "STAGE6_Y",
-    "CHUTESTAGE_X",   "CHUTESTAGE_Y",   "NEST8_STAGE_X", "NEST8_STAGE_Y", "NEST12_STAGE_X", "NEST12_STAGE_Y",
-    "RESERVOIR_X",    "RESERVOIR_Y",    "WASH_X",       "WASH_Y",        "RACK_STAGE1_X",  "RACK_STAGE1_Y",
-    "RACK_STAGE2_X",  "RACK_STAGE2_Y"};
+    "STAGE1_X",      "STAGE1_Y",     "STAGE2_X",      "STAGE2_Y",      "STAGE3_X",       "STAGE3_Y",
+    "STAGE4_X",      "STAGE4_Y",     "STAGE5_X",      "STAGE5_Y",      "STAGE6_X",       "STAGE6_Y",
+    "CHUTESTAGE_X",  "CHUTESTAGE_Y", "NEST8_STAGE_X", "NEST8_STAGE_Y", "NEST12_STAGE_X", "NEST12_STAGE_Y",
+    "RESERVOIR_X",   "RESERVOIR_Y",  "WASH_X",        "WASH_Y",        "RACK_STAGE1_X",  "RACK_STAGE1_Y",
+    "RACK_STAGE2_X", "RACK_STAGE2_Y"};
 const std::initializer_list<const char *> kSerialDiluteKeys = {"WELL_A1_SD_X", "WELL_A1_SD_Y", "CHUTE_SD_X",
                                                                "CHUTE_SD_Y",   "NEST8_SD_X",   "NEST8_SD_Y",
                                                                "NEST12_SD_X",  "NEST12_SD_Y"};
@@ -623,15 +626,16 @@ TEST_F(DeviceDownload, AsksEveryKeyInOrderAndStoresTheAnswers) {
        "calibration TipChange_S 4321\ncalibration AspirateOrigin_96_384 777\n");
   host.changed = true;
   form->DownloadCalibration();
-  const QStringList heads96 = Asked({"TipChange_Z", "TipChange_S", "HeadChange_Z", "HeadChange_S",
-                                     "AspirateOrigin_96_384"});
+  const QStringList heads96 =
+      Asked({"TipChange_Z", "TipChange_S", "HeadChange_Z", "HeadChange_S", "AspirateOrigin_96_384"});
   EXPECT_EQ(Sent(), Asked(kStageKeys) + Asked({"Delta_Z"}) + heads96 + heads96 +
-                        Asked({"HeadEject_SD_S", "HeadLock_SD_S", "PickUp_1CHSHORT_Z", "DropOff_1CHSHORT_Z",
-                               "TipEject_1Ch_1250_S", "AspirateOrigin_1Ch_1250_S", "HeadEject_SD_S",
-                               "HeadLock_SD_S", "PickUp_1CHLONG_Z", "DropOff_1CHLONG_Z", "TipEject_1Ch_12_S",
-                               "AspirateOrigin_1Ch_12_S", "HeadEject_SD_S", "HeadLock_SD_S", "PickUp_8CH_Z",
-                               "DropOff_8CH_Z", "ChuteEject_Z", "RackPickup_12_300_Z", "RackEject_12_300_Z",
-                               "RackPickup_1250_Z", "RackEject_1250_Z"}) +
+                        Asked({"HeadEject_SD_S",     "HeadLock_SD_S",       "PickUp_1CHSHORT_Z",
+                               "DropOff_1CHSHORT_Z", "TipEject_1Ch_1250_S", "AspirateOrigin_1Ch_1250_S",
+                               "HeadEject_SD_S",     "HeadLock_SD_S",       "PickUp_1CHLONG_Z",
+                               "DropOff_1CHLONG_Z",  "TipEject_1Ch_12_S",   "AspirateOrigin_1Ch_12_S",
+                               "HeadEject_SD_S",     "HeadLock_SD_S",       "PickUp_8CH_Z",
+                               "DropOff_8CH_Z",      "ChuteEject_Z",        "RackPickup_12_300_Z",
+                               "RackEject_12_300_Z", "RackPickup_1250_Z",   "RackEject_1250_Z"}) +
                         Asked(kSerialDiluteKeys));
   // Halves go to the even neighbour.
   EXPECT_EQ(EntryField(Get("Position_1", "Item1"), 3), "1234");
@@ -686,8 +690,8 @@ TEST_F(OlderDownload, AsksItsOwnStepsAndStoresTheFlags) {
                         Asked({"HeadEject_SD_S", "HeadLock_SD_S", "PickUp_1CHSHORT_Z", "DropOff_1CHSHORT_Z",
                                "AspirateOrigin_1Ch_1250_S", "HeadEject_SD_S", "HeadLock_SD_S", "PickUp_1CHLONG_Z",
                                "DropOff_1CHLONG_Z", "AspirateOrigin_1Ch_12_S", "HeadEject_SD_S", "HeadLock_SD_S",
-                               "PickUp_8CH_Z", "DropOff_8CH_Z", "HeadEject_SD_S", "HeadLock_SD_S",
-                               "PickUp_TeachTool_Z", "DropOff_TeachTool_Z"}) +
+                               "PickUp_8CH_Z", "DropOff_8CH_Z", "HeadEject_SD_S", "HeadLock_SD_S", "PickUp_TeachTool_Z",
+                               "DropOff_TeachTool_Z"}) +
                         Asked(kSerialDiluteKeys) +
                         Asked({"MicrotiterIsCalibrated", "SerialDiluteIsCalibrated", "AxisCalibratedXY",
                                "AxisCalibratedSDXY", "AxisCalibratedSDNest", "AxisCalibratedZ", "AxisCalibratedS"}));

@@ -1,5 +1,7 @@
 #include "frmaddin.h"
 
+#include "calibrationupload.h"
+#include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
 #include "icmds.h"
@@ -8,10 +10,8 @@
 #include "instrumenttext.h"
 #include "listhelpers.h"
 #include "machinesend.h"
-#include "recordwriters.h"
-#include "calibrationupload.h"
-#include "conversions.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 #include "sensorswitches.h"
 
 #include <QCheckBox>
@@ -91,9 +91,8 @@ void frmAddIn::BuildPage() {
     combo->setObjectName(QString::fromLatin1(name));
     combo->setProperty(kSectionProperty, QString::fromLatin1(section));
     combo->setMinimumWidth(260);
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
-      TypeListChanged(combo, combo->property(kSectionProperty).toString());
-    });
+    connect(combo, &QComboBox::currentIndexChanged, this,
+            [this, combo] { TypeListChanged(combo, combo->property(kSectionProperty).toString()); });
     return combo;
   };
   const auto box = [&](const char *name, const QString &key) {
@@ -310,8 +309,7 @@ void frmAddIn::QueryModuleType() {
     const QString kind = CageKindOfReply(WithoutLineEnds(reply));
     const qint16 n = kind.isEmpty() ? 0 : FindIniItemIndex(QStringLiteral("CageType"), kind, 1);
     Write(QStringLiteral("CageType"), Installed(), QString::number(n));
-    const CageTypeRecord cage =
-        n == 0 ? CageTypeRecord{} : ReadCageRecord(records_, QString::number(n), QString());
+    const CageTypeRecord cage = n == 0 ? CageTypeRecord{} : ReadCageRecord(records_, QString::number(n), QString());
     SelectFromCode(cboCageType_, FindListIndex(cage.Caption, cboCageType_));
   }
   Status(QString());
@@ -332,8 +330,9 @@ void frmAddIn::QueryHeadType() {
     return;
   }
   Status(QStringLiteral("Getting Head Type"));
-  const bool model = build_.ModelTagRead &&
-                     conv::ToBoolean(Read(QStringLiteral("HeadType"), QStringLiteral("RFIDFastReadEnabled"))).value_or(false);
+  const bool model =
+      build_.ModelTagRead &&
+      conv::ToBoolean(Read(QStringLiteral("HeadType"), QStringLiteral("RFIDFastReadEnabled"))).value_or(false);
   const QString read = model ? QStringLiteral("READ_PERSISTENT MODEL") : QStringLiteral("READ_PERSISTENT");
   if (!SendMachineCommand(instrument::Rfid(read), reply)) {
     Status(QString());
@@ -379,10 +378,11 @@ void frmAddIn::UploadCalibration() {
   Status(QStringLiteral("Uploading Data to Pellion"));
   EnableButtons(false);
   LoadCurrentRecords(records_);
-  const int answer = MsgBox(QStringLiteral("The calibration data stored on this computer will be transferred\r\n"
-                                           "to the Pellion overwriting any existing data.\r\n\r\n"
-                                           "Click [OK] to upload this information."),
-                            msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Upload Calibration Data to Pellion"));
+  const int answer =
+      MsgBox(QStringLiteral("The calibration data stored on this computer will be transferred\r\n"
+                            "to the Pellion overwriting any existing data.\r\n\r\n"
+                            "Click [OK] to upload this information."),
+             msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Upload Calibration Data to Pellion"));
   if (answer == msgbox::Cancel) {
     Status(QString());
     EnableButtons(true);
@@ -465,14 +465,19 @@ void frmAddIn::DownloadCalibration() {
   }
   downloadIncomplete_ = false;
   Status(QStringLiteral("Downloading Data from Pellion...Stage XY"));
-  const std::pair<const char *, const char *> locations[] = {
-      {"STAGE1", "STAGE1"},          {"STAGE2", "STAGE2"},
-      {"STAGE3", "STAGE3"},          {"STAGE4", "STAGE4"},
-      {"STAGE5", "STAGE5"},          {"STAGE6", "STAGE6"},
-      {"CHUTESTAGE", "TIPCHUTE"},    {"NEST8_STAGE", "NEST8"},
-      {"NEST12_STAGE", "NEST12"},    {"RESERVOIR", "RESERVOIR"},
-      {"WASH", "TIPWASH"},           {"RACK_STAGE1", "TIPRACKSTAGE1"},
-      {"RACK_STAGE2", "TIPRACKSTAGE2"}};
+  const std::pair<const char *, const char *> locations[] = {{"STAGE1", "STAGE1"},
+                                                             {"STAGE2", "STAGE2"},
+                                                             {"STAGE3", "STAGE3"},
+                                                             {"STAGE4", "STAGE4"},
+                                                             {"STAGE5", "STAGE5"},
+                                                             {"STAGE6", "STAGE6"},
+                                                             {"CHUTESTAGE", "TIPCHUTE"},
+                                                             {"NEST8_STAGE", "NEST8"},
+                                                             {"NEST12_STAGE", "NEST12"},
+                                                             {"RESERVOIR", "RESERVOIR"},
+                                                             {"WASH", "TIPWASH"},
+                                                             {"RACK_STAGE1", "TIPRACKSTAGE1"},
+                                                             {"RACK_STAGE2", "TIPRACKSTAGE2"}};
   for (const auto &[key, caption] : locations)
     DownloadPosition(QString::fromLatin1(key), QString::fromLatin1(caption));
   DownloadHeights();
@@ -564,53 +569,54 @@ void frmAddIn::DownloadLiquidHandlingData() {
   Status(QStringLiteral("Downloading Data from Pellion...Liquid Handling"));
   const float sStep = records_.AxisS.StepSize;
   CurrentRecords scratch = records_;
-  EachItem<HeadTypeRecord>([&scratch](const QString &n) { return ReadHeadRecord(scratch, n, QString()); },
-                           [&](HeadTypeRecord head) {
-    const bool teachTool = head.Kind == kCalibrate &&
-                           (build_.DownloadsModuleAndTips || head.HeadTypeName == QLatin1String("1_CH_SHORT"));
-    if (head.Kind != kSerialDilute && !teachTool)
-      return;
-    const auto requests = [&] {
-      std::optional<double> v;
-      if (!Ask(QStringLiteral("HeadEject_SD_S"), v))
-        return;
-      TakeWhole(head.HeadNumber10, v);
-      if (!Ask(QStringLiteral("HeadLock_SD_S"), v))
-        return;
-      TakeWhole(head.HeadNumber11, v);
-      const QString name = teachTool ? QStringLiteral("TeachTool") : QString(head.HeadTypeName).remove(u'_');
-      if (!Ask(QStringLiteral("PickUp_%1_Z").arg(name), v))
-        return;
-      TakeValue(head.HeadValue15, v);
-      if (!Ask(QStringLiteral("DropOff_%1_Z").arg(name), v))
-        return;
-      TakeValue(head.HeadValue14, v);
-      if (teachTool)
-        return;
-      QString volume;
-      if (head.MaxVolume == 12.5)
-        volume = QStringLiteral("Ch_12_S");
-      else if (head.MaxVolume == 30 || head.MaxVolume == 125 || head.MaxVolume == 300 || head.MaxVolume == 1250)
-        volume = QStringLiteral("Ch_") + Decimal(head.MaxVolume) + QStringLiteral("_S");
-      else
-        return;
-      const QString part = QString::number(head.Channels) + volume;
-      if (build_.DownloadsModuleAndTips) {
-        if (Aborted())
+  EachItem<HeadTypeRecord>(
+      [&scratch](const QString &n) { return ReadHeadRecord(scratch, n, QString()); },
+      [&](HeadTypeRecord head) {
+        const bool teachTool = head.Kind == kCalibrate &&
+                               (build_.DownloadsModuleAndTips || head.HeadTypeName == QLatin1String("1_CH_SHORT"));
+        if (head.Kind != kSerialDilute && !teachTool)
           return;
-        if (!Ask(QStringLiteral("TipEject_") + part, v))
-          return;
-        if (v)
-          head.SEjectTravel = std::abs(Millimetres(*v, sStep));
-      }
-      if (!Ask(QStringLiteral("AspirateOrigin_") + part, v))
-        return;
-      TakeWhole(head.SStartBase, v);
-    };
-    requests();
-    if (!Aborted())
-      WriteHeadRecord(head, DefaultInstrumentFile());
-  });
+        const auto requests = [&] {
+          std::optional<double> v;
+          if (!Ask(QStringLiteral("HeadEject_SD_S"), v))
+            return;
+          TakeWhole(head.HeadNumber10, v);
+          if (!Ask(QStringLiteral("HeadLock_SD_S"), v))
+            return;
+          TakeWhole(head.HeadNumber11, v);
+          const QString name = teachTool ? QStringLiteral("TeachTool") : QString(head.HeadTypeName).remove(u'_');
+          if (!Ask(QStringLiteral("PickUp_%1_Z").arg(name), v))
+            return;
+          TakeValue(head.HeadValue15, v);
+          if (!Ask(QStringLiteral("DropOff_%1_Z").arg(name), v))
+            return;
+          TakeValue(head.HeadValue14, v);
+          if (teachTool)
+            return;
+          QString volume;
+          if (head.MaxVolume == 12.5)
+            volume = QStringLiteral("Ch_12_S");
+          else if (head.MaxVolume == 30 || head.MaxVolume == 125 || head.MaxVolume == 300 || head.MaxVolume == 1250)
+            volume = QStringLiteral("Ch_") + Decimal(head.MaxVolume) + QStringLiteral("_S");
+          else
+            return;
+          const QString part = QString::number(head.Channels) + volume;
+          if (build_.DownloadsModuleAndTips) {
+            if (Aborted())
+              return;
+            if (!Ask(QStringLiteral("TipEject_") + part, v))
+              return;
+            if (v)
+              head.SEjectTravel = std::abs(Millimetres(*v, sStep));
+          }
+          if (!Ask(QStringLiteral("AspirateOrigin_") + part, v))
+            return;
+          TakeWhole(head.SStartBase, v);
+        };
+        requests();
+        if (!Aborted())
+          WriteHeadRecord(head, DefaultInstrumentFile());
+      });
 }
 
 void frmAddIn::DownloadTipData() {
@@ -626,33 +632,33 @@ void frmAddIn::DownloadTipData() {
   };
   EachItem<TipTypeRecord>([this](const QString &n) { return ReadTipRecord(records_, n, QString()); },
                           [&](TipTypeRecord tip) {
-    const auto requests = [&] {
-      if (tip.Field1 != kSerialDilute)
-        return;
-      std::optional<double> v;
-      if (tip.Head1chLong || tip.Head8ch || tip.Head12ch) {
-        if (!Ask(QStringLiteral("ChuteEject_Z"), v))
-          return;
-        TakeWhole(tip.Field9, v);
-        if (!Ask(QStringLiteral("RackPickup_12_300_Z"), v))
-          return;
-        rackHeight(tip.Field8, v);
-        if (!Ask(QStringLiteral("RackEject_12_300_Z"), v))
-          return;
-        rackHeight(tip.Field7, v);
-      } else if (tip.Head1chShort) {
-        if (!Ask(QStringLiteral("RackPickup_1250_Z"), v))
-          return;
-        rackHeight(tip.Field8, v);
-        if (!Ask(QStringLiteral("RackEject_1250_Z"), v))
-          return;
-        rackHeight(tip.Field7, v);
-      }
-    };
-    requests();
-    if (!Aborted())
-      WriteTipRecord(tip, DefaultInstrumentFile());
-  });
+                            const auto requests = [&] {
+                              if (tip.Field1 != kSerialDilute)
+                                return;
+                              std::optional<double> v;
+                              if (tip.Head1chLong || tip.Head8ch || tip.Head12ch) {
+                                if (!Ask(QStringLiteral("ChuteEject_Z"), v))
+                                  return;
+                                TakeWhole(tip.Field9, v);
+                                if (!Ask(QStringLiteral("RackPickup_12_300_Z"), v))
+                                  return;
+                                rackHeight(tip.Field8, v);
+                                if (!Ask(QStringLiteral("RackEject_12_300_Z"), v))
+                                  return;
+                                rackHeight(tip.Field7, v);
+                              } else if (tip.Head1chShort) {
+                                if (!Ask(QStringLiteral("RackPickup_1250_Z"), v))
+                                  return;
+                                rackHeight(tip.Field8, v);
+                                if (!Ask(QStringLiteral("RackEject_1250_Z"), v))
+                                  return;
+                                rackHeight(tip.Field7, v);
+                              }
+                            };
+                            requests();
+                            if (!Aborted())
+                              WriteTipRecord(tip, DefaultInstrumentFile());
+                          });
   Status(QString());
 }
 

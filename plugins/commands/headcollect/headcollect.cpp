@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "fields.h"
 #include "headdepth.h"
+#include "instrumentreply.h"
 #include "instrumenttext.h"
 #include "listhelpers.h"
 #include "rangerule.h"
@@ -11,7 +12,6 @@
 #include "runstate.h"
 #include "sensorswitches.h"
 #include "stagemoves.h"
-#include "instrumentreply.h"
 
 #include <cmath>
 
