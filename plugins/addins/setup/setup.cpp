@@ -12,7 +12,7 @@ Build CalibrateDeviceBuild() {
   Build build;
   build.HelpContextId = 9014;
   build.ReportsCommunicationError = true;
-  build.VolumeTables = CorrectionUpload::EveryPoint;
+  build.Upload.Corrections = CorrectionUpload::EveryPoint;
   build.DownloadsModuleAndTips = true;
   build.Upload.TipEjectChute = false;
   build.Upload.TipChange = calibration::TipChangeZ::FromHead;
@@ -32,7 +32,7 @@ Build PellionSetupBuild() {
   build.Upload.KeepSerialDiluteAxes = false;
   build.UploadsTipRackOffsets = true;
   build.UploadsCalibrationState = true;
-  build.VolumeTables = CorrectionUpload::ErasedTable;
+  build.Upload.Corrections = CorrectionUpload::ErasedTable;
   build.DownloadsCalibrationState = true;
   return build;
 }
@@ -85,7 +85,7 @@ QString UploadText(CurrentRecords &records, const Build &build, const std::funct
   show("Uploading Data to Pellion...SD XY");
   calibration::SerialDiluteXY(records, text);
   show("Uploading Data to Pellion...Volume Precision");
-  calibration::VolumePrecision(records, text, build.VolumeTables);
+  calibration::VolumePrecision(records, text, build.Upload);
   if (build.UploadsCalibrationState)
     calibration::CalibrationState(records.Device, text);
   text.Save();

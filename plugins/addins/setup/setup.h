@@ -32,8 +32,6 @@ struct Build {
   bool UploadsTipRackOffsets = false;
   // The device's calibration flags before the closing line.
   bool UploadsCalibrationState = false;
-  // How the volume-correction tables are sent.
-  CorrectionUpload VolumeTables = CorrectionUpload::ErasedTable;
   // The download also reads the 96/384 module's values, the serial-dilute
   // heads' tip-eject strokes, every teach tool and the tips' rack heights.
   bool DownloadsModuleAndTips = false;
