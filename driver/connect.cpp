@@ -179,11 +179,12 @@ std::shared_ptr<IMachineControl> Connect::MachineControl() {
 
 QString Connect::ValidationXML() { return pellion::ValidationXML(); }
 
-qint16 Connect::ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title, qint16 extraStyle) {
+qint16 Connect::ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title, qint16 extraStyle,
+                                    AnswerInLog answer) {
   // The question waits with window events running; one of them may release
   // the last reference to the driver, which must outlive the question.
   const auto keepAlive = weak_from_this().lock();
-  return pellion::ShowMessageDialogue(this, prompt, buttons, title, this, extraStyle);
+  return pellion::ShowMessageDialogue(this, prompt, buttons, title, this, extraStyle, answer);
 }
 
 void Connect::Release() {

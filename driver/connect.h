@@ -52,8 +52,8 @@ public:
 
   // MessageRouter: this driver logs the question and is asked for the
   // automation client.
-  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title,
-                             qint16 extraStyle = 0) override;
+  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title, qint16 extraStyle = 0,
+                             AnswerInLog answer = AnswerInLog::Name) override;
 
   // DriverRecords.
   CurrentRecords *CachedRecords() override { return records_.get(); }

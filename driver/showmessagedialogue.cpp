@@ -59,7 +59,7 @@ QString ButtonName(int result) {
 }
 
 qint16 ShowMessageDialogue(ICmds *logDriver, const QString &prompt, qint16 buttons, const QString &title,
-                           ICmds *hostDriver, qint16 extraStyle) {
+                           ICmds *hostDriver, qint16 extraStyle, AnswerInLog answer) {
   QString oneLine = prompt;
   oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(", "));
   log(logDriver, kLogPrefix + title + QStringLiteral(" [") + oneLine + u']');
@@ -73,7 +73,9 @@ qint16 ShowMessageDialogue(ICmds *logDriver, const QString &prompt, qint16 butto
     result = static_cast<qint16>(MsgBox(prompt, style, title));
   }
 
-  log(logDriver, kLogPrefix + QStringLiteral("button selected : [") + ButtonName(*result) + u']');
+  log(logDriver, kLogPrefix + QStringLiteral("button selected : ") +
+                     (answer == AnswerInLog::Number ? QString::number(*result)
+                                                    : u'[' + ButtonName(*result) + u']'));
   return *result;
 }
 

@@ -16,6 +16,10 @@
 
 #include <QString>
 
+// How the port log names the button pressed: "[OK]", or its number "1"
+// (the form the instrument setup tools log).
+enum class AnswerInLog { Name, Number };
+
 class ORBELLE_CMDS_EXPORT MessageRouter {
 public:
   virtual ~MessageRouter();
@@ -23,5 +27,5 @@ public:
   // exclamation icon and extraStyle are added to it. Returns the button
   // pressed (1 OK ... 7 No), or what the automation client answered.
   virtual qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title,
-                                     qint16 extraStyle = 0) = 0;
+                                     qint16 extraStyle = 0, AnswerInLog answer = AnswerInLog::Name) = 0;
 };

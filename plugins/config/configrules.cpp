@@ -1,6 +1,7 @@
 #include "configrules.h"
 
 #include "conversions.h"
+#include "instrumentreply.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -91,8 +92,7 @@ QString MillimetreText(float mmPerStep, double steps) {
 double LeadingValue(const QString &text) { return conv::LeadingNumber(text); }
 
 std::optional<double> ReplyNumber(const QString &reply) {
-  const qsizetype equals = reply.indexOf(u'=');
-  const QString value = (equals < 0 ? reply : reply.mid(equals + 1)).trimmed();
+  const QString value = instrument::ReplyValue(reply).trimmed();
   static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
   if (!number.match(value).hasMatch())
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
+#include "instrumentreply.h"
 #include "instrumenttext.h"
 #include "listhelpers.h"
 #include "messagerouter.h"
@@ -232,9 +233,7 @@ bool RunEngine::RunQueries(const QString &flagKey, Fields &query, Fields &entry,
     if (!SendCommandLines(line, reply, false, entry.Text))
       return false;
     reply.remove(kCrLf);
-    const qsizetype equals = reply.indexOf(u'=');
-    const QString answer = equals < 0 ? reply : reply.mid(equals + 1);
-    runstate::StoreAnswer(entry, line, answer);
+    runstate::StoreAnswer(entry, line, instrument::ReplyValue(reply));
   }
   return true;
 }

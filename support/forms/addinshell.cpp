@@ -71,9 +71,10 @@ void AddInFormBase::SetStatusText(const QString &text) { host::SetStatusText(for
 
 void AddInFormBase::SetDisableClose(bool disable) { host::SetDisableClose(formParent_, disable); }
 
-qint16 AddInFormBase::ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title) {
+qint16 AddInFormBase::ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title,
+                                          AnswerInLog answer) {
   if (auto *router = dynamic_cast<MessageRouter *>(objectParent_.get()))
-    return router->ShowMessageDialogue(prompt, buttons, title, 0);
+    return router->ShowMessageDialogue(prompt, buttons, title, 0, answer);
   return static_cast<qint16>(MsgBox(prompt, buttons + msgbox::Exclamation, title));
 }
 

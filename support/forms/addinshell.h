@@ -32,6 +32,7 @@
 #include "componentfactory.h"
 #include "iaddin.h"
 #include "languagestrings.h"
+#include "messagerouter.h" // AnswerInLog
 
 #include <QPointer>
 #include <QString>
@@ -58,7 +59,9 @@ public:
   QWidget *Frame() override { return picFrame_; }
   // The page, for lookups that must not change the form.
   QWidget *PageFrame() const { return picFrame_; }
-  qint32 hwnd() const override { return static_cast<qint32>(effectiveWinId()); }
+  // No platform window handle: the host embeds the page as a plain widget,
+  // and asking for a handle would turn it into a native window.
+  qint32 hwnd() const override { return 0; }
   qint32 HelpContextID() const override { return helpContextId_; }
   bool ShowButtons() const override { return showButtons_; }
   bool ShowStatusBar() const override { return showStatusBar_; }
@@ -81,7 +84,8 @@ public:
   // Asks the operator through the driver given as ObjectParent (logged,
   // and answered by an automation client when one is connected), or in a
   // message box when there is no driver. Returns the button chosen.
-  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title);
+  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title,
+                             AnswerInLog answer = AnswerInLog::Name);
 
   // Element `index` of the page's button array cmdButton (looked up in the
   // page, which the host window holds while it shows it), or nullptr.

@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "instrumentreply.h"
 #include "instrumenttext.h"
 #include "messagerouter.h"
 #include "recordreaders.h"
@@ -23,8 +24,7 @@ std::optional<double> AskValue(IMachineControl *link, const QString &query) {
   if (!link || !link->SendCommand(query, &reply, false))
     return std::nullopt;
   reply.remove(kCrLf);
-  const qsizetype equals = reply.indexOf(u'=');
-  return conv::LeadingNumber(equals < 0 ? reply : reply.mid(equals + 1));
+  return conv::LeadingNumber(instrument::ReplyValue(reply));
 }
 
 bool Differs(const std::optional<double> &instrument, double stored) { return !instrument || *instrument != stored; }

@@ -22,8 +22,9 @@ namespace addintest {
 // The recording driver that asks its questions through the real one.
 class RoutingDriver final : public RecordingDriver, public MessageRouter {
 public:
-  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title, qint16 extraStyle) override {
-    return real->ShowMessageDialogue(prompt, buttons, title, extraStyle);
+  qint16 ShowMessageDialogue(const QString &prompt, qint16 buttons, const QString &title, qint16 extraStyle,
+                             AnswerInLog answer) override {
+    return real->ShowMessageDialogue(prompt, buttons, title, extraStyle, answer);
   }
   std::shared_ptr<pellion::Connect> real;
 };

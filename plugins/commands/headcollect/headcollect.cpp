@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "fields.h"
 #include "headdepth.h"
+#include "instrumentreply.h"
 #include "instrumenttext.h"
 #include "listhelpers.h"
 #include "rangerule.h"
@@ -257,9 +258,7 @@ bool IdentifyHead(Pass &p) {
     return true;
   QString tag;
   if (p.FastRead) {
-    const QString answer = modelAnswer.value_or(QString());
-    const qsizetype equals = answer.indexOf(u'=');
-    tag = equals < 0 ? answer : answer.mid(equals + 1);
+    tag = instrument::ReplyValue(modelAnswer.value_or(QString()));
   } else {
     QStringList parts;
     p.Records.Ini.Split(parts, QStringLiteral(","), plainAnswer.value_or(QString()));

@@ -1,0 +1,713 @@
+#include "frmaddin.h"
+
+#include "calibrationupload.h"
+#include "conversions.h"
+#include "dialogs.h"
+#include "formlanguage.h"
+#include "icmds.h"
+#include "imachinecontrol.h"
+#include "instrumentlists.h"
+#include "instrumenttext.h"
+#include "listhelpers.h"
+#include "machinesend.h"
+#include "recordreaders.h"
+#include "recordwriters.h"
+#include "sensorswitches.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace setup {
+
+namespace {
+
+// Entry searches count with 16 bits.
+constexpr int kLastEntry = 32767;
+
+const QString kNotInstalled = QStringLiteral("Not installed");
+const char *const kSectionProperty = "iniSection";
+
+LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Pellion Setup"}}; }
+
+QString Installed() { return QStringLiteral("Installed"); }
+
+bool Write(const QString &section, const QString &key, const QString &value) {
+  return IniHelper().WriteValue(section, key, DefaultInstrumentFile(), value);
+}
+
+QString Read(const QString &section, const QString &key) {
+  return IniHelper().ReadValue(section, key, DefaultInstrumentFile(), QString());
+}
+
+} // namespace
+
+frmAddIn::frmAddIn(const Build &build)
+    : AddInFormBase(build.HelpContextId, ToolStrings(), LinkOnRelease::Close), build_(build) {
+  LoadingScope loading(*this);
+  setWindowTitle(QStringLiteral("Pellion Setup"));
+  if (build_.HonoursKvxExclusion)
+    kvxExcluded_ = IsKVXExcluded().value_or(false);
+  BuildPage();
+  LoadLanguage();
+}
+
+frmAddIn::~frmAddIn() = default;
+
+void frmAddIn::BuildPage() {
+  QWidget *page = Frame();
+  auto *layout = new QVBoxLayout(page);
+
+  auto *title = new QLabel(QStringLiteral("Pellion Setup"), page);
+  title->setObjectName(QStringLiteral("lblTitle"));
+  QFont font = title->font();
+  font.setBold(true);
+  font.setPointSize(font.pointSize() + 4);
+  title->setFont(font);
+  layout->addWidget(title);
+
+  auto *settings = new QGroupBox(QStringLiteral("Configuration File Settings"), page);
+  settings->setObjectName(QStringLiteral("Frame1"));
+  auto *grid = new QGridLayout(settings);
+  int row = 0;
+  const auto addRow = [&](int field, const QString &caption, QWidget *control) {
+    auto *label = new QLabel(caption, settings);
+    label->setObjectName(ControlArrayName(QStringLiteral("lblField"), field));
+    grid->addWidget(label, row, 0);
+    grid->addWidget(control, row, 1);
+    ++row;
+    return label;
+  };
+  const auto list = [&](const char *name, const char *section) {
+    auto *combo = new QComboBox(settings);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setProperty(kSectionProperty, QString::fromLatin1(section));
+    combo->setMinimumWidth(260);
+    connect(combo, &QComboBox::currentIndexChanged, this,
+            [this, combo] { TypeListChanged(combo, combo->property(kSectionProperty).toString()); });
+    return combo;
+  };
+  const auto box = [&](const char *name, const QString &key) {
+    auto *check = new QCheckBox(settings);
+    check->setObjectName(QString::fromLatin1(name));
+    connect(check, &QCheckBox::toggled, this, [this, check, key] { SwitchChanged(check, key); });
+    return check;
+  };
+  cboDeviceType_ = list("cboDeviceType", "DeviceType");
+  cboCageType_ = list("cboCageType", "CageType");
+  cboHeadType_ = list("cboHeadType", "HeadType");
+  cboTipType_ = list("cboTipType", "TipType");
+  cboNestType_ = list("cboNestType", "NestType");
+  lblPumps_ = new QLabel(settings);
+  lblPumps_->setObjectName(QStringLiteral("lblPumps"));
+  chkRFID_ = box("chkRFID", sensorswitch::RFID());
+  chkHeadSensor_ = box("chkHeadSensor", sensorswitch::HeadInstalled());
+  chkTipSensor_ = box("chkTipSensor", sensorswitch::TipsInstalled());
+  chkEncoders_ = box("chkEncoders", QStringLiteral("SDXYEncodersEnable"));
+
+  addRow(0, QStringLiteral("Pellion"), cboDeviceType_);
+  addRow(1, QStringLiteral("Pipette Module"), cboCageType_);
+  addRow(2, QStringLiteral("Pipette Head"), cboHeadType_);
+  addRow(3, QStringLiteral("Tip"), cboTipType_);
+  QLabel *nestLabel = addRow(9, QStringLiteral("Pipette Head Nest"), cboNestType_);
+  addRow(4, QStringLiteral("Pump Module Installed"), lblPumps_);
+  addRow(5, QStringLiteral("Enable RFID"), chkRFID_);
+  addRow(6, QStringLiteral("Enable 96/384 Head Sensor"), chkHeadSensor_);
+  addRow(7, QStringLiteral("Enable 96/384 Tip Sensor"), chkTipSensor_);
+  QLabel *encoderLabel = addRow(8, QStringLiteral("Enable 1/8/12 Module Encoders"), chkEncoders_);
+  // Without the excluded modules there is no nest and no encoder to set;
+  // the rows below close up.
+  if (kvxExcluded_) {
+    for (QWidget *hidden : {static_cast<QWidget *>(nestLabel), static_cast<QWidget *>(cboNestType_),
+                            static_cast<QWidget *>(encoderLabel), static_cast<QWidget *>(chkEncoders_)})
+      hidden->setVisible(false);
+  }
+
+  const auto button = [this](QWidget *parent, int index, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
+    connect(b, &QPushButton::clicked, this, [this, index] { ButtonClicked(index); });
+    return b;
+  };
+  auto *queryRow = new QHBoxLayout;
+  queryRow->addStretch();
+  queryRow->addWidget(button(settings, 2, QStringLiteral("Query Pellion")));
+  grid->addLayout(queryRow, row, 0, 1, 2);
+  layout->addWidget(settings);
+
+  auto *calibrated = new QGroupBox(QStringLiteral("Calibrated Data"), page);
+  calibrated->setObjectName(QStringLiteral("Frame2"));
+  auto *buttons = new QGridLayout(calibrated);
+  buttons->addWidget(button(calibrated, 0, QStringLiteral("Save To Pellion")), 0, 0);
+  buttons->addWidget(button(calibrated, 1, QStringLiteral("Load From Pellion")), 0, 1);
+  buttons->addWidget(button(calibrated, 3, QStringLiteral("Load from File")), 1, 0);
+  buttons->addWidget(button(calibrated, 4, QStringLiteral("Save To File")), 1, 1);
+  layout->addWidget(calibrated);
+  layout->addStretch();
+}
+
+void frmAddIn::ButtonClicked(int index) {
+  switch (index) {
+  case 0: UploadCalibration(); break;
+  case 1: DownloadCalibration(); break;
+  case 2: QueryInstrument(); break;
+  default: break;
+  }
+}
+
+void frmAddIn::SaveChanges() {
+  // Every edit is stored as it is made: OK only clears the host's mark.
+  SetHostChanged(false);
+}
+
+void frmAddIn::FillTypeList(QComboBox *list, const QString &section, bool withNotInstalled, bool filtered) {
+  const QSignalBlocker quiet(list);
+  if (filtered)
+    FillListFromIni(list, section, 1, QStringLiteral("MICROTITER"));
+  else
+    FillListFromIni(list, section);
+  if (withNotInstalled)
+    list->insertItem(0, kNotInstalled, 0);
+}
+
+void frmAddIn::SelectFromCode(QComboBox *list, int index) {
+  if (list->currentIndex() == index)
+    TypeListChanged(list, list->property(kSectionProperty).toString());
+  else
+    list->setCurrentIndex(index);
+}
+
+void frmAddIn::TypeListChanged(QComboBox *list, const QString &section) {
+  SetChanged();
+  if (list->currentIndex() < 0)
+    return;
+  Write(section, Installed(), QString::number(list->currentData().toInt()));
+}
+
+void frmAddIn::SwitchChanged(QCheckBox *box, const QString &key) {
+  SetChanged();
+  Write(QStringLiteral("DeviceType"), key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void frmAddIn::ShowPumps(bool connected) {
+  lblPumps_->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
+}
+
+void frmAddIn::LoadDefaults() {
+  LoadingScope loading(*this);
+  LoadCurrentRecords(records_);
+
+  FillTypeList(cboDeviceType_, QStringLiteral("DeviceType"), false, false);
+  SelectFromCode(cboDeviceType_, FindListIndex(records_.Device.Caption, cboDeviceType_));
+  FillTypeList(cboCageType_, QStringLiteral("CageType"), true, kvxExcluded_);
+  SelectFromCode(cboCageType_, FindListIndex(records_.Cage.Caption, cboCageType_));
+  FillTypeList(cboHeadType_, QStringLiteral("HeadType"), true, kvxExcluded_);
+  SelectFromCode(cboHeadType_, FindListIndex(records_.Head.Caption, cboHeadType_));
+  FillTypeList(cboTipType_, QStringLiteral("TipType"), true, kvxExcluded_);
+  SelectFromCode(cboTipType_, FindListIndex(records_.Tip.Caption, cboTipType_));
+  FillTypeList(cboNestType_, QStringLiteral("NestType"), true, false);
+  SelectFromCode(cboNestType_, FindListIndex(records_.Nest.Caption, cboNestType_));
+
+  ShowPumps(conv::ToBoolean(Read(QStringLiteral("PumpControl"), QStringLiteral("ModuleInstalled"))).value_or(false));
+
+  const std::pair<QCheckBox *, QString> switches[] = {{chkRFID_, sensorswitch::RFID()},
+                                                      {chkHeadSensor_, sensorswitch::HeadInstalled()},
+                                                      {chkTipSensor_, sensorswitch::TipsInstalled()},
+                                                      {chkEncoders_, QStringLiteral("SDXYEncodersEnable")}};
+  for (const auto &[box, key] : switches)
+    if (const auto on = conv::ToBoolean(Read(QStringLiteral("DeviceType"), key)))
+      box->setChecked(*on);
+
+  const DeviceTypeRecord &device = records_.Device;
+  cmdButton(0)->setEnabled(device.UploadCalibrationData);
+  cmdButton(1)->setEnabled(device.DownloadCalibrationData);
+  cmdButton(3)->setEnabled(device.ImportCalibrationData);
+  cmdButton(4)->setEnabled(device.ExportCalibrationData);
+}
+
+void frmAddIn::EnableButtons(bool enable) {
+  const DeviceTypeRecord &device = records_.Device;
+  cmdButton(2)->setEnabled(enable);
+  cmdButton(0)->setEnabled(device.UploadCalibrationData && enable);
+  cmdButton(1)->setEnabled(device.DownloadCalibrationData && enable);
+  cmdButton(3)->setEnabled(device.ImportCalibrationData && enable);
+  cmdButton(4)->setEnabled(device.ExportCalibrationData && enable);
+  for (QCheckBox *box : {chkEncoders_, chkHeadSensor_, chkRFID_, chkTipSensor_})
+    box->setEnabled(enable);
+  for (QComboBox *list : {cboDeviceType_, cboCageType_, cboHeadType_, cboNestType_, cboTipType_})
+    EnableControl(list, enable);
+  QCoreApplication::processEvents();
+}
+
+void frmAddIn::Status(const QString &text) {
+  status_ = text;
+  SetStatusText(text);
+}
+
+bool frmAddIn::Aborted() const {
+  const auto &cmds = ObjectParent();
+  const auto link = cmds ? cmds->MachineControl() : nullptr;
+  return link && link->Abort();
+}
+
+bool frmAddIn::SendMachineCommand(const QString &line, QString &reply) {
+  if (::SendMachineCommand(ObjectParent().get(), line, reply))
+    return true;
+  if (build_.ReportsCommunicationError)
+    ShowMessageDialogue(status_ + QStringLiteral("\r\n\r\nPlease ensure that the Pellion is switched on\r\nand in "
+                                                 "'Remote Mode'"),
+                        msgbox::OKOnly, QStringLiteral("Communication Error"), AnswerInLog::Number);
+  return false;
+}
+
+void frmAddIn::QueryInstrument() {
+  if (RefuseDuringRun())
+    return;
+  EnableButtons(false);
+  QueryDeviceType();
+  if (!Aborted())
+    QueryModuleType();
+  if (!Aborted())
+    QueryHeadType();
+  if (!Aborted())
+    QueryPumpModule();
+  EnableButtons(true);
+}
+
+void frmAddIn::QueryDeviceType() {
+  Status(QStringLiteral("Getting Pellion Type"));
+  QString reply;
+  if (SendMachineCommand(instrument::StageStatus(), reply)) {
+    reply = WithoutLineEnds(reply);
+    const qint16 n = FindIniItemIndex(QStringLiteral("DeviceType"), reply, 2);
+    if (n == 0) {
+      // A stage no entry describes: the installed device stays as it was
+      // rather than becoming the first one listed.
+      ShowMessageDialogue(QStringLiteral("Unknown Pellion stage: ") + reply, msgbox::OKOnly,
+                          QStringLiteral("Getting Pellion Type"), AnswerInLog::Number);
+    } else {
+      Write(QStringLiteral("DeviceType"), Installed(), QString::number(n));
+      const DeviceTypeRecord device = ReadDeviceRecord(records_, QString::number(n), QString());
+      SelectFromCode(cboDeviceType_, FindListIndex(device.Caption, cboDeviceType_));
+    }
+  }
+  Status(QString());
+}
+
+void frmAddIn::QueryModuleType() {
+  Status(QStringLiteral("Getting Pipette Module Type"));
+  QString reply;
+  if (SendMachineCommand(instrument::MechStatus(), reply)) {
+    const QString kind = CageKindOfReply(WithoutLineEnds(reply));
+    const qint16 n = kind.isEmpty() ? 0 : FindIniItemIndex(QStringLiteral("CageType"), kind, 1);
+    Write(QStringLiteral("CageType"), Installed(), QString::number(n));
+    const CageTypeRecord cage = n == 0 ? CageTypeRecord{} : ReadCageRecord(records_, QString::number(n), QString());
+    SelectFromCode(cboCageType_, FindListIndex(cage.Caption, cboCageType_));
+  }
+  Status(QString());
+}
+
+void frmAddIn::QueryHeadType() {
+  QString reply;
+  if (!sensorswitch::IsOn(sensorswitch::RFID())) {
+    // The reader is switched off: the installed head stays as it is.
+    Status(QStringLiteral("Disabling RFID"));
+    SendMachineCommand(instrument::Rfid(QStringLiteral("OFF")), reply);
+    Status(QString());
+    return;
+  }
+  Status(QStringLiteral("Enabling RFID"));
+  if (!SendMachineCommand(instrument::Rfid(QStringLiteral("ON")), reply)) {
+    Status(QString());
+    return;
+  }
+  Status(QStringLiteral("Getting Head Type"));
+  const bool model =
+      build_.ModelTagRead &&
+      conv::ToBoolean(Read(QStringLiteral("HeadType"), QStringLiteral("RFIDFastReadEnabled"))).value_or(false);
+  const QString read = model ? QStringLiteral("READ_PERSISTENT MODEL") : QStringLiteral("READ_PERSISTENT");
+  if (!SendMachineCommand(instrument::Rfid(read), reply)) {
+    Status(QString());
+    return;
+  }
+  const QString code = TagCode(WithoutLineEnds(reply), build_, model);
+  bool found = false;
+  if (!code.isEmpty()) {
+    CurrentRecords scratch = records_;
+    for (int n = 1; n <= kLastEntry && !found; ++n) {
+      const HeadTypeRecord head = ReadHeadRecord(scratch, QString::number(n), QString());
+      if (head.Caption.isEmpty())
+        break;
+      if (head.HeadIdentifier == code) {
+        Write(QStringLiteral("HeadType"), Installed(), QString::number(n));
+        SelectFromCode(cboHeadType_, FindListIndex(head.Caption, cboHeadType_));
+        found = true;
+      }
+    }
+  }
+  if (!found) {
+    Write(QStringLiteral("HeadType"), Installed(), QStringLiteral("0"));
+    SelectFromCode(cboHeadType_, 0);
+  }
+  Status(QString());
+}
+
+void frmAddIn::QueryPumpModule() {
+  Status(QStringLiteral("Getting Pump Module Status"));
+  QString reply;
+  if (SendMachineCommand(instrument::Status(QStringLiteral("PUMPS")), reply)) {
+    const bool connected = PumpsConnected(WithoutLineEnds(reply));
+    Write(QStringLiteral("PumpControl"), QStringLiteral("ModuleInstalled"),
+          connected ? QStringLiteral("1") : QStringLiteral("0"));
+    ShowPumps(connected);
+  }
+  Status(QString());
+}
+
+void frmAddIn::UploadCalibration() {
+  if (RefuseDuringRun())
+    return;
+  Status(QStringLiteral("Uploading Data to Pellion"));
+  EnableButtons(false);
+  LoadCurrentRecords(records_);
+  const int answer =
+      MsgBox(QStringLiteral("The calibration data stored on this computer will be transferred\r\n"
+                            "to the Pellion overwriting any existing data.\r\n\r\n"
+                            "Click [OK] to upload this information."),
+             msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Upload Calibration Data to Pellion"));
+  if (answer == msgbox::Cancel) {
+    Status(QString());
+    EnableButtons(true);
+    return;
+  }
+  const QString text = UploadText(records_, build_, [this](const QString &status) { Status(status); });
+  Status(QStringLiteral("Uploading Data to Pellion"));
+  SendTextPolicy policy;
+  policy.Send = [this](const QString &line, QString &reply) { return SendMachineCommand(line, reply); };
+  const TextOutcome outcome = SendCommandText(ObjectParent().get(), text, policy);
+  SetHostChanged(false);
+  // The instrument keeps nothing of an upload that never reached its save:
+  // the operator is told rather than left with an empty status.
+  Status(outcome == TextOutcome::Completed ? QString() : QStringLiteral("Upload to Pellion not completed"));
+  EnableButtons(true);
+}
+
+// ---------------------------------------------------------------- download
+
+namespace {
+
+const QString kSerialDilute = QStringLiteral("SERIALDILUTE");
+const QString kMicrotiter = QStringLiteral("MICROTITER");
+const QString kCalibrate = QStringLiteral("CALIBRATE");
+
+// A whole-number field takes the value rounded, halves to the even
+// neighbour; a value out of range leaves the field as it was.
+void TakeWhole(qint32 &field, const std::optional<double> &value) {
+  if (value)
+    if (const auto whole = conv::ToInt32(*value))
+      field = *whole;
+}
+void TakeValue(double &field, const std::optional<double> &value) {
+  if (value)
+    field = *value;
+}
+// Steps as millimetres to two places.
+double Millimetres(double steps, float stepSize) {
+  return std::round(steps * static_cast<double>(stepSize) * 100.0) / 100.0;
+}
+
+// Items 1, 2, ... of a list section up to the first without a caption.
+template <typename Record, typename Read, typename Visit> void EachItem(Read read, Visit visit) {
+  for (int n = 1; n <= kLastEntry; ++n) {
+    Record r = read(QString::number(n));
+    if (r.Caption.isEmpty())
+      return;
+    visit(r);
+  }
+}
+
+} // namespace
+
+bool frmAddIn::Ask(const QString &key, std::optional<double> &value) {
+  QString reply;
+  value.reset();
+  if (!SendMachineCommand(instrument::GetCalibration(key), reply)) {
+    downloadIncomplete_ = true;
+    return false;
+  }
+  value = DownloadedValue(WithoutLineEnds(reply));
+  return true;
+}
+
+void frmAddIn::DownloadCalibration() {
+  if (RefuseDuringRun())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion"));
+  EnableButtons(false);
+  LoadCurrentRecords(records_);
+  const int answer =
+      MsgBox(QStringLiteral("The calibration data stored on the Pellion will be transferred\r\n"
+                            "to the local Orbelle data file on this computer, overwriting any existing data.\r\n\r\n"
+                            "Click [OK] to download this information."),
+             msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Download Calibration Data from Pellion"));
+  if (answer == msgbox::Cancel) {
+    EnableButtons(true);
+    Status(QString());
+    return;
+  }
+  downloadIncomplete_ = false;
+  Status(QStringLiteral("Downloading Data from Pellion...Stage XY"));
+  const std::pair<const char *, const char *> locations[] = {{"STAGE1", "STAGE1"},
+                                                             {"STAGE2", "STAGE2"},
+                                                             {"STAGE3", "STAGE3"},
+                                                             {"STAGE4", "STAGE4"},
+                                                             {"STAGE5", "STAGE5"},
+                                                             {"STAGE6", "STAGE6"},
+                                                             {"CHUTESTAGE", "TIPCHUTE"},
+                                                             {"NEST8_STAGE", "NEST8"},
+                                                             {"NEST12_STAGE", "NEST12"},
+                                                             {"RESERVOIR", "RESERVOIR"},
+                                                             {"WASH", "TIPWASH"},
+                                                             {"RACK_STAGE1", "TIPRACKSTAGE1"},
+                                                             {"RACK_STAGE2", "TIPRACKSTAGE2"}};
+  for (const auto &[key, caption] : locations)
+    DownloadPosition(QString::fromLatin1(key), QString::fromLatin1(caption));
+  DownloadHeights();
+  if (build_.DownloadsModuleAndTips)
+    DownloadMicrotiterData();
+  DownloadLiquidHandlingData();
+  if (build_.DownloadsModuleAndTips)
+    DownloadTipData();
+  DownloadSDPositions();
+  if (build_.DownloadsCalibrationState)
+    DownloadCalibrationStatus();
+  SetHostChanged(false);
+  // A download cut short leaves Pellion.ini partly updated: say so.
+  Status(downloadIncomplete_ || Aborted() ? QStringLiteral("Download from Pellion not completed") : QString());
+  EnableButtons(true);
+}
+
+void frmAddIn::DownloadPosition(const QString &key, const QString &caption) {
+  if (Aborted()) {
+    downloadIncomplete_ = true;
+    return;
+  }
+  std::optional<double> x, y;
+  if (!Ask(key + QStringLiteral("_X"), x))
+    return;
+  PositionRecord position = ReadStagePosition(records_, QString(), caption, QString());
+  TakeWhole(position.X, x);
+  if (!Ask(key + QStringLiteral("_Y"), y))
+    return;
+  TakeWhole(position.Y, y);
+  // A location the file does not list is not added.
+  if (position.Name == caption)
+    WriteStagePosition(records_, position);
+}
+
+void frmAddIn::DownloadHeights() {
+  if (Aborted())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion...Heights"));
+  std::optional<double> delta;
+  if (Ask(QStringLiteral("Delta_Z"), delta) && delta)
+    IniHelper().WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), DefaultInstrumentFile(),
+                           Decimal(*delta));
+}
+
+void frmAddIn::DownloadMicrotiterData() {
+  if (Aborted())
+    return;
+  std::optional<CageTypeRecord> cage;
+  EachItem<CageTypeRecord>([this](const QString &n) { return ReadCageRecord(records_, n, QString()); },
+                           [&cage](const CageTypeRecord &c) {
+                             if (!cage && c.Kind == kMicrotiter)
+                               cage = c;
+                           });
+  CurrentRecords scratch = records_;
+  EachItem<HeadTypeRecord>([&scratch](const QString &n) { return ReadHeadRecord(scratch, n, QString()); },
+                           [&](HeadTypeRecord head) {
+                             if (head.Kind != kMicrotiter)
+                               return;
+                             std::optional<double> v;
+                             CageTypeRecord c = cage.value_or(CageTypeRecord{});
+                             if (!Ask(QStringLiteral("TipChange_Z"), v))
+                               return;
+                             TakeValue(head.HeadValue14, v);
+                             if (!Ask(QStringLiteral("TipChange_S"), v))
+                               return;
+                             TakeWhole(c.ClampReleaseS, v);
+                             if (!Ask(QStringLiteral("HeadChange_Z"), v))
+                               return;
+                             TakeValue(head.HeadValue14, v);
+                             if (!Ask(QStringLiteral("HeadChange_S"), v))
+                               return;
+                             TakeWhole(c.ClampApproachS, v);
+                             if (!Ask(QStringLiteral("AspirateOrigin_96_384"), v))
+                               return;
+                             TakeWhole(head.SStartBase, v);
+                             WriteHeadRecord(head, DefaultInstrumentFile());
+                             // Without a 96/384 module in the list its values have no place.
+                             if (cage) {
+                               WriteCageRecord(c, DefaultInstrumentFile());
+                               cage = c;
+                             }
+                           });
+}
+
+void frmAddIn::DownloadLiquidHandlingData() {
+  if (Aborted())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion...Liquid Handling"));
+  const float sStep = records_.AxisS.StepSize;
+  CurrentRecords scratch = records_;
+  EachItem<HeadTypeRecord>(
+      [&scratch](const QString &n) { return ReadHeadRecord(scratch, n, QString()); },
+      [&](HeadTypeRecord head) {
+        const bool teachTool = head.Kind == kCalibrate &&
+                               (build_.DownloadsModuleAndTips || head.HeadTypeName == QLatin1String("1_CH_SHORT"));
+        if (head.Kind != kSerialDilute && !teachTool)
+          return;
+        const auto requests = [&] {
+          std::optional<double> v;
+          if (!Ask(QStringLiteral("HeadEject_SD_S"), v))
+            return;
+          TakeWhole(head.HeadNumber10, v);
+          if (!Ask(QStringLiteral("HeadLock_SD_S"), v))
+            return;
+          TakeWhole(head.HeadNumber11, v);
+          const QString name = teachTool ? QStringLiteral("TeachTool") : QString(head.HeadTypeName).remove(u'_');
+          if (!Ask(QStringLiteral("PickUp_%1_Z").arg(name), v))
+            return;
+          TakeValue(head.HeadValue15, v);
+          if (!Ask(QStringLiteral("DropOff_%1_Z").arg(name), v))
+            return;
+          TakeValue(head.HeadValue14, v);
+          if (teachTool)
+            return;
+          QString volume;
+          if (head.MaxVolume == 12.5)
+            volume = QStringLiteral("Ch_12_S");
+          else if (head.MaxVolume == 30 || head.MaxVolume == 125 || head.MaxVolume == 300 || head.MaxVolume == 1250)
+            volume = QStringLiteral("Ch_") + Decimal(head.MaxVolume) + QStringLiteral("_S");
+          else
+            return;
+          const QString part = QString::number(head.Channels) + volume;
+          if (build_.DownloadsModuleAndTips) {
+            if (Aborted())
+              return;
+            if (!Ask(QStringLiteral("TipEject_") + part, v))
+              return;
+            if (v)
+              head.SEjectTravel = std::abs(Millimetres(*v, sStep));
+          }
+          if (!Ask(QStringLiteral("AspirateOrigin_") + part, v))
+            return;
+          TakeWhole(head.SStartBase, v);
+        };
+        requests();
+        if (!Aborted())
+          WriteHeadRecord(head, DefaultInstrumentFile());
+      });
+}
+
+void frmAddIn::DownloadTipData() {
+  if (Aborted()) {
+    Status(QString());
+    return;
+  }
+  Status(QStringLiteral("Downloading Data from Pellion...Tip Data"));
+  const float zStep = records_.AxisZ.StepSize;
+  const auto rackHeight = [zStep](qint32 &field, const std::optional<double> &v) {
+    if (v)
+      TakeWhole(field, std::round(Millimetres(*v, zStep)));
+  };
+  EachItem<TipTypeRecord>([this](const QString &n) { return ReadTipRecord(records_, n, QString()); },
+                          [&](TipTypeRecord tip) {
+                            const auto requests = [&] {
+                              if (tip.Field1 != kSerialDilute)
+                                return;
+                              std::optional<double> v;
+                              if (tip.Head1chLong || tip.Head8ch || tip.Head12ch) {
+                                if (!Ask(QStringLiteral("ChuteEject_Z"), v))
+                                  return;
+                                TakeWhole(tip.Field9, v);
+                                if (!Ask(QStringLiteral("RackPickup_12_300_Z"), v))
+                                  return;
+                                rackHeight(tip.Field8, v);
+                                if (!Ask(QStringLiteral("RackEject_12_300_Z"), v))
+                                  return;
+                                rackHeight(tip.Field7, v);
+                              } else if (tip.Head1chShort) {
+                                if (!Ask(QStringLiteral("RackPickup_1250_Z"), v))
+                                  return;
+                                rackHeight(tip.Field8, v);
+                                if (!Ask(QStringLiteral("RackEject_1250_Z"), v))
+                                  return;
+                                rackHeight(tip.Field7, v);
+                              }
+                            };
+                            requests();
+                            if (!Aborted())
+                              WriteTipRecord(tip, DefaultInstrumentFile());
+                          });
+  Status(QString());
+}
+
+void frmAddIn::DownloadSDPositions() {
+  if (Aborted())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion...SD XY"));
+  const std::pair<const char *, const char *> locations[] = {
+      {"WELL_A1_SD", "STAGE1"}, {"CHUTE_SD", "TIPCHUTE"}, {"NEST8_SD", "NEST8"}, {"NEST12_SD", "NEST12"}};
+  for (const auto &[key, caption] : locations) {
+    std::optional<double> x, y;
+    if (!Ask(QString::fromLatin1(key) + QStringLiteral("_X"), x))
+      return;
+    PositionRecord position = ReadStagePosition(records_, QString(), QString::fromLatin1(caption), QString());
+    TakeWhole(position.Field5, x);
+    if (!Ask(QString::fromLatin1(key) + QStringLiteral("_Y"), y))
+      return;
+    TakeWhole(position.Field6, y);
+    if (position.Name == QLatin1String(caption))
+      WriteStagePosition(records_, position);
+  }
+}
+
+void frmAddIn::DownloadCalibrationStatus() {
+  if (Aborted())
+    return;
+  Status(QStringLiteral("Downloading Data from Pellion...Calibration Status"));
+  DeviceTypeRecord &device = records_.Device;
+  const std::pair<const char *, bool DeviceTypeRecord::*> flags[] = {
+      {"MicrotiterIsCalibrated", &DeviceTypeRecord::MicrotiterIsCalibrated},
+      {"SerialDiluteIsCalibrated", &DeviceTypeRecord::SerialDiluteIsCalibrated},
+      {"AxisCalibratedXY", &DeviceTypeRecord::AxisCalibratedXY},
+      {"AxisCalibratedSDXY", &DeviceTypeRecord::AxisCalibratedSDXY},
+      {"AxisCalibratedSDNest", &DeviceTypeRecord::AxisCalibratedSDNest},
+      {"AxisCalibratedZ", &DeviceTypeRecord::AxisCalibratedZ},
+      {"AxisCalibratedS", &DeviceTypeRecord::AxisCalibratedS}};
+  for (const auto &[key, flag] : flags) {
+    QString reply;
+    if (!SendMachineCommand(instrument::GetCalibration(QString::fromLatin1(key)), reply)) {
+      downloadIncomplete_ = true;
+      continue;
+    }
+    reply = WithoutLineEnds(reply);
+    if (!reply.contains(QLatin1String("SYNTAX_ERROR")))
+      device.*flag = DownloadedFlag(reply);
+  }
+  if (!Aborted())
+    WriteDeviceRecord(device, DefaultInstrumentFile(), DeviceKeys::WithCalibrationState);
+  Status(QString());
+}
+
+} // namespace setup

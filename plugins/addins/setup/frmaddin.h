@@ -1,0 +1,109 @@
+#pragma once
+// The instrument setup tool: which device, pipetting module, head, tip and
+// head nest are installed and four sensor switches, each stored in
+// Pellion.ini as soon as it is changed; whether the pump module is
+// connected; and the buttons that ask the instrument for its hardware and
+// send it the calibration data.
+//
+// The widgets and their handlers are here; what the two builds differ in,
+// the reading of the instrument's answers and the calibration text are in
+// setup.cpp.
+
+#include "addinshell.h"
+#include "currentrecords.h"
+#include "setup.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+namespace setup {
+
+class frmAddIn : public AddInFormBase {
+public:
+  explicit frmAddIn(const Build &build);
+  ~frmAddIn() override;
+
+  // IAddInForm
+  void LoadDefaults() override;
+  void SaveChanges() override;
+
+  // The controls while an operation runs: disabled, or enabled again (the
+  // transfer buttons only as the device allows).
+  void EnableButtons(bool enable);
+  // "Query Pellion": device, pipetting module, head and pump module.
+  void QueryInstrument();
+  // "Save To Pellion": the whole calibration set, after the operator's OK.
+  void UploadCalibration();
+  // "Load From Pellion": every calibration value the instrument keeps, into
+  // the records of Pellion.ini, after the operator's OK.
+  void DownloadCalibration();
+
+  const Build &ToolBuild() const { return build_; }
+  bool KvxExcluded() const { return kvxExcluded_; }
+
+private:
+  void BuildPage();
+  void ButtonClicked(int index);
+
+  // One command line; false when the instrument did not take it (reported
+  // in a box by the build that does so).
+  bool SendMachineCommand(const QString &line, QString &reply);
+  void QueryDeviceType();
+  void QueryModuleType();
+  void QueryHeadType();
+  void QueryPumpModule();
+  bool Aborted() const;
+
+  // "GET_CALIBRATION <key>": false when the request failed; `value` is
+  // empty when the instrument keeps no such key.
+  bool Ask(const QString &key, std::optional<double> &value);
+  void DownloadPosition(const QString &key, const QString &caption);
+  void DownloadHeights();
+  void DownloadMicrotiterData();
+  void DownloadLiquidHandlingData();
+  void DownloadTipData();
+  void DownloadSDPositions();
+  void DownloadCalibrationStatus();
+
+  // Fills a type list from its section, with "Not installed" first unless
+  // it is the device list; filling writes nothing.
+  void FillTypeList(QComboBox *list, const QString &section, bool withNotInstalled, bool filtered);
+  // Selects an entry from code: a change of the list even when the entry
+  // was already selected, so its Installed key is written.
+  void SelectFromCode(QComboBox *list, int index);
+  void TypeListChanged(QComboBox *list, const QString &section);
+  void SwitchChanged(QCheckBox *box, const QString &key);
+  void ShowPumps(bool connected);
+  void Status(const QString &text);
+
+  Build build_;
+  CurrentRecords records_;
+  bool kvxExcluded_ = false;
+  QString status_;
+  // A download request failed or was passed over for Abort.
+  bool downloadIncomplete_ = false;
+
+  QComboBox *cboDeviceType_ = nullptr;
+  QComboBox *cboCageType_ = nullptr;
+  QComboBox *cboHeadType_ = nullptr;
+  QComboBox *cboTipType_ = nullptr;
+  QComboBox *cboNestType_ = nullptr;
+  QLabel *lblPumps_ = nullptr;
+  QCheckBox *chkRFID_ = nullptr;
+  QCheckBox *chkHeadSensor_ = nullptr;
+  QCheckBox *chkTipSensor_ = nullptr;
+  QCheckBox *chkEncoders_ = nullptr;
+};
+
+// The two builds, as their modules create them.
+class CalibrateDeviceForm final : public frmAddIn {
+public:
+  CalibrateDeviceForm() : frmAddIn(CalibrateDeviceBuild()) {}
+};
+class PellionSetupForm final : public frmAddIn {
+public:
+  PellionSetupForm() : frmAddIn(PellionSetupBuild()) {}
+};
+
+} // namespace setup

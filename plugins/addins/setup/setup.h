@@ -1,0 +1,71 @@
+#pragma once
+// The instrument setup tool without its widgets: what distinguishes its two
+// builds, how it reads the instrument's answers to its questions, and the
+// calibration text it sends.
+
+#include "calibrationlines.h"
+#include "currentrecords.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace setup {
+
+// What one build of the tool is. Both builds share one source; these values
+// are all they differ in.
+struct Build {
+  qint32 HelpContextId = 0;
+  // Reads the exclusion switch of the excluded modules when it loads: with
+  // it on, the nest and encoder rows are hidden and the module, head and tip
+  // lists show only microtiter entries.
+  bool HonoursKvxExclusion = false;
+  // A line the instrument does not take is reported in a message box.
+  bool ReportsCommunicationError = false;
+  // The head tag is read by its model alone when [HeadType]
+  // RFIDFastReadEnabled is on, and the whole tag's code is taken without
+  // counting its fields.
+  bool ModelTagRead = false;
+  // The groups of the calibration text.
+  calibration::GroupOptions Upload;
+  // The tip racks' offsets, at the end of the heights group.
+  bool UploadsTipRackOffsets = false;
+  // The device's calibration flags before the closing line.
+  bool UploadsCalibrationState = false;
+  // The download also reads the 96/384 module's values, the serial-dilute
+  // heads' tip-eject strokes, every teach tool and the tips' rack heights.
+  bool DownloadsModuleAndTips = false;
+  // The download reads the device's calibration flags.
+  bool DownloadsCalibrationState = false;
+};
+
+// "OBPCalibrateDevice" and "OBPPellionSetup".
+Build CalibrateDeviceBuild();
+Build PellionSetupBuild();
+
+// The reply without its line ends.
+QString WithoutLineEnds(QString reply);
+// The [CageType] kind that a STATUS_MECH reply names ("MICROTITER",
+// "SERIALDILUTE"); empty for any other reply.
+QString CageKindOfReply(const QString &reply);
+// The code of the head's tag in the reply to the tag read; empty when the
+// reply holds none. `modelRead`: the reply to the model read.
+QString TagCode(const QString &reply, const Build &build, bool modelRead);
+// True unless the reply to STATUS PUMPS says the module is open (absent).
+bool PumpsConnected(const QString &reply);
+
+// A calibration value the instrument sent back: the leading number of the
+// reply's value; nothing when the instrument keeps no such key
+// ("SYNTAX_ERROR"), so the stored value stays.
+std::optional<double> DownloadedValue(const QString &reply);
+// A calibration flag the instrument sent back: on when the reply holds "=ON".
+bool DownloadedFlag(const QString &reply);
+
+// The whole calibration text in the build's order, ended by
+// "SET_CALIBRATION SAVE". `records` must hold the installed instrument's
+// current records; the device record is read again first. `status`
+// receives each group's status text.
+QString UploadText(CurrentRecords &records, const Build &build,
+                   const std::function<void(const QString &)> &status = {});
+
+} // namespace setup
