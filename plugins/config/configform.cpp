@@ -6,7 +6,7 @@
 #include "runguard.h"
 
 #include "calibrationcheck.h"
-#include "calibrationtext.h"
+#include "calibrationlines.h"
 #include "calibrationupload.h"
 #include "configrules.h"
 #include "conversions.h"

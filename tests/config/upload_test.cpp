@@ -4,7 +4,7 @@
 
 #include "confighelpers.h"
 
-#include "calibrationtext.h"
+#include "calibrationlines.h"
 #include "calibrationupload.h"
 #include "currentrecords.h"
 #include "recordreaders.h"

@@ -1,12 +1,9 @@
-// The calibration text: stage positions, heights, serial-dilute positions,
-// tip-rack offsets and volume corrections, in the order the instrument takes
-// them.
+// The calibration lines: stage positions, heights, serial-dilute positions,
+// tip-rack offsets, volume corrections and calibration state, group by group.
 
-#include "calibrationtext.h"
+#include "calibrationlines.h"
 
-#include "calibrationupload.h"
 #include "conversions.h"
-#include "instrumenttext.h"
 #include "recordreaders.h"
 #include "recordwriters.h"
 
@@ -24,22 +21,7 @@ constexpr int kLastEntry = 32767;
 
 const QString kSerialDilute = QStringLiteral("SERIALDILUTE");
 const QString kMicrotiter = QStringLiteral("MICROTITER");
-
-class Text {
-public:
-  void Add(const QString &key, const QString &value) { text_.SetCalibration(key, value); }
-  // A value that could not be computed leaves its line out.
-  void Add(const QString &key, const std::optional<QString> &value) {
-    if (value)
-      Add(key, *value);
-  }
-  void Append(const QString &lines) { text_.Append(lines); }
-  void Save() { text_.SaveCalibration(); }
-  const QString &Result() const { return text_.Text(); }
-
-private:
-  instrument::Lines text_;
-};
+const QString kCalibrate = QStringLiteral("CALIBRATE");
 
 // A product with an axis of no step size is 0, as the instrument expects
 // rather than an arbitrary line.
@@ -72,7 +54,9 @@ template <typename Record, typename Reader, typename Visit> void Walk(Reader rea
   }
 }
 
-void StageXY(CurrentRecords &records, Text &text) {
+} // namespace
+
+void StageXY(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
   const auto byName = [&records](const char *name) {
     return ReadStagePosition(records, QString(), QString::fromLatin1(name), QString());
   };
@@ -84,12 +68,14 @@ void StageXY(CurrentRecords &records, Text &text) {
   const PositionRecord chute = byName("TIPCHUTE");
   text.Add(QStringLiteral("CHUTESTAGE_X"), Whole(chute.X));
   text.Add(QStringLiteral("CHUTESTAGE_Y"), Whole(chute.Y));
-  text.Add(QStringLiteral("TipEjectChute_1CH_SD_X"), Whole(chute.Field5));
-  text.Add(QStringLiteral("TipEjectChute_1CH_SD_Y"), Whole(chute.Field6));
-  text.Add(QStringLiteral("TipEjectChute_8CH_SD_X"), Whole(chute.Field7));
-  text.Add(QStringLiteral("TipEjectChute_8CH_SD_Y"), Whole(chute.Field8));
-  text.Add(QStringLiteral("TipEjectChute_12CH_SD_X"), Whole(chute.Field9));
-  text.Add(QStringLiteral("TipEjectChute_12CH_SD_Y"), Whole(chute.Field10));
+  if (options.TipEjectChute) {
+    text.Add(QStringLiteral("TipEjectChute_1CH_SD_X"), Whole(chute.Field5));
+    text.Add(QStringLiteral("TipEjectChute_1CH_SD_Y"), Whole(chute.Field6));
+    text.Add(QStringLiteral("TipEjectChute_8CH_SD_X"), Whole(chute.Field7));
+    text.Add(QStringLiteral("TipEjectChute_8CH_SD_Y"), Whole(chute.Field8));
+    text.Add(QStringLiteral("TipEjectChute_12CH_SD_X"), Whole(chute.Field9));
+    text.Add(QStringLiteral("TipEjectChute_12CH_SD_Y"), Whole(chute.Field10));
+  }
   const struct {
     const char *name;
     const char *key;
@@ -102,7 +88,45 @@ void StageXY(CurrentRecords &records, Text &text) {
   }
 }
 
-void Heights(CurrentRecords &records, Text &text) {
+namespace {
+
+HeadTypeRecord ReadHead(CurrentRecords &records, const QString &n, const GroupOptions &options) {
+  return options.KeepSerialDiluteAxes ? ReadHeadKeepingAxes(records, n) : ReadHeadRecord(records, n, QString());
+}
+
+auto HeadReader(CurrentRecords &records, const GroupOptions &options) {
+  return [&records, &options](const QString &n) { return ReadHead(records, n, options); };
+}
+auto TipReader(CurrentRecords &records) {
+  return [&records](const QString &n) { return ReadTipRecord(records, n, QString()); };
+}
+auto NestReader(CurrentRecords &records) {
+  return [&records](const QString &n) { return ReadNestRecord(records, n, QString(), QString()); };
+}
+
+std::optional<HeadTypeRecord> FirstHead(CurrentRecords &records, const GroupOptions &options, const QString &kind,
+                                        const char *type) {
+  return Search<HeadTypeRecord>(HeadReader(records, options), [&](const HeadTypeRecord &h) {
+    return h.Kind == kind && h.HeadTypeName == QLatin1String(type);
+  });
+}
+
+std::optional<TipTypeRecord> FirstTip(CurrentRecords &records, const QString &kind, bool TipTypeRecord::*flag) {
+  return Search<TipTypeRecord>(TipReader(records),
+                               [&kind, flag](const TipTypeRecord &t) { return t.Field1 == kind && t.*flag; });
+}
+
+// A rack offset: exactly "0" when the plate's A1 is 0, else the distance
+// from the library's A1 reference in hundredths.
+std::optional<QString> RackOffset(double a1, double reference) {
+  if (a1 == 0)
+    return QStringLiteral("0");
+  return Hundredths(a1 - reference);
+}
+
+} // namespace
+
+void ZHeights(CurrentRecords &records, CalibrationLines &text) {
   const ZCalibrationRecord &z = records.ZCalibration;
   const std::pair<const char *, double> depths[] = {{"MountHeight", z.MountHeight},
                                                     {"StageHeightLower", z.StageHeightLower},
@@ -124,32 +148,32 @@ void Heights(CurrentRecords &records, Text &text) {
   for (const auto &[key, mm] : depths)
     text.Add(QString::fromLatin1(key), RoundedPer(mm, records.AxisZ.StepSize));
   text.Add(QStringLiteral("Delta_Z"), Decimal(z.DeltaZ));
+}
 
+void MicrotiterHead(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
   const auto readCage = [&records](const QString &n) { return ReadCageRecord(records, n, QString()); };
-  const auto readHead = [&records](const QString &n) { return ReadHeadKeepingAxes(records, n); };
-  const auto readTip = [&records](const QString &n) { return ReadTipRecord(records, n, QString()); };
-  const auto readNest = [&records](const QString &n) { return ReadNestRecord(records, n, QString(), QString()); };
-
   // The cage only supplies the microtiter head's values: zeros without one.
   const CageTypeRecord cage = Search<CageTypeRecord>(readCage, [](const CageTypeRecord &c) {
                                 return c.Kind == kMicrotiter;
                               }).value_or(CageTypeRecord{});
-  if (const auto head = Search<HeadTypeRecord>(
-          readHead, [](const HeadTypeRecord &h) { return h.Kind == kMicrotiter && h.Channels == 96; })) {
+  if (const auto head = Search<HeadTypeRecord>(HeadReader(records, options), [](const HeadTypeRecord &h) {
+        return h.Kind == kMicrotiter && h.Channels == 96;
+      })) {
+    if (options.TipChange == TipChangeZ::FromHead)
+      text.Add(QStringLiteral("TipChange_Z"), Decimal(head->HeadValue14));
     text.Add(QStringLiteral("TipChange_S"), Whole(cage.ClampReleaseS));
     text.Add(QStringLiteral("HeadChange_Z"), Decimal(head->HeadValue14));
     text.Add(QStringLiteral("HeadChange_S"), Whole(cage.ClampApproachS));
     text.Add(QStringLiteral("AspirateOrigin_96_384"), Whole(head->SStartBase));
   }
-  if (const auto tip =
-          Search<TipTypeRecord>(readTip, [](const TipTypeRecord &t) { return t.Field1 == kMicrotiter && t.Head96; }))
-    text.Add(QStringLiteral("TipChange_Z"), Whole(tip->Field8));
+  if (options.TipChange == TipChangeZ::FromTip) {
+    if (const auto tip = FirstTip(records, kMicrotiter, &TipTypeRecord::Head96))
+      text.Add(QStringLiteral("TipChange_Z"), Whole(tip->Field8));
+  }
+}
 
-  const auto headOf = [&](const QString &kind, const char *type) {
-    return Search<HeadTypeRecord>(
-        readHead, [&](const HeadTypeRecord &h) { return h.Kind == kind && h.HeadTypeName == QLatin1String(type); });
-  };
-  if (const auto h = headOf(kSerialDilute, "1_CH_SHORT")) {
+void SerialDiluteHeads(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
+  if (const auto h = FirstHead(records, options, kSerialDilute, "1_CH_SHORT")) {
     text.Add(QStringLiteral("HeadEject_SD_S"), Whole(h->HeadNumber10));
     text.Add(QStringLiteral("HeadLock_SD_S"), Whole(h->HeadNumber11));
     text.Add(QStringLiteral("SDHomeSensorSeekOffsetMM"),
@@ -164,35 +188,34 @@ void Heights(CurrentRecords &records, Text &text) {
     const QString &kind;
     const char *type;
     const char *suffix;
-  } pairs[] = {
-      {kSerialDilute, "1_CH_LONG", "1ChLong"}, {kSerialDilute, "8_CH", "8Ch"}, {kSerialDilute, "12_CH", "12Ch"}};
+  } pairs[] = {{kSerialDilute, "1_CH_LONG", "1ChLong"},
+               {kSerialDilute, "8_CH", "8Ch"},
+               {kSerialDilute, "12_CH", "12Ch"},
+               {kCalibrate, "1_CH_SHORT", "TeachTool"}};
   for (const auto &row : pairs) {
-    if (const auto h = headOf(row.kind, row.type)) {
+    if (const auto h = FirstHead(records, options, row.kind, row.type)) {
       text.Add(QStringLiteral("PickUp_%1_Z").arg(QLatin1String(row.suffix)), Decimal(h->HeadValue15));
       text.Add(QStringLiteral("DropOff_%1_Z").arg(QLatin1String(row.suffix)), Decimal(h->HeadValue14));
     }
   }
-  if (const auto h = headOf(QStringLiteral("CALIBRATE"), "1_CH_SHORT")) {
-    text.Add(QStringLiteral("PickUp_TeachTool_Z"), Decimal(h->HeadValue15));
-    text.Add(QStringLiteral("DropOff_TeachTool_Z"), Decimal(h->HeadValue14));
-  }
+}
 
-  const auto sdTip = [&](bool TipTypeRecord::*flag) {
-    return Search<TipTypeRecord>(readTip,
-                                 [flag](const TipTypeRecord &t) { return t.Field1 == kSerialDilute && t.*flag; });
-  };
-  if (const auto t = sdTip(&TipTypeRecord::Head1chLong)) {
+void SerialDiluteTips(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
+  if (const auto t = FirstTip(records, kSerialDilute, &TipTypeRecord::Head1chLong)) {
     text.Add(QStringLiteral("RackPickup_12_300_Z"), RoundedPer(t->Field8, records.AxisZ.StepSize));
     text.Add(QStringLiteral("RackEject_12_300_Z"), RoundedPer(t->Field7, records.AxisZ.StepSize));
     text.Add(QStringLiteral("ChuteEject_Z"), Whole(t->Field9));
   }
-  if (const auto t = sdTip(&TipTypeRecord::Head1chShort)) {
+  if (const auto t = FirstTip(records, kSerialDilute, &TipTypeRecord::Head1chShort)) {
     text.Add(QStringLiteral("RackPickup_1250_Z"), RoundedPer(t->Field8, records.AxisZ.StepSize));
     text.Add(QStringLiteral("RackEject_1250_Z"), RoundedPer(t->Field7, records.AxisZ.StepSize));
-    text.Add(QStringLiteral("TipChuteClearOffset"), RoundedPer(t->TipChuteClearOffset, records.AxisX.StepSize));
+    if (options.TipChuteClearOffset)
+      text.Add(QStringLiteral("TipChuteClearOffset"), RoundedPer(t->TipChuteClearOffset, records.AxisX.StepSize));
   }
+}
 
-  Walk<HeadTypeRecord>(readHead, [&](const HeadTypeRecord &h) {
+void TipEjectStrokes(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
+  Walk<HeadTypeRecord>(HeadReader(records, options), [&](const HeadTypeRecord &h) {
     if (h.Kind != kSerialDilute)
       return;
     QString volume;
@@ -208,8 +231,10 @@ void Heights(CurrentRecords &records, Text &text) {
              sStep == 0 ? std::nullopt : Negated(h.SEjectTravel / static_cast<double>(sStep)));
     text.Add(QStringLiteral("AspirateOrigin_") + part, Whole(h.SStartBase));
   });
+}
 
-  Walk<NestTypeRecord>(readNest, [&](const NestTypeRecord &n) {
+void NestHeights(CurrentRecords &records, CalibrationLines &text) {
+  Walk<NestTypeRecord>(NestReader(records), [&](const NestTypeRecord &n) {
     const char *const *keys = nullptr;
     static const char *const nest8[] = {"Nest_1A_Z", "Nest_8B_Z", "Nest_1C_Z"};
     static const char *const nest12[] = {"Nest_1E_Z", "Nest_12D_Z", "Nest_1F_Z"};
@@ -224,26 +249,26 @@ void Heights(CurrentRecords &records, Text &text) {
   });
 }
 
-// A rack offset: exactly "0" when the plate's A1 is 0, else the distance
-// from the library's A1 reference in hundredths.
-std::optional<QString> RackOffset(double a1, double reference) {
-  if (a1 == 0)
-    return QStringLiteral("0");
-  return Hundredths(a1 - reference);
+void Heights(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
+  ZHeights(records, text);
+  MicrotiterHead(records, text, options);
+  SerialDiluteHeads(records, text, options);
+  SerialDiluteTips(records, text, options);
+  TipEjectStrokes(records, text, options);
+  NestHeights(records, text);
 }
 
-void SerialDiluteXY(CurrentRecords &records, Text &text) {
-  for (const char *name : {"STAGE1", "TIPCHUTE", "NEST8", "NEST12"}) {
-    static const QHash<QString, QString> keys{{QStringLiteral("STAGE1"), QStringLiteral("WELL_A1_SD")},
-                                              {QStringLiteral("TIPCHUTE"), QStringLiteral("CHUTE_SD")},
-                                              {QStringLiteral("NEST8"), QStringLiteral("NEST8_SD")},
-                                              {QStringLiteral("NEST12"), QStringLiteral("NEST12_SD")}};
-    const QString positionName = QString::fromLatin1(name);
-    const PositionRecord p = ReadStagePosition(records, QString(), positionName, QString());
-    text.Add(keys[positionName] + QStringLiteral("_X"), Whole(p.Field5));
-    text.Add(keys[positionName] + QStringLiteral("_Y"), Whole(p.Field6));
+void SerialDiluteLocations(CurrentRecords &records, CalibrationLines &text) {
+  const std::pair<const char *, const char *> locations[] = {
+      {"STAGE1", "WELL_A1_SD"}, {"TIPCHUTE", "CHUTE_SD"}, {"NEST8", "NEST8_SD"}, {"NEST12", "NEST12_SD"}};
+  for (const auto &[name, key] : locations) {
+    const PositionRecord p = ReadStagePosition(records, QString(), QString::fromLatin1(name), QString());
+    text.Add(QString::fromLatin1(key) + QStringLiteral("_X"), Whole(p.Field5));
+    text.Add(QString::fromLatin1(key) + QStringLiteral("_Y"), Whole(p.Field6));
   }
-  const auto readNest = [&records](const QString &n) { return ReadNestRecord(records, n, QString(), QString()); };
+}
+
+void NestSerialDilute(CurrentRecords &records, CalibrationLines &text) {
   struct NestRow {
     const char *nest;
     const char *slotNames[3];
@@ -251,7 +276,7 @@ void SerialDiluteXY(CurrentRecords &records, Text &text) {
   const NestRow nests[] = {{"NEST8", {"1A", "8B", "1C"}}, {"NEST12", {"1E", "12D", "1F"}}};
   for (const auto &row : nests) {
     const auto nest = Search<NestTypeRecord>(
-        readNest, [&row](const NestTypeRecord &n) { return n.StagePosition == QLatin1String(row.nest); });
+        NestReader(records), [&row](const NestTypeRecord &n) { return n.StagePosition == QLatin1String(row.nest); });
     if (!nest)
       continue;
     for (int k = 0; k < 3; ++k) {
@@ -260,6 +285,14 @@ void SerialDiluteXY(CurrentRecords &records, Text &text) {
       text.Add(key + u'Y', Hundredths(Product(records.AxisSDY.StepSize, nest->Slots[k].Y)));
     }
   }
+}
+
+void SerialDiluteXY(CurrentRecords &records, CalibrationLines &text) {
+  SerialDiluteLocations(records, text);
+  NestSerialDilute(records, text);
+}
+
+void TipRackOffsets(CurrentRecords &records, CalibrationLines &text) {
   const auto readPlate = [&records](const QString &n) { return ReadPlateRecord(records, n, QString()); };
   Walk<PlateTypeRecord>(readPlate, [&](const PlateTypeRecord &p) {
     if (p.VesselType != QLatin1String("TIPRACK"))
@@ -275,21 +308,32 @@ void SerialDiluteXY(CurrentRecords &records, Text &text) {
   });
 }
 
-void VolumePrecision(CurrentRecords &records, Text &text) {
-  const std::pair<const char *, const char *> tables[] = {
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables) {
+  const std::pair<const char *, const char *> heads[] = {
       {"1_CH_LONG", "12.5"},  {"1_CH_LONG", "30"}, {"1_CH_LONG", "125"}, {"1_CH_LONG", "300"},
       {"1_CH_SHORT", "1250"}, {"8_CH", "12.5"},    {"8_CH", "30"},       {"8_CH", "300"},
       {"12_CH", "12.5"},      {"12_CH", "30"},     {"12_CH", "300"}};
-  for (const auto &[head, volume] : tables)
-    text.Append(UploadVolumeCorrections(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString()));
-  const auto readTip = [&records](const QString &n) { return ReadTipRecord(records, n, QString()); };
-  Walk<TipTypeRecord>(readTip, [&](const TipTypeRecord &t) {
+  for (const auto &[head, volume] : heads)
+    text.Append(tables(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString()));
+  Walk<TipTypeRecord>(TipReader(records), [&](const TipTypeRecord &t) {
     if (!t.VolumeCorrectionSection.isEmpty())
-      text.Append(UploadVolumeCorrections(records, QString(), QString(), t.VolumeCorrectionSection));
+      text.Append(tables(records, QString(), QString(), t.VolumeCorrectionSection));
   });
 }
 
-} // namespace
+void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text) {
+  const std::pair<const char *, bool> flags[] = {{"MicrotiterIsCalibrated", device.MicrotiterIsCalibrated},
+                                                 {"SerialDiluteIsCalibrated", device.SerialDiluteIsCalibrated},
+                                                 {"AxisCalibratedXY", device.AxisCalibratedXY},
+                                                 {"AxisCalibratedSDXY", device.AxisCalibratedSDXY},
+                                                 {"AxisCalibratedSDNest", device.AxisCalibratedSDNest},
+                                                 {"AxisCalibratedZ", device.AxisCalibratedZ},
+                                                 {"AxisCalibratedS", device.AxisCalibratedS}};
+  for (const auto &[key, flag] : flags)
+    text.Add(QString::fromLatin1(key), OnOff(flag));
+}
+
+QString OnOff(bool flag) { return flag ? QStringLiteral("ON") : QStringLiteral("OFF"); }
 
 QString Whole(qint64 value) { return QString::number(value); }
 
@@ -344,7 +388,7 @@ PositionRecord AdjustedPosition(PositionRecord position, const QString &cageKind
 HeadTypeRecord ReadHeadKeepingAxes(CurrentRecords &records, const QString &headType) {
   HeadTypeRecord head = ReadHeadRecord(records, headType, QString());
   if (head.Kind == kSerialDilute ||
-      (head.Kind == QLatin1String("CALIBRATE") && head.HeadTypeName == QLatin1String("1_CH_SHORT")))
+      (head.Kind == kCalibrate && head.HeadTypeName == QLatin1String("1_CH_SHORT")))
     LoadAxisRecords(records, QString(), QStringLiteral("2"));
   return head;
 }
@@ -354,19 +398,23 @@ QString BuildCalibrationText(CurrentRecords &records, const std::function<void(c
     if (status)
       status(QString::fromLatin1(text));
   };
-  Text text;
+  const GroupOptions options;
+  CalibrationLines text;
   show("Uploading Data to Pellion...Stage XY");
   records.Device = ReadDeviceRecord(records, QString(), QString());
-  StageXY(records, text);
+  StageXY(records, text, options);
   show("Uploading Data to Pellion...Heights");
-  Heights(records, text);
+  Heights(records, text, options);
   show("Uploading Data to Pellion...SD XY");
   SerialDiluteXY(records, text);
+  // The configuration window sends the tip racks' offsets with the
+  // serial-dilute positions.
+  TipRackOffsets(records, text);
   show("Uploading Data to Pellion...Volume Precision");
   VolumePrecision(records, text);
   text.Save();
   show("Uploading Data to Pellion");
-  return text.Result();
+  return text.Text();
 }
 
 } // namespace calibration
