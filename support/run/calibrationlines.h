@@ -108,7 +108,10 @@ void TipRackOffsets(CurrentRecords &records, CalibrationLines &text);
 
 // The volume-correction tables of the heads, then those the tips name.
 void VolumePrecision(CurrentRecords &records, CalibrationLines &text,
-                     const VolumeCorrections &tables = UploadVolumeCorrections);
+                     const VolumeCorrections &tables = [](const CurrentRecords &r, const QString &head,
+                                                          const QString &volume, const QString &section) {
+                       return UploadVolumeCorrections(r, head, volume, section);
+                     });
 
 // The device's calibration flags, ON or OFF.
 void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text);

@@ -145,7 +145,10 @@ ShowInputs Inputs() {
   in.Position.Y = 3000;
   in.Position.Field5 = 140;
   in.Position.Field6 = 15;
-  in.Reference = {13000, 2900, 130, 14};
+  in.Reference.X = 13000;
+  in.Reference.Y = 2900;
+  in.Reference.SD1X = 130;
+  in.Reference.SD1Y = 14;
   return in;
 }
 
@@ -308,6 +311,13 @@ TEST(CalibrateEjection, LinesCarryTheToolIntoItsSlot) {
             "MOVE Z 24250\r\nMOVE S 3100\r\nMOVE Z 0\r\nMOVE S 0\r\n"
             "SET_SPEED S 2500\r\nSET_SPEED Z 4000\r\nSET_SPEED Y 6000\r\nSET_SPEED SD_X 2000\r\n"
             "SET_SPEED SD_Y 2001\r\nHOME Z\r\n");
+}
+
+TEST(CalibrateSave, TaughtValueIsTheLeadingNumberHalvesToEven) {
+  const std::pair<const char *, qint32> cases[] = {
+      {"250 steps", 250}, {"12.5", 12}, {"13.5", 14}, {"-2.5 steps", -2}, {"steps", 0}, {"", 0}};
+  for (const auto &[text, steps] : cases)
+    EXPECT_EQ(TaughtSteps(text), steps) << text;
 }
 
 TEST(CalibrateFactoryDefaults, QuestionNamesTheAxes) {

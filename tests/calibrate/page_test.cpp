@@ -29,7 +29,8 @@ class CalibratePageTest : public ::testing::Test {
 protected:
   void SetUp() override {
     UseShipped();
-    Write("Calibration_1", "Item1", "STAGE2,13000,2900,130,14");
+    Write("Calibration_1", "Item2", "STAGE2,13000,2900,130,14,140,24,140,15,1");
+    Write("Calibration_1", "Item3", "STAGE3,26000,3000,260,15,260,24,260,15,0"); // keeps its reference
   }
   void UseShipped() { WriteIni(testsupport::ReadFile(testsupport::Resource("Pellion.ini.new"))); }
   static void Write(const QString &section, const QString &key, const QString &value) {
@@ -230,6 +231,94 @@ TEST_F(CalibratePageTest, FactoryDefaultsAskBeforeTheyReplaceThePosition) {
   EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "13000 steps");
   EXPECT_EQ(Named<QLineEdit>("txtYCurrentStep")->text(), "2900 steps");
   EXPECT_EQ(form->Target().TargetX, 13000);
+}
+
+// The Stage XY page moved to the plate, the teach tool jogged to (13100,
+// 2850.5): 100 and -50 steps off the reference.
+class StageXYSaveTest : public CalibratePageTest {
+protected:
+  void SetUp() override {
+    CalibratePageTest::SetUp();
+    Open();
+    OpenStageXY();
+    Click(6);
+    Named<QLineEdit>("txtXCurrentStep")->setText("13100 steps");
+    Named<QLineEdit>("txtYCurrentStep")->setText("2850.5 steps");
+    host.changed = true;
+    dialogs->Clear();
+  }
+};
+
+TEST_F(StageXYSaveTest, EveryLocationMovesByTheTaughtDifferenceAndIsSent) {
+  const QStringList sent = Click(16);
+  const QStringList stages{
+      "STAGE1_X 2100",   "STAGE1_Y 2950",   "STAGE2_X 13100",      "STAGE2_Y 2850",      "STAGE3_X 26000",
+      "STAGE3_Y 3000",   "STAGE4_X 2100",   "STAGE4_Y 14950",      "STAGE5_X 14100",     "STAGE5_Y 14950",
+      "STAGE6_X 26100",  "STAGE6_Y 14950",  "CHUTESTAGE_X 28600",  "CHUTESTAGE_Y 23950", "NEST8_STAGE_X 2100",
+      "NEST8_STAGE_Y 14950", "NEST12_STAGE_X 2100", "NEST12_STAGE_Y 14950", "RESERVOIR_X 26100", "RESERVOIR_Y 20950",
+      "WASH_X 28600",    "WASH_Y 20950",    "RACK_STAGE1_X 2100",  "RACK_STAGE1_Y 2950", "RACK_STAGE2_X 14100",
+      "RACK_STAGE2_Y 2950",
+      // The three shipped tip racks in item order: A1 at the SBS point, 2.25 mm
+      // off it, at it.
+      "RACK_12_300_OFFSET_X 0", "RACK_12_300_OFFSET_Y 0", "RACK_12_300_OFFSET_X -225", "RACK_12_300_OFFSET_Y -225",
+      "RACK_1250_OFFSET_X 0", "RACK_1250_OFFSET_Y 0", "MicrotiterIsCalibrated ON", "AxisCalibratedXY ON", "SAVE"};
+  QStringList expected;
+  for (const QString &line : stages)
+    expected << "SET_CALIBRATION " + line;
+  expected << "SET_SPEED S 2500" << "SET_SPEED Z 4000" << "SET_SPEED X 6000" << "SET_SPEED Y 6000" << "HOME Z";
+  ASSERT_EQ(sent.size(), expected.size()) << sent.join("\n").toStdString();
+  for (int i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(sent[i], expected[i]) << "line " << i;
+
+  ASSERT_EQ(dialogs->Questions().size(), 1);
+  EXPECT_EQ(dialogs->Questions()[0].title, "Save X and Y Axis Positions");
+  EXPECT_TRUE(Value("Position_1", "Item1").startsWith("STAGE1,\"Stage 1\",PIPETTE,2100,2950,"));
+  EXPECT_TRUE(Value("Position_1", "Item3").startsWith("STAGE3,\"Stage 3\",PIPETTE,26000,3000,"));
+  EXPECT_EQ(Value("DeviceType", "AxisCalibratedXY"), "1");
+  EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDXY"), "0");
+  EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDNest"), "0");
+  EXPECT_FALSE(host.changed);
+  EXPECT_FALSE(Named<QGroupBox>("fraCalibrationSteps")->isHidden()) << "back on the start page";
+}
+
+TEST_F(StageXYSaveTest, WithoutUploadOnlyTheSpeedLinesAreSent) {
+  Write("DeviceType", "UploadCalibrationData", "0");
+  EXPECT_EQ(Click(16), QStringList({"SET_SPEED S 2500", "SET_SPEED Z 4000", "SET_SPEED X 6000", "SET_SPEED Y 6000",
+                                    "HOME Z"}));
+  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,13100,2850,"));
+}
+
+TEST_F(StageXYSaveTest, NothingIsStoredUnlessTheInstrumentTakesItAll) {
+  const QByteArray before = testsupport::ReadFile(IniPath());
+  dialogs->QueueMsgBoxResult(msgbox::Cancel);
+  EXPECT_EQ(Click(16), QStringList());
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), before) << "no confirmation";
+
+  driver->link->BeforeSend = [this](const QString &line) {
+    driver->link->Succeeds = line != "SET_CALIBRATION SAVE";
+  };
+  const QStringList sent = Click(16);
+  EXPECT_EQ(sent.count("SET_CALIBRATION SAVE"), 3) << "a refused line is tried three times";
+  EXPECT_EQ(sent.last(), "SET_CALIBRATION SAVE");
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), before) << "the file stays as it was";
+  EXPECT_EQ(Status(), "Aborted");
+  EXPECT_TRUE(host.changed);
+  EXPECT_FALSE(Named<QGroupBox>("fraPosition")->isHidden()) << "the page stays";
+  EXPECT_TRUE(Button(16)->isEnabled());
+
+  // Leaving with the changes: Yes runs the save, which fails again, so the
+  // page stays.
+  dialogs->QueueMsgBoxResult(msgbox::Yes);
+  Click(8);
+  EXPECT_EQ(dialogs->Questions().last().title, "Save X and Y Axis Positions");
+  EXPECT_FALSE(Named<QGroupBox>("fraPosition")->isHidden());
+}
+
+TEST_F(StageXYSaveTest, LeavingWithYesSavesTheTaughtPosition) {
+  dialogs->QueueMsgBoxResult(msgbox::Yes);
+  Click(8);
+  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,13100,2850,"));
+  EXPECT_TRUE(Named<QGroupBox>("fraPosition")->isHidden());
 }
 
 } // namespace

@@ -8,11 +8,9 @@
 #include "instrumenttext.h"
 #include "jogrule.h"
 #include "nestputdown.h"
-#include "recordfields.h"
 #include "recordreaders.h"
 #include "speedlines.h"
 
-using namespace records_internal;
 
 #include <cmath>
 
@@ -24,7 +22,7 @@ const QString kMicrotiter = QStringLiteral("MICROTITER");
 const QString kSerialDilute = QStringLiteral("SERIALDILUTE");
 const QString kInstall96 = QStringLiteral("Please install the 96/384 Pipetting Module");
 const QString kInstallSD = QStringLiteral("Please install the 1/8/12 Channel Pipetting Module");
-constexpr int kLastItem = 32767;
+constexpr int kLastItem = 32767; // the last Item<n> a search reads
 
 QString Button(int index) { return ControlArrayName(QStringLiteral("cmdButton"), index); }
 
@@ -143,32 +141,11 @@ PositionFilter PositionsOf(qint32 kind) {
   }
 }
 
-ReferencePosition ReadReference(const CurrentRecords &records, const QString &caption) {
-  const QString section = QStringLiteral("Calibration_") + records.Device.Key;
-  const QString file = DefaultInstrumentFile();
-  const double factor = GetSDXYStepFactor(records.Device);
-  ReferencePosition r;
-  for (int n = 1; n <= kLastItem; ++n) {
-    const QString value = records.Ini.ReadValue(section, QStringLiteral("Item") + QString::number(n), file, QString());
-    if (value.isEmpty())
-      break;
-    const CommaFields f(records.Ini, value);
-    if (f.UnquotedText(0).value_or(QString()) != caption)
-      continue;
-    Take(r.X, f.LeadingInt32(1));
-    Take(r.Y, f.LeadingInt32(2));
-    Take(r.SD1X, f.ScaledSteps(3, factor));
-    Take(r.SD1Y, f.ScaledSteps(4, factor));
-    break;
-  }
-  return r;
-}
-
 Shown ShowValues(qint32 kind, const ShowInputs &in, const CurrentRecords &records, const MoveTarget &before) {
   Shown shown{before, {}};
   MoveTarget &t = shown.Target;
   const PositionRecord &p = in.Position;
-  const ReferencePosition &ref = in.Reference;
+  const CalibrationPositionRecord &ref = in.Reference;
   const auto box = [&](const char *name, const QString &text) { shown.Boxes.append({QString::fromLatin1(name), text}); };
   const auto stageXY = [&] {
     t.TargetX = in.Calibrated.XY ? p.X : ref.X;

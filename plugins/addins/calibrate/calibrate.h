@@ -76,15 +76,6 @@ struct MoveTarget {
   bool operator==(const MoveTarget &) const = default;
 };
 
-// The factory reference of a location ([Calibration_<device>] by caption).
-struct ReferencePosition {
-  qint32 X = 0;
-  qint32 Y = 0;
-  qint32 SD1X = 0;
-  qint32 SD1Y = 0;
-};
-ReferencePosition ReadReference(const CurrentRecords &records, const QString &caption);
-
 // The [DeviceType] flags that choose between the stored and the reference
 // values.
 struct CalibratedFlags {
@@ -95,7 +86,7 @@ struct CalibratedFlags {
 
 struct ShowInputs {
   PositionRecord Position;     // the location chosen in the list
-  ReferencePosition Reference; // its factory reference
+  CalibrationPositionRecord Reference; // its factory reference
   CalibratedFlags Calibrated;
   // The first SERIALDILUTE head type, for the syringe page.
   std::optional<HeadTypeRecord> SyringeHead;
@@ -136,6 +127,22 @@ std::optional<int> FindTeachTool(CurrentRecords &records, const QString &headTyp
 // the put-down height cannot be worked out.
 std::optional<QString> EjectionText(const CurrentRecords &records, const PositionRecord &position,
                                     const NestTypeRecord &nest, const HeadTypeRecord &head, qint32 zBase);
+
+// The saves ---------------------------------------------------------------
+
+// A taught value: the leading number of a step box, halves to the even
+// neighbour ("250 steps" 250, "12.5" 12, "13.5" 14, no number 0).
+qint32 TaughtSteps(const QString &text);
+// Moves every stage location that has a reference to the reference plus
+// (dX, dY) where the reference applies the taught difference, to the
+// reference itself elsewhere, and stores it. A reference without a
+// location of its own is passed over.
+void ShiftStagePositions(CurrentRecords &records, qint32 dX, qint32 dY);
+// What the stage XY save sends: with UploadCalibrationData the stage
+// locations (without the chute's serial-dilute pairs), the tip-rack
+// offsets, the tips' volume corrections, the module and XY flags and
+// "SET_CALIBRATION SAVE"; then, always, the speed lines.
+QString StageXYSaveText(CurrentRecords &records);
 
 // The question before the factory positions replace the taught ones.
 QString FactoryDefaultsQuestion(qint32 kind);

@@ -8,6 +8,7 @@
 #include "instrumentlists.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -316,15 +317,11 @@ void frmAddIn::LoadDefaults() {
 }
 
 void frmAddIn::ModuleBoxClicked(QCheckBox *box) {
-  const QString key = box == chkMicrotiter_     ? QStringLiteral("MicrotiterIsCalibrated")
-                      : box == chkSerialDilute_ ? QStringLiteral("SerialDiluteIsCalibrated")
-                                                : QStringLiteral("ReservoirFillIsCalibrated");
   bool &flag = box == chkMicrotiter_     ? records_.Device.MicrotiterIsCalibrated
                : box == chkSerialDilute_ ? records_.Device.SerialDiluteIsCalibrated
                                          : records_.Device.ReservoirFillIsCalibrated;
   flag = box->isChecked();
-  records_.Ini.WriteValue(QStringLiteral("DeviceType"), key, DefaultInstrumentFile(),
-                          flag ? QStringLiteral("1") : QStringLiteral("0"));
+  WriteDeviceRecord(records_.Device, DefaultInstrumentFile(), DeviceKeys::WithCalibrationState);
   UpdateCalibrationButtons();
 }
 
@@ -427,7 +424,7 @@ void frmAddIn::cmdButton_Click(int index) {
   case 9:
   case 17:
   case 23:
-    if (SaveCurrentKind()) {
+    if (SaveCurrentKind().value_or(false)) {
       if (index == 16) {
         const QString file = DefaultInstrumentFile();
         records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY"), file,
@@ -528,6 +525,8 @@ void frmAddIn::InstallTeachTool(const QString &headTypeName) {
     const QString file = DefaultInstrumentFile();
     records_.Ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, QString::number(*item));
     records_.Ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file, QStringLiteral("0"));
+    LoadCurrentRecords(records_, QString::number(*item), QStringLiteral("0"));
+    return;
   }
   LoadCurrentRecords(records_);
 }
@@ -539,7 +538,7 @@ void frmAddIn::ShowPosition() {
   ShowInputs in;
   in.Position = selectedPosition_;
   if (kind_ >= kStageXY && kind_ <= kSDNest) {
-    selectedReference_ = ReadReference(records_, selectedPosition_.Name);
+    selectedReference_ = ReadCalibrationPosition(records_, QString(), selectedPosition_.Name);
     in.Reference = selectedReference_;
   }
   const QString file = DefaultInstrumentFile();
@@ -569,7 +568,7 @@ void frmAddIn::ShowPosition() {
 
 void frmAddIn::ShowReservoirPosition() {
   selectedPosition_ = ReadStagePosition(records_, QString(), QStringLiteral("RESERVOIR"), QString());
-  selectedReference_ = ReadReference(records_, selectedPosition_.Name);
+  selectedReference_ = ReadCalibrationPosition(records_, QString(), selectedPosition_.Name);
   target_.TargetX = selectedPosition_.X;
   target_.TargetY = selectedPosition_.Y;
   target_.TargetZ = 0;
@@ -601,8 +600,7 @@ void frmAddIn::LoadFactoryDefaults() {
 
 void frmAddIn::SaveReservoir() {
   records_.Device.ReservoirFillCalibratedVesselType = cboPosition_->currentText();
-  records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("ReservoirFillCalibratedVesselType"),
-                          DefaultInstrumentFile(), records_.Device.ReservoirFillCalibratedVesselType);
+  WriteDeviceRecord(records_.Device, DefaultInstrumentFile(), DeviceKeys::WithCalibrationState);
   ShowStartPage();
 }
 
@@ -612,7 +610,9 @@ bool frmAddIn::ConfirmSaveChanges() {
     return true;
   switch (MsgBox(QStringLiteral("Save changes?"), msgbox::YesNoCancel + msgbox::Question,
                  QStringLiteral("Changes Made"))) {
-  case msgbox::Yes: SaveCurrentKind(); return true;
+  // A save that was cancelled or did not reach the instrument keeps the
+  // page, with the taught values still in their boxes.
+  case msgbox::Yes: return SaveCurrentKind().value_or(true);
   case msgbox::No: return true;
   default: return false;
   }
@@ -623,10 +623,11 @@ void frmAddIn::SaveChanges() {
   SetHostChanged(false);
 }
 
-bool frmAddIn::SaveCurrentKind() {
-  // The saves of the stage XY, Z, serial-dilute, nest and syringe
-  // calibrations are not part of this tool yet: nothing is stored.
-  return false;
+std::optional<bool> frmAddIn::SaveCurrentKind() {
+  switch (kind_) {
+  case kStageXY: return SaveXYPositions();
+  default: return std::nullopt;
+  }
 }
 
 } // namespace calibrate

@@ -53,6 +53,10 @@ public:
   void JogAxis(int buttonIndex);
   // "Save changes?" when the host holds changes: true lets the caller go on.
   bool ConfirmSaveChanges();
+  // Stores the taught stage XY position and sends it; false when the
+  // operator did not confirm or the instrument did not take it all (the
+  // file then stays as it was).
+  bool SaveXYPositions();
 
 private:
   void BuildPage();
@@ -73,9 +77,9 @@ private:
   void ApplyEnableButtons(bool enablePosition, bool enableMotion);
   void LoadFactoryDefaults();
   void SaveReservoir();
-  // The save of the calibration in progress; false when it did not run to
-  // its end (nothing to save for a kind without one).
-  bool SaveCurrentKind();
+  // The save of the calibration in progress: whether it ran to its end,
+  // nothing for a kind without a save of its own.
+  std::optional<bool> SaveCurrentKind();
 
   // The tool's way of sending a text: a refused line is sent again, up to
   // three times in all while Abort stays clear.
@@ -86,7 +90,7 @@ private:
   qint32 kind_ = kNone;
   bool moving_ = false;
   PositionRecord selectedPosition_;
-  ReferencePosition selectedReference_;
+  CalibrationPositionRecord selectedReference_;
   MoveTarget target_;
 
   QLabel *lblTitle_ = nullptr;
