@@ -154,4 +154,43 @@ TEST_F(CalibrateOnSimTest, LineNeverAcknowledgedAbortsTheMove) {
   EXPECT_FALSE(Status().isEmpty()) << "the status is kept";
 }
 
+// The stage XY save after a move to the plate and a jog.
+class StageXYSaveOnSimTest : public CalibrateOnSimTest {
+protected:
+  void Teach(const char *scenario) {
+    ASSERT_NO_FATAL_FAILURE(Open(scenario));
+    Continue(1, "chkContinueXY", 24);
+    ASSERT_TRUE(OnPositionPage());
+    Press(6);
+    Named<QLineEdit>("txtXCurrentStep")->setText("14010 steps");
+    ASSERT_TRUE(Button(16)->isEnabled());
+  }
+  QString Saved(const QString &key) {
+    return IniHelper().ReadValue("SavedCalibration", key, sim.StatePath(), "<missing>");
+  }
+};
+
+TEST_F(StageXYSaveOnSimTest, InstrumentKeepsTheNewPositions) {
+  ASSERT_NO_FATAL_FAILURE(Teach(""));
+  const QStringList sent = Press(16);
+  EXPECT_EQ(sent.first(), "SET_CALIBRATION STAGE1_X 2010");
+  EXPECT_TRUE(sent.contains("SET_CALIBRATION SAVE"));
+  EXPECT_EQ(sent.last(), "HOME Z");
+  EXPECT_EQ(Saved("STAGE1_X"), "2010");
+  EXPECT_EQ(Saved("STAGE2_X"), "14010");
+  EXPECT_EQ(Saved("AXISCALIBRATEDXY"), "ON");
+  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,14010,3000,"));
+}
+
+TEST_F(StageXYSaveOnSimTest, LineNeverAcknowledgedLeavesTheFileAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(Teach("on \"SET_CALIBRATION STAGE3_X *\" noack\n"));
+  const QByteArray before = testsupport::ReadFile(ini);
+  const QStringList sent = Press(16);
+  EXPECT_FALSE(sent.contains("SET_CALIBRATION SAVE"));
+  EXPECT_EQ(testsupport::ReadFile(ini), before);
+  EXPECT_EQ(Status(), "Aborted");
+  EXPECT_EQ(Saved("STAGE1_X"), "<missing>") << "nothing was made permanent";
+  EXPECT_TRUE(OnPositionPage());
+}
+
 } // namespace
