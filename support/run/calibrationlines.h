@@ -107,10 +107,11 @@ void SerialDiluteXY(CurrentRecords &records, CalibrationLines &text);
 void TipRackOffsets(CurrentRecords &records, CalibrationLines &text);
 
 // The volume-correction tables of the heads, then those the tips name.
+// The configuration upload replaces each of the instrument's tables.
 void VolumePrecision(CurrentRecords &records, CalibrationLines &text,
                      const VolumeCorrections &tables = [](const CurrentRecords &r, const QString &head,
                                                           const QString &volume, const QString &section) {
-                       return UploadVolumeCorrections(r, head, volume, section);
+                       return UploadVolumeCorrections(r, head, volume, section, CorrectionUpload::ErasedTable);
                      });
 
 // The device's calibration flags, ON or OFF.
