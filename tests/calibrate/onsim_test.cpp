@@ -132,6 +132,16 @@ TEST_F(CalibrateOnSimTest, TeachToolIsEjectedIntoTheNest) {
   EXPECT_FALSE(Named<QGroupBox>("fraCalibrationSteps")->isHidden()) << "the start panels are back";
 }
 
+TEST_F(CalibrateOnSimTest, EjectionCutShortLeavesTheTeachToolInstalled) {
+  ASSERT_NO_FATAL_FAILURE(Open("set mech SD\non \"MOVE S 3100\" noack\n"));
+  Press(0);
+  ASSERT_TRUE(OnPositionPage());
+  const QStringList sent = Press(6);
+  EXPECT_FALSE(sent.contains("MOVE S 0")) << sent.join("|").toStdString();
+  EXPECT_EQ(Get("HeadType", "Installed"), "14");
+  EXPECT_TRUE(Named<QGroupBox>("fraCalibrationSteps")->isHidden()) << "the ejection page stays";
+}
+
 TEST_F(CalibrateOnSimTest, ReplyLostOnceIsAskedAgainAndTheMoveCompletes) {
   ASSERT_NO_FATAL_FAILURE(Open("on \"MOVE Y *\" #1 drop\n"));
   Continue(1, "chkContinueXY", 24);

@@ -7,6 +7,8 @@
 
 #include "dialogs.h"
 #include "driverdoubles.h"
+#include "hostrunstate.h"
+#include "runguard.h"
 #include "recordinghost.h"
 #include "scripteddialogs.h"
 
@@ -231,6 +233,37 @@ TEST_F(CalibratePageTest, FactoryDefaultsAskBeforeTheyReplaceThePosition) {
   EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "13000 steps");
   EXPECT_EQ(Named<QLineEdit>("txtYCurrentStep")->text(), "2900 steps");
   EXPECT_EQ(form->Target().TargetX, 13000);
+}
+
+// A host window while a sequence runs on the instrument.
+struct RunningHost final : public QWidget, public IHostWindow, public IRunStateHost {
+  bool Changed() const override { return false; }
+  void setChanged(bool) override {}
+  void SetStatusText(const QString &) override {}
+  bool RunExecuting() const override { return running; }
+  bool running = false;
+};
+
+TEST_F(CalibratePageTest, NothingIsSentWhileASequenceRuns) {
+  RunningHost running;
+  form = std::make_shared<frmAddIn>();
+  form->setFormParent(&running);
+  form->setObjectParent(driver);
+  form->LoadDefaults();
+  OpenStageXY();
+  ASSERT_TRUE(Named<QGroupBox>("fraPosition")->isVisibleTo(form->PageFrame()));
+  running.running = true;
+  dialogs->Clear();
+  for (int button : {6, 7, 13}) {
+    Button(button)->setEnabled(true);
+    EXPECT_EQ(Click(button), QStringList()) << button;
+  }
+  ASSERT_FALSE(dialogs->Questions().isEmpty());
+  EXPECT_EQ(dialogs->Questions()[0].prompt, RunGuardText());
+  Click(8);
+  Click(1);
+  Named<QCheckBox>("chkContinueXY")->setChecked(true);
+  EXPECT_EQ(Click(24), QStringList()) << "the check asks nothing either";
 }
 
 // The Stage XY page moved to the plate, the teach tool jogged to (13100,
