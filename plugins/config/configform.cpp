@@ -843,10 +843,9 @@ void frmConfig::JogAxis(int index) {
   case JogAxisName::Z: axis = &records_.AxisZ, box = txtZCurrentStep_, combo = cboZStep_; break;
   }
 
-  const std::optional<qint32> target =
-      ::JogTarget(*axis, LeadingValue(box->text()), LeadingValue(combo->currentText()),
-                  AxisSign(*axis, arrow->SignField), AxisJogLimits(*axis, arrow->Axis == JogAxisName::X && sliderOpen_),
-                  JogPrecision::Single);
+  const std::optional<qint32> target = ::JogTarget(
+      *axis, LeadingValue(box->text()), LeadingValue(combo->currentText()), AxisSign(*axis, arrow->SignField),
+      AxisJogLimits(*axis, arrow->Axis == JogAxisName::X && sliderOpen_), JogPrecision::Single);
   if (!target) {
     SetStatus(QStringLiteral("Movement beyond maximum allowed for this axis"));
     return;

@@ -15,7 +15,8 @@ std::optional<NestPutDown> TeachToolPutDown(const NestTypeRecord &nest, const He
   const double step = static_cast<double>(zAxis.StepSize);
   const double down = zAxis.SignZ1;
   // std::round takes halves away from zero, as the step rounding does.
-  const double sum = static_cast<double>(zBase) + std::round((hasSlider ? z.NestDepth_XY_6 : z.NestDepth_Y) / step * down) +
+  const double sum = static_cast<double>(zBase) +
+                     std::round((hasSlider ? z.NestDepth_XY_6 : z.NestDepth_Y) / step * down) +
                      std::round(static_cast<double>(putDown.Slot.Z) * down) +
                      std::round(z.HeadDepth_TeachTool_1Ch / step * down) + std::round(head.HeadValue14 * zAxis.SignZ2);
   if (!std::isfinite(sum) || sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())

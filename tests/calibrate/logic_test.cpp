@@ -60,13 +60,33 @@ TEST(CalibrateStartPage, ButtonsFollowTheBoxesAndTheChainOfFlags) {
     QList<std::pair<int, bool>> expected;
   };
   const Case cases[] = {
-      {{false, false, false}, true, false, false, false, false,
+      {{false, false, false},
+       true,
+       false,
+       false,
+       false,
+       false,
        {{1, false}, {2, true}, {3, false}, {4, false}, {5, false}, {0, false}, {36, false}}},
-      {{true, false, true}, false, true, true, true, true,
+      {{true, false, true},
+       false,
+       true,
+       true,
+       true,
+       true,
        {{1, true}, {2, false}, {3, false}, {4, false}, {5, false}, {0, false}, {36, true}}},
-      {{false, true, false}, true, true, false, true, true,
+      {{false, true, false},
+       true,
+       true,
+       false,
+       true,
+       true,
        {{1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {0, true}, {36, false}}},
-      {{false, true, false}, true, true, true, false, true, // no syringe, so no ejection
+      {{false, true, false},
+       true,
+       true,
+       true,
+       false,
+       true, // no syringe, so no ejection
        {{1, true}, {2, true}, {3, true}, {4, true}, {5, false}, {0, false}, {36, false}}},
   };
   for (const Case &c : cases) {
@@ -100,14 +120,25 @@ TEST(CalibratePositionPage, EnableButtonsTable) {
     QString caption;
   };
   const Case cases[] = {
-      {kSDLocations, true, false, {"cboPosition", "cmdButton_6", "cmdButton_22"},
+      {kSDLocations,
+       true,
+       false,
+       {"cboPosition", "cmdButton_6", "cmdButton_22"},
        {"cmdButton_18", "cmdButton_19", "cmdButton_20", "cmdButton_21", "cmdButton_17", "cmdButton_9", "cboZStep"},
        "Move to Position"},
-      {kStageXY, true, true, {"cmdButton_12", "cmdButton_16", "txtXCurrentStep", "cmdButton_10", "cmdButton_22"},
-       {"cmdButton_9"}, "Move to Position"},
+      {kStageXY,
+       true,
+       true,
+       {"cmdButton_12", "cmdButton_16", "txtXCurrentStep", "cmdButton_10", "cmdButton_22"},
+       {"cmdButton_9"},
+       "Move to Position"},
       {kZAxis, true, true, {"cmdButton_9", "cmdButton_10", "cboZStep"}, {"cmdButton_22"}, "Move to Position"},
-      {kSyringe, false, true, {"cmdButton_25", "cmdButton_23", "txtSyringeCurrentStep"},
-       {"cboPosition", "cmdButton_8", "cmdButton_9", "cmdButton_22"}, "Move to Position"},
+      {kSyringe,
+       false,
+       true,
+       {"cmdButton_25", "cmdButton_23", "txtSyringeCurrentStep"},
+       {"cboPosition", "cmdButton_8", "cmdButton_9", "cmdButton_22"},
+       "Move to Position"},
       {kEjectTeachTool, true, true, {"cmdButton_6", "cmdButton_7"}, {"cmdButton_22"}, "Eject Teach Tool"},
       {kReservoir, true, false, {"cmdButton_6"}, {"cmdButton_22"}, "Move to Position"},
   };
@@ -226,7 +257,8 @@ TEST(CalibrateMoveLines, PerKind) {
       {"XY with the 96/384 box", kStageXY, lower, true, "MOVE SLIDER_OPEN\r\nMOVE X 100\r\nMOVE Y 200\r\n"},
       {"XY without it: the position's own SD pair", kStageXY, upper, false,
        "MOVE X 100\r\nMOVE Y 200\r\nMOVE SD_X 140\r\nMOVE SD_Y 15\r\n"},
-      {"Z on a serial-dilute module", kZAxis, upper, true, "MOVE X 100\r\nMOVE Y 200\r\nMOVE SD_X 30\r\nMOVE SD_Y 40\r\n"},
+      {"Z on a serial-dilute module", kZAxis, upper, true,
+       "MOVE X 100\r\nMOVE Y 200\r\nMOVE SD_X 30\r\nMOVE SD_Y 40\r\n"},
       {"SD locations", kSDLocations, lower, true,
        "MOVE SLIDER_OPEN\r\nMOVE X 100\r\nMOVE Y 200\r\nMOVE SD_X 30\r\nMOVE SD_Y 40\r\n"},
       {"syringe: the slider whatever the position", kSyringe, upper, true,
@@ -314,18 +346,17 @@ TEST(CalibrateEjection, LinesCarryTheToolIntoItsSlot) {
 }
 
 TEST(CalibrateSave, TaughtValueIsTheLeadingNumberHalvesToEven) {
-  const std::pair<const char *, qint32> cases[] = {
-      {"250 steps", 250}, {"12.5", 12}, {"13.5", 14}, {"-2.5 steps", -2}, {"steps", 0}, {"", 0}};
+  const std::pair<const char *, qint32> cases[] = {{"250 steps", 250}, {"12.5", 12}, {"13.5", 14},
+                                                   {"-2.5 steps", -2}, {"steps", 0}, {"", 0}};
   for (const auto &[text, steps] : cases)
     EXPECT_EQ(TaughtSteps(text), steps) << text;
 }
 
 TEST(CalibrateFactoryDefaults, QuestionNamesTheAxes) {
-  EXPECT_EQ(FactoryDefaultsQuestion(kSDLocations),
-            "Loading factory default settings will OVERWRITE any\r\n"
-            "calibrated or manually changed serial dilute X or Y axis\r\n"
-            "position values that you have saved.\r\n\r\n"
-            "Please confirm that you want to load factory default settings.");
+  EXPECT_EQ(FactoryDefaultsQuestion(kSDLocations), "Loading factory default settings will OVERWRITE any\r\n"
+                                                   "calibrated or manually changed serial dilute X or Y axis\r\n"
+                                                   "position values that you have saved.\r\n\r\n"
+                                                   "Please confirm that you want to load factory default settings.");
   EXPECT_TRUE(FactoryDefaultsQuestion(kStageXY).contains("\r\ncalibrated or manually changed stage X or Y axis\r\n"));
   EXPECT_TRUE(FactoryDefaultsQuestion(kSDNest).contains("\r\ncalibrated or manually changed X or Y axis\r\n"));
 }

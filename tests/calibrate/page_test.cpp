@@ -8,8 +8,8 @@
 #include "dialogs.h"
 #include "driverdoubles.h"
 #include "hostrunstate.h"
-#include "runguard.h"
 #include "recordinghost.h"
+#include "runguard.h"
 #include "scripteddialogs.h"
 
 #include <QCheckBox>
@@ -208,7 +208,8 @@ TEST_F(CalibratePageTest, RefusedLineIsSentThreeTimesThenTheMoveAborts) {
   OpenStageXY();
   driver->link->Succeeds = false;
   // The home gives up after three tries, and so does the move after it.
-  EXPECT_EQ(Click(6), QStringList({"HOME ALL", "HOME ALL", "HOME ALL", "MOVE X 14000", "MOVE X 14000", "MOVE X 14000"}));
+  EXPECT_EQ(Click(6),
+            QStringList({"HOME ALL", "HOME ALL", "HOME ALL", "MOVE X 14000", "MOVE X 14000", "MOVE X 14000"}));
   EXPECT_FALSE(Button(13)->isEnabled()) << "jog controls stay off";
   EXPECT_TRUE(Button(6)->isEnabled());
   EXPECT_EQ(Status(), "Moving to this position") << "the status says where it stopped";
@@ -285,12 +286,11 @@ protected:
 TEST_F(StageXYSaveTest, EveryLocationMovesByTheTaughtDifferenceAndIsSent) {
   const QStringList sent = Click(16);
   const QStringList stages{
-      "STAGE1_X 2100",   "STAGE1_Y 2950",   "STAGE2_X 13100",      "STAGE2_Y 2850",      "STAGE3_X 26000",
-      "STAGE3_Y 3000",   "STAGE4_X 2100",   "STAGE4_Y 14950",      "STAGE5_X 14100",     "STAGE5_Y 14950",
-      "STAGE6_X 26100",  "STAGE6_Y 14950",  "CHUTESTAGE_X 28600",  "CHUTESTAGE_Y 23950", "NEST8_STAGE_X 2100",
-      "NEST8_STAGE_Y 14950", "NEST12_STAGE_X 2100", "NEST12_STAGE_Y 14950", "RESERVOIR_X 26100", "RESERVOIR_Y 20950",
-      "WASH_X 28600",    "WASH_Y 20950",    "RACK_STAGE1_X 2100",  "RACK_STAGE1_Y 2950", "RACK_STAGE2_X 14100",
-      "RACK_STAGE2_Y 2950",
+      "STAGE1_X 2100", "STAGE1_Y 2950", "STAGE2_X 13100", "STAGE2_Y 2850", "STAGE3_X 26000", "STAGE3_Y 3000",
+      "STAGE4_X 2100", "STAGE4_Y 14950", "STAGE5_X 14100", "STAGE5_Y 14950", "STAGE6_X 26100", "STAGE6_Y 14950",
+      "CHUTESTAGE_X 28600", "CHUTESTAGE_Y 23950", "NEST8_STAGE_X 2100", "NEST8_STAGE_Y 14950", "NEST12_STAGE_X 2100",
+      "NEST12_STAGE_Y 14950", "RESERVOIR_X 26100", "RESERVOIR_Y 20950", "WASH_X 28600", "WASH_Y 20950",
+      "RACK_STAGE1_X 2100", "RACK_STAGE1_Y 2950", "RACK_STAGE2_X 14100", "RACK_STAGE2_Y 2950",
       // The three shipped tip racks in item order: A1 at the SBS point, 2.25 mm
       // off it, at it.
       "RACK_12_300_OFFSET_X 0", "RACK_12_300_OFFSET_Y 0", "RACK_12_300_OFFSET_X -225", "RACK_12_300_OFFSET_Y -225",
@@ -298,7 +298,11 @@ TEST_F(StageXYSaveTest, EveryLocationMovesByTheTaughtDifferenceAndIsSent) {
   QStringList expected;
   for (const QString &line : stages)
     expected << "SET_CALIBRATION " + line;
-  expected << "SET_SPEED S 2500" << "SET_SPEED Z 4000" << "SET_SPEED X 6000" << "SET_SPEED Y 6000" << "HOME Z";
+  expected << "SET_SPEED S 2500"
+           << "SET_SPEED Z 4000"
+           << "SET_SPEED X 6000"
+           << "SET_SPEED Y 6000"
+           << "HOME Z";
   ASSERT_EQ(sent.size(), expected.size()) << sent.join("\n").toStdString();
   for (int i = 0; i < expected.size(); ++i)
     EXPECT_EQ(sent[i], expected[i]) << "line " << i;
@@ -316,8 +320,8 @@ TEST_F(StageXYSaveTest, EveryLocationMovesByTheTaughtDifferenceAndIsSent) {
 
 TEST_F(StageXYSaveTest, WithoutUploadOnlyTheSpeedLinesAreSent) {
   Write("DeviceType", "UploadCalibrationData", "0");
-  EXPECT_EQ(Click(16), QStringList({"SET_SPEED S 2500", "SET_SPEED Z 4000", "SET_SPEED X 6000", "SET_SPEED Y 6000",
-                                    "HOME Z"}));
+  EXPECT_EQ(Click(16),
+            QStringList({"SET_SPEED S 2500", "SET_SPEED Z 4000", "SET_SPEED X 6000", "SET_SPEED Y 6000", "HOME Z"}));
   EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,13100,2850,"));
 }
 
@@ -327,9 +331,7 @@ TEST_F(StageXYSaveTest, NothingIsStoredUnlessTheInstrumentTakesItAll) {
   EXPECT_EQ(Click(16), QStringList());
   EXPECT_EQ(testsupport::ReadFile(IniPath()), before) << "no confirmation";
 
-  driver->link->BeforeSend = [this](const QString &line) {
-    driver->link->Succeeds = line != "SET_CALIBRATION SAVE";
-  };
+  driver->link->BeforeSend = [this](const QString &line) { driver->link->Succeeds = line != "SET_CALIBRATION SAVE"; };
   const QStringList sent = Click(16);
   EXPECT_EQ(sent.count("SET_CALIBRATION SAVE"), 3) << "a refused line is tried three times";
   EXPECT_EQ(sent.last(), "SET_CALIBRATION SAVE");

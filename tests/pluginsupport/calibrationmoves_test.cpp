@@ -46,8 +46,7 @@ TEST(JogRule, LandsOnWholeStepsWithinTheLimits) {
       {"halves away from zero", Axis(1, 0, 50000), 0.5, 0, 1, false, single, 1},
       {"negative halves too", Axis(1, 0, -50000), -0.5, 0, 1, false, single, -1},
       {"syringe in double precision", Axis(0.005f, 0, 50000), 2500, 1, -1, false, JogPrecision::Double, 2300},
-      {"lower stage: the alternative far limit", Axis(0.01f, 0, 30000, 20000), 24900, 1, 1, true, single,
-       std::nullopt},
+      {"lower stage: the alternative far limit", Axis(0.01f, 0, 30000, 20000), 24900, 1, 1, true, single, std::nullopt},
       {"upper stage: the far limit", Axis(0.01f, 0, 30000, 20000), 24900, 1, 1, false, single, 25000},
       {"near 0 takes a negative value", Axis(1, 0, 50000), 0, 10, -1, false, single, -10},
       {"far limit itself", Axis(1, 0, 50000), 49999, 1, 1, false, single, 50000},
@@ -74,8 +73,8 @@ TEST(JogRule, LimitsBoundTheValueOnTheSideOfTheirSign) {
     bool allowed;
   };
   const Case cases[] = {
-      {5000, 5000, 0, true},     {5001, 5000, 0, false},  {-99999, 5000, 0, true}, {-5000, -5000, 0, true},
-      {-5001, -5000, 0, false},  {99999, -5000, 0, true}, {1, 0, 0, false},        {0, 0, 0, true},
+      {5000, 5000, 0, true},     {5001, 5000, 0, false},   {-99999, 5000, 0, true}, {-5000, -5000, 0, true},
+      {-5001, -5000, 0, false},  {99999, -5000, 0, true},  {1, 0, 0, false},        {0, 0, 0, true},
       {-101, 5000, -100, false}, {-100, 5000, -100, true}, {101, 5000, 100, false}, {100, 5000, 100, true},
   };
   for (const Case &c : cases)
@@ -92,8 +91,7 @@ TEST(SpeedLines, FollowTheSliderAndTheModule) {
   records.AxisSDX.DefaultSpeed = 2000;
   records.AxisSDY.DefaultSpeed = 2001;
   records.Cage.Kind = "MICROTITER";
-  EXPECT_EQ(GetDefaultSpeedCommands(records),
-            "SET_SPEED S 2500\r\nSET_SPEED Z 4000\r\nSET_SPEED Y 6001\r\nHOME Z\r\n");
+  EXPECT_EQ(GetDefaultSpeedCommands(records), "SET_SPEED S 2500\r\nSET_SPEED Z 4000\r\nSET_SPEED Y 6001\r\nHOME Z\r\n");
   records.Device.HasXAxis = true;
   records.Cage.Kind = "SERIALDILUTE";
   EXPECT_EQ(GetDefaultSpeedCommands(records), "SET_SPEED S 2500\r\nSET_SPEED Z 4000\r\nSET_SPEED X 6000\r\n"
@@ -114,8 +112,8 @@ NestTypeRecord Nest(const QString &slot1, const QString &slot2) {
 
 TEST(NestPutDown, ChoosesTheShortHeadsSlotAndRoundsEachTerm) {
   ZCalibrationRecord z;
-  z.NestDepth_Y = 28.0025;   // 5600.5 steps: 5601
-  z.NestDepth_XY_6 = 30.5;   // 6100
+  z.NestDepth_Y = 28.0025;             // 5600.5 steps: 5601
+  z.NestDepth_XY_6 = 30.5;             // 6100
   z.HeadDepth_TeachTool_1Ch = 52.0025; // 10400.5: 10401
   AxisRecord zAxis = Axis(0.005f);
   zAxis.SignZ1 = 1;
@@ -149,12 +147,12 @@ TEST(NestPutDown, ChoosesTheShortHeadsSlotAndRoundsEachTerm) {
 
 TEST(PositionList, KeepsWhatTheFilterRanksInRankThenFileOrder) {
   testsupport::WriteFile(testsupport::DataDir() + "/Pellion.ini", "[DeviceType]\nInstalled=1\nItem1=\"D\",1,\"XY6\"\n"
-                                                                 "[Position_1]\n"
-                                                                 "Item1=STAGE1,\"Stage 1\",PIPETTE,1,1\n"
-                                                                 "Item2=NEST12,\"Nest 12\",NEST12,2,2\n"
-                                                                 "Item3=NEST8,\"Nest 8\",NEST8,3,3\n"
-                                                                 "Item4=STAGE2,,PIPETTE,4,4\n"
-                                                                 "Item5=STAGE2,\"Stage 2\",PIPETTE,5,5\n");
+                                                                  "[Position_1]\n"
+                                                                  "Item1=STAGE1,\"Stage 1\",PIPETTE,1,1\n"
+                                                                  "Item2=NEST12,\"Nest 12\",NEST12,2,2\n"
+                                                                  "Item3=NEST8,\"Nest 8\",NEST8,3,3\n"
+                                                                  "Item4=STAGE2,,PIPETTE,4,4\n"
+                                                                  "Item5=STAGE2,\"Stage 2\",PIPETTE,5,5\n");
   IniHelper::ClearCache();
   CurrentRecords records;
   LoadCurrentRecords(records);

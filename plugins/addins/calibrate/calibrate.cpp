@@ -11,7 +11,6 @@
 #include "recordreaders.h"
 #include "speedlines.h"
 
-
 #include <cmath>
 
 namespace calibrate {
@@ -52,8 +51,7 @@ std::optional<ModuleRefusal> CheckModule(qint32 kind, const ModuleBoxes &boxes, 
   case kSDLocations:
   case kSDNest:
   case kSyringe:
-  case kEjectTeachTool:
-    return cageKind == kSerialDilute ? std::nullopt : std::optional(ModuleRefusal{kInstallSD});
+  case kEjectTeachTool: return cageKind == kSerialDilute ? std::nullopt : std::optional(ModuleRefusal{kInstallSD});
   case kReservoir: return std::nullopt;
   default: return ModuleRefusal{};
   }
@@ -146,7 +144,9 @@ Shown ShowValues(qint32 kind, const ShowInputs &in, const CurrentRecords &record
   MoveTarget &t = shown.Target;
   const PositionRecord &p = in.Position;
   const CalibrationPositionRecord &ref = in.Reference;
-  const auto box = [&](const char *name, const QString &text) { shown.Boxes.append({QString::fromLatin1(name), text}); };
+  const auto box = [&](const char *name, const QString &text) {
+    shown.Boxes.append({QString::fromLatin1(name), text});
+  };
   const auto stageXY = [&] {
     t.TargetX = in.Calibrated.XY ? p.X : ref.X;
     t.TargetY = in.Calibrated.XY ? p.Y : ref.Y;

@@ -85,7 +85,7 @@ struct CalibratedFlags {
 };
 
 struct ShowInputs {
-  PositionRecord Position;     // the location chosen in the list
+  PositionRecord Position;             // the location chosen in the list
   CalibrationPositionRecord Reference; // its factory reference
   CalibratedFlags Calibrated;
   // The first SERIALDILUTE head type, for the syringe page.

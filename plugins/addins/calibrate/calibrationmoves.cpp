@@ -12,8 +12,8 @@
 #include "dialogs.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
-#include "instrumenttext.h"
 #include "inihelper.h"
+#include "instrumenttext.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "retrieveconfiguration.h"
@@ -36,9 +36,8 @@ constexpr int kTriesPerLine = 3;
 bool frmAddIn::RetrieveConfiguration() {
   const ModuleBoxes boxes = Boxes();
   const qint32 kind = kind_;
-  return ::RetrieveConfiguration(*this, records_, [boxes, kind](const QString &cageKind) {
-    return CheckModule(kind, boxes, cageKind);
-  });
+  return ::RetrieveConfiguration(*this, records_,
+                                 [boxes, kind](const QString &cageKind) { return CheckModule(kind, boxes, cageKind); });
 }
 
 TextOutcome frmAddIn::RunBatch(const QString &text) {
@@ -56,10 +55,9 @@ void frmAddIn::SetMoving(bool moving) {
 }
 
 void frmAddIn::EjectTeachTool() {
-  const QString question =
-      QStringLiteral("This feature will eject the teach tool to a location within the\r\n"
-                     "selected nest. Please remove any pipette heads currently stored within\r\n"
-                     "the nest and click [OK] to continue or [Cancel] to cancel this process.");
+  const QString question = QStringLiteral("This feature will eject the teach tool to a location within the\r\n"
+                                          "selected nest. Please remove any pipette heads currently stored within\r\n"
+                                          "the nest and click [OK] to continue or [Cancel] to cancel this process.");
   if (MsgBox(question, msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Eject Teach Tool")) != msgbox::OK)
     return;
   SetTitle(QStringLiteral("Pellion Calibration : Eject Teach Tool"));

@@ -107,14 +107,14 @@ void ShiftStagePositions(CurrentRecords &records, qint32 dX, qint32 dY) {
 }
 
 bool frmAddIn::SaveXYPositions() {
-  const QString question =
-      QStringLiteral("The X and Y axis values for each stage location will\r\n"
-                     "be recalculated using the difference in value between the\r\n"
-                     "standard reference values and any that you have changed.\r\n\r\n"
-                     "Any position values that you have manually changed via the Tools menu will be overwritten.\r\n\r\n"
-                     "This information will be stored on this computer and will\r\n"
-                     "also be transferred into the Pellion's memory.\r\n\r\n"
-                     "Click [OK] to save these values.");
+  const QString question = QStringLiteral(
+      "The X and Y axis values for each stage location will\r\n"
+      "be recalculated using the difference in value between the\r\n"
+      "standard reference values and any that you have changed.\r\n\r\n"
+      "Any position values that you have manually changed via the Tools menu will be overwritten.\r\n\r\n"
+      "This information will be stored on this computer and will\r\n"
+      "also be transferred into the Pellion's memory.\r\n\r\n"
+      "Click [OK] to save these values.");
   if (MsgBox(question, msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Save X and Y Axis Positions")) !=
       msgbox::OK)
     return false;

@@ -131,9 +131,9 @@ void frmAddIn::BuildPage() {
   layout->addLayout(start);
 
   // The precondition pages.
-  const auto precondition = [&](const QString &suffix, const QString &heading, const QString &line2,
-                                QLabel *&line3, const QString &name3, const QString &text3, QLabel *&line4,
-                                const QString &name4, const QString &text4, int cancel, int go, QCheckBox *&box) {
+  const auto precondition = [&](const QString &suffix, const QString &heading, const QString &line2, QLabel *&line3,
+                                const QString &name3, const QString &text3, QLabel *&line4, const QString &name4,
+                                const QString &text4, int cancel, int go, QCheckBox *&box) {
     auto *frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("fraContinue") + suffix);
     auto *lines = new QVBoxLayout(frame);
@@ -169,8 +169,8 @@ void frmAddIn::BuildPage() {
   fraContinueXY_ = precondition(QStringLiteral("XY"), QStringLiteral("To calibrate Stage XY, please ensure that:"),
                                 plate, Label3_, QStringLiteral("Label3"), QString(), Label9_, QStringLiteral("Label9"),
                                 QString(), 27, 24, chkContinueXY_);
-  fraContinueZ_ = precondition(QStringLiteral("Z"), QStringLiteral("To calibrate the Z Axis, please ensure that:"), plate,
-                               Label14_, QStringLiteral("Label14"), QString(), Label7_, QStringLiteral("Label7"),
+  fraContinueZ_ = precondition(QStringLiteral("Z"), QStringLiteral("To calibrate the Z Axis, please ensure that:"),
+                               plate, Label14_, QStringLiteral("Label14"), QString(), Label7_, QStringLiteral("Label7"),
                                QString(), 30, 31, chkContinueZ_);
   fraContinueSDXY_ = precondition(
       QStringLiteral("SDXY"), QStringLiteral("To calibrate Serial Dilute Locations, please ensure that:"), plate,
@@ -180,13 +180,13 @@ void frmAddIn::BuildPage() {
       QStringLiteral("SDNest"), QStringLiteral("To calibrate Serial Dilute Nest Positions, please ensure that:"),
       QStringLiteral("2. A Pipette Head Nest Holder is installed at Stage 4"), unused3, QString(), kSerialDiluteModule,
       unused4, QString(), kShortTeachTool, 32, 33, chkContinueSDNest_);
-  fraContinueSDSyringe_ = precondition(
-      QStringLiteral("SDSyringe"), QStringLiteral("To calibrate Serial Dilute Syringe Axis, please ensure that:"), empty,
-      unused3, QString(), kSerialDiluteModule, unused4, QString(), kShortTeachTool, 35, 34, chkContinueSDSyringe_);
+  fraContinueSDSyringe_ =
+      precondition(QStringLiteral("SDSyringe"),
+                   QStringLiteral("To calibrate Serial Dilute Syringe Axis, please ensure that:"), empty, unused3,
+                   QString(), kSerialDiluteModule, unused4, QString(), kShortTeachTool, 35, 34, chkContinueSDSyringe_);
   fraContinueNCSensor_ = precondition(
-      QStringLiteral("NCSensor"),
-      QStringLiteral("To calibrate the Reagent Reservoir Fill Sensor, please ensure that:"), empty, unused3, QString(),
-      QStringLiteral("3. A reagent reservoir is in place at Stage 1"), unused4, QString(),
+      QStringLiteral("NCSensor"), QStringLiteral("To calibrate the Reagent Reservoir Fill Sensor, please ensure that:"),
+      empty, unused3, QString(), QStringLiteral("3. A reagent reservoir is in place at Stage 1"), unused4, QString(),
       QStringLiteral("4. The reservoir is filled with liquid up to the maximum level required"), 37, 38,
       chkContinueNCSensor_);
 
@@ -231,8 +231,8 @@ void frmAddIn::BuildPage() {
     return frame;
   };
   const auto singlePanel = [&](const QString &name, const QString &caption, const QString &listName,
-                               const QStringList &items, const QString &label, const QString &boxName, int up,
-                               int down, int save) {
+                               const QStringList &items, const QString &label, const QString &boxName, int up, int down,
+                               int save) {
     QGroupBox *frame = Group(page, name, caption);
     auto *grid = new QGridLayout(frame);
     grid->addWidget(NamedLabel(frame, QString(), QStringLiteral("Step size")), 0, 0);
@@ -251,11 +251,11 @@ void frmAddIn::BuildPage() {
   fraStageSDXY_ = pairPanel(QStringLiteral("fraStageSDXY"), QStringLiteral("Move Serial Dilute Axis (X and Y)"),
                             QStringLiteral("cboSDXYStep"), QStringLiteral("SD X"), QStringLiteral("txtSDXCurrentStep"),
                             QStringLiteral("SD Y"), QStringLiteral("txtSDYCurrentStep"), 18, 19, 20, 21, 17);
-  fraSyringe_ = singlePanel(QStringLiteral("fraSyringe"), QStringLiteral("Move Syringe"),
-                            QStringLiteral("cboSyringeStep"), fine, QStringLiteral("Current steps"),
-                            QStringLiteral("txtSyringeCurrentStep"), 25, 26, 23);
-  fraNCSensor_ = Group(page, QStringLiteral("fraNCSensor"),
-                       QStringLiteral("Reagent Reservoir Fill Sensor Calibration Steps"));
+  fraSyringe_ =
+      singlePanel(QStringLiteral("fraSyringe"), QStringLiteral("Move Syringe"), QStringLiteral("cboSyringeStep"), fine,
+                  QStringLiteral("Current steps"), QStringLiteral("txtSyringeCurrentStep"), 25, 26, 23);
+  fraNCSensor_ =
+      Group(page, QStringLiteral("fraNCSensor"), QStringLiteral("Reagent Reservoir Fill Sensor Calibration Steps"));
   auto *sensor = new QVBoxLayout(fraNCSensor_);
   for (const char *line :
        {"1. Click [Move to Position] to start the process", "2. Place the reagent reservoir at Stage 1",
@@ -357,8 +357,9 @@ void frmAddIn::cmdButton_Click(int index) {
   };
   switch (index) {
   case 1:
-    Label3_->setText(chkMicrotiter_->isChecked() ? kMicrotiterModule
-                                                 : QStringLiteral("3. The 1/8/12 Channel Pipetting Module is installed"));
+    Label3_->setText(chkMicrotiter_->isChecked()
+                         ? kMicrotiterModule
+                         : QStringLiteral("3. The 1/8/12 Channel Pipetting Module is installed"));
     Label9_->setText(chkMicrotiter_->isChecked()
                          ? QStringLiteral("4. A Teach Tool and ANY 96/384 channel pipetting head is installed")
                          : QStringLiteral("4. A Teach Tool is installed"));
@@ -373,7 +374,8 @@ void frmAddIn::cmdButton_Click(int index) {
                                           "            pipetting module"));
     break;
   case 3:
-    ShowPrecondition(fraContinueSDXY_, chkContinueSDXY_, QStringLiteral("Pellion Calibration : Serial Dilute Locations"));
+    ShowPrecondition(fraContinueSDXY_, chkContinueSDXY_,
+                     QStringLiteral("Pellion Calibration : Serial Dilute Locations"));
     break;
   case 4:
     ShowPrecondition(fraContinueSDNest_, chkContinueSDNest_,
@@ -608,8 +610,8 @@ bool frmAddIn::ConfirmSaveChanges() {
   IHostWindow *host = host::Window(FormParent());
   if (!host || !host->Changed())
     return true;
-  switch (MsgBox(QStringLiteral("Save changes?"), msgbox::YesNoCancel + msgbox::Question,
-                 QStringLiteral("Changes Made"))) {
+  switch (
+      MsgBox(QStringLiteral("Save changes?"), msgbox::YesNoCancel + msgbox::Question, QStringLiteral("Changes Made"))) {
   // A save that was cancelled or did not reach the instrument keeps the
   // page, with the taught values still in their boxes.
   case msgbox::Yes: return SaveCurrentKind().value_or(true);
