@@ -17,7 +17,9 @@
 #include "imachinecontrol.h"
 #include "instrumentlists.h"
 #include "instrumenttext.h"
+#include "jogrule.h"
 #include "listhelpers.h"
+#include "positionlist.h"
 #include "recordreaders.h"
 #include "serialport.h"
 
@@ -669,14 +671,11 @@ PositionRecord frmConfig::CurrentPosition() const {
 void frmConfig::FillPositionList() {
   {
     const QSignalBlocker quiet(cboPosn_);
-    cboPosn_->clear();
-    for (int n = 1;; ++n) {
-      const PositionRecord position = ReadStagePosition(records_, QString::number(n), QString(), QString());
-      if (position.Caption.isEmpty())
-        break;
-      if (ListsPosition(position, hideSerialDilution_))
-        cboPosn_->addItem(position.Caption, n);
-    }
+    ::FillPositionList(cboPosn_, records_, [this](const PositionRecord &position) -> std::optional<int> {
+      if (!ListsPosition(position, hideSerialDilution_))
+        return std::nullopt;
+      return 0;
+    });
     cboPosn_->setCurrentIndex(cboPosn_->count() > 0 ? 0 : -1);
   }
   // Selecting the first position is a choice like the operator's.
@@ -844,11 +843,10 @@ void frmConfig::JogAxis(int index) {
   case JogAxisName::Z: axis = &records_.AxisZ, box = txtZCurrentStep_, combo = cboZStep_; break;
   }
 
-  const float step = static_cast<float>(LeadingValue(combo->currentText()));
-  const float current = static_cast<float>(LeadingValue(box->text()));
-  const std::optional<qint32> target = JogTarget(current, step, AxisSign(*axis, arrow->SignField), axis->StepSize);
-  const qint32 farLimit = arrow->Axis == JogAxisName::X && sliderOpen_ ? axis->TravelLimitBAlt : axis->TravelLimitB;
-  if (!target || !WithinLimits(*target, farLimit, axis->TravelLimitA)) {
+  const std::optional<qint32> target = ::JogTarget(
+      *axis, LeadingValue(box->text()), LeadingValue(combo->currentText()), AxisSign(*axis, arrow->SignField),
+      AxisJogLimits(*axis, arrow->Axis == JogAxisName::X && sliderOpen_), JogPrecision::Single);
+  if (!target) {
     SetStatus(QStringLiteral("Movement beyond maximum allowed for this axis"));
     return;
   }

@@ -60,26 +60,6 @@ qint16 AxisSign(const AxisRecord &axis, int field) {
   }
 }
 
-std::optional<qint32> JogTarget(float current, float stepMM, qint16 sign, float mmPerStep) {
-  // Every term is single precision, as the boxes and the axis records hold
-  // them: 0.1 mm at 0.0125 mm per step is 8 steps, not 7.99999.
-  const float move = static_cast<float>(sign) * stepMM / mmPerStep;
-  const float sum = current + move;
-  if (!std::isfinite(sum))
-    return std::nullopt;
-  return conv::StepRound(static_cast<double>(sum));
-}
-
-bool WithinLimits(qint32 value, qint32 farLimit, qint32 nearLimit) {
-  if (farLimit >= 0 ? value > farLimit : value < farLimit)
-    return false;
-  if (nearLimit < 0 && value < nearLimit)
-    return false;
-  if (nearLimit > 0 && value > nearLimit)
-    return false;
-  return true;
-}
-
 QString StepText(qint64 steps) { return QString::number(steps) + QStringLiteral(" steps"); }
 
 QString MillimetreText(float mmPerStep, double steps) {

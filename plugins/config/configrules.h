@@ -1,7 +1,6 @@
 #pragma once
 // The rules of the stage positions page that do not depend on widgets:
-// which positions the list offers, which arrows may move, where a jog lands
-// and whether the axis may go there.
+// which positions the list offers and which arrows may move.
 
 #include "records.h"
 
@@ -38,16 +37,6 @@ struct ArrowButton {
 std::optional<ArrowButton> ArrowOf(int index);
 // The sign field `field` (8 to 13) of an axis record.
 qint16 AxisSign(const AxisRecord &axis, int field);
-
-// Where a jog lands: current + sign x step / millimetres per step, worked
-// and kept in single precision, then rounded to whole steps with halves away
-// from zero. Nothing when the result is no 32-bit number of steps.
-std::optional<qint32> JogTarget(float current, float stepMM, qint16 sign, float mmPerStep);
-
-// The travel rule: a far limit F at or above 0 refuses values above it, one
-// below 0 refuses values below it; a near limit N below 0 refuses values
-// below it, one above 0 values above it, and 0 refuses nothing.
-bool WithinLimits(qint32 value, qint32 farLimit, qint32 nearLimit);
 
 // The texts of the step and millimetre boxes ("1234 steps", "15.4 mm").
 QString StepText(qint64 steps);

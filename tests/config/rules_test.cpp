@@ -1,5 +1,4 @@
-// The page's rules alone: where a jog lands, the travel limits, the
-// position list filter, the arrows a position allows, the box texts and the
+// The page's rules alone: the position list filter, the arrows a position allows, the box texts and the
 // numbers of instrument replies.
 
 #include "configrules.h"
@@ -9,52 +8,6 @@
 using namespace configrules;
 
 namespace {
-
-TEST(ConfigRules, JogLandsOnWholeStepsWorkedInSinglePrecision) {
-  struct Case {
-    float current, step;
-    qint16 sign;
-    float mmPerStep;
-    std::optional<qint32> expected;
-  };
-  const Case cases[] = {
-      {1000, 0.1f, 1, 0.0125f, 1008}, // 0.1 / 0.0125 is 8, not 7.99999
-      {1000, 0.1f, -1, 0.0125f, 992},
-      {1000, 1, 1, 0.0125f, 1080},
-      {0, 100, -1, 0.0125f, -8000},
-      {1000, 0.1f, 2, 0.0125f, 1016}, // a sign also scales
-      {1000, 0.1f, 0, 0.0125f, 1000}, // a sign of 0 does not move
-      {0.5f, 0, 1, 1, 1},             // halves away from zero
-      {-0.5f, 0, 1, 1, -1},
-      {2.5f, 0, 1, 1, 3},
-      {1000, 0.1f, 1, 0, std::nullopt}, // no millimetres per step: nowhere to go
-      {3e9f, 0, 1, 1, std::nullopt},    // beyond 32 bits
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(JogTarget(c.current, c.step, c.sign, c.mmPerStep), c.expected)
-        << c.current << " + " << c.sign << " x " << c.step << " / " << c.mmPerStep;
-}
-
-TEST(ConfigRules, LimitsBoundTheValueOnTheSideOfTheirSign) {
-  struct Case {
-    qint32 value, farLimit, nearLimit;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {5000, 5000, 0, true},                              // far at or above 0: up to it
-      {5001, 5000, 0, false},    {-99999, 5000, 0, true}, // near 0 refuses nothing
-      {-5000, -5000, 0, true},                            // far below 0: down to it
-      {-5001, -5000, 0, false},  {99999, -5000, 0, true},
-      {1, 0, 0, false}, // far 0 refuses any positive value
-      {0, 0, 0, true},           {-8, 0, 0, true},
-      {-101, 5000, -100, false},                          // near below 0 refuses values below it
-      {-100, 5000, -100, true},  {101, 5000, 100, false}, // near above 0 refuses values above it
-      {100, 5000, 100, true},
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(WithinLimits(c.value, c.farLimit, c.nearLimit), c.allowed)
-        << c.value << " far " << c.farLimit << " near " << c.nearLimit;
-}
 
 TEST(ConfigRules, PositionListLeavesOutNestsAndTipPositionsWithoutTheModule) {
   struct Case {

@@ -1,0 +1,39 @@
+#include "retrieveconfiguration.h"
+
+#include "addinshell.h"
+#include "currentrecords.h"
+#include "dialogs.h"
+#include "icmds.h"
+#include "imachinecontrol.h"
+#include "instrumenttext.h"
+#include "machinesend.h"
+#include "recordreaders.h"
+
+bool RetrieveConfiguration(AddInFormBase &form, CurrentRecords &records, const ModuleCheck &check) {
+  if (form.RefuseDuringRun())
+    return false;
+  form.SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
+  ICmds *cmds = form.ObjectParent().get();
+  QString mode;
+  SendMachineCommand(cmds, instrument::Status(QStringLiteral("MODE")), mode);
+  if (!mode.contains(QStringLiteral("SERIAL")) && !mode.contains(QStringLiteral("REMOTE")) &&
+      !mode.contains(QStringLiteral("USB"))) {
+    MsgBox(QStringLiteral("Please ensure that the device is in Remote Mode"), msgbox::OKOnly, QStringLiteral("Error"));
+    return false;
+  }
+  QString revision;
+  SendMachineCommand(cmds, instrument::Revision(), revision);
+  records.Cage = ReadCageRecord(records, QString(), QString());
+  const auto link = cmds ? cmds->MachineControl() : nullptr;
+  if (!link || link->Abort())
+    return false;
+  bool passed = true;
+  if (const std::optional<ModuleRefusal> refusal = check(records.Cage.Kind)) {
+    if (!refusal->Message.isEmpty())
+      MsgBox(refusal->Message, msgbox::OKOnly + msgbox::Information,
+             QStringLiteral("Incorrect Pipetting Module Installed"));
+    passed = false;
+  }
+  form.SetStatusText(QString());
+  return passed;
+}
