@@ -22,7 +22,7 @@ void LoadInstalledRecords(CurrentRecords &records) {
 
 } // namespace
 
-void LoadCurrentRecords(CurrentRecords &records) {
+void LoadCurrentRecords(CurrentRecords &records, const QString &headType, const QString &tipType) {
   // Every record is read from the instrument file alone and each reader
   // starts afresh, so the records are the same for as long as the settings
   // read the same: they are read once per settings text, not once per
@@ -35,6 +35,13 @@ void LoadCurrentRecords(CurrentRecords &records) {
     LoadInstalledRecords(fresh);
     return fresh;
   });
+  // The head and tip asked for in place of the installed ones, read in the
+  // same place of the order: after the axes, before the nest (which depends
+  // on neither).
+  if (!headType.isEmpty())
+    records.Head = ReadHeadRecord(records, headType, QString());
+  if (!tipType.isEmpty())
+    records.Tip = ReadTipRecord(records, tipType, QString());
 }
 
 void LoadDriverRecords(CurrentRecords &records) { LoadInstalledRecords(records); }

@@ -37,8 +37,11 @@ QString DefaultInstrumentFile();
 // Loads every current record of the installed instrument in the order the
 // readers depend on: Z calibration, device, cage, axes, head, tip, nest.
 // Plug-ins call it before they build instrument text; the driver's link
-// calls it when it is created and at every device reset.
-void LoadCurrentRecords(CurrentRecords &records);
+// calls it when it is created and at every device reset. A head or tip type
+// given takes the place of the installed one ("0": none), as for a tool that
+// works with the teach tool and no tip whatever is installed.
+void LoadCurrentRecords(CurrentRecords &records, const QString &headType = QString(),
+                        const QString &tipType = QString());
 
 // What the driver object loads at the end of its creation: device, cage,
 // axes, head, tip and nest, without the Z calibration. Until the link has

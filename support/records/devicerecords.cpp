@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "recordfields.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 
 #include <QStringList>
 #include <cmath>
@@ -22,6 +23,12 @@ std::optional<QString> TwoDigits(double value) {
   const qint64 n = static_cast<qint64>(whole);
   QString digits = QString::number(n < 0 ? -n : n).rightJustified(2, u'0');
   return n < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+QString WithoutEnclosingQuotes(const QString &text) {
+  if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+    return text.mid(1, text.size() - 2);
+  return text;
 }
 
 } // namespace
@@ -44,19 +51,22 @@ double GetSDXYStepFactor(const DeviceTypeRecord &device) {
   return device.SDXYEncoderStatus ? device.SDXYEncoderMMStepFactorOn : device.SDXYEncoderMMStepFactorOff;
 }
 
-DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &deviceType, const QString &iniFile) {
+DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &deviceType, const QString &iniFile,
+                                  SectionKeys keys) {
   const IniHelper &ini = records.Ini;
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
   const QString key = TypeOrInstalled(ini, kSection, deviceType, file);
   const CommaFields f = ItemFields(ini, kSection, key, file);
 
-  // Keys of the given file and keys that always come from the default file.
+  // Keys of the given file, and keys that come from the instrument's file
+  // unless the writer's keys are to be taken from the given one.
   const auto given = [&](const char *name, const QString &def = QString()) {
     return ini.ReadValue(kSection, QString::fromLatin1(name), file, def);
   };
+  const QString keyFile = keys == SectionKeys::FromGivenFile ? file : defaultFile;
   const auto fromDefault = [&](const char *name, const QString &def = QString()) {
-    return ini.ReadValue(kSection, QString::fromLatin1(name), defaultFile, def);
+    return ini.ReadValue(kSection, QString::fromLatin1(name), keyFile, def);
   };
   const QString one = QStringLiteral("1");
 
@@ -78,7 +88,7 @@ DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &
   Take(r.ZCollisionStatus, conv::ToBoolean(given("ZCollisionStatus")));
   r.CollisionDetectEnableSDXY = conv::LeadingNumber(given("CollisionDetectEnableSDXY")) != 0.0;
   r.SDXYCollisionStatus = conv::LeadingNumber(given("SDXYCollisionStatus")) != 0.0;
-  r.Firmware = conv::TrimSpaces(fromDefault("Firmware"));
+  r.Firmware = conv::TrimSpaces(ini.ReadValue(kSection, QStringLiteral("Firmware"), defaultFile, QString()));
   r.FirmwareVersion = FirmwareVersionNumber(r.Firmware);
   Take(r.AxisCalibratedXY, conv::ToBoolean(given("AxisCalibratedXY")));
   Take(r.AxisCalibratedZ, conv::ToBoolean(given("AxisCalibratedZ")));
@@ -88,7 +98,47 @@ DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &
   Take(r.MicrotiterIsCalibrated, conv::ToBoolean(given("MicrotiterIsCalibrated")));
   Take(r.SerialDiluteIsCalibrated, conv::ToBoolean(given("SerialDiluteIsCalibrated")));
   Take(r.ReservoirFillIsCalibrated, conv::ToBoolean(given("ReservoirFillIsCalibrated")));
-  r.ReservoirFillCalibratedVesselType = given("ReservoirFillCalibratedVesselType").remove(QStringLiteral("\r\n"));
+  // Written between quotes: one enclosing pair is dropped, so the value does
+  // not grow a pair at every rewrite.
+  r.ReservoirFillCalibratedVesselType =
+      WithoutEnclosingQuotes(given("ReservoirFillCalibratedVesselType").remove(QStringLiteral("\r\n")));
   Take(r.PreRunVerifyDeviceIsCalibrated, conv::ToBoolean(fromDefault("PreRunVerifyDeviceIsCalibrated", one)));
   return r;
+}
+
+bool WriteDeviceRecord(const DeviceTypeRecord &r, const QString &file, DeviceKeys keys) {
+  if (r.Key.isEmpty())
+    return false;
+  const IniHelper ini;
+  bool written = true;
+  const auto key = [&](const char *name, const QString &value) {
+    written = ini.WriteValue(kSection, QString::fromLatin1(name), file, value) && written;
+  };
+  key("UploadCalibrationData", Flag(r.UploadCalibrationData));
+  key("DownloadCalibrationData", Flag(r.DownloadCalibrationData));
+  key("ImportCalibrationData", Flag(r.ImportCalibrationData));
+  key("ExportCalibrationData", Flag(r.ExportCalibrationData));
+  key("SDXYEncoderStatus", Flag(r.SDXYEncoderStatus));
+  // Written with their sign: the instrument's scale may run backwards.
+  key("SDXYEncoderMMStepFactorOn", Decimal(r.SDXYEncoderMMStepFactorOn));
+  key("SDXYEncoderMMStepFactorOff", Decimal(r.SDXYEncoderMMStepFactorOff));
+  key("CollisionDetectEnableZ", Flag(r.CollisionDetectEnableZ));
+  key("ZCollisionStatus", Flag(r.ZCollisionStatus));
+  key("CollisionDetectEnableSDXY", Flag(r.CollisionDetectEnableSDXY));
+  key("SDXYCollisionStatus", Flag(r.SDXYCollisionStatus));
+  if (keys == DeviceKeys::WithCalibrationState) {
+    key("AxisCalibratedXY", Flag(r.AxisCalibratedXY));
+    key("AxisCalibratedZ", Flag(r.AxisCalibratedZ));
+    key("AxisCalibratedSDXY", Flag(r.AxisCalibratedSDXY));
+    key("AxisCalibratedSDNest", Flag(r.AxisCalibratedSDNest));
+    key("AxisCalibratedS", Flag(r.AxisCalibratedS));
+    key("MicrotiterIsCalibrated", Flag(r.MicrotiterIsCalibrated));
+    key("SerialDiluteIsCalibrated", Flag(r.SerialDiluteIsCalibrated));
+    key("ReservoirFillIsCalibrated", Flag(r.ReservoirFillIsCalibrated));
+    key("ReservoirFillCalibratedVesselType", Quoted(r.ReservoirFillCalibratedVesselType));
+    key("PreRunVerifyDeviceIsCalibrated", Flag(r.PreRunVerifyDeviceIsCalibrated));
+  }
+  const bool entry = WriteIniRecord(kSection, QStringLiteral("Item") + r.Key,
+                                    {Quoted(r.Caption), Flag(r.HasXAxis), Quoted(r.StageIdentifier)}, file);
+  return entry && written;
 }

@@ -2,6 +2,7 @@
 
 #include "recordfields.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 
 using namespace records_internal;
 
@@ -10,8 +11,9 @@ namespace {
 const QString kCageSection = QStringLiteral("CageType");
 const QString kHeadSection = QStringLiteral("HeadType");
 
-bool IsSerialDiluteHead(const HeadTypeRecord &head, const CommaFields &f) {
-  return head.Kind == u"SERIALDILUTE" || (head.Kind == u"CALIBRATE" && f.Text(16) == QStringLiteral("1_CH_SHORT"));
+// A serial-dilute head, or the single-channel teach tool that stands in for one.
+bool IsSerialDiluteHead(const HeadTypeRecord &head) {
+  return head.Kind == u"SERIALDILUTE" || (head.Kind == u"CALIBRATE" && head.HeadTypeName == u"1_CH_SHORT");
 }
 
 // A [HeadType] millimetre key of the default file in steps of an axis.
@@ -26,12 +28,14 @@ std::optional<double> SerialDiluteSteps(const IniHelper &ini, const char *key, c
 
 } // namespace
 
-CageTypeRecord ReadCageRecord(const CurrentRecords &records, const QString &cageType, const QString &iniFile) {
+CageTypeRecord ReadCageRecord(const CurrentRecords &records, const QString &cageType, const QString &iniFile,
+                              SectionKeys keys) {
   const IniHelper &ini = records.Ini;
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
   const QString key = TypeOrInstalled(ini, kCageSection, cageType, file);
   const CommaFields f = ItemFields(ini, kCageSection, key, file);
+  const QString keyFile = keys == SectionKeys::FromGivenFile ? file : defaultFile;
 
   CageTypeRecord r;
   r.Key = key;
@@ -39,9 +43,8 @@ CageTypeRecord ReadCageRecord(const CurrentRecords &records, const QString &cage
   Take(r.Kind, f.Text(1));
   Take(r.HasSDAxes, f.Boolean(2));
   Take(r.CageReleaseBarHeight,
-       conv::ToInt32(KeyLeading(ini, kCageSection, QStringLiteral("CageReleaseBarHeight"), defaultFile)));
-  Take(r.CageReleaseHeight,
-       conv::ToInt32(KeyLeading(ini, kCageSection, QStringLiteral("CageReleaseHeight"), defaultFile)));
+       conv::ToInt32(KeyLeading(ini, kCageSection, QStringLiteral("CageReleaseBarHeight"), keyFile)));
+  Take(r.CageReleaseHeight, conv::ToInt32(KeyLeading(ini, kCageSection, QStringLiteral("CageReleaseHeight"), keyFile)));
   Take(r.CageFlag3, f.Boolean(3));
   Take(r.CageFlag4, f.Boolean(4));
   Take(r.ClampApproachS, f.LeadingInt32(5));
@@ -87,7 +90,7 @@ HeadTypeRecord ReadHeadRecord(CurrentRecords &records, const QString &headType, 
   Take(r.HeadValue20, f.Leading(20));
   r.TipMountDepth = GetTipMountDepth(records, r.MaxVolume);
 
-  if (IsSerialDiluteHead(r, f)) {
+  if (IsSerialDiluteHead(r)) {
     // The offsets are kept in millimetres and converted with the axes of the
     // serial-dilute module (cage 2), whatever module is current.
     LoadAxisRecords(records, QString(), QStringLiteral("2"));
@@ -103,4 +106,52 @@ HeadTypeRecord ReadHeadRecord(CurrentRecords &records, const QString &headType, 
     LoadAxisRecords(records, QString(), QString());
   }
   return r;
+}
+
+bool WriteCageRecord(const CageTypeRecord &r, const QString &file) {
+  if (r.Key.isEmpty())
+    return false;
+  const IniHelper ini;
+  if (!ini.WriteValue(kCageSection, QStringLiteral("CageReleaseBarHeight"), file,
+                      QString::number(r.CageReleaseBarHeight)) ||
+      !ini.WriteValue(kCageSection, QStringLiteral("CageReleaseHeight"), file, QString::number(r.CageReleaseHeight)))
+    return false;
+  return WriteIniRecord(kCageSection, QStringLiteral("Item") + r.Key,
+                        {Quoted(r.Caption), r.Kind, Flag(r.HasSDAxes), Flag(r.CageFlag3), Flag(r.CageFlag4),
+                         QString::number(r.ClampApproachS), QString::number(r.CageNumber6),
+                         QString::number(r.ClampReleaseS), QString::number(r.HeadClampS),
+                         QString::number(r.ClampSpeedS), QString::number(r.ClampZ)},
+                        file);
+}
+
+bool WriteHeadRecord(const HeadTypeRecord &r, const QString &file) {
+  if (r.Key.isEmpty())
+    return false;
+  // Where the instrument ejects a serial-dilute head: the aspirate origin
+  // moved on by the eject offset. Other heads are not ejected by S.
+  const QString headEject =
+      IsSerialDiluteHead(r) ? Decimal(static_cast<double>(r.SStartBase) + r.SDHeadEjectOffset) : QStringLiteral("0");
+  return WriteIniRecord(kHeadSection, QStringLiteral("Item") + r.Key,
+                        {Quoted(r.Caption),
+                         r.Kind,
+                         Decimal(r.MinVolume),
+                         Decimal(r.MaxVolume),
+                         Decimal(r.SStartVolume),
+                         QString::number(r.Channels),
+                         Decimal(r.VolumeFactor),
+                         Flag(r.HeadFlag7),
+                         Flag(r.HeadFlag8),
+                         Flag(r.HeadFlag9),
+                         headEject,
+                         QString::number(r.HeadNumber11),
+                         QString::number(r.SStartBase),
+                         Decimal(r.SEjectTravel),
+                         Decimal(r.HeadValue14),
+                         Decimal(r.HeadValue15),
+                         r.HeadTypeName,
+                         Flag(r.HeadFlag17),
+                         Quoted(r.HeadIdentifier),
+                         Flag(r.VolumeCorrectionEnabled),
+                         Decimal(r.HeadValue20)},
+                        file);
 }

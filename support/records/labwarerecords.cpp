@@ -2,6 +2,7 @@
 
 #include "recordfields.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 
 using namespace records_internal;
 
@@ -41,9 +42,32 @@ PositionRecord ReadPositionEntry(const CurrentRecords &records, const QString &i
   return r;
 }
 
+QString CalibrationSection(const CurrentRecords &records) {
+  return QStringLiteral("Calibration_") + records.Device.Key;
+}
+
+CalibrationPositionRecord ReadCalibrationEntry(const CurrentRecords &records, const QString &index, const QString &file,
+                                               double sdxyFactor) {
+  const CommaFields f = ItemFields(records.Ini, CalibrationSection(records), index, file);
+  CalibrationPositionRecord r;
+  r.Key = index;
+  Take(r.Caption, f.Text(0));
+  Take(r.X, f.LeadingInt32(1));
+  Take(r.Y, f.LeadingInt32(2));
+  // Unlike a position, a reference rounds its serial-dilute values halves
+  // to even.
+  qint32 *pairs[] = {&r.SD1X, &r.SD1Y, &r.SD2X, &r.SD2Y, &r.SD3X, &r.SD3Y};
+  for (int i = 0; i < 6; ++i)
+    if (const auto v = f.Leading(3 + i))
+      Take(*pairs[i], conv::ToInt32(*v * sdxyFactor));
+  Take(r.ApplyXYDelta, f.Boolean(9));
+  return r;
+}
+
 } // namespace
 
-PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &plateType, const QString &iniFile) {
+PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &plateType, const QString &iniFile,
+                                SectionKeys keys) {
   if (plateType == u"0")
     return {};
   const IniHelper &ini = records.Ini;
@@ -68,9 +92,11 @@ PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &pl
   Take(r.WellAspirate, f.Locale(12));
   Take(r.WellDispense, f.Locale(13));
   Take(r.AllowIncrements, f.Boolean(14));
-  // The A1 reference of the whole library, always of the instrument's file.
-  Take(r.SBSA1Xmm, conv::LocaleNumber(ini.ReadValue(kPlateSection, QStringLiteral("SBSA1Xmm"), defaultFile, {})));
-  Take(r.SBSA1Ymm, conv::LocaleNumber(ini.ReadValue(kPlateSection, QStringLiteral("SBSA1Ymm"), defaultFile, {})));
+  // The A1 reference of the whole library, of the instrument's file unless
+  // a backup's own is asked for.
+  const QString keyFile = keys == SectionKeys::FromGivenFile ? file : defaultFile;
+  Take(r.SBSA1Xmm, conv::LocaleNumber(ini.ReadValue(kPlateSection, QStringLiteral("SBSA1Xmm"), keyFile, {})));
+  Take(r.SBSA1Ymm, conv::LocaleNumber(ini.ReadValue(kPlateSection, QStringLiteral("SBSA1Ymm"), keyFile, {})));
   Take(r.HeadUsage96, f.Boolean(15));
   Take(r.HeadUsage384, f.Boolean(16));
   Take(r.HeadUsage1ch1250, f.Boolean(17));
@@ -99,13 +125,9 @@ PositionRecord ReadStagePosition(const CurrentRecords &records, const QString &i
     return {};
   // By name: the entries of the default file in turn, up to the first
   // without a caption.
-  PositionRecord r;
-  for (int i = 1; i <= kLastSearchEntry; ++i) {
-    r = ReadPositionEntry(records, QString::number(i), defaultFile, factor);
-    if (r.Name == positionName || r.Caption.isEmpty())
-      break;
-  }
-  return r;
+  return SearchEntries([&](const QString &n) { return ReadPositionEntry(records, n, defaultFile, factor); },
+                       [&](const PositionRecord &r) { return r.Name == positionName; },
+                       [](const PositionRecord &r) { return r.Caption.isEmpty(); });
 }
 
 StageRiserRecord ReadStageRiserRecord(const CurrentRecords &records, const QString &riserType, const QString &iniFile) {
@@ -120,4 +142,30 @@ StageRiserRecord ReadStageRiserRecord(const CurrentRecords &records, const QStri
   for (int i = 0; i < 10; ++i)
     Take(*flags[i], f.Boolean(2 + i));
   return r;
+}
+
+CalibrationPositionRecord ReadCalibrationPosition(const CurrentRecords &records, const QString &index,
+                                                  const QString &caption, const QString &iniFile) {
+  const double factor = GetSDXYStepFactor(records.Device);
+  const QString defaultFile = DefaultInstrumentFile();
+  if (!index.isEmpty())
+    return ReadCalibrationEntry(records, index, FileOrDefault(iniFile, defaultFile), factor);
+  if (caption.isEmpty())
+    return {};
+  return SearchEntries([&](const QString &n) { return ReadCalibrationEntry(records, n, defaultFile, factor); },
+                       [&](const CalibrationPositionRecord &r) { return r.Caption == caption; },
+                       [](const CalibrationPositionRecord &r) { return r.Caption.isEmpty(); });
+}
+
+bool WriteCalibrationPosition(const CurrentRecords &records, const CalibrationPositionRecord &r, const QString &file) {
+  if (r.Key.isEmpty() || r.Caption.isEmpty())
+    return false;
+  const auto pairs =
+      SerialDiluteFileValues({r.SD1X, r.SD1Y, r.SD2X, r.SD2Y, r.SD3X, r.SD3Y}, GetSDXYStepFactor(records.Device));
+  if (!pairs)
+    return false;
+  return WriteIniRecord(CalibrationSection(records), QStringLiteral("Item") + r.Key,
+                        QStringList{r.Caption, QString::number(r.X), QString::number(r.Y)} + *pairs +
+                            QStringList{Flag(r.ApplyXYDelta)},
+                        file);
 }

@@ -2,6 +2,9 @@
 
 #include "recordfields.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
+
+#include <cmath>
 
 using namespace records_internal;
 
@@ -9,6 +12,19 @@ namespace {
 
 const QString kNestSection = QStringLiteral("NestType");
 const QString kTipSection = QStringLiteral("TipType");
+const QString kNestCalibrationSection = QStringLiteral("NestCalibration");
+
+NestCalibrationRecord ReadNestCalibrationEntry(const CurrentRecords &records, const QString &index, const QString &file,
+                                               double sdxyFactor) {
+  const CommaFields f = ItemFields(records.Ini, kNestCalibrationSection, index, file);
+  NestCalibrationRecord r;
+  r.Key = index;
+  Take(r.Caption, f.Text(0));
+  qint32 *coordinates[] = {&r.X1, &r.Y1, &r.X2, &r.Y2, &r.X3, &r.Y3};
+  for (int i = 0; i < 6; ++i)
+    Take(*coordinates[i], f.ScaledSteps(1 + i, sdxyFactor));
+  return r;
+}
 
 NestTypeRecord ReadNestEntry(const CurrentRecords &records, const QString &nestType, const QString &file,
                              double sdxyFactor) {
@@ -48,13 +64,9 @@ NestTypeRecord ReadNestRecord(const CurrentRecords &records, const QString &nest
   if (nestType.isEmpty() && !positionName.isEmpty()) {
     // The nest standing at a stage position: the entries of the default file
     // in turn, up to the first without a caption.
-    NestTypeRecord r;
-    for (int i = 1; i <= kLastSearchEntry; ++i) {
-      r = ReadNestEntry(records, QString::number(i), defaultFile, factor);
-      if (r.StagePosition == positionName || r.Caption.isEmpty())
-        break;
-    }
-    return r;
+    return SearchEntries([&](const QString &n) { return ReadNestEntry(records, n, defaultFile, factor); },
+                         [&](const NestTypeRecord &r) { return r.StagePosition == positionName; },
+                         [](const NestTypeRecord &r) { return r.Caption.isEmpty(); });
   }
   const QString key = TypeOrInstalled(records.Ini, kNestSection, nestType, file);
   return ReadNestEntry(records, key, file, factor);
@@ -105,4 +117,76 @@ TipTypeRecord ReadTipRecord(const CurrentRecords &records, const QString &tipTyp
   Take(r.Field21, f.Boolean(21));
   Take(r.Field22, f.LeadingInt16(22));
   return r;
+}
+
+NestCalibrationRecord ReadNestCalibration(const CurrentRecords &records, const QString &index, const QString &caption,
+                                          const QString &iniFile) {
+  const double factor = GetSDXYStepFactor(records.Device);
+  const QString defaultFile = DefaultInstrumentFile();
+  if (!index.isEmpty())
+    return ReadNestCalibrationEntry(records, index, FileOrDefault(iniFile, defaultFile), factor);
+  if (caption.isEmpty())
+    return {};
+  return SearchEntries([&](const QString &n) { return ReadNestCalibrationEntry(records, n, defaultFile, factor); },
+                       [&](const NestCalibrationRecord &r) { return r.Caption == caption; },
+                       [](const NestCalibrationRecord &r) { return r.Caption.isEmpty(); });
+}
+
+bool WriteNestRecord(const CurrentRecords &records, const NestTypeRecord &r, const QString &file) {
+  if (r.Key.isEmpty() || r.Caption.isEmpty())
+    return false;
+  // Without the Z axis's step size every slot height would be written as 0.
+  const double zStep = records.AxisZ.StepSize;
+  if (zStep == 0 || !std::isfinite(zStep))
+    return false;
+  QStringList fields{Quoted(r.Caption), r.StagePosition};
+  for (const NestSlotRecord &slot : r.Slots) {
+    const auto xy = SerialDiluteFileValues({slot.X, slot.Y}, GetSDXYStepFactor(records.Device));
+    if (!xy)
+      return false;
+    fields << Quoted(slot.Name) << slot.HeadTypeName << QString::number(slot.Number) << *xy
+           << TwoDecimals(slot.Z * zStep);
+  }
+  return WriteIniRecord(kNestSection, QStringLiteral("Item") + r.Key, fields, file);
+}
+
+bool WriteTipRecord(const TipTypeRecord &r, const QString &file) {
+  if (r.Key.isEmpty())
+    return false;
+  return WriteIniRecord(kTipSection, QStringLiteral("Item") + r.Key,
+                        {Quoted(r.Caption),
+                         r.Field1,
+                         Decimal(r.Field2),
+                         Decimal(r.Field3),
+                         QString::number(r.Field4),
+                         Decimal(r.Field5),
+                         Flag(r.Field6),
+                         QString::number(r.Field7),
+                         QString::number(r.Field8),
+                         QString::number(r.Field9),
+                         Decimal(r.TipDepth),
+                         Decimal(r.Field11),
+                         Flag(r.Head96),
+                         Flag(r.Head384),
+                         Flag(r.Head1chShort),
+                         Flag(r.Head1chLong),
+                         Flag(r.Head8ch),
+                         Flag(r.Head12ch),
+                         Quoted(r.VolumeCorrectionSection),
+                         Decimal(r.TipLength),
+                         Flag(r.Field20),
+                         Flag(r.Field21),
+                         QString::number(r.Field22)},
+                        file);
+}
+
+bool WriteNestCalibration(const CurrentRecords &records, const NestCalibrationRecord &r, const QString &file) {
+  if (r.Key.isEmpty() || r.Caption.isEmpty())
+    return false;
+  const auto coordinates =
+      SerialDiluteFileValues({r.X1, r.Y1, r.X2, r.Y2, r.X3, r.Y3}, GetSDXYStepFactor(records.Device));
+  if (!coordinates)
+    return false;
+  return WriteIniRecord(kNestCalibrationSection, QStringLiteral("Item") + r.Key, QStringList{r.Caption} + *coordinates,
+                        file);
 }

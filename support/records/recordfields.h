@@ -91,8 +91,7 @@ private:
 
 // The `Item<n>` value of a section split into its comma fields.
 // The type asked for, or the section's Installed type when none is named.
-inline QString TypeOrInstalled(const IniHelper &ini, const QString &section, const QString &type,
-                               const QString &file) {
+inline QString TypeOrInstalled(const IniHelper &ini, const QString &section, const QString &type, const QString &file) {
   return type.isEmpty() ? ini.ReadValue(section, QStringLiteral("Installed"), file, QString()) : type;
 }
 
@@ -113,5 +112,17 @@ inline double KeyLeading(const IniHelper &ini, const QString &section, const QSt
 // Entry searches count with 16 bits; a list that long without an end is
 // given up on at the last number.
 constexpr int kLastSearchEntry = 32767;
+
+// Reads entries 1, 2, ... with `read` until `found` takes one or `last`
+// marks the end of the list; that entry is the result.
+template <class Read, class Found, class Last> auto SearchEntries(Read read, Found found, Last last) {
+  decltype(read(QString())) r;
+  for (int i = 1; i <= kLastSearchEntry; ++i) {
+    r = read(QString::number(i));
+    if (found(r) || last(r))
+      break;
+  }
+  return r;
+}
 
 } // namespace records_internal

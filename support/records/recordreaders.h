@@ -20,6 +20,13 @@
 #include <QString>
 #include <optional>
 
+// Where a reader takes the section-level keys that the record's writer also
+// writes ([DeviceType] switches, step factors and calibration state,
+// [CageType] release heights, [PlateType] SBSA1Xmm/SBSA1Ymm). Normally the
+// instrument's own file gives them whatever file is named; reading a backup
+// to import it takes them from that file, so its values come across.
+enum class SectionKeys { FromInstrumentFile, FromGivenFile };
+
 // Axis records ----------------------------------------------------------------
 
 // Fills the seven current axis records from [Device_Type<dev>_Cage<cage>]
@@ -31,7 +38,10 @@ void LoadAxisRecords(CurrentRecords &records, const QString &deviceType, const Q
 
 // Device records --------------------------------------------------------------
 
-DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &deviceType, const QString &iniFile);
+// ReservoirFillCalibratedVesselType is held without the quotes its writer
+// puts around it. Firmware always comes from the instrument's file.
+DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &deviceType, const QString &iniFile,
+                                  SectionKeys keys = SectionKeys::FromInstrumentFile);
 // The serial-dilute X/Y step factor (steps per millimetre) for the present
 // encoder state: SDXYEncoderMMStepFactorOn when the encoders are on, else Off.
 double GetSDXYStepFactor(const DeviceTypeRecord &device);
@@ -42,10 +52,13 @@ qint32 FirmwareVersionNumber(const QString &firmware);
 
 // Cage and head records -------------------------------------------------------
 
-CageTypeRecord ReadCageRecord(const CurrentRecords &records, const QString &cageType, const QString &iniFile);
+CageTypeRecord ReadCageRecord(const CurrentRecords &records, const QString &cageType, const QString &iniFile,
+                              SectionKeys keys = SectionKeys::FromInstrumentFile);
 // Uses the current Z calibration (TipMountDepth). For a serial-dilute head
 // (or a 1_CH_SHORT teach tool) it converts the millimetre offsets with the
-// S and Z axes of cage "2" and then reloads the current axis records.
+// S and Z axes of cage "2" and then reloads the current axis records. The
+// millimetre keys always come from the instrument's file: a backup lacks
+// them, and its import must not change a head's eject value.
 HeadTypeRecord ReadHeadRecord(CurrentRecords &records, const QString &headType, const QString &iniFile);
 
 // Z calibration and Z reference -----------------------------------------------
@@ -72,16 +85,30 @@ std::optional<qint32> GetZReference(const CurrentRecords &records, bool lowerSta
 // device's step factor and the current Z axis.
 NestTypeRecord ReadNestRecord(const CurrentRecords &records, const QString &nestType, const QString &positionName,
                               const QString &iniFile);
+// Entry `index` of [NestCalibration], searched by caption as
+// ReadCalibrationPosition; the coordinates are multiplied by the current
+// device's step factor and rounded halves away from zero.
+NestCalibrationRecord ReadNestCalibration(const CurrentRecords &records, const QString &index,
+                                          const QString &caption = QString(), const QString &iniFile = QString());
 TipTypeRecord ReadTipRecord(const CurrentRecords &records, const QString &tipType, const QString &iniFile);
 
 // Labware, stage positions and stage risers -----------------------------------
 
-PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &plateType, const QString &iniFile);
+PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &plateType, const QString &iniFile,
+                                SectionKeys keys = SectionKeys::FromInstrumentFile);
 // Entry `index` of [Position_<current device Key>]; with an empty index, the
 // first entry of the default file whose Name is positionName (or the first
 // empty entry when none is). Uses the current device's step factor.
 PositionRecord ReadStagePosition(const CurrentRecords &records, const QString &index, const QString &positionName,
                                  const QString &iniFile);
+// Entry `index` of [Calibration_<current device Key>]; with an empty index,
+// the first entry of the default file whose Caption is `caption` (letter
+// case counts), or the first entry without a caption when none is. The
+// serial-dilute pairs are multiplied by the current device's step factor and
+// rounded halves to even.
+CalibrationPositionRecord ReadCalibrationPosition(const CurrentRecords &records, const QString &index,
+                                                  const QString &caption = QString(),
+                                                  const QString &iniFile = QString());
 StageRiserRecord ReadStageRiserRecord(const CurrentRecords &records, const QString &riserType, const QString &iniFile);
 
 // Liquids and volume factors --------------------------------------------------

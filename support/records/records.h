@@ -273,6 +273,42 @@ struct PositionRecord {
   bool operator==(const PositionRecord &) const = default;
 };
 
+// The reference position of one stage location, "Calibration_<device>"
+// `Item<n>`: where the location stood before any calibration, from which a
+// calibration recomputes its current position. X and Y are stage steps; the
+// serial-dilute pairs are motor steps, converted from the file's encoder
+// units by the device's step factor.
+struct CalibrationPositionRecord {
+  QString Key;
+  QString Caption; // the location's name ("STAGE1", "TIPCHUTE", ...)
+  qint32 X = 0;
+  qint32 Y = 0;
+  qint32 SD1X = 0;
+  qint32 SD1Y = 0;
+  qint32 SD2X = 0;
+  qint32 SD2Y = 0;
+  qint32 SD3X = 0;
+  qint32 SD3Y = 0;
+  bool ApplyXYDelta = false; // a taught stage X/Y difference moves this location
+
+  bool operator==(const CalibrationPositionRecord &) const = default;
+};
+
+// The reference serial-dilute positions of the three slots of one head nest,
+// [NestCalibration] `Item<n>`, in motor steps.
+struct NestCalibrationRecord {
+  QString Key;
+  QString Caption; // the nest's name, as its [NestType] entry ("NEST8", "NEST12")
+  qint32 X1 = 0;
+  qint32 Y1 = 0;
+  qint32 X2 = 0;
+  qint32 Y2 = 0;
+  qint32 X3 = 0;
+  qint32 Y3 = 0;
+
+  bool operator==(const NestCalibrationRecord &) const = default;
+};
+
 // A stage riser, [StageRiserType] `Item<n>`.
 struct StageRiserRecord {
   QString Key;

@@ -3,6 +3,7 @@
 #include "recordwriters.h"
 
 #include "appdata.h"
+#include "conversions.h"
 #include "currentrecords.h"
 #include "inihelper.h"
 
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int kLastItem = 32767;
-
-QString Flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 
 QString FileOrDefault(const QString &file) { return file.isEmpty() ? DefaultInstrumentFile() : file; }
 
@@ -36,6 +35,35 @@ QString Decimal(double value) {
   return text;
 }
 
+QString Quoted(const QString &text) { return u'"' + text + u'"'; }
+
+QString Flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+std::optional<QString> RoundedText(double value) {
+  const auto whole = conv::StepRound(value);
+  return whole ? std::optional<QString>(QString::number(*whole)) : std::nullopt;
+}
+
+QString TwoDecimals(double value) {
+  // Rounded here, halves away from zero, so the text does not depend on how
+  // the number formatter rounds.
+  const double hundredths = std::round(value * 100);
+  return QString::number(hundredths / 100, 'f', 2);
+}
+
+std::optional<QStringList> SerialDiluteFileValues(std::initializer_list<qint32> steps, double factor) {
+  if (factor == 0 || !std::isfinite(factor))
+    return std::nullopt;
+  QStringList values;
+  for (const qint32 s : steps) {
+    const auto text = RoundedText(s / factor);
+    if (!text)
+      return std::nullopt;
+    values << *text;
+  }
+  return values;
+}
+
 bool WriteIniRecord(const QString &section, const QString &key, const QStringList &values, const QString &file) {
   QString text;
   for (const QString &value : values)
@@ -46,7 +74,7 @@ bool WriteIniRecord(const QString &section, const QString &key, const QStringLis
 }
 
 QStringList PlateRecordFields(const PlateTypeRecord &r) {
-  return {u'"' + r.Caption + u'"',
+  return {Quoted(r.Caption),
           r.VesselType,
           QString::number(r.Rows),
           QString::number(r.Columns),

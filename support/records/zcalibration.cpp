@@ -3,8 +3,10 @@
 #include "headdepth.h"
 #include "recordfields.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace records_internal;
 
@@ -36,6 +38,37 @@ ZCalibrationRecord ReadZCalibration(const CurrentRecords &records, const QString
   z.DeltaZ = key("DeltaZ");
   z.DeltaZTolerance = key("DeltaZTolerance", QStringLiteral("1000"));
   return z;
+}
+
+bool WriteZCalibration(const ZCalibrationRecord &z, const QString &file) {
+  const std::pair<const char *, double> keys[] = {
+      {"MountHeight", z.MountHeight},
+      {"StageHeightLower", z.StageHeightLower},
+      {"StageHeightUpper", z.StageHeightUpper},
+      {"HeadDepth_1ch_Short", z.HeadDepth_1ch_Short},
+      {"Headdepth_1ch_Long", z.Headdepth_1ch_Long},
+      {"HeadDepth_8ch", z.HeadDepth_8ch},
+      {"HeadDepth_12ch", z.HeadDepth_12ch},
+      {"HeadDepth_96_384", z.HeadDepth_96_384},
+      {"HeadDepth_TeachTool_1Ch", z.HeadDepth_TeachTool_1Ch},
+      {"HeadDepth_TeachTool_96_384", z.HeadDepth_TeachTool_96_384},
+      {"NestDepth_Y", z.NestDepth_Y},
+      {"NestDepth_XY_6", z.NestDepth_XY_6},
+      {"TipMountDepth12", z.TipMountDepth12},
+      {"TipMountDepth30", z.TipMountDepth30},
+      {"TipMountDepth125", z.TipMountDepth125},
+      {"TipMountDepth300", z.TipMountDepth300},
+      {"TipMountDepth1250", z.TipMountDepth1250},
+      {"CalibrationPlateDepth", z.CalibrationPlateDepth},
+      {"DeltaZ", z.DeltaZ},
+      {"DeltaZTolerance", z.DeltaZTolerance},
+  };
+  const IniHelper ini;
+  bool written = true;
+  for (const auto &[key, value] : keys)
+    written =
+        ini.WriteValue(QStringLiteral("Z_Calibration"), QString::fromLatin1(key), file, Decimal(value)) && written;
+  return written;
 }
 
 double GetTipMountDepth(const CurrentRecords &records, double tipVolume) {

@@ -5,48 +5,45 @@
 #include "conversions.h"
 #include "instrumenttext.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 
 #include <QStringList>
 
+bool WriteStagePosition(const CurrentRecords &records, const PositionRecord &position, const QString &iniFile) {
+  // No empty location is added: it would end every search of the list.
+  if (position.Key.isEmpty() || position.Name.isEmpty())
+    return false;
+  const auto pairs = SerialDiluteFileValues(
+      {position.Field5, position.Field6, position.Field7, position.Field8, position.Field9, position.Field10},
+      GetSDXYStepFactor(records.Device));
+  if (!pairs)
+    return false;
+  QStringList fields{position.Name, Quoted(position.Caption), position.PositionType, QString::number(position.X),
+                     QString::number(position.Y)};
+  fields << *pairs << Flag(position.LowerStage) << Flag(position.Field12) << position.Field13 << Flag(position.Field14)
+         << Flag(position.Field15) << QString::number(position.Field16) << Flag(position.Field17)
+         << Flag(position.Field18) << Flag(position.Field19);
+  const QString file = iniFile.isEmpty() ? DefaultInstrumentFile() : iniFile;
+  return WriteIniRecord(QStringLiteral("Position_") + records.Device.Key, QStringLiteral("Item") + position.Key, fields,
+                        file);
+}
+
 namespace {
 
-QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+// Items are counted with 16 bits.
+constexpr int kLastCorrectionItem = 32767;
 
 } // namespace
 
-bool WriteStagePosition(const CurrentRecords &records, const PositionRecord &position, const QString &iniFile) {
-  if (position.Key.isEmpty())
-    return false;
-  const double factor = GetSDXYStepFactor(records.Device);
-  if (factor == 0)
-    return false;
-  QStringList fields{position.Name, u'"' + position.Caption + u'"', position.PositionType, QString::number(position.X),
-                     QString::number(position.Y)};
-  for (const qint32 steps :
-       {position.Field5, position.Field6, position.Field7, position.Field8, position.Field9, position.Field10}) {
-    const auto mm = conv::StepRound(steps / factor);
-    if (!mm)
-      return false;
-    fields << QString::number(*mm);
-  }
-  fields << Flag(position.LowerStage) << Flag(position.Field12) << position.Field13 << Flag(position.Field14)
-         << Flag(position.Field15) << QString::number(position.Field16) << Flag(position.Field17)
-         << Flag(position.Field18) << Flag(position.Field19);
-  QString value = fields.join(u',');
-  while (value.endsWith(u','))
-    value.chop(1);
-  const QString file = iniFile.isEmpty() ? DefaultInstrumentFile() : iniFile;
-  return records.Ini.WriteValue(QStringLiteral("Position_") + records.Device.Key, QStringLiteral("Item") + position.Key,
-                                file, value);
-}
-
 QString UploadVolumeCorrections(const CurrentRecords &records, const QString &headType, const QString &volume,
-                                const QString &section) {
+                                const QString &section, CorrectionUpload upload) {
   const QString name = section.isEmpty() ? QStringLiteral("VolumeCorrection_") + headType + u'_' + volume : section;
   const QString file = DefaultInstrumentFile();
   instrument::Lines text;
-  bool erased = false;
-  for (int n = 1; n <= 20; ++n) {
+  const bool eraseFirst = upload == CorrectionUpload::ErasedTable;
+  const int lastItem = eraseFirst ? 20 : kLastCorrectionItem;
+  bool erased = !eraseFirst;
+  for (int n = 1; n <= lastItem; ++n) {
     const QString entry = records.Ini.ReadValue(name, QStringLiteral("Item%1").arg(n), file, QString());
     if (entry.isEmpty())
       break;

@@ -100,11 +100,11 @@ struct ItemSection {
   int fields;
 };
 const ItemSection kItemSections[] = {
-    {"DeviceType", 3},          {"CageType", 11},   {"HeadType", 21},           {"TipType", 23},
-    {"NestType", 20},           {"Position_1", 20}, {"Position_2", 20},         {"PlateType", 30},
-    {"StageRiserType", 12},     {"Volumetric", 6},  {"PumpControl", 4},         {"Device_Type1_Cage1", 15},
-    {"VesselType", 2},          {"WellShape", 2},   {"Device_Type1_Cage2", 15}, {"Device_Type2_Cage1", 15},
-    {"Device_Type2_Cage2", 15},
+    {"DeviceType", 3},          {"CageType", 11},      {"HeadType", 21},           {"TipType", 23},
+    {"NestType", 20},           {"Position_1", 20},    {"Position_2", 20},         {"PlateType", 30},
+    {"StageRiserType", 12},     {"Volumetric", 6},     {"PumpControl", 4},         {"Device_Type1_Cage1", 15},
+    {"VesselType", 2},          {"WellShape", 2},      {"Device_Type1_Cage2", 15}, {"Device_Type2_Cage1", 15},
+    {"Device_Type2_Cage2", 15}, {"Calibration_1", 10}, {"Calibration_2", 10},      {"NestCalibration", 7},
 };
 
 class ShippedFile : public ::testing::Test {
@@ -222,6 +222,38 @@ TEST_F(ShippedFile, RecordsAgreeWithEachOther) {
   // The pumps the wash needs, and a reservoir labware to wash from.
   for (const char *role : {"EMPTY", "WASHFILL", "NCFILL"})
     EXPECT_GT(ReadPumpRecord(QString(), QString::fromLatin1(role), QString()).Number, 0) << role;
+}
+
+// A calibration starts from the reference positions: as shipped, each is the
+// shipped position of its location, and each nest's reference holds the
+// slots of its nest type.
+TEST_F(ShippedFile, ReferencesAreTheShippedPositions) {
+  CurrentRecords records;
+  for (const char *device : {"1", "2"}) {
+    records.Device = ReadDeviceRecord(records, QString::fromLatin1(device), QString());
+    const int count = Entries(QStringLiteral("Position_") + QString::fromLatin1(device)).size();
+    EXPECT_EQ(Entries(QStringLiteral("Calibration_") + QString::fromLatin1(device)).size(), count) << device;
+    for (int n = 1; n <= count; ++n) {
+      const PositionRecord p = ReadStagePosition(records, QString::number(n), QString(), QString());
+      const CalibrationPositionRecord r = ReadCalibrationPosition(records, QString(), p.Name);
+      SCOPED_TRACE(std::string(device) + " " + p.Name.toStdString());
+      EXPECT_EQ(r.Caption, p.Name);
+      EXPECT_EQ((std::vector<qint32>{r.X, r.Y, r.SD1X, r.SD1Y, r.SD2X, r.SD2Y, r.SD3X, r.SD3Y}),
+                (std::vector<qint32>{p.X, p.Y, p.Field5, p.Field6, p.Field7, p.Field8, p.Field9, p.Field10}));
+      EXPECT_TRUE(r.ApplyXYDelta);
+    }
+  }
+  const int nests = Entries(QStringLiteral("NestType")).size();
+  EXPECT_EQ(Entries(QStringLiteral("NestCalibration")).size(), nests);
+  for (int n = 1; n <= nests; ++n) {
+    const NestTypeRecord nest = ReadNestRecord(records, QString::number(n), QString(), QString());
+    const NestCalibrationRecord r = ReadNestCalibration(records, QString(), nest.StagePosition);
+    SCOPED_TRACE(nest.StagePosition.toStdString());
+    EXPECT_EQ(r.Caption, nest.StagePosition);
+    EXPECT_EQ((std::vector<qint32>{r.X1, r.Y1, r.X2, r.Y2, r.X3, r.Y3}),
+              (std::vector<qint32>{nest.Slots[0].X, nest.Slots[0].Y, nest.Slots[1].X, nest.Slots[1].Y, nest.Slots[2].X,
+                                   nest.Slots[2].Y}));
+  }
 }
 
 // The default simulated instrument is the shipped one: opening the port

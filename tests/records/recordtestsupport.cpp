@@ -137,6 +137,15 @@ void PrintTo(const PositionRecord &r, std::ostream *os) {
       F(Field18) F(Field19);
 }
 
+void PrintTo(const CalibrationPositionRecord &r, std::ostream *os) {
+  Fields{os}
+      F(Key) F(Caption) F(X) F(Y) F(SD1X) F(SD1Y) F(SD2X) F(SD2Y) F(SD3X) F(SD3Y) F(ApplyXYDelta);
+}
+
+void PrintTo(const NestCalibrationRecord &r, std::ostream *os) {
+  Fields{os} F(Key) F(Caption) F(X1) F(Y1) F(X2) F(Y2) F(X3) F(Y3);
+}
+
 void PrintTo(const StageRiserRecord &r, std::ostream *os) {
   Fields{os}
       F(Key) F(Caption) F(Height) F(Field2) F(Field3) F(Field4) F(Field5) F(Field6) F(Field7) F(Field8) F(Field9)

@@ -31,6 +31,8 @@ void PrintTo(const TipTypeRecord &r, std::ostream *os);
 void PrintTo(const PlateTypeRecord &r, std::ostream *os);
 void PrintTo(const PositionRecord &r, std::ostream *os);
 void PrintTo(const StageRiserRecord &r, std::ostream *os);
+void PrintTo(const CalibrationPositionRecord &r, std::ostream *os);
+void PrintTo(const NestCalibrationRecord &r, std::ostream *os);
 void PrintTo(const LiquidTypeRecord &r, std::ostream *os);
 
 // Sets the default locale for the life of the object (tests run in en_US).
