@@ -308,13 +308,30 @@ void TipRackOffsets(CurrentRecords &records, CalibrationLines &text) {
   });
 }
 
-void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables) {
+// The tables as the configuration upload sends them when none are given.
+static VolumeCorrections OrUploaded(const VolumeCorrections &given) {
+  if (given)
+    return given;
+  return [](const CurrentRecords &r, const QString &head, const QString &volume, const QString &section) {
+    return UploadVolumeCorrections(r, head, volume, section);
+  };
+}
+
+void HeadVolumeCorrections(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &given) {
+  const VolumeCorrections tables =
+      OrUploaded(given);
   const std::pair<const char *, const char *> heads[] = {
       {"1_CH_LONG", "12.5"},  {"1_CH_LONG", "30"}, {"1_CH_LONG", "125"}, {"1_CH_LONG", "300"},
       {"1_CH_SHORT", "1250"}, {"8_CH", "12.5"},    {"8_CH", "30"},       {"8_CH", "300"},
       {"12_CH", "12.5"},      {"12_CH", "30"},     {"12_CH", "300"}};
   for (const auto &[head, volume] : heads)
     text.Append(tables(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString()));
+}
+
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &given) {
+  const VolumeCorrections tables =
+      OrUploaded(given);
+  HeadVolumeCorrections(records, text, tables);
   Walk<TipTypeRecord>(TipReader(records), [&](const TipTypeRecord &t) {
     if (!t.VolumeCorrectionSection.isEmpty())
       text.Append(tables(records, QString(), QString(), t.VolumeCorrectionSection));

@@ -106,9 +106,11 @@ void SerialDiluteXY(CurrentRecords &records, CalibrationLines &text);
 // The tip racks' A1 offsets from the labware library.
 void TipRackOffsets(CurrentRecords &records, CalibrationLines &text);
 
+// The volume-correction tables of the eleven head types and volumes.
+void HeadVolumeCorrections(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables = {});
 // The volume-correction tables of the heads, then those the tips name.
-void VolumePrecision(CurrentRecords &records, CalibrationLines &text,
-                     const VolumeCorrections &tables = UploadVolumeCorrections);
+// By default each table as the configuration upload sends it.
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables = {});
 
 // The device's calibration flags, ON or OFF.
 void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text);

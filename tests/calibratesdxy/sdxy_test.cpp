@@ -310,6 +310,22 @@ TEST_F(SDXYSaveTest, AHeadOfOtherChannelsShowsZero) {
   EXPECT_EQ(Box("txtSDYCurrentStep")->text(), "0 steps");
 }
 
+TEST(SDXYFactory, ReferencesComeFromTheCalibrationSection) {
+  WriteIni();
+  SetIni("Calibration_1", "Item1", "STAGE2,14000,3000,1100,900,1300,1000,1200,800,0");
+  IniHelper::ClearCache();
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  const auto factory = calibratesdxy::FactoryFromFile(records);
+  const auto first = factory.At(1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Name, "STAGE2");
+  EXPECT_EQ(calibratesdxy::PairFor(*first, 12), calibratesdxy::Pair(1200, 800));
+  EXPECT_FALSE(factory.At(2));
+  EXPECT_TRUE(factory.ByName("STAGE2"));
+  EXPECT_FALSE(factory.ByName("STAGE9"));
+}
+
 TEST(SDXYPairs, PairOfEachHead) {
   const PositionRecord p = Factory("A", {1, 2, 3, 4, 5, 6});
   EXPECT_EQ(calibratesdxy::PairFor(p, 1), calibratesdxy::Pair(1, 2));

@@ -61,10 +61,7 @@ frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close) 
   BuildPage();
   LoadLanguage();
   PageShown(calibration::TeachPage::Initial);
-  factory_.At = [this](int n) -> std::optional<PositionRecord> {
-    Q_UNUSED(n);
-    return std::nullopt;
-  };
+  factory_ = FactoryFromFile(records_);
 }
 
 frmAddIn::~frmAddIn() {

@@ -6,6 +6,28 @@
 
 namespace calibratesdxy {
 
+namespace {
+
+std::optional<PositionRecord> AsLocation(const CalibrationPositionRecord &reference) {
+  if (reference.Caption.isEmpty())
+    return std::nullopt;
+  PositionRecord p;
+  p.Name = reference.Caption;
+  p.X = reference.X;
+  p.Y = reference.Y;
+  p.Field5 = reference.SD1X, p.Field6 = reference.SD1Y;
+  p.Field7 = reference.SD2X, p.Field8 = reference.SD2Y;
+  p.Field9 = reference.SD3X, p.Field10 = reference.SD3Y;
+  return p;
+}
+
+} // namespace
+
+FactoryReferences FactoryFromFile(const CurrentRecords &records) {
+  return {[&records](int n) { return AsLocation(ReadCalibrationPosition(records, QString::number(n))); },
+          [&records](const QString &name) { return AsLocation(ReadCalibrationPosition(records, QString(), name)); }};
+}
+
 std::optional<Pair> PairFor(const PositionRecord &location, qint16 channels) {
   switch (channels) {
   case 1:
@@ -75,12 +97,8 @@ QString UploadText(const CurrentRecords &records) {
     text.Add(QString::fromLatin1(key) + QStringLiteral("_X"), calibration::Whole(p.Field5));
     text.Add(QString::fromLatin1(key) + QStringLiteral("_Y"), calibration::Whole(p.Field6));
   }
-  const std::pair<const char *, const char *> tables[] = {
-      {"1_CH_LONG", "12.5"}, {"1_CH_LONG", "30"}, {"1_CH_LONG", "125"}, {"1_CH_LONG", "300"},
-      {"1_CH_SHORT", "1250"}, {"8_CH", "12.5"},   {"8_CH", "30"},       {"8_CH", "300"},
-      {"12_CH", "12.5"},      {"12_CH", "30"},    {"12_CH", "300"}};
-  for (const auto &[head, volume] : tables)
-    text.Append(UploadVolumeCorrections(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString()));
+  CurrentRecords scratch = records;
+  calibration::HeadVolumeCorrections(scratch, text);
   text.Save();
   return text.Text();
 }

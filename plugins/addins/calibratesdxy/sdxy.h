@@ -24,6 +24,10 @@ struct FactoryReferences {
   std::function<std::optional<PositionRecord>(const QString &name)> ByName;
 };
 
+// The factory references of [Calibration_<device>] of the instrument's
+// Pellion.ini, read through `records` (which must outlive the result).
+FactoryReferences FactoryFromFile(const CurrentRecords &records);
+
 // The serial-dilute pair of a location for a head of `channels` channels:
 // the 1-, 8- or 12-channel pair, nothing for any other count.
 std::optional<Pair> PairFor(const PositionRecord &location, qint16 channels);
