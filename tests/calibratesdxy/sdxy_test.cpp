@@ -3,7 +3,10 @@
 
 #include "stepfixture.h"
 
+#include "addinshell.h"
 #include "calibratesdxy/frmaddin.h"
+#include "hostinterfaces.h"
+#include "hostrunstate.h"
 #include "calibrationupload.h"
 #include "recordinghost.h"
 #include "recordreaders.h"
@@ -109,6 +112,52 @@ TEST_F(SDXYTest, ShellOfTheTool) {
   // Release closes the port first.
   form->setObjectParent(nullptr);
   EXPECT_EQ(Link().Calls.value(0), "PortOpen(False)");
+}
+
+TEST(SDXYShell, CaptionBeforeTheFormIsShown) {
+  AddInConnect<frmAddIn> connect;
+  EXPECT_EQ(connect.Caption(), "Calibrate Serial Dilute Locations");
+  EXPECT_FALSE(connect.LoadedForm()->isVisible());
+}
+
+TEST_F(SDXYTest, AHostWithoutStatusBarRunsTheToolAsUsual) {
+  QWidget plain;
+  form->setFormParent(&plain);
+  OpenCalibrationPage();
+  Link().Reply = "SD_X=1100";
+  form->Button(2)->click();
+  EXPECT_EQ(Link().Take().size(), 8);
+  EXPECT_TRUE(form->Homed());
+  EXPECT_TRUE(host.Status.isEmpty());
+}
+
+// A host whose main window runs a sequence.
+struct RunningHost final : public QWidget, public IHostWindow, public IRunStateHost {
+  bool Changed() const override { return false; }
+  void setChanged(bool) override {}
+  void SetStatusText(const QString &text) override { Status << text; }
+  bool RunExecuting() const override { return Running; }
+  QStringList Status;
+  bool Running = false;
+};
+
+TEST_F(SDXYTest, NothingMovesWhileARunExecutes) {
+  RunningHost running;
+  form->setFormParent(&running);
+  OpenCalibrationPage();
+  running.Running = true;
+  for (int index : {1, 2, 14, 8}) {
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+    form->cmdButton_Click(index);
+  }
+  EXPECT_TRUE(Link().Sent.isEmpty());
+  // A save stores the values but sends nothing.
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+  form->cmdButton_Click(4);
+  EXPECT_TRUE(Link().Sent.isEmpty());
+  EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDXY"), "1");
+  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed");
 }
 
 TEST_F(SDXYTest, ContinueAsksTheInstrumentAndShowsStageTwo) {

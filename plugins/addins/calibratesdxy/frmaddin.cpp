@@ -291,7 +291,9 @@ void frmAddIn::cmdButton_Click(int index) {
     return;
   }
   // Nothing moves the instrument while a run executes.
-  const bool sends = index != 5 && index != 10 && index != 11 && index != 0 && !(index == 3 && !pages_.StageEmpty());
+  // (Save checks for itself before its upload: the values are stored all the same.)
+  const bool sends = index != 4 && index != 5 && index != 10 && index != 11 && index != 0 &&
+                     !(index == 3 && !pages_.StageEmpty());
   if (sends && RefuseDuringRun())
     return;
   if (pages_.Click(index, *this))
@@ -479,6 +481,10 @@ void frmAddIn::SaveSDXYPositions() {
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY"), DefaultInstrumentFile(),
                           QStringLiteral("1"));
   if (records_.Device.UploadCalibrationData) {
+    if (RefuseDuringRun()) {
+      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
+      return;
+    }
     SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
     if (calibration::SendGuarded(*this, UploadText(records_)) != TextOutcome::Completed) {
       // The values are stored; the instrument did not get them all.
