@@ -32,8 +32,13 @@ std::shared_ptr<IMachineControl> LinkOf(ICmds *cmds) { return cmds ? cmds->Machi
 } // namespace
 
 TextOutcome SendGuarded(StepHost &host, const QString &text) {
+  SendTextPolicy policy;
+  // The link counts a refused setting as taken; for these texts it is not.
+  policy.Send = [&host](const QString &line, QString &reply) {
+    return SendMachineCommand(host.Cmds(), line, reply) && reply != QLatin1String("COMMAND_IGNORED");
+  };
   host.SetDisableClose(true);
-  const TextOutcome outcome = SendCommandText(host.Cmds(), text);
+  const TextOutcome outcome = SendCommandText(host.Cmds(), text, policy);
   host.SetDisableClose(false);
   return outcome;
 }

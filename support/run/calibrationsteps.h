@@ -36,7 +36,7 @@ public:
 };
 
 // Sends a text with the host's close guard held; stops at the first line
-// the instrument refuses.
+// the instrument refuses, a "COMMAND_IGNORED" answer included.
 TextOutcome SendGuarded(StepHost &host, const QString &text);
 
 // "1234 steps".

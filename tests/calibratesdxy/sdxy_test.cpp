@@ -3,10 +3,10 @@
 
 #include "stepfixture.h"
 
+#include "../addins/wizardonsim.h"
+
 #include "addinshell.h"
 #include "calibratesdxy/frmaddin.h"
-#include "hostinterfaces.h"
-#include "hostrunstate.h"
 #include "calibrationupload.h"
 #include "recordinghost.h"
 #include "recordreaders.h"
@@ -131,21 +131,10 @@ TEST_F(SDXYTest, AHostWithoutStatusBarRunsTheToolAsUsual) {
   EXPECT_TRUE(host.Status.isEmpty());
 }
 
-// A host whose main window runs a sequence.
-struct RunningHost final : public QWidget, public IHostWindow, public IRunStateHost {
-  bool Changed() const override { return false; }
-  void setChanged(bool) override {}
-  void SetStatusText(const QString &text) override { Status << text; }
-  bool RunExecuting() const override { return Running; }
-  QStringList Status;
-  bool Running = false;
-};
-
 TEST_F(SDXYTest, NothingMovesWhileARunExecutes) {
-  RunningHost running;
-  form->setFormParent(&running);
   OpenCalibrationPage();
-  running.Running = true;
+  addintest::BusyHost running; // its main window runs a sequence
+  form->setFormParent(&running);
   for (int index : {1, 2, 14, 8}) {
     testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
     form->cmdButton_Click(index);

@@ -2,6 +2,8 @@
 // What the calibration tests share: a small Pellion.ini with a serial-dilute
 // module, and a host for the steps that records what they tell it.
 
+#include "../addins/addinhelpers.h"
+
 #include "calibrationsteps.h"
 #include "driverdoubles.h"
 #include "inihelper.h"
@@ -12,13 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace calibrationtest {
 
-inline QString IniPath() { return testsupport::DataDir() + "/Pellion.ini"; }
+using addintest::IniPath;
+using addintest::Value;
 
 // A device without slider, the serial-dilute module, three axes plus SD X,
 // SD Y (0.01 mm a step; serial-dilute positions stored in steps), a 12-channel head and the teach
@@ -74,15 +74,9 @@ Item4=STAGE6,"Stage 6",PIPETTE,26000,15000,3000,3100,3200,3300,3400,3500,1,0,,1,
 
 )";
 
-inline void WriteIni(const QByteArray &text = kIni) {
-  testsupport::WriteFile(IniPath(), text);
-  IniHelper::ClearCache();
-}
+inline void WriteIni(const QByteArray &text = kIni) { addintest::WriteIni(text); }
 inline void SetIni(const QString &section, const QString &key, const QString &value) {
   IniHelper().WriteValue(section, key, IniPath(), value);
-}
-inline QString Value(const QString &section, const QString &key) {
-  return IniHelper().ReadValue(section, key, IniPath(), "<missing>");
 }
 
 // A host that keeps what the steps tell it, with a recording driver.

@@ -184,13 +184,18 @@ TEST(CalibrationJog, ARefusedLineKeepsTheOldPosition) {
   records.AxisSDX.StepSize = 0.01f;
   records.AxisSDX.SignX1 = 1;
   records.AxisSDX.TravelLimitB = 30000;
-  RecordingStepHost host;
-  host.Link().Succeeds = false;
-  QString box = "1520 steps";
-  EXPECT_EQ(JogAxis(host, records, *FindJogButton(SerialDiluteJogButtons(), 13), "1 mm", box, kRule),
-            JogResult::Failed);
-  EXPECT_EQ(box, "1520 steps");
-  EXPECT_EQ(host.LastStatus(), "");
+  // Refused by the link, or answered "COMMAND_IGNORED" (which the link
+  // counts as taken).
+  for (const bool ignored : {false, true}) {
+    RecordingStepHost host;
+    host.Link().Succeeds = ignored;
+    host.Link().Reply = ignored ? "COMMAND_IGNORED" : "";
+    QString box = "1520 steps";
+    EXPECT_EQ(JogAxis(host, records, *FindJogButton(SerialDiluteJogButtons(), 13), "1 mm", box, kRule),
+              JogResult::Failed);
+    EXPECT_EQ(box, "1520 steps");
+    EXPECT_EQ(host.LastStatus(), "");
+  }
 }
 
 TEST(CalibrationButtons, EnabledByTheAxesPresent) {
