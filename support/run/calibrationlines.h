@@ -109,8 +109,12 @@ void TipRackOffsets(CurrentRecords &records, CalibrationLines &text);
 // The volume-correction tables of the eleven head types and volumes.
 void HeadVolumeCorrections(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables = {});
 // The volume-correction tables of the heads, then those the tips name.
-// By default each table as the configuration upload sends it.
-void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables = {});
+// The configuration upload replaces each of the instrument's tables.
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text,
+                     const VolumeCorrections &tables = [](const CurrentRecords &r, const QString &head,
+                                                          const QString &volume, const QString &section) {
+                       return UploadVolumeCorrections(r, head, volume, section, CorrectionUpload::ErasedTable);
+                     });
 
 // The device's calibration flags, ON or OFF.
 void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text);

@@ -215,8 +215,8 @@ protected:
   QString VolumeLines() {
     CurrentRecords records;
     LoadCurrentRecords(records);
-    return UploadVolumeCorrections(records, "1_CH_LONG", "12.5", QString()) +
-           UploadVolumeCorrections(records, "8_CH", "30", QString());
+    return UploadVolumeCorrections(records, "1_CH_LONG", "12.5", QString(), CorrectionUpload::EveryPoint) +
+           UploadVolumeCorrections(records, "8_CH", "30", QString(), CorrectionUpload::EveryPoint);
   }
   QStringList Lines(const QString &text) { return text.split("\r\n", Qt::SkipEmptyParts); }
 };

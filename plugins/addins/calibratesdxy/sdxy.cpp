@@ -98,7 +98,11 @@ QString UploadText(const CurrentRecords &records) {
     text.Add(QString::fromLatin1(key) + QStringLiteral("_Y"), calibration::Whole(p.Field6));
   }
   CurrentRecords scratch = records;
-  calibration::HeadVolumeCorrections(scratch, text);
+  // The points go over the tables the instrument holds: no ERASE lines.
+  calibration::HeadVolumeCorrections(
+      scratch, text, [](const CurrentRecords &r, const QString &head, const QString &volume, const QString &section) {
+        return UploadVolumeCorrections(r, head, volume, section, CorrectionUpload::EveryPoint);
+      });
   text.Save();
   return text.Text();
 }
