@@ -244,6 +244,7 @@ TEST_F(SDXYSaveTest, TheTaughtDifferenceMovesEveryLocation) {
   EXPECT_EQ(Link().Take(), Lines("SET_CALIBRATION WELL_A1_SD_X 185\r\nSET_CALIBRATION WELL_A1_SD_Y 240\r\n"
                                  "SET_CALIBRATION CHUTE_SD_X 2035\r\nSET_CALIBRATION CHUTE_SD_Y 1990\r\n" +
                                  VolumeLines() + "SET_CALIBRATION SAVE\r\n"));
+  EXPECT_EQ(VolumeLines(), "SET_CALIBRATION VC_1L_12_1 98500\r\nSET_CALIBRATION VC_8_30_1 102000\r\n");
   EXPECT_EQ(host.Status, QStringList({"Saving values...", "Updating the Pellion's memory...", ""}));
   EXPECT_FALSE(host.changed);
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false}));
