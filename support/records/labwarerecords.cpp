@@ -37,6 +37,7 @@ PositionRecord ReadPositionEntry(const CurrentRecords &records, const QString &i
   Take(r.Field15, f.Boolean(15));
   Take(r.Field16, f.LeadingInt16(16));
   Take(r.Field17, f.LeadingFlag(17));
+  Take(r.Value17, f.Leading(17));
   Take(r.Field18, f.Boolean(18));
   Take(r.Field19, f.Boolean(19));
   return r;
@@ -118,16 +119,13 @@ PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &pl
 PositionRecord ReadStagePosition(const CurrentRecords &records, const QString &index, const QString &positionName,
                                  const QString &iniFile) {
   const double factor = GetSDXYStepFactor(records.Device);
-  const QString defaultFile = DefaultInstrumentFile();
-  if (!index.isEmpty())
-    return ReadPositionEntry(records, index, FileOrDefault(iniFile, defaultFile), factor);
-  if (positionName.isEmpty())
-    return {};
   // By name: the entries of the default file in turn, up to the first
   // without a caption.
-  return SearchEntries([&](const QString &n) { return ReadPositionEntry(records, n, defaultFile, factor); },
-                       [&](const PositionRecord &r) { return r.Name == positionName; },
-                       [](const PositionRecord &r) { return r.Caption.isEmpty(); });
+  return ReadByIndexOrSearch(
+      index, !positionName.isEmpty(), iniFile, DefaultInstrumentFile(),
+      [&](const QString &n, const QString &file) { return ReadPositionEntry(records, n, file, factor); },
+      [&](const PositionRecord &r) { return r.Name == positionName; },
+      [](const PositionRecord &r) { return r.Caption.isEmpty(); });
 }
 
 StageRiserRecord ReadStageRiserRecord(const CurrentRecords &records, const QString &riserType, const QString &iniFile) {
@@ -147,14 +145,11 @@ StageRiserRecord ReadStageRiserRecord(const CurrentRecords &records, const QStri
 CalibrationPositionRecord ReadCalibrationPosition(const CurrentRecords &records, const QString &index,
                                                   const QString &caption, const QString &iniFile) {
   const double factor = GetSDXYStepFactor(records.Device);
-  const QString defaultFile = DefaultInstrumentFile();
-  if (!index.isEmpty())
-    return ReadCalibrationEntry(records, index, FileOrDefault(iniFile, defaultFile), factor);
-  if (caption.isEmpty())
-    return {};
-  return SearchEntries([&](const QString &n) { return ReadCalibrationEntry(records, n, defaultFile, factor); },
-                       [&](const CalibrationPositionRecord &r) { return r.Caption == caption; },
-                       [](const CalibrationPositionRecord &r) { return r.Caption.isEmpty(); });
+  return ReadByIndexOrSearch(
+      index, !caption.isEmpty(), iniFile, DefaultInstrumentFile(),
+      [&](const QString &n, const QString &file) { return ReadCalibrationEntry(records, n, file, factor); },
+      [&](const CalibrationPositionRecord &r) { return r.Caption == caption; },
+      [](const CalibrationPositionRecord &r) { return r.Caption.isEmpty(); });
 }
 
 bool WriteCalibrationPosition(const CurrentRecords &records, const CalibrationPositionRecord &r, const QString &file) {

@@ -122,14 +122,11 @@ TipTypeRecord ReadTipRecord(const CurrentRecords &records, const QString &tipTyp
 NestCalibrationRecord ReadNestCalibration(const CurrentRecords &records, const QString &index, const QString &caption,
                                           const QString &iniFile) {
   const double factor = GetSDXYStepFactor(records.Device);
-  const QString defaultFile = DefaultInstrumentFile();
-  if (!index.isEmpty())
-    return ReadNestCalibrationEntry(records, index, FileOrDefault(iniFile, defaultFile), factor);
-  if (caption.isEmpty())
-    return {};
-  return SearchEntries([&](const QString &n) { return ReadNestCalibrationEntry(records, n, defaultFile, factor); },
-                       [&](const NestCalibrationRecord &r) { return r.Caption == caption; },
-                       [](const NestCalibrationRecord &r) { return r.Caption.isEmpty(); });
+  return ReadByIndexOrSearch(
+      index, !caption.isEmpty(), iniFile, DefaultInstrumentFile(),
+      [&](const QString &n, const QString &file) { return ReadNestCalibrationEntry(records, n, file, factor); },
+      [&](const NestCalibrationRecord &r) { return r.Caption == caption; },
+      [](const NestCalibrationRecord &r) { return r.Caption.isEmpty(); });
 }
 
 bool WriteNestRecord(const CurrentRecords &records, const NestTypeRecord &r, const QString &file) {

@@ -125,4 +125,17 @@ template <class Read, class Found, class Last> auto SearchEntries(Read read, Fou
   return r;
 }
 
+// A list entry by number from `iniFile` (empty: `defaultFile`), or, with no
+// number, the first entry of `defaultFile` that `found` takes (up to the
+// one `last` marks as the end). Neither: the empty record.
+template <class Read, class Found, class Last>
+auto ReadByIndexOrSearch(const QString &index, bool searched, const QString &iniFile, const QString &defaultFile,
+                         Read read, Found found, Last last) {
+  if (!index.isEmpty())
+    return read(index, FileOrDefault(iniFile, defaultFile));
+  if (!searched)
+    return decltype(read(index, defaultFile)){};
+  return SearchEntries([&](const QString &n) { return read(n, defaultFile); }, found, last);
+}
+
 } // namespace records_internal

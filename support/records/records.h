@@ -266,9 +266,10 @@ struct PositionRecord {
   bool Field14 = false;
   bool Field15 = false;
   qint16 Field16 = 0;
-  bool Field17 = false;
+  bool Field17 = false; // field 17 as a flag: its leading number is not 0
   bool Field18 = false;
   bool Field19 = false;
+  double Value17 = 0; // field 17 as the number it holds
 
   bool operator==(const PositionRecord &) const = default;
 };

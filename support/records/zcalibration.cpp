@@ -6,68 +6,59 @@
 #include "recordwriters.h"
 
 #include <cmath>
-#include <utility>
 
 using namespace records_internal;
 
+namespace {
+
+const QString kZSection = QStringLiteral("Z_Calibration");
+
+// The keys of [Z_Calibration], each with its member, in the record's order.
+struct ZKey {
+  const char *name;
+  double ZCalibrationRecord::*member;
+};
+const ZKey kZKeys[] = {
+    {"MountHeight", &ZCalibrationRecord::MountHeight},
+    {"StageHeightLower", &ZCalibrationRecord::StageHeightLower},
+    {"StageHeightUpper", &ZCalibrationRecord::StageHeightUpper},
+    {"HeadDepth_1ch_Short", &ZCalibrationRecord::HeadDepth_1ch_Short},
+    {"Headdepth_1ch_Long", &ZCalibrationRecord::Headdepth_1ch_Long},
+    {"HeadDepth_8ch", &ZCalibrationRecord::HeadDepth_8ch},
+    {"HeadDepth_12ch", &ZCalibrationRecord::HeadDepth_12ch},
+    {"HeadDepth_96_384", &ZCalibrationRecord::HeadDepth_96_384},
+    {"HeadDepth_TeachTool_1Ch", &ZCalibrationRecord::HeadDepth_TeachTool_1Ch},
+    {"HeadDepth_TeachTool_96_384", &ZCalibrationRecord::HeadDepth_TeachTool_96_384},
+    {"NestDepth_Y", &ZCalibrationRecord::NestDepth_Y},
+    {"NestDepth_XY_6", &ZCalibrationRecord::NestDepth_XY_6},
+    {"TipMountDepth12", &ZCalibrationRecord::TipMountDepth12},
+    {"TipMountDepth30", &ZCalibrationRecord::TipMountDepth30},
+    {"TipMountDepth125", &ZCalibrationRecord::TipMountDepth125},
+    {"TipMountDepth300", &ZCalibrationRecord::TipMountDepth300},
+    {"TipMountDepth1250", &ZCalibrationRecord::TipMountDepth1250},
+    {"CalibrationPlateDepth", &ZCalibrationRecord::CalibrationPlateDepth},
+    {"DeltaZ", &ZCalibrationRecord::DeltaZ},
+    {"DeltaZTolerance", &ZCalibrationRecord::DeltaZTolerance},
+};
+
+} // namespace
+
 ZCalibrationRecord ReadZCalibration(const CurrentRecords &records, const QString &iniFile) {
   const QString file = FileOrDefault(iniFile, DefaultInstrumentFile());
-  const QString section = QStringLiteral("Z_Calibration");
-  const auto key = [&](const char *name, const QString &def = QString()) {
-    return KeyLeading(records.Ini, section, QString::fromLatin1(name), file, def);
-  };
   ZCalibrationRecord z;
-  z.MountHeight = key("MountHeight");
-  z.StageHeightLower = key("StageHeightLower");
-  z.StageHeightUpper = key("StageHeightUpper");
-  z.HeadDepth_1ch_Short = key("HeadDepth_1ch_Short");
-  z.Headdepth_1ch_Long = key("Headdepth_1ch_Long");
-  z.HeadDepth_8ch = key("HeadDepth_8ch");
-  z.HeadDepth_12ch = key("HeadDepth_12ch");
-  z.HeadDepth_96_384 = key("HeadDepth_96_384");
-  z.HeadDepth_TeachTool_1Ch = key("HeadDepth_TeachTool_1Ch");
-  z.HeadDepth_TeachTool_96_384 = key("HeadDepth_TeachTool_96_384");
-  z.NestDepth_Y = key("NestDepth_Y");
-  z.NestDepth_XY_6 = key("NestDepth_XY_6");
-  z.TipMountDepth12 = key("TipMountDepth12");
-  z.TipMountDepth30 = key("TipMountDepth30");
-  z.TipMountDepth125 = key("TipMountDepth125");
-  z.TipMountDepth300 = key("TipMountDepth300");
-  z.TipMountDepth1250 = key("TipMountDepth1250");
-  z.CalibrationPlateDepth = key("CalibrationPlateDepth");
-  z.DeltaZ = key("DeltaZ");
-  z.DeltaZTolerance = key("DeltaZTolerance", QStringLiteral("1000"));
+  for (const ZKey &key : kZKeys) {
+    // Without a tolerance the Z calibration accepts offsets up to 1000 steps.
+    const QString def = key.member == &ZCalibrationRecord::DeltaZTolerance ? QStringLiteral("1000") : QString();
+    z.*key.member = KeyLeading(records.Ini, kZSection, QString::fromLatin1(key.name), file, def);
+  }
   return z;
 }
 
 bool WriteZCalibration(const ZCalibrationRecord &z, const QString &file) {
-  const std::pair<const char *, double> keys[] = {
-      {"MountHeight", z.MountHeight},
-      {"StageHeightLower", z.StageHeightLower},
-      {"StageHeightUpper", z.StageHeightUpper},
-      {"HeadDepth_1ch_Short", z.HeadDepth_1ch_Short},
-      {"Headdepth_1ch_Long", z.Headdepth_1ch_Long},
-      {"HeadDepth_8ch", z.HeadDepth_8ch},
-      {"HeadDepth_12ch", z.HeadDepth_12ch},
-      {"HeadDepth_96_384", z.HeadDepth_96_384},
-      {"HeadDepth_TeachTool_1Ch", z.HeadDepth_TeachTool_1Ch},
-      {"HeadDepth_TeachTool_96_384", z.HeadDepth_TeachTool_96_384},
-      {"NestDepth_Y", z.NestDepth_Y},
-      {"NestDepth_XY_6", z.NestDepth_XY_6},
-      {"TipMountDepth12", z.TipMountDepth12},
-      {"TipMountDepth30", z.TipMountDepth30},
-      {"TipMountDepth125", z.TipMountDepth125},
-      {"TipMountDepth300", z.TipMountDepth300},
-      {"TipMountDepth1250", z.TipMountDepth1250},
-      {"CalibrationPlateDepth", z.CalibrationPlateDepth},
-      {"DeltaZ", z.DeltaZ},
-      {"DeltaZTolerance", z.DeltaZTolerance},
-  };
   const IniHelper ini;
   bool written = true;
-  for (const auto &[key, value] : keys)
-    written =
-        ini.WriteValue(QStringLiteral("Z_Calibration"), QString::fromLatin1(key), file, Decimal(value)) && written;
+  for (const ZKey &key : kZKeys)
+    written = ini.WriteValue(kZSection, QString::fromLatin1(key.name), file, Decimal(z.*key.member)) && written;
   return written;
 }
 

@@ -54,38 +54,45 @@ template <typename Record, typename Reader, typename Visit> void Walk(Reader rea
   }
 }
 
+// The position of a location by name; nothing when the section lacks it
+// and the options say to send nothing for it.
+std::optional<PositionRecord> Location(CurrentRecords &records, const QString &name, const GroupOptions &options) {
+  PositionRecord p = ReadStagePosition(records, QString(), name, QString());
+  if (options.SkipMissingLocations && p.Name != name)
+    return std::nullopt;
+  return p;
+}
+
 } // namespace
 
 void StageXY(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
-  const auto byName = [&records](const char *name) {
-    return ReadStagePosition(records, QString(), QString::fromLatin1(name), QString());
+  const auto addXY = [&](const QString &name, const QString &key) {
+    if (const auto p = Location(records, name, options)) {
+      text.Add(key + QStringLiteral("_X"), Whole(p->X));
+      text.Add(key + QStringLiteral("_Y"), Whole(p->Y));
+    }
   };
-  for (int stage = 1; stage <= 6; ++stage) {
-    const PositionRecord p = ReadStagePosition(records, QString(), QStringLiteral("STAGE%1").arg(stage), QString());
-    text.Add(QStringLiteral("STAGE%1_X").arg(stage), Whole(p.X));
-    text.Add(QStringLiteral("STAGE%1_Y").arg(stage), Whole(p.Y));
-  }
-  const PositionRecord chute = byName("TIPCHUTE");
-  text.Add(QStringLiteral("CHUTESTAGE_X"), Whole(chute.X));
-  text.Add(QStringLiteral("CHUTESTAGE_Y"), Whole(chute.Y));
-  if (options.TipEjectChute) {
-    text.Add(QStringLiteral("TipEjectChute_1CH_SD_X"), Whole(chute.Field5));
-    text.Add(QStringLiteral("TipEjectChute_1CH_SD_Y"), Whole(chute.Field6));
-    text.Add(QStringLiteral("TipEjectChute_8CH_SD_X"), Whole(chute.Field7));
-    text.Add(QStringLiteral("TipEjectChute_8CH_SD_Y"), Whole(chute.Field8));
-    text.Add(QStringLiteral("TipEjectChute_12CH_SD_X"), Whole(chute.Field9));
-    text.Add(QStringLiteral("TipEjectChute_12CH_SD_Y"), Whole(chute.Field10));
+  for (int stage = 1; stage <= 6; ++stage)
+    addXY(QStringLiteral("STAGE%1").arg(stage), QStringLiteral("STAGE%1").arg(stage));
+  if (const auto chute = Location(records, QStringLiteral("TIPCHUTE"), options)) {
+    text.Add(QStringLiteral("CHUTESTAGE_X"), Whole(chute->X));
+    text.Add(QStringLiteral("CHUTESTAGE_Y"), Whole(chute->Y));
+    if (options.TipEjectChute) {
+      text.Add(QStringLiteral("TipEjectChute_1CH_SD_X"), Whole(chute->Field5));
+      text.Add(QStringLiteral("TipEjectChute_1CH_SD_Y"), Whole(chute->Field6));
+      text.Add(QStringLiteral("TipEjectChute_8CH_SD_X"), Whole(chute->Field7));
+      text.Add(QStringLiteral("TipEjectChute_8CH_SD_Y"), Whole(chute->Field8));
+      text.Add(QStringLiteral("TipEjectChute_12CH_SD_X"), Whole(chute->Field9));
+      text.Add(QStringLiteral("TipEjectChute_12CH_SD_Y"), Whole(chute->Field10));
+    }
   }
   const struct {
     const char *name;
     const char *key;
   } plain[] = {{"NEST8", "NEST8_STAGE"}, {"NEST12", "NEST12_STAGE"},       {"RESERVOIR", "RESERVOIR"},
                {"TIPWASH", "WASH"},      {"TIPRACKSTAGE1", "RACK_STAGE1"}, {"TIPRACKSTAGE2", "RACK_STAGE2"}};
-  for (const auto &row : plain) {
-    const PositionRecord p = byName(row.name);
-    text.Add(QString::fromLatin1(row.key) + QStringLiteral("_X"), Whole(p.X));
-    text.Add(QString::fromLatin1(row.key) + QStringLiteral("_Y"), Whole(p.Y));
-  }
+  for (const auto &row : plain)
+    addXY(QString::fromLatin1(row.name), QString::fromLatin1(row.key));
 }
 
 namespace {
@@ -215,8 +222,10 @@ void SerialDiluteTips(CurrentRecords &records, CalibrationLines &text, const Gro
 }
 
 void TipEjectStrokes(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
+  const bool taught = static_cast<bool>(options.TaughtSReference);
   Walk<HeadTypeRecord>(HeadReader(records, options), [&](const HeadTypeRecord &h) {
-    if (h.Kind != kSerialDilute)
+    const bool teachTool = h.Kind == kCalibrate && h.HeadTypeName == QLatin1String("1_CH_SHORT");
+    if (h.Kind != kSerialDilute && !(taught && teachTool))
       return;
     QString volume;
     if (h.MaxVolume == 12.5)
@@ -229,7 +238,9 @@ void TipEjectStrokes(CurrentRecords &records, CalibrationLines &text, const Grou
     const float sStep = records.AxisS.StepSize;
     text.Add(QStringLiteral("TipEject_") + part,
              sStep == 0 ? std::nullopt : Negated(h.SEjectTravel / static_cast<double>(sStep)));
-    text.Add(QStringLiteral("AspirateOrigin_") + part, Whole(h.SStartBase));
+    const std::optional<qint32> origin = taught ? options.TaughtSReference(h) : h.SStartBase;
+    if (origin)
+      text.Add(QStringLiteral("AspirateOrigin_") + part, Whole(*origin));
   });
 }
 
@@ -258,13 +269,22 @@ void Heights(CurrentRecords &records, CalibrationLines &text, const GroupOptions
   NestHeights(records, text);
 }
 
-void SerialDiluteLocations(CurrentRecords &records, CalibrationLines &text) {
-  const std::pair<const char *, const char *> locations[] = {
-      {"STAGE1", "WELL_A1_SD"}, {"TIPCHUTE", "CHUTE_SD"}, {"NEST8", "NEST8_SD"}, {"NEST12", "NEST12_SD"}};
-  for (const auto &[name, key] : locations) {
-    const PositionRecord p = ReadStagePosition(records, QString(), QString::fromLatin1(name), QString());
-    text.Add(QString::fromLatin1(key) + QStringLiteral("_X"), Whole(p.Field5));
-    text.Add(QString::fromLatin1(key) + QStringLiteral("_Y"), Whole(p.Field6));
+void SerialDiluteLocations(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
+  const struct {
+    const char *name;
+    const char *key;
+    bool sent;
+  } locations[] = {{"STAGE1", "WELL_A1_SD", options.WellAndChuteSD},
+                   {"TIPCHUTE", "CHUTE_SD", options.WellAndChuteSD},
+                   {"NEST8", "NEST8_SD", options.NestStageSD},
+                   {"NEST12", "NEST12_SD", options.NestStageSD}};
+  for (const auto &[name, key, sent] : locations) {
+    if (!sent)
+      continue;
+    if (const auto p = Location(records, QString::fromLatin1(name), options)) {
+      text.Add(QString::fromLatin1(key) + QStringLiteral("_X"), Whole(p->Field5));
+      text.Add(QString::fromLatin1(key) + QStringLiteral("_Y"), Whole(p->Field6));
+    }
   }
 }
 
@@ -308,34 +328,38 @@ void TipRackOffsets(CurrentRecords &records, CalibrationLines &text) {
   });
 }
 
-// The tables as the configuration upload sends them when none are given.
-static VolumeCorrections OrUploaded(const VolumeCorrections &given) {
-  if (given)
-    return given;
-  return [](const CurrentRecords &r, const QString &head, const QString &volume, const QString &section) {
-    return UploadVolumeCorrections(r, head, volume, section);
-  };
-}
+namespace {
 
-void HeadVolumeCorrections(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &given) {
-  const VolumeCorrections tables =
-      OrUploaded(given);
-  const std::pair<const char *, const char *> heads[] = {
+void VolumeTables(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables, bool heads,
+                  bool tips) {
+  const std::pair<const char *, const char *> headTables[] = {
       {"1_CH_LONG", "12.5"},  {"1_CH_LONG", "30"}, {"1_CH_LONG", "125"}, {"1_CH_LONG", "300"},
       {"1_CH_SHORT", "1250"}, {"8_CH", "12.5"},    {"8_CH", "30"},       {"8_CH", "300"},
       {"12_CH", "12.5"},      {"12_CH", "30"},     {"12_CH", "300"}};
-  for (const auto &[head, volume] : heads)
-    text.Append(tables(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString()));
+  if (heads)
+    for (const auto &[head, volume] : headTables)
+      text.Append(tables(records, QString::fromLatin1(head), QString::fromLatin1(volume), QString()));
+  if (tips)
+    Walk<TipTypeRecord>(TipReader(records), [&](const TipTypeRecord &t) {
+      if (!t.VolumeCorrectionSection.isEmpty())
+        text.Append(tables(records, QString(), QString(), t.VolumeCorrectionSection));
+    });
 }
 
-void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &given) {
-  const VolumeCorrections tables =
-      OrUploaded(given);
-  HeadVolumeCorrections(records, text, tables);
-  Walk<TipTypeRecord>(TipReader(records), [&](const TipTypeRecord &t) {
-    if (!t.VolumeCorrectionSection.isEmpty())
-      text.Append(tables(records, QString(), QString(), t.VolumeCorrectionSection));
-  });
+VolumeCorrections TablesAs(CorrectionUpload upload) {
+  return [upload](const CurrentRecords &r, const QString &head, const QString &volume, const QString &section) {
+    return UploadVolumeCorrections(r, head, volume, section, upload);
+  };
+}
+
+} // namespace
+
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables) {
+  VolumeTables(records, text, tables ? tables : TablesAs(CorrectionUpload::ErasedTable), true, true);
+}
+
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
+  VolumeTables(records, text, TablesAs(options.Corrections), options.HeadCorrections, options.TipCorrections);
 }
 
 void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text) {
@@ -354,10 +378,7 @@ QString OnOff(bool flag) { return flag ? QStringLiteral("ON") : QStringLiteral("
 
 QString Whole(qint64 value) { return QString::number(value); }
 
-std::optional<QString> Rounded(double value) {
-  const auto r = conv::StepRound(value);
-  return r ? std::optional<QString>(QString::number(*r)) : std::nullopt;
-}
+std::optional<QString> Rounded(double value) { return RoundedText(value); }
 
 std::optional<QString> Negated(double value) {
   const auto r = conv::StepRound(value);
@@ -404,8 +425,7 @@ PositionRecord AdjustedPosition(PositionRecord position, const QString &cageKind
 
 HeadTypeRecord ReadHeadKeepingAxes(CurrentRecords &records, const QString &headType) {
   HeadTypeRecord head = ReadHeadRecord(records, headType, QString());
-  if (head.Kind == kSerialDilute ||
-      (head.Kind == kCalibrate && head.HeadTypeName == QLatin1String("1_CH_SHORT")))
+  if (head.Kind == kSerialDilute || (head.Kind == kCalibrate && head.HeadTypeName == QLatin1String("1_CH_SHORT")))
     LoadAxisRecords(records, QString(), QStringLiteral("2"));
   return head;
 }

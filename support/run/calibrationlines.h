@@ -66,11 +66,29 @@ struct GroupOptions {
   bool TipChuteClearOffset = true;
   // Heads are read with ReadHeadKeepingAxes rather than ReadHeadRecord.
   bool KeepSerialDiluteAxes = true;
+  // A location the position section lacks sends no lines: a made-up 0
+  // would overwrite the value the instrument holds. The configuration
+  // upload sends the 0.
+  bool SkipMissingLocations = false;
+  // The syringe calibration's strokes: the teach tool's lines too, and each
+  // head's aspirate origin as this gives it (the newly taught reference)
+  // rather than as stored. Empty: the stored origins, serial-dilute heads only.
+  std::function<std::optional<qint32>(const HeadTypeRecord &)> TaughtSReference;
+  // Which serial-dilute location pairs go: well A1 and the chute (the
+  // serial-dilute calibration), the two nests' stage pairs (the nest
+  // calibration), or both (the configuration upload).
+  bool WellAndChuteSD = true;
+  bool NestStageSD = true;
+  // The volume-correction tables of the heads and those the tips name, and
+  // how each table goes.
+  bool HeadCorrections = true;
+  bool TipCorrections = true;
+  CorrectionUpload Corrections = CorrectionUpload::ErasedTable;
 };
 
 // The text of one volume-correction table (head type, volume, section).
-using VolumeCorrections = std::function<QString(const CurrentRecords &, const QString &, const QString &,
-                                                const QString &)>;
+using VolumeCorrections =
+    std::function<QString(const CurrentRecords &, const QString &, const QString &, const QString &)>;
 
 // --- Groups, each appending its lines in the instrument's order ---
 
@@ -96,7 +114,7 @@ void NestHeights(CurrentRecords &records, CalibrationLines &text);
 void Heights(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options);
 
 // The serial-dilute pair of four deck locations.
-void SerialDiluteLocations(CurrentRecords &records, CalibrationLines &text);
+void SerialDiluteLocations(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options = {});
 // The serial-dilute positions of the first NEST8 and NEST12 nests, in
 // hundredths of a millimetre.
 void NestSerialDilute(CurrentRecords &records, CalibrationLines &text);
@@ -106,15 +124,12 @@ void SerialDiluteXY(CurrentRecords &records, CalibrationLines &text);
 // The tip racks' A1 offsets from the labware library.
 void TipRackOffsets(CurrentRecords &records, CalibrationLines &text);
 
-// The volume-correction tables of the eleven head types and volumes.
-void HeadVolumeCorrections(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables = {});
 // The volume-correction tables of the heads, then those the tips name.
-// The configuration upload replaces each of the instrument's tables.
-void VolumePrecision(CurrentRecords &records, CalibrationLines &text,
-                     const VolumeCorrections &tables = [](const CurrentRecords &r, const QString &head,
-                                                          const QString &volume, const QString &section) {
-                       return UploadVolumeCorrections(r, head, volume, section, CorrectionUpload::ErasedTable);
-                     });
+// Without `tables`, each table as the configuration upload sends it: it
+// replaces each of the instrument's tables (erased first).
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const VolumeCorrections &tables = {});
+// The same with the tables, their choice and their form of the options.
+void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options);
 
 // The device's calibration flags, ON or OFF.
 void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text);

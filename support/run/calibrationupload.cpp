@@ -9,7 +9,8 @@
 
 #include <QStringList>
 
-bool WriteStagePosition(const CurrentRecords &records, const PositionRecord &position, const QString &iniFile) {
+bool WriteStagePosition(const CurrentRecords &records, const PositionRecord &position, const QString &iniFile,
+                        PositionField17 field17) {
   // No empty location is added: it would end every search of the list.
   if (position.Key.isEmpty() || position.Name.isEmpty())
     return false;
@@ -21,7 +22,8 @@ bool WriteStagePosition(const CurrentRecords &records, const PositionRecord &pos
   QStringList fields{position.Name, Quoted(position.Caption), position.PositionType, QString::number(position.X),
                      QString::number(position.Y)};
   fields << *pairs << Flag(position.LowerStage) << Flag(position.Field12) << position.Field13 << Flag(position.Field14)
-         << Flag(position.Field15) << QString::number(position.Field16) << Flag(position.Field17)
+         << Flag(position.Field15) << QString::number(position.Field16)
+         << (field17 == PositionField17::Number ? Decimal(position.Value17) : Flag(position.Field17))
          << Flag(position.Field18) << Flag(position.Field19);
   const QString file = iniFile.isEmpty() ? DefaultInstrumentFile() : iniFile;
   return WriteIniRecord(QStringLiteral("Position_") + records.Device.Key, QStringLiteral("Item") + position.Key, fields,

@@ -14,8 +14,13 @@
 // factor. Returns false when nothing was written (no item number or name, a
 // step factor of 0, a file that cannot be written): the stored item is then
 // left as it was.
+// How field 17 of a position is written: as the flag the commands read
+// ("1" or "0"), or as the number it holds in its shortest form, as the
+// calibration tools keep it.
+enum class PositionField17 { Flag, Number };
+
 bool WriteStagePosition(const CurrentRecords &records, const PositionRecord &position,
-                        const QString &iniFile = QString());
+                        const QString &iniFile = QString(), PositionField17 field17 = PositionField17::Flag);
 
 // How a volume-correction table goes to the instrument.
 enum class CorrectionUpload {

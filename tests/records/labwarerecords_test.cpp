@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"9", "STAGE1", "Stage 1", "PIPETTE", 1000, 2000, 2500, 300, 400,   500,   600,
                       700, true,     false,     false,     "",   true, true, 0,   false, false, false}},
         PositionCase{"TIPWASH,\"Wash\",TIPWASH,5000,300,20,0.5,-0.0025,0.0025,20,0.5,0,True,WASH,0,1,2.5,2,yes,-1",
-                     {"9", "TIPWASH", "Wash", "TIPWASH", 5000,   300,   4000, 100, -1,   1,     4000,
-                      100, false,     true,   true,      "WASH", false, true, 2,   true, false, true}},
+                     {"9",   "TIPWASH", "Wash", "TIPWASH", 5000,  300,  4000, 100,  -1,    1,    4000, 100,
+                      false, true,      true,   "WASH",    false, true, 2,    true, false, true, 2}},
         // Whole steps to the even neighbour; both stage flags false when field 11 is no Boolean.
         PositionCase{"\"P\",\"\"\"Cap\"\"\",PIPETTE,1.5,2.5,x,,,,,,lower,,,,,abc,0.0,,",
                      {"9", "\"P\"", "Cap", "PIPETTE", 2,  2,     0,     0, 0,     0,     0,

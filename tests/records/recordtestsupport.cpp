@@ -134,7 +134,7 @@ void PrintTo(const PositionRecord &r, std::ostream *os) {
   Fields{os}
       F(Key) F(Name) F(Caption) F(PositionType) F(X) F(Y) F(Field5) F(Field6) F(Field7) F(Field8) F(Field9)
       F(Field10) F(LowerStage) F(UpperStage) F(Field12) F(Field13) F(Field14) F(Field15) F(Field16) F(Field17)
-      F(Field18) F(Field19);
+      F(Field18) F(Field19) F(Value17);
 }
 
 void PrintTo(const CalibrationPositionRecord &r, std::ostream *os) {

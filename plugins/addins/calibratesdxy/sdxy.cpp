@@ -88,21 +88,15 @@ std::optional<QString> SaveLocations(const CurrentRecords &records, const Pair &
 }
 
 QString UploadText(const CurrentRecords &records) {
-  calibration::CalibrationLines text;
-  const std::pair<const char *, const char *> locations[] = {{"STAGE1", "WELL_A1_SD"}, {"TIPCHUTE", "CHUTE_SD"}};
-  for (const auto &[name, key] : locations) {
-    const PositionRecord p = ReadStagePosition(records, QString(), QString::fromLatin1(name), QString());
-    if (p.Name.isEmpty())
-      continue; // a made-up 0 would overwrite the instrument's own value
-    text.Add(QString::fromLatin1(key) + QStringLiteral("_X"), calibration::Whole(p.Field5));
-    text.Add(QString::fromLatin1(key) + QStringLiteral("_Y"), calibration::Whole(p.Field6));
-  }
+  calibration::GroupOptions options;
+  options.SkipMissingLocations = true; // a made-up 0 would overwrite the instrument's value
+  options.NestStageSD = false;
+  options.TipCorrections = false;
+  options.Corrections = CorrectionUpload::EveryPoint; // over the tables the instrument holds
   CurrentRecords scratch = records;
-  // The points go over the tables the instrument holds: no ERASE lines.
-  calibration::HeadVolumeCorrections(
-      scratch, text, [](const CurrentRecords &r, const QString &head, const QString &volume, const QString &section) {
-        return UploadVolumeCorrections(r, head, volume, section, CorrectionUpload::EveryPoint);
-      });
+  calibration::CalibrationLines text;
+  calibration::SerialDiluteLocations(scratch, text, options);
+  calibration::VolumePrecision(scratch, text, options);
   text.Save();
   return text.Text();
 }
