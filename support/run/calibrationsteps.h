@@ -1,0 +1,212 @@
+#pragma once
+// The steps the calibration tools share: homing and moving to a stage
+// location with the read-back of the positions, jogging one axis by a step
+// chosen in millimetres, ejecting the installed head onto an empty stage
+// position, making the teach tool the installed head, the enabled state of
+// the move buttons, and the pages that lead the operator to a fitted teach
+// tool. None of this touches a widget: a tool hands in the texts of its
+// boxes and shows what comes back, so each tool's buttons are a table.
+
+#include "currentrecords.h"
+#include "machinesend.h"
+#include "records.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+class ICmds;
+
+namespace calibration {
+
+// What the steps need of the tool that runs them.
+class StepHost {
+public:
+  virtual ~StepHost() = default;
+  virtual ICmds *Cmds() const = 0;
+  virtual void SetStatusText(const QString &text) = 0;
+  // Marks the host window changed (nothing while the tool fills a page).
+  virtual void SetChanged() = 0;
+  // While a text is sent the host refuses to close.
+  virtual void SetDisableClose(bool disable) = 0;
+};
+
+// Sends a text with the host's close guard held; stops at the first line
+// the instrument refuses, a "COMMAND_IGNORED" answer included.
+TextOutcome SendGuarded(StepHost &host, const QString &text);
+
+// "1234 steps".
+QString StepsText(qint64 steps);
+
+// The axes a button can stand for.
+enum class AxisName { X, Y, Z, SDX, SDY };
+const AxisRecord &AxisOf(const CurrentRecords &records, AxisName axis);
+// The instrument's word for an axis ("SD_X" ...).
+QString AxisWord(AxisName axis);
+
+// --- Move to a location ---
+
+// The boxes of a calibration page that moving reads and fills.
+struct PositionBoxes {
+  QString SDXReference; // plain numbers
+  QString SDYReference;
+  QString SDXCurrent; // "<n> steps"
+  QString SDYCurrent;
+  QString ZCurrent;
+};
+
+enum class MoveMode { HomeAll = 1, ToLocation = 2 };
+
+// The command text of a move: "HOME ALL", or the slider (when the device has
+// one and the location needs it open), X and Y (when those axes exist) and
+// the serial-dilute reference pair of the boxes.
+QString MoveText(const CurrentRecords &records, MoveMode mode, const PositionRecord &location, bool locationFlag,
+                 const PositionBoxes &boxes);
+
+// Reloads the records, reads the location Item<itemIndex>, sends the move
+// and, for a move to the location, reads the positions back into the boxes.
+// Only a move whose every line was taken reads back and sets `homed`: after
+// a refused line or a Stop nothing more is sent and the status text stays.
+TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const QString &itemIndex,
+                           bool locationFlag, PositionBoxes &boxes, bool &homed);
+
+// --- Jog ---
+
+// How a jog works out its target and checks it against the axis limits.
+struct JogRule {
+  std::function<std::optional<qint32>(float current, float stepMM, qint16 sign, float mmPerStep)> Target;
+  std::function<bool(qint32 value, qint32 farLimit, qint32 nearLimit)> Within;
+};
+
+// One jog button: the axis, the sign field it takes (1 to 6: SignX1, SignX2,
+// SignY1, SignY2, SignZ1, SignZ2) and which step list it reads (0 the
+// serial-dilute or stage one, 1 the Z one).
+struct JogButton {
+  int Index;
+  AxisName Axis;
+  int SignField;
+  int StepList;
+};
+// The six arrows of the serial-dilute tool.
+std::span<const JogButton> SerialDiluteJogButtons();
+std::optional<JogButton> FindJogButton(std::span<const JogButton> table, int index);
+qint16 AxisSign(const AxisRecord &axis, int signField);
+
+enum class JogResult { Refused, Sent, Failed };
+
+// Marks the host changed, then moves the button's axis by `stepText`
+// ("10 mm") from the number in `box`. A target beyond the limits is refused
+// with a status text and nothing sent; the box shows the target only once
+// the instrument took the line.
+JogResult JogAxis(StepHost &host, const CurrentRecords &records, const JogButton &button, const QString &stepText,
+                  QString &box, const JogRule &rule);
+
+// --- Head eject and teach tool ---
+
+// The factory serial-dilute position of a location by name (the six pairs
+// as in a stage position record), nothing when there is none.
+using FactoryLookup = std::function<std::optional<PositionRecord>(const QString &name)>;
+
+// "STAGE6" on a device with a slider, else "STAGE2"; and its number.
+QString EjectLocation(const CurrentRecords &records);
+int EjectStageNumber(const CurrentRecords &records);
+
+// The eject text of `head` at the eject location; nothing when the eject
+// height cannot be worked out (no Z step size) or there is no factory pair.
+std::optional<QString> EjectText(const CurrentRecords &records, const HeadTypeRecord &head, bool homeFirst,
+                                 const FactoryLookup &factory);
+
+// Reloads the records and ejects the installed head (the teach tool is made
+// the installed head first when none is) onto the eject location.
+TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory);
+
+// Makes the first 1_CH_SHORT "CALIBRATE" head the installed head and sets no
+// tip. False when there is none or the file could not be written.
+bool SelectTeachToolHead(const CurrentRecords &records);
+
+// --- Buttons ---
+
+// A button that EnableButtons sets, with the axis that must exist for it
+// (none: always).
+struct EnableRow {
+  int Index;
+  std::optional<AxisName> Axis;
+};
+std::span<const EnableRow> SerialDiluteEnableRows();
+std::span<const EnableRow> StageEnableRows();
+// The enabled state of each row's button, in the rows' order.
+std::vector<std::pair<int, bool>> EnableButtons(const CurrentRecords &records, std::span<const EnableRow> rows,
+                                                bool busy);
+
+// --- The teach-tool pages ---
+
+enum class TeachPage { Initial, Warning, Eject, DoEject, EjectDone, Calibration };
+
+// The Continue and Stop buttons of the pages.
+struct TeachButtons {
+  int InitialContinue = 8;
+  int WarningContinue = 0;
+  int EjectContinue = 3;
+  int EjectDoneContinue = 5;
+  int EjectStop = 7;
+};
+
+// What the pages ask of the tool.
+class TeachSteps {
+public:
+  virtual ~TeachSteps() = default;
+  // Asks the instrument for its version and, when it answered, shows the
+  // tool's calibration page routine.
+  virtual void RetrieveConfiguration() = 0;
+  // The records say a teach tool is fitted on the serial-dilute module.
+  virtual bool TeachToolFitted() = 0;
+  virtual void SelectTeachToolHead() = 0;
+  virtual void ShowPositionPage() = 0;
+  virtual bool HasSlider() = 0;
+  virtual void EjectHeadToStage() = 0;
+  virtual void Stop() = 0;
+  // Called as each page comes up (before the step that runs on it).
+  virtual void PageShown(TeachPage page) = 0;
+};
+
+struct EjectTexts {
+  QString Continue0, Continue1, StageEmpty, Ejecting;
+};
+EjectTexts EjectPageTexts(int stage);
+
+class TeachToolPages {
+public:
+  explicit TeachToolPages(TeachButtons buttons = {}) : buttons_(buttons) {}
+
+  TeachPage Page() const { return page_; }
+  bool ToolInstalled() const { return installed_; }
+  bool ToolUninstalled() const { return uninstalled_; }
+  bool StageEmpty() const { return stageEmpty_; }
+  // The eject page's texts, set when the page is entered.
+  const EjectTexts &Texts() const { return texts_; }
+
+  // The check boxes: installed and not installed exclude each other.
+  void SetToolInstalled(bool checked);
+  void SetToolUninstalled(bool checked);
+  void SetStageEmpty(bool checked) { stageEmpty_ = checked; }
+  bool ContinueEnabled(int index) const;
+
+  // A click on one of the pages' buttons; false for another button.
+  bool Click(int index, TeachSteps &steps);
+
+private:
+  void Show(TeachPage page, TeachSteps &steps);
+
+  TeachButtons buttons_;
+  TeachPage page_ = TeachPage::Initial;
+  bool installed_ = false;
+  bool uninstalled_ = false;
+  bool stageEmpty_ = false;
+  EjectTexts texts_;
+};
+
+} // namespace calibration

@@ -1,0 +1,120 @@
+// The serial-dilute XY tool on the real driver and pellion-sim: a whole
+// calibration from Continue to Save, an upload the instrument refuses half
+// way, and a Stop while the instrument is still moving.
+
+#include "../addins/wizardonsim.h"
+
+#include "calibratesdxy/frmaddin.h"
+#include "calibrationcheck.h"
+#include "currentrecords.h"
+#include "sdxy.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace addintest;
+using calibratesdxy::frmAddIn;
+using calibration::TeachPage;
+
+namespace {
+
+// A serial-dilute module with the teach tool fitted.
+const char *kFitted = "set mech SD\nset rfid_model PTT1\n";
+
+class SDXYOnSimTest : public WizardOnSimTest<frmAddIn> {
+protected:
+  void SetUp() override {
+    UseShippedSettings();
+    // The factory references, as the locations are stored.
+    Set("Calibration_1", "Item1", "STAGE1,2000,3000,20,15,20,24,20,15,0");
+    Set("Calibration_1", "Item2", "STAGE2,14000,3000,140,15,140,24,140,15,0");
+    Set("Calibration_1", "Item3", "TIPCHUTE,28500,24000,275,105,275,105,275,105,0");
+    IniHelper::ClearCache();
+  }
+  QStringList Press(int index) {
+    form->cmdButton_Click(index);
+    return recorder->link->Take();
+  }
+  QLineEdit *Box(const char *name) { return form->Frame()->findChild<QLineEdit *>(name); }
+  // On the calibration page at STAGE2 (SD 140 / 15 at 80 steps a unit).
+  void Continue() {
+    EXPECT_EQ(Press(8), QStringList({"REV"}));
+    ASSERT_EQ(form->Page(), TeachPage::Calibration);
+    ASSERT_EQ(Box("txtSDXReference")->text(), "11200");
+    ASSERT_EQ(Box("txtSDYReference")->text(), "1200");
+  }
+  QStringList Upload() {
+    CurrentRecords records;
+    LoadCurrentRecords(records);
+    return calibratesdxy::UploadText(records).split("\r\n", Qt::SkipEmptyParts);
+  }
+};
+
+const QStringList kMove = {"HOME ALL",     "MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11200",
+                           "MOVE SD_Y 1200", "POS SD_X",   "POS SD_Y",    "POS Z"};
+
+TEST_F(SDXYOnSimTest, AWholeCalibration) {
+  Open(kFitted);
+  Continue();
+  EXPECT_EQ(Press(2), kMove);
+  EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "11200 steps");
+  form->Frame()->findChild<QComboBox *>("cboSDXYStep")->setCurrentIndex(2); // 10 mm: 800 steps
+  EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 12000"}));
+  EXPECT_EQ(Press(12), QStringList({"MOVE SD_Y 2000"}));
+  EXPECT_TRUE(host.changed);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+  const QStringList upload = Press(4);
+  EXPECT_EQ(upload, Upload());
+  EXPECT_EQ(upload.mid(0, 4), QStringList({"SET_CALIBRATION WELL_A1_SD_X 2400", "SET_CALIBRATION WELL_A1_SD_Y 2000",
+                                           "SET_CALIBRATION CHUTE_SD_X 22800", "SET_CALIBRATION CHUTE_SD_Y 9200"}));
+  EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");
+  EXPECT_EQ(Status(), "");
+  EXPECT_FALSE(host.changed);
+
+  // The instrument saw the tool's lines (and the driver's motion polls).
+  QStringList seen = sim.ReceivedLines();
+  seen.removeAll("STATUS MOTION");
+  const QStringList tool = QStringList({"REV"}) + kMove + QStringList({"MOVE SD_X 12000", "MOVE SD_Y 2000"}) + upload;
+  EXPECT_EQ(seen.mid(seen.size() - tool.size()), tool);
+  QSettings state(sim.StatePath(), QSettings::IniFormat);
+  EXPECT_EQ(state.value("SavedCalibration/WELL_A1_SD_X").toString(), "2400");
+  EXPECT_EQ(state.value("SavedCalibration/CHUTE_SD_Y").toString(), "9200");
+
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  // The check of the instrument's memory finds well A1 as stored (the nest
+  // is another tool's).
+  testsupport::Dialogs().Clear();
+  VerifyDeviceCalibration(recorder.get(), records);
+  ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
+  EXPECT_FALSE(testsupport::Dialogs().Questions()[0].prompt.contains("Calibrate Serial Dilute Locations"));
+  EXPECT_TRUE(testsupport::Dialogs().Questions()[0].prompt.contains("Calibrate Pipette Head Nest Locations"));
+}
+
+TEST_F(SDXYOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
+  Open((QString(kFitted) + "on \"SET_CALIBRATION CHUTE_SD_X *\" ignored\n").toUtf8().constData());
+  Continue();
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+  const QStringList upload = Press(4);
+  EXPECT_EQ(upload.last(), "SET_CALIBRATION CHUTE_SD_X 22000");
+  EXPECT_FALSE(sim.ReceivedLines().contains("SET_CALIBRATION SAVE"));
+  EXPECT_EQ(Status(), "Upload to Pellion not completed");
+  EXPECT_EQ(Get("DeviceType", "AxisCalibratedSDXY"), "1");
+}
+
+TEST_F(SDXYOnSimTest, StopWhileTheInstrumentMoves) {
+  Open((QString(kFitted) + "on \"MOVE X *\" delay 1500\n").toUtf8().constData());
+  Continue();
+  const qsizetype asked = sim.ReceivedLines().count("POS SD_X"); // the driver's own at opening
+  QTimer::singleShot(300, form.get(), [this] { form->cmdButton_Click(16); });
+  EXPECT_EQ(Press(2), QStringList({"HOME ALL", "MOVE X 14000"}));
+  EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "11200 steps");
+  EXPECT_EQ(sim.ReceivedLines().count("POS SD_X"), asked);
+  EXPECT_EQ(Status(), "Moving to this position");
+}
+
+} // namespace
