@@ -1,5 +1,7 @@
 #include "calibrationsteps.h"
 
+#include "jogrule.h"
+
 #include "conversions.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
@@ -160,13 +162,13 @@ qint16 AxisSign(const AxisRecord &axis, int signField) {
 }
 
 JogResult JogAxis(StepHost &host, const CurrentRecords &records, const JogButton &button, const QString &stepText,
-                  QString &box, const JogRule &rule) {
+                  QString &box) {
   host.SetChanged();
   const AxisRecord &axis = AxisOf(records, button.Axis);
-  const float step = static_cast<float>(conv::LeadingNumber(stepText));
-  const float current = static_cast<float>(conv::LeadingNumber(box));
-  const std::optional<qint32> target = rule.Target(current, step, AxisSign(axis, button.SignField), axis.StepSize);
-  if (!target || !rule.Within(*target, axis.TravelLimitB, axis.TravelLimitA)) {
+  const std::optional<qint32> target =
+      JogTarget(axis, conv::LeadingNumber(box), conv::LeadingNumber(stepText), AxisSign(axis, button.SignField),
+                AxisJogLimits(axis), JogPrecision::Single);
+  if (!target) {
     host.SetStatusText(QStringLiteral("Movement beyond maximum allowed for this axis"));
     return JogResult::Refused;
   }

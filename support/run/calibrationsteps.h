@@ -76,12 +76,6 @@ TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mod
 
 // --- Jog ---
 
-// How a jog works out its target and checks it against the axis limits.
-struct JogRule {
-  std::function<std::optional<qint32>(float current, float stepMM, qint16 sign, float mmPerStep)> Target;
-  std::function<bool(qint32 value, qint32 farLimit, qint32 nearLimit)> Within;
-};
-
 // One jog button: the axis, the sign field it takes (1 to 6: SignX1, SignX2,
 // SignY1, SignY2, SignZ1, SignZ2) and which step list it reads (0 the
 // serial-dilute or stage one, 1 the Z one).
@@ -103,7 +97,7 @@ enum class JogResult { Refused, Sent, Failed };
 // with a status text and nothing sent; the box shows the target only once
 // the instrument took the line.
 JogResult JogAxis(StepHost &host, const CurrentRecords &records, const JogButton &button, const QString &stepText,
-                  QString &box, const JogRule &rule);
+                  QString &box);
 
 // --- Head eject and teach tool ---
 

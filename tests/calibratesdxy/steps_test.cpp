@@ -3,7 +3,6 @@
 
 #include "stepfixture.h"
 
-#include "configrules.h"
 #include "recordreaders.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@ using namespace calibrationtest;
 
 namespace {
 
-const JogRule kRule{configrules::JogTarget, configrules::WithinLimits};
 
 TEST(CalibrationMoveText, LinesFollowTheDeviceAndTheLocation) {
   struct Row {
@@ -145,7 +143,7 @@ TEST(CalibrationJog, TargetsAndLimits) {
     RecordingStepHost host;
     QString box = row.box;
     const JogButton left = *FindJogButton(SerialDiluteJogButtons(), 13);
-    EXPECT_EQ(JogAxis(host, records, left, row.step, box, kRule), row.result);
+    EXPECT_EQ(JogAxis(host, records, left, row.step, box), row.result);
     EXPECT_EQ(host.Changes, 1); // also when refused
     if (row.result == JogResult::Refused) {
       EXPECT_TRUE(host.Link().Sent.isEmpty());
@@ -173,7 +171,7 @@ TEST(CalibrationJog, EachArrowTakesItsAxisAndSign) {
     const auto button = FindJogButton(SerialDiluteJogButtons(), index);
     ASSERT_TRUE(button);
     QString box = "1000 steps";
-    JogAxis(host, records, *button, button->StepList == 0 ? "1 mm" : "10 mm", box, kRule);
+    JogAxis(host, records, *button, button->StepList == 0 ? "1 mm" : "10 mm", box);
     EXPECT_EQ(host.Link().Sent, QStringList({line})) << index;
   }
   EXPECT_FALSE(FindJogButton(SerialDiluteJogButtons(), 11));
@@ -191,7 +189,7 @@ TEST(CalibrationJog, ARefusedLineKeepsTheOldPosition) {
     host.Link().Succeeds = ignored;
     host.Link().Reply = ignored ? "COMMAND_IGNORED" : "";
     QString box = "1520 steps";
-    EXPECT_EQ(JogAxis(host, records, *FindJogButton(SerialDiluteJogButtons(), 13), "1 mm", box, kRule),
+    EXPECT_EQ(JogAxis(host, records, *FindJogButton(SerialDiluteJogButtons(), 13), "1 mm", box),
               JogResult::Failed);
     EXPECT_EQ(box, "1520 steps");
     EXPECT_EQ(host.LastStatus(), "");

@@ -1,6 +1,6 @@
 #include "frmaddin.h"
 
-#include "configrules.h"
+#include "conversions.h"
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
@@ -51,7 +51,7 @@ QComboBox *StepList(QWidget *parent, const QString &name) {
   return list;
 }
 
-qint32 LeadingSteps(const QString &text) { return static_cast<qint32>(configrules::LeadingValue(text)); }
+qint32 LeadingSteps(const QString &text) { return static_cast<qint32>(conv::LeadingNumber(text)); }
 
 } // namespace
 
@@ -368,8 +368,7 @@ void frmAddIn::Jog(int index) {
                  : button->Axis == calibration::AxisName::SDY ? boxes.SDYCurrent
                                                               : boxes.ZCurrent;
   const QString step = (button->StepList == 0 ? cboSDXYStep_ : cboZStep_)->currentText();
-  calibration::JogAxis(*this, records_, *button, step, box,
-                       calibration::JogRule{configrules::JogTarget, configrules::WithinLimits});
+  calibration::JogAxis(*this, records_, *button, step, box);
   ShowBoxes(boxes);
   ApplyButtons(false);
 }
