@@ -160,6 +160,7 @@ TEST(CalibrationJog, TargetsAndLimits) {
 TEST(CalibrationJog, EachArrowTakesItsAxisAndSign) {
   CurrentRecords records;
   for (AxisRecord *axis : {&records.AxisSDX, &records.AxisSDY, &records.AxisZ}) {
+    axis->Loaded = true;
     axis->StepSize = 0.01f;
     axis->TravelLimitB = 100000;
     axis->SignX1 = -1, axis->SignX2 = 1, axis->SignY1 = 1, axis->SignY2 = -1, axis->SignZ1 = -1, axis->SignZ2 = 1;
@@ -179,6 +180,7 @@ TEST(CalibrationJog, EachArrowTakesItsAxisAndSign) {
 
 TEST(CalibrationJog, ARefusedLineKeepsTheOldPosition) {
   CurrentRecords records;
+  records.AxisSDX.Loaded = true;
   records.AxisSDX.StepSize = 0.01f;
   records.AxisSDX.SignX1 = 1;
   records.AxisSDX.TravelLimitB = 30000;
