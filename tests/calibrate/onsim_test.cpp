@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,15 @@ TEST_F(StageXYSaveOnSimTest, InstrumentKeepsTheNewPositions) {
   EXPECT_EQ(Saved("STAGE1_X"), "2010");
   EXPECT_EQ(Saved("STAGE2_X"), "14010");
   EXPECT_EQ(Saved("AXISCALIBRATEDXY"), "ON");
+  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,14010,3000,"));
+}
+
+TEST_F(StageXYSaveOnSimTest, ALineWhoseReplyIsLostOnceIsSentAgain) {
+  ASSERT_NO_FATAL_FAILURE(Teach("on \"SET_CALIBRATION STAGE3_X *\" #1 drop\n"));
+  const QStringList sent = Press(16);
+  EXPECT_EQ(sent.filter(QRegularExpression("^SET_CALIBRATION STAGE3_X ")).size(), 2) << sent.join("|").toStdString();
+  EXPECT_TRUE(sent.contains("SET_CALIBRATION SAVE"));
+  EXPECT_EQ(Saved("STAGE2_X"), "14010");
   EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,14010,3000,"));
 }
 
