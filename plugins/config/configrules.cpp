@@ -1,5 +1,6 @@
 #include "configrules.h"
 
+#include "calibrationsteps.h"
 #include "conversions.h"
 #include "instrumentreply.h"
 
@@ -60,7 +61,7 @@ qint16 AxisSign(const AxisRecord &axis, int field) {
   }
 }
 
-QString StepText(qint64 steps) { return QString::number(steps) + QStringLiteral(" steps"); }
+QString StepText(qint64 steps) { return calibration::StepsText(steps); }
 
 QString MillimetreText(float mmPerStep, double steps) {
   const double mm = static_cast<double>(mmPerStep) * steps;

@@ -2,6 +2,7 @@
 
 #include "calibrate.h"
 
+#include "calibrationsteps.h"
 #include "conversions.h"
 #include "currentrecords.h"
 #include "formlanguage.h"
@@ -25,7 +26,6 @@ constexpr int kLastItem = 32767; // the last Item<n> a search reads
 
 QString Button(int index) { return ControlArrayName(QStringLiteral("cmdButton"), index); }
 
-QString Steps(qint64 steps) { return QString::number(steps) + QStringLiteral(" steps"); }
 
 // Half of a limit, halves away from zero (1235 gives 618).
 qint32 Half(qint32 limit) { return static_cast<qint32>(std::round(static_cast<double>(limit) / 2.0)); }
@@ -156,17 +156,17 @@ Shown ShowValues(qint32 kind, const ShowInputs &in, const CurrentRecords &record
     t.TargetSDX = calibrated ? p.Field5 : ref.SD1X;
     t.TargetSDY = calibrated ? p.Field6 : ref.SD1Y;
     t.TargetZ = 0;
-    box("txtSDXCurrentStep", Steps(t.TargetSDX));
-    box("txtSDYCurrentStep", Steps(t.TargetSDY));
-    box("txtZCurrentStep", Steps(0));
+    box("txtSDXCurrentStep", calibration::StepsText(t.TargetSDX));
+    box("txtSDYCurrentStep", calibration::StepsText(t.TargetSDY));
+    box("txtZCurrentStep", calibration::StepsText(0));
   };
   switch (kind) {
   case kStageXY:
     stageXY();
     t.TargetZ = 0;
-    box("txtXCurrentStep", Steps(t.TargetX));
-    box("txtYCurrentStep", Steps(t.TargetY));
-    box("txtZCurrentStep", Steps(0));
+    box("txtXCurrentStep", calibration::StepsText(t.TargetX));
+    box("txtYCurrentStep", calibration::StepsText(t.TargetY));
+    box("txtZCurrentStep", calibration::StepsText(0));
     break;
   case kZAxis: {
     t.TargetX = p.X;
@@ -176,7 +176,7 @@ Shown ShowValues(qint32 kind, const ShowInputs &in, const CurrentRecords &record
     t.TargetSDX = Half(records.AxisSDX.TravelLimitB);
     t.TargetSDY = Half(records.AxisSDY.TravelLimitA);
     t.TargetZ = 0;
-    box("txtZCurrentStep", Steps(0));
+    box("txtZCurrentStep", calibration::StepsText(0));
     break;
   }
   case kSDLocations: serialDilute(in.Calibrated.SDXY); break;
@@ -195,13 +195,13 @@ Shown ShowValues(qint32 kind, const ShowInputs &in, const CurrentRecords &record
         box("txtSyringeCurrentStep", QString::number(*s));
       }
     }
-    box("txtZCurrentStep", Steps(-16000));
+    box("txtZCurrentStep", calibration::StepsText(-16000));
     break;
   case kEjectTeachTool:
     t.TargetX = p.X;
     t.TargetY = p.Y;
     t.TargetZ = 0;
-    box("txtZCurrentStep", Steps(0));
+    box("txtZCurrentStep", calibration::StepsText(0));
     break;
   default: break;
   }
@@ -324,7 +324,7 @@ std::optional<qint32> JogAxisTarget(int index, const CurrentRecords &records, bo
 
 QString JogBoxText(int index, qint32 target) {
   const JogRow *row = JogRowOf(index);
-  return row && row->axis == JogAxisId::S ? QString::number(target) : Steps(target);
+  return row && row->axis == JogAxisId::S ? QString::number(target) : calibration::StepsText(target);
 }
 
 std::optional<int> FindTeachTool(CurrentRecords &records, const QString &headTypeName) {

@@ -1,6 +1,7 @@
 #include "frmaddin.h"
 
 #include "conversions.h"
+#include "positionlist.h"
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
@@ -415,16 +416,8 @@ void frmAddIn::ShowPositionPage() {
 void frmAddIn::FillPositionList() {
   LoadingScope loading(*this);
   const QSignalBlocker block(cboPosn_);
-  cboPosn_->clear();
-  const QString section = QStringLiteral("Position_") + records_.Device.Key;
-  for (int n = 1;; ++n) {
-    QString value = records_.Ini.ReadValue(section, QStringLiteral("Item") + QString::number(n), DefaultInstrumentFile(),
-                                           QString());
-    if (value.isEmpty())
-      break;
-    value.remove(u'"');
-    cboPosn_->addItem(value.section(u',', 1, 1), n);
-  }
+  // Every stored location can be taught.
+  ::FillPositionList(cboPosn_, records_, [](const PositionRecord &) { return std::optional<int>(0); });
   cboPosn_->setCurrentIndex(cboPosn_->count() ? 0 : -1);
   PositionChosen();
 }
