@@ -362,16 +362,20 @@ void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const Grou
   VolumeTables(records, text, TablesAs(options.Corrections), options.HeadCorrections, options.TipCorrections);
 }
 
+std::span<const CalibrationFlag> CalibrationStateFlags() {
+  static const CalibrationFlag flags[] = {{"MicrotiterIsCalibrated", &DeviceTypeRecord::MicrotiterIsCalibrated},
+                                          {"SerialDiluteIsCalibrated", &DeviceTypeRecord::SerialDiluteIsCalibrated},
+                                          {"AxisCalibratedXY", &DeviceTypeRecord::AxisCalibratedXY},
+                                          {"AxisCalibratedSDXY", &DeviceTypeRecord::AxisCalibratedSDXY},
+                                          {"AxisCalibratedSDNest", &DeviceTypeRecord::AxisCalibratedSDNest},
+                                          {"AxisCalibratedZ", &DeviceTypeRecord::AxisCalibratedZ},
+                                          {"AxisCalibratedS", &DeviceTypeRecord::AxisCalibratedS}};
+  return flags;
+}
+
 void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text) {
-  const std::pair<const char *, bool> flags[] = {{"MicrotiterIsCalibrated", device.MicrotiterIsCalibrated},
-                                                 {"SerialDiluteIsCalibrated", device.SerialDiluteIsCalibrated},
-                                                 {"AxisCalibratedXY", device.AxisCalibratedXY},
-                                                 {"AxisCalibratedSDXY", device.AxisCalibratedSDXY},
-                                                 {"AxisCalibratedSDNest", device.AxisCalibratedSDNest},
-                                                 {"AxisCalibratedZ", device.AxisCalibratedZ},
-                                                 {"AxisCalibratedS", device.AxisCalibratedS}};
-  for (const auto &[key, flag] : flags)
-    text.Add(QString::fromLatin1(key), OnOff(flag));
+  for (const CalibrationFlag &flag : CalibrationStateFlags())
+    text.Add(QString::fromLatin1(flag.Key), OnOff(device.*flag.Flag));
 }
 
 QString OnOff(bool flag) { return flag ? QStringLiteral("ON") : QStringLiteral("OFF"); }

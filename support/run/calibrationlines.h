@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace calibration {
 
@@ -133,6 +134,13 @@ void VolumePrecision(CurrentRecords &records, CalibrationLines &text, const Grou
 
 // The device's calibration flags, ON or OFF.
 void CalibrationState(const DeviceTypeRecord &device, CalibrationLines &text);
+// The device's calibration flags by the instrument's names, in the order
+// they are sent (and asked for by a download).
+struct CalibrationFlag {
+  const char *Key;
+  bool DeviceTypeRecord::*Flag;
+};
+std::span<const CalibrationFlag> CalibrationStateFlags();
 
 // What the boxes of the "Stage Positions" page make of a stored position:
 // X and Y for a microtiter module; for a serial-dilute module the pair the

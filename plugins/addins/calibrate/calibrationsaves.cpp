@@ -8,6 +8,7 @@
 
 #include "frmaddin.h"
 
+#include "atomicsave.h"
 #include "calibrationlines.h"
 #include "calibrationupload.h"
 #include "conversions.h"
@@ -19,7 +20,6 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -43,9 +43,7 @@ public:
     if (!existed_) {
       QFile::remove(path_);
     } else {
-      QSaveFile file(path_);
-      if (file.open(QIODevice::WriteOnly) && file.write(bytes_) == bytes_.size())
-        file.commit();
+      AtomicSave::Save(path_, bytes_);
     }
     IniHelper::ClearCache();
   }

@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "calibrationlines.h"
 #include "calibrationupload.h"
 #include "conversions.h"
 #include "dialogs.h"
@@ -687,15 +688,7 @@ void frmAddIn::DownloadCalibrationStatus() {
     return;
   Status(QStringLiteral("Downloading Data from Pellion...Calibration Status"));
   DeviceTypeRecord &device = records_.Device;
-  const std::pair<const char *, bool DeviceTypeRecord::*> flags[] = {
-      {"MicrotiterIsCalibrated", &DeviceTypeRecord::MicrotiterIsCalibrated},
-      {"SerialDiluteIsCalibrated", &DeviceTypeRecord::SerialDiluteIsCalibrated},
-      {"AxisCalibratedXY", &DeviceTypeRecord::AxisCalibratedXY},
-      {"AxisCalibratedSDXY", &DeviceTypeRecord::AxisCalibratedSDXY},
-      {"AxisCalibratedSDNest", &DeviceTypeRecord::AxisCalibratedSDNest},
-      {"AxisCalibratedZ", &DeviceTypeRecord::AxisCalibratedZ},
-      {"AxisCalibratedS", &DeviceTypeRecord::AxisCalibratedS}};
-  for (const auto &[key, flag] : flags) {
+  for (const auto &[key, flag] : calibration::CalibrationStateFlags()) {
     QString reply;
     if (!SendMachineCommand(instrument::GetCalibration(QString::fromLatin1(key)), reply)) {
       downloadIncomplete_ = true;
