@@ -352,6 +352,39 @@ TEST(CalibrateSave, TaughtValueIsTheLeadingNumberHalvesToEven) {
     EXPECT_EQ(TaughtSteps(text), steps) << text;
 }
 
+TEST(CalibrateSave, ZDifferenceFromTheGeometryAndThePlate) {
+  ZCalibrationRecord z;
+  z.MountHeight = 100;
+  z.HeadDepth_TeachTool_96_384 = 40;
+  z.HeadDepth_TeachTool_1Ch = 50;
+  z.StageHeightLower = 20;
+  z.CalibrationPlateDepth = 1;
+  struct Case {
+    const char *what;
+    const char *kind;
+    const char *box;
+    std::optional<ZDifference> expected;
+  };
+  const Case cases[] = {
+      {"on the plate", "MICROTITER", "-390 steps", ZDifference{400, 400, 0}},
+      {"5 steps short", "MICROTITER", "-385 steps", ZDifference{400, 395, -5}},
+      {"the box's sign does not count", "MICROTITER", "385", ZDifference{400, 395, -5}},
+      {"the serial-dilute teach tool", "SERIALDILUTE", "-290 steps", ZDifference{300, 300, 0}},
+      {"any other module: no reference", "", "-290 steps", ZDifference{0, 300, 300}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(MeasureDeltaZ(c.kind, z, 0.1f, c.box), c.expected) << c.what;
+  EXPECT_EQ(MeasureDeltaZ("MICROTITER", z, 0, "-390"), std::nullopt) << "no step size";
+}
+
+TEST(CalibrateSave, DeltaZBeyondTheToleranceIsRefused) {
+  EXPECT_EQ(DeltaZRefusal(-5, 5, 0.1f), std::nullopt);
+  EXPECT_EQ(DeltaZRefusal(5, 5, 0.1f), std::nullopt);
+  EXPECT_EQ(DeltaZRefusal(-5, 4, 0.1f), QString("Error: The Z Axis calibration measurement (0.50mm) \r\n"
+                                                "is outside the recommended tolerance (0.40mm)"));
+  EXPECT_NE(DeltaZRefusal(1001, 1000, 0.1f), std::nullopt);
+}
+
 TEST(CalibrateFactoryDefaults, QuestionNamesTheAxes) {
   EXPECT_EQ(FactoryDefaultsQuestion(kSDLocations), "Loading factory default settings will OVERWRITE any\r\n"
                                                    "calibrated or manually changed serial dilute X or Y axis\r\n"
