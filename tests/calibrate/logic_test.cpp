@@ -5,6 +5,7 @@
 
 #include "calibrate/calibrate.h"
 
+#include "calibrationlines.h"
 #include "currentrecords.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +384,24 @@ TEST(CalibrateSave, DeltaZBeyondTheToleranceIsRefused) {
   EXPECT_EQ(DeltaZRefusal(-5, 4, 0.1f), QString("Error: The Z Axis calibration measurement (0.50mm) \r\n"
                                                 "is outside the recommended tolerance (0.40mm)"));
   EXPECT_NE(DeltaZRefusal(1001, 1000, 0.1f), std::nullopt);
+}
+
+TEST(CalibrateSave, AspirateOriginFollowsTheSArrow) {
+  struct Case {
+    double offset;
+    qint16 sign;
+    double taught;
+    std::optional<qint32> origin;
+  };
+  const Case cases[] = {{1750, 1, 2250, 4000}, {1750, -1, 2250, 500}, {0.5, 1, 2, 3},
+                        {-0.5, 1, -2, -3},     {0, 1, 3e10, std::nullopt}};
+  for (const Case &c : cases) {
+    CurrentRecords r;
+    r.AxisS.SignZ1 = c.sign;
+    HeadTypeRecord head;
+    head.SDTeachToolOffset = c.offset;
+    EXPECT_EQ(calibration::TaughtAspirateOrigin(r, head, c.taught), c.origin) << c.offset << " " << c.sign;
+  }
 }
 
 TEST(CalibrateFactoryDefaults, QuestionNamesTheAxes) {

@@ -394,8 +394,11 @@ TEST_F(CalibrateSaveTest, SerialDiluteLocationsAllMoveByTheOneDifference) {
   // both take reference plus difference.
   Write("Position_1", "Item8", "TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,299,99,298,98,297,97,0,0,,0,0,0,0,0,0");
   Write("Calibration_1", "Item1", "STAGE1,2000,3000,20,15,20,24,20,15,0");
+  // A reference for a location this instrument does not have.
+  Write("Calibration_1", "Item15", "GHOST,2000,3000,20,15,20,24,20,15,1");
   ASSERT_NO_FATAL_FAILURE(Teach(kSDXYPage, kTaught[2].boxes));
   const QStringList sent = Save();
+  EXPECT_EQ(Value("Position_1", "Item15"), "<missing>") << "passed over, not added";
   EXPECT_TRUE(Value("Position_1", "Item8").startsWith("TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,276,105,276,105,"));
   EXPECT_TRUE(Value("Position_1", "Item1").startsWith("STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,"));
   const QStringList chute = Lines(sent, "CHUTE_SD_X") + Lines(sent, "CHUTE_SD_Y");
@@ -417,8 +420,12 @@ TEST_F(CalibrateSaveTest, NestSaveMovesTheNestsAndResetsTheirSlots) {
         "\"Slot 3\",8_CH,3,72.5,10,32");
   Write("NestType", "Item3",
         "\"Second Nest\",NEST8,\"Slot 1\",1_CH_SHORT,1,1,1,35,\"Slot 2\",1_CH_LONG,2,2,2,35,\"Slot 3\",8_CH,3,3,3,32");
+  Write("NestCalibration", "Item3", "NEST96,1,1,2,2,3,3"); // no nest of that name
   ASSERT_NO_FATAL_FAILURE(Teach(kNestPage, kTaught[3].boxes));
   const QStringList sent = Save();
+  EXPECT_EQ(Value("NestType", "Item4"), "<missing>") << "passed over, not added";
+  EXPECT_TRUE(Value("NestType", "Item3").startsWith("\"Second Nest\",NEST8,\"Slot 1\",1_CH_SHORT,1,1,1,"))
+      << "only the first nest of a name is reset";
   EXPECT_TRUE(Value("Position_1", "Item15").startsWith("nest9,\"Nest 9\",NEST8,2000,15000,11,70,11,70,11,70,"))
       << Value("Position_1", "Item15").toStdString();
   EXPECT_TRUE(Value("NestType", "Item1").startsWith("\"Head Nest 1/8 Channel\",NEST8,\"Slot 1\",1_CH_SHORT,1,13,10,"));

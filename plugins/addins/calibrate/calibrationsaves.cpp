@@ -24,6 +24,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <functional>
 
 namespace calibrate {
 
@@ -56,6 +57,20 @@ private:
   bool existed_ = false;
 };
 
+// What a save sends: with UploadCalibrationData its own lines, its axis
+// flag and "SET_CALIBRATION SAVE"; then, always, the speed lines.
+QString SaveText(CurrentRecords &records, const std::function<void(calibration::CalibrationLines &)> &lines,
+                 const char *flagKey, bool DeviceTypeRecord::*flag) {
+  calibration::CalibrationLines text;
+  if (records.Device.UploadCalibrationData) {
+    lines(text);
+    text.Add(QString::fromLatin1(flagKey), calibration::OnOff(records.Device.*flag));
+    text.Save();
+  }
+  text.Append(GetDefaultSpeedCommands(records));
+  return text.Text();
+}
+
 } // namespace
 
 qint32 TaughtSteps(const QString &text) {
@@ -65,29 +80,22 @@ qint32 TaughtSteps(const QString &text) {
 }
 
 QString StageXYSaveText(CurrentRecords &records) {
-  calibration::CalibrationLines text;
-  if (records.Device.UploadCalibrationData) {
-    calibration::GroupOptions options;
-    options.TipEjectChute = false;
-    calibration::StageXY(records, text, options);
-    calibration::TipRackOffsets(records, text);
-    for (int n = 1; n <= kLastItem; ++n) {
-      const TipTypeRecord tip = ReadTipRecord(records, QString::number(n), QString());
-      if (tip.Caption.isEmpty())
-        break;
-      if (!tip.VolumeCorrectionSection.isEmpty())
-        text.Append(UploadVolumeCorrections(records, QString(), QString(), tip.VolumeCorrectionSection,
-                                            CorrectionUpload::ErasedTable));
-    }
-    if (records.Device.MicrotiterIsCalibrated)
-      text.Add(QStringLiteral("MicrotiterIsCalibrated"), calibration::OnOff(true));
-    else if (records.Device.SerialDiluteIsCalibrated)
-      text.Add(QStringLiteral("SerialDiluteIsCalibrated"), calibration::OnOff(true));
-    text.Add(QStringLiteral("AxisCalibratedXY"), calibration::OnOff(records.Device.AxisCalibratedXY));
-    text.Save();
-  }
-  text.Append(GetDefaultSpeedCommands(records));
-  return text.Text();
+  return SaveText(
+      records,
+      [&records](calibration::CalibrationLines &text) {
+        calibration::GroupOptions options;
+        options.SkipMissingLocations = true;
+        options.TipEjectChute = false;
+        calibration::StageXY(records, text, options);
+        calibration::TipRackOffsets(records, text);
+        options.HeadCorrections = false;
+        calibration::VolumePrecision(records, text, options);
+        if (records.Device.MicrotiterIsCalibrated)
+          text.Add(QStringLiteral("MicrotiterIsCalibrated"), calibration::OnOff(true));
+        else if (records.Device.SerialDiluteIsCalibrated)
+          text.Add(QStringLiteral("SerialDiluteIsCalibrated"), calibration::OnOff(true));
+      },
+      "AxisCalibratedXY", &DeviceTypeRecord::AxisCalibratedXY);
 }
 
 void ShiftStagePositions(CurrentRecords &records, qint32 dX, qint32 dY) {
@@ -159,23 +167,21 @@ std::optional<QString> DeltaZRefusal(qint32 deltaZ, double tolerance, float zSte
 }
 
 QString ZSaveText(CurrentRecords &records) {
-  calibration::CalibrationLines text;
-  if (records.Device.UploadCalibrationData) {
-    calibration::GroupOptions options;
-    options.TipChange = calibration::TipChangeZ::FromTip;
-    options.TipChuteClearOffset = true;
-    options.HeadEjectLock = false;
-    options.KeepSerialDiluteAxes = false;
-    calibration::ZHeights(records, text);
-    calibration::MicrotiterHead(records, text, options);
-    calibration::SerialDiluteHeads(records, text, options);
-    calibration::SerialDiluteTips(records, text, options);
-    calibration::NestHeights(records, text);
-    text.Add(QStringLiteral("AxisCalibratedZ"), calibration::OnOff(records.Device.AxisCalibratedZ));
-    text.Save();
-  }
-  text.Append(GetDefaultSpeedCommands(records));
-  return text.Text();
+  return SaveText(
+      records,
+      [&records](calibration::CalibrationLines &text) {
+        calibration::GroupOptions options;
+        options.TipChange = calibration::TipChangeZ::FromTip;
+        options.TipChuteClearOffset = true;
+        options.HeadEjectLock = false;
+        options.KeepSerialDiluteAxes = false;
+        calibration::ZHeights(records, text);
+        calibration::MicrotiterHead(records, text, options);
+        calibration::SerialDiluteHeads(records, text, options);
+        calibration::SerialDiluteTips(records, text, options);
+        calibration::NestHeights(records, text);
+      },
+      "AxisCalibratedZ", &DeviceTypeRecord::AxisCalibratedZ);
 }
 
 void ShiftSerialDilutePairs(CurrentRecords &records, qint32 dX, qint32 dY, bool nestsOnly) {
@@ -194,25 +200,23 @@ void ShiftSerialDilutePairs(CurrentRecords &records, qint32 dX, qint32 dY, bool 
 }
 
 QString SDXYSaveText(CurrentRecords &records) {
-  calibration::CalibrationLines text;
-  if (records.Device.UploadCalibrationData) {
-    calibration::GroupOptions options;
-    options.SkipMissingLocations = true;
-    options.NestStageSD = false;
-    calibration::SerialDiluteLocations(records, text, options);
-    options.TipCorrections = false;
-    calibration::VolumePrecision(records, text, options);
-    calibration::StageXY(records, text, options);
-    options.HeadCorrections = false;
-    options.TipCorrections = true;
-    calibration::VolumePrecision(records, text, options);
-    if (records.Device.SerialDiluteIsCalibrated)
-      text.Add(QStringLiteral("SerialDiluteIsCalibrated"), calibration::OnOff(true));
-    text.Add(QStringLiteral("AxisCalibratedSDXY"), calibration::OnOff(records.Device.AxisCalibratedSDXY));
-    text.Save();
-  }
-  text.Append(GetDefaultSpeedCommands(records));
-  return text.Text();
+  return SaveText(
+      records,
+      [&records](calibration::CalibrationLines &text) {
+        calibration::GroupOptions options;
+        options.SkipMissingLocations = true;
+        options.NestStageSD = false;
+        calibration::SerialDiluteLocations(records, text, options);
+        options.TipCorrections = false;
+        calibration::VolumePrecision(records, text, options);
+        calibration::StageXY(records, text, options);
+        options.HeadCorrections = false;
+        options.TipCorrections = true;
+        calibration::VolumePrecision(records, text, options);
+        if (records.Device.SerialDiluteIsCalibrated)
+          text.Add(QStringLiteral("SerialDiluteIsCalibrated"), calibration::OnOff(true));
+      },
+      "AxisCalibratedSDXY", &DeviceTypeRecord::AxisCalibratedSDXY);
 }
 
 void ResetNestSlots(CurrentRecords &records) {
@@ -236,18 +240,16 @@ void ResetNestSlots(CurrentRecords &records) {
 }
 
 QString NestSaveText(CurrentRecords &records) {
-  calibration::CalibrationLines text;
-  if (records.Device.UploadCalibrationData) {
-    calibration::GroupOptions options;
-    options.SkipMissingLocations = true;
-    options.WellAndChuteSD = false;
-    calibration::SerialDiluteLocations(records, text, options);
-    calibration::NestSerialDilute(records, text);
-    text.Add(QStringLiteral("AxisCalibratedSDNest"), calibration::OnOff(records.Device.AxisCalibratedSDNest));
-    text.Save();
-  }
-  text.Append(GetDefaultSpeedCommands(records));
-  return text.Text();
+  return SaveText(
+      records,
+      [&records](calibration::CalibrationLines &text) {
+        calibration::GroupOptions options;
+        options.SkipMissingLocations = true;
+        options.WellAndChuteSD = false;
+        calibration::SerialDiluteLocations(records, text, options);
+        calibration::NestSerialDilute(records, text);
+      },
+      "AxisCalibratedSDNest", &DeviceTypeRecord::AxisCalibratedSDNest);
 }
 
 QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught) {
@@ -261,9 +263,7 @@ QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught) {
     const bool teachTool = head.Kind == QLatin1String("CALIBRATE") && head.HeadTypeName == QLatin1String("1_CH_SHORT");
     if (head.Kind != kSerialDilute && !teachTool)
       continue;
-    // The teach tool's offset counts in the direction the S arrow moves.
-    const std::optional<qint32> origin = conv::StepRound(
-        head.SDTeachToolOffset * static_cast<double>(records.AxisS.SignZ1) + static_cast<double>(taught));
+    const std::optional<qint32> origin = calibration::TaughtAspirateOrigin(records, head, taught);
     if (!origin)
       continue;
     head.SStartBase = *origin;
