@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "calibrationwidgets.h"
 #include "conversions.h"
 #include "positionlist.h"
 #include "formlanguage.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace calibratesdxy {
@@ -26,31 +26,8 @@ namespace {
 const QString kTitle = QStringLiteral("Calibrate Serial Dilute Locations");
 const QString kSaveTitle = QStringLiteral("Save Serial Dilute X and Y Axis Positions");
 const QString kDefaultsTitle = QStringLiteral("Load Factory Default Settings");
-const QStringList kSteps = {QStringLiteral("0.1 mm"), QStringLiteral("1 mm"), QStringLiteral("10 mm"),
-                            QStringLiteral("100 mm")};
 
 LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Serial Dilute Locations"}}; }
-
-QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &caption) {
-  auto *label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLineEdit *Box(QWidget *parent, const QString &name) {
-  auto *box = new QLineEdit(parent);
-  box->setObjectName(name);
-  box->setReadOnly(true);
-  return box;
-}
-
-QComboBox *StepList(QWidget *parent, const QString &name) {
-  auto *list = new QComboBox(parent);
-  list->setObjectName(name);
-  list->addItems(kSteps);
-  return list;
-}
 
 qint32 LeadingSteps(const QString &text) { return static_cast<qint32>(conv::LeadingNumber(text)); }
 
@@ -88,12 +65,7 @@ void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
 void frmAddIn::BuildPage() {
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  auto *title = NamedLabel(frame, QStringLiteral("lblTitle"), kTitle);
-  QFont bold = title->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
-  title->setFont(bold);
-  layout->addWidget(title);
+  layout->addWidget(calibration::TitleLabel(frame, kTitle));
 
   const auto continueRow = [this](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
     auto *row = new QHBoxLayout;
@@ -108,17 +80,17 @@ void frmAddIn::BuildPage() {
 
   fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
   auto *initial = new QVBoxLayout(fraInitial_);
-  initial->addWidget(NamedLabel(fraInitial_, QStringLiteral("lblInitial"),
+  initial->addWidget(calibration::PageLabel(fraInitial_, QStringLiteral("lblInitial"),
                                 QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
                                                "before you continue with this calibration.")));
   continueRow(fraInitial_, initial, 8, QStringLiteral("Continue"));
 
   fraWarning_ = AddPage(QStringLiteral("fraWarning"), QString());
   auto *warning = new QVBoxLayout(fraWarning_);
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("lblWarning_0"),
+  warning->addWidget(calibration::PageLabel(fraWarning_, QStringLiteral("lblWarning_0"),
                                 QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
                                                "Pipette Module loaded with a teaching tool.")));
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("lblWarning_1"),
+  warning->addWidget(calibration::PageLabel(fraWarning_, QStringLiteral("lblWarning_1"),
                                 QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
                                                "in the pipette module.")));
   chkToolInstalled_ = new QCheckBox(QStringLiteral("A teaching tool is installed in the pipette module"), fraWarning_);
@@ -145,8 +117,8 @@ void frmAddIn::BuildPage() {
 
   fraEject_ = AddPage(QStringLiteral("fraEject"), QString());
   auto *eject = new QVBoxLayout(fraEject_);
-  lblContinue0_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
-  lblContinue1_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
+  lblContinue0_ = calibration::PageLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
+  lblContinue1_ = calibration::PageLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
   chkStageEmpty_ = new QCheckBox(fraEject_);
   chkStageEmpty_->setObjectName(QStringLiteral("chkStageEmpty"));
   eject->addWidget(lblContinue0_);
@@ -160,13 +132,13 @@ void frmAddIn::BuildPage() {
 
   fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
   auto *doEject = new QVBoxLayout(fraDoEject_);
-  lblEjecting_ = NamedLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
+  lblEjecting_ = calibration::PageLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
   doEject->addWidget(lblEjecting_);
   continueRow(fraDoEject_, doEject, 7, QStringLiteral("Stop"));
 
   fraEjectDone_ = AddPage(QStringLiteral("fraEjectDone"), QString());
   auto *done = new QVBoxLayout(fraEjectDone_);
-  done->addWidget(NamedLabel(fraEjectDone_, QStringLiteral("lblEjectDone"),
+  done->addWidget(calibration::PageLabel(fraEjectDone_, QStringLiteral("lblEjectDone"),
                              QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
                                             "the pipette module.")));
   continueRow(fraEjectDone_, done, 5, QStringLiteral("Continue"));
@@ -180,13 +152,11 @@ void frmAddIn::BuildPage() {
   auto *position = new QGridLayout(fraPosition_);
   cboPosn_ = new QComboBox(fraPosition_);
   cboPosn_->setObjectName(QStringLiteral("cboPosn"));
-  txtCurrentHead_ = Box(fraPosition_, QStringLiteral("txtCurrentHead"));
+  txtCurrentHead_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtCurrentHead"));
   txtCurrentHead_->setText(QStringLiteral("Teach Tool"));
-  txtSDXReference_ = Box(fraPosition_, QStringLiteral("txtSDXReference"));
-  txtSDYReference_ = Box(fraPosition_, QStringLiteral("txtSDYReference"));
-  const auto field = [](QWidget *parent, int index, const QString &caption) {
-    return NamedLabel(parent, ControlArrayName(QStringLiteral("lblField"), index), caption);
-  };
+  txtSDXReference_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtSDXReference"));
+  txtSDYReference_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtSDYReference"));
+  const auto field = calibration::FieldLabel;
   position->addWidget(field(fraPosition_, 50, QStringLiteral("Position")), 0, 0);
   position->addWidget(cboPosn_, 0, 1, 1, 2);
   position->addWidget(field(fraPosition_, 4, QStringLiteral("Head")), 1, 0);
@@ -211,22 +181,21 @@ void frmAddIn::BuildPage() {
   QObject::connect(cboPosn_, &QComboBox::currentIndexChanged, this, [this](int) { PositionChosen(); });
 
   const auto arrow = [this](QWidget *parent, int index, Qt::ArrowType type) {
-    auto *button = new QToolButton;
-    button->setArrowType(type);
+    QAbstractButton *button = calibration::ArrowButton(type);
     AddButton(parent, index, button);
     return button;
   };
   fraStage_ = AddPage(QStringLiteral("fraStage"), QStringLiteral("Move Serial Dilute Axis (X and Y)"));
   auto *stage = new QGridLayout(fraStage_);
-  cboSDXYStep_ = StepList(fraStage_, QStringLiteral("cboSDXYStep"));
+  cboSDXYStep_ = calibration::JogStepList(fraStage_, QStringLiteral("cboSDXYStep"));
   stage->addWidget(field(fraStage_, 26, QStringLiteral("Step size")), 0, 0);
   stage->addWidget(cboSDXYStep_, 0, 1, 1, 2);
   stage->addWidget(arrow(fraStage_, 12, Qt::UpArrow), 1, 1);
   stage->addWidget(arrow(fraStage_, 13, Qt::LeftArrow), 2, 0);
   stage->addWidget(arrow(fraStage_, 14, Qt::RightArrow), 2, 2);
   stage->addWidget(arrow(fraStage_, 15, Qt::DownArrow), 3, 1);
-  txtSDXCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDXCurrentStep"));
-  txtSDYCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDYCurrentStep"));
+  txtSDXCurrentStep_ = calibration::PositionBox(fraStage_, QStringLiteral("txtSDXCurrentStep"));
+  txtSDYCurrentStep_ = calibration::PositionBox(fraStage_, QStringLiteral("txtSDYCurrentStep"));
   stage->addWidget(field(fraStage_, 13, QStringLiteral("SD X")), 4, 0);
   stage->addWidget(txtSDXCurrentStep_, 4, 1, 1, 2);
   stage->addWidget(field(fraStage_, 15, QStringLiteral("SD Y")), 5, 0);
@@ -237,12 +206,12 @@ void frmAddIn::BuildPage() {
 
   fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
   auto *zAxis = new QGridLayout(fraZAxis_);
-  cboZStep_ = StepList(fraZAxis_, QStringLiteral("cboZStep"));
+  cboZStep_ = calibration::JogStepList(fraZAxis_, QStringLiteral("cboZStep"));
   zAxis->addWidget(field(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
   zAxis->addWidget(cboZStep_, 0, 1);
   zAxis->addWidget(arrow(fraZAxis_, 6, Qt::UpArrow), 1, 1);
   zAxis->addWidget(arrow(fraZAxis_, 9, Qt::DownArrow), 2, 1);
-  txtZCurrentStep_ = Box(fraZAxis_, QStringLiteral("txtZCurrentStep"));
+  txtZCurrentStep_ = calibration::PositionBox(fraZAxis_, QStringLiteral("txtZCurrentStep"));
   zAxis->addWidget(field(fraZAxis_, 28, QStringLiteral("Z")), 3, 0);
   zAxis->addWidget(txtZCurrentStep_, 3, 1);
   zAxis->setRowStretch(4, 1);
@@ -341,7 +310,7 @@ void frmAddIn::ApplyButtons(bool busy) {
 
 calibration::PositionBoxes frmAddIn::Boxes() const {
   return {txtSDXReference_->text(), txtSDYReference_->text(), txtSDXCurrentStep_->text(),
-          txtSDYCurrentStep_->text(), txtZCurrentStep_->text()};
+          txtSDYCurrentStep_->text(), txtZCurrentStep_->text(), {}, {}};
 }
 
 void frmAddIn::ShowBoxes(const calibration::PositionBoxes &boxes) {
@@ -377,13 +346,7 @@ void frmAddIn::Jog(int index) {
 // --- The teach-tool pages' steps ---
 
 void frmAddIn::RetrieveConfiguration() {
-  SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
-  QString reply;
-  SendMachineCommand(Cmds(), QStringLiteral("REV"), reply);
-  const auto link = Cmds() ? Cmds()->MachineControl() : nullptr;
-  if (link && !link->Abort())
-    ShowPositionPage();
-  SetStatusText(QString());
+  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
 }
 
 bool frmAddIn::TeachToolFitted() { return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes; }
