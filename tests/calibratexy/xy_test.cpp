@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace xytest;
 using calibratexy::frmAddIn;
 
@@ -150,15 +152,32 @@ TEST_F(XYTest, MoveHomesOnceAndReadsThePositionsBack) {
   EXPECT_EQ(Link().Take().mid(0, 4), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 31000", "MOVE Y 2500"}));
 }
 
-TEST_F(XYTest, ARefusedMoveIsNotARestingPlace) {
+TEST_F(XYTest, ARefusedOrStoppedMoveReadsNothingBack) {
   OpenCalibrationPage();
-  Link().BeforeSend = [this](const QString &line) { Link().Succeeds = !line.startsWith("MOVE Y"); };
-  form->Button(2)->click();
-  // Homed, but nothing read back: the boxes keep the targets.
-  EXPECT_EQ(Link().Take(), QStringList({"HOME ALL", "MOVE X 1000", "MOVE Y 2000"}));
-  EXPECT_TRUE(form->Homed());
-  EXPECT_EQ(Box("txtXCurrentStep")->text(), "1000 steps");
-  EXPECT_EQ(host.Status.last(), "Moving to this position");
+  const struct {
+    const char *what;
+    std::function<void(const QString &)> beforeSend;
+    QStringList sent;
+  } rows[] = {
+      {"refused", [this](const QString &line) { Link().Succeeds = !line.startsWith("MOVE Y"); },
+       {"HOME ALL", "MOVE X 1000", "MOVE Y 2000"}},
+      {"stopped", [this](const QString &line) { Link().setAbort(line.startsWith("MOVE X")); },
+       {"HOME ALL", "MOVE X 1000"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    Choose("Stage 1");
+    Choose("Stage 2"); // not homed
+    Link().BeforeSend = row.beforeSend;
+    form->Button(2)->click();
+    // Homed, but nothing read back: the boxes keep the targets.
+    EXPECT_EQ(Link().Take(), row.sent);
+    EXPECT_TRUE(form->Homed());
+    EXPECT_EQ(Box("txtXCurrentStep")->text(), "1000 steps");
+    EXPECT_EQ(host.Status.last(), "Moving to this position");
+    Link().BeforeSend = nullptr;
+    Link().Succeeds = true;
+  }
 }
 
 TEST_F(XYTest, JogsTakeTheirAxisAndTheSliderLimit) {

@@ -104,8 +104,10 @@ void frmAddIn::BuildPage() {
       {2, QStringLiteral("Move to Position")}, {1, QStringLiteral("Home All")}, {16, QStringLiteral("Stop")}};
   for (const auto &[index, caption] : positionButtons)
     actions->addWidget(pushButton(fraPosition_, index, caption));
+  actions->addStretch();
   position->addLayout(actions, 0, 2, 2, 1);
   position->setRowStretch(1, 1);
+  position->setColumnStretch(1, 1);
 
   fraZAxis_ = page(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
   auto *zAxis = new QGridLayout(fraZAxis_);
