@@ -79,6 +79,22 @@ QString AxisWord(AxisName axis) {
   return QStringLiteral("SD_Y");
 }
 
+QString &CurrentBox(PositionBoxes &boxes, AxisName axis) {
+  switch (axis) {
+  case AxisName::X:
+    return boxes.XCurrent;
+  case AxisName::Y:
+    return boxes.YCurrent;
+  case AxisName::Z:
+    return boxes.ZCurrent;
+  case AxisName::SDX:
+    return boxes.SDXCurrent;
+  case AxisName::SDY:
+    break;
+  }
+  return boxes.SDYCurrent;
+}
+
 // --- Move ------------------------------------------------------------------
 
 QString MoveText(const CurrentRecords &records, MoveMode mode, const PositionRecord &location, bool locationFlag,

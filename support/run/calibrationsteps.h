@@ -61,6 +61,9 @@ struct PositionBoxes {
   QString YCurrent;
 };
 
+// The current-position box of an axis.
+QString &CurrentBox(PositionBoxes &boxes, AxisName axis);
+
 enum class MoveMode { HomeAll = 1, ToLocation = 2 };
 
 // Which tool moves: where its lines go and what it reads back.

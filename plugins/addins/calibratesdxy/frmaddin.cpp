@@ -23,55 +23,31 @@ namespace calibratesdxy {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Calibrate Serial Dilute Locations");
+constexpr const char *kTitle = "Calibrate Serial Dilute Locations";
 const QString kSaveTitle = QStringLiteral("Save Serial Dilute X and Y Axis Positions");
 const QString kDefaultsTitle = QStringLiteral("Load Factory Default Settings");
-
-LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Serial Dilute Locations"}}; }
 
 qint32 LeadingSteps(const QString &text) { return static_cast<qint32>(conv::LeadingNumber(text)); }
 
 } // namespace
 
-frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close) {
+frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
   LoadingScope loading(*this);
-  setWindowTitle(kTitle);
   BuildPage();
   LoadLanguage();
   PageShown(calibration::TeachPage::Initial);
   factory_ = FactoryFromFile(records_);
 }
 
-frmAddIn::~frmAddIn() {
-  // Unloading closes the port the steps opened.
-  if (ObjectParent())
-    if (const auto link = ObjectParent()->MachineControl())
-      link->setPortOpen(false);
-}
-
-QGroupBox *frmAddIn::AddPage(const QString &name, const QString &caption) {
-  auto *page = new QGroupBox(caption, Frame());
-  page->setObjectName(name);
-  return page;
-}
-
-void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
-  button->setParent(parent);
-  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
-  buttons_.insert(index, button);
-  QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
-}
-
 void frmAddIn::BuildPage() {
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  layout->addWidget(calibration::TitleLabel(frame, kTitle));
+  layout->addWidget(calibration::TitleLabel(frame, QString::fromLatin1(kTitle)));
 
   const auto continueRow = [this](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *button = new QPushButton(caption);
-    AddButton(page, index, button);
+    QPushButton *button = AddPushButton(page, index, caption);
     row->addWidget(button);
     box->addLayout(row);
     box->addStretch();
@@ -104,7 +80,7 @@ void frmAddIn::BuildPage() {
   const auto checksChanged = [this] {
     chkToolInstalled_->setChecked(pages_.ToolInstalled());
     chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(0)->setEnabled(pages_.ContinueEnabled(0));
+    Button(0)->setEnabled(pages_.ContinueEnabled(0));
   };
   QObject::connect(chkToolInstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
     pages_.SetToolInstalled(on);
@@ -127,7 +103,7 @@ void frmAddIn::BuildPage() {
   continueRow(fraEject_, eject, 3, QStringLiteral("Continue"))->setEnabled(false);
   QObject::connect(chkStageEmpty_, &QCheckBox::clicked, this, [this](bool on) {
     pages_.SetStageEmpty(on);
-    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
+    Button(3)->setEnabled(pages_.ContinueEnabled(3));
   });
 
   fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
@@ -173,8 +149,7 @@ void frmAddIn::BuildPage() {
                                                      {16, QStringLiteral("Stop")},
                                                      {10, QStringLiteral("Load Factory Default Settings")}};
   for (const auto &[index, caption] : positionButtons) {
-    auto *button = new QPushButton(caption);
-    AddButton(fraPosition_, index, button);
+    QPushButton *button = AddPushButton(fraPosition_, index, caption);
     actions->addWidget(button);
   }
   position->addLayout(actions, 0, 3, 4, 1);
@@ -200,8 +175,7 @@ void frmAddIn::BuildPage() {
   stage->addWidget(txtSDXCurrentStep_, 4, 1, 1, 2);
   stage->addWidget(field(fraStage_, 15, QStringLiteral("SD Y")), 5, 0);
   stage->addWidget(txtSDYCurrentStep_, 5, 1, 1, 2);
-  auto *save = new QPushButton(QStringLiteral("Save"));
-  AddButton(fraStage_, 4, save);
+  QPushButton *save = AddPushButton(fraStage_, 4, QStringLiteral("Save"));
   stage->addWidget(save, 6, 2);
 
   fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
@@ -236,22 +210,17 @@ void frmAddIn::PageShown(calibration::TeachPage page) {
   if (page == TeachPage::Warning) {
     chkToolInstalled_->setChecked(pages_.ToolInstalled());
     chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(0)->setEnabled(pages_.ContinueEnabled(0));
+    Button(0)->setEnabled(pages_.ContinueEnabled(0));
   }
   if (page == TeachPage::Eject) {
     lblContinue0_->setText(pages_.Texts().Continue0);
     lblContinue1_->setText(pages_.Texts().Continue1);
     chkStageEmpty_->setText(pages_.Texts().StageEmpty);
     chkStageEmpty_->setChecked(pages_.StageEmpty());
-    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
+    Button(3)->setEnabled(pages_.ContinueEnabled(3));
   }
   if (page == TeachPage::DoEject)
     lblEjecting_->setText(pages_.Texts().Ejecting);
-}
-
-void frmAddIn::SetAbort(bool abort) {
-  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
-    link->setAbort(abort);
 }
 
 void frmAddIn::cmdButton_Click(int index) {
@@ -273,7 +242,7 @@ void frmAddIn::cmdButton_Click(int index) {
     ApplyButtons(true);
     MoveTo(calibration::MoveMode::HomeAll);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
+    Button(2)->setEnabled(true);
     break;
   case 2:
     ApplyButtons(true);
@@ -303,9 +272,7 @@ void frmAddIn::cmdButton_Click(int index) {
 void frmAddIn::Stop() { SetAbort(true); }
 
 void frmAddIn::ApplyButtons(bool busy) {
-  for (const auto &[index, enabled] : calibration::EnableButtons(records_, calibration::SerialDiluteEnableRows(), busy))
-    if (QAbstractButton *button = buttons_.value(index))
-      button->setEnabled(enabled);
+  CalibrationFormBase::ApplyButtons(records_, calibration::SerialDiluteEnableRows(), busy);
 }
 
 calibration::PositionBoxes frmAddIn::Boxes() const {
@@ -334,9 +301,7 @@ void frmAddIn::Jog(int index) {
   if (!homed_)
     MoveTo(calibration::MoveMode::HomeAll);
   calibration::PositionBoxes boxes = Boxes();
-  QString &box = button->Axis == calibration::AxisName::SDX   ? boxes.SDXCurrent
-                 : button->Axis == calibration::AxisName::SDY ? boxes.SDYCurrent
-                                                              : boxes.ZCurrent;
+  QString &box = calibration::CurrentBox(boxes, button->Axis);
   const QString step = (button->StepList == 0 ? cboSDXYStep_ : cboZStep_)->currentText();
   calibration::JogAxis(*this, records_, *button, step, box);
   ShowBoxes(boxes);
@@ -369,8 +334,8 @@ void frmAddIn::ShowPositionPage() {
     cboSDXYStep_->setCurrentIndex(0);
     cboZStep_->setCurrentIndex(0);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
-    buttons_.value(1)->setEnabled(true);
+    Button(2)->setEnabled(true);
+    Button(1)->setEnabled(true);
     ShowSDXYPositions();
   }
   SetHostChanged(false);
@@ -392,7 +357,7 @@ void frmAddIn::PositionChosen() {
   }
   homed_ = false;
   ApplyButtons(true);
-  buttons_.value(2)->setEnabled(true);
+  Button(2)->setEnabled(true);
 }
 
 void frmAddIn::ShowSDXYPositions() {
@@ -435,20 +400,7 @@ void frmAddIn::SaveSDXYPositions() {
   }
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY"), DefaultInstrumentFile(),
                           QStringLiteral("1"));
-  if (records_.Device.UploadCalibrationData) {
-    if (RefuseDuringRun()) {
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, UploadText(records_)) != TextOutcome::Completed) {
-      // The values are stored; the instrument did not get them all.
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-  }
-  SetStatusText(QString());
-  SetHostChanged(false);
+  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
 }
 
 void frmAddIn::LoadFactoryDefaultsSDXY() {

@@ -24,66 +24,39 @@ namespace calibratexy {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Calibrate Stage X and Y Locations");
+constexpr const char *kTitle = "Calibrate Stage X and Y Locations";
 const QString kSaveTitle = QStringLiteral("Save X and Y Axis Positions");
 const QString kCalibratedKey = QStringLiteral("AxisCalibratedXY");
 
-LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Stage X and Y Locations"}}; }
-
 } // namespace
 
-frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close) {
+frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
   LoadingScope loading(*this);
-  setWindowTitle(kTitle);
   BuildPage();
   LoadLanguage();
-}
-
-frmAddIn::~frmAddIn() {
-  // Unloading closes the port the steps opened.
-  if (ObjectParent())
-    if (const auto link = ObjectParent()->MachineControl())
-      link->setPortOpen(false);
-}
-
-void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
-  button->setParent(parent);
-  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
-  buttons_.insert(index, button);
-  QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
 }
 
 void frmAddIn::BuildPage() {
   using namespace calibration;
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  layout->addWidget(TitleLabel(frame, kTitle));
-  const auto page = [frame](const QString &name, const QString &caption) {
-    auto *box = new QGroupBox(caption, frame);
-    box->setObjectName(name);
-    return box;
-  };
-  const auto pushButton = [this](QWidget *parent, int index, const QString &caption) {
-    auto *button = new QPushButton(caption);
-    AddButton(parent, index, button);
-    return button;
-  };
+  layout->addWidget(TitleLabel(frame, QString::fromLatin1(kTitle)));
 
-  fraInitial_ = page(QStringLiteral("fraInitial"), QString());
+  fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
   auto *initial = new QVBoxLayout(fraInitial_);
   initial->addWidget(PageLabel(fraInitial_, QStringLiteral("Label4"),
                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
                                               "before you continue with this calibration.")));
   auto *continueRow = new QHBoxLayout;
   continueRow->addStretch();
-  continueRow->addWidget(pushButton(fraInitial_, 8, QStringLiteral("Continue")));
+  continueRow->addWidget(AddPushButton(fraInitial_, 8, QStringLiteral("Continue")));
   initial->addLayout(continueRow);
   initial->addStretch();
   layout->addWidget(fraInitial_);
 
   // The calibration page: the location across the top, the stage arrows on
   // the left and the Z arrows on the right below it.
-  fraPosition_ = page(QStringLiteral("fraPosition"), QStringLiteral("Calibrate Reference Position"));
+  fraPosition_ = AddPage(QStringLiteral("fraPosition"), QStringLiteral("Calibrate Reference Position"));
   auto *position = new QGridLayout(fraPosition_);
   cboPosn_ = new QComboBox(fraPosition_);
   cboPosn_->setObjectName(QStringLiteral("cboPosn"));
@@ -103,7 +76,7 @@ void frmAddIn::BuildPage() {
                                                      {16, QStringLiteral("Stop")},
                                                      {0, QStringLiteral("Load Factory Default Settings")}};
   for (const auto &[index, caption] : positionButtons)
-    actions->addWidget(pushButton(fraPosition_, index, caption));
+    actions->addWidget(AddPushButton(fraPosition_, index, caption));
   position->addLayout(actions, 0, 3, 4, 1);
   QObject::connect(cboPosn_, &QComboBox::currentIndexChanged, this, [this](int) { PositionChosen(); });
 
@@ -112,7 +85,7 @@ void frmAddIn::BuildPage() {
     AddButton(parent, index, button);
     return button;
   };
-  fraStage_ = page(QStringLiteral("fraStage"), QStringLiteral("Move Stage (X and Y)"));
+  fraStage_ = AddPage(QStringLiteral("fraStage"), QStringLiteral("Move Stage (X and Y)"));
   auto *stage = new QGridLayout(fraStage_);
   cboXYStep_ = JogStepList(fraStage_, QStringLiteral("cboXYStep"));
   stage->addWidget(FieldLabel(fraStage_, 26, QStringLiteral("Step size")), 0, 0);
@@ -127,9 +100,9 @@ void frmAddIn::BuildPage() {
   stage->addWidget(txtXCurrentStep_, 4, 1, 1, 2);
   stage->addWidget(FieldLabel(fraStage_, 15, QStringLiteral("Y")), 5, 0);
   stage->addWidget(txtYCurrentStep_, 5, 1, 1, 2);
-  stage->addWidget(pushButton(fraStage_, 4, QStringLiteral("Save")), 6, 2);
+  stage->addWidget(AddPushButton(fraStage_, 4, QStringLiteral("Save")), 6, 2);
 
-  fraZAxis_ = page(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
+  fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
   auto *zAxis = new QGridLayout(fraZAxis_);
   cboZStep_ = JogStepList(fraZAxis_, QStringLiteral("cboZStep"));
   zAxis->addWidget(FieldLabel(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
@@ -149,11 +122,6 @@ void frmAddIn::BuildPage() {
   layout->addStretch();
   for (QGroupBox *frame : {fraPosition_, fraStage_, fraZAxis_})
     frame->setVisible(false);
-}
-
-void frmAddIn::SetAbort(bool abort) {
-  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
-    link->setAbort(abort);
 }
 
 void frmAddIn::cmdButton_Click(int index) {
@@ -185,7 +153,7 @@ void frmAddIn::cmdButton_Click(int index) {
     ApplyButtons(true);
     MoveTo(calibration::MoveMode::HomeAll);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
+    Button(2)->setEnabled(true);
     break;
   case 2:
     ApplyButtons(true);
@@ -199,9 +167,7 @@ void frmAddIn::cmdButton_Click(int index) {
 }
 
 void frmAddIn::ApplyButtons(bool busy) {
-  for (const auto &[index, enabled] : calibration::EnableButtons(records_, calibration::StageEnableRows(), busy))
-    if (QAbstractButton *button = buttons_.value(index))
-      button->setEnabled(enabled);
+  CalibrationFormBase::ApplyButtons(records_, calibration::StageEnableRows(), busy);
 }
 
 calibration::PositionBoxes frmAddIn::Boxes() const {
@@ -234,9 +200,7 @@ void frmAddIn::Jog(int index) {
   if (!homed_)
     MoveTo(calibration::MoveMode::HomeAll);
   calibration::PositionBoxes boxes = Boxes();
-  QString &box = button->Axis == calibration::AxisName::X   ? boxes.XCurrent
-                 : button->Axis == calibration::AxisName::Y ? boxes.YCurrent
-                                                            : boxes.ZCurrent;
+  QString &box = calibration::CurrentBox(boxes, button->Axis);
   const QString step = (button->StepList == 0 ? cboXYStep_ : cboZStep_)->currentText();
   // A location behind the slider lies beyond X's usual far limit.
   const bool sliderLimit = locationFlag_ && button->Axis == calibration::AxisName::X;
@@ -258,7 +222,7 @@ void frmAddIn::ShowPositionPage() {
     cboXYStep_->setCurrentIndex(0);
     cboZStep_->setCurrentIndex(0);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
+    Button(2)->setEnabled(true);
     ShowXYPositions();
   }
   SetHostChanged(false);
@@ -277,7 +241,7 @@ void frmAddIn::PositionChosen() {
   }
   homed_ = false;
   ApplyButtons(true);
-  buttons_.value(2)->setEnabled(true);
+  Button(2)->setEnabled(true);
 }
 
 void frmAddIn::ShowXYPositions() {
@@ -330,20 +294,7 @@ void frmAddIn::SaveXYPositions() {
     return;
   }
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), kCalibratedKey, DefaultInstrumentFile(), QStringLiteral("1"));
-  if (records_.Device.UploadCalibrationData) {
-    if (RefuseDuringRun()) {
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, UploadText(records_)) != TextOutcome::Completed) {
-      // The values are stored; the instrument did not get them all.
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-  }
-  SetStatusText(QString());
-  SetHostChanged(false);
+  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
 }
 
 void frmAddIn::LoadFactoryDefaultsXY() {

@@ -6,31 +6,24 @@
 // The widgets and the page driver are here; the numbers and the upload text
 // are in xy.cpp; the shared steps in calibrationsteps.
 
-#include "addinshell.h"
-#include "calibrationsteps.h"
+#include "calibrationform.h"
 #include "currentrecords.h"
 
-#include <QMap>
-
-class QAbstractButton;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 
 namespace calibratexy {
 
-class frmAddIn final : public AddInFormBase, private calibration::StepHost {
+class frmAddIn final : public CalibrationFormBase {
 public:
   frmAddIn();
-  ~frmAddIn() override;
 
   // IAddInForm
   void LoadDefaults() override {}
   void SaveChanges() override { SaveXYPositions(); }
 
-  // The page driver: a click on button `index`.
-  void cmdButton_Click(int index);
-  QAbstractButton *Button(int index) const { return buttons_.value(index); }
+  void cmdButton_Click(int index) override;
   bool Homed() const { return homed_; }
 
   // The calibration page's set-up, run once the instrument answered.
@@ -41,27 +34,18 @@ public:
   void LoadFactoryDefaultsXY();
 
 private:
-  // StepHost
-  ICmds *Cmds() const override { return ObjectParent().get(); }
-  void SetStatusText(const QString &text) override { AddInFormBase::SetStatusText(text); }
-  void SetChanged() override { AddInFormBase::SetChanged(); }
-  void SetDisableClose(bool disable) override { AddInFormBase::SetDisableClose(disable); }
-
   void BuildPage();
-  void AddButton(QWidget *parent, int index, QAbstractButton *button);
   void ApplyButtons(bool busy);
   void PositionChosen();
   void MoveTo(calibration::MoveMode mode);
   void Jog(int index);
   calibration::PositionBoxes Boxes() const;
   void ShowBoxes(const calibration::PositionBoxes &boxes);
-  void SetAbort(bool abort);
 
   CurrentRecords records_;
   bool homed_ = false;
   bool locationFlag_ = false;
 
-  QMap<int, QAbstractButton *> buttons_;
   QGroupBox *fraInitial_ = nullptr, *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
   QComboBox *cboPosn_ = nullptr, *cboXYStep_ = nullptr, *cboZStep_ = nullptr;
   QLineEdit *txtXReference_ = nullptr, *txtYReference_ = nullptr, *txtXCurrentStep_ = nullptr,

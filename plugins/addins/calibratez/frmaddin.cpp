@@ -24,51 +24,24 @@ namespace calibratez {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Calibrate Z Axis");
+constexpr const char *kTitle = "Calibrate Z Axis";
 const QString kSaveTitle = QStringLiteral("Save Z Axis Position");
-
-LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Z Axis"}}; }
 
 } // namespace
 
-frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close) {
+frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
   LoadingScope loading(*this);
-  setWindowTitle(kTitle);
   BuildPage();
   LoadLanguage();
-}
-
-frmAddIn::~frmAddIn() {
-  // Unloading closes the port the steps opened.
-  if (ObjectParent())
-    if (const auto link = ObjectParent()->MachineControl())
-      link->setPortOpen(false);
-}
-
-void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
-  button->setParent(parent);
-  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
-  buttons_.insert(index, button);
-  QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
 }
 
 void frmAddIn::BuildPage() {
   using namespace calibration;
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  layout->addWidget(TitleLabel(frame, kTitle));
-  const auto page = [frame](const QString &name, const QString &caption) {
-    auto *box = new QGroupBox(caption, frame);
-    box->setObjectName(name);
-    return box;
-  };
-  const auto pushButton = [this](QWidget *parent, int index, const QString &caption) {
-    auto *button = new QPushButton(caption);
-    AddButton(parent, index, button);
-    return button;
-  };
+  layout->addWidget(TitleLabel(frame, QString::fromLatin1(kTitle)));
 
-  fraInitial_ = page(QStringLiteral("fraInitial"), QString());
+  fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
   auto *initial = new QVBoxLayout(fraInitial_);
   const std::pair<const char *, const char *> steps[] = {
       {"Label1", "To calibrate using this module:"},
@@ -84,16 +57,16 @@ void frmAddIn::BuildPage() {
   initial->addWidget(chkToolInstalled_);
   auto *continueRow = new QHBoxLayout;
   continueRow->addStretch();
-  QPushButton *continueButton = pushButton(fraInitial_, 8, QStringLiteral("Continue"));
+  QPushButton *continueButton = AddPushButton(fraInitial_, 8, QStringLiteral("Continue"));
   continueButton->setEnabled(false);
   continueRow->addWidget(continueButton);
   initial->addLayout(continueRow);
   initial->addStretch();
   QObject::connect(chkToolInstalled_, &QCheckBox::stateChanged, this,
-                   [this](int state) { buttons_.value(8)->setEnabled(state != Qt::Unchecked); });
+                   [this](int state) { Button(8)->setEnabled(state != Qt::Unchecked); });
   layout->addWidget(fraInitial_);
 
-  fraPosition_ = page(QStringLiteral("fraPosition"), QStringLiteral("Calibrate Reference Position"));
+  fraPosition_ = AddPage(QStringLiteral("fraPosition"), QStringLiteral("Calibrate Reference Position"));
   auto *position = new QGridLayout(fraPosition_);
   lblPosition_ = PageLabel(fraPosition_, QStringLiteral("lblPosition"), QStringLiteral("Stage 1"));
   lblPosition_->setFrameShape(QFrame::Box);
@@ -103,13 +76,13 @@ void frmAddIn::BuildPage() {
   const std::pair<int, QString> positionButtons[] = {
       {2, QStringLiteral("Move to Position")}, {1, QStringLiteral("Home All")}, {16, QStringLiteral("Stop")}};
   for (const auto &[index, caption] : positionButtons)
-    actions->addWidget(pushButton(fraPosition_, index, caption));
+    actions->addWidget(AddPushButton(fraPosition_, index, caption));
   actions->addStretch();
   position->addLayout(actions, 0, 2, 2, 1);
   position->setRowStretch(1, 1);
   position->setColumnStretch(1, 1);
 
-  fraZAxis_ = page(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
+  fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
   auto *zAxis = new QGridLayout(fraZAxis_);
   cboZStep_ = JogStepList(fraZAxis_, QStringLiteral("cboZStep"));
   zAxis->addWidget(FieldLabel(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
@@ -125,7 +98,7 @@ void frmAddIn::BuildPage() {
   zAxis->addWidget(FieldLabel(fraZAxis_, 28, QStringLiteral("Z")), 3, 0);
   zAxis->addWidget(txtZCurrentStep_, 3, 1);
   zAxis->addWidget(FieldLabel(fraZAxis_, 2, QStringLiteral("steps")), 3, 2);
-  zAxis->addWidget(pushButton(fraZAxis_, 4, QStringLiteral("Save")), 4, 2);
+  zAxis->addWidget(AddPushButton(fraZAxis_, 4, QStringLiteral("Save")), 4, 2);
 
   auto *lower = new QHBoxLayout;
   lower->addWidget(fraPosition_, 1);
@@ -134,11 +107,6 @@ void frmAddIn::BuildPage() {
   layout->addStretch();
   fraPosition_->setVisible(false);
   fraZAxis_->setVisible(false);
-}
-
-void frmAddIn::SetAbort(bool abort) {
-  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
-    link->setAbort(abort);
 }
 
 void frmAddIn::cmdButton_Click(int index) {
@@ -176,16 +144,14 @@ void frmAddIn::cmdButton_Click(int index) {
     ApplyButtons(true);
     MoveTo(calibration::MoveMode::HomeAll);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
+    Button(2)->setEnabled(true);
     break;
   default: Jog(index); break;
   }
 }
 
 void frmAddIn::ApplyButtons(bool busy) {
-  for (const auto &[index, enabled] : calibration::EnableButtons(records_, calibration::ZAxisEnableRows(), busy))
-    if (QAbstractButton *button = buttons_.value(index))
-      button->setEnabled(enabled);
+  CalibrationFormBase::ApplyButtons(records_, calibration::ZAxisEnableRows(), busy);
 }
 
 void frmAddIn::Continue() {
@@ -236,8 +202,8 @@ void frmAddIn::ShowPositionPage() {
     LoadingScope loading(*this);
     cboZStep_->setCurrentIndex(0);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
-    buttons_.value(1)->setEnabled(true);
+    Button(2)->setEnabled(true);
+    Button(1)->setEnabled(true);
     ShowZPosition();
   }
   SetHostChanged(false);
@@ -288,20 +254,7 @@ void frmAddIn::SaveZPosition() {
   records_.ZCalibration.DeltaZ = *deltaZ;
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedZ"), DefaultInstrumentFile(),
                           QStringLiteral("1"));
-  if (records_.Device.UploadCalibrationData) {
-    if (RefuseDuringRun()) {
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, UploadText(records_)) != TextOutcome::Completed) {
-      // The correction is stored; the instrument did not get it all.
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-  }
-  SetStatusText(QString());
-  SetHostChanged(false);
+  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
 }
 
 } // namespace calibratez
