@@ -133,16 +133,11 @@ QString MoveText(const CurrentRecords &records, MoveMode mode, const PositionRec
   return text.Text();
 }
 
-TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const QString &itemIndex,
-                           bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant) {
-  LoadCurrentRecords(records);
-  const PositionRecord location = ReadStagePosition(records, itemIndex, QString(), QString());
-  return MoveToPosition(host, records, mode, location, locationFlag, boxes, homed, variant);
-}
+namespace {
 
-TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const PositionRecord &location,
-                           bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant) {
-  LoadCurrentRecords(records);
+// The move on records just reloaded.
+TextOutcome SendMove(StepHost &host, CurrentRecords &records, MoveMode mode, const PositionRecord &location,
+                     bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant) {
   host.SetStatusText(mode == MoveMode::HomeAll ? QStringLiteral("Homing all axes") : kStatusMoving);
   const QString text = MoveText(records, mode, location, locationFlag, boxes, variant);
   if (mode == MoveMode::HomeAll && variant == MoveVariant::ZPlate)
@@ -169,6 +164,21 @@ TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mod
   homed = true;
   host.SetStatusText(QString());
   return outcome;
+}
+
+} // namespace
+
+TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const QString &itemIndex,
+                           bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant) {
+  LoadCurrentRecords(records);
+  const PositionRecord location = ReadStagePosition(records, itemIndex, QString(), QString());
+  return SendMove(host, records, mode, location, locationFlag, boxes, homed, variant);
+}
+
+TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const PositionRecord &location,
+                           bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant) {
+  LoadCurrentRecords(records);
+  return SendMove(host, records, mode, location, locationFlag, boxes, homed, variant);
 }
 
 // --- Jog -------------------------------------------------------------------

@@ -171,6 +171,18 @@ TEST_F(ZTest, ContinueFitsTheTeachToolOfTheModule) {
   }
 }
 
+TEST_F(ZTest, AnUnansweredInstrumentStillShowsThePage) {
+  Link().BeforeSend = [this](const QString &) { Link().setAbort(true); };
+  Confirmed()->click();
+  form->cmdButton_Click(8);
+  EXPECT_EQ(Link().Take(), QStringList({"REV"}));
+  EXPECT_TRUE(Visible("fraZAxis"));
+  // Continue's own steps still fit the teach tool and show stage 2.
+  EXPECT_EQ(Value("HeadType", "Installed"), "3");
+  EXPECT_EQ(form->Frame()->findChild<QLabel *>("lblPosition")->text(), "Stage 2");
+  EXPECT_TRUE(form->Button(2)->isEnabled());
+}
+
 TEST_F(ZTest, MoveToPositionStopsBesideTheReferencePoint) {
   const struct {
     const char *cage;
@@ -308,6 +320,19 @@ TEST_F(ZTest, CancelAndUploadOffAndAnUnfinishedUpload) {
   Save();
   EXPECT_FALSE(Link().Take().contains("SET_CALIBRATION SAVE"));
   EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  EXPECT_TRUE(host.changed);
+}
+
+TEST_F(ZTest, ACorrectionPellionIniCannotHoldIsNotSent) {
+  OpenCalibrationPage();
+  ZBox()->setText("-500 steps"); // within the tolerance whatever the heights read
+  host.changed = true;
+  addintest::BlockWrites();
+  Save();
+  const auto &asked = testsupport::Dialogs().Questions();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[1].prompt.startsWith("The Z axis calibration could not be saved: ")) << asked[1].prompt.toStdString();
+  EXPECT_TRUE(Link().Sent.isEmpty());
   EXPECT_TRUE(host.changed);
 }
 
