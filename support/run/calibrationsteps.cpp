@@ -99,8 +99,16 @@ QString MoveText(const CurrentRecords &records, MoveMode mode, const PositionRec
 
 TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const QString &itemIndex,
                            bool locationFlag, PositionBoxes &boxes, bool &homed) {
+  const LocationReader item = [&itemIndex](const CurrentRecords &loaded) {
+    return ReadStagePosition(loaded, itemIndex, QString(), QString());
+  };
+  return MoveToPosition(host, records, mode, item, locationFlag, boxes, homed);
+}
+
+TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const LocationReader &read,
+                           bool locationFlag, PositionBoxes &boxes, bool &homed) {
   LoadCurrentRecords(records);
-  const PositionRecord location = ReadStagePosition(records, itemIndex, QString(), QString());
+  const PositionRecord location = read(records);
   host.SetStatusText(mode == MoveMode::HomeAll ? QStringLiteral("Homing all axes") : kStatusMoving);
   const TextOutcome outcome = SendGuarded(host, MoveText(records, mode, location, locationFlag, boxes));
   // A Stop passes the rest of the text over: the axes are not where the
@@ -183,6 +191,25 @@ JogResult JogAxis(StepHost &host, const CurrentRecords &records, const JogButton
 
 // --- Head eject and teach tool ----------------------------------------------
 
+std::optional<PositionRecord> FactoryLocation(const CalibrationPositionRecord &reference) {
+  if (reference.Caption.isEmpty())
+    return std::nullopt;
+  PositionRecord p;
+  p.Name = reference.Caption;
+  p.X = reference.X;
+  p.Y = reference.Y;
+  p.Field5 = reference.SD1X, p.Field6 = reference.SD1Y;
+  p.Field7 = reference.SD2X, p.Field8 = reference.SD2Y;
+  p.Field9 = reference.SD3X, p.Field10 = reference.SD3Y;
+  return p;
+}
+
+FactoryLookup FactoryByName(const CurrentRecords &records) {
+  return [&records](const QString &name) {
+    return FactoryLocation(ReadCalibrationPosition(records, QString(), name));
+  };
+}
+
 QString EjectLocation(const CurrentRecords &records) {
   return records.Device.HasXAxis ? QStringLiteral("STAGE6") : QStringLiteral("STAGE2");
 }
@@ -221,11 +248,11 @@ std::optional<QString> EjectText(const CurrentRecords &records, const HeadTypeRe
   return text.Text();
 }
 
-TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory) {
+TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory, TeachToolTip tip) {
   LoadCurrentRecords(records);
   HeadTypeRecord head = ReadHeadRecord(records, QString(), QString());
   if (head.Caption.isEmpty()) {
-    SelectTeachToolHead(records);
+    SelectTeachToolHead(records, tip);
     head = ReadHeadRecord(records, QString(), QString());
   }
   const auto link = LinkOf(host.Cmds());
@@ -240,7 +267,7 @@ TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const Fact
   return outcome;
 }
 
-bool SelectTeachToolHead(const CurrentRecords &records) {
+bool SelectTeachToolHead(const CurrentRecords &records, TeachToolTip tip) {
   // Reading a serial-dilute head reloads the axes: read on a copy, so the
   // tool's records stay as they were.
   CurrentRecords scratch = records;
@@ -251,8 +278,9 @@ bool SelectTeachToolHead(const CurrentRecords &records) {
     if (head.HeadTypeName == QLatin1String("1_CH_SHORT") && head.Kind == QLatin1String("CALIBRATE")) {
       const QString file = DefaultInstrumentFile();
       return records.Ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, head.Key) &&
-             records.Ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file,
-                                    QStringLiteral("0"));
+             (tip == TeachToolTip::Keep ||
+              records.Ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file,
+                                     QStringLiteral("0")));
     }
   }
 }
@@ -277,7 +305,8 @@ std::vector<std::pair<int, bool>> EnableButtons(const CurrentRecords &records, s
   std::vector<std::pair<int, bool>> states;
   states.reserve(rows.size());
   for (const EnableRow &row : rows)
-    states.emplace_back(row.Index, !busy && (!row.Axis || AxisOf(records, *row.Axis).Loaded));
+    states.emplace_back(row.Index, !busy && (!row.Axis || AxisOf(records, *row.Axis).Loaded) &&
+                                       (!row.SerialDiluteModule || records.Cage.Kind == QLatin1String("SERIALDILUTE")));
   return states;
 }
 

@@ -1,0 +1,548 @@
+#include "frmaddin.h"
+
+#include "conversions.h"
+#include "dialogs.h"
+#include "formlanguage.h"
+#include "icmds.h"
+#include "imachinecontrol.h"
+#include "listhelpers.h"
+#include "recordreaders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace calibratenest {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Calibrate Pipette Head Nest Locations");
+const QString kDesignCaption = QStringLiteral("Pipette Head Nest Calibration");
+const QString kSaveTitle = QStringLiteral("Save Nest X and Y Positions");
+const QString kDefaultsTitle = QStringLiteral("Load Factory Default Settings");
+const QString kEjectTitle = QStringLiteral("Eject Teach Tool");
+const QString kNotUploaded = QStringLiteral("Upload to Pellion not completed");
+const QStringList kSteps = {QStringLiteral("0.1 mm"), QStringLiteral("1 mm"), QStringLiteral("10 mm"),
+                            QStringLiteral("100 mm")};
+
+LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Pipette Head Nest Locations"}}; }
+
+// The movement buttons in the order they are set: the serial-dilute arrows
+// only on the serial-dilute module, the Z arrows on a Z axis, the rest always.
+std::span<const calibration::EnableRow> NestEnableRows() {
+  using calibration::AxisName;
+  static const calibration::EnableRow rows[] = {
+      {13, std::nullopt, true}, {14, std::nullopt, true}, {12, std::nullopt, true},
+      {15, std::nullopt, true}, {6, AxisName::Z},         {9, AxisName::Z},
+      {2, std::nullopt},        {1, std::nullopt},        {0, std::nullopt}};
+  return rows;
+}
+
+QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &caption) {
+  auto *label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  return label;
+}
+
+QLineEdit *Box(QWidget *parent, const QString &name) {
+  auto *box = new QLineEdit(parent);
+  box->setObjectName(name);
+  box->setReadOnly(true);
+  return box;
+}
+
+QComboBox *StepList(QWidget *parent, const QString &name) {
+  auto *list = new QComboBox(parent);
+  list->setObjectName(name);
+  list->addItems(kSteps);
+  return list;
+}
+
+// A box's number as whole steps (" steps" ends the number), halves to even.
+qint32 BoxSteps(const QString &text) { return conv::ToInt32(conv::LeadingNumber(text)).value_or(0); }
+
+} // namespace
+
+frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close), pages_({10, 3, 5, 8, 7}) {
+  LoadingScope loading(*this);
+  setWindowTitle(kDesignCaption);
+  BuildPage();
+  LoadLanguage();
+  PageShown(calibration::TeachPage::Initial);
+}
+
+frmAddIn::~frmAddIn() {
+  // Unloading closes the port the steps opened.
+  if (ObjectParent())
+    if (const auto link = ObjectParent()->MachineControl())
+      link->setPortOpen(false);
+}
+
+QGroupBox *frmAddIn::AddPage(const QString &name, const QString &caption) {
+  auto *page = new QGroupBox(caption, Frame());
+  page->setObjectName(name);
+  return page;
+}
+
+void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
+  button->setParent(parent);
+  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
+  buttons_.insert(index, button);
+  QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
+}
+
+void frmAddIn::BuildPage() {
+  QWidget *frame = Frame();
+  auto *layout = new QVBoxLayout(frame);
+  auto *title = NamedLabel(frame, QStringLiteral("lblTitle"), kTitle);
+  QFont bold = title->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.3);
+  title->setFont(bold);
+  layout->addWidget(title);
+
+  const auto continueRow = [this](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *button = new QPushButton(caption);
+    AddButton(page, index, button);
+    row->addWidget(button);
+    box->addLayout(row);
+    box->addStretch();
+    return button;
+  };
+
+  fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
+  auto *initial = new QVBoxLayout(fraInitial_);
+  initial->addWidget(NamedLabel(fraInitial_, QStringLiteral("Label4"),
+                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
+                                               "before you continue with this calibration.")));
+  continueRow(fraInitial_, initial, 10, QStringLiteral("Continue"));
+
+  fraWarning_ = AddPage(QStringLiteral("fraWarning"), QString());
+  auto *warning = new QVBoxLayout(fraWarning_);
+  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("Label1"),
+                                QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
+                                               "Pipette Module loaded with a teaching tool.")));
+  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("Label2"),
+                                QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
+                                               "in the pipette module.")));
+  chkToolInstalled_ = new QCheckBox(QStringLiteral("A teaching tool is installed in the pipette module"), fraWarning_);
+  chkToolInstalled_->setObjectName(QStringLiteral("chkToolInstalled"));
+  chkToolUninstalled_ =
+      new QCheckBox(QStringLiteral("A teaching tool is NOT installed in the pipette module"), fraWarning_);
+  chkToolUninstalled_->setObjectName(QStringLiteral("chkToolUninstalled"));
+  warning->addWidget(chkToolInstalled_);
+  warning->addWidget(chkToolUninstalled_);
+  continueRow(fraWarning_, warning, 3, QStringLiteral("Continue"))->setEnabled(false);
+  const auto checksChanged = [this] {
+    chkToolInstalled_->setChecked(pages_.ToolInstalled());
+    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
+    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
+  };
+  QObject::connect(chkToolInstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
+    pages_.SetToolInstalled(on);
+    checksChanged();
+  });
+  QObject::connect(chkToolUninstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
+    pages_.SetToolUninstalled(on);
+    checksChanged();
+  });
+
+  fraEject_ = AddPage(QStringLiteral("fraEject"), QString());
+  auto *eject = new QVBoxLayout(fraEject_);
+  lblContinue0_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
+  lblContinue1_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
+  chkStageEmpty_ = new QCheckBox(fraEject_);
+  chkStageEmpty_->setObjectName(QStringLiteral("chkStageEmpty"));
+  eject->addWidget(lblContinue0_);
+  eject->addWidget(lblContinue1_);
+  eject->addWidget(chkStageEmpty_);
+  continueRow(fraEject_, eject, 5, QStringLiteral("Continue"))->setEnabled(false);
+  QObject::connect(chkStageEmpty_, &QCheckBox::clicked, this, [this](bool on) {
+    pages_.SetStageEmpty(on);
+    buttons_.value(5)->setEnabled(pages_.ContinueEnabled(5));
+  });
+
+  fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
+  auto *doEject = new QVBoxLayout(fraDoEject_);
+  lblEjecting_ = NamedLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
+  doEject->addWidget(lblEjecting_);
+  continueRow(fraDoEject_, doEject, 7, QStringLiteral("Stop"));
+
+  fraEjectDone_ = AddPage(QStringLiteral("fraEjectDone"), QString());
+  auto *done = new QVBoxLayout(fraEjectDone_);
+  done->addWidget(NamedLabel(fraEjectDone_, QStringLiteral("Label3"),
+                             QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
+                                            "the pipette module.")));
+  continueRow(fraEjectDone_, done, 8, QStringLiteral("Continue"));
+
+  for (QGroupBox *page : {fraInitial_, fraWarning_, fraEject_, fraDoEject_, fraEjectDone_})
+    layout->addWidget(page);
+
+  // The calibration page: the nest across the top, the serial-dilute arrows
+  // on the left and the Z arrows on the right below it.
+  fraPosition_ = AddPage(QStringLiteral("fraPosition"), QStringLiteral("Calibrate Reference Position"));
+  auto *position = new QGridLayout(fraPosition_);
+  cboNestType_ = new QComboBox(fraPosition_);
+  cboNestType_->setObjectName(QStringLiteral("cboNestType"));
+  txtSDXReference_ = Box(fraPosition_, QStringLiteral("txtSDXReference"));
+  txtSDYReference_ = Box(fraPosition_, QStringLiteral("txtSDYReference"));
+  const auto field = [](QWidget *parent, int index, const QString &caption) {
+    return NamedLabel(parent, ControlArrayName(QStringLiteral("lblField"), index), caption);
+  };
+  position->addWidget(field(fraPosition_, 50, QStringLiteral("Nest type")), 0, 0);
+  position->addWidget(cboNestType_, 0, 1, 1, 2);
+  position->addWidget(field(fraPosition_, 1, QStringLiteral("SD X")), 1, 0);
+  position->addWidget(txtSDXReference_, 1, 1);
+  position->addWidget(field(fraPosition_, 3, QStringLiteral("steps")), 1, 2);
+  position->addWidget(field(fraPosition_, 0, QStringLiteral("SD Y")), 2, 0);
+  position->addWidget(txtSDYReference_, 2, 1);
+  position->addWidget(field(fraPosition_, 2, QStringLiteral("steps")), 2, 2);
+  auto *actions = new QVBoxLayout;
+  const std::pair<int, QString> positionButtons[] = {{2, QStringLiteral("Move to Position")},
+                                                     {1, QStringLiteral("Home All")},
+                                                     {0, QStringLiteral("Eject Teach Tool")},
+                                                     {16, QStringLiteral("Stop")},
+                                                     {11, QStringLiteral("Load Factory Default Settings")}};
+  for (const auto &[index, caption] : positionButtons) {
+    auto *button = new QPushButton(caption);
+    AddButton(fraPosition_, index, button);
+    actions->addWidget(button);
+  }
+  position->addLayout(actions, 0, 3, 4, 1);
+  position->setRowStretch(3, 1);
+  QObject::connect(cboNestType_, &QComboBox::currentIndexChanged, this, [this](int) { NestChosen(); });
+
+  const auto arrow = [this](QWidget *parent, int index, Qt::ArrowType type) {
+    auto *button = new QToolButton;
+    button->setArrowType(type);
+    AddButton(parent, index, button);
+    return button;
+  };
+  fraStage_ = AddPage(QStringLiteral("fraStage"), QStringLiteral("Move Serial Dilute Axis (X and Y)"));
+  auto *stage = new QGridLayout(fraStage_);
+  cboSDXYStep_ = StepList(fraStage_, QStringLiteral("cboSDXYStep"));
+  stage->addWidget(field(fraStage_, 26, QStringLiteral("Step size")), 0, 0);
+  stage->addWidget(cboSDXYStep_, 0, 1, 1, 2);
+  stage->addWidget(arrow(fraStage_, 12, Qt::UpArrow), 1, 1);
+  stage->addWidget(arrow(fraStage_, 13, Qt::LeftArrow), 2, 0);
+  stage->addWidget(arrow(fraStage_, 14, Qt::RightArrow), 2, 2);
+  stage->addWidget(arrow(fraStage_, 15, Qt::DownArrow), 3, 1);
+  txtSDXCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDXCurrentStep"));
+  txtSDYCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDYCurrentStep"));
+  stage->addWidget(field(fraStage_, 13, QStringLiteral("SD X")), 4, 0);
+  stage->addWidget(txtSDXCurrentStep_, 4, 1, 1, 2);
+  stage->addWidget(field(fraStage_, 15, QStringLiteral("SD Y")), 5, 0);
+  stage->addWidget(txtSDYCurrentStep_, 5, 1, 1, 2);
+  auto *save = new QPushButton(QStringLiteral("Save"));
+  AddButton(fraStage_, 4, save);
+  stage->addWidget(save, 6, 2);
+
+  fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
+  auto *zAxis = new QGridLayout(fraZAxis_);
+  cboZStep_ = StepList(fraZAxis_, QStringLiteral("cboZStep"));
+  zAxis->addWidget(field(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
+  zAxis->addWidget(cboZStep_, 0, 1);
+  zAxis->addWidget(arrow(fraZAxis_, 6, Qt::UpArrow), 1, 1);
+  zAxis->addWidget(arrow(fraZAxis_, 9, Qt::DownArrow), 2, 1);
+  txtZCurrentStep_ = Box(fraZAxis_, QStringLiteral("txtZCurrentStep"));
+  zAxis->addWidget(field(fraZAxis_, 28, QStringLiteral("Z")), 3, 0);
+  zAxis->addWidget(txtZCurrentStep_, 3, 1);
+  zAxis->setRowStretch(4, 1);
+
+  layout->addWidget(fraPosition_);
+  auto *lower = new QHBoxLayout;
+  lower->addWidget(fraStage_, 1);
+  lower->addWidget(fraZAxis_, 1);
+  layout->addLayout(lower);
+  layout->addStretch();
+}
+
+void frmAddIn::PageShown(calibration::TeachPage page) {
+  using calibration::TeachPage;
+  fraInitial_->setVisible(page == TeachPage::Initial);
+  fraWarning_->setVisible(page == TeachPage::Warning);
+  fraEject_->setVisible(page == TeachPage::Eject);
+  fraDoEject_->setVisible(page == TeachPage::DoEject);
+  fraEjectDone_->setVisible(page == TeachPage::EjectDone);
+  for (QGroupBox *frame : {fraPosition_, fraStage_, fraZAxis_})
+    frame->setVisible(page == TeachPage::Calibration);
+  if (page == TeachPage::Warning) {
+    chkToolInstalled_->setChecked(pages_.ToolInstalled());
+    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
+    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
+  }
+  if (page == TeachPage::Eject) {
+    lblContinue0_->setText(pages_.Texts().Continue0);
+    lblContinue1_->setText(pages_.Texts().Continue1);
+    chkStageEmpty_->setText(pages_.Texts().StageEmpty);
+    chkStageEmpty_->setChecked(pages_.StageEmpty());
+    buttons_.value(5)->setEnabled(pages_.ContinueEnabled(5));
+  }
+  if (page == TeachPage::DoEject)
+    lblEjecting_->setText(pages_.Texts().Ejecting);
+}
+
+void frmAddIn::SetAbort(bool abort) {
+  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
+    link->setAbort(abort);
+}
+
+bool frmAddIn::Aborted() const {
+  const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr;
+  return link && link->Abort();
+}
+
+void frmAddIn::cmdButton_Click(int index) {
+  SetAbort(false);
+  // Both Stop buttons stop what is being sent.
+  if (index == 7 || index == 16) {
+    Stop();
+    return;
+  }
+  // Nothing moves the instrument while a run executes.
+  // (Save checks for itself before its upload: the values are stored all the same.)
+  const bool sends = index != 3 && index != 4 && index != 8 && index != 11 && !(index == 5 && !pages_.StageEmpty());
+  if (sends && RefuseDuringRun())
+    return;
+  if (pages_.Click(index, *this))
+    return;
+  switch (index) {
+  case 1:
+    ApplyButtons(true);
+    MoveTo(calibration::MoveMode::HomeAll);
+    ApplyButtons(true);
+    buttons_.value(2)->setEnabled(true);
+    buttons_.value(0)->setEnabled(true);
+    break;
+  case 2:
+    ApplyButtons(true);
+    MoveTo(calibration::MoveMode::HomeAll);
+    MoveTo(calibration::MoveMode::ToLocation);
+    ApplyButtons(false);
+    break;
+  case 12:
+  case 13:
+  case 14:
+  case 15:
+  case 6:
+  case 9: Jog(index); break;
+  case 4: SaveNestPositions(); break;
+  case 11: LoadFactoryDefaultsNest(); break;
+  case 0:
+    ApplyButtons(true);
+    EjectTeachTool();
+    ApplyButtons(false);
+    // Whatever became of the teach tool, the operator confirms it again.
+    pages_.ShowWarning(*this);
+    break;
+  default: break;
+  }
+}
+
+void frmAddIn::Stop() { SetAbort(true); }
+
+void frmAddIn::ApplyButtons(bool busy) {
+  for (const auto &[index, enabled] : calibration::EnableButtons(records_, NestEnableRows(), busy))
+    if (QAbstractButton *button = buttons_.value(index))
+      button->setEnabled(enabled);
+}
+
+calibration::PositionBoxes frmAddIn::Boxes() const {
+  return {txtSDXReference_->text(), txtSDYReference_->text(), txtSDXCurrentStep_->text(), txtSDYCurrentStep_->text(),
+          txtZCurrentStep_->text()};
+}
+
+void frmAddIn::ShowBoxes(const calibration::PositionBoxes &boxes) {
+  txtSDXCurrentStep_->setText(boxes.SDXCurrent);
+  txtSDYCurrentStep_->setText(boxes.SDYCurrent);
+  txtZCurrentStep_->setText(boxes.ZCurrent);
+}
+
+QString frmAddIn::ChosenNestItem() const { return QString::number(cboNestType_->currentData().toInt()); }
+
+void frmAddIn::MoveTo(calibration::MoveMode mode) {
+  calibration::PositionBoxes boxes = Boxes();
+  const QString item = ChosenNestItem();
+  calibration::MoveToPosition(
+      *this, records_, mode, [&item](const CurrentRecords &records) { return ReadChosenNest(records, item).Position; },
+      locationFlag_, boxes, homed_);
+  ShowBoxes(boxes);
+}
+
+void frmAddIn::Jog(int index) {
+  const auto button = calibration::FindJogButton(calibration::SerialDiluteJogButtons(), index);
+  if (!button)
+    return;
+  ApplyButtons(true);
+  if (!homed_)
+    MoveTo(calibration::MoveMode::HomeAll);
+  calibration::PositionBoxes boxes = Boxes();
+  QString &box = button->Axis == calibration::AxisName::SDX   ? boxes.SDXCurrent
+                 : button->Axis == calibration::AxisName::SDY ? boxes.SDYCurrent
+                                                              : boxes.ZCurrent;
+  const QString step = (button->StepList == 0 ? cboSDXYStep_ : cboZStep_)->currentText();
+  calibration::JogAxis(*this, records_, *button, step, box);
+  ShowBoxes(boxes);
+  ApplyButtons(false);
+}
+
+// --- The teach-tool pages' steps ---
+
+void frmAddIn::RetrieveConfiguration() {
+  SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
+  QString reply;
+  SendMachineCommand(Cmds(), QStringLiteral("REV"), reply);
+  if (Cmds() && Cmds()->MachineControl() && !Aborted())
+    ShowPositionPage();
+  SetStatusText(QString());
+}
+
+bool frmAddIn::TeachToolFitted() { return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes; }
+
+void frmAddIn::SelectTeachToolHead() { calibration::SelectTeachToolHead(records_); }
+
+void frmAddIn::EjectHeadToStage() {
+  // The teach tool made the installed head leaves the installed tip alone.
+  calibration::EjectHeadToStage(*this, records_, calibration::FactoryByName(records_), calibration::TeachToolTip::Keep);
+}
+
+// --- The calibration page ---
+
+void frmAddIn::ShowPositionPage() {
+  LoadCurrentRecords(records_);
+  // The Z calibration is taken last, after the nest.
+  records_.ZCalibration = ReadZCalibration(records_, QString());
+  {
+    LoadingScope loading(*this);
+    {
+      const QSignalBlocker block(cboNestType_);
+      FillListFromIni(cboNestType_, QStringLiteral("NestType"));
+      if (cboNestType_->count())
+        cboNestType_->setCurrentIndex(FindListIndex(records_.Nest.Caption, cboNestType_));
+    }
+    homed_ = false;
+    cboSDXYStep_->setCurrentIndex(0);
+    cboZStep_->setCurrentIndex(0);
+    ApplyButtons(true);
+    buttons_.value(2)->setEnabled(true);
+    buttons_.value(1)->setEnabled(true);
+    ShowNestPositions();
+  }
+  SetHostChanged(false);
+}
+
+void frmAddIn::NestChosen() {
+  {
+    LoadingScope loading(*this);
+    ShowNestPositions();
+  }
+  homed_ = false;
+  ApplyButtons(true);
+  buttons_.value(2)->setEnabled(true);
+}
+
+void frmAddIn::ShowNestPositions() {
+  const ChosenNest chosen = ReadChosenNest(records_, ChosenNestItem());
+  const bool calibrated =
+      conv::ToBoolean(records_.Ini.ReadValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDNest"),
+                                             DefaultInstrumentFile(), QStringLiteral("0")))
+          .value_or(false);
+  if (const std::optional<Pair> pair = ReferencePair(records_, chosen.Position, calibrated)) {
+    txtSDXReference_->setText(QString::number(pair->first));
+    txtSDYReference_->setText(QString::number(pair->second));
+    txtSDXCurrentStep_->setText(calibration::StepsText(pair->first));
+    txtSDYCurrentStep_->setText(calibration::StepsText(pair->second));
+  }
+  locationFlag_ = chosen.Position.LowerStage;
+  cboSDXYStep_->setCurrentIndex(0);
+  cboZStep_->setCurrentIndex(0);
+}
+
+void frmAddIn::EjectTeachTool() {
+  const QString prompt = QStringLiteral("This feature will eject the teach tool to a location within the\r\n"
+                                        "current nest. Please remove any pipette heads currently stored within the\r\n"
+                                        "nest and click [OK] to continue or [Cancel] to cancel this process.");
+  if (ShowMessageDialogue(prompt, msgbox::OKCancel, kEjectTitle) != msgbox::OK)
+    return;
+  const ChosenNest chosen = ReadChosenNest(records_, ChosenNestItem());
+  const std::optional<HeadTypeRecord> tool = TeachTool(records_);
+  if (!tool)
+    return;
+  const std::optional<QString> text = EjectTeachToolText(records_, chosen, *tool);
+  if (!text)
+    return;
+  // Only a tool that was put down all the way has left the module.
+  if (calibration::SendGuarded(*this, *text) == TextOutcome::Completed)
+    records_.Ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), DefaultInstrumentFile(),
+                            QStringLiteral("0"));
+}
+
+void frmAddIn::SaveNestPositions() {
+  const QString prompt = QStringLiteral("The X and Y axis values for each location within each Nest will\r\n"
+                                        "be recalculated using the difference in value between the\r\n"
+                                        "standard reference values and any that you have changed.\r\n\r\n"
+                                        "This information will be stored on this computer and will\r\n"
+                                        "also be transferred into the Pellion's memory.\r\n\r\n"
+                                        "Click [OK] to save these values.");
+  if (ShowMessageDialogue(prompt, msgbox::OKCancel, kSaveTitle) != msgbox::OK)
+    return;
+  SetStatusText(QStringLiteral("Saving values..."));
+  records_.Device = ReadDeviceRecord(records_, QString(), QString());
+  const ChosenNest chosen = ReadChosenNest(records_, ChosenNestItem());
+  const Pair shown{BoxSteps(txtSDXReference_->text()), BoxSteps(txtSDYReference_->text())};
+  const Pair current{BoxSteps(txtSDXCurrentStep_->text()), BoxSteps(txtSDYCurrentStep_->text())};
+  const Pair difference = TaughtDifference(records_, chosen.Position, current, shown);
+  const auto refuse = [this](const QString &what, const QString &name) {
+    const QString text = QStringLiteral("The ") + what + u' ' + name + QStringLiteral(" could not be saved.");
+    ShowMessageDialogue(text, msgbox::OKOnly, kSaveTitle);
+    SetStatusText(text);
+  };
+  if (const std::optional<QString> failed = SaveNestLocations(records_, difference))
+    return refuse(QStringLiteral("location"), *failed);
+  if (const std::optional<QString> failed = RestoreNestSlots(records_))
+    return refuse(QStringLiteral("nest"), *failed);
+  records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDNest"), DefaultInstrumentFile(),
+                          QStringLiteral("1"));
+  if (records_.Device.UploadCalibrationData) {
+    if (RefuseDuringRun()) {
+      SetStatusText(kNotUploaded);
+      return;
+    }
+    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
+    if (calibration::SendGuarded(*this, UploadText(records_)) != TextOutcome::Completed) {
+      // The values are stored; the instrument did not get them all.
+      SetStatusText(kNotUploaded);
+      return;
+    }
+  }
+  SetStatusText(QString());
+  SetHostChanged(false);
+}
+
+void frmAddIn::LoadFactoryDefaultsNest() {
+  const QString prompt = QStringLiteral("Loading factory default settings will OVERWRITE any\r\n"
+                                        "calibrated or manually changed X or Y axis\r\n"
+                                        "position values that you have saved.\r\n\r\n"
+                                        "Please confirm that you want to load factory default settings.");
+  if (ShowMessageDialogue(prompt, msgbox::YesNoCancel, kDefaultsTitle) != msgbox::Yes)
+    return;
+  records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDNest"), DefaultInstrumentFile(),
+                          QStringLiteral("0"));
+  LoadingScope loading(*this);
+  ShowNestPositions();
+}
+
+} // namespace calibratenest

@@ -1,0 +1,90 @@
+#pragma once
+// The head-nest calibration tool: the teach-tool pages, then the calibration
+// page where the operator chooses a nest type, moves the teach tool to the
+// nest's reference, jogs the serial-dilute axes onto the nest and saves.
+//
+// The widgets and the page driver are in frmaddin.cpp; the numbers, the
+// upload text and the teach tool's put-down are in nest.cpp; the shared
+// steps in calibrationsteps.
+
+#include "addinshell.h"
+#include "calibrationsteps.h"
+#include "currentrecords.h"
+#include "nest.h"
+
+#include <QMap>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+namespace calibratenest {
+
+class frmAddIn final : public AddInFormBase, private calibration::StepHost, private calibration::TeachSteps {
+public:
+  frmAddIn();
+  ~frmAddIn() override;
+
+  // IAddInForm
+  void LoadDefaults() override {}
+  void SaveChanges() override { SaveNestPositions(); }
+
+  // The page driver: a click on button `index`.
+  void cmdButton_Click(int index);
+  QAbstractButton *Button(int index) const { return buttons_.value(index); }
+  calibration::TeachPage Page() const { return pages_.Page(); }
+  bool Homed() const { return homed_; }
+
+  void ShowPositionPage() override;
+  void ShowNestPositions();
+  void EjectTeachTool();
+  void SaveNestPositions();
+  void LoadFactoryDefaultsNest();
+
+private:
+  // StepHost
+  ICmds *Cmds() const override { return ObjectParent().get(); }
+  void SetStatusText(const QString &text) override { AddInFormBase::SetStatusText(text); }
+  void SetChanged() override { AddInFormBase::SetChanged(); }
+  void SetDisableClose(bool disable) override { AddInFormBase::SetDisableClose(disable); }
+  // TeachSteps
+  void RetrieveConfiguration() override;
+  bool TeachToolFitted() override;
+  void SelectTeachToolHead() override;
+  bool HasSlider() override { return records_.Device.HasXAxis; }
+  void EjectHeadToStage() override;
+  void Stop() override;
+  void PageShown(calibration::TeachPage page) override;
+
+  void BuildPage();
+  QGroupBox *AddPage(const QString &name, const QString &caption);
+  void AddButton(QWidget *parent, int index, QAbstractButton *button);
+  void ApplyButtons(bool busy);
+  void NestChosen();
+  QString ChosenNestItem() const;
+  void MoveTo(calibration::MoveMode mode);
+  void Jog(int index);
+  calibration::PositionBoxes Boxes() const;
+  void ShowBoxes(const calibration::PositionBoxes &boxes);
+  void SetAbort(bool abort);
+  bool Aborted() const;
+
+  CurrentRecords records_;
+  calibration::TeachToolPages pages_;
+  bool homed_ = false;
+  bool locationFlag_ = false;
+
+  QMap<int, QAbstractButton *> buttons_;
+  QGroupBox *fraInitial_ = nullptr, *fraWarning_ = nullptr, *fraEject_ = nullptr, *fraDoEject_ = nullptr,
+            *fraEjectDone_ = nullptr, *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
+  QCheckBox *chkToolInstalled_ = nullptr, *chkToolUninstalled_ = nullptr, *chkStageEmpty_ = nullptr;
+  QLabel *lblContinue0_ = nullptr, *lblContinue1_ = nullptr, *lblEjecting_ = nullptr;
+  QComboBox *cboNestType_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
+  QLineEdit *txtSDXReference_ = nullptr, *txtSDYReference_ = nullptr, *txtSDXCurrentStep_ = nullptr,
+            *txtSDYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;
+};
+
+} // namespace calibratenest
