@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "calibrationframes.h"
 #include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
@@ -32,8 +33,7 @@ const QString kSaveTitle = QStringLiteral("Save Nest X and Y Positions");
 const QString kDefaultsTitle = QStringLiteral("Load Factory Default Settings");
 const QString kEjectTitle = QStringLiteral("Eject Teach Tool");
 const QString kNotUploaded = QStringLiteral("Upload to Pellion not completed");
-const QStringList kSteps = {QStringLiteral("0.1 mm"), QStringLiteral("1 mm"), QStringLiteral("10 mm"),
-                            QStringLiteral("100 mm")};
+const calibration::TeachButtons kTeachButtons{10, 3, 5, 8, 7};
 
 LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Pipette Head Nest Locations"}}; }
 
@@ -48,33 +48,12 @@ std::span<const calibration::EnableRow> NestEnableRows() {
   return rows;
 }
 
-QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &caption) {
-  auto *label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLineEdit *Box(QWidget *parent, const QString &name) {
-  auto *box = new QLineEdit(parent);
-  box->setObjectName(name);
-  box->setReadOnly(true);
-  return box;
-}
-
-QComboBox *StepList(QWidget *parent, const QString &name) {
-  auto *list = new QComboBox(parent);
-  list->setObjectName(name);
-  list->addItems(kSteps);
-  return list;
-}
-
 // A box's number as whole steps (" steps" ends the number), halves to even.
 qint32 BoxSteps(const QString &text) { return conv::ToInt32(conv::LeadingNumber(text)).value_or(0); }
 
 } // namespace
 
-frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close), pages_({10, 3, 5, 8, 7}) {
+frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close), pages_(kTeachButtons) {
   LoadingScope loading(*this);
   setWindowTitle(kDesignCaption);
   BuildPage();
@@ -105,91 +84,21 @@ void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
 void frmAddIn::BuildPage() {
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  auto *title = NamedLabel(frame, QStringLiteral("lblTitle"), kTitle);
+  auto *title = calibration::PageLabel(frame, QStringLiteral("lblTitle"), kTitle);
   QFont bold = title->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.3);
   title->setFont(bold);
   layout->addWidget(title);
 
-  const auto continueRow = [this](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *button = new QPushButton(caption);
-    AddButton(page, index, button);
-    row->addWidget(button);
-    box->addLayout(row);
-    box->addStretch();
-    return button;
+  const calibration::ButtonAdder add = [this](QWidget *parent, int index, QAbstractButton *button) {
+    AddButton(parent, index, button);
   };
-
-  fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
-  auto *initial = new QVBoxLayout(fraInitial_);
-  initial->addWidget(NamedLabel(fraInitial_, QStringLiteral("Label4"),
-                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
-                                               "before you continue with this calibration.")));
-  continueRow(fraInitial_, initial, 10, QStringLiteral("Continue"));
-
-  fraWarning_ = AddPage(QStringLiteral("fraWarning"), QString());
-  auto *warning = new QVBoxLayout(fraWarning_);
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("Label1"),
-                                QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
-                                               "Pipette Module loaded with a teaching tool.")));
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("Label2"),
-                                QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
-                                               "in the pipette module.")));
-  chkToolInstalled_ = new QCheckBox(QStringLiteral("A teaching tool is installed in the pipette module"), fraWarning_);
-  chkToolInstalled_->setObjectName(QStringLiteral("chkToolInstalled"));
-  chkToolUninstalled_ =
-      new QCheckBox(QStringLiteral("A teaching tool is NOT installed in the pipette module"), fraWarning_);
-  chkToolUninstalled_->setObjectName(QStringLiteral("chkToolUninstalled"));
-  warning->addWidget(chkToolInstalled_);
-  warning->addWidget(chkToolUninstalled_);
-  continueRow(fraWarning_, warning, 3, QStringLiteral("Continue"))->setEnabled(false);
-  const auto checksChanged = [this] {
-    chkToolInstalled_->setChecked(pages_.ToolInstalled());
-    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
-  };
-  QObject::connect(chkToolInstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
-    pages_.SetToolInstalled(on);
-    checksChanged();
-  });
-  QObject::connect(chkToolUninstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
-    pages_.SetToolUninstalled(on);
-    checksChanged();
-  });
-
-  fraEject_ = AddPage(QStringLiteral("fraEject"), QString());
-  auto *eject = new QVBoxLayout(fraEject_);
-  lblContinue0_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
-  lblContinue1_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
-  chkStageEmpty_ = new QCheckBox(fraEject_);
-  chkStageEmpty_->setObjectName(QStringLiteral("chkStageEmpty"));
-  eject->addWidget(lblContinue0_);
-  eject->addWidget(lblContinue1_);
-  eject->addWidget(chkStageEmpty_);
-  continueRow(fraEject_, eject, 5, QStringLiteral("Continue"))->setEnabled(false);
-  QObject::connect(chkStageEmpty_, &QCheckBox::clicked, this, [this](bool on) {
-    pages_.SetStageEmpty(on);
-    buttons_.value(5)->setEnabled(pages_.ContinueEnabled(5));
-  });
-
-  fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
-  auto *doEject = new QVBoxLayout(fraDoEject_);
-  lblEjecting_ = NamedLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
-  doEject->addWidget(lblEjecting_);
-  continueRow(fraDoEject_, doEject, 7, QStringLiteral("Stop"));
-
-  fraEjectDone_ = AddPage(QStringLiteral("fraEjectDone"), QString());
-  auto *done = new QVBoxLayout(fraEjectDone_);
-  done->addWidget(NamedLabel(fraEjectDone_, QStringLiteral("Label3"),
-                             QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
-                                            "the pipette module.")));
-  continueRow(fraEjectDone_, done, 8, QStringLiteral("Continue"));
-
-  for (QGroupBox *page : {fraInitial_, fraWarning_, fraEject_, fraDoEject_, fraEjectDone_})
-    layout->addWidget(page);
+  frames_ = std::make_unique<calibration::TeachToolFrames>(
+      frame, layout, pages_, kTeachButtons,
+      calibration::TeachLabelNames{QStringLiteral("Label4"), QStringLiteral("Label1"), QStringLiteral("Label2"),
+                                   QStringLiteral("Label3")},
+      add, [this](int index) { return buttons_.value(index); });
 
   // The calibration page: the nest across the top, the serial-dilute arrows
   // on the left and the Z arrows on the right below it.
@@ -197,10 +106,10 @@ void frmAddIn::BuildPage() {
   auto *position = new QGridLayout(fraPosition_);
   cboNestType_ = new QComboBox(fraPosition_);
   cboNestType_->setObjectName(QStringLiteral("cboNestType"));
-  txtSDXReference_ = Box(fraPosition_, QStringLiteral("txtSDXReference"));
-  txtSDYReference_ = Box(fraPosition_, QStringLiteral("txtSDYReference"));
+  txtSDXReference_ = calibration::StepBox(fraPosition_, QStringLiteral("txtSDXReference"));
+  txtSDYReference_ = calibration::StepBox(fraPosition_, QStringLiteral("txtSDYReference"));
   const auto field = [](QWidget *parent, int index, const QString &caption) {
-    return NamedLabel(parent, ControlArrayName(QStringLiteral("lblField"), index), caption);
+    return calibration::PageLabel(parent, ControlArrayName(QStringLiteral("lblField"), index), caption);
   };
   position->addWidget(field(fraPosition_, 50, QStringLiteral("Nest type")), 0, 0);
   position->addWidget(cboNestType_, 0, 1, 1, 2);
@@ -225,42 +134,14 @@ void frmAddIn::BuildPage() {
   position->setRowStretch(3, 1);
   QObject::connect(cboNestType_, &QComboBox::currentIndexChanged, this, [this](int) { NestChosen(); });
 
-  const auto arrow = [this](QWidget *parent, int index, Qt::ArrowType type) {
-    auto *button = new QToolButton;
-    button->setArrowType(type);
-    AddButton(parent, index, button);
-    return button;
-  };
-  fraStage_ = AddPage(QStringLiteral("fraStage"), QStringLiteral("Move Serial Dilute Axis (X and Y)"));
-  auto *stage = new QGridLayout(fraStage_);
-  cboSDXYStep_ = StepList(fraStage_, QStringLiteral("cboSDXYStep"));
-  stage->addWidget(field(fraStage_, 26, QStringLiteral("Step size")), 0, 0);
-  stage->addWidget(cboSDXYStep_, 0, 1, 1, 2);
-  stage->addWidget(arrow(fraStage_, 12, Qt::UpArrow), 1, 1);
-  stage->addWidget(arrow(fraStage_, 13, Qt::LeftArrow), 2, 0);
-  stage->addWidget(arrow(fraStage_, 14, Qt::RightArrow), 2, 2);
-  stage->addWidget(arrow(fraStage_, 15, Qt::DownArrow), 3, 1);
-  txtSDXCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDXCurrentStep"));
-  txtSDYCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDYCurrentStep"));
-  stage->addWidget(field(fraStage_, 13, QStringLiteral("SD X")), 4, 0);
-  stage->addWidget(txtSDXCurrentStep_, 4, 1, 1, 2);
-  stage->addWidget(field(fraStage_, 15, QStringLiteral("SD Y")), 5, 0);
-  stage->addWidget(txtSDYCurrentStep_, 5, 1, 1, 2);
-  auto *save = new QPushButton(QStringLiteral("Save"));
-  AddButton(fraStage_, 4, save);
-  stage->addWidget(save, 6, 2);
-
-  fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
-  auto *zAxis = new QGridLayout(fraZAxis_);
-  cboZStep_ = StepList(fraZAxis_, QStringLiteral("cboZStep"));
-  zAxis->addWidget(field(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
-  zAxis->addWidget(cboZStep_, 0, 1);
-  zAxis->addWidget(arrow(fraZAxis_, 6, Qt::UpArrow), 1, 1);
-  zAxis->addWidget(arrow(fraZAxis_, 9, Qt::DownArrow), 2, 1);
-  txtZCurrentStep_ = Box(fraZAxis_, QStringLiteral("txtZCurrentStep"));
-  zAxis->addWidget(field(fraZAxis_, 28, QStringLiteral("Z")), 3, 0);
-  zAxis->addWidget(txtZCurrentStep_, 3, 1);
-  zAxis->setRowStretch(4, 1);
+  const calibration::JogFrames jog = calibration::BuildJogFrames(frame, add);
+  fraStage_ = jog.Stage;
+  fraZAxis_ = jog.ZAxis;
+  cboSDXYStep_ = jog.SDXYStep;
+  cboZStep_ = jog.ZStep;
+  txtSDXCurrentStep_ = jog.SDXCurrent;
+  txtSDYCurrentStep_ = jog.SDYCurrent;
+  txtZCurrentStep_ = jog.ZCurrent;
 
   layout->addWidget(fraPosition_);
   auto *lower = new QHBoxLayout;
@@ -270,30 +151,7 @@ void frmAddIn::BuildPage() {
   layout->addStretch();
 }
 
-void frmAddIn::PageShown(calibration::TeachPage page) {
-  using calibration::TeachPage;
-  fraInitial_->setVisible(page == TeachPage::Initial);
-  fraWarning_->setVisible(page == TeachPage::Warning);
-  fraEject_->setVisible(page == TeachPage::Eject);
-  fraDoEject_->setVisible(page == TeachPage::DoEject);
-  fraEjectDone_->setVisible(page == TeachPage::EjectDone);
-  for (QGroupBox *frame : {fraPosition_, fraStage_, fraZAxis_})
-    frame->setVisible(page == TeachPage::Calibration);
-  if (page == TeachPage::Warning) {
-    chkToolInstalled_->setChecked(pages_.ToolInstalled());
-    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
-  }
-  if (page == TeachPage::Eject) {
-    lblContinue0_->setText(pages_.Texts().Continue0);
-    lblContinue1_->setText(pages_.Texts().Continue1);
-    chkStageEmpty_->setText(pages_.Texts().StageEmpty);
-    chkStageEmpty_->setChecked(pages_.StageEmpty());
-    buttons_.value(5)->setEnabled(pages_.ContinueEnabled(5));
-  }
-  if (page == TeachPage::DoEject)
-    lblEjecting_->setText(pages_.Texts().Ejecting);
-}
+void frmAddIn::PageShown(calibration::TeachPage page) { frames_->Show(page, {fraPosition_, fraStage_, fraZAxis_}); }
 
 void frmAddIn::SetAbort(bool abort) {
   if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)

@@ -8,17 +8,18 @@
 // steps in calibrationsteps.
 
 #include "addinshell.h"
+#include "calibrationframes.h"
 #include "calibrationsteps.h"
 #include "currentrecords.h"
 #include "nest.h"
 
 #include <QMap>
 
+#include <memory>
+
 class QAbstractButton;
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 
 namespace calibratenest {
@@ -78,10 +79,8 @@ private:
   bool locationFlag_ = false;
 
   QMap<int, QAbstractButton *> buttons_;
-  QGroupBox *fraInitial_ = nullptr, *fraWarning_ = nullptr, *fraEject_ = nullptr, *fraDoEject_ = nullptr,
-            *fraEjectDone_ = nullptr, *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
-  QCheckBox *chkToolInstalled_ = nullptr, *chkToolUninstalled_ = nullptr, *chkStageEmpty_ = nullptr;
-  QLabel *lblContinue0_ = nullptr, *lblContinue1_ = nullptr, *lblEjecting_ = nullptr;
+  std::unique_ptr<calibration::TeachToolFrames> frames_;
+  QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
   QComboBox *cboNestType_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
   QLineEdit *txtSDXReference_ = nullptr, *txtSDYReference_ = nullptr, *txtSDXCurrentStep_ = nullptr,
             *txtSDYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;
