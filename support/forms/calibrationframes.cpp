@@ -1,5 +1,6 @@
 #include "calibrationframes.h"
 
+#include "calibrationwidgets.h"
 #include "formlanguage.h"
 
 #include <QCheckBox>
@@ -33,52 +34,30 @@ QCheckBox *CheckBox(QWidget *parent, const QString &name, const QString &caption
   return box;
 }
 
-QComboBox *StepList(QWidget *parent, const QString &name) {
-  auto *list = new QComboBox(parent);
-  list->setObjectName(name);
-  list->addItems({QStringLiteral("0.1 mm"), QStringLiteral("1 mm"), QStringLiteral("10 mm"), QStringLiteral("100 mm")});
-  return list;
-}
-
 } // namespace
-
-QLabel *PageLabel(QWidget *parent, const QString &name, const QString &caption) {
-  auto *label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLineEdit *StepBox(QWidget *parent, const QString &name) {
-  auto *box = new QLineEdit(parent);
-  box->setObjectName(name);
-  box->setReadOnly(true);
-  return box;
-}
 
 JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add) {
   const auto arrow = [&add](QWidget *parent, int index, Qt::ArrowType type) {
-    auto *button = new QToolButton;
-    button->setArrowType(type);
+    QAbstractButton *button = ArrowButton(type);
     add(parent, index, button);
     return button;
   };
   const auto field = [](QWidget *parent, int index, const QString &caption) {
-    return PageLabel(parent, ControlArrayName(QStringLiteral("lblField"), index), caption);
+    return FieldLabel(parent, index, caption);
   };
   JogFrames f;
   f.Stage = new QGroupBox(QStringLiteral("Move Serial Dilute Axis (X and Y)"), frame);
   f.Stage->setObjectName(QStringLiteral("fraStage"));
   auto *stage = new QGridLayout(f.Stage);
-  f.SDXYStep = StepList(f.Stage, QStringLiteral("cboSDXYStep"));
+  f.SDXYStep = JogStepList(f.Stage, QStringLiteral("cboSDXYStep"));
   stage->addWidget(field(f.Stage, 26, QStringLiteral("Step size")), 0, 0);
   stage->addWidget(f.SDXYStep, 0, 1, 1, 2);
   stage->addWidget(arrow(f.Stage, 12, Qt::UpArrow), 1, 1);
   stage->addWidget(arrow(f.Stage, 13, Qt::LeftArrow), 2, 0);
   stage->addWidget(arrow(f.Stage, 14, Qt::RightArrow), 2, 2);
   stage->addWidget(arrow(f.Stage, 15, Qt::DownArrow), 3, 1);
-  f.SDXCurrent = StepBox(f.Stage, QStringLiteral("txtSDXCurrentStep"));
-  f.SDYCurrent = StepBox(f.Stage, QStringLiteral("txtSDYCurrentStep"));
+  f.SDXCurrent = PositionBox(f.Stage, QStringLiteral("txtSDXCurrentStep"));
+  f.SDYCurrent = PositionBox(f.Stage, QStringLiteral("txtSDYCurrentStep"));
   stage->addWidget(field(f.Stage, 13, QStringLiteral("SD X")), 4, 0);
   stage->addWidget(f.SDXCurrent, 4, 1, 1, 2);
   stage->addWidget(field(f.Stage, 15, QStringLiteral("SD Y")), 5, 0);
@@ -90,12 +69,12 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add) {
   f.ZAxis = new QGroupBox(QStringLiteral("Move Z Axis"), frame);
   f.ZAxis->setObjectName(QStringLiteral("fraZAxis"));
   auto *zAxis = new QGridLayout(f.ZAxis);
-  f.ZStep = StepList(f.ZAxis, QStringLiteral("cboZStep"));
+  f.ZStep = JogStepList(f.ZAxis, QStringLiteral("cboZStep"));
   zAxis->addWidget(field(f.ZAxis, 16, QStringLiteral("Step size")), 0, 0);
   zAxis->addWidget(f.ZStep, 0, 1);
   zAxis->addWidget(arrow(f.ZAxis, 6, Qt::UpArrow), 1, 1);
   zAxis->addWidget(arrow(f.ZAxis, 9, Qt::DownArrow), 2, 1);
-  f.ZCurrent = StepBox(f.ZAxis, QStringLiteral("txtZCurrentStep"));
+  f.ZCurrent = PositionBox(f.ZAxis, QStringLiteral("txtZCurrentStep"));
   zAxis->addWidget(field(f.ZAxis, 28, QStringLiteral("Z")), 3, 0);
   zAxis->addWidget(f.ZCurrent, 3, 1);
   zAxis->setRowStretch(4, 1);

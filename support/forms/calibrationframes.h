@@ -41,10 +41,6 @@ struct JogFrames {
   QLineEdit *SDXCurrent = nullptr, *SDYCurrent = nullptr, *ZCurrent = nullptr;
 };
 JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add);
-// A read-only box of the calibration page.
-QLineEdit *StepBox(QWidget *parent, const QString &name);
-// A label of a calibration page.
-QLabel *PageLabel(QWidget *parent, const QString &name, const QString &caption);
 
 class TeachToolFrames {
 public:

@@ -1,6 +1,7 @@
 #include "frmaddin.h"
 
 #include "calibrationframes.h"
+#include "calibrationwidgets.h"
 #include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
@@ -27,15 +28,11 @@ namespace calibratenest {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Calibrate Pipette Head Nest Locations");
 const QString kDesignCaption = QStringLiteral("Pipette Head Nest Calibration");
 const QString kSaveTitle = QStringLiteral("Save Nest X and Y Positions");
 const QString kDefaultsTitle = QStringLiteral("Load Factory Default Settings");
 const QString kEjectTitle = QStringLiteral("Eject Teach Tool");
-const QString kNotUploaded = QStringLiteral("Upload to Pellion not completed");
 const calibration::TeachButtons kTeachButtons{10, 3, 5, 8, 7};
-
-LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Pipette Head Nest Locations"}}; }
 
 // The movement buttons in the order they are set: the serial-dilute arrows
 // only on the serial-dilute module, the Z arrows on a Z axis, the rest always.
@@ -53,7 +50,7 @@ qint32 BoxSteps(const QString &text) { return conv::ToInt32(conv::LeadingNumber(
 
 } // namespace
 
-frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close), pages_(kTeachButtons) {
+frmAddIn::frmAddIn() : CalibrationFormBase("Calibrate Pipette Head Nest Locations"), pages_(kTeachButtons) {
   LoadingScope loading(*this);
   setWindowTitle(kDesignCaption);
   BuildPage();
@@ -61,35 +58,10 @@ frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close),
   PageShown(calibration::TeachPage::Initial);
 }
 
-frmAddIn::~frmAddIn() {
-  // Unloading closes the port the steps opened.
-  if (ObjectParent())
-    if (const auto link = ObjectParent()->MachineControl())
-      link->setPortOpen(false);
-}
-
-QGroupBox *frmAddIn::AddPage(const QString &name, const QString &caption) {
-  auto *page = new QGroupBox(caption, Frame());
-  page->setObjectName(name);
-  return page;
-}
-
-void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
-  button->setParent(parent);
-  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
-  buttons_.insert(index, button);
-  QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
-}
-
 void frmAddIn::BuildPage() {
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  auto *title = calibration::PageLabel(frame, QStringLiteral("lblTitle"), kTitle);
-  QFont bold = title->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
-  title->setFont(bold);
-  layout->addWidget(title);
+  layout->addWidget(calibration::TitleLabel(frame, QStringLiteral("Calibrate Pipette Head Nest Locations")));
 
   const calibration::ButtonAdder add = [this](QWidget *parent, int index, QAbstractButton *button) {
     AddButton(parent, index, button);
@@ -98,7 +70,7 @@ void frmAddIn::BuildPage() {
       frame, layout, pages_, kTeachButtons,
       calibration::TeachLabelNames{QStringLiteral("Label4"), QStringLiteral("Label1"), QStringLiteral("Label2"),
                                    QStringLiteral("Label3")},
-      add, [this](int index) { return buttons_.value(index); });
+      add, [this](int index) { return Button(index); });
 
   // The calibration page: the nest across the top, the serial-dilute arrows
   // on the left and the Z arrows on the right below it.
@@ -106,8 +78,8 @@ void frmAddIn::BuildPage() {
   auto *position = new QGridLayout(fraPosition_);
   cboNestType_ = new QComboBox(fraPosition_);
   cboNestType_->setObjectName(QStringLiteral("cboNestType"));
-  txtSDXReference_ = calibration::StepBox(fraPosition_, QStringLiteral("txtSDXReference"));
-  txtSDYReference_ = calibration::StepBox(fraPosition_, QStringLiteral("txtSDYReference"));
+  txtSDXReference_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtSDXReference"));
+  txtSDYReference_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtSDYReference"));
   const auto field = [](QWidget *parent, int index, const QString &caption) {
     return calibration::PageLabel(parent, ControlArrayName(QStringLiteral("lblField"), index), caption);
   };
@@ -153,11 +125,6 @@ void frmAddIn::BuildPage() {
 
 void frmAddIn::PageShown(calibration::TeachPage page) { frames_->Show(page, {fraPosition_, fraStage_, fraZAxis_}); }
 
-void frmAddIn::SetAbort(bool abort) {
-  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
-    link->setAbort(abort);
-}
-
 bool frmAddIn::Aborted() const {
   const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr;
   return link && link->Abort();
@@ -182,8 +149,8 @@ void frmAddIn::cmdButton_Click(int index) {
     ApplyButtons(true);
     MoveTo(calibration::MoveMode::HomeAll);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
-    buttons_.value(0)->setEnabled(true);
+    Button(2)->setEnabled(true);
+    Button(0)->setEnabled(true);
     break;
   case 2:
     ApplyButtons(true);
@@ -212,11 +179,7 @@ void frmAddIn::cmdButton_Click(int index) {
 
 void frmAddIn::Stop() { SetAbort(true); }
 
-void frmAddIn::ApplyButtons(bool busy) {
-  for (const auto &[index, enabled] : calibration::EnableButtons(records_, NestEnableRows(), busy))
-    if (QAbstractButton *button = buttons_.value(index))
-      button->setEnabled(enabled);
-}
+void frmAddIn::ApplyButtons(bool busy) { CalibrationFormBase::ApplyButtons(records_, NestEnableRows(), busy); }
 
 calibration::PositionBoxes frmAddIn::Boxes() const {
   return {txtSDXReference_->text(), txtSDYReference_->text(), txtSDXCurrentStep_->text(), txtSDYCurrentStep_->text(),
@@ -233,10 +196,9 @@ QString frmAddIn::ChosenNestItem() const { return QString::number(cboNestType_->
 
 void frmAddIn::MoveTo(calibration::MoveMode mode) {
   calibration::PositionBoxes boxes = Boxes();
-  const QString item = ChosenNestItem();
-  calibration::MoveToPosition(
-      *this, records_, mode, [&item](const CurrentRecords &records) { return ReadChosenNest(records, item).Position; },
-      locationFlag_, boxes, homed_);
+  const PositionRecord location = ReadChosenNest(records_, ChosenNestItem()).Position;
+  calibration::MoveToPosition(*this, records_, mode, location, locationFlag_, boxes, homed_,
+                              calibration::MoveVariant::SerialDilute);
   ShowBoxes(boxes);
 }
 
@@ -295,8 +257,8 @@ void frmAddIn::ShowPositionPage() {
     cboSDXYStep_->setCurrentIndex(0);
     cboZStep_->setCurrentIndex(0);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
-    buttons_.value(1)->setEnabled(true);
+    Button(2)->setEnabled(true);
+    Button(1)->setEnabled(true);
     ShowNestPositions();
   }
   SetHostChanged(false);
@@ -309,7 +271,7 @@ void frmAddIn::NestChosen() {
   }
   homed_ = false;
   ApplyButtons(true);
-  buttons_.value(2)->setEnabled(true);
+  Button(2)->setEnabled(true);
 }
 
 void frmAddIn::ShowNestPositions() {
@@ -374,20 +336,7 @@ void frmAddIn::SaveNestPositions() {
     return refuse(QStringLiteral("nest"), *failed);
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDNest"), DefaultInstrumentFile(),
                           QStringLiteral("1"));
-  if (records_.Device.UploadCalibrationData) {
-    if (RefuseDuringRun()) {
-      SetStatusText(kNotUploaded);
-      return;
-    }
-    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, UploadText(records_)) != TextOutcome::Completed) {
-      // The values are stored; the instrument did not get them all.
-      SetStatusText(kNotUploaded);
-      return;
-    }
-  }
-  SetStatusText(QString());
-  SetHostChanged(false);
+  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
 }
 
 void frmAddIn::LoadFactoryDefaultsNest() {

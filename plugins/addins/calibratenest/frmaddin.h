@@ -7,13 +7,11 @@
 // upload text and the teach tool's put-down are in nest.cpp; the shared
 // steps in calibrationsteps.
 
-#include "addinshell.h"
+#include "calibrationform.h"
 #include "calibrationframes.h"
 #include "calibrationsteps.h"
 #include "currentrecords.h"
 #include "nest.h"
-
-#include <QMap>
 
 #include <memory>
 
@@ -24,18 +22,15 @@ class QLineEdit;
 
 namespace calibratenest {
 
-class frmAddIn final : public AddInFormBase, private calibration::StepHost, private calibration::TeachSteps {
+class frmAddIn final : public CalibrationFormBase, private calibration::TeachSteps {
 public:
   frmAddIn();
-  ~frmAddIn() override;
 
   // IAddInForm
   void LoadDefaults() override {}
   void SaveChanges() override { SaveNestPositions(); }
 
-  // The page driver: a click on button `index`.
-  void cmdButton_Click(int index);
-  QAbstractButton *Button(int index) const { return buttons_.value(index); }
+  void cmdButton_Click(int index) override;
   calibration::TeachPage Page() const { return pages_.Page(); }
   bool Homed() const { return homed_; }
 
@@ -46,11 +41,6 @@ public:
   void LoadFactoryDefaultsNest();
 
 private:
-  // StepHost
-  ICmds *Cmds() const override { return ObjectParent().get(); }
-  void SetStatusText(const QString &text) override { AddInFormBase::SetStatusText(text); }
-  void SetChanged() override { AddInFormBase::SetChanged(); }
-  void SetDisableClose(bool disable) override { AddInFormBase::SetDisableClose(disable); }
   // TeachSteps
   void RetrieveConfiguration() override;
   bool TeachToolFitted() override;
@@ -61,8 +51,6 @@ private:
   void PageShown(calibration::TeachPage page) override;
 
   void BuildPage();
-  QGroupBox *AddPage(const QString &name, const QString &caption);
-  void AddButton(QWidget *parent, int index, QAbstractButton *button);
   void ApplyButtons(bool busy);
   void NestChosen();
   QString ChosenNestItem() const;
@@ -70,7 +58,6 @@ private:
   void Jog(int index);
   calibration::PositionBoxes Boxes() const;
   void ShowBoxes(const calibration::PositionBoxes &boxes);
-  void SetAbort(bool abort);
   bool Aborted() const;
 
   CurrentRecords records_;
@@ -78,7 +65,6 @@ private:
   bool homed_ = false;
   bool locationFlag_ = false;
 
-  QMap<int, QAbstractButton *> buttons_;
   std::unique_ptr<calibration::TeachToolFrames> frames_;
   QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
   QComboBox *cboNestType_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
