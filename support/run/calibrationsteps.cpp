@@ -252,6 +252,25 @@ JogResult JogAxis(StepHost &host, const CurrentRecords &records, const JogButton
 
 // --- Head eject and teach tool ----------------------------------------------
 
+std::optional<PositionRecord> FactoryLocation(const CalibrationPositionRecord &reference) {
+  if (reference.Caption.isEmpty())
+    return std::nullopt;
+  PositionRecord p;
+  p.Name = reference.Caption;
+  p.X = reference.X;
+  p.Y = reference.Y;
+  p.Field5 = reference.SD1X, p.Field6 = reference.SD1Y;
+  p.Field7 = reference.SD2X, p.Field8 = reference.SD2Y;
+  p.Field9 = reference.SD3X, p.Field10 = reference.SD3Y;
+  return p;
+}
+
+FactoryLookup FactoryByName(const CurrentRecords &records) {
+  return [&records](const QString &name) {
+    return FactoryLocation(ReadCalibrationPosition(records, QString(), name));
+  };
+}
+
 QString EjectLocation(const CurrentRecords &records) {
   return records.Device.HasXAxis ? QStringLiteral("STAGE6") : QStringLiteral("STAGE2");
 }
@@ -290,11 +309,11 @@ std::optional<QString> EjectText(const CurrentRecords &records, const HeadTypeRe
   return text.Text();
 }
 
-TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory) {
+TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory, TeachToolTip tip) {
   LoadCurrentRecords(records);
   HeadTypeRecord head = ReadHeadRecord(records, QString(), QString());
   if (head.Caption.isEmpty()) {
-    SelectTeachToolHead(records);
+    SelectTeachToolHead(records, QStringLiteral("1_CH_SHORT"), tip);
     head = ReadHeadRecord(records, QString(), QString());
   }
   const auto link = LinkOf(host.Cmds());
@@ -309,7 +328,7 @@ TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const Fact
   return outcome;
 }
 
-bool SelectTeachToolHead(const CurrentRecords &records, const QString &headTypeName) {
+bool SelectTeachToolHead(const CurrentRecords &records, const QString &headTypeName, TeachToolTip tip) {
   // Reading a serial-dilute head reloads the axes: read on a copy, so the
   // tool's records stay as they were.
   CurrentRecords scratch = records;
@@ -320,8 +339,9 @@ bool SelectTeachToolHead(const CurrentRecords &records, const QString &headTypeN
     if (head.HeadTypeName == headTypeName && head.Kind == QLatin1String("CALIBRATE")) {
       const QString file = DefaultInstrumentFile();
       return records.Ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, head.Key) &&
-             records.Ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file,
-                                    QStringLiteral("0"));
+             (tip == TeachToolTip::Keep ||
+              records.Ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file,
+                                     QStringLiteral("0")));
     }
   }
 }
@@ -359,7 +379,8 @@ std::vector<std::pair<int, bool>> EnableButtons(const CurrentRecords &records, s
   std::vector<std::pair<int, bool>> states;
   states.reserve(rows.size());
   for (const EnableRow &row : rows)
-    states.emplace_back(row.Index, !busy && (!row.Axis || AxisOf(records, *row.Axis).Loaded));
+    states.emplace_back(row.Index, !busy && (!row.Axis || AxisOf(records, *row.Axis).Loaded) &&
+                                       (!row.SerialDiluteModule || records.Cage.Kind == QLatin1String("SERIALDILUTE")));
   return states;
 }
 

@@ -135,6 +135,12 @@ JogResult JogAxis(StepHost &host, const CurrentRecords &records, const JogButton
 // The factory serial-dilute position of a location by name (the six pairs
 // as in a stage position record), nothing when there is none.
 using FactoryLookup = std::function<std::optional<PositionRecord>(const QString &name)>;
+// A factory reference as a location: its pairs where a stage position holds
+// them; nothing for the reference without a name that ends the list.
+std::optional<PositionRecord> FactoryLocation(const CalibrationPositionRecord &reference);
+// The factory references of the instrument's file, read through `records`
+// (which must outlive the lookup).
+FactoryLookup FactoryByName(const CurrentRecords &records);
 
 // "STAGE6" on a device with a slider, else "STAGE2"; and its number.
 QString EjectLocation(const CurrentRecords &records);
@@ -145,15 +151,20 @@ int EjectStageNumber(const CurrentRecords &records);
 std::optional<QString> EjectText(const CurrentRecords &records, const HeadTypeRecord &head, bool homeFirst,
                                  const FactoryLookup &factory);
 
+// What making the teach tool the installed head does to the installed tip:
+// sets none, or leaves it as it is.
+enum class TeachToolTip { SetNone, Keep };
+
 // Reloads the records and ejects the installed head (the teach tool is made
 // the installed head first when none is) onto the eject location.
-TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory);
+TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory,
+                             TeachToolTip tip = TeachToolTip::SetNone);
 
 // Makes the first "CALIBRATE" head of type `headTypeName` the installed
-// head and sets no tip. False when there is none or the file could not be
-// written.
-bool SelectTeachToolHead(const CurrentRecords &records,
-                         const QString &headTypeName = QStringLiteral("1_CH_SHORT"));
+// head and (unless told to keep it) sets no tip. False when there is none or
+// the file could not be written.
+bool SelectTeachToolHead(const CurrentRecords &records, const QString &headTypeName = QStringLiteral("1_CH_SHORT"),
+                         TeachToolTip tip = TeachToolTip::SetNone);
 // The type of teach tool that fits a pipetting module: "NONE" on a
 // microtiter module, "1_CH_SHORT" on a serial-dilute one, nothing on another.
 std::optional<QString> TeachToolTypeFor(const CageTypeRecord &cage);
@@ -161,10 +172,11 @@ std::optional<QString> TeachToolTypeFor(const CageTypeRecord &cage);
 // --- Buttons ---
 
 // A button that EnableButtons sets, with the axis that must exist for it
-// (none: always).
+// (none: always) and whether it needs the serial-dilute module fitted.
 struct EnableRow {
   int Index;
   std::optional<AxisName> Axis;
+  bool SerialDiluteModule = false;
 };
 std::span<const EnableRow> SerialDiluteEnableRows();
 std::span<const EnableRow> StageEnableRows();
@@ -236,6 +248,9 @@ public:
 
   // A click on one of the pages' buttons; false for another button.
   bool Click(int index, TeachSteps &steps);
+  // Back to the warning page, the check boxes as they are: the operator
+  // says again whether a teach tool is fitted.
+  void ShowWarning(TeachSteps &steps) { Show(TeachPage::Warning, steps); }
 
 private:
   void Show(TeachPage page, TeachSteps &steps);

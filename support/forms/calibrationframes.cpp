@@ -1,0 +1,188 @@
+#include "calibrationframes.h"
+
+#include "calibrationwidgets.h"
+#include "formlanguage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace calibration {
+
+namespace {
+
+QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &caption) {
+  return PageLabel(parent, name, caption);
+}
+
+QGroupBox *Page(QWidget *frame, const QString &name) {
+  auto *page = new QGroupBox(frame);
+  page->setObjectName(name);
+  return page;
+}
+
+QCheckBox *CheckBox(QWidget *parent, const QString &name, const QString &caption) {
+  auto *box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  return box;
+}
+
+} // namespace
+
+JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add) {
+  const auto arrow = [&add](QWidget *parent, int index, Qt::ArrowType type) {
+    QAbstractButton *button = ArrowButton(type);
+    add(parent, index, button);
+    return button;
+  };
+  const auto field = [](QWidget *parent, int index, const QString &caption) {
+    return FieldLabel(parent, index, caption);
+  };
+  JogFrames f;
+  f.Stage = new QGroupBox(QStringLiteral("Move Serial Dilute Axis (X and Y)"), frame);
+  f.Stage->setObjectName(QStringLiteral("fraStage"));
+  auto *stage = new QGridLayout(f.Stage);
+  f.SDXYStep = JogStepList(f.Stage, QStringLiteral("cboSDXYStep"));
+  stage->addWidget(field(f.Stage, 26, QStringLiteral("Step size")), 0, 0);
+  stage->addWidget(f.SDXYStep, 0, 1, 1, 2);
+  stage->addWidget(arrow(f.Stage, 12, Qt::UpArrow), 1, 1);
+  stage->addWidget(arrow(f.Stage, 13, Qt::LeftArrow), 2, 0);
+  stage->addWidget(arrow(f.Stage, 14, Qt::RightArrow), 2, 2);
+  stage->addWidget(arrow(f.Stage, 15, Qt::DownArrow), 3, 1);
+  f.SDXCurrent = PositionBox(f.Stage, QStringLiteral("txtSDXCurrentStep"));
+  f.SDYCurrent = PositionBox(f.Stage, QStringLiteral("txtSDYCurrentStep"));
+  stage->addWidget(field(f.Stage, 13, QStringLiteral("SD X")), 4, 0);
+  stage->addWidget(f.SDXCurrent, 4, 1, 1, 2);
+  stage->addWidget(field(f.Stage, 15, QStringLiteral("SD Y")), 5, 0);
+  stage->addWidget(f.SDYCurrent, 5, 1, 1, 2);
+  auto *save = new QPushButton(QStringLiteral("Save"));
+  add(f.Stage, 4, save);
+  stage->addWidget(save, 6, 2);
+
+  f.ZAxis = new QGroupBox(QStringLiteral("Move Z Axis"), frame);
+  f.ZAxis->setObjectName(QStringLiteral("fraZAxis"));
+  auto *zAxis = new QGridLayout(f.ZAxis);
+  f.ZStep = JogStepList(f.ZAxis, QStringLiteral("cboZStep"));
+  zAxis->addWidget(field(f.ZAxis, 16, QStringLiteral("Step size")), 0, 0);
+  zAxis->addWidget(f.ZStep, 0, 1);
+  zAxis->addWidget(arrow(f.ZAxis, 6, Qt::UpArrow), 1, 1);
+  zAxis->addWidget(arrow(f.ZAxis, 9, Qt::DownArrow), 2, 1);
+  f.ZCurrent = PositionBox(f.ZAxis, QStringLiteral("txtZCurrentStep"));
+  zAxis->addWidget(field(f.ZAxis, 28, QStringLiteral("Z")), 3, 0);
+  zAxis->addWidget(f.ZCurrent, 3, 1);
+  zAxis->setRowStretch(4, 1);
+  return f;
+}
+
+TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolPages &pages,
+                                 const TeachButtons &buttons, const TeachLabelNames &names, ButtonAdder add,
+                                 ButtonLookup button)
+    : pages_(pages), buttons_(buttons), button_(std::move(button)) {
+  const auto continueRow = [&add](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *push = new QPushButton(caption);
+    add(page, index, push);
+    row->addWidget(push);
+    box->addLayout(row);
+    box->addStretch();
+    return push;
+  };
+
+  initial_ = Page(frame, QStringLiteral("fraInitial"));
+  auto *initial = new QVBoxLayout(initial_);
+  initial->addWidget(NamedLabel(initial_, names.Initial,
+                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
+                                               "before you continue with this calibration.")));
+  continueRow(initial_, initial, buttons.InitialContinue, QStringLiteral("Continue"));
+
+  warning_ = Page(frame, QStringLiteral("fraWarning"));
+  auto *warning = new QVBoxLayout(warning_);
+  warning->addWidget(NamedLabel(warning_, names.Warning0,
+                                QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
+                                               "Pipette Module loaded with a teaching tool.")));
+  warning->addWidget(NamedLabel(warning_, names.Warning1,
+                                QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
+                                               "in the pipette module.")));
+  toolInstalled_ = CheckBox(warning_, QStringLiteral("chkToolInstalled"),
+                            QStringLiteral("A teaching tool is installed in the pipette module"));
+  toolUninstalled_ = CheckBox(warning_, QStringLiteral("chkToolUninstalled"),
+                              QStringLiteral("A teaching tool is NOT installed in the pipette module"));
+  warning->addWidget(toolInstalled_);
+  warning->addWidget(toolUninstalled_);
+  continueRow(warning_, warning, buttons.WarningContinue, QStringLiteral("Continue"))->setEnabled(false);
+  QObject::connect(toolInstalled_, &QCheckBox::clicked, warning_, [this](bool on) {
+    pages_.SetToolInstalled(on);
+    ChecksChanged();
+  });
+  QObject::connect(toolUninstalled_, &QCheckBox::clicked, warning_, [this](bool on) {
+    pages_.SetToolUninstalled(on);
+    ChecksChanged();
+  });
+
+  eject_ = Page(frame, QStringLiteral("fraEject"));
+  auto *eject = new QVBoxLayout(eject_);
+  continue0_ = NamedLabel(eject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
+  continue1_ = NamedLabel(eject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
+  stageEmpty_ = CheckBox(eject_, QStringLiteral("chkStageEmpty"), QString());
+  eject->addWidget(continue0_);
+  eject->addWidget(continue1_);
+  eject->addWidget(stageEmpty_);
+  continueRow(eject_, eject, buttons.EjectContinue, QStringLiteral("Continue"))->setEnabled(false);
+  QObject::connect(stageEmpty_, &QCheckBox::clicked, eject_, [this](bool on) {
+    pages_.SetStageEmpty(on);
+    button_(buttons_.EjectContinue)->setEnabled(pages_.ContinueEnabled(buttons_.EjectContinue));
+  });
+
+  doEject_ = Page(frame, QStringLiteral("fraDoEject"));
+  auto *doEject = new QVBoxLayout(doEject_);
+  ejecting_ = NamedLabel(doEject_, QStringLiteral("lblEjecting"), QString());
+  doEject->addWidget(ejecting_);
+  continueRow(doEject_, doEject, buttons.EjectStop, QStringLiteral("Stop"));
+
+  ejectDone_ = Page(frame, QStringLiteral("fraEjectDone"));
+  auto *done = new QVBoxLayout(ejectDone_);
+  done->addWidget(NamedLabel(ejectDone_, names.EjectDone,
+                             QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
+                                            "the pipette module.")));
+  continueRow(ejectDone_, done, buttons.EjectDoneContinue, QStringLiteral("Continue"));
+
+  for (QGroupBox *page : {initial_, warning_, eject_, doEject_, ejectDone_})
+    layout->addWidget(page);
+}
+
+void TeachToolFrames::ChecksChanged() {
+  toolInstalled_->setChecked(pages_.ToolInstalled());
+  toolUninstalled_->setChecked(pages_.ToolUninstalled());
+  button_(buttons_.WarningContinue)->setEnabled(pages_.ContinueEnabled(buttons_.WarningContinue));
+}
+
+void TeachToolFrames::Show(TeachPage page, std::initializer_list<QWidget *> calibrationFrames) {
+  initial_->setVisible(page == TeachPage::Initial);
+  warning_->setVisible(page == TeachPage::Warning);
+  eject_->setVisible(page == TeachPage::Eject);
+  doEject_->setVisible(page == TeachPage::DoEject);
+  ejectDone_->setVisible(page == TeachPage::EjectDone);
+  for (QWidget *frame : calibrationFrames)
+    frame->setVisible(page == TeachPage::Calibration);
+  if (page == TeachPage::Warning)
+    ChecksChanged();
+  if (page == TeachPage::Eject) {
+    continue0_->setText(pages_.Texts().Continue0);
+    continue1_->setText(pages_.Texts().Continue1);
+    stageEmpty_->setText(pages_.Texts().StageEmpty);
+    stageEmpty_->setChecked(pages_.StageEmpty());
+    button_(buttons_.EjectContinue)->setEnabled(pages_.ContinueEnabled(buttons_.EjectContinue));
+  }
+  if (page == TeachPage::DoEject)
+    ejecting_->setText(pages_.Texts().Ejecting);
+}
+
+} // namespace calibration

@@ -1,0 +1,70 @@
+#pragma once
+// The widgets the calibration tools share: the pages that lead the operator
+// to a fitted teach tool (switch on, whether a teach tool is fitted, the
+// stage to eject a head onto, the eject under way and its end), and the jog
+// frames of the calibration page. Which page shows and what Continue does is
+// the widget-free TeachToolPages; these frames only mirror it.
+
+#include "calibrationsteps.h"
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+class QWidget;
+
+namespace calibration {
+
+// The object names of the pages' fixed labels.
+struct TeachLabelNames {
+  QString Initial, Warning0, Warning1, EjectDone;
+};
+
+// Adds a button of the tool's control array at `index` under `parent`.
+using ButtonAdder = std::function<void(QWidget *parent, int index, QAbstractButton *button)>;
+
+// The two jog frames of a calibration page: "Move Serial Dilute Axis (X and
+// Y)" with the step list, arrows 12 (up), 13 (left), 14 (right) and 15
+// (down), the two current-position boxes and Save (4), and "Move Z Axis"
+// with its step list, arrows 6 (up) and 9 (down) and the Z box.
+struct JogFrames {
+  QGroupBox *Stage = nullptr, *ZAxis = nullptr;
+  QComboBox *SDXYStep = nullptr, *ZStep = nullptr;
+  QLineEdit *SDXCurrent = nullptr, *SDYCurrent = nullptr, *ZCurrent = nullptr;
+};
+JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add);
+
+class TeachToolFrames {
+public:
+  // The tool's button at `index`.
+  using ButtonLookup = std::function<QAbstractButton *(int index)>;
+
+  // Builds the five pages under `frame` into `layout`, their Continue and
+  // Stop buttons at the indexes of `buttons`; the check boxes set `pages`.
+  TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolPages &pages, const TeachButtons &buttons,
+                  const TeachLabelNames &names, ButtonAdder add, ButtonLookup button);
+
+  // Shows the frames of `page` (the calibration page's frames for
+  // TeachPage::Calibration) and fills the page that comes up from `pages`.
+  void Show(TeachPage page, std::initializer_list<QWidget *> calibrationFrames);
+
+private:
+  void ChecksChanged();
+
+  TeachToolPages &pages_;
+  TeachButtons buttons_;
+  ButtonLookup button_;
+  QGroupBox *initial_ = nullptr, *warning_ = nullptr, *eject_ = nullptr, *doEject_ = nullptr, *ejectDone_ = nullptr;
+  QCheckBox *toolInstalled_ = nullptr, *toolUninstalled_ = nullptr, *stageEmpty_ = nullptr;
+  QLabel *continue0_ = nullptr, *continue1_ = nullptr, *ejecting_ = nullptr;
+};
+
+} // namespace calibration

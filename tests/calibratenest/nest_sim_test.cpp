@@ -1,0 +1,109 @@
+// The head-nest tool on the real driver and pellion-sim: a whole nest
+// calibration from Continue to Save that the instrument's memory then
+// matches, and an upload the instrument refuses half way.
+
+#include "../addins/wizardonsim.h"
+
+#include "calibratenest/frmaddin.h"
+#include "calibrationcheck.h"
+#include "currentrecords.h"
+#include "nest.h"
+#include "recordreaders.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace addintest;
+using calibratenest::frmAddIn;
+using calibration::TeachPage;
+
+namespace {
+
+// A serial-dilute module with the teach tool fitted.
+const char *kFitted = "set mech SD\nset rfid_model PTT1\n";
+
+class NestOnSimTest : public WizardOnSimTest<frmAddIn> {
+protected:
+  void SetUp() override { UseShippedSettings(); }
+  QStringList Press(int index) {
+    form->cmdButton_Click(index);
+    return recorder->link->Take();
+  }
+  QLineEdit *Box(const char *name) { return form->Frame()->findChild<QLineEdit *>(name); }
+  PositionRecord Nest8() {
+    IniHelper::ClearCache();
+    CurrentRecords records;
+    LoadCurrentRecords(records);
+    return ReadStagePosition(records, QString(), QStringLiteral("NEST8"), QString());
+  }
+  // On the calibration page at the installed nest, NEST8.
+  void Continue() {
+    EXPECT_EQ(Press(10), QStringList({"REV"}));
+    ASSERT_EQ(form->Page(), TeachPage::Calibration);
+    ASSERT_EQ(form->Frame()->findChild<QComboBox *>("cboNestType")->currentText(), "Head Nest 1/8 Channel");
+    reference = Box("txtSDXReference")->text();
+    ASSERT_EQ(reference.toInt(), Nest8().Field5) << "the factory pair is where the shipped nest stands";
+  }
+  QString reference;
+};
+
+TEST_F(NestOnSimTest, ANestCalibrationTheInstrumentThenHolds) {
+  Open(kFitted);
+  Continue();
+  const QStringList move = Press(2);
+  ASSERT_EQ(move.size(), 9);
+  EXPECT_EQ(move.mid(0, 5),
+            QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 15000", "MOVE SD_X " + reference}));
+  form->Frame()->findChild<QComboBox *>("cboSDXYStep")->setCurrentIndex(1); // 1 mm
+  const QStringList jog = Press(14);
+  ASSERT_EQ(jog.size(), 1);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+  const QStringList upload = Press(4);
+  EXPECT_EQ(Status(), "");
+  EXPECT_FALSE(host.changed);
+  // 1 mm is 80 steps; the file keeps whole units of the step factor.
+  EXPECT_EQ(jog[0], "MOVE SD_X " + QString::number(reference.toInt() + 80));
+  const qint32 taught = Nest8().Field5;
+  EXPECT_EQ(taught, 1120);
+  ASSERT_EQ(upload.size(), 17);
+  EXPECT_EQ(upload[0], "SET_CALIBRATION NEST8_SD_X " + QString::number(taught));
+  EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  EXPECT_EQ(upload, calibratenest::UploadText(records).split("\r\n", Qt::SkipEmptyParts));
+
+  // The instrument saw the tool's lines (and the driver's motion polls).
+  QStringList seen = sim.ReceivedLines();
+  seen.removeAll("STATUS MOTION");
+  const QStringList tool = QStringList({"REV"}) + move + jog + upload;
+  EXPECT_EQ(seen.mid(seen.size() - tool.size()), tool);
+  QSettings state(sim.StatePath(), QSettings::IniFormat);
+  EXPECT_EQ(state.value("SavedCalibration/NEST8_SD_X").toString(), QString::number(taught));
+
+  // The check of the instrument's memory finds the nest as stored.
+  testsupport::Dialogs().Clear();
+  Set("DeviceType", "VerifyCalibrationData", "1");
+  IniHelper::ClearCache();
+  VerifyDeviceCalibration(recorder.get(), records);
+  for (const auto &question : testsupport::Dialogs().Questions())
+    EXPECT_FALSE(question.prompt.contains("Calibrate Pipette Head Nest Locations"));
+}
+
+TEST_F(NestOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
+  Open((QString(kFitted) + "on \"SET_CALIBRATION NEST_8B_SD_X *\" ignored\n").toUtf8().constData());
+  Continue();
+  host.changed = true;
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+  const QStringList upload = Press(4);
+  ASSERT_FALSE(upload.isEmpty());
+  EXPECT_TRUE(upload.last().startsWith("SET_CALIBRATION NEST_8B_SD_X "));
+  EXPECT_FALSE(sim.ReceivedLines().contains("SET_CALIBRATION SAVE"));
+  EXPECT_EQ(Status(), "Upload to Pellion not completed");
+  EXPECT_TRUE(host.changed);
+  EXPECT_EQ(Get("DeviceType", "AxisCalibratedSDNest"), "1");
+}
+
+} // namespace
