@@ -514,9 +514,10 @@ void frmAddIn::DownloadPosition(const QString &key, const QString &caption) {
   if (!Ask(key + QStringLiteral("_Y"), y))
     return;
   TakeWhole(position.Y, y);
-  // A location the file does not list is not added.
+  // A location the file does not list is not added. Field 17 keeps the
+  // number it holds.
   if (position.Name == caption)
-    WriteStagePosition(records_, position);
+    WriteStagePosition(records_, position, QString(), PositionField17::Number);
 }
 
 void frmAddIn::DownloadHeights() {
@@ -684,7 +685,7 @@ void frmAddIn::DownloadSDPositions() {
       return;
     TakeWhole(position.Field6, y);
     if (position.Name == QLatin1String(caption))
-      WriteStagePosition(records_, position);
+      WriteStagePosition(records_, position, QString(), PositionField17::Number);
   }
 }
 
