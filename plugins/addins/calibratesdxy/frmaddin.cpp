@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "calibrationwidgets.h"
 #include "conversions.h"
 #include "positionlist.h"
 #include "formlanguage.h"
@@ -16,90 +17,37 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace calibratesdxy {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Calibrate Serial Dilute Locations");
+constexpr const char *kTitle = "Calibrate Serial Dilute Locations";
 const QString kSaveTitle = QStringLiteral("Save Serial Dilute X and Y Axis Positions");
 const QString kDefaultsTitle = QStringLiteral("Load Factory Default Settings");
-const QStringList kSteps = {QStringLiteral("0.1 mm"), QStringLiteral("1 mm"), QStringLiteral("10 mm"),
-                            QStringLiteral("100 mm")};
-
-LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Serial Dilute Locations"}}; }
-
-QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &caption) {
-  auto *label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLineEdit *Box(QWidget *parent, const QString &name) {
-  auto *box = new QLineEdit(parent);
-  box->setObjectName(name);
-  box->setReadOnly(true);
-  return box;
-}
-
-QComboBox *StepList(QWidget *parent, const QString &name) {
-  auto *list = new QComboBox(parent);
-  list->setObjectName(name);
-  list->addItems(kSteps);
-  return list;
-}
 
 qint32 LeadingSteps(const QString &text) { return static_cast<qint32>(conv::LeadingNumber(text)); }
 
 } // namespace
 
-frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close) {
+frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
   LoadingScope loading(*this);
-  setWindowTitle(kTitle);
   BuildPage();
   LoadLanguage();
   PageShown(calibration::TeachPage::Initial);
   factory_ = FactoryFromFile(records_);
 }
 
-frmAddIn::~frmAddIn() {
-  // Unloading closes the port the steps opened.
-  if (ObjectParent())
-    if (const auto link = ObjectParent()->MachineControl())
-      link->setPortOpen(false);
-}
-
-QGroupBox *frmAddIn::AddPage(const QString &name, const QString &caption) {
-  auto *page = new QGroupBox(caption, Frame());
-  page->setObjectName(name);
-  return page;
-}
-
-void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
-  button->setParent(parent);
-  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
-  buttons_.insert(index, button);
-  QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
-}
-
 void frmAddIn::BuildPage() {
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  auto *title = NamedLabel(frame, QStringLiteral("lblTitle"), kTitle);
-  QFont bold = title->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
-  title->setFont(bold);
-  layout->addWidget(title);
+  layout->addWidget(calibration::TitleLabel(frame, QString::fromLatin1(kTitle)));
 
   const auto continueRow = [this](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *button = new QPushButton(caption);
-    AddButton(page, index, button);
+    QPushButton *button = AddPushButton(page, index, caption);
     row->addWidget(button);
     box->addLayout(row);
     box->addStretch();
@@ -108,17 +56,17 @@ void frmAddIn::BuildPage() {
 
   fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
   auto *initial = new QVBoxLayout(fraInitial_);
-  initial->addWidget(NamedLabel(fraInitial_, QStringLiteral("lblInitial"),
+  initial->addWidget(calibration::PageLabel(fraInitial_, QStringLiteral("lblInitial"),
                                 QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
                                                "before you continue with this calibration.")));
   continueRow(fraInitial_, initial, 8, QStringLiteral("Continue"));
 
   fraWarning_ = AddPage(QStringLiteral("fraWarning"), QString());
   auto *warning = new QVBoxLayout(fraWarning_);
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("lblWarning_0"),
+  warning->addWidget(calibration::PageLabel(fraWarning_, QStringLiteral("lblWarning_0"),
                                 QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
                                                "Pipette Module loaded with a teaching tool.")));
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("lblWarning_1"),
+  warning->addWidget(calibration::PageLabel(fraWarning_, QStringLiteral("lblWarning_1"),
                                 QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
                                                "in the pipette module.")));
   chkToolInstalled_ = new QCheckBox(QStringLiteral("A teaching tool is installed in the pipette module"), fraWarning_);
@@ -132,7 +80,7 @@ void frmAddIn::BuildPage() {
   const auto checksChanged = [this] {
     chkToolInstalled_->setChecked(pages_.ToolInstalled());
     chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(0)->setEnabled(pages_.ContinueEnabled(0));
+    Button(0)->setEnabled(pages_.ContinueEnabled(0));
   };
   QObject::connect(chkToolInstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
     pages_.SetToolInstalled(on);
@@ -145,8 +93,8 @@ void frmAddIn::BuildPage() {
 
   fraEject_ = AddPage(QStringLiteral("fraEject"), QString());
   auto *eject = new QVBoxLayout(fraEject_);
-  lblContinue0_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
-  lblContinue1_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
+  lblContinue0_ = calibration::PageLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
+  lblContinue1_ = calibration::PageLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
   chkStageEmpty_ = new QCheckBox(fraEject_);
   chkStageEmpty_->setObjectName(QStringLiteral("chkStageEmpty"));
   eject->addWidget(lblContinue0_);
@@ -155,18 +103,18 @@ void frmAddIn::BuildPage() {
   continueRow(fraEject_, eject, 3, QStringLiteral("Continue"))->setEnabled(false);
   QObject::connect(chkStageEmpty_, &QCheckBox::clicked, this, [this](bool on) {
     pages_.SetStageEmpty(on);
-    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
+    Button(3)->setEnabled(pages_.ContinueEnabled(3));
   });
 
   fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
   auto *doEject = new QVBoxLayout(fraDoEject_);
-  lblEjecting_ = NamedLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
+  lblEjecting_ = calibration::PageLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
   doEject->addWidget(lblEjecting_);
   continueRow(fraDoEject_, doEject, 7, QStringLiteral("Stop"));
 
   fraEjectDone_ = AddPage(QStringLiteral("fraEjectDone"), QString());
   auto *done = new QVBoxLayout(fraEjectDone_);
-  done->addWidget(NamedLabel(fraEjectDone_, QStringLiteral("lblEjectDone"),
+  done->addWidget(calibration::PageLabel(fraEjectDone_, QStringLiteral("lblEjectDone"),
                              QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
                                             "the pipette module.")));
   continueRow(fraEjectDone_, done, 5, QStringLiteral("Continue"));
@@ -180,13 +128,11 @@ void frmAddIn::BuildPage() {
   auto *position = new QGridLayout(fraPosition_);
   cboPosn_ = new QComboBox(fraPosition_);
   cboPosn_->setObjectName(QStringLiteral("cboPosn"));
-  txtCurrentHead_ = Box(fraPosition_, QStringLiteral("txtCurrentHead"));
+  txtCurrentHead_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtCurrentHead"));
   txtCurrentHead_->setText(QStringLiteral("Teach Tool"));
-  txtSDXReference_ = Box(fraPosition_, QStringLiteral("txtSDXReference"));
-  txtSDYReference_ = Box(fraPosition_, QStringLiteral("txtSDYReference"));
-  const auto field = [](QWidget *parent, int index, const QString &caption) {
-    return NamedLabel(parent, ControlArrayName(QStringLiteral("lblField"), index), caption);
-  };
+  txtSDXReference_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtSDXReference"));
+  txtSDYReference_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtSDYReference"));
+  const auto field = calibration::FieldLabel;
   position->addWidget(field(fraPosition_, 50, QStringLiteral("Position")), 0, 0);
   position->addWidget(cboPosn_, 0, 1, 1, 2);
   position->addWidget(field(fraPosition_, 4, QStringLiteral("Head")), 1, 0);
@@ -203,46 +149,43 @@ void frmAddIn::BuildPage() {
                                                      {16, QStringLiteral("Stop")},
                                                      {10, QStringLiteral("Load Factory Default Settings")}};
   for (const auto &[index, caption] : positionButtons) {
-    auto *button = new QPushButton(caption);
-    AddButton(fraPosition_, index, button);
+    QPushButton *button = AddPushButton(fraPosition_, index, caption);
     actions->addWidget(button);
   }
   position->addLayout(actions, 0, 3, 4, 1);
   QObject::connect(cboPosn_, &QComboBox::currentIndexChanged, this, [this](int) { PositionChosen(); });
 
   const auto arrow = [this](QWidget *parent, int index, Qt::ArrowType type) {
-    auto *button = new QToolButton;
-    button->setArrowType(type);
+    QAbstractButton *button = calibration::ArrowButton(type);
     AddButton(parent, index, button);
     return button;
   };
   fraStage_ = AddPage(QStringLiteral("fraStage"), QStringLiteral("Move Serial Dilute Axis (X and Y)"));
   auto *stage = new QGridLayout(fraStage_);
-  cboSDXYStep_ = StepList(fraStage_, QStringLiteral("cboSDXYStep"));
+  cboSDXYStep_ = calibration::JogStepList(fraStage_, QStringLiteral("cboSDXYStep"));
   stage->addWidget(field(fraStage_, 26, QStringLiteral("Step size")), 0, 0);
   stage->addWidget(cboSDXYStep_, 0, 1, 1, 2);
   stage->addWidget(arrow(fraStage_, 12, Qt::UpArrow), 1, 1);
   stage->addWidget(arrow(fraStage_, 13, Qt::LeftArrow), 2, 0);
   stage->addWidget(arrow(fraStage_, 14, Qt::RightArrow), 2, 2);
   stage->addWidget(arrow(fraStage_, 15, Qt::DownArrow), 3, 1);
-  txtSDXCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDXCurrentStep"));
-  txtSDYCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDYCurrentStep"));
+  txtSDXCurrentStep_ = calibration::PositionBox(fraStage_, QStringLiteral("txtSDXCurrentStep"));
+  txtSDYCurrentStep_ = calibration::PositionBox(fraStage_, QStringLiteral("txtSDYCurrentStep"));
   stage->addWidget(field(fraStage_, 13, QStringLiteral("SD X")), 4, 0);
   stage->addWidget(txtSDXCurrentStep_, 4, 1, 1, 2);
   stage->addWidget(field(fraStage_, 15, QStringLiteral("SD Y")), 5, 0);
   stage->addWidget(txtSDYCurrentStep_, 5, 1, 1, 2);
-  auto *save = new QPushButton(QStringLiteral("Save"));
-  AddButton(fraStage_, 4, save);
+  QPushButton *save = AddPushButton(fraStage_, 4, QStringLiteral("Save"));
   stage->addWidget(save, 6, 2);
 
   fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
   auto *zAxis = new QGridLayout(fraZAxis_);
-  cboZStep_ = StepList(fraZAxis_, QStringLiteral("cboZStep"));
+  cboZStep_ = calibration::JogStepList(fraZAxis_, QStringLiteral("cboZStep"));
   zAxis->addWidget(field(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
   zAxis->addWidget(cboZStep_, 0, 1);
   zAxis->addWidget(arrow(fraZAxis_, 6, Qt::UpArrow), 1, 1);
   zAxis->addWidget(arrow(fraZAxis_, 9, Qt::DownArrow), 2, 1);
-  txtZCurrentStep_ = Box(fraZAxis_, QStringLiteral("txtZCurrentStep"));
+  txtZCurrentStep_ = calibration::PositionBox(fraZAxis_, QStringLiteral("txtZCurrentStep"));
   zAxis->addWidget(field(fraZAxis_, 28, QStringLiteral("Z")), 3, 0);
   zAxis->addWidget(txtZCurrentStep_, 3, 1);
   zAxis->setRowStretch(4, 1);
@@ -267,22 +210,17 @@ void frmAddIn::PageShown(calibration::TeachPage page) {
   if (page == TeachPage::Warning) {
     chkToolInstalled_->setChecked(pages_.ToolInstalled());
     chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(0)->setEnabled(pages_.ContinueEnabled(0));
+    Button(0)->setEnabled(pages_.ContinueEnabled(0));
   }
   if (page == TeachPage::Eject) {
     lblContinue0_->setText(pages_.Texts().Continue0);
     lblContinue1_->setText(pages_.Texts().Continue1);
     chkStageEmpty_->setText(pages_.Texts().StageEmpty);
     chkStageEmpty_->setChecked(pages_.StageEmpty());
-    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
+    Button(3)->setEnabled(pages_.ContinueEnabled(3));
   }
   if (page == TeachPage::DoEject)
     lblEjecting_->setText(pages_.Texts().Ejecting);
-}
-
-void frmAddIn::SetAbort(bool abort) {
-  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
-    link->setAbort(abort);
 }
 
 void frmAddIn::cmdButton_Click(int index) {
@@ -304,7 +242,7 @@ void frmAddIn::cmdButton_Click(int index) {
     ApplyButtons(true);
     MoveTo(calibration::MoveMode::HomeAll);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
+    Button(2)->setEnabled(true);
     break;
   case 2:
     ApplyButtons(true);
@@ -334,14 +272,12 @@ void frmAddIn::cmdButton_Click(int index) {
 void frmAddIn::Stop() { SetAbort(true); }
 
 void frmAddIn::ApplyButtons(bool busy) {
-  for (const auto &[index, enabled] : calibration::EnableButtons(records_, calibration::SerialDiluteEnableRows(), busy))
-    if (QAbstractButton *button = buttons_.value(index))
-      button->setEnabled(enabled);
+  CalibrationFormBase::ApplyButtons(records_, calibration::SerialDiluteEnableRows(), busy);
 }
 
 calibration::PositionBoxes frmAddIn::Boxes() const {
   return {txtSDXReference_->text(), txtSDYReference_->text(), txtSDXCurrentStep_->text(),
-          txtSDYCurrentStep_->text(), txtZCurrentStep_->text()};
+          txtSDYCurrentStep_->text(), txtZCurrentStep_->text(), {}, {}};
 }
 
 void frmAddIn::ShowBoxes(const calibration::PositionBoxes &boxes) {
@@ -365,9 +301,7 @@ void frmAddIn::Jog(int index) {
   if (!homed_)
     MoveTo(calibration::MoveMode::HomeAll);
   calibration::PositionBoxes boxes = Boxes();
-  QString &box = button->Axis == calibration::AxisName::SDX   ? boxes.SDXCurrent
-                 : button->Axis == calibration::AxisName::SDY ? boxes.SDYCurrent
-                                                              : boxes.ZCurrent;
+  QString &box = calibration::CurrentBox(boxes, button->Axis);
   const QString step = (button->StepList == 0 ? cboSDXYStep_ : cboZStep_)->currentText();
   calibration::JogAxis(*this, records_, *button, step, box);
   ShowBoxes(boxes);
@@ -377,13 +311,7 @@ void frmAddIn::Jog(int index) {
 // --- The teach-tool pages' steps ---
 
 void frmAddIn::RetrieveConfiguration() {
-  SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
-  QString reply;
-  SendMachineCommand(Cmds(), QStringLiteral("REV"), reply);
-  const auto link = Cmds() ? Cmds()->MachineControl() : nullptr;
-  if (link && !link->Abort())
-    ShowPositionPage();
-  SetStatusText(QString());
+  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
 }
 
 bool frmAddIn::TeachToolFitted() { return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes; }
@@ -406,8 +334,8 @@ void frmAddIn::ShowPositionPage() {
     cboSDXYStep_->setCurrentIndex(0);
     cboZStep_->setCurrentIndex(0);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
-    buttons_.value(1)->setEnabled(true);
+    Button(2)->setEnabled(true);
+    Button(1)->setEnabled(true);
     ShowSDXYPositions();
   }
   SetHostChanged(false);
@@ -429,7 +357,7 @@ void frmAddIn::PositionChosen() {
   }
   homed_ = false;
   ApplyButtons(true);
-  buttons_.value(2)->setEnabled(true);
+  Button(2)->setEnabled(true);
 }
 
 void frmAddIn::ShowSDXYPositions() {
@@ -472,20 +400,7 @@ void frmAddIn::SaveSDXYPositions() {
   }
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY"), DefaultInstrumentFile(),
                           QStringLiteral("1"));
-  if (records_.Device.UploadCalibrationData) {
-    if (RefuseDuringRun()) {
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, UploadText(records_)) != TextOutcome::Completed) {
-      // The values are stored; the instrument did not get them all.
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-  }
-  SetStatusText(QString());
-  SetHostChanged(false);
+  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
 }
 
 void frmAddIn::LoadFactoryDefaultsSDXY() {
