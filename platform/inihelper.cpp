@@ -361,6 +361,8 @@ int IniHelper::Split(QStringList &parts, const QString &delimiter, const QString
 
 void IniHelper::ClearCache() { Cache::instance().clear(); }
 
+QString IniHelper::OpenedFile(const QString &file) { return resolvePath(file); }
+
 quint64 IniWriteCount() { return Cache::instance().writes(); }
 
 QByteArray IniTextId(const QString &file) {

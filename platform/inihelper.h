@@ -44,4 +44,8 @@ public:
   QStringList SectionKeys(const QString &section, const QString &file) const;
   // Forgets every parsed file (tests that rewrite files behind our back).
   static void ClearCache();
+  // The file that reading or writing `file` opens: `file` itself when it is
+  // there, else a file of the same folder whose name differs only in letter
+  // case, else `file`.
+  static QString OpenedFile(const QString &file);
 };

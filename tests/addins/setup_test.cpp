@@ -657,6 +657,27 @@ TEST_F(DeviceDownload, AsksEveryKeyInOrderAndStoresTheAnswers) {
   EXPECT_TRUE(Boxes().size() == 1 && Boxes()[0].title == "Download Calibration Data from Pellion");
 }
 
+TEST_F(DeviceDownload, FieldsBeyondTheEditionWidthsSurvive) {
+  Set("Position_1", "Item1", "STAGE1,\"Stage 1\",PLATE,1000,2000,6,7,250,150,60,61,0,0,0,-1,-1,3,2.5,-1,-1");
+  Set("HeadType", "Item3",
+      "\"SD 1ch long\",SERIALDILUTE,1,12.5,0,1,10,0,0,0,0,0,910,1.25,42,43.5,1_CH_LONG,0,\"\",-1,7.5");
+  Set("TipType", "Item2",
+      "\"SD tip 300\",SERIALDILUTE,0,0,0,0,0,20,25,2600,0,0,0,0,0,-1,0,0,\"VCTIP300\",12.5,-1,-1,4");
+  Open("set mech SD\ncalibration STAGE1_X 1111\ncalibration WELL_A1_SD_X 8\n");
+  form->DownloadCalibration();
+  const struct {
+    const char *section, *item;
+    int field;
+    const char *value;
+  } cases[] = {{"Position_1", "Item1", 3, "1111"}, {"Position_1", "Item1", 5, "8"},  {"Position_1", "Item1", 16, "3"},
+               {"Position_1", "Item1", 17, "2.5"}, {"Position_1", "Item1", 18, "1"}, {"Position_1", "Item1", 19, "1"},
+               {"HeadType", "Item3", 19, "1"},     {"HeadType", "Item3", 20, "7.5"}, {"TipType", "Item2", 19, "12.5"},
+               {"TipType", "Item2", 20, "1"},      {"TipType", "Item2", 21, "1"},    {"TipType", "Item2", 22, "4"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(EntryField(Get(c.section, c.item), c.field), c.value) << c.section << " " << c.field;
+  EXPECT_EQ(host.Status.last(), "");
+}
+
 TEST_F(DeviceDownload, AnUnansweredRequestStoresNothingLater) {
   Open("set mech SD\ncalibration STAGE4_X 1\ncalibration STAGE4_Y 2\ncalibration DELTA_Z 5\n"
        "on \"GET_CALIBRATION STAGE3_X\" noack\n");

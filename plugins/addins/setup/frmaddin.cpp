@@ -1,5 +1,7 @@
 #include "frmaddin.h"
 
+#include "backupfiles.h"
+#include "calibrationbackup.h"
 #include "calibrationlines.h"
 #include "calibrationupload.h"
 #include "conversions.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -160,6 +163,8 @@ void frmAddIn::ButtonClicked(int index) {
   case 0: UploadCalibration(); break;
   case 1: DownloadCalibration(); break;
   case 2: QueryInstrument(); break;
+  case 3: ImportCalibration(); break;
+  case 4: ExportCalibration(); break;
   default: break;
   }
 }
@@ -509,9 +514,10 @@ void frmAddIn::DownloadPosition(const QString &key, const QString &caption) {
   if (!Ask(key + QStringLiteral("_Y"), y))
     return;
   TakeWhole(position.Y, y);
-  // A location the file does not list is not added.
+  // A location the file does not list is not added. Field 17 keeps the
+  // number it holds.
   if (position.Name == caption)
-    WriteStagePosition(records_, position);
+    WriteStagePosition(records_, position, QString(), PositionField17::Number);
 }
 
 void frmAddIn::DownloadHeights() {
@@ -679,7 +685,7 @@ void frmAddIn::DownloadSDPositions() {
       return;
     TakeWhole(position.Field6, y);
     if (position.Name == QLatin1String(caption))
-      WriteStagePosition(records_, position);
+      WriteStagePosition(records_, position, QString(), PositionField17::Number);
   }
 }
 
@@ -701,6 +707,144 @@ void frmAddIn::DownloadCalibrationStatus() {
   if (!Aborted())
     WriteDeviceRecord(device, DefaultInstrumentFile(), DeviceKeys::WithCalibrationState);
   Status(QString());
+}
+
+// ---------------------------------------------------------------- backups
+
+namespace {
+
+const QString kImportTitle = QStringLiteral("Import Calibration Data");
+const QString kExportTitle = QStringLiteral("Export Calibration Data");
+
+} // namespace
+
+QString frmAddIn::ChooseBackupFile(bool exporting) {
+  FileDialogRequest request;
+  request.mode = exporting ? FileDialogRequest::Save : FileDialogRequest::Open;
+  request.title =
+      exporting ? QStringLiteral("Orbelle Settings File Export") : QStringLiteral("Orbelle Settings File Import");
+  request.filters = QStringList{QStringLiteral("Backup files (*.bak)"), QStringLiteral("Configuration Files (*.ini)"),
+                                QStringLiteral("All files (*)")};
+  request.defaultSuffix = QStringLiteral("bak");
+  request.overwritePrompt = exporting;
+  const QString chosen = Dialogs::Instance().FileDialog(request);
+  if (chosen.isEmpty())
+    return {};
+  // The live file is never a backup, under whatever name it is reached.
+  if (IsLiveSettingsFile(chosen, DefaultInstrumentFile())) {
+    MsgBox(exporting ? QStringLiteral("It is not possible to export the calibration data \r\n"
+                                      "to the current library file Pellion.ini.")
+                     : QStringLiteral("It is not possible to import the calibration data \r\n"
+                                      "from the current library file Pellion.ini."),
+           msgbox::OKOnly + msgbox::Critical, exporting ? kExportTitle : kImportTitle);
+    return {};
+  }
+  return chosen;
+}
+
+void frmAddIn::CouldNotWrite(const QString &path, const QString &title) {
+  MsgBox(QStringLiteral("The calibration data could not be written to:\r\n\r\n") + path,
+         msgbox::OKOnly + msgbox::Critical, title);
+}
+
+void frmAddIn::ImportCalibration() {
+  if (RefuseDuringRun())
+    return;
+  EnableButtons(false);
+  const int answer = MsgBox(QStringLiteral("This feature will enable you to import calibration data\r\n"
+                                           "from an external file. All data in the current file will\r\n"
+                                           "be overwritten and cannot be retrieved. \r\n\r\n"
+                                           "Import calibration data from an external file?"),
+                            msgbox::YesNoCancel + msgbox::Exclamation, kImportTitle);
+  if (answer == msgbox::Yes) {
+    const QString chosen = ChooseBackupFile(false);
+    QString note;
+    if (!chosen.isEmpty() && ImportInto(chosen, DefaultInstrumentFile(), note)) {
+      MsgBox(QStringLiteral("Your calibration data has been imported from:\r\n\r\n") + chosen +
+                 QStringLiteral("\r\n\r\n") + note,
+             msgbox::OKOnly + msgbox::Information, kImportTitle);
+      LoadDefaults();
+    }
+  }
+  EnableButtons(true);
+  Status(QString());
+}
+
+bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &note) {
+  // The import goes into a copy of the live file, which takes its place
+  // only once every value is in: an import completes or changes nothing.
+  StagedFile copy(IniHelper::OpenedFile(live), true);
+  if (!copy.Open()) {
+    CouldNotWrite(live, kImportTitle);
+    return false;
+  }
+  bool written = false;
+  int found = 0;
+  int leftOut = 0;
+  if (build_.BacksUpRecords) {
+    const TransferOutcome out =
+        TransferCalibrationData(records_, chosen, copy.Path(), false, QStringLiteral("Importing"),
+                                [this](const QString &text) { Status(text); });
+    written = out.Written;
+    found = out.Found;
+  } else {
+    LoadCurrentRecords(records_);
+    const ListImportOutcome out = ImportCalibrationList(records_, chosen, copy.Path());
+    written = out.Written;
+    found = out.Imported;
+    leftOut = out.LeftOut;
+  }
+  if (leftOut > 0)
+    note = QStringLiteral("%1 items were not imported.").arg(leftOut);
+  if (!written) {
+    CouldNotWrite(live, kImportTitle);
+    return false;
+  }
+  if (found == 0) {
+    MsgBox(QStringLiteral("No calibration data was found in:\r\n\r\n") + chosen +
+               (note.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + note),
+           msgbox::OKOnly + msgbox::Exclamation, kImportTitle);
+    return false;
+  }
+  if (!copy.Commit(false)) {
+    CouldNotWrite(live, kImportTitle);
+    return false;
+  }
+  return true;
+}
+
+void frmAddIn::ExportCalibration() {
+  if (RefuseDuringRun())
+    return;
+  EnableButtons(false);
+  if (const QString chosen = ChooseBackupFile(true); !chosen.isEmpty()) {
+    const QString target = IniHelper::OpenedFile(QFileInfo(chosen).absoluteFilePath());
+    // Built beside the target: a copy of it for a settings-file backup, so
+    // the sections it holds besides the calibration stay.
+    StagedFile backup(target, build_.BacksUpRecords);
+    bool written = backup.Open();
+    if (written && build_.BacksUpRecords) {
+      written = TransferCalibrationData(records_, DefaultInstrumentFile(), backup.Path(), true,
+                                        QStringLiteral("Exporting"), [this](const QString &text) { Status(text); })
+                    .Written;
+    } else if (written) {
+      LoadCurrentRecords(records_);
+      written = ExportCalibrationList(records_, backup.Path());
+    }
+    // An earlier backup under that name is kept, never overwritten.
+    QString kept;
+    if (written && backup.Commit(true, &kept)) {
+      MsgBox(QStringLiteral("Your calibration data has been exported to:\r\n\r\n") + target +
+                 QStringLiteral("\r\n\r\nYou can import the data in this file to reset your \r\n"
+                                "calibration data at any time using this Add-In module.") +
+                 (kept.isEmpty() ? QString() : QStringLiteral("\r\n\r\nThe earlier file was kept as: ") + kept),
+             msgbox::OKOnly + msgbox::Information, kExportTitle);
+    } else {
+      CouldNotWrite(target, kExportTitle);
+    }
+  }
+  Status(QString());
+  EnableButtons(true);
 }
 
 } // namespace setup

@@ -38,6 +38,11 @@ public:
   // "Load From Pellion": every calibration value the instrument keeps, into
   // the records of Pellion.ini, after the operator's OK.
   void DownloadCalibration();
+  // "Load from File": the calibration data of a backup into Pellion.ini,
+  // after the operator's Yes.
+  void ImportCalibration();
+  // "Save To File": the calibration data of Pellion.ini into a backup.
+  void ExportCalibration();
 
   const Build &ToolBuild() const { return build_; }
   bool KvxExcluded() const { return kvxExcluded_; }
@@ -65,6 +70,14 @@ private:
   void DownloadTipData();
   void DownloadSDPositions();
   void DownloadCalibrationStatus();
+
+  // The backup file the operator chooses ("" when none); the live
+  // Pellion.ini is refused with a message.
+  QString ChooseBackupFile(bool exporting);
+  // Builds the import in a copy of Pellion.ini and puts it in place; false
+  // (and a message) when nothing was imported.
+  bool ImportInto(const QString &chosen, const QString &live, QString &leftOut);
+  void CouldNotWrite(const QString &path, const QString &title);
 
   // Fills a type list from its section, with "Not installed" first unless
   // it is the device list; filling writes nothing.

@@ -14,6 +14,7 @@ Build CalibrateDeviceBuild() {
   build.ReportsCommunicationError = true;
   build.Upload.Corrections = CorrectionUpload::EveryPoint;
   build.DownloadsModuleAndTips = true;
+  build.BacksUpRecords = true;
   build.Upload.TipEjectChute = false;
   build.Upload.TipChange = calibration::TipChangeZ::FromHead;
   build.Upload.TipChuteClearOffset = false;

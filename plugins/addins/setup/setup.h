@@ -37,6 +37,9 @@ struct Build {
   bool DownloadsModuleAndTips = false;
   // The download reads the device's calibration flags.
   bool DownloadsCalibrationState = false;
+  // A backup is a settings file of whole calibration records; otherwise a
+  // list of single values.
+  bool BacksUpRecords = false;
 };
 
 // "OBPCalibrateDevice" and "OBPPellionSetup".

@@ -1,0 +1,48 @@
+#pragma once
+// Where the setup tool's backups and imports are written: never into the
+// live Pellion.ini by mistake, never over an earlier backup, and never half.
+
+#include <QString>
+
+namespace setup {
+
+// True when `chosen` names the live settings file `live`: the file the
+// settings reader would open for it (its case-insensitive match included)
+// is the same file, reached through ".", "..", a link or another spelling.
+bool IsLiveSettingsFile(const QString &chosen, const QString &live);
+
+// The first "<name>_2.<ext>", "<name>_3.<ext>", ... beside `file` that is
+// not taken.
+QString KeptFileName(const QString &file);
+
+// A file built in a working copy beside the one it replaces and put in its
+// place all at once: until Commit the target is untouched, and a staged file
+// that is dropped leaves nothing behind.
+class StagedFile final {
+public:
+  // With `startFromTarget` the working copy starts as a copy of the target
+  // (when there is one), so what the new text does not rewrite stays.
+  StagedFile(const QString &target, bool startFromTarget);
+  ~StagedFile();
+  StagedFile(const StagedFile &) = delete;
+  StagedFile &operator=(const StagedFile &) = delete;
+
+  // Makes the working copy; false when the target's folder takes no new
+  // file or the target cannot be read.
+  bool Open();
+  // Where the new text is built.
+  QString Path() const { return work_; }
+  // Puts the new text in place of the target. With `keepEarlier`, a target
+  // already there is first copied to KeptFileName (its path in `kept`). On
+  // failure the target is as it was and no copy stays.
+  bool Commit(bool keepEarlier, QString *kept = nullptr);
+
+private:
+  void Drop();
+
+  QString target_;
+  bool startFromTarget_;
+  QString work_;
+};
+
+} // namespace setup

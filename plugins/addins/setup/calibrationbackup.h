@@ -1,0 +1,84 @@
+#pragma once
+// The two backup formats of the setup tool's calibration data, without the
+// widgets.
+//
+// The newer build copies whole records: its backup is an ordinary settings
+// file holding the calibration sections, and its import copies them back.
+// The older build writes a list of single values, [CalibrationData]
+// Item<n> = section, key, field index, value, and its import puts each
+// listed value back in its place.
+//
+// Every function here writes the file it is given; the callers hand them a
+// working copy (StagedFile) so that the live file or a backup changes all at
+// once or not at all.
+
+#include "currentrecords.h"
+
+#include <QString>
+#include <functional>
+
+namespace setup {
+
+// What a copy of the calibration groups did.
+struct TransferOutcome {
+  int Found = 0;       // records (and a Z calibration) the source held
+  bool Written = true; // every one of them went into the target
+};
+
+// Copies the calibration groups from `source` to `target`: device types,
+// pipetting modules, the Z calibration, nest references and nest types,
+// heads, the reference and stage positions of the installed device type,
+// and the labware library. The current records are reloaded from the live
+// file first; the installed device's key and step factor serve both files.
+// The source's own device switches, module heights and labware origin come
+// across. A source without [Z_Calibration] leaves the target's alone.
+// Exporting, each group is followed by one empty line. `status` gets the
+// verb followed by each group's name. Stops at the first write that fails.
+TransferOutcome TransferCalibrationData(CurrentRecords &records, const QString &source, const QString &target,
+                                        bool exporting, const QString &verb,
+                                        const std::function<void(const QString &)> &status = {});
+
+// With `flag`, ends the file with one empty line (unless it already ends
+// with one, or is empty), so the groups of a backup stand apart however
+// often it is written. False when the file could not be written.
+bool AppendBlankLine(const QString &file, bool flag);
+
+// One item of the value list, as read; all texts.
+struct CalibrationDataRecord {
+  QString ItemNumber;
+  QString Section;
+  QString Key;
+  QString FieldIndex; // "-1": the key's whole value; N: comma field N
+  QString Value;
+
+  bool operator==(const CalibrationDataRecord &) const = default;
+};
+
+// [CalibrationData] Item<ItemNumber> of `file`: the four fields.
+bool WriteCalibrationDataItem(const CalibrationDataRecord &record, const QString &file);
+// Counts one more item and writes it under that number.
+bool AddCalibrationDataItem(const QString &file, int &counter, const QString &section, const QString &key,
+                            int fieldIndex, const QString &value);
+// Item `index` of `file` (empty: the live file); every field empty when
+// there is no such item.
+CalibrationDataRecord ReadCalibrationDataList(const QString &index, const QString &file);
+
+// Writes the value list of the live file into `file`: the installed device's
+// calibration flags, DeltaZ, fields 10 and 12 of every serial-dilute head
+// (and of the single-channel teach tool), and fields 3 to 10 of every stage
+// position of every device type, the serial-dilute ones in motor steps.
+bool ExportCalibrationList(CurrentRecords &records, const QString &file);
+
+struct ListImportOutcome {
+  int Imported = 0;
+  int LeftOut = 0;     // items that are no part of the list or have no place
+  bool Written = true; // every imported item went into the target
+};
+
+// Puts the items of the list in `source` into `target`, a copy of the live
+// file. Only what the export writes is taken, each value checked; the
+// serial-dilute position fields go back to file units through their device
+// type's step factor. Everything else is left out and counted.
+ListImportOutcome ImportCalibrationList(CurrentRecords &records, const QString &source, const QString &target);
+
+} // namespace setup

@@ -1,0 +1,625 @@
+// The setup tool's calibration backups in both builds: a settings file of
+// whole records ("Save To File" and "Load from File" of the newer build) and
+// the list of single values of the older build; the dialogs, the live-file
+// guard, earlier backups kept, and imports that complete or change nothing.
+
+#include "addinhelpers.h"
+
+#include "atomicsave.h"
+#include "currentrecords.h"
+#include "recordinghost.h"
+#include "setup/calibrationbackup.h"
+#include "setup/frmaddin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace addintest;
+
+namespace {
+
+using setup::CalibrateDeviceForm;
+using setup::PellionSetupForm;
+
+// Every calibration group, two device types (the first installed) whose
+// serial-dilute step factor is 0.5, and sections no backup holds.
+const char *const kLive = R"([Modules]
+KVXExcluded=0
+
+[Objects]
+Module1=Aspirate
+
+[DeviceType]
+Installed=1
+UploadCalibrationData=1
+DownloadCalibrationData=1
+ImportCalibrationData=1
+ExportCalibrationData=1
+SDXYEncoderStatus=0
+SDXYEncoderMMStepFactorOn=1
+SDXYEncoderMMStepFactorOff=0.5
+AxisCalibratedXY=1
+AxisCalibratedSDXY=0
+AxisCalibratedSDNest=1
+AxisCalibratedZ=0
+AxisCalibratedS=1
+MicrotiterIsCalibrated=1
+SerialDiluteIsCalibrated=0
+ReservoirFillIsCalibrated=1
+Item1="Pellion XY6",1,XY6
+Item2="Pellion Y3",0,Y3
+
+[CageType]
+Installed=2
+CageReleaseBarHeight=4200
+CageReleaseHeight=4300
+Item1="96/384 cage",MICROTITER,0,0,0,4100,0,4200,0,0,0
+Item2="SD cage",SERIALDILUTE,1,0,0,0,0,0,0,0,0
+
+[Device_Type1_Cage2]
+Axis1=X,0.0125,100,5000,2000,0,4000,1200,-1,1,1,-1,-1,1,0
+Axis2=Y,0.0125,100,5000,2500,0,8000,8000,-1,1,1,-1,-1,1,0
+Axis3=Z,0.005,100,5000,1500,-8000,0,0,-1,1,1,-1,-1,1,0
+Axis4=S,0.01,100,5000,800,0,8000,8000,1,1,1,1,1,1,0
+
+[Device_Type2_Cage2]
+Axis1=X,0.0125,100,5000,2000,0,4000,1200,-1,1,1,-1,-1,1,0
+Axis2=Y,0.0125,100,5000,2500,0,8000,8000,-1,1,1,-1,-1,1,0
+Axis3=Z,0.005,100,5000,1500,-8000,0,0,-1,1,1,-1,-1,1,0
+Axis4=S,0.01,100,5000,800,0,8000,8000,1,1,1,1,1,1,0
+
+[HeadType]
+Installed=2
+Item1="96 channel",MICROTITER,1,300,0,96,10,0,0,0,0,0,1234,0,55.5,0,96_CH,0,"",0,0
+Item2="SD 1ch short",SERIALDILUTE,1,1250,0,1,10,0,0,0,700,800,900,2.5,40.25,41,1_CH_SHORT,0,"",0,0
+Item3="Teach tool",CALIBRATE,1,0,0,1,10,0,0,0,500,0,600,0,48,49,1_CH_SHORT,0,"",0,0
+Item4="Teach 96",CALIBRATE,1,0,0,96,10,0,0,0,0,0,0,0,0,0,96_CH,0,"",0,0
+
+[TipType]
+Installed=1
+Item1="MT tip",MICROTITER
+
+[NestType]
+Installed=1
+Item1="Nest 8",NEST8,"A",8_CH,1,100,20,5,"B",8_CH,2,30,40,6,"C",8_CH,3,50,60,7
+
+[NestCalibration]
+Item1=NEST8,100,20,30,40,50,60
+
+[Z_Calibration]
+MountHeight=60
+StageHeightLower=50
+StageHeightUpper=60
+HeadDepth_1ch_Short=10
+Headdepth_1ch_Long=12.5
+HeadDepth_8ch=5
+HeadDepth_12ch=6
+HeadDepth_96_384=7
+HeadDepth_TeachTool_1Ch=8
+HeadDepth_TeachTool_96_384=9
+NestDepth_Y=1
+NestDepth_XY_6=2
+TipMountDepth12=3
+TipMountDepth30=4
+TipMountDepth125=4.5
+TipMountDepth300=5.5
+TipMountDepth1250=6.25
+CalibrationPlateDepth=99
+DeltaZ=-12
+DeltaZTolerance=3
+
+[Calibration_1]
+Item1=STAGE1,1000,2000,0,0,0,0,0,0,1
+
+[Position_1]
+Item1=STAGE1,"Stage 1",PLATE,1000,2000,100,200,300,400,60,62,0,0,0,-1,-1
+Item2=NEST8,"Nest 8",NEST8,3200,3300,8,10
+
+[Position_2]
+Item1=STAGE1,"Stage 1",PLATE,500,600,2,4
+
+[PlateType]
+SBSA1Xmm=14.38
+SBSA1Ymm=11.24
+Item1="Plate",PLATE,8,12,14.5,7,9,9,14.38,11.24,ROUND,10.5,1,2,0,0,0,0,0,0,0,0,0,0,0,0,-1,25,0
+
+[PumpControl]
+ModuleInstalled=1
+)";
+
+QString Backup(const QString &name) { return testsupport::DataDir() + QStringLiteral("/backups/") + name; }
+
+QStringList Lines(const QString &file) {
+  return QString::fromLatin1(testsupport::ReadFile(file)).split(QStringLiteral("\r\n"));
+}
+
+QStringList Sections(const QString &file) {
+  QStringList sections;
+  for (const QString &line : Lines(file))
+    if (line.startsWith(u'['))
+      sections << line;
+  return sections;
+}
+
+// Files that a failed or refused operation might have left in a folder.
+QStringList FilesIn(const QString &folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+template <class Form> class BackupPage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    WriteIni(kLive);
+    QDir().mkpath(Backup(QString()));
+    form = std::make_shared<Form>();
+    form->setFormParent(&host);
+    form->LoadDefaults();
+    before = testsupport::ReadFile(IniPath());
+    testsupport::Dialogs().Clear();
+    host.Status.clear();
+  }
+  void TearDown() override {
+    form->setFormParent(nullptr);
+    form.reset();
+  }
+  void Export(const QString &file) {
+    testsupport::Dialogs().QueueFileName(file);
+    form->cmdButton(4)->click();
+  }
+  void Import(const QString &file) {
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+    testsupport::Dialogs().QueueFileName(file);
+    form->cmdButton(3)->click();
+  }
+  QList<ScriptedDialogs::Question> Questions() const { return testsupport::Dialogs().Questions(); }
+  ScriptedDialogs::Question LastBox() const {
+    const auto questions = Questions();
+    return questions.isEmpty() ? ScriptedDialogs::Question{} : questions.last();
+  }
+  void ExpectIdle() {
+    for (int i = 0; i <= 4; ++i)
+      EXPECT_TRUE(form->cmdButton(i)->isEnabled()) << i;
+    ASSERT_FALSE(host.Status.isEmpty());
+    EXPECT_EQ(host.Status.last(), "");
+  }
+
+  RecordingHost host;
+  std::shared_ptr<Form> form;
+  QByteArray before;
+};
+using DeviceBackup = BackupPage<CalibrateDeviceForm>;
+using OlderBackup = BackupPage<PellionSetupForm>;
+
+// ---------------------------------------------------------------- settings-file backups
+
+TEST_F(DeviceBackup, ExportWritesTheGroupsInOrderEachFollowedByOneEmptyLine) {
+  const QString file = Backup("cal.bak");
+  Export(file);
+  EXPECT_EQ(Sections(file),
+            QStringList({"[DeviceType]", "[CageType]", "[Z_Calibration]", "[NestCalibration]", "[NestType]",
+                         "[HeadType]", "[Calibration_1]", "[Position_1]", "[PlateType]"}));
+  const QStringList lines = Lines(file);
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    if (lines[i].startsWith(u'[')) {
+      EXPECT_EQ(lines[i - 1], "") << lines[i].toStdString();
+      EXPECT_NE(lines.value(i - 2), "") << lines[i].toStdString();
+    }
+  }
+  // The file ends with the empty line after the last group.
+  EXPECT_THAT(lines.mid(lines.size() - 3), ::testing::ElementsAre(::testing::Not(""), "", ""));
+  const QString text = QString::fromLatin1(testsupport::ReadFile(file));
+  for (const char *absent : {"Installed=", "AxisCalibrated", "IsCalibrated", "[TipType]", "[Objects]", "[Position_2]",
+                             "[Device_Type", "[PumpControl]"})
+    EXPECT_FALSE(text.contains(QLatin1String(absent))) << absent;
+  EXPECT_TRUE(text.contains("DeltaZ=-12\r\n"));
+  EXPECT_TRUE(text.contains("UploadCalibrationData=1\r\n"));
+  EXPECT_TRUE(text.contains("Item2=NEST8,\"Nest 8\",NEST8,3200,3300,8,10,0,0,0,0,0,0,,0,0,0,0,0,0\r\n"));
+  EXPECT_TRUE(text.contains("SBSA1Xmm=14.38\r\n"));
+
+  const auto questions = Questions();
+  ASSERT_EQ(questions.size(), 2);
+  const FileDialogRequest &request = questions[0].request;
+  EXPECT_EQ(questions[0].kind, ScriptedDialogs::Question::File);
+  EXPECT_EQ(request.mode, FileDialogRequest::Save);
+  EXPECT_EQ(request.title, "Orbelle Settings File Export");
+  EXPECT_EQ(request.defaultSuffix, "bak");
+  EXPECT_EQ(request.filters, QStringList({"Backup files (*.bak)", "Configuration Files (*.ini)", "All files (*)"}));
+  EXPECT_EQ(questions[1].title, "Export Calibration Data");
+  EXPECT_EQ(questions[1].prompt, "Your calibration data has been exported to:\r\n\r\n" + file +
+                                     "\r\n\r\nYou can import the data in this file to reset your \r\n"
+                                     "calibration data at any time using this Add-In module.");
+  EXPECT_EQ(questions[1].style & 0xFF, msgbox::OKOnly + msgbox::Information);
+  EXPECT_EQ(host.Status.mid(0, 8),
+            QStringList({"Exporting...Device setup data", "Exporting...Pipetting module data",
+                         "Exporting...Height data", "Exporting...Head nest data", "Exporting...Pipette head data",
+                         "Exporting...Stage position data", "Exporting...Labware library data", ""}));
+  // An export changes nothing in the live file and leaves no working file.
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
+  EXPECT_EQ(FilesIn(Backup(QString())), QStringList({"cal.bak"}));
+  ExpectIdle();
+}
+
+TEST_F(DeviceBackup, ALaterExportKeepsTheEarlierFile) {
+  const QString file = Backup("cal.bak");
+  // A file already there with a section of its own.
+  testsupport::WriteFile(file, "[Notes]\r\nText=kept\r\n");
+  Export(file);
+  EXPECT_EQ(testsupport::ReadFile(Backup("cal_2.bak")), "[Notes]\r\nText=kept\r\n");
+  EXPECT_TRUE(LastBox().prompt.endsWith("\r\n\r\nThe earlier file was kept as: " + Backup("cal_2.bak")));
+  const QByteArray first = testsupport::ReadFile(file);
+  EXPECT_TRUE(first.startsWith("[Notes]\r\nText=kept\r\n"));
+
+  IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20");
+  Export(file);
+  EXPECT_EQ(testsupport::ReadFile(Backup("cal_3.bak")), first);
+  EXPECT_TRUE(LastBox().prompt.endsWith("The earlier file was kept as: " + Backup("cal_3.bak")));
+  const QByteArray second = testsupport::ReadFile(file);
+  EXPECT_TRUE(second.contains("DeltaZ=-20\r\n"));
+  // Written again over the same groups: still one empty line between them.
+  EXPECT_FALSE(second.contains("\r\n\r\n\r\n"));
+  EXPECT_EQ(Sections(file), Sections(Backup("cal_3.bak")));
+}
+
+TEST_F(DeviceBackup, AnImportRestoresAChangedLiveFile) {
+  const QString file = Backup("cal.bak");
+  Export(file);
+  Import(file);
+  EXPECT_EQ(LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n");
+  EXPECT_EQ(LastBox().style & 0xFF, msgbox::OKOnly + msgbox::Information);
+  const QByteArray imported = testsupport::ReadFile(IniPath());
+
+  // Changed in every group, and the switches the backup carries.
+  const struct {
+    const char *section, *key, *value;
+  } changes[] = {{"DeviceType", "SDXYEncoderMMStepFactorOn", "3"},
+                 {"DeviceType", "Item2", "\"Other\",0,O"},
+                 {"CageType", "CageReleaseHeight", "1"},
+                 {"CageType", "Item1", "\"96/384 cage\",MICROTITER,0,0,0,1,0,1,0,0,0"},
+                 {"Z_Calibration", "DeltaZ", "7"},
+                 {"NestCalibration", "Item1", "NEST8,2,2,2,2,2,2"},
+                 {"NestType", "Item1", "\"Nest 8\",NEST8"},
+                 {"HeadType", "Item2", "\"SD 1ch short\",SERIALDILUTE"},
+                 {"Calibration_1", "Item1", "STAGE1,1,1"},
+                 {"Position_1", "Item1", "STAGE1,\"Stage 1\",PLATE,1,1"},
+                 {"PlateType", "SBSA1Ymm", "1"}};
+  for (const auto &c : changes)
+    ASSERT_TRUE(IniHelper().WriteValue(c.section, c.key, IniPath(), c.value));
+  Import(file);
+  // Every value back, and no empty line more.
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), imported);
+  EXPECT_EQ(host.Status.filter("Importing...").size(), 14);
+  EXPECT_FALSE(imported.contains("\r\n\r\n\r\n"));
+  ExpectIdle();
+  // The page shows the live file again.
+  EXPECT_EQ(Value("PumpControl", "ModuleInstalled"), "1");
+  EXPECT_EQ(FilesIn(testsupport::DataDir()).filter(".work").size(), 0);
+}
+
+TEST_F(DeviceBackup, ABackupOfOneDeviceLeavesAnothersPositionsAlone) {
+  const QString file = Backup("device1.bak");
+  Export(file);
+  ASSERT_TRUE(IniHelper().WriteValue("Position_1", "Item1", IniPath(), "STAGE1,\"Stage 1\",PLATE,7,7"));
+  ASSERT_TRUE(IniHelper().WriteValue("DeviceType", "Installed", IniPath(), "2"));
+  form->LoadDefaults();
+  Import(file);
+  EXPECT_EQ(Value("Position_2", "Item1"), "STAGE1,\"Stage 1\",PLATE,500,600,2,4");
+  EXPECT_EQ(Value("Position_1", "Item1"), "STAGE1,\"Stage 1\",PLATE,7,7");
+  EXPECT_EQ(Value("Calibration_2", "Item1"), "<missing>");
+  EXPECT_EQ(Value("DeviceType", "Installed"), "2");
+}
+
+TEST_F(DeviceBackup, ABackupWithoutHeightsKeepsTheLiveOnes) {
+  const QString file = testsupport::WriteFile(
+      Backup("plates.bak"), "[PlateType]\r\nItem1=\"Deep well\",PLATE,8,12,40,7,9,9,14.38,11.24,ROUND,38,1,2\r\n");
+  const QStringList heights = IniHelper().SectionKeys("Z_Calibration", IniPath());
+  QStringList values;
+  for (const QString &key : heights)
+    values << Value("Z_Calibration", key);
+  Import(file);
+  EXPECT_TRUE(Value("PlateType", "Item1").startsWith("\"Deep well\",PLATE,8,12,40,"));
+  QStringList after;
+  for (const QString &key : heights)
+    after << Value("Z_Calibration", key);
+  EXPECT_EQ(after, values);
+  EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "-12");
+}
+
+// ---------------------------------------------------------------- what both builds share
+
+template <class Form> class BothBuilds : public BackupPage<Form> {};
+using Forms = ::testing::Types<CalibrateDeviceForm, PellionSetupForm>;
+TYPED_TEST_SUITE(BothBuilds, Forms);
+
+TYPED_TEST(BothBuilds, TheLiveFileIsNeverABackup) {
+  const QString data = testsupport::DataDir();
+  QDir().mkpath(data + "/sub");
+  ASSERT_TRUE(QFile::link(IniPath(), data + "/backups/link.ini"));
+  ASSERT_EQ(::link(QFile::encodeName(IniPath()).constData(), QFile::encodeName(data + "/backups/hard.ini").constData()),
+            0);
+  const struct {
+    QString chosen;
+    bool refused;
+  } cases[] = {
+      {IniPath(), true},
+      {data + "/PELLION.INI", true},
+      {data + "/pellion.ini", true},
+      {data + "/./Pellion.ini", true},
+      {data + "/sub/../Pellion.ini", true},
+      {data + "/backups/link.ini", true},
+      {data + "/backups/hard.ini", true},
+      {data + "/backups/Pellion.ini", false},
+      {data + "/Pellion.ini.bak", false},
+  };
+  for (const auto &c : cases) {
+    for (const bool exporting : {true, false}) {
+      testsupport::Dialogs().Clear();
+      if (exporting)
+        this->Export(c.chosen);
+      else
+        this->Import(c.chosen);
+      const QString title = exporting ? "Export Calibration Data" : "Import Calibration Data";
+      const QString refusal = exporting ? "It is not possible to export the calibration data \r\n"
+                                          "to the current library file Pellion.ini."
+                                        : "It is not possible to import the calibration data \r\n"
+                                          "from the current library file Pellion.ini.";
+      const ScriptedDialogs::Question box = this->LastBox();
+      if (c.refused) {
+        EXPECT_EQ(box.prompt, refusal) << c.chosen.toStdString();
+        EXPECT_EQ(box.title, title);
+        EXPECT_EQ(box.style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+        EXPECT_EQ(testsupport::ReadFile(IniPath()), this->before) << c.chosen.toStdString();
+      } else {
+        EXPECT_NE(box.prompt, refusal) << c.chosen.toStdString();
+      }
+      this->ExpectIdle();
+    }
+  }
+  EXPECT_EQ(FilesIn(data), QStringList({"Pellion.ini", "Pellion.ini.bak"}));
+}
+
+TYPED_TEST(BothBuilds, NoCancelOrNoFileChangesNothing) {
+  const struct {
+    const char *name;
+    int answer;   // to the import's question
+    bool chooses; // a file is asked for
+  } cases[] = {{"No", msgbox::No, false}, {"Cancel", msgbox::Cancel, false}, {"no file", msgbox::Yes, true}};
+  for (const auto &c : cases) {
+    testsupport::Dialogs().Clear();
+    testsupport::Dialogs().QueueMsgBoxResult(c.answer);
+    this->form->cmdButton(3)->click();
+    const auto questions = this->Questions();
+    ASSERT_EQ(questions.size(), c.chooses ? 2 : 1) << c.name;
+    EXPECT_EQ(questions[0].title, "Import Calibration Data");
+    EXPECT_EQ(questions[0].prompt, "This feature will enable you to import calibration data\r\n"
+                                   "from an external file. All data in the current file will\r\n"
+                                   "be overwritten and cannot be retrieved. \r\n\r\n"
+                                   "Import calibration data from an external file?");
+    EXPECT_EQ(questions[0].style & 0xFF, msgbox::YesNoCancel + msgbox::Exclamation);
+    if (c.chooses) {
+      EXPECT_EQ(questions[1].request.mode, FileDialogRequest::Open);
+      EXPECT_EQ(questions[1].request.title, "Orbelle Settings File Import");
+      EXPECT_EQ(questions[1].request.defaultSuffix, "bak");
+    }
+    this->ExpectIdle();
+  }
+  // The export asks no question; without a file it writes nothing.
+  testsupport::Dialogs().Clear();
+  this->form->cmdButton(4)->click();
+  EXPECT_EQ(this->Questions().size(), 1);
+  this->ExpectIdle();
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), this->before);
+  EXPECT_TRUE(FilesIn(Backup(QString())).isEmpty());
+}
+
+TYPED_TEST(BothBuilds, AFileThatCannotBeWrittenIsReported) {
+  // A folder that is not there.
+  const QString missing = Backup("none/cal.bak");
+  this->Export(missing);
+  EXPECT_EQ(this->LastBox().prompt, "The calibration data could not be written to:\r\n\r\n" + missing);
+  EXPECT_EQ(this->LastBox().style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+  EXPECT_EQ(this->Questions().size(), 2); // no success box
+  this->ExpectIdle();
+
+  // A disk that fills while the import is built: the live file stays as it
+  // was, byte for byte, and no working file is left.
+  const QString file = Backup("cal.bak");
+  this->Export(file);
+  ASSERT_TRUE(QFile::exists(file));
+  IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20");
+  const QByteArray changed = testsupport::ReadFile(IniPath());
+  testsupport::Dialogs().Clear();
+  AtomicSave::SetFreeSpaceForTesting(changed.size() / 2);
+  this->Import(file);
+  AtomicSave::SetFreeSpaceForTesting(std::nullopt);
+  EXPECT_EQ(this->LastBox().prompt, "The calibration data could not be written to:\r\n\r\n" + IniPath());
+  EXPECT_EQ(this->Questions().size(), 3);
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), changed);
+  EXPECT_EQ(FilesIn(testsupport::DataDir()), QStringList({"Pellion.ini"}));
+  this->ExpectIdle();
+
+  // The same for an export: the earlier backup stays, no second one.
+  const QByteArray earlier = testsupport::ReadFile(file);
+  AtomicSave::SetFreeSpaceForTesting(earlier.size() / 2);
+  this->Export(file);
+  AtomicSave::SetFreeSpaceForTesting(std::nullopt);
+  EXPECT_EQ(this->LastBox().prompt, "The calibration data could not be written to:\r\n\r\n" + file);
+  EXPECT_EQ(testsupport::ReadFile(file), earlier);
+  EXPECT_EQ(FilesIn(Backup(QString())), QStringList({"cal.bak"}));
+}
+
+TYPED_TEST(BothBuilds, AnImportThatFindsNothingSaysSo) {
+  const QString file = testsupport::WriteFile(Backup("empty.bak"), "[Other]\r\nA=1\r\n");
+  this->Import(file);
+  EXPECT_EQ(this->LastBox().prompt, "No calibration data was found in:\r\n\r\n" + file);
+  EXPECT_EQ(this->Questions().size(), 3);
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), this->before);
+  this->ExpectIdle();
+}
+
+// A read-only folder, as a user without rights (root writes anyway): the
+// import fails and leaves Pellion.ini byte-identical, the export leaves no
+// file behind.
+using BackupDeathTest = DeviceBackup;
+TEST_F(BackupDeathTest, AReadOnlyFolderChangesNothing) {
+  const QString data = testsupport::DataDir();
+  const QString file = Backup("cal.bak");
+  Export(file);
+  IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20");
+  const QByteArray changed = testsupport::ReadFile(IniPath());
+  const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                        QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+  QFile::setPermissions(data, readOnly);
+  QFile::setPermissions(Backup(QString()), readOnly);
+  QFile::setPermissions(IniPath(), QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+  testsupport::Dialogs().Clear();
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+          std::_Exit(3);
+        Import(file);
+        const bool importFailed =
+            LastBox().prompt == "The calibration data could not be written to:\r\n\r\n" + IniPath();
+        Export(Backup("new.bak"));
+        const bool exportFailed =
+            LastBox().prompt == "The calibration data could not be written to:\r\n\r\n" + Backup("new.bak");
+        std::_Exit(importFailed && exportFailed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  QFile::setPermissions(data, writable);
+  QFile::setPermissions(Backup(QString()), writable);
+  QFile::setPermissions(IniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), changed);
+  EXPECT_EQ(FilesIn(data), QStringList({"Pellion.ini"}));
+  EXPECT_EQ(FilesIn(Backup(QString())), QStringList({"cal.bak"}));
+}
+
+// ---------------------------------------------------------------- value lists
+
+QStringList ListItems(const QString &file) {
+  QStringList items;
+  for (int n = 1;; ++n) {
+    const QString item = IniHelper().ReadValue("CalibrationData", QStringLiteral("Item%1").arg(n), file, QString());
+    if (item.isEmpty())
+      return items;
+    items << item;
+  }
+}
+
+TEST_F(OlderBackup, ExportListsTheValuesInOrder) {
+  const QString file = Backup("list.bak");
+  Export(file);
+  QStringList expected = {"DeviceType,AxisCalibratedXY,-1,1",
+                          "DeviceType,AxisCalibratedSDXY,-1,0",
+                          "DeviceType,AxisCalibratedSDNEST,-1,1",
+                          "DeviceType,AxisCalibratedZ,-1,0",
+                          "DeviceType,AxisCalibratedS,-1,1",
+                          "DeviceType,MicrotiterIsCalibrated,-1,1",
+                          "DeviceType,SerialDiluteIsCalibrated,-1,0",
+                          "DeviceType,ReservoirFillIsCalibrated,-1,1",
+                          "Z_Calibration,DeltaZ,-1,-12",
+                          "HeadType,Item2,10,700",
+                          "HeadType,Item2,12,900",
+                          "HeadType,Item3,10,500",
+                          "HeadType,Item3,12,600"};
+  // Serial-dilute fields in motor steps: the stored value times 0.5.
+  const struct {
+    const char *section, *key;
+    std::initializer_list<int> values;
+  } positions[] = {{"Position_1", "Item1", {1000, 2000, 50, 100, 150, 200, 30, 31}},
+                   {"Position_1", "Item2", {3200, 3300, 4, 5, 0, 0, 0, 0}},
+                   {"Position_2", "Item1", {500, 600, 1, 2, 0, 0, 0, 0}}};
+  for (const auto &p : positions) {
+    int field = 3;
+    for (const int v : p.values)
+      expected << QStringLiteral("%1,%2,%3,%4").arg(p.section, p.key).arg(field++).arg(v);
+  }
+  EXPECT_EQ(ListItems(file), expected);
+  EXPECT_EQ(Sections(file), QStringList({"[CalibrationData]"}));
+  // No status text during the list's export.
+  EXPECT_EQ(host.Status, QStringList({""}));
+  EXPECT_EQ(LastBox().title, "Export Calibration Data");
+}
+
+TEST_F(OlderBackup, ARoundTripRestoresEveryListedValue) {
+  const QString file = Backup("list.bak");
+  Export(file);
+  const struct {
+    const char *section, *key, *value;
+  } changes[] = {{"DeviceType", "AxisCalibratedSDNest", "0"},
+                 {"DeviceType", "AxisCalibratedXY", "0"},
+                 {"DeviceType", "ReservoirFillIsCalibrated", "0"},
+                 {"Z_Calibration", "DeltaZ", "5"},
+                 {"HeadType", "Item2",
+                  "\"SD 1ch short\",SERIALDILUTE,1,1250,0,1,10,0,0,0,1,800,2,2.5,40.25,41,1_CH_SHORT,0,\"\",0,0"},
+                 {"Position_1", "Item1", "STAGE1,\"Stage 1\",PLATE,1,2,3,4,5,6,7,8,0,0,0,-1,-1"},
+                 {"Position_2", "Item1", "STAGE1,\"Stage 1\",PLATE,9,9,9,9"}};
+  for (const auto &c : changes)
+    ASSERT_TRUE(IniHelper().WriteValue(c.section, c.key, IniPath(), c.value));
+  Import(file);
+  EXPECT_EQ(LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n");
+  // Back as it was, byte for byte: the nest flag reached its own key, the
+  // serial-dilute fields are back in file units.
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
+  EXPECT_FALSE(testsupport::ReadFile(IniPath()).contains("AxisCalibratedSDNEST"));
+  ExpectIdle();
+}
+
+TEST_F(OlderBackup, ItemsTheExportDoesNotWriteAreLeftOutAndCounted) {
+  const QString file = testsupport::WriteFile(Backup("odd.bak"), "[CalibrationData]\r\n"
+                                                                 "Item1=Objects,Module1,-1,X\r\n"
+                                                                 "Item2=Z_Calibration,DeltaZ,-1,7.5\r\n"
+                                                                 "Item3=DeviceType,Installed,-1,2\r\n"
+                                                                 "Item4=HeadType,Item2,5,3\r\n"
+                                                                 "Item5=Position_9,Item1,3,5\r\n"
+                                                                 "Item6=DeviceType,AxisCalibratedZ,-1,maybe\r\n"
+                                                                 "Item7=Position_1,Item1,4,abc\r\n"
+                                                                 "Item8=Position_1,Item2,8,12\r\n"
+                                                                 "Item9=HeadType,Item2,12,901\r\n"
+                                                                 "Item10=Position_1,Item9,3,5\r\n");
+  Import(file);
+  EXPECT_EQ(LastBox().prompt,
+            "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n8 items were not imported.");
+  EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "7.5");
+  EXPECT_EQ(Value("HeadType", "Item2").split(',').value(12), "901");
+  EXPECT_EQ(Value("Objects", "Module1"), "Aspirate");
+  EXPECT_EQ(Value("DeviceType", "Installed"), "1");
+  EXPECT_EQ(Value("DeviceType", "AxisCalibratedZ"), "0");
+  // A field the entry does not hold has no place.
+  EXPECT_EQ(Value("Position_1", "Item2"), "NEST8,\"Nest 8\",NEST8,3200,3300,8,10");
+
+  // Nothing importable at all: nothing was found.
+  testsupport::Dialogs().Clear();
+  const QString none =
+      testsupport::WriteFile(Backup("none.bak"), "[CalibrationData]\r\nItem1=Objects,Module1,-1,X\r\n");
+  const QByteArray live = testsupport::ReadFile(IniPath());
+  Import(none);
+  EXPECT_EQ(LastBox().prompt,
+            "No calibration data was found in:\r\n\r\n" + none + "\r\n\r\n1 items were not imported.");
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
+}
+
+TEST(CalibrationDataList, ItemsAreWrittenAndReadBack) {
+  const QString file = testsupport::DataDir() + "/list.bak";
+  int counter = 0;
+  ASSERT_TRUE(setup::AddCalibrationDataItem(file, counter, "HeadType", "Item2", 10, "700"));
+  ASSERT_TRUE(setup::AddCalibrationDataItem(file, counter, "Z_Calibration", "DeltaZ", -1, ""));
+  EXPECT_EQ(counter, 2);
+  EXPECT_EQ(setup::ReadCalibrationDataList("1", file),
+            (setup::CalibrationDataRecord{"1", "HeadType", "Item2", "10", "700"}));
+  // The empty value at the end is dropped and reads empty.
+  EXPECT_EQ(IniHelper().ReadValue("CalibrationData", "Item2", file, {}), "Z_Calibration,DeltaZ,-1");
+  EXPECT_EQ(setup::ReadCalibrationDataList("2", file),
+            (setup::CalibrationDataRecord{"2", "Z_Calibration", "DeltaZ", "-1", ""}));
+  EXPECT_EQ(setup::ReadCalibrationDataList("3", file), setup::CalibrationDataRecord{});
+}
+
+} // namespace
