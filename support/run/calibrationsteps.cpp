@@ -47,6 +47,16 @@ TextOutcome SendGuarded(StepHost &host, const QString &text) {
 
 QString StepsText(qint64 steps) { return QString::number(steps) + QStringLiteral(" steps"); }
 
+void RetrieveConfiguration(StepHost &host, const std::function<void()> &pageRoutine) {
+  host.SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
+  QString reply;
+  SendMachineCommand(host.Cmds(), instrument::Revision(), reply);
+  const auto link = LinkOf(host.Cmds());
+  if (link && !link->Abort() && pageRoutine)
+    pageRoutine();
+  host.SetStatusText(QString());
+}
+
 const AxisRecord &AxisOf(const CurrentRecords &records, AxisName axis) {
   switch (axis) {
   case AxisName::X:
@@ -221,7 +231,25 @@ std::optional<QString> EjectText(const CurrentRecords &records, const HeadTypeRe
   return text.Text();
 }
 
-TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory) {
+std::optional<PositionRecord> FactoryLocation(const CalibrationPositionRecord &reference) {
+  if (reference.Caption.isEmpty())
+    return std::nullopt;
+  PositionRecord p;
+  p.Name = reference.Caption;
+  p.X = reference.X;
+  p.Y = reference.Y;
+  p.Field5 = reference.SD1X, p.Field6 = reference.SD1Y;
+  p.Field7 = reference.SD2X, p.Field8 = reference.SD2Y;
+  p.Field9 = reference.SD3X, p.Field10 = reference.SD3Y;
+  return p;
+}
+
+FactoryLookup FactoryByName(const CurrentRecords &records) {
+  return [&records](const QString &name) { return FactoryLocation(ReadCalibrationPosition(records, QString(), name)); };
+}
+
+TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory,
+                             const QString &status) {
   LoadCurrentRecords(records);
   HeadTypeRecord head = ReadHeadRecord(records, QString(), QString());
   if (head.Caption.isEmpty()) {
@@ -230,7 +258,7 @@ TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const Fact
   }
   const auto link = LinkOf(host.Cmds());
   const bool homeFirst = link && !link->Abort();
-  host.SetStatusText(kStatusMoving);
+  host.SetStatusText(status);
   const std::optional<QString> text = EjectText(records, head, homeFirst, factory);
   if (!text)
     return TextOutcome::Failed;

@@ -42,6 +42,12 @@ TextOutcome SendGuarded(StepHost &host, const QString &text);
 // "1234 steps".
 QString StepsText(qint64 steps);
 
+// The first contact of a calibration tool: shows "Retrieving configuration
+// settings from Pellion", asks "REV" (its answer is not looked at) and, when
+// the link's Abort is still clear afterwards (the instrument answered), runs
+// the tool's page routine; then clears the status text.
+void RetrieveConfiguration(StepHost &host, const std::function<void()> &pageRoutine);
+
 // The axes a button can stand for.
 enum class AxisName { X, Y, Z, SDX, SDY };
 const AxisRecord &AxisOf(const CurrentRecords &records, AxisName axis);
@@ -114,9 +120,18 @@ int EjectStageNumber(const CurrentRecords &records);
 std::optional<QString> EjectText(const CurrentRecords &records, const HeadTypeRecord &head, bool homeFirst,
                                  const FactoryLookup &factory);
 
+// A factory reference as a stage position record: its name, X, Y and the
+// three serial-dilute pairs; nothing for a reference without a name.
+std::optional<PositionRecord> FactoryLocation(const CalibrationPositionRecord &reference);
+// The factory references of [Calibration_<device>] of the instrument's
+// Pellion.ini by name, read through `records` (which must outlive it).
+FactoryLookup FactoryByName(const CurrentRecords &records);
+
 // Reloads the records and ejects the installed head (the teach tool is made
-// the installed head first when none is) onto the eject location.
-TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory);
+// the installed head first when none is) onto the eject location, showing
+// `status` while the lines are sent.
+TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory,
+                             const QString &status = QStringLiteral("Moving to this position"));
 
 // Makes the first 1_CH_SHORT "CALIBRATE" head the installed head and sets no
 // tip. False when there is none or the file could not be written.
@@ -191,6 +206,9 @@ public:
 
   // A click on one of the pages' buttons; false for another button.
   bool Click(int index, TeachSteps &steps);
+  // Brings up `page` from outside the pages (a tool that leads the operator
+  // back to the warning page after putting its teach tool away).
+  void ShowPage(TeachPage page, TeachSteps &steps) { Show(page, steps); }
 
 private:
   void Show(TeachPage page, TeachSteps &steps);

@@ -376,15 +376,7 @@ void frmAddIn::Jog(int index) {
 
 // --- The teach-tool pages' steps ---
 
-void frmAddIn::RetrieveConfiguration() {
-  SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
-  QString reply;
-  SendMachineCommand(Cmds(), QStringLiteral("REV"), reply);
-  const auto link = Cmds() ? Cmds()->MachineControl() : nullptr;
-  if (link && !link->Abort())
-    ShowPositionPage();
-  SetStatusText(QString());
-}
+void frmAddIn::RetrieveConfiguration() { calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); }); }
 
 bool frmAddIn::TeachToolFitted() { return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes; }
 

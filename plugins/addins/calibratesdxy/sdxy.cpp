@@ -1,31 +1,17 @@
 #include "sdxy.h"
 
 #include "calibrationlines.h"
+#include "calibrationsteps.h"
 #include "calibrationupload.h"
 #include "recordreaders.h"
 
 namespace calibratesdxy {
 
-namespace {
-
-std::optional<PositionRecord> AsLocation(const CalibrationPositionRecord &reference) {
-  if (reference.Caption.isEmpty())
-    return std::nullopt;
-  PositionRecord p;
-  p.Name = reference.Caption;
-  p.X = reference.X;
-  p.Y = reference.Y;
-  p.Field5 = reference.SD1X, p.Field6 = reference.SD1Y;
-  p.Field7 = reference.SD2X, p.Field8 = reference.SD2Y;
-  p.Field9 = reference.SD3X, p.Field10 = reference.SD3Y;
-  return p;
-}
-
-} // namespace
-
 FactoryReferences FactoryFromFile(const CurrentRecords &records) {
-  return {[&records](int n) { return AsLocation(ReadCalibrationPosition(records, QString::number(n))); },
-          [&records](const QString &name) { return AsLocation(ReadCalibrationPosition(records, QString(), name)); }};
+  return {[&records](int n) {
+            return calibration::FactoryLocation(ReadCalibrationPosition(records, QString::number(n)));
+          },
+          calibration::FactoryByName(records)};
 }
 
 std::optional<Pair> PairFor(const PositionRecord &location, qint16 channels) {
