@@ -1,5 +1,7 @@
 #include "nestputdown.h"
 
+#include "nestheights.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,11 +9,8 @@ std::optional<NestPutDown> TeachToolPutDown(const NestTypeRecord &nest, const He
                                             const ZCalibrationRecord &z, const AxisRecord &zAxis, bool hasSlider) {
   if (zAxis.StepSize == 0)
     return std::nullopt;
-  const QString shortHead = QStringLiteral("1_CH_SHORT");
   NestPutDown putDown;
-  putDown.Slot = nest.Slots[0].HeadTypeName == shortHead   ? nest.Slots[0]
-                 : nest.Slots[1].HeadTypeName == shortHead ? nest.Slots[1]
-                                                           : nest.Slots[2];
+  putDown.Slot = nestheights::SlotFor(nest, QStringLiteral("1_CH_SHORT"));
   const double step = static_cast<double>(zAxis.StepSize);
   const double down = zAxis.SignZ1;
   // std::round takes halves away from zero, as the step rounding does.

@@ -6,6 +6,7 @@
 #include "headeject/frmcmd.h"
 #include "headeject/headeject.h"
 #include "inihelper.h"
+#include "nestheights.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "testsupport.h"
@@ -281,7 +282,7 @@ TEST(HeadCollectZTargets, HeadKindsChannelCountsSlotsAndStages) {
     LoadCurrentRecords(records);
     const NestTypeRecord nest = ReadNestRecord(records, QStringLiteral("1"), {}, {});
     const HeadTypeRecord head = ReadHeadRecord(records, QString::fromLatin1(c.head), {});
-    const NestSlotRecord &slot = headcollect::ChooseSlot(nest, head);
+    const NestSlotRecord &slot = nestheights::SlotFor(nest, head);
     EXPECT_EQ(slot.Key, QString::number(c.slot));
     const headcollect::ZTargets z = headcollect::ComputeZTargets(records, head, slot, c.lowerStage);
     EXPECT_EQ(z.Missing, QString());

@@ -7,11 +7,13 @@
 #include "instrumentreply.h"
 #include "instrumenttext.h"
 #include "listhelpers.h"
+#include "nestheights.h"
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "sensorswitches.h"
 #include "stagemoves.h"
+#include "tipchange.h"
 
 #include <cmath>
 
@@ -39,14 +41,6 @@ std::optional<qint32> SpeedAnswer(const Fields &entry, const QString &line) {
 }
 
 } // namespace
-
-const NestSlotRecord &ChooseSlot(const NestTypeRecord &nest, const HeadTypeRecord &head) {
-  if (head.HeadTypeName == nest.Slots[0].HeadTypeName)
-    return nest.Slots[0];
-  if (head.HeadTypeName == nest.Slots[1].HeadTypeName)
-    return nest.Slots[1];
-  return nest.Slots[2];
-}
 
 ZTargets ComputeZTargets(const CurrentRecords &records, const HeadTypeRecord &head, const NestSlotRecord &slot,
                          bool lowerStage) {
@@ -160,10 +154,10 @@ Pass ReadPass(CmdFields &runList, const Fields &entry, CurrentRecords &records, 
   ini.WriteValue(QStringLiteral("NestType"), QStringLiteral("Installed"), DefaultInstrumentFile(),
                  QString::number(nestIndex));
 
-  p.Slot = ChooseSlot(p.Nest, p.Chosen);
+  p.Slot = nestheights::SlotFor(p.Nest, p.Chosen);
   p.Z = ComputeZTargets(records, p.Chosen, p.Slot, p.Position.LowerStage);
   p.FastRead = Setting(ini, "HeadType", "RFIDFastReadEnabled", "");
-  p.ZCollision = Setting(ini, "DeviceType", "ZCollisionStatus", "");
+  p.ZCollision = tipchange::DeviceFlag(QStringLiteral("ZCollisionStatus"));
   p.RfidFitted = sensorswitch::IsOn(ini, sensorswitch::RFID());
   return p;
 }

@@ -51,10 +51,6 @@ struct RunState {
 ZTargets ComputeZTargets(const CurrentRecords &records, const HeadTypeRecord &head, const NestSlotRecord &slot,
                          bool lowerStage);
 
-// The slot of `nest` that takes `head`: slot 1 or 2 when its head type name
-// is the head's, else slot 3.
-const NestSlotRecord &ChooseSlot(const NestTypeRecord &nest, const HeadTypeRecord &head);
-
 // The instrument text of run-list entry `key` for the pass that the run
 // list's "QUERY" record asks for. `records` is loaded afresh by the caller
 // before every call; `state` lives as long as the command's page.

@@ -5,6 +5,7 @@
 #include "fields.h"
 #include "headcollect/headcollect.h"
 #include "instrumenttext.h"
+#include "nestheights.h"
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
@@ -60,7 +61,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
     headKey = QStringLiteral("0");
   const HeadTypeRecord head = ReadHeadRecord(records, headKey, {});
   const PositionRecord position = ReadStagePosition(records, {}, nest.StagePosition, {});
-  const NestSlotRecord &slot = headcollect::ChooseSlot(nest, head);
+  const NestSlotRecord &slot = nestheights::SlotFor(nest, head);
   const bool xyStage = records.Device.HasXAxis;
 
   const runstate::Pass pass = runstate::CurrentPass(runList);
