@@ -4,8 +4,12 @@
 #include "conversions.h"
 #include "instrumenttext.h"
 #include "jogrule.h"
+#include "nestheights.h"
+#include "nestputdown.h"
 #include "recordreaders.h"
 #include "syringereference.h"
+
+#include <functional>
 
 namespace calibrates {
 
@@ -165,6 +169,229 @@ QString SaveText(CurrentRecords &records, double taught) {
   calibration::CalibrationLines text;
   calibration::TipEjectStrokes(records, text, options);
   text.Save();
+  return text.Text();
+}
+
+// --- The test page ----------------------------------------------------------
+
+namespace {
+
+const QString kZ = QStringLiteral("Z");
+const QString kS = QStringLiteral("S");
+
+// zBase plus `mm` millimetres of Z (already signed), rounded to whole steps
+// with halves away from zero; nothing without a Z step size.
+std::optional<qint32> ZPlus(const AxisRecord &z, double zBase, double mm) {
+  if (z.StepSize == 0)
+    return std::nullopt;
+  return conv::StepRound(zBase + mm / static_cast<double>(z.StepSize));
+}
+
+// The slider before the move to a location: out of its way on X, then
+// opened or closed as the location needs, then X at the location. Only on
+// a device with the slider.
+void SliderTo(instrument::Lines &text, const CurrentRecords &records, const PositionRecord &location) {
+  if (!records.Device.HasXAxis)
+    return;
+  text.Move(QStringLiteral("X"), qint64(records.AxisX.ParkPosition));
+  text.MoveTo(location.LowerStage ? QStringLiteral("SLIDER_OPEN") : QStringLiteral("SLIDER_CLOSED"));
+  text.Move(QStringLiteral("X"), qint64(location.X));
+}
+
+void Collision(instrument::Lines &text, bool collision, const char *state) {
+  if (collision)
+    text.Add(QStringLiteral("OB_Z_COLLISION ") + QLatin1String(state));
+}
+
+} // namespace
+
+std::pair<qint32, qint32> ChannelPair(const PositionRecord &location, qint16 channels) {
+  switch (channels) {
+  case 1: return {location.Field5, location.Field6};
+  case 8: return {location.Field7, location.Field8};
+  case 12: return {location.Field9, location.Field10};
+  default: return {0, 0};
+  }
+}
+
+std::optional<QString> RackApproachText(const CurrentRecords &records, const Rack &rack) {
+  const AxisRecord &z = records.AxisZ;
+  const std::optional<qint32> above = ZPlus(z, rack.ZFree, (rack.Plate.PlateHeight + 2) * z.SignZ1);
+  if (!above)
+    return std::nullopt;
+  instrument::Lines text;
+  SliderTo(text, records, rack.Position);
+  text.Move(QStringLiteral("Y"), qint64(rack.Position.Y));
+  const auto [sdx, sdy] = ChannelPair(rack.Position, records.Head.Channels);
+  text.Move(QStringLiteral("SD_X"), qint64(sdx));
+  text.Move(QStringLiteral("SD_Y"), qint64(sdy));
+  text.Move(kS, qint64(records.Head.SStartBase));
+  text.Move(kZ, above);
+  return text.Text();
+}
+
+std::optional<QString> CollectTipText(const CurrentRecords &records, const Rack &rack, double box, bool collision) {
+  const AxisRecord &z = records.AxisZ;
+  const AxisRecord &s = records.AxisS;
+  const HeadTypeRecord &head = records.Head;
+  // Down onto the tip: the rack's top, then the tip's push-on depth further.
+  const std::optional<qint32> onTip =
+      ZPlus(z, rack.ZFree, rack.Plate.PlateHeight * z.SignZ1 + z.SignZ2 * static_cast<double>(records.Tip.Field8));
+  const std::optional<qint32> zTip = GetZReference(records, rack.Position.LowerStage, false, false);
+  if (!onTip || !zTip)
+    return std::nullopt;
+  const std::optional<qint32> up = ZPlus(z, *zTip, (rack.Plate.PlateHeight + 2) * z.SignZ1);
+  const std::optional<qint32> stroke = conv::StepRound(box + s.SignZ1 * head.SDTeachToolOffset);
+  if (!up || !stroke)
+    return std::nullopt;
+  instrument::Lines text;
+  text.SetSpeed(kS, qint64(s.MaxSpeed));
+  text.Move(kS, qint64(*stroke));
+  Collision(text, collision, "OFF");
+  text.Move(kZ, qint64(*onTip));
+  text.Move(kZ, qint64(*up));
+  Collision(text, collision, "ON");
+  text.SetSpeed(kS, qint64(s.DefaultSpeed));
+  return text.Text();
+}
+
+std::optional<QString> EjectTipText(const CurrentRecords &records, const Rack &rack, double box) {
+  const AxisRecord &z = records.AxisZ;
+  const AxisRecord &s = records.AxisS;
+  const HeadTypeRecord &head = records.Head;
+  const std::optional<qint32> above =
+      ZPlus(z, rack.ZFree, (rack.Plate.PlateHeight + static_cast<double>(records.Tip.Field7)) * z.SignZ1);
+  if (!above || s.StepSize == 0)
+    return std::nullopt;
+  const std::optional<qint32> stroke = conv::StepRound(box + s.SignZ1 * head.SDTeachToolOffset +
+                                                       head.SEjectTravel / static_cast<double>(s.StepSize) * s.SignZ2);
+  // Up as a head without a tip: the tip is off once the stroke is made.
+  CurrentRecords withoutTip = records;
+  withoutTip.Tip = TipTypeRecord{};
+  const std::optional<qint32> zFree = GetZReference(withoutTip, rack.Position.LowerStage, false, false);
+  if (!stroke || !zFree)
+    return std::nullopt;
+  const std::optional<qint32> up = ZPlus(z, *zFree, (rack.Plate.PlateHeight + 2) * z.SignZ1);
+  if (!up)
+    return std::nullopt;
+  instrument::Lines text;
+  text.Move(kZ, qint64(*above));
+  text.SetSpeed(kS, qint64(s.MaxSpeed));
+  text.Move(kS, qint64(*stroke));
+  text.Move(kZ, qint64(*up));
+  text.SetSpeed(kS, qint64(s.DefaultSpeed));
+  return text.Text();
+}
+
+namespace {
+
+// The hand-over in the slot: down to the approach at working speed, then
+// slowly to the hand-over height, with the collision switch off there.
+void HandOver(instrument::Lines &text, const CurrentRecords &records, const nestheights::HeadHeights &heights,
+              bool collision, const std::function<void(instrument::Lines &)> &atLow) {
+  const qint64 speed = records.AxisZ.DefaultSpeed;
+  text.SetSpeed(kZ, speed);
+  text.Move(kZ, qint64(heights.Approach));
+  text.SetSpeed(kZ, qint64(500));
+  Collision(text, collision, "OFF");
+  text.Move(kZ, qint64(heights.Low));
+  if (atLow)
+    atLow(text);
+  Collision(text, collision, "ON");
+  text.SetSpeed(kZ, speed);
+  text.Move(kZ, qint64(records.AxisZ.ParkPosition));
+}
+
+} // namespace
+
+std::optional<QString> HeadEjectText(const CurrentRecords &records, bool collision) {
+  const NestSlotRecord &slot = nestheights::SlotFor(records.Nest, records.Head);
+  const PositionRecord position = nestheights::StagePosition(records, records.Nest);
+  const std::optional<nestheights::HeadHeights> heights =
+      nestheights::HeadHeightsInNest(records, position, records.Head, slot, nestheights::HandOver::Eject);
+  if (!heights)
+    return std::nullopt;
+  instrument::Lines text;
+  text.Move(kZ, qint64(records.AxisZ.ParkPosition));
+  text.Move(QStringLiteral("SD_X"), qint64(position.Field5));
+  text.Move(QStringLiteral("SD_Y"), qint64(position.Field6));
+  if (records.Device.HasXAxis) {
+    if (position.LowerStage) {
+      text.Move(QStringLiteral("X"), qint64(records.AxisX.ParkPosition));
+      text.MoveTo(QStringLiteral("SLIDER_OPEN"));
+    } else {
+      text.MoveTo(QStringLiteral("SLIDER_CLOSED"));
+    }
+    text.Move(QStringLiteral("X"), qint64(position.X));
+  }
+  text.Move(QStringLiteral("Y"), qint64(position.Y));
+  text.Move(QStringLiteral("SD_X"), qint64(position.Field5) + slot.X);
+  text.Move(QStringLiteral("SD_Y"), qint64(position.Field6) + slot.Y);
+  const AxisRecord &s = records.AxisS;
+  const qint64 ejectS = records.Head.HeadNumber10;
+  HandOver(text, records, *heights, collision, [&s, ejectS](instrument::Lines &lines) {
+    // The stroke that pushes the head off.
+    lines.SetSpeed(kS, qint64(s.MaxSpeed));
+    lines.Move(kS, ejectS);
+    lines.SetSpeed(kS, qint64(s.DefaultSpeed));
+  });
+  return text.Text();
+}
+
+std::optional<QString> HeadCollectText(const CurrentRecords &records, const QString &sliderReply, bool collision) {
+  const NestSlotRecord &slot = nestheights::SlotFor(records.Nest, records.Head);
+  const PositionRecord position = nestheights::StagePosition(records, records.Nest);
+  const std::optional<nestheights::HeadHeights> heights =
+      nestheights::HeadHeightsInNest(records, position, records.Head, slot, nestheights::HandOver::Collect);
+  if (!heights)
+    return std::nullopt;
+  instrument::Lines text;
+  text.Move(kZ, qint64(records.AxisZ.ParkPosition));
+  if (records.Device.HasXAxis) {
+    // The slider moves only when it is not where the nest needs it.
+    const bool closed = sliderReply.contains(QLatin1String("CLOSED"));
+    const bool open = sliderReply.contains(QLatin1String("OPEN"));
+    if ((closed && position.LowerStage) || (open && !position.LowerStage)) {
+      text.Move(QStringLiteral("X"), qint64(records.AxisX.ParkPosition));
+      text.MoveTo(position.LowerStage ? QStringLiteral("SLIDER_OPEN") : QStringLiteral("SLIDER_CLOSED"));
+    }
+    text.Move(QStringLiteral("X"), qint64(position.X));
+  }
+  text.Move(QStringLiteral("Y"), qint64(position.Y));
+  text.Move(QStringLiteral("SD_X"), qint64(position.Field5) + slot.X);
+  text.Move(QStringLiteral("SD_Y"), qint64(position.Field6) + slot.Y);
+  HandOver(text, records, *heights, collision, {});
+  return text.Text();
+}
+
+std::optional<QString> TeachToolEjectText(const CurrentRecords &records, const NestTypeRecord &nest,
+                                          const HeadTypeRecord &tool) {
+  const PositionRecord position = nestheights::StagePosition(records, nest);
+  const std::optional<qint32> zRef = GetZReference(records, position.LowerStage, true, true);
+  if (!zRef)
+    return std::nullopt;
+  const std::optional<NestPutDown> putDown =
+      TeachToolPutDown(nest, tool, *zRef, records.ZCalibration, records.AxisZ, records.Device.HasXAxis);
+  if (!putDown)
+    return std::nullopt;
+  const qint64 safe = records.AxisZ.ParkPosition;
+  instrument::Lines text;
+  text.Move(kZ, safe);
+  if (records.Device.HasXAxis) {
+    // The slider is closed whatever the nest's position says.
+    text.Move(QStringLiteral("X"), qint64(records.AxisX.ParkPosition));
+    text.MoveTo(QStringLiteral("SLIDER_CLOSED"));
+    text.Move(QStringLiteral("X"), qint64(position.X));
+  }
+  text.Move(QStringLiteral("Y"), qint64(position.Y));
+  text.Move(kZ, safe);
+  text.Move(QStringLiteral("SD_X"), qint64(position.Field5) + putDown->Slot.X);
+  text.Move(QStringLiteral("SD_Y"), qint64(position.Field6) + putDown->Slot.Y);
+  text.SetSpeed(kZ, qint64(1000));
+  text.Move(kZ, qint64(putDown->Z));
+  text.Move(kS, qint64(tool.HeadNumber10));
+  text.Move(kZ, safe);
+  text.Move(kS, qint64(0));
   return text.Text();
 }
 

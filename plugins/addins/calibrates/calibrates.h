@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace calibrates {
 
@@ -96,5 +97,44 @@ QString CalibrationLocationText(const CurrentRecords &records, const QString &sl
 // the taught aspirate origin of every head that takes the reference and has
 // a known tip volume, then "SET_CALIBRATION SAVE".
 QString SaveText(CurrentRecords &records, double taught);
+
+// --- The test page ----------------------------------------------------------
+
+// The serial-dilute pair of a location for a head of `channels` channels:
+// the 1-, 8- or 12-channel pair, 0 and 0 for any other count.
+std::pair<qint32, qint32> ChannelPair(const PositionRecord &location, qint16 channels);
+
+// Where a tip procedure works: the rack position and the tip rack chosen,
+// and the Z reference of records.Head without a tip at the rack's stage
+// height.
+struct Rack {
+  PositionRecord Position;
+  PlateTypeRecord Plate;
+  qint32 ZFree = 0;
+};
+
+// Above the rack with records.Head: the slider (only on a device with one),
+// Y, the head's serial-dilute pair, S at the head's reference and Z 2 mm
+// above the rack. Nothing when Z cannot be worked out.
+std::optional<QString> RackApproachText(const CurrentRecords &records, const Rack &rack);
+// The collection of a tip of records.Tip at `box` steps of the teach tool:
+// S at the box plus the head's offset, down onto the tip (framed by the Z
+// collision switch when `collision`), up with the tip 2 mm above the rack.
+std::optional<QString> CollectTipText(const CurrentRecords &records, const Rack &rack, double box, bool collision);
+// The eject of the tip: Z above the rack by the tip's eject height, the
+// eject stroke beyond the box, up 2 mm above the rack as a head without a
+// tip.
+std::optional<QString> EjectTipText(const CurrentRecords &records, const Rack &rack, double box);
+
+// Putting records.Head down into its slot of records.Nest, and taking it
+// out of the slot of the nest chosen; `collision` frames the hand-over with
+// the Z collision switch. The collection asks about the slider first: its
+// answer is `sliderReply`. Nothing when the heights cannot be worked out.
+std::optional<QString> HeadEjectText(const CurrentRecords &records, bool collision);
+std::optional<QString> HeadCollectText(const CurrentRecords &records, const QString &sliderReply, bool collision);
+// Putting the teach tool `tool` into its slot of `nest`, from the installed
+// records. Nothing when the put-down height cannot be worked out.
+std::optional<QString> TeachToolEjectText(const CurrentRecords &records, const NestTypeRecord &nest,
+                                          const HeadTypeRecord &tool);
 
 } // namespace calibrates

@@ -55,6 +55,13 @@ public:
   bool VerifySAxisPosition();
   TextOutcome MoveSAxis(int index);
   TextOutcome MoveToCalibrationLocation();
+  // The test page.
+  TextOutcome MoveToRack();
+  TextOutcome CollectTip();
+  TextOutcome EjectTip();
+  TextOutcome EjectPipetteHead();
+  TextOutcome CollectPipetteHead();
+  TextOutcome EjectTeachTool();
 
   // TeachSteps (public: the wizard's Continue on the eject page runs it)
   void EjectHeadToStage() override;
@@ -83,6 +90,15 @@ private:
   // Homes the axes when they are not yet homed; false when that homing
   // did not complete (the caller then moves nothing).
   bool HomedFirst();
+  // The item number of a list's chosen entry ("" with none chosen).
+  static QString ChosenItem(const QComboBox *list);
+  // Loads the installed records with the head and tip chosen on the test
+  // page; the nest stays as the last procedure left it.
+  void LoadChosenHeadAndTip();
+  // The chosen rack position and tip rack with the head's Z above them.
+  std::optional<Rack> ChosenRack();
+  // Sends `text` (nothing, a failed text, when it could not be built).
+  TextOutcome Send(const std::optional<QString> &text);
 
   CurrentRecords records_;
   calibration::TeachToolPages pages_{PageButtons()};

@@ -54,6 +54,11 @@ void frmAddIn::cmdButton_Click(int index) {
       MsgBox(InstructionsText(), msgbox::OKOnly, InstructionsTitle());
     break;
   case Procedure::MoveS: MoveSAxis(index); break;
+  case Procedure::EjectTip: EjectTip(); break;
+  case Procedure::CollectTip: CollectTip(); break;
+  case Procedure::EjectHead: EjectPipetteHead(); break;
+  case Procedure::CollectHead: CollectPipetteHead(); break;
+  case Procedure::EjectTeachTool: EjectTeachTool(); break;
   default: break;
   }
   if (step.ClearsAtRack)
