@@ -78,4 +78,31 @@ TEST_F(SOnSimTest, AWholeCalibration) {
   EXPECT_EQ(state.value("SavedCalibration/TIPEJECT_1CH_1250_S").toString(), "-2000");
 }
 
+TEST_F(SOnSimTest, HeadsAndTipsOnTheTestPage) {
+  UseShippedSettings();
+  Open(kFitted);
+  Press(10);
+  form->Frame()->findChild<QCheckBox *>("chkToolInstalled")->click();
+  Press(9);
+  ASSERT_EQ(form->Page(), TeachPage::Calibration);
+  QStringList tool;
+  for (const int index : {13, 3, 2, 12}) { // Collect Head, Collect Tip, Eject Tip, Eject Head
+    SCOPED_TRACE(index);
+    const QStringList sent = Press(index);
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_EQ(Status(), "");
+    tool << sent;
+  }
+  EXPECT_EQ(tool.first(), "HOME ALL");
+  EXPECT_EQ(tool.last(), "MOVE Z 0");
+
+  QStringList seen = sim.ReceivedLines();
+  seen.removeAll("STATUS MOTION");
+  EXPECT_EQ(seen.mid(seen.size() - tool.size()), tool);
+  QSettings state(sim.StatePath(), QSettings::IniFormat);
+  EXPECT_EQ(state.value("Positions/Z").toString(), "0"); // the safe height
+  EXPECT_EQ(Get("HeadType", "Installed"), "0");
+  EXPECT_EQ(Get("TipType", "Installed"), "0");
+}
+
 } // namespace

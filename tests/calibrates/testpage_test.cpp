@@ -17,10 +17,10 @@ namespace {
 // the stage at -20750, the nest 4000 and the head 6430 steps up, the slot
 // 3200; 4 mm above, with the eject offset 200 taken down: -6920; 4 mm
 // lower: -7320.
-const QStringList kEjectHead = {"MOVE Z -500",       "MOVE SD_X 110",      "MOVE SD_Y 210",      "MOVE Y 9500",
-                                "MOVE SD_X 130",     "MOVE SD_Y 220",      "SET_SPEED Z 4000",   "MOVE Z -6920",
-                                "SET_SPEED Z 500",   "OB_Z_COLLISION OFF", "MOVE Z -7320",       "SET_SPEED S 4000",
-                                "MOVE S 3100",       "SET_SPEED S 2500",   "OB_Z_COLLISION ON",  "SET_SPEED Z 4000",
+const QStringList kEjectHead = {"MOVE Z -500",     "MOVE SD_X 110",      "MOVE SD_Y 210",     "MOVE Y 9500",
+                                "MOVE SD_X 130",   "MOVE SD_Y 220",      "SET_SPEED Z 4000",  "MOVE Z -6920",
+                                "SET_SPEED Z 500", "OB_Z_COLLISION OFF", "MOVE Z -7320",      "SET_SPEED S 4000",
+                                "MOVE S 3100",     "SET_SPEED S 2500",   "OB_Z_COLLISION ON", "SET_SPEED Z 4000",
                                 "MOVE Z -500"};
 
 class STestPage : public SToolTest {
@@ -78,8 +78,8 @@ TEST_F(STestPage, EjectHeadOpensOrClosesTheSliderForTheNest) {
                {"nest needs it closed", "0", {"MOVE SLIDER_CLOSED", "MOVE X 9000"}}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    SetIni("Position_1", "Item6", QString("NEST12,\"Nest 12\",PIPETTE,9000,9500,110,210,0,0,0,0,%1,0,,4,1,0,0,0,0")
-                                      .arg(c.slider));
+    SetIni("Position_1", "Item6",
+           QString("NEST12,\"Nest 12\",PIPETTE,9000,9500,110,210,0,0,0,0,%1,0,,4,1,0,0,0,0").arg(c.slider));
     const QStringList sent = Press(12);
     ASSERT_GE(sent.size(), 3 + c.lines.size());
     EXPECT_EQ(sent.mid(3, c.lines.size()), c.lines);
@@ -122,10 +122,10 @@ TEST_F(STestPage, CollectHeadTellsOnceAndHomesEveryTime) {
     SCOPED_TRACE(c.reply);
     Link().Reply = c.reply;
     const QStringList sent = Press(13);
-    const QStringList expected = QStringList({"HOME ALL", "STATUS SLIDER", "MOVE Z -500"}) + c.slider +
-                                 QStringList({"MOVE X 9000", "MOVE Y 9500", "MOVE SD_X 130", "MOVE SD_Y 220",
-                                              "SET_SPEED Z 4000", "MOVE Z -6520", "SET_SPEED Z 500", "MOVE Z -6920",
-                                              "SET_SPEED Z 4000", "MOVE Z -500"});
+    const QStringList expected =
+        QStringList({"HOME ALL", "STATUS SLIDER", "MOVE Z -500"}) + c.slider +
+        QStringList({"MOVE X 9000", "MOVE Y 9500", "MOVE SD_X 130", "MOVE SD_Y 220", "SET_SPEED Z 4000", "MOVE Z -6520",
+                     "SET_SPEED Z 500", "MOVE Z -6920", "SET_SPEED Z 4000", "MOVE Z -500"});
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(Value("HeadType", "Installed"), "1");
     EXPECT_FALSE(form->AtRack());
@@ -179,7 +179,7 @@ TEST_F(STestPage, AnotherHeadTakesItsOwnPairAndTheSliderComesFirst) {
   Link().Take();
   const QStringList sent = Press(3);
   EXPECT_EQ(sent.mid(0, 6), QStringList({"MOVE X 250", "MOVE SLIDER_CLOSED", "MOVE X 2000", "MOVE Y 3000",
-                                          "MOVE SD_X 30", "MOVE SD_Y 25"}));
+                                         "MOVE SD_X 30", "MOVE SD_Y 25"}));
 }
 
 TEST_F(STestPage, AFailedTipTextLeavesTheTipAsItWas) {
@@ -214,7 +214,7 @@ TEST(STestPageTexts, TheRackPairGoesByChannels) {
 // The teach tool into slot 2 of the 12-channel nest (its 1_CH_SHORT slot:
 // 60 / 10 mm, 35 mm): the stage at -20750, the nest 4000, the slot 3500 and
 // the tool 5200 steps up, its eject offset 150 down: -8200.
-const QStringList kParkTool = {"MOVE Z -500",   "MOVE Y 9500",      "MOVE Z -500",  "MOVE SD_X 170", "MOVE SD_Y 220",
+const QStringList kParkTool = {"MOVE Z -500",      "MOVE Y 9500",  "MOVE Z -500", "MOVE SD_X 170", "MOVE SD_Y 220",
                                "SET_SPEED Z 1000", "MOVE Z -8200", "MOVE S 3100", "MOVE Z -500",   "MOVE S 0"};
 
 TEST_F(STestPage, EjectTeachToolParksItInTheChosenNest) {
@@ -235,8 +235,8 @@ TEST_F(STestPage, EjectTeachToolWithTheSliderClosesIt) {
   form->cmdButton_Click(5);
   Link().Take();
   const QStringList sent = Press(14);
-  EXPECT_EQ(sent.mid(0, 5), QStringList({"MOVE Z -500", "MOVE X 250", "MOVE SLIDER_CLOSED", "MOVE X 9000",
-                                         "MOVE Y 9500"}));
+  EXPECT_EQ(sent.mid(0, 5),
+            QStringList({"MOVE Z -500", "MOVE X 250", "MOVE SLIDER_CLOSED", "MOVE X 9000", "MOVE Y 9500"}));
   EXPECT_EQ(sent.value(9), "MOVE Z -7700"); // the slider's nest depth, 45 mm
 }
 
