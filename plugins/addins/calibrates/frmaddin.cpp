@@ -80,83 +80,15 @@ void frmAddIn::BuildPage() {
     AddButton(parent, index, push);
     return push;
   };
-  const auto continueRow = [button](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    QPushButton *push = button(page, index, caption);
-    row->addWidget(push);
-    box->addLayout(row);
-    box->addStretch();
-    return push;
-  };
-
-  fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
-  auto *initial = new QVBoxLayout(fraInitial_);
-  initial->addWidget(NamedLabel(fraInitial_, QStringLiteral("lblInitial"),
-                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
-                                               "before you continue with this calibration.")));
-  continueRow(fraInitial_, initial, 10, QStringLiteral("Continue"));
-
-  fraWarning_ = AddPage(QStringLiteral("fraWarning"), QString());
-  auto *warning = new QVBoxLayout(fraWarning_);
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("lblWarning_0"),
-                                QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
-                                               "Pipette Module loaded with a teaching tool and nothing situated at "
-                                               "Stage Position 2.")));
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("lblWarning_1"),
-                                QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
-                                               "in the pipette module and that Stage Position 2 is empty.")));
-  chkToolInstalled_ =
-      new QCheckBox(QStringLiteral("A teaching tool is installed and Stage Position 2 is empty"), fraWarning_);
-  chkToolInstalled_->setObjectName(QStringLiteral("chkToolInstalled"));
-  chkToolUninstalled_ = new QCheckBox(QStringLiteral("A teaching tool is NOT installed"), fraWarning_);
-  chkToolUninstalled_->setObjectName(QStringLiteral("chkToolUninstalled"));
-  warning->addWidget(chkToolInstalled_);
-  warning->addWidget(chkToolUninstalled_);
-  continueRow(fraWarning_, warning, 9, QStringLiteral("Continue"))->setEnabled(false);
-  const auto checksChanged = [this] {
-    chkToolInstalled_->setChecked(pages_.ToolInstalled());
-    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(9)->setEnabled(pages_.ContinueEnabled(9));
-  };
-  QObject::connect(chkToolInstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
-    pages_.SetToolInstalled(on);
-    checksChanged();
-  });
-  QObject::connect(chkToolUninstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
-    pages_.SetToolUninstalled(on);
-    checksChanged();
-  });
-
-  fraEject_ = AddPage(QStringLiteral("fraEject"), QString());
-  auto *eject = new QVBoxLayout(fraEject_);
-  lblContinue0_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
-  lblContinue1_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
-  chkStageEmpty_ = new QCheckBox(fraEject_);
-  chkStageEmpty_->setObjectName(QStringLiteral("chkStageEmpty"));
-  eject->addWidget(lblContinue0_);
-  eject->addWidget(lblContinue1_);
-  eject->addWidget(chkStageEmpty_);
-  continueRow(fraEject_, eject, 4, QStringLiteral("Continue"))->setEnabled(false);
-  QObject::connect(chkStageEmpty_, &QCheckBox::clicked, this, [this](bool on) {
-    pages_.SetStageEmpty(on);
-    buttons_.value(4)->setEnabled(pages_.ContinueEnabled(4));
-  });
-
-  fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
-  auto *doEject = new QVBoxLayout(fraDoEject_);
-  lblEjecting_ = NamedLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
-  doEject->addWidget(lblEjecting_);
-  continueRow(fraDoEject_, doEject, 1, QStringLiteral("Stop"));
-
-  fraEjectDone_ = AddPage(QStringLiteral("fraEjectDone"), QString());
-  auto *done = new QVBoxLayout(fraEjectDone_);
-  done->addWidget(NamedLabel(fraEjectDone_, QStringLiteral("lblEjectDone"),
-                             QStringLiteral("Please remove the ejected pipette head.")));
-  continueRow(fraEjectDone_, done, 11, QStringLiteral("Continue"));
-
-  for (QGroupBox *page : {fraInitial_, fraWarning_, fraEject_, fraDoEject_, fraEjectDone_})
-    layout->addWidget(page);
+  TeachPageTexts texts;
+  texts.Warning0 = QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 Pipette Module "
+                                  "loaded with a teaching tool and nothing situated at Stage Position 2.");
+  texts.Warning1 = QStringLiteral("Please confirm whether or not a teaching tool is currently installed in the "
+                                  "pipette module and that Stage Position 2 is empty.");
+  texts.Installed = QStringLiteral("A teaching tool is installed and Stage Position 2 is empty");
+  texts.Uninstalled = QStringLiteral("A teaching tool is NOT installed");
+  texts.EjectDone = QStringLiteral("Please remove the ejected pipette head.");
+  teachPages_ = std::make_unique<TeachPageWidgets>(frame, layout, texts, PageButtons(), pages_, button);
 
   // "Move Syringe": the arrows step S by the chosen size; the box shows
   // where S stands.
@@ -226,30 +158,11 @@ void frmAddIn::BuildPage() {
 }
 
 void frmAddIn::PageShown(calibration::TeachPage page) {
-  using calibration::TeachPage;
-  fraInitial_->setVisible(page == TeachPage::Initial);
-  fraWarning_->setVisible(page == TeachPage::Warning);
-  fraEject_->setVisible(page == TeachPage::Eject);
-  fraDoEject_->setVisible(page == TeachPage::DoEject);
-  fraEjectDone_->setVisible(page == TeachPage::EjectDone);
-  const bool calibrating = page == TeachPage::Calibration;
+  teachPages_->Show(page);
+  const bool calibrating = page == calibration::TeachPage::Calibration;
   const std::initializer_list<QWidget *> calibrationParts = {fraMove_, fraTest_, Button(5), Button(16)};
   for (QWidget *part : calibrationParts)
     part->setVisible(calibrating);
-  if (page == TeachPage::Warning) {
-    chkToolInstalled_->setChecked(pages_.ToolInstalled());
-    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(9)->setEnabled(pages_.ContinueEnabled(9));
-  }
-  if (page == TeachPage::Eject) {
-    lblContinue0_->setText(pages_.Texts().Continue0);
-    lblContinue1_->setText(pages_.Texts().Continue1);
-    chkStageEmpty_->setText(pages_.Texts().StageEmpty);
-    chkStageEmpty_->setChecked(pages_.StageEmpty());
-    buttons_.value(4)->setEnabled(pages_.ContinueEnabled(4));
-  }
-  if (page == TeachPage::DoEject)
-    lblEjecting_->setText(pages_.Texts().Ejecting);
 }
 
 void frmAddIn::SetAbort(bool abort) {

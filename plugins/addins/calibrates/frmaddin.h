@@ -14,8 +14,11 @@
 #include "calibrationsteps.h"
 #include "currentrecords.h"
 #include "machinesend.h"
+#include "teachpagewidgets.h"
 
 #include <QMap>
+
+#include <memory>
 
 class QAbstractButton;
 class QCheckBox;
@@ -107,10 +110,8 @@ private:
   bool prerequisitesShown_ = false;
 
   QMap<int, QAbstractButton *> buttons_;
-  QGroupBox *fraInitial_ = nullptr, *fraWarning_ = nullptr, *fraEject_ = nullptr, *fraDoEject_ = nullptr,
-            *fraEjectDone_ = nullptr, *fraMove_ = nullptr, *fraTest_ = nullptr;
-  QCheckBox *chkToolInstalled_ = nullptr, *chkToolUninstalled_ = nullptr, *chkStageEmpty_ = nullptr;
-  QLabel *lblContinue0_ = nullptr, *lblContinue1_ = nullptr, *lblEjecting_ = nullptr;
+  std::unique_ptr<TeachPageWidgets> teachPages_;
+  QGroupBox *fraMove_ = nullptr, *fraTest_ = nullptr;
   QComboBox *cboCollectStep_ = nullptr, *cboNestType_ = nullptr, *cboHeadType_ = nullptr, *cboPosition_ = nullptr,
             *cboTipRack_ = nullptr, *cboTipType_ = nullptr;
   QLineEdit *txtCurrentCollect_ = nullptr;

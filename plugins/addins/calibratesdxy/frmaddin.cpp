@@ -1,11 +1,11 @@
 #include "frmaddin.h"
 
 #include "conversions.h"
-#include "positionlist.h"
+#include "dialogs.h"
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
-#include "dialogs.h"
+#include "positionlist.h"
 #include "recordreaders.h"
 
 #include <QCheckBox>
@@ -95,84 +95,21 @@ void frmAddIn::BuildPage() {
   title->setFont(bold);
   layout->addWidget(title);
 
-  const auto continueRow = [this](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *button = new QPushButton(caption);
-    AddButton(page, index, button);
-    row->addWidget(button);
-    box->addLayout(row);
-    box->addStretch();
-    return button;
-  };
-
-  fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
-  auto *initial = new QVBoxLayout(fraInitial_);
-  initial->addWidget(NamedLabel(fraInitial_, QStringLiteral("lblInitial"),
-                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
-                                               "before you continue with this calibration.")));
-  continueRow(fraInitial_, initial, 8, QStringLiteral("Continue"));
-
-  fraWarning_ = AddPage(QStringLiteral("fraWarning"), QString());
-  auto *warning = new QVBoxLayout(fraWarning_);
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("lblWarning_0"),
-                                QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
-                                               "Pipette Module loaded with a teaching tool.")));
-  warning->addWidget(NamedLabel(fraWarning_, QStringLiteral("lblWarning_1"),
-                                QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
-                                               "in the pipette module.")));
-  chkToolInstalled_ = new QCheckBox(QStringLiteral("A teaching tool is installed in the pipette module"), fraWarning_);
-  chkToolInstalled_->setObjectName(QStringLiteral("chkToolInstalled"));
-  chkToolUninstalled_ =
-      new QCheckBox(QStringLiteral("A teaching tool is NOT installed in the pipette module"), fraWarning_);
-  chkToolUninstalled_->setObjectName(QStringLiteral("chkToolUninstalled"));
-  warning->addWidget(chkToolInstalled_);
-  warning->addWidget(chkToolUninstalled_);
-  continueRow(fraWarning_, warning, 0, QStringLiteral("Continue"))->setEnabled(false);
-  const auto checksChanged = [this] {
-    chkToolInstalled_->setChecked(pages_.ToolInstalled());
-    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(0)->setEnabled(pages_.ContinueEnabled(0));
-  };
-  QObject::connect(chkToolInstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
-    pages_.SetToolInstalled(on);
-    checksChanged();
-  });
-  QObject::connect(chkToolUninstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
-    pages_.SetToolUninstalled(on);
-    checksChanged();
-  });
-
-  fraEject_ = AddPage(QStringLiteral("fraEject"), QString());
-  auto *eject = new QVBoxLayout(fraEject_);
-  lblContinue0_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
-  lblContinue1_ = NamedLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
-  chkStageEmpty_ = new QCheckBox(fraEject_);
-  chkStageEmpty_->setObjectName(QStringLiteral("chkStageEmpty"));
-  eject->addWidget(lblContinue0_);
-  eject->addWidget(lblContinue1_);
-  eject->addWidget(chkStageEmpty_);
-  continueRow(fraEject_, eject, 3, QStringLiteral("Continue"))->setEnabled(false);
-  QObject::connect(chkStageEmpty_, &QCheckBox::clicked, this, [this](bool on) {
-    pages_.SetStageEmpty(on);
-    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
-  });
-
-  fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
-  auto *doEject = new QVBoxLayout(fraDoEject_);
-  lblEjecting_ = NamedLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
-  doEject->addWidget(lblEjecting_);
-  continueRow(fraDoEject_, doEject, 7, QStringLiteral("Stop"));
-
-  fraEjectDone_ = AddPage(QStringLiteral("fraEjectDone"), QString());
-  auto *done = new QVBoxLayout(fraEjectDone_);
-  done->addWidget(NamedLabel(fraEjectDone_, QStringLiteral("lblEjectDone"),
-                             QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
-                                            "the pipette module.")));
-  continueRow(fraEjectDone_, done, 5, QStringLiteral("Continue"));
-
-  for (QGroupBox *page : {fraInitial_, fraWarning_, fraEject_, fraDoEject_, fraEjectDone_})
-    layout->addWidget(page);
+  TeachPageTexts texts;
+  texts.Warning0 = QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 Pipette Module "
+                                  "loaded with a teaching tool.");
+  texts.Warning1 = QStringLiteral("Please confirm whether or not a teaching tool is currently installed in the "
+                                  "pipette module.");
+  texts.Installed = QStringLiteral("A teaching tool is installed in the pipette module");
+  texts.Uninstalled = QStringLiteral("A teaching tool is NOT installed in the pipette module");
+  texts.EjectDone = QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into the "
+                                   "pipette module.");
+  teachPages_ = std::make_unique<TeachPageWidgets>(frame, layout, texts, calibration::TeachButtons{}, pages_,
+                                                   [this](QWidget *page, int index, const QString &caption) {
+                                                     auto *button = new QPushButton(caption);
+                                                     AddButton(page, index, button);
+                                                     return button;
+                                                   });
 
   // The calibration page: the location across the top, the serial-dilute
   // arrows on the left and the Z arrows on the right below it.
@@ -256,28 +193,9 @@ void frmAddIn::BuildPage() {
 }
 
 void frmAddIn::PageShown(calibration::TeachPage page) {
-  using calibration::TeachPage;
-  fraInitial_->setVisible(page == TeachPage::Initial);
-  fraWarning_->setVisible(page == TeachPage::Warning);
-  fraEject_->setVisible(page == TeachPage::Eject);
-  fraDoEject_->setVisible(page == TeachPage::DoEject);
-  fraEjectDone_->setVisible(page == TeachPage::EjectDone);
+  teachPages_->Show(page);
   for (QGroupBox *frame : {fraPosition_, fraStage_, fraZAxis_})
-    frame->setVisible(page == TeachPage::Calibration);
-  if (page == TeachPage::Warning) {
-    chkToolInstalled_->setChecked(pages_.ToolInstalled());
-    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    buttons_.value(0)->setEnabled(pages_.ContinueEnabled(0));
-  }
-  if (page == TeachPage::Eject) {
-    lblContinue0_->setText(pages_.Texts().Continue0);
-    lblContinue1_->setText(pages_.Texts().Continue1);
-    chkStageEmpty_->setText(pages_.Texts().StageEmpty);
-    chkStageEmpty_->setChecked(pages_.StageEmpty());
-    buttons_.value(3)->setEnabled(pages_.ContinueEnabled(3));
-  }
-  if (page == TeachPage::DoEject)
-    lblEjecting_->setText(pages_.Texts().Ejecting);
+    frame->setVisible(page == calibration::TeachPage::Calibration);
 }
 
 void frmAddIn::SetAbort(bool abort) {
@@ -293,8 +211,8 @@ void frmAddIn::cmdButton_Click(int index) {
   }
   // Nothing moves the instrument while a run executes.
   // (Save checks for itself before its upload: the values are stored all the same.)
-  const bool sends = index != 4 && index != 5 && index != 10 && index != 11 && index != 0 &&
-                     !(index == 3 && !pages_.StageEmpty());
+  const bool sends =
+      index != 4 && index != 5 && index != 10 && index != 11 && index != 0 && !(index == 3 && !pages_.StageEmpty());
   if (sends && RefuseDuringRun())
     return;
   if (pages_.Click(index, *this))
@@ -317,17 +235,10 @@ void frmAddIn::cmdButton_Click(int index) {
   case 14:
   case 15:
   case 6:
-  case 9:
-    Jog(index);
-    break;
-  case 4:
-    SaveSDXYPositions();
-    break;
-  case 10:
-    LoadFactoryDefaultsSDXY();
-    break;
-  default:
-    break;
+  case 9: Jog(index); break;
+  case 4: SaveSDXYPositions(); break;
+  case 10: LoadFactoryDefaultsSDXY(); break;
+  default: break;
   }
 }
 
@@ -340,8 +251,8 @@ void frmAddIn::ApplyButtons(bool busy) {
 }
 
 calibration::PositionBoxes frmAddIn::Boxes() const {
-  return {txtSDXReference_->text(), txtSDYReference_->text(), txtSDXCurrentStep_->text(),
-          txtSDYCurrentStep_->text(), txtZCurrentStep_->text()};
+  return {txtSDXReference_->text(), txtSDYReference_->text(), txtSDXCurrentStep_->text(), txtSDYCurrentStep_->text(),
+          txtZCurrentStep_->text()};
 }
 
 void frmAddIn::ShowBoxes(const calibration::PositionBoxes &boxes) {
@@ -376,7 +287,9 @@ void frmAddIn::Jog(int index) {
 
 // --- The teach-tool pages' steps ---
 
-void frmAddIn::RetrieveConfiguration() { calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); }); }
+void frmAddIn::RetrieveConfiguration() {
+  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
+}
 
 bool frmAddIn::TeachToolFitted() { return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes; }
 
@@ -440,13 +353,12 @@ void frmAddIn::ShowSDXYPositions() {
 }
 
 void frmAddIn::SaveSDXYPositions() {
-  const QString prompt = QStringLiteral(
-      "The X and Y axis values for each serial dilute location will\r\n"
-      "be recalculated using the difference in value between the\r\n"
-      "standard reference values and any that you have changed.\r\n\r\n"
-      "This information will be stored on this computer and will\r\n"
-      "also be transferred into the Pellion's memory.\r\n\r\n"
-      "Click [OK] to save these values.");
+  const QString prompt = QStringLiteral("The X and Y axis values for each serial dilute location will\r\n"
+                                        "be recalculated using the difference in value between the\r\n"
+                                        "standard reference values and any that you have changed.\r\n\r\n"
+                                        "This information will be stored on this computer and will\r\n"
+                                        "also be transferred into the Pellion's memory.\r\n\r\n"
+                                        "Click [OK] to save these values.");
   if (ShowMessageDialogue(prompt, msgbox::OKCancel, kSaveTitle) != msgbox::OK)
     return;
   SetStatusText(QStringLiteral("Saving values..."));
@@ -481,11 +393,10 @@ void frmAddIn::SaveSDXYPositions() {
 }
 
 void frmAddIn::LoadFactoryDefaultsSDXY() {
-  const QString prompt = QStringLiteral(
-      "Loading factory default settings will OVERWRITE any\r\n"
-      "calibrated or manually changed serial dilute X or Y axis\r\n"
-      "position values that you have saved.\r\n\r\n"
-      "Please confirm that you want to load factory default settings.");
+  const QString prompt = QStringLiteral("Loading factory default settings will OVERWRITE any\r\n"
+                                        "calibrated or manually changed serial dilute X or Y axis\r\n"
+                                        "position values that you have saved.\r\n\r\n"
+                                        "Please confirm that you want to load factory default settings.");
   if (ShowMessageDialogue(prompt, msgbox::YesNoCancel, kDefaultsTitle) != msgbox::Yes)
     return;
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY"), DefaultInstrumentFile(),

@@ -10,8 +10,11 @@
 #include "calibrationsteps.h"
 #include "currentrecords.h"
 #include "sdxy.h"
+#include "teachpagewidgets.h"
 
 #include <QMap>
+
+#include <memory>
 
 class QAbstractButton;
 class QCheckBox;
@@ -79,10 +82,8 @@ private:
   bool locationFlag_ = false;
 
   QMap<int, QAbstractButton *> buttons_;
-  QGroupBox *fraInitial_ = nullptr, *fraWarning_ = nullptr, *fraEject_ = nullptr, *fraDoEject_ = nullptr,
-            *fraEjectDone_ = nullptr, *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
-  QCheckBox *chkToolInstalled_ = nullptr, *chkToolUninstalled_ = nullptr, *chkStageEmpty_ = nullptr;
-  QLabel *lblContinue0_ = nullptr, *lblContinue1_ = nullptr, *lblEjecting_ = nullptr;
+  std::unique_ptr<TeachPageWidgets> teachPages_;
+  QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
   QComboBox *cboPosn_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
   QLineEdit *txtCurrentHead_ = nullptr, *txtSDXReference_ = nullptr, *txtSDYReference_ = nullptr,
             *txtSDXCurrentStep_ = nullptr, *txtSDYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;
