@@ -110,6 +110,20 @@ TEST_F(STestPage, AFailedOrStoppedEjectLeavesTheHeadInstalled) {
   }
 }
 
+TEST_F(STestPage, ANestOnNoStoredPositionMovesNothing) {
+  SetIni("Position_1", "Item6", "OTHER,\"Other\",PIPETTE,9000,9500,110,210,0,0,0,0,1,0,,4,1,0,0,0,0");
+  SetIni("HeadType", "Installed", "1");
+  form->cmdButton_Click(5);
+  Link().Take();
+  for (int index : {12, 13, 14}) {
+    SCOPED_TRACE(index);
+    QStringList sent = Press(index);
+    sent.removeAll("HOME ALL");
+    EXPECT_EQ(sent, QStringList());
+    EXPECT_EQ(Value("HeadType", "Installed"), "1");
+  }
+}
+
 TEST_F(STestPage, CollectHeadTellsOnceAndHomesEveryTime) {
   SetIni("DeviceType", "Item1", "\"Test Device\",1,\"XY\"");
   SetIni("HeadType", "Installed", "0");

@@ -302,15 +302,37 @@ void HandOver(instrument::Lines &text, const CurrentRecords &records, const nest
   text.Move(kZ, qint64(records.AxisZ.ParkPosition));
 }
 
+// Where records.Head is handed over in records.Nest: the nest's stage
+// position, the head's slot and the heights there. Nothing when the nest
+// stands on no stored position (a move to a made-up place would be
+// dangerous) or the heights cannot be worked out.
+struct SlotPlace {
+  PositionRecord Position;
+  NestSlotRecord Slot;
+  nestheights::HeadHeights Heights;
+};
+std::optional<SlotPlace> PlaceOfHead(const CurrentRecords &records, nestheights::HandOver handOver) {
+  SlotPlace place;
+  place.Position = nestheights::StagePosition(records, records.Nest);
+  if (place.Position.Name.isEmpty())
+    return std::nullopt;
+  place.Slot = nestheights::SlotFor(records.Nest, records.Head);
+  const std::optional<nestheights::HeadHeights> heights =
+      nestheights::HeadHeightsInNest(records, place.Position, records.Head, place.Slot, handOver);
+  if (!heights)
+    return std::nullopt;
+  place.Heights = *heights;
+  return place;
+}
+
 } // namespace
 
 std::optional<QString> HeadEjectText(const CurrentRecords &records, bool collision) {
-  const NestSlotRecord &slot = nestheights::SlotFor(records.Nest, records.Head);
-  const PositionRecord position = nestheights::StagePosition(records, records.Nest);
-  const std::optional<nestheights::HeadHeights> heights =
-      nestheights::HeadHeightsInNest(records, position, records.Head, slot, nestheights::HandOver::Eject);
-  if (!heights)
+  const std::optional<SlotPlace> place = PlaceOfHead(records, nestheights::HandOver::Eject);
+  if (!place)
     return std::nullopt;
+  const PositionRecord &position = place->Position;
+  const NestSlotRecord &slot = place->Slot;
   instrument::Lines text;
   text.Move(kZ, qint64(records.AxisZ.ParkPosition));
   text.Move(QStringLiteral("SD_X"), qint64(position.Field5));
@@ -329,7 +351,7 @@ std::optional<QString> HeadEjectText(const CurrentRecords &records, bool collisi
   text.Move(QStringLiteral("SD_Y"), qint64(position.Field6) + slot.Y);
   const AxisRecord &s = records.AxisS;
   const qint64 ejectS = records.Head.HeadNumber10;
-  HandOver(text, records, *heights, collision, [&s, ejectS](instrument::Lines &lines) {
+  HandOver(text, records, place->Heights, collision, [&s, ejectS](instrument::Lines &lines) {
     // The stroke that pushes the head off.
     lines.SetSpeed(kS, qint64(s.MaxSpeed));
     lines.Move(kS, ejectS);
@@ -339,12 +361,11 @@ std::optional<QString> HeadEjectText(const CurrentRecords &records, bool collisi
 }
 
 std::optional<QString> HeadCollectText(const CurrentRecords &records, const QString &sliderReply, bool collision) {
-  const NestSlotRecord &slot = nestheights::SlotFor(records.Nest, records.Head);
-  const PositionRecord position = nestheights::StagePosition(records, records.Nest);
-  const std::optional<nestheights::HeadHeights> heights =
-      nestheights::HeadHeightsInNest(records, position, records.Head, slot, nestheights::HandOver::Collect);
-  if (!heights)
+  const std::optional<SlotPlace> place = PlaceOfHead(records, nestheights::HandOver::Collect);
+  if (!place)
     return std::nullopt;
+  const PositionRecord &position = place->Position;
+  const NestSlotRecord &slot = place->Slot;
   instrument::Lines text;
   text.Move(kZ, qint64(records.AxisZ.ParkPosition));
   if (records.Device.HasXAxis) {
@@ -360,13 +381,15 @@ std::optional<QString> HeadCollectText(const CurrentRecords &records, const QStr
   text.Move(QStringLiteral("Y"), qint64(position.Y));
   text.Move(QStringLiteral("SD_X"), qint64(position.Field5) + slot.X);
   text.Move(QStringLiteral("SD_Y"), qint64(position.Field6) + slot.Y);
-  HandOver(text, records, *heights, collision, {});
+  HandOver(text, records, place->Heights, collision, {});
   return text.Text();
 }
 
 std::optional<QString> TeachToolEjectText(const CurrentRecords &records, const NestTypeRecord &nest,
                                           const HeadTypeRecord &tool) {
   const PositionRecord position = nestheights::StagePosition(records, nest);
+  if (position.Name.isEmpty())
+    return std::nullopt;
   const std::optional<qint32> zRef = GetZReference(records, position.LowerStage, true, true);
   if (!zRef)
     return std::nullopt;
