@@ -89,50 +89,106 @@ QString AxisWord(AxisName axis) {
   return QStringLiteral("SD_Y");
 }
 
+QString &CurrentBox(PositionBoxes &boxes, AxisName axis) {
+  switch (axis) {
+  case AxisName::X:
+    return boxes.XCurrent;
+  case AxisName::Y:
+    return boxes.YCurrent;
+  case AxisName::Z:
+    return boxes.ZCurrent;
+  case AxisName::SDX:
+    return boxes.SDXCurrent;
+  case AxisName::SDY:
+    break;
+  }
+  return boxes.SDYCurrent;
+}
+
 // --- Move ------------------------------------------------------------------
 
 QString MoveText(const CurrentRecords &records, MoveMode mode, const PositionRecord &location, bool locationFlag,
-                 const PositionBoxes &boxes) {
+                 const PositionBoxes &boxes, MoveVariant variant) {
   instrument::Lines text;
-  if (mode == MoveMode::HomeAll)
-    return text.Home(QStringLiteral("ALL")).Text();
+  if (mode == MoveMode::HomeAll) {
+    text.Home(QStringLiteral("ALL"));
+    if (variant == MoveVariant::ZPlate)
+      text.Move(QStringLiteral("Z"), qint64(0));
+    return text.Text();
+  }
   if (locationFlag && records.Device.HasXAxis)
     text.MoveTo(QStringLiteral("SLIDER_OPEN"));
+  const bool fromBoxes = variant == MoveVariant::Stage;
   if (records.AxisX.Loaded)
-    text.Move(QStringLiteral("X"), qint64(location.X));
-  if (records.AxisY.Loaded)
-    text.Move(QStringLiteral("Y"), qint64(location.Y));
-  text.Move(QStringLiteral("SD_X"), BoxSteps(boxes.SDXReference));
-  text.Move(QStringLiteral("SD_Y"), BoxSteps(boxes.SDYReference));
+    text.Move(QStringLiteral("X"), fromBoxes ? BoxSteps(boxes.XCurrent) : qint64(location.X));
+  if (records.AxisY.Loaded) {
+    if (variant == MoveVariant::ZPlate) {
+      // Beside the point, so the teach tool comes down on the plate. An axis
+      // without a step size has no such target: its line is left out.
+      const AxisRecord &y = records.AxisY;
+      if (y.StepSize != 0)
+        text.Move(QStringLiteral("Y"), conv::StepRound(location.Y + double(y.SignY1) * 5.0 / double(y.StepSize)));
+    } else {
+      text.Move(QStringLiteral("Y"), fromBoxes ? BoxSteps(boxes.YCurrent) : qint64(location.Y));
+    }
+  }
+  if (variant == MoveVariant::SerialDilute) {
+    text.Move(QStringLiteral("SD_X"), BoxSteps(boxes.SDXReference));
+    text.Move(QStringLiteral("SD_Y"), BoxSteps(boxes.SDYReference));
+  } else if (variant == MoveVariant::ZPlate && records.Cage.Kind == QLatin1String("SERIALDILUTE")) {
+    const CalibrationPositionRecord factory = ReadCalibrationPosition(records, QString(), location.Name);
+    text.Move(QStringLiteral("SD_X"), qint64(factory.SD3X));
+    text.Move(QStringLiteral("SD_Y"), qint64(factory.SD3Y));
+  }
   return text.Text();
 }
 
-TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const QString &itemIndex,
-                           bool locationFlag, PositionBoxes &boxes, bool &homed) {
-  LoadCurrentRecords(records);
-  const PositionRecord location = ReadStagePosition(records, itemIndex, QString(), QString());
+namespace {
+
+// The move on records just reloaded.
+TextOutcome SendMove(StepHost &host, CurrentRecords &records, MoveMode mode, const PositionRecord &location,
+                     bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant) {
   host.SetStatusText(mode == MoveMode::HomeAll ? QStringLiteral("Homing all axes") : kStatusMoving);
-  const TextOutcome outcome = SendGuarded(host, MoveText(records, mode, location, locationFlag, boxes));
+  const QString text = MoveText(records, mode, location, locationFlag, boxes, variant);
+  if (mode == MoveMode::HomeAll && variant == MoveVariant::ZPlate)
+    boxes.ZCurrent = StepsText(0);
+  const TextOutcome outcome = SendGuarded(host, text);
   // A Stop passes the rest of the text over: the axes are not where the
   // boxes would say, so it ends the move as a refused line does.
   if (outcome != TextOutcome::Completed)
     return outcome;
-  if (mode == MoveMode::ToLocation) {
+  if (mode == MoveMode::ToLocation && variant != MoveVariant::ZPlate) {
     const auto readBack = [&host](const QString &axis, QString &box) {
       QString reply;
       // An instrument that answers nothing leaves the box as it was.
       if (SendMachineCommand(host.Cmds(), instrument::Position(axis), reply))
         box = StepsText(ReplySteps(reply));
     };
+    const bool stage = variant == MoveVariant::Stage;
     if (records.AxisX.Loaded)
-      readBack(QStringLiteral("SD_X"), boxes.SDXCurrent);
+      readBack(stage ? QStringLiteral("X") : QStringLiteral("SD_X"), stage ? boxes.XCurrent : boxes.SDXCurrent);
     if (records.AxisY.Loaded)
-      readBack(QStringLiteral("SD_Y"), boxes.SDYCurrent);
+      readBack(stage ? QStringLiteral("Y") : QStringLiteral("SD_Y"), stage ? boxes.YCurrent : boxes.SDYCurrent);
     readBack(QStringLiteral("Z"), boxes.ZCurrent);
   }
   homed = true;
   host.SetStatusText(QString());
   return outcome;
+}
+
+} // namespace
+
+TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const QString &itemIndex,
+                           bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant) {
+  LoadCurrentRecords(records);
+  const PositionRecord location = ReadStagePosition(records, itemIndex, QString(), QString());
+  return SendMove(host, records, mode, location, locationFlag, boxes, homed, variant);
+}
+
+TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const PositionRecord &location,
+                           bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant) {
+  LoadCurrentRecords(records);
+  return SendMove(host, records, mode, location, locationFlag, boxes, homed, variant);
 }
 
 // --- Jog -------------------------------------------------------------------
@@ -142,6 +198,19 @@ std::span<const JogButton> SerialDiluteJogButtons() {
       {13, AxisName::SDX, 1, 0}, {14, AxisName::SDX, 2, 0}, {12, AxisName::SDY, 3, 0},
       {15, AxisName::SDY, 4, 0}, {6, AxisName::Z, 5, 1},    {9, AxisName::Z, 6, 1},
   };
+  return table;
+}
+
+std::span<const JogButton> StageJogButtons() {
+  static const JogButton table[] = {
+      {13, AxisName::X, 1, 0}, {14, AxisName::X, 2, 0}, {12, AxisName::Y, 3, 0},
+      {15, AxisName::Y, 4, 0}, {6, AxisName::Z, 5, 1},  {9, AxisName::Z, 6, 1},
+  };
+  return table;
+}
+
+std::span<const JogButton> ZJogButtons() {
+  static const JogButton table[] = {{6, AxisName::Z, 5, 1}, {9, AxisName::Z, 6, 1}};
   return table;
 }
 
@@ -172,12 +241,12 @@ qint16 AxisSign(const AxisRecord &axis, int signField) {
 }
 
 JogResult JogAxis(StepHost &host, const CurrentRecords &records, const JogButton &button, const QString &stepText,
-                  QString &box) {
+                  QString &box, bool alternateFarLimit) {
   host.SetChanged();
   const AxisRecord &axis = AxisOf(records, button.Axis);
   const std::optional<qint32> target =
       JogTarget(axis, conv::LeadingNumber(box), conv::LeadingNumber(stepText), AxisSign(axis, button.SignField),
-                AxisJogLimits(axis), JogPrecision::Single);
+                AxisJogLimits(axis, alternateFarLimit), JogPrecision::Single);
   if (!target) {
     host.SetStatusText(QStringLiteral("Movement beyond maximum allowed for this axis"));
     return JogResult::Refused;
@@ -268,7 +337,7 @@ TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const Fact
   return outcome;
 }
 
-bool SelectTeachToolHead(const CurrentRecords &records) {
+bool SelectTeachToolHead(const CurrentRecords &records, const QString &headTypeName) {
   // Reading a serial-dilute head reloads the axes: read on a copy, so the
   // tool's records stay as they were.
   CurrentRecords scratch = records;
@@ -276,13 +345,21 @@ bool SelectTeachToolHead(const CurrentRecords &records) {
     const HeadTypeRecord head = ReadHeadRecord(scratch, QString::number(n), QString());
     if (head.Caption.isEmpty())
       return false;
-    if (head.HeadTypeName == QLatin1String("1_CH_SHORT") && head.Kind == QLatin1String("CALIBRATE")) {
+    if (head.HeadTypeName == headTypeName && head.Kind == QLatin1String("CALIBRATE")) {
       const QString file = DefaultInstrumentFile();
       return records.Ini.WriteValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, head.Key) &&
              records.Ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file,
                                     QStringLiteral("0"));
     }
   }
+}
+
+std::optional<QString> TeachToolTypeFor(const CageTypeRecord &cage) {
+  if (cage.Kind == QLatin1String("MICROTITER"))
+    return QStringLiteral("NONE");
+  if (cage.Kind == QLatin1String("SERIALDILUTE"))
+    return QStringLiteral("1_CH_SHORT");
+  return std::nullopt;
 }
 
 // --- Buttons ---------------------------------------------------------------
@@ -300,6 +377,11 @@ std::span<const EnableRow> StageEnableRows() {
   return rows;
 }
 
+std::span<const EnableRow> ZAxisEnableRows() {
+  static const EnableRow rows[] = {{6, AxisName::Z}, {9, AxisName::Z}, {2, std::nullopt}, {1, std::nullopt}};
+  return rows;
+}
+
 std::vector<std::pair<int, bool>> EnableButtons(const CurrentRecords &records, std::span<const EnableRow> rows,
                                                 bool busy) {
   std::vector<std::pair<int, bool>> states;
@@ -307,6 +389,18 @@ std::vector<std::pair<int, bool>> EnableButtons(const CurrentRecords &records, s
   for (const EnableRow &row : rows)
     states.emplace_back(row.Index, !busy && (!row.Axis || AxisOf(records, *row.Axis).Loaded));
   return states;
+}
+
+// --- Configuration ---------------------------------------------------------
+
+void RetrieveConfiguration(StepHost &host, const std::function<void()> &pageRoutine) {
+  host.SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
+  QString reply;
+  SendMachineCommand(host.Cmds(), QStringLiteral("REV"), reply);
+  const auto link = LinkOf(host.Cmds());
+  if (link && !link->Abort() && pageRoutine)
+    pageRoutine();
+  host.SetStatusText(QString());
 }
 
 // --- Pages -----------------------------------------------------------------

@@ -63,22 +63,48 @@ struct PositionBoxes {
   QString SDXCurrent; // "<n> steps"
   QString SDYCurrent;
   QString ZCurrent;
+  QString XCurrent; // the stage tool's, "<n> steps"
+  QString YCurrent;
 };
 
+// The current-position box of an axis.
+QString &CurrentBox(PositionBoxes &boxes, AxisName axis);
+
 enum class MoveMode { HomeAll = 1, ToLocation = 2 };
+
+// Which tool moves: where its lines go and what it reads back.
+enum class MoveVariant {
+  // X and Y of the location and the serial-dilute pair of the reference
+  // boxes; reads back SD X (on an instrument with an X axis), SD Y (with a
+  // Y axis) and Z.
+  SerialDilute,
+  // X and Y of the current-position boxes, no serial-dilute line; reads
+  // back X, Y and Z.
+  Stage,
+  // Homing also takes Z to 0 (the Z box shows "0 steps" once it is sent).
+  // X of the location, its Y 5 mm along the Y axis's Direction3 (beside the
+  // calibration plate's reference point) and, on a serial-dilute module, the
+  // location's 12-channel factory pair; nothing is read back.
+  ZPlate,
+};
 
 // The command text of a move: "HOME ALL", or the slider (when the device has
 // one and the location needs it open), X and Y (when those axes exist) and
 // the serial-dilute reference pair of the boxes.
 QString MoveText(const CurrentRecords &records, MoveMode mode, const PositionRecord &location, bool locationFlag,
-                 const PositionBoxes &boxes);
+                 const PositionBoxes &boxes, MoveVariant variant = MoveVariant::SerialDilute);
 
 // Reloads the records, reads the location Item<itemIndex>, sends the move
 // and, for a move to the location, reads the positions back into the boxes.
 // Only a move whose every line was taken reads back and sets `homed`: after
 // a refused line or a Stop nothing more is sent and the status text stays.
 TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const QString &itemIndex,
-                           bool locationFlag, PositionBoxes &boxes, bool &homed);
+                           bool locationFlag, PositionBoxes &boxes, bool &homed,
+                           MoveVariant variant = MoveVariant::SerialDilute);
+// The same to a location the tool already holds (the records are reloaded
+// all the same).
+TextOutcome MoveToPosition(StepHost &host, CurrentRecords &records, MoveMode mode, const PositionRecord &location,
+                           bool locationFlag, PositionBoxes &boxes, bool &homed, MoveVariant variant);
 
 // --- Jog ---
 
@@ -93,6 +119,10 @@ struct JogButton {
 };
 // The six arrows of the serial-dilute tool.
 std::span<const JogButton> SerialDiluteJogButtons();
+// The six arrows of the stage XY tool: X and Y in place of SD X and SD Y.
+std::span<const JogButton> StageJogButtons();
+// The two Z arrows of the Z tool.
+std::span<const JogButton> ZJogButtons();
 std::optional<JogButton> FindJogButton(std::span<const JogButton> table, int index);
 qint16 AxisSign(const AxisRecord &axis, int signField);
 
@@ -101,9 +131,10 @@ enum class JogResult { Refused, Sent, Failed };
 // Marks the host changed, then moves the button's axis by `stepText`
 // ("10 mm") from the number in `box`. A target beyond the limits is refused
 // with a status text and nothing sent; the box shows the target only once
-// the instrument took the line.
+// the instrument took the line. `alternateFarLimit`: the axis's far limit
+// is its TravelLimitBAlt (X at a location that needs the slider open).
 JogResult JogAxis(StepHost &host, const CurrentRecords &records, const JogButton &button, const QString &stepText,
-                  QString &box);
+                  QString &box, bool alternateFarLimit = false);
 
 // --- Head eject and teach tool ---
 
@@ -133,9 +164,14 @@ FactoryLookup FactoryByName(const CurrentRecords &records);
 TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory,
                              const QString &status = QStringLiteral("Moving to this position"));
 
-// Makes the first 1_CH_SHORT "CALIBRATE" head the installed head and sets no
-// tip. False when there is none or the file could not be written.
-bool SelectTeachToolHead(const CurrentRecords &records);
+// Makes the first "CALIBRATE" head of type `headTypeName` the installed
+// head and sets no tip. False when there is none or the file could not be
+// written.
+bool SelectTeachToolHead(const CurrentRecords &records,
+                         const QString &headTypeName = QStringLiteral("1_CH_SHORT"));
+// The type of teach tool that fits a pipetting module: "NONE" on a
+// microtiter module, "1_CH_SHORT" on a serial-dilute one, nothing on another.
+std::optional<QString> TeachToolTypeFor(const CageTypeRecord &cage);
 
 // --- Buttons ---
 
@@ -147,9 +183,18 @@ struct EnableRow {
 };
 std::span<const EnableRow> SerialDiluteEnableRows();
 std::span<const EnableRow> StageEnableRows();
+// The Z tool's: the Z arrows, Move to Position and Home All.
+std::span<const EnableRow> ZAxisEnableRows();
 // The enabled state of each row's button, in the rows' order.
 std::vector<std::pair<int, bool>> EnableButtons(const CurrentRecords &records, std::span<const EnableRow> rows,
                                                 bool busy);
+
+// --- Configuration ---
+
+// Asks the instrument for its version ("REV", the answer unread) and, when
+// the link was not aborted (the instrument acknowledged), runs the tool's
+// page routine; the status text says so meanwhile.
+void RetrieveConfiguration(StepHost &host, const std::function<void()> &pageRoutine);
 
 // --- The teach-tool pages ---
 

@@ -260,6 +260,15 @@ TEST_F(SDXYSaveTest, TheTaughtDifferenceMovesEveryLocation) {
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDXY"), "1");
 }
 
+TEST_F(SDXYSaveTest, ALocationKeepsItsFieldsThroughTheSave) {
+  // Field 17 is a number in these files, not a flag.
+  SetIni("Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,100,200,300,400,500,600,0,0,,1,1,0,2.5,1,0");
+  IniHelper::ClearCache();
+  Teach("1235 steps", "790 steps");
+  Save();
+  EXPECT_EQ(Value("Position_1", "Item1"), "STAGE1,\"Stage 1\",PIPETTE,2000,3000,185,240,385,440,585,640,0,0,,1,1,0,2.5,1,0");
+}
+
 TEST_F(SDXYSaveTest, CancelChangesNothing) {
   const QByteArray before = testsupport::ReadFile(IniPath());
   Teach("1235 steps", "790 steps");

@@ -27,7 +27,7 @@ TEST(CalibrationMoveText, LinesFollowTheDeviceAndTheLocation) {
   PositionRecord location;
   location.X = 14000;
   location.Y = 3000;
-  const PositionBoxes boxes{"1200", "800", {}, {}, {}};
+  const PositionBoxes boxes{"1200", "800", {}, {}, {}, {}, {}};
   for (const Row &row : rows) {
     CurrentRecords records;
     records.Device.HasXAxis = row.slider;
@@ -46,7 +46,7 @@ protected:
   }
   RecordingStepHost host;
   CurrentRecords records;
-  PositionBoxes boxes{"1200", "800", "1 steps", "2 steps", "3 steps"};
+  PositionBoxes boxes{"1200", "800", "1 steps", "2 steps", "3 steps", {}, {}};
   bool homed = false;
 };
 

@@ -1,11 +1,12 @@
 #include "frmaddin.h"
 
+#include "calibrationwidgets.h"
 #include "conversions.h"
-#include "dialogs.h"
+#include "positionlist.h"
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
-#include "positionlist.h"
+#include "dialogs.h"
 #include "recordreaders.h"
 
 #include <QCheckBox>
@@ -16,100 +17,110 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace calibratesdxy {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Calibrate Serial Dilute Locations");
+constexpr const char *kTitle = "Calibrate Serial Dilute Locations";
 const QString kSaveTitle = QStringLiteral("Save Serial Dilute X and Y Axis Positions");
 const QString kDefaultsTitle = QStringLiteral("Load Factory Default Settings");
-const QStringList kSteps = {QStringLiteral("0.1 mm"), QStringLiteral("1 mm"), QStringLiteral("10 mm"),
-                            QStringLiteral("100 mm")};
-
-LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Serial Dilute Locations"}}; }
-
-QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &caption) {
-  auto *label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLineEdit *Box(QWidget *parent, const QString &name) {
-  auto *box = new QLineEdit(parent);
-  box->setObjectName(name);
-  box->setReadOnly(true);
-  return box;
-}
-
-QComboBox *StepList(QWidget *parent, const QString &name) {
-  auto *list = new QComboBox(parent);
-  list->setObjectName(name);
-  list->addItems(kSteps);
-  return list;
-}
 
 qint32 LeadingSteps(const QString &text) { return static_cast<qint32>(conv::LeadingNumber(text)); }
 
 } // namespace
 
-frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close) {
+frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
   LoadingScope loading(*this);
-  setWindowTitle(kTitle);
   BuildPage();
   LoadLanguage();
   PageShown(calibration::TeachPage::Initial);
   factory_ = FactoryFromFile(records_);
 }
 
-frmAddIn::~frmAddIn() {
-  // Unloading closes the port the steps opened.
-  if (ObjectParent())
-    if (const auto link = ObjectParent()->MachineControl())
-      link->setPortOpen(false);
-}
-
-QGroupBox *frmAddIn::AddPage(const QString &name, const QString &caption) {
-  auto *page = new QGroupBox(caption, Frame());
-  page->setObjectName(name);
-  return page;
-}
-
-void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
-  button->setParent(parent);
-  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
-  buttons_.insert(index, button);
-  QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
-}
-
 void frmAddIn::BuildPage() {
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  auto *title = NamedLabel(frame, QStringLiteral("lblTitle"), kTitle);
-  QFont bold = title->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
-  title->setFont(bold);
-  layout->addWidget(title);
+  layout->addWidget(calibration::TitleLabel(frame, QString::fromLatin1(kTitle)));
 
-  TeachPageTexts texts;
-  texts.Warning0 = QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 Pipette Module "
-                                  "loaded with a teaching tool.");
-  texts.Warning1 = QStringLiteral("Please confirm whether or not a teaching tool is currently installed in the "
-                                  "pipette module.");
-  texts.Installed = QStringLiteral("A teaching tool is installed in the pipette module");
-  texts.Uninstalled = QStringLiteral("A teaching tool is NOT installed in the pipette module");
-  texts.EjectDone = QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into the "
-                                   "pipette module.");
-  teachPages_ = std::make_unique<TeachPageWidgets>(frame, layout, texts, calibration::TeachButtons{}, pages_,
-                                                   [this](QWidget *page, int index, const QString &caption) {
-                                                     auto *button = new QPushButton(caption);
-                                                     AddButton(page, index, button);
-                                                     return button;
-                                                   });
+  const auto continueRow = [this](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *button = AddPushButton(page, index, caption);
+    row->addWidget(button);
+    box->addLayout(row);
+    box->addStretch();
+    return button;
+  };
+
+  fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
+  auto *initial = new QVBoxLayout(fraInitial_);
+  initial->addWidget(calibration::PageLabel(fraInitial_, QStringLiteral("lblInitial"),
+                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
+                                               "before you continue with this calibration.")));
+  continueRow(fraInitial_, initial, 8, QStringLiteral("Continue"));
+
+  fraWarning_ = AddPage(QStringLiteral("fraWarning"), QString());
+  auto *warning = new QVBoxLayout(fraWarning_);
+  warning->addWidget(calibration::PageLabel(fraWarning_, QStringLiteral("lblWarning_0"),
+                                QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
+                                               "Pipette Module loaded with a teaching tool.")));
+  warning->addWidget(calibration::PageLabel(fraWarning_, QStringLiteral("lblWarning_1"),
+                                QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
+                                               "in the pipette module.")));
+  chkToolInstalled_ = new QCheckBox(QStringLiteral("A teaching tool is installed in the pipette module"), fraWarning_);
+  chkToolInstalled_->setObjectName(QStringLiteral("chkToolInstalled"));
+  chkToolUninstalled_ =
+      new QCheckBox(QStringLiteral("A teaching tool is NOT installed in the pipette module"), fraWarning_);
+  chkToolUninstalled_->setObjectName(QStringLiteral("chkToolUninstalled"));
+  warning->addWidget(chkToolInstalled_);
+  warning->addWidget(chkToolUninstalled_);
+  continueRow(fraWarning_, warning, 0, QStringLiteral("Continue"))->setEnabled(false);
+  const auto checksChanged = [this] {
+    chkToolInstalled_->setChecked(pages_.ToolInstalled());
+    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
+    Button(0)->setEnabled(pages_.ContinueEnabled(0));
+  };
+  QObject::connect(chkToolInstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
+    pages_.SetToolInstalled(on);
+    checksChanged();
+  });
+  QObject::connect(chkToolUninstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
+    pages_.SetToolUninstalled(on);
+    checksChanged();
+  });
+
+  fraEject_ = AddPage(QStringLiteral("fraEject"), QString());
+  auto *eject = new QVBoxLayout(fraEject_);
+  lblContinue0_ = calibration::PageLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
+  lblContinue1_ = calibration::PageLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
+  chkStageEmpty_ = new QCheckBox(fraEject_);
+  chkStageEmpty_->setObjectName(QStringLiteral("chkStageEmpty"));
+  eject->addWidget(lblContinue0_);
+  eject->addWidget(lblContinue1_);
+  eject->addWidget(chkStageEmpty_);
+  continueRow(fraEject_, eject, 3, QStringLiteral("Continue"))->setEnabled(false);
+  QObject::connect(chkStageEmpty_, &QCheckBox::clicked, this, [this](bool on) {
+    pages_.SetStageEmpty(on);
+    Button(3)->setEnabled(pages_.ContinueEnabled(3));
+  });
+
+  fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
+  auto *doEject = new QVBoxLayout(fraDoEject_);
+  lblEjecting_ = calibration::PageLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
+  doEject->addWidget(lblEjecting_);
+  continueRow(fraDoEject_, doEject, 7, QStringLiteral("Stop"));
+
+  fraEjectDone_ = AddPage(QStringLiteral("fraEjectDone"), QString());
+  auto *done = new QVBoxLayout(fraEjectDone_);
+  done->addWidget(calibration::PageLabel(fraEjectDone_, QStringLiteral("lblEjectDone"),
+                             QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
+                                            "the pipette module.")));
+  continueRow(fraEjectDone_, done, 5, QStringLiteral("Continue"));
+
+  for (QGroupBox *page : {fraInitial_, fraWarning_, fraEject_, fraDoEject_, fraEjectDone_})
+    layout->addWidget(page);
 
   // The calibration page: the location across the top, the serial-dilute
   // arrows on the left and the Z arrows on the right below it.
@@ -117,13 +128,11 @@ void frmAddIn::BuildPage() {
   auto *position = new QGridLayout(fraPosition_);
   cboPosn_ = new QComboBox(fraPosition_);
   cboPosn_->setObjectName(QStringLiteral("cboPosn"));
-  txtCurrentHead_ = Box(fraPosition_, QStringLiteral("txtCurrentHead"));
+  txtCurrentHead_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtCurrentHead"));
   txtCurrentHead_->setText(QStringLiteral("Teach Tool"));
-  txtSDXReference_ = Box(fraPosition_, QStringLiteral("txtSDXReference"));
-  txtSDYReference_ = Box(fraPosition_, QStringLiteral("txtSDYReference"));
-  const auto field = [](QWidget *parent, int index, const QString &caption) {
-    return NamedLabel(parent, ControlArrayName(QStringLiteral("lblField"), index), caption);
-  };
+  txtSDXReference_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtSDXReference"));
+  txtSDYReference_ = calibration::PositionBox(fraPosition_, QStringLiteral("txtSDYReference"));
+  const auto field = calibration::FieldLabel;
   position->addWidget(field(fraPosition_, 50, QStringLiteral("Position")), 0, 0);
   position->addWidget(cboPosn_, 0, 1, 1, 2);
   position->addWidget(field(fraPosition_, 4, QStringLiteral("Head")), 1, 0);
@@ -140,46 +149,43 @@ void frmAddIn::BuildPage() {
                                                      {16, QStringLiteral("Stop")},
                                                      {10, QStringLiteral("Load Factory Default Settings")}};
   for (const auto &[index, caption] : positionButtons) {
-    auto *button = new QPushButton(caption);
-    AddButton(fraPosition_, index, button);
+    QPushButton *button = AddPushButton(fraPosition_, index, caption);
     actions->addWidget(button);
   }
   position->addLayout(actions, 0, 3, 4, 1);
   QObject::connect(cboPosn_, &QComboBox::currentIndexChanged, this, [this](int) { PositionChosen(); });
 
   const auto arrow = [this](QWidget *parent, int index, Qt::ArrowType type) {
-    auto *button = new QToolButton;
-    button->setArrowType(type);
+    QAbstractButton *button = calibration::ArrowButton(type);
     AddButton(parent, index, button);
     return button;
   };
   fraStage_ = AddPage(QStringLiteral("fraStage"), QStringLiteral("Move Serial Dilute Axis (X and Y)"));
   auto *stage = new QGridLayout(fraStage_);
-  cboSDXYStep_ = StepList(fraStage_, QStringLiteral("cboSDXYStep"));
+  cboSDXYStep_ = calibration::JogStepList(fraStage_, QStringLiteral("cboSDXYStep"));
   stage->addWidget(field(fraStage_, 26, QStringLiteral("Step size")), 0, 0);
   stage->addWidget(cboSDXYStep_, 0, 1, 1, 2);
   stage->addWidget(arrow(fraStage_, 12, Qt::UpArrow), 1, 1);
   stage->addWidget(arrow(fraStage_, 13, Qt::LeftArrow), 2, 0);
   stage->addWidget(arrow(fraStage_, 14, Qt::RightArrow), 2, 2);
   stage->addWidget(arrow(fraStage_, 15, Qt::DownArrow), 3, 1);
-  txtSDXCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDXCurrentStep"));
-  txtSDYCurrentStep_ = Box(fraStage_, QStringLiteral("txtSDYCurrentStep"));
+  txtSDXCurrentStep_ = calibration::PositionBox(fraStage_, QStringLiteral("txtSDXCurrentStep"));
+  txtSDYCurrentStep_ = calibration::PositionBox(fraStage_, QStringLiteral("txtSDYCurrentStep"));
   stage->addWidget(field(fraStage_, 13, QStringLiteral("SD X")), 4, 0);
   stage->addWidget(txtSDXCurrentStep_, 4, 1, 1, 2);
   stage->addWidget(field(fraStage_, 15, QStringLiteral("SD Y")), 5, 0);
   stage->addWidget(txtSDYCurrentStep_, 5, 1, 1, 2);
-  auto *save = new QPushButton(QStringLiteral("Save"));
-  AddButton(fraStage_, 4, save);
+  QPushButton *save = AddPushButton(fraStage_, 4, QStringLiteral("Save"));
   stage->addWidget(save, 6, 2);
 
   fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
   auto *zAxis = new QGridLayout(fraZAxis_);
-  cboZStep_ = StepList(fraZAxis_, QStringLiteral("cboZStep"));
+  cboZStep_ = calibration::JogStepList(fraZAxis_, QStringLiteral("cboZStep"));
   zAxis->addWidget(field(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
   zAxis->addWidget(cboZStep_, 0, 1);
   zAxis->addWidget(arrow(fraZAxis_, 6, Qt::UpArrow), 1, 1);
   zAxis->addWidget(arrow(fraZAxis_, 9, Qt::DownArrow), 2, 1);
-  txtZCurrentStep_ = Box(fraZAxis_, QStringLiteral("txtZCurrentStep"));
+  txtZCurrentStep_ = calibration::PositionBox(fraZAxis_, QStringLiteral("txtZCurrentStep"));
   zAxis->addWidget(field(fraZAxis_, 28, QStringLiteral("Z")), 3, 0);
   zAxis->addWidget(txtZCurrentStep_, 3, 1);
   zAxis->setRowStretch(4, 1);
@@ -193,14 +199,28 @@ void frmAddIn::BuildPage() {
 }
 
 void frmAddIn::PageShown(calibration::TeachPage page) {
-  teachPages_->Show(page);
+  using calibration::TeachPage;
+  fraInitial_->setVisible(page == TeachPage::Initial);
+  fraWarning_->setVisible(page == TeachPage::Warning);
+  fraEject_->setVisible(page == TeachPage::Eject);
+  fraDoEject_->setVisible(page == TeachPage::DoEject);
+  fraEjectDone_->setVisible(page == TeachPage::EjectDone);
   for (QGroupBox *frame : {fraPosition_, fraStage_, fraZAxis_})
-    frame->setVisible(page == calibration::TeachPage::Calibration);
-}
-
-void frmAddIn::SetAbort(bool abort) {
-  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
-    link->setAbort(abort);
+    frame->setVisible(page == TeachPage::Calibration);
+  if (page == TeachPage::Warning) {
+    chkToolInstalled_->setChecked(pages_.ToolInstalled());
+    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
+    Button(0)->setEnabled(pages_.ContinueEnabled(0));
+  }
+  if (page == TeachPage::Eject) {
+    lblContinue0_->setText(pages_.Texts().Continue0);
+    lblContinue1_->setText(pages_.Texts().Continue1);
+    chkStageEmpty_->setText(pages_.Texts().StageEmpty);
+    chkStageEmpty_->setChecked(pages_.StageEmpty());
+    Button(3)->setEnabled(pages_.ContinueEnabled(3));
+  }
+  if (page == TeachPage::DoEject)
+    lblEjecting_->setText(pages_.Texts().Ejecting);
 }
 
 void frmAddIn::cmdButton_Click(int index) {
@@ -211,8 +231,8 @@ void frmAddIn::cmdButton_Click(int index) {
   }
   // Nothing moves the instrument while a run executes.
   // (Save checks for itself before its upload: the values are stored all the same.)
-  const bool sends =
-      index != 4 && index != 5 && index != 10 && index != 11 && index != 0 && !(index == 3 && !pages_.StageEmpty());
+  const bool sends = index != 4 && index != 5 && index != 10 && index != 11 && index != 0 &&
+                     !(index == 3 && !pages_.StageEmpty());
   if (sends && RefuseDuringRun())
     return;
   if (pages_.Click(index, *this))
@@ -222,7 +242,7 @@ void frmAddIn::cmdButton_Click(int index) {
     ApplyButtons(true);
     MoveTo(calibration::MoveMode::HomeAll);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
+    Button(2)->setEnabled(true);
     break;
   case 2:
     ApplyButtons(true);
@@ -235,24 +255,29 @@ void frmAddIn::cmdButton_Click(int index) {
   case 14:
   case 15:
   case 6:
-  case 9: Jog(index); break;
-  case 4: SaveSDXYPositions(); break;
-  case 10: LoadFactoryDefaultsSDXY(); break;
-  default: break;
+  case 9:
+    Jog(index);
+    break;
+  case 4:
+    SaveSDXYPositions();
+    break;
+  case 10:
+    LoadFactoryDefaultsSDXY();
+    break;
+  default:
+    break;
   }
 }
 
 void frmAddIn::Stop() { SetAbort(true); }
 
 void frmAddIn::ApplyButtons(bool busy) {
-  for (const auto &[index, enabled] : calibration::EnableButtons(records_, calibration::SerialDiluteEnableRows(), busy))
-    if (QAbstractButton *button = buttons_.value(index))
-      button->setEnabled(enabled);
+  CalibrationFormBase::ApplyButtons(records_, calibration::SerialDiluteEnableRows(), busy);
 }
 
 calibration::PositionBoxes frmAddIn::Boxes() const {
-  return {txtSDXReference_->text(), txtSDYReference_->text(), txtSDXCurrentStep_->text(), txtSDYCurrentStep_->text(),
-          txtZCurrentStep_->text()};
+  return {txtSDXReference_->text(), txtSDYReference_->text(), txtSDXCurrentStep_->text(),
+          txtSDYCurrentStep_->text(), txtZCurrentStep_->text(), {}, {}};
 }
 
 void frmAddIn::ShowBoxes(const calibration::PositionBoxes &boxes) {
@@ -276,9 +301,7 @@ void frmAddIn::Jog(int index) {
   if (!homed_)
     MoveTo(calibration::MoveMode::HomeAll);
   calibration::PositionBoxes boxes = Boxes();
-  QString &box = button->Axis == calibration::AxisName::SDX   ? boxes.SDXCurrent
-                 : button->Axis == calibration::AxisName::SDY ? boxes.SDYCurrent
-                                                              : boxes.ZCurrent;
+  QString &box = calibration::CurrentBox(boxes, button->Axis);
   const QString step = (button->StepList == 0 ? cboSDXYStep_ : cboZStep_)->currentText();
   calibration::JogAxis(*this, records_, *button, step, box);
   ShowBoxes(boxes);
@@ -311,8 +334,8 @@ void frmAddIn::ShowPositionPage() {
     cboSDXYStep_->setCurrentIndex(0);
     cboZStep_->setCurrentIndex(0);
     ApplyButtons(true);
-    buttons_.value(2)->setEnabled(true);
-    buttons_.value(1)->setEnabled(true);
+    Button(2)->setEnabled(true);
+    Button(1)->setEnabled(true);
     ShowSDXYPositions();
   }
   SetHostChanged(false);
@@ -334,7 +357,7 @@ void frmAddIn::PositionChosen() {
   }
   homed_ = false;
   ApplyButtons(true);
-  buttons_.value(2)->setEnabled(true);
+  Button(2)->setEnabled(true);
 }
 
 void frmAddIn::ShowSDXYPositions() {
@@ -353,12 +376,13 @@ void frmAddIn::ShowSDXYPositions() {
 }
 
 void frmAddIn::SaveSDXYPositions() {
-  const QString prompt = QStringLiteral("The X and Y axis values for each serial dilute location will\r\n"
-                                        "be recalculated using the difference in value between the\r\n"
-                                        "standard reference values and any that you have changed.\r\n\r\n"
-                                        "This information will be stored on this computer and will\r\n"
-                                        "also be transferred into the Pellion's memory.\r\n\r\n"
-                                        "Click [OK] to save these values.");
+  const QString prompt = QStringLiteral(
+      "The X and Y axis values for each serial dilute location will\r\n"
+      "be recalculated using the difference in value between the\r\n"
+      "standard reference values and any that you have changed.\r\n\r\n"
+      "This information will be stored on this computer and will\r\n"
+      "also be transferred into the Pellion's memory.\r\n\r\n"
+      "Click [OK] to save these values.");
   if (ShowMessageDialogue(prompt, msgbox::OKCancel, kSaveTitle) != msgbox::OK)
     return;
   SetStatusText(QStringLiteral("Saving values..."));
@@ -376,27 +400,15 @@ void frmAddIn::SaveSDXYPositions() {
   }
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY"), DefaultInstrumentFile(),
                           QStringLiteral("1"));
-  if (records_.Device.UploadCalibrationData) {
-    if (RefuseDuringRun()) {
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, UploadText(records_)) != TextOutcome::Completed) {
-      // The values are stored; the instrument did not get them all.
-      SetStatusText(QStringLiteral("Upload to Pellion not completed"));
-      return;
-    }
-  }
-  SetStatusText(QString());
-  SetHostChanged(false);
+  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
 }
 
 void frmAddIn::LoadFactoryDefaultsSDXY() {
-  const QString prompt = QStringLiteral("Loading factory default settings will OVERWRITE any\r\n"
-                                        "calibrated or manually changed serial dilute X or Y axis\r\n"
-                                        "position values that you have saved.\r\n\r\n"
-                                        "Please confirm that you want to load factory default settings.");
+  const QString prompt = QStringLiteral(
+      "Loading factory default settings will OVERWRITE any\r\n"
+      "calibrated or manually changed serial dilute X or Y axis\r\n"
+      "position values that you have saved.\r\n\r\n"
+      "Please confirm that you want to load factory default settings.");
   if (ShowMessageDialogue(prompt, msgbox::YesNoCancel, kDefaultsTitle) != msgbox::Yes)
     return;
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY"), DefaultInstrumentFile(),

@@ -6,17 +6,10 @@
 // The widgets and the page driver are in frmaddin.cpp; the numbers and the
 // upload text are in sdxy.cpp; the shared steps in calibrationsteps.
 
-#include "addinshell.h"
-#include "calibrationsteps.h"
+#include "calibrationform.h"
 #include "currentrecords.h"
 #include "sdxy.h"
-#include "teachpagewidgets.h"
 
-#include <QMap>
-
-#include <memory>
-
-class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -25,18 +18,15 @@ class QLineEdit;
 
 namespace calibratesdxy {
 
-class frmAddIn final : public AddInFormBase, private calibration::StepHost, private calibration::TeachSteps {
+class frmAddIn final : public CalibrationFormBase, private calibration::TeachSteps {
 public:
   frmAddIn();
-  ~frmAddIn() override;
 
   // IAddInForm
   void LoadDefaults() override {}
   void SaveChanges() override { SaveSDXYPositions(); }
 
-  // The page driver: a click on button `index`.
-  void cmdButton_Click(int index);
-  QAbstractButton *Button(int index) const { return buttons_.value(index); }
+  void cmdButton_Click(int index) override;
   calibration::TeachPage Page() const { return pages_.Page(); }
   bool Homed() const { return homed_; }
 
@@ -50,11 +40,6 @@ public:
   void LoadFactoryDefaultsSDXY();
 
 private:
-  // StepHost
-  ICmds *Cmds() const override { return ObjectParent().get(); }
-  void SetStatusText(const QString &text) override { AddInFormBase::SetStatusText(text); }
-  void SetChanged() override { AddInFormBase::SetChanged(); }
-  void SetDisableClose(bool disable) override { AddInFormBase::SetDisableClose(disable); }
   // TeachSteps
   void RetrieveConfiguration() override;
   bool TeachToolFitted() override;
@@ -65,15 +50,12 @@ private:
   void PageShown(calibration::TeachPage page) override;
 
   void BuildPage();
-  QGroupBox *AddPage(const QString &name, const QString &caption);
-  void AddButton(QWidget *parent, int index, QAbstractButton *button);
   void ApplyButtons(bool busy);
   void PositionChosen();
   void MoveTo(calibration::MoveMode mode);
   void Jog(int index);
   calibration::PositionBoxes Boxes() const;
   void ShowBoxes(const calibration::PositionBoxes &boxes);
-  void SetAbort(bool abort);
 
   CurrentRecords records_;
   FactoryReferences factory_;
@@ -81,9 +63,10 @@ private:
   bool homed_ = false;
   bool locationFlag_ = false;
 
-  QMap<int, QAbstractButton *> buttons_;
-  std::unique_ptr<TeachPageWidgets> teachPages_;
-  QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
+  QGroupBox *fraInitial_ = nullptr, *fraWarning_ = nullptr, *fraEject_ = nullptr, *fraDoEject_ = nullptr,
+            *fraEjectDone_ = nullptr, *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
+  QCheckBox *chkToolInstalled_ = nullptr, *chkToolUninstalled_ = nullptr, *chkStageEmpty_ = nullptr;
+  QLabel *lblContinue0_ = nullptr, *lblContinue1_ = nullptr, *lblEjecting_ = nullptr;
   QComboBox *cboPosn_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
   QLineEdit *txtCurrentHead_ = nullptr, *txtSDXReference_ = nullptr, *txtSDYReference_ = nullptr,
             *txtSDXCurrentStep_ = nullptr, *txtSDYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;

@@ -68,7 +68,7 @@ std::optional<QString> SaveLocations(const CurrentRecords &records, const Pair &
     location.Field6 = reference->Field6 + difference.second;
     location.Field8 = reference->Field8 + difference.second;
     location.Field10 = reference->Field10 + difference.second;
-    if (!WriteStagePosition(records, location))
+    if (!WriteStagePosition(records, location, QString(), PositionField17::Number))
       return location.Name;
   }
 }
