@@ -47,16 +47,6 @@ TextOutcome SendGuarded(StepHost &host, const QString &text) {
 
 QString StepsText(qint64 steps) { return QString::number(steps) + QStringLiteral(" steps"); }
 
-void RetrieveConfiguration(StepHost &host, const std::function<void()> &pageRoutine) {
-  host.SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
-  QString reply;
-  SendMachineCommand(host.Cmds(), instrument::Revision(), reply);
-  const auto link = LinkOf(host.Cmds());
-  if (link && !link->Abort() && pageRoutine)
-    pageRoutine();
-  host.SetStatusText(QString());
-}
-
 const AxisRecord &AxisOf(const CurrentRecords &records, AxisName axis) {
   switch (axis) {
   case AxisName::X:

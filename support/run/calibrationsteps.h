@@ -42,12 +42,6 @@ TextOutcome SendGuarded(StepHost &host, const QString &text);
 // "1234 steps".
 QString StepsText(qint64 steps);
 
-// The first contact of a calibration tool: shows "Retrieving configuration
-// settings from Pellion", asks "REV" (its answer is not looked at) and, when
-// the link's Abort is still clear afterwards (the instrument answered), runs
-// the tool's page routine; then clears the status text.
-void RetrieveConfiguration(StepHost &host, const std::function<void()> &pageRoutine);
-
 // The axes a button can stand for.
 enum class AxisName { X, Y, Z, SDX, SDY };
 const AxisRecord &AxisOf(const CurrentRecords &records, AxisName axis);
