@@ -181,8 +181,10 @@ void MicrotiterHead(CurrentRecords &records, CalibrationLines &text, const Group
 
 void SerialDiluteHeads(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
   if (const auto h = FirstHead(records, options, kSerialDilute, "1_CH_SHORT")) {
-    text.Add(QStringLiteral("HeadEject_SD_S"), Whole(h->HeadNumber10));
-    text.Add(QStringLiteral("HeadLock_SD_S"), Whole(h->HeadNumber11));
+    if (options.HeadEjectLock) {
+      text.Add(QStringLiteral("HeadEject_SD_S"), Whole(h->HeadNumber10));
+      text.Add(QStringLiteral("HeadLock_SD_S"), Whole(h->HeadNumber11));
+    }
     text.Add(QStringLiteral("SDHomeSensorSeekOffsetMM"),
              Hundredths(Product(records.AxisS.StepSize, h->SDHomeSensorSeekOffset)));
     text.Add(QStringLiteral("SDPreCollectHeightMM"),
@@ -221,26 +223,55 @@ void SerialDiluteTips(CurrentRecords &records, CalibrationLines &text, const Gro
   }
 }
 
+namespace {
+
+// The key part of a head's stroke lines ("8Ch_12_S"); nothing for a volume
+// without one.
+std::optional<QString> StrokeKeyPart(const HeadTypeRecord &h) {
+  QString volume;
+  if (h.MaxVolume == 12.5)
+    volume = QStringLiteral("Ch_12_S");
+  else if (h.MaxVolume == 30 || h.MaxVolume == 125 || h.MaxVolume == 300 || h.MaxVolume == 1250)
+    volume = QStringLiteral("Ch_") + Decimal(h.MaxVolume) + QStringLiteral("_S");
+  else
+    return std::nullopt;
+  return QString::number(h.Channels) + volume;
+}
+
+void AddStroke(const CurrentRecords &records, CalibrationLines &text, const QString &part, const HeadTypeRecord &h) {
+  const float sStep = records.AxisS.StepSize;
+  text.Add(QStringLiteral("TipEject_") + part,
+           sStep == 0 ? std::nullopt : Negated(h.SEjectTravel / static_cast<double>(sStep)));
+}
+
+} // namespace
+
+std::optional<qint32> TaughtAspirateOrigin(const CurrentRecords &records, const HeadTypeRecord &head, double taughtS) {
+  return conv::StepRound(head.SDTeachToolOffset * static_cast<double>(records.AxisS.SignZ1) + taughtS);
+}
+
+void TipEjectStroke(const CurrentRecords &records, CalibrationLines &text, const HeadTypeRecord &head,
+                    qint32 aspirateOrigin) {
+  const std::optional<QString> part = StrokeKeyPart(head);
+  if (!part)
+    return;
+  AddStroke(records, text, *part, head);
+  text.Add(QStringLiteral("AspirateOrigin_") + *part, Whole(aspirateOrigin));
+}
+
 void TipEjectStrokes(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options) {
   const bool taught = static_cast<bool>(options.TaughtSReference);
   Walk<HeadTypeRecord>(HeadReader(records, options), [&](const HeadTypeRecord &h) {
     const bool teachTool = h.Kind == kCalibrate && h.HeadTypeName == QLatin1String("1_CH_SHORT");
     if (h.Kind != kSerialDilute && !(taught && teachTool))
       return;
-    QString volume;
-    if (h.MaxVolume == 12.5)
-      volume = QStringLiteral("Ch_12_S");
-    else if (h.MaxVolume == 30 || h.MaxVolume == 125 || h.MaxVolume == 300 || h.MaxVolume == 1250)
-      volume = QStringLiteral("Ch_") + Decimal(h.MaxVolume) + QStringLiteral("_S");
-    else
+    const std::optional<QString> part = StrokeKeyPart(h);
+    if (!part)
       return;
-    const QString part = QString::number(h.Channels) + volume;
-    const float sStep = records.AxisS.StepSize;
-    text.Add(QStringLiteral("TipEject_") + part,
-             sStep == 0 ? std::nullopt : Negated(h.SEjectTravel / static_cast<double>(sStep)));
+    AddStroke(records, text, *part, h);
     const std::optional<qint32> origin = taught ? options.TaughtSReference(h) : h.SStartBase;
     if (origin)
-      text.Add(QStringLiteral("AspirateOrigin_") + part, Whole(*origin));
+      text.Add(QStringLiteral("AspirateOrigin_") + *part, Whole(*origin));
   });
 }
 

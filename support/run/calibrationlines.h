@@ -65,6 +65,9 @@ struct GroupOptions {
   TipChangeZ TipChange = TipChangeZ::FromTip;
   // "TipChuteClearOffset" with the 1250 uL tip's rack heights.
   bool TipChuteClearOffset = true;
+  // The 1-channel short head's "HeadEject_SD_S" and "HeadLock_SD_S" with its
+  // heights (the Z calibration leaves them to the syringe calibration).
+  bool HeadEjectLock = true;
   // Heads are read with ReadHeadKeepingAxes rather than ReadHeadRecord.
   bool KeepSerialDiluteAxes = true;
   // A location the position section lacks sends no lines: a made-up 0
@@ -109,6 +112,15 @@ void SerialDiluteHeads(CurrentRecords &records, CalibrationLines &text, const Gr
 void SerialDiluteTips(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options);
 // Tip-eject stroke and aspirate origin of every serial-dilute head.
 void TipEjectStrokes(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options);
+// Where a head's aspirate origin lies when the single-channel teach tool was
+// taught at `taughtS` S steps: the head's teach-tool offset further in the
+// direction the S arrow moves, rounded halves away from zero; nothing when
+// it does not fit.
+std::optional<qint32> TaughtAspirateOrigin(const CurrentRecords &records, const HeadTypeRecord &head, double taughtS);
+// The same two lines for one head with the aspirate origin given; nothing
+// for a volume the instrument keeps no stroke for.
+void TipEjectStroke(const CurrentRecords &records, CalibrationLines &text, const HeadTypeRecord &head,
+                    qint32 aspirateOrigin);
 // The Z of the three positions of every head nest.
 void NestHeights(CurrentRecords &records, CalibrationLines &text);
 // The whole heights group: the six pieces above in order.

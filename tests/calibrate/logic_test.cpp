@@ -5,6 +5,7 @@
 
 #include "calibrate/calibrate.h"
 
+#include "calibrationlines.h"
 #include "currentrecords.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,57 @@ TEST(CalibrateSave, TaughtValueIsTheLeadingNumberHalvesToEven) {
                                                    {"-2.5 steps", -2}, {"steps", 0}, {"", 0}};
   for (const auto &[text, steps] : cases)
     EXPECT_EQ(TaughtSteps(text), steps) << text;
+}
+
+TEST(CalibrateSave, ZDifferenceFromTheGeometryAndThePlate) {
+  ZCalibrationRecord z;
+  z.MountHeight = 100;
+  z.HeadDepth_TeachTool_96_384 = 40;
+  z.HeadDepth_TeachTool_1Ch = 50;
+  z.StageHeightLower = 20;
+  z.CalibrationPlateDepth = 1;
+  struct Case {
+    const char *what;
+    const char *kind;
+    const char *box;
+    std::optional<ZDifference> expected;
+  };
+  const Case cases[] = {
+      {"on the plate", "MICROTITER", "-390 steps", ZDifference{400, 400, 0}},
+      {"5 steps short", "MICROTITER", "-385 steps", ZDifference{400, 395, -5}},
+      {"the box's sign does not count", "MICROTITER", "385", ZDifference{400, 395, -5}},
+      {"the serial-dilute teach tool", "SERIALDILUTE", "-290 steps", ZDifference{300, 300, 0}},
+      {"any other module: no reference", "", "-290 steps", ZDifference{0, 300, 300}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(MeasureDeltaZ(c.kind, z, 0.1f, c.box), c.expected) << c.what;
+  EXPECT_EQ(MeasureDeltaZ("MICROTITER", z, 0, "-390"), std::nullopt) << "no step size";
+}
+
+TEST(CalibrateSave, DeltaZBeyondTheToleranceIsRefused) {
+  EXPECT_EQ(DeltaZRefusal(-5, 5, 0.1f), std::nullopt);
+  EXPECT_EQ(DeltaZRefusal(5, 5, 0.1f), std::nullopt);
+  EXPECT_EQ(DeltaZRefusal(-5, 4, 0.1f), QString("Error: The Z Axis calibration measurement (0.50mm) \r\n"
+                                                "is outside the recommended tolerance (0.40mm)"));
+  EXPECT_NE(DeltaZRefusal(1001, 1000, 0.1f), std::nullopt);
+}
+
+TEST(CalibrateSave, AspirateOriginFollowsTheSArrow) {
+  struct Case {
+    double offset;
+    qint16 sign;
+    double taught;
+    std::optional<qint32> origin;
+  };
+  const Case cases[] = {{1750, 1, 2250, 4000}, {1750, -1, 2250, 500}, {0.5, 1, 2, 3},
+                        {-0.5, 1, -2, -3},     {0, 1, 3e10, std::nullopt}};
+  for (const Case &c : cases) {
+    CurrentRecords r;
+    r.AxisS.SignZ1 = c.sign;
+    HeadTypeRecord head;
+    head.SDTeachToolOffset = c.offset;
+    EXPECT_EQ(calibration::TaughtAspirateOrigin(r, head, c.taught), c.origin) << c.offset << " " << c.sign;
+  }
 }
 
 TEST(CalibrateFactoryDefaults, QuestionNamesTheAxes) {

@@ -1,14 +1,16 @@
 // The calibration tool on the real driver and pellion-sim: the check that
-// opens a calibration, the teach tool's ejection into the head nest and the
-// faults of a move (a lost reply, a line never acknowledged).
+// opens a calibration, the teach tool's ejection into the head nest, the
+// faults of a move (a lost reply, a line never acknowledged) and the saves.
 
 #include "wizardonsim.h"
 
 #include "calibrate/frmaddin.h"
 
+#include "dialogs.h"
 #include "scripteddialogs.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -211,6 +213,112 @@ TEST_F(StageXYSaveOnSimTest, LineNeverAcknowledgedLeavesTheFileAsItWas) {
   EXPECT_EQ(Status(), "Aborted");
   EXPECT_EQ(Saved("STAGE1_X"), "<missing>") << "nothing was made permanent";
   EXPECT_TRUE(OnPositionPage());
+}
+
+// The Z, serial-dilute, nest and syringe saves on pellion-sim: each page
+// opened, moved to its location and taught as an operator would.
+class SaveOnSimTest : public StageXYSaveOnSimTest {
+protected:
+  struct Page {
+    const char *name;
+    int start;
+    const char *box;
+    int go;
+    int save;
+    QList<std::pair<QString, QString>> taught;
+    const char *scenario; // the module the instrument reports
+  };
+  static QList<Page> Pages() {
+    return {
+        // The serial-dilute teach tool on the plate at 31100 steps: 10 short.
+        {"Z axis", 2, "chkContinueZ", 31, 9, {{"txtZCurrentStep", "-28690 steps"}}, "set mech SD\n"},
+        {"serial-dilute XY", 3, "chkContinueSDXY", 29, 17,
+         {{"txtSDXCurrentStep", "11250 steps"}, {"txtSDYCurrentStep", "1190 steps"}}, "set mech SD\n"},
+        {"head nests", 4, "chkContinueSDNest", 33, 17,
+         {{"txtSDXCurrentStep", "1040 steps"}, {"txtSDYCurrentStep", "5590 steps"}}, "set mech SD\n"},
+        {"syringe axis", 5, "chkContinueSDSyringe", 34, 23, {{"txtSyringeCurrentStep", "2250"}}, "set mech SD\n"},
+    };
+  }
+  void TeachOn(const Page &page, const QString &fault) {
+    ASSERT_NO_FATAL_FAILURE(Open((QString(page.scenario) + fault).toLatin1().constData()));
+    Continue(page.start, page.box, page.go);
+    ASSERT_TRUE(OnPositionPage());
+    Press(6);
+    for (const auto &[name, text] : page.taught)
+      Named<QLineEdit>(name)->setText(text);
+    ASSERT_TRUE(Button(page.save)->isEnabled());
+    form->SetLineWait([](double) {});
+    host.Status.clear();
+    dialogs->Clear();
+  }
+  void Next() {
+    form.reset();
+    recorder->real.reset();
+    SimDriverTest::TearDown();
+    SetUp();
+  }
+};
+
+TEST_F(SaveOnSimTest, InstrumentKeepsWhatEachSaveSent) {
+  for (const Page &page : Pages()) {
+    SCOPED_TRACE(page.name);
+    ASSERT_NO_FATAL_FAILURE(TeachOn(page, ""));
+    const QStringList sent = Press(page.save);
+    ASSERT_TRUE(sent.contains("SET_CALIBRATION SAVE")) << sent.join("|").toStdString();
+    EXPECT_EQ(sent.last(), "HOME Z");
+    EXPECT_TRUE(Named<QGroupBox>("fraCalibrationSteps")->isVisibleTo(form->PageFrame())) << "back at the start";
+    // Every value sent before SAVE is the one the instrument made permanent.
+    QMap<QString, QString> values;
+    for (const QString &line : sent.mid(0, sent.indexOf("SET_CALIBRATION SAVE")))
+      if (line.startsWith("SET_CALIBRATION ") && !line.endsWith(" ERASE"))
+        values[line.section(' ', 1, 1).toUpper()] = line.section(' ', 2);
+    ASSERT_FALSE(values.isEmpty());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+      EXPECT_EQ(Saved(it.key()), it.value()) << it.key().toStdString();
+    Next();
+  }
+}
+
+TEST_F(SaveOnSimTest, ALineWhoseReplyIsLostOnceIsSentAgain) {
+  for (const Page &page : Pages()) {
+    SCOPED_TRACE(page.name);
+    ASSERT_NO_FATAL_FAILURE(TeachOn(page, "on \"SET_CALIBRATION AxisCalibrated*\" #1 drop\n"));
+    const QStringList sent = Press(page.save);
+    EXPECT_EQ(sent.filter(QRegularExpression("^SET_CALIBRATION AxisCalibrated")).size(), 2)
+        << sent.join("|").toStdString();
+    EXPECT_TRUE(sent.contains("SET_CALIBRATION SAVE"));
+    EXPECT_EQ(sent.last(), "HOME Z");
+    Next();
+  }
+}
+
+TEST_F(SaveOnSimTest, LineNeverAcknowledgedLeavesTheFileAsItWas) {
+  for (const Page &page : Pages()) {
+    SCOPED_TRACE(page.name);
+    ASSERT_NO_FATAL_FAILURE(TeachOn(page, "on \"SET_CALIBRATION AxisCalibrated*\" noack\n"));
+    const QByteArray before = testsupport::ReadFile(ini);
+    const QStringList sent = Press(page.save);
+    EXPECT_FALSE(sent.contains("SET_CALIBRATION SAVE"));
+    EXPECT_EQ(testsupport::ReadFile(ini), before);
+    EXPECT_EQ(Status(), "");
+    EXPECT_TRUE(OnPositionPage());
+    Next();
+  }
+}
+
+TEST_F(SaveOnSimTest, SyringeIsGivenTimeToSettleBeforeTheQuestion) {
+  const Page page = Pages().last();
+  ASSERT_NO_FATAL_FAILURE(TeachOn(page, ""));
+  form->SetLineWait({}); // the tool's own wait
+  QElapsedTimer clock;
+  clock.start();
+  QList<qint64> at;
+  recorder->link->BeforeSend = [&](const QString &) { at << clock.elapsed(); };
+  dialogs->QueueMsgBoxResult(msgbox::No);
+  EXPECT_EQ(Press(page.save), QStringList({"HOME S", "MOVE S 2250"}));
+  ASSERT_EQ(at.size(), 2);
+  EXPECT_GE(at[1] - at[0], 2000);
+  EXPECT_EQ(Saved("AXISCALIBRATEDS"), "<missing>");
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 // start page, the precondition pages, the position page's moves, jogs,
 // faults and factory defaults, and leaving the page with changes.
 
-#include "addinhelpers.h"
-#include "calibrate/frmaddin.h"
+#include "calibratepage.h"
 
 #include "dialogs.h"
 #include "driverdoubles.h"
@@ -26,43 +25,6 @@ using namespace addintest;
 using calibrate::frmAddIn;
 
 namespace {
-
-class CalibratePageTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    UseShipped();
-    Write("Calibration_1", "Item2", "STAGE2,13000,2900,130,14,140,24,140,15,1");
-    Write("Calibration_1", "Item3", "STAGE3,26000,3000,260,15,260,24,260,15,0"); // keeps its reference
-  }
-  void UseShipped() { WriteIni(testsupport::ReadFile(testsupport::Resource("Pellion.ini.new"))); }
-  static void Write(const QString &section, const QString &key, const QString &value) {
-    IniHelper().WriteValue(section, key, IniPath(), value);
-  }
-  void Open() {
-    form = std::make_shared<frmAddIn>();
-    form->setFormParent(&host);
-    form->setObjectParent(driver);
-    form->LoadDefaults();
-  }
-  QPushButton *Button(int index) { return form->cmdButton(index); }
-  template <class T> T *Named(const QString &name) { return Control<T>(form->PageFrame(), name); }
-  QStringList Click(int index) {
-    Button(index)->click();
-    return driver->link->Take();
-  }
-  // Continue on the Stage XY precondition page.
-  QStringList OpenStageXY() {
-    Click(1);
-    Named<QCheckBox>("chkContinueXY")->setChecked(true);
-    return Click(24);
-  }
-  QString Status() const { return host.Status.isEmpty() ? QString() : host.Status.last(); }
-
-  ScopedScriptedDialogs dialogs;
-  std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
-  RecordingHost host;
-  std::shared_ptr<frmAddIn> form;
-};
 
 TEST_F(CalibratePageTest, ToolShowsNoHostButtonsAndItsHelpTopic) {
   Open();

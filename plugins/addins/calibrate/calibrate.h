@@ -144,6 +144,55 @@ void ShiftStagePositions(CurrentRecords &records, qint32 dX, qint32 dY);
 // "SET_CALIBRATION SAVE"; then, always, the speed lines.
 QString StageXYSaveText(CurrentRecords &records);
 
+
+// The Z save: where the teach tool on the calibration plate should be by
+// the stored geometry (refSteps), where it was found (measured, from the Z
+// box and the plate's depth) and the difference. Nothing without a Z step
+// size.
+struct ZDifference {
+  qint32 RefSteps = 0;
+  qint32 Measured = 0;
+  qint32 DeltaZ = 0;
+  bool operator==(const ZDifference &) const = default;
+};
+std::optional<ZDifference> MeasureDeltaZ(const QString &cageKind, const ZCalibrationRecord &z, float zStep,
+                                         const QString &zBox);
+// The message for a difference beyond the tolerance; nothing within it
+// (the tolerance itself passes).
+std::optional<QString> DeltaZRefusal(qint32 deltaZ, double tolerance, float zStep);
+// What the Z save sends: with UploadCalibrationData the heights and
+// Delta_Z, the 96-channel head's change values, the serial-dilute heads'
+// and tips' heights, the nests' heights, the Z flag and
+// "SET_CALIBRATION SAVE"; then, always, the speed lines.
+QString ZSaveText(CurrentRecords &records);
+
+// Sets the three serial-dilute pairs of every location with a reference to
+// the reference pairs plus (dX, dY) and stores it; with `nestsOnly` only
+// the locations whose name begins with "NEST" in any case. A reference
+// without a location of its own is passed over.
+void ShiftSerialDilutePairs(CurrentRecords &records, qint32 dX, qint32 dY, bool nestsOnly);
+// What the serial-dilute XY save sends: with UploadCalibrationData well A1
+// and the chute, the heads' volume corrections, every stage location with
+// the chute's serial-dilute pairs, the tips' volume corrections, the
+// flags and "SET_CALIBRATION SAVE"; then, always, the speed lines.
+QString SDXYSaveText(CurrentRecords &records);
+
+// Puts the slots of every nest named in [NestCalibration] back to their
+// factory values; a name without a nest of its own is passed over.
+void ResetNestSlots(CurrentRecords &records);
+// What the nest save sends: with UploadCalibrationData the nests' base
+// points, the first NEST8's and NEST12's slots, the nest flag and
+// "SET_CALIBRATION SAVE"; then, always, the speed lines.
+QString NestSaveText(CurrentRecords &records);
+
+// The syringe save: every serial-dilute head and the single-channel teach
+// tool take the taught S value (plus the head's teach-tool offset in the
+// direction of S) as their aspirate origin and are stored; returns what is
+// sent: the teach tool's eject and lock, each head's tip eject and origin,
+// the S flag, "SET_CALIBRATION SAVE" with UploadCalibrationData, then the
+// speed lines.
+QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught);
+
 // The question before the factory positions replace the taught ones.
 QString FactoryDefaultsQuestion(qint32 kind);
 

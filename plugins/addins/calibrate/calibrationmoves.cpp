@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <memory>
+#include <utility>
+
 namespace calibrate {
 
 namespace {
@@ -40,12 +43,34 @@ bool frmAddIn::RetrieveConfiguration() {
                                  [boxes, kind](const QString &cageKind) { return CheckModule(kind, boxes, cageKind); });
 }
 
-TextOutcome frmAddIn::RunBatch(const QString &text) {
+TextOutcome frmAddIn::RunBatch(const QString &text, double waitSeconds) {
   ICmds *cmds = ObjectParent().get();
-  if (const auto link = cmds ? cmds->MachineControl() : nullptr)
+  const auto link = cmds ? cmds->MachineControl() : nullptr;
+  if (link)
     link->setAbort(false);
   SendTextPolicy policy;
   policy.TriesPerLine = kTriesPerLine;
+  if (waitSeconds > 0 && link) {
+    // The wait follows every try of a line, a refused one too, but not the
+    // try that ends the text aborted (the link gave up, or the line was
+    // refused for the last time).
+    auto tries = std::make_shared<std::pair<QString, int>>();
+    policy.Send = [this, link, waitSeconds, tries](const QString &line, QString &reply) {
+      if (tries->first != line)
+        *tries = {line, 0};
+      const bool taken = SendMachineCommand(link.get(), line, reply);
+      const bool last = !taken && (link->Abort() || ++tries->second >= kTriesPerLine);
+      if (taken)
+        tries->second = 0;
+      if (!last) {
+        if (lineWait_)
+          lineWait_(waitSeconds);
+        else
+          IniHelper().Wait(waitSeconds);
+      }
+      return taken;
+    };
+  }
   return SendCommandText(cmds, text, policy);
 }
 

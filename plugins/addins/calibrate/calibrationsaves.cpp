@@ -1,6 +1,7 @@
 // The saves of the calibration tool: the taught position becomes new
-// positions for every dependent location, sent into the instrument's
-// memory and stored in Pellion.ini.
+// positions for every dependent location (stage XY, the serial-dilute
+// locations, the head nests), a new Z difference or new syringe origins,
+// sent into the instrument's memory and stored in Pellion.ini.
 //
 // Pellion.ini keeps the new values only when the instrument took every
 // line: the file as it was before the save is put back when the transfer
@@ -16,12 +17,14 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "recordreaders.h"
+#include "recordwriters.h"
 #include "speedlines.h"
 
 #include <QFile>
 #include <QLineEdit>
 
 #include <cmath>
+#include <functional>
 
 namespace calibrate {
 
@@ -54,6 +57,20 @@ private:
   bool existed_ = false;
 };
 
+// What a save sends: with UploadCalibrationData its own lines, its axis
+// flag and "SET_CALIBRATION SAVE"; then, always, the speed lines.
+QString SaveText(CurrentRecords &records, const std::function<void(calibration::CalibrationLines &)> &lines,
+                 const char *flagKey, bool DeviceTypeRecord::*flag) {
+  calibration::CalibrationLines text;
+  if (records.Device.UploadCalibrationData) {
+    lines(text);
+    text.Add(QString::fromLatin1(flagKey), calibration::OnOff(records.Device.*flag));
+    text.Save();
+  }
+  text.Append(GetDefaultSpeedCommands(records));
+  return text.Text();
+}
+
 } // namespace
 
 qint32 TaughtSteps(const QString &text) {
@@ -63,29 +80,22 @@ qint32 TaughtSteps(const QString &text) {
 }
 
 QString StageXYSaveText(CurrentRecords &records) {
-  calibration::CalibrationLines text;
-  if (records.Device.UploadCalibrationData) {
-    calibration::GroupOptions options;
-    options.TipEjectChute = false;
-    calibration::StageXY(records, text, options);
-    calibration::TipRackOffsets(records, text);
-    for (int n = 1; n <= kLastItem; ++n) {
-      const TipTypeRecord tip = ReadTipRecord(records, QString::number(n), QString());
-      if (tip.Caption.isEmpty())
-        break;
-      if (!tip.VolumeCorrectionSection.isEmpty())
-        text.Append(UploadVolumeCorrections(records, QString(), QString(), tip.VolumeCorrectionSection,
-                                            CorrectionUpload::ErasedTable));
-    }
-    if (records.Device.MicrotiterIsCalibrated)
-      text.Add(QStringLiteral("MicrotiterIsCalibrated"), calibration::OnOff(true));
-    else if (records.Device.SerialDiluteIsCalibrated)
-      text.Add(QStringLiteral("SerialDiluteIsCalibrated"), calibration::OnOff(true));
-    text.Add(QStringLiteral("AxisCalibratedXY"), calibration::OnOff(records.Device.AxisCalibratedXY));
-    text.Save();
-  }
-  text.Append(GetDefaultSpeedCommands(records));
-  return text.Text();
+  return SaveText(
+      records,
+      [&records](calibration::CalibrationLines &text) {
+        calibration::GroupOptions options;
+        options.SkipMissingLocations = true;
+        options.TipEjectChute = false;
+        calibration::StageXY(records, text, options);
+        calibration::TipRackOffsets(records, text);
+        options.HeadCorrections = false;
+        calibration::VolumePrecision(records, text, options);
+        if (records.Device.MicrotiterIsCalibrated)
+          text.Add(QStringLiteral("MicrotiterIsCalibrated"), calibration::OnOff(true));
+        else if (records.Device.SerialDiluteIsCalibrated)
+          text.Add(QStringLiteral("SerialDiluteIsCalibrated"), calibration::OnOff(true));
+      },
+      "AxisCalibratedXY", &DeviceTypeRecord::AxisCalibratedXY);
 }
 
 void ShiftStagePositions(CurrentRecords &records, qint32 dX, qint32 dY) {
@@ -104,37 +114,197 @@ void ShiftStagePositions(CurrentRecords &records, qint32 dX, qint32 dY) {
   }
 }
 
-bool frmAddIn::SaveXYPositions() {
-  const QString question = QStringLiteral(
-      "The X and Y axis values for each stage location will\r\n"
-      "be recalculated using the difference in value between the\r\n"
-      "standard reference values and any that you have changed.\r\n\r\n"
-      "Any position values that you have manually changed via the Tools menu will be overwritten.\r\n\r\n"
-      "This information will be stored on this computer and will\r\n"
-      "also be transferred into the Pellion's memory.\r\n\r\n"
-      "Click [OK] to save these values.");
-  if (MsgBox(question, msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Save X and Y Axis Positions")) !=
-      msgbox::OK)
+namespace {
+
+const QString kMicrotiter = QStringLiteral("MICROTITER");
+const QString kSerialDilute = QStringLiteral("SERIALDILUTE");
+
+// The three serial-dilute pairs of a location: its reference's, moved.
+void SetPairs(PositionRecord &position, const CalibrationPositionRecord &reference, qint32 dX, qint32 dY) {
+  position.Field5 = reference.SD1X + dX;
+  position.Field6 = reference.SD1Y + dY;
+  position.Field7 = reference.SD2X + dX;
+  position.Field8 = reference.SD2Y + dY;
+  position.Field9 = reference.SD3X + dX;
+  position.Field10 = reference.SD3Y + dY;
+}
+
+} // namespace
+
+std::optional<ZDifference> MeasureDeltaZ(const QString &cageKind, const ZCalibrationRecord &z, float zStep,
+                                         const QString &zBox) {
+  if (zStep == 0 || !std::isfinite(zStep))
+    return std::nullopt;
+  // The Z axis's step size is kept in single precision; every height is
+  // divided by it as such.
+  const double step = static_cast<double>(zStep);
+  double refMM = 0;
+  if (cageKind == kMicrotiter)
+    refMM = z.MountHeight - z.HeadDepth_TeachTool_96_384 - z.StageHeightLower;
+  else if (cageKind == kSerialDilute)
+    refMM = z.MountHeight - z.HeadDepth_TeachTool_1Ch - z.StageHeightLower;
+  const std::optional<qint32> refSteps = conv::StepRound(refMM / step);
+  // The depth of the plate is added to how far down the tool went; the sum
+  // rounds halves to the even neighbour.
+  const std::optional<qint32> measured =
+      conv::ToInt32(std::nearbyint(std::fabs(conv::LeadingNumber(zBox)) + z.CalibrationPlateDepth / step));
+  if (!refSteps || !measured)
+    return std::nullopt;
+  const std::optional<qint32> delta = conv::ToInt32(static_cast<double>(*measured) - *refSteps);
+  if (!delta)
+    return std::nullopt;
+  return ZDifference{*refSteps, *measured, *delta};
+}
+
+std::optional<QString> DeltaZRefusal(qint32 deltaZ, double tolerance, float zStep) {
+  const double size = std::fabs(static_cast<double>(deltaZ));
+  if (size <= tolerance)
+    return std::nullopt;
+  const double step = static_cast<double>(zStep);
+  return QStringLiteral("Error: The Z Axis calibration measurement (") + TwoDecimals(size * step) +
+         QStringLiteral("mm) \r\nis outside the recommended tolerance (") + TwoDecimals(step * tolerance) +
+         QStringLiteral("mm)");
+}
+
+QString ZSaveText(CurrentRecords &records) {
+  return SaveText(
+      records,
+      [&records](calibration::CalibrationLines &text) {
+        calibration::GroupOptions options;
+        options.TipChange = calibration::TipChangeZ::FromTip;
+        options.TipChuteClearOffset = true;
+        options.HeadEjectLock = false;
+        options.KeepSerialDiluteAxes = false;
+        calibration::ZHeights(records, text);
+        calibration::MicrotiterHead(records, text, options);
+        calibration::SerialDiluteHeads(records, text, options);
+        calibration::SerialDiluteTips(records, text, options);
+        calibration::NestHeights(records, text);
+      },
+      "AxisCalibratedZ", &DeviceTypeRecord::AxisCalibratedZ);
+}
+
+void ShiftSerialDilutePairs(CurrentRecords &records, qint32 dX, qint32 dY, bool nestsOnly) {
+  for (int n = 1; n <= kLastItem; ++n) {
+    const CalibrationPositionRecord reference = ReadCalibrationPosition(records, QString::number(n));
+    if (reference.Caption.isEmpty())
+      break;
+    if (nestsOnly && !reference.Caption.left(4).toUpper().startsWith(QStringLiteral("NEST")))
+      continue;
+    PositionRecord position = ReadStagePosition(records, QString(), reference.Caption, QString());
+    if (position.Name != reference.Caption)
+      continue;
+    SetPairs(position, reference, dX, dY);
+    WriteStagePosition(records, position, QString());
+  }
+}
+
+QString SDXYSaveText(CurrentRecords &records) {
+  return SaveText(
+      records,
+      [&records](calibration::CalibrationLines &text) {
+        calibration::GroupOptions options;
+        options.SkipMissingLocations = true;
+        options.NestStageSD = false;
+        calibration::SerialDiluteLocations(records, text, options);
+        options.TipCorrections = false;
+        calibration::VolumePrecision(records, text, options);
+        calibration::StageXY(records, text, options);
+        options.HeadCorrections = false;
+        options.TipCorrections = true;
+        calibration::VolumePrecision(records, text, options);
+        if (records.Device.SerialDiluteIsCalibrated)
+          text.Add(QStringLiteral("SerialDiluteIsCalibrated"), calibration::OnOff(true));
+      },
+      "AxisCalibratedSDXY", &DeviceTypeRecord::AxisCalibratedSDXY);
+}
+
+void ResetNestSlots(CurrentRecords &records) {
+  for (int n = 1; n <= kLastItem; ++n) {
+    const NestCalibrationRecord factory = ReadNestCalibration(records, QString::number(n));
+    if (factory.Caption.isEmpty())
+      break;
+    NestTypeRecord nest = ReadNestRecord(records, QString(), factory.Caption, QString());
+    // A factory entry for a nest this instrument does not list would
+    // otherwise become a nest without a name.
+    if (nest.Caption.isEmpty() || nest.StagePosition != factory.Caption)
+      continue;
+    const std::pair<qint32, qint32> factorySlots[] = {
+        {factory.X1, factory.Y1}, {factory.X2, factory.Y2}, {factory.X3, factory.Y3}};
+    for (int k = 0; k < 3; ++k) {
+      nest.Slots[k].X = factorySlots[k].first;
+      nest.Slots[k].Y = factorySlots[k].second;
+    }
+    WriteNestRecord(records, nest, DefaultInstrumentFile());
+  }
+}
+
+QString NestSaveText(CurrentRecords &records) {
+  return SaveText(
+      records,
+      [&records](calibration::CalibrationLines &text) {
+        calibration::GroupOptions options;
+        options.SkipMissingLocations = true;
+        options.WellAndChuteSD = false;
+        calibration::SerialDiluteLocations(records, text, options);
+        calibration::NestSerialDilute(records, text);
+      },
+      "AxisCalibratedSDNest", &DeviceTypeRecord::AxisCalibratedSDNest);
+}
+
+QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught) {
+  calibration::CalibrationLines text;
+  const QString file = DefaultInstrumentFile();
+  for (int n = 1; n <= kLastItem; ++n) {
+    const QString item = QString::number(n);
+    HeadTypeRecord head = ReadHeadRecord(records, item, QString());
+    if (head.Caption.isEmpty())
+      break;
+    const bool teachTool = head.Kind == QLatin1String("CALIBRATE") && head.HeadTypeName == QLatin1String("1_CH_SHORT");
+    if (head.Kind != kSerialDilute && !teachTool)
+      continue;
+    const std::optional<qint32> origin = calibration::TaughtAspirateOrigin(records, head, taught);
+    if (!origin)
+      continue;
+    head.SStartBase = *origin;
+    WriteHeadRecord(head, file);
+    if (teachTool) {
+      // The writer derived the eject position from the new origin.
+      head = ReadHeadRecord(records, item, QString());
+      text.Add(QStringLiteral("HeadEject_SD_S"), calibration::Whole(head.HeadNumber10));
+      text.Add(QStringLiteral("HeadLock_SD_S"), calibration::Whole(head.HeadNumber11));
+    }
+    calibration::TipEjectStroke(records, text, head, *origin);
+  }
+  text.Add(QStringLiteral("AxisCalibratedS"), calibration::OnOff(records.Device.AxisCalibratedS));
+  if (records.Device.UploadCalibrationData)
+    text.Save();
+  text.Append(GetDefaultSpeedCommands(records));
+  return text.Text();
+}
+
+bool frmAddIn::RunSave(const SaveFrame &frame) {
+  if (MsgBox(frame.Question, msgbox::OKCancel + msgbox::Exclamation, frame.Title) != msgbox::OK)
     return false;
   ApplyEnableButtons(false, false);
+  if (frame.Check && !frame.Check()) {
+    ApplyEnableButtons(true, true);
+    return false;
+  }
   const QString file = DefaultInstrumentFile();
   const FileSnapshot before(file);
-  records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedXY"), file, QStringLiteral("1"));
+  records_.Ini.WriteValue(QStringLiteral("DeviceType"), frame.FlagKey, file, QStringLiteral("1"));
   records_.Device = ReadDeviceRecord(records_, QString(), QString());
-  const auto box = [this](const char *name) {
-    auto *edit = PageFrame()->findChild<QLineEdit *>(QString::fromLatin1(name));
-    return edit ? TaughtSteps(edit->text()) : 0;
-  };
-  const qint32 dX = box("txtXCurrentStep") - selectedReference_.X;
-  const qint32 dY = box("txtYCurrentStep") - selectedReference_.Y;
-  ShiftStagePositions(records_, dX, dY);
-  const QString text = StageXYSaveText(records_);
+  const QString text = frame.Store();
 
-  SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
+  if (!frame.StatusWithUploadOnly || records_.Device.UploadCalibrationData)
+    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
   if (RunBatch(text) != TextOutcome::Completed) {
+    // The instrument did not take it all: the computer keeps what the
+    // instrument still holds.
     before.Restore();
     LoadCurrentRecords(records_);
-    SetStatusText(QStringLiteral("Aborted"));
+    SetStatusText(frame.AbortStatus);
     ApplyEnableButtons(true, true);
     return false;
   }
@@ -142,6 +312,156 @@ bool frmAddIn::SaveXYPositions() {
   SetHostChanged(false);
   ApplyEnableButtons(true, true);
   return true;
+}
+
+qint32 frmAddIn::BoxSteps(const char *name) const {
+  auto *edit = PageFrame()->findChild<QLineEdit *>(QString::fromLatin1(name));
+  return edit ? TaughtSteps(edit->text()) : 0;
+}
+
+QString frmAddIn::BoxText(const char *name) const {
+  auto *edit = PageFrame()->findChild<QLineEdit *>(QString::fromLatin1(name));
+  return edit ? edit->text() : QString();
+}
+
+bool frmAddIn::SaveXYPositions() {
+  SaveFrame frame;
+  frame.Title = QStringLiteral("Save X and Y Axis Positions");
+  frame.Question = QStringLiteral(
+      "The X and Y axis values for each stage location will\r\n"
+      "be recalculated using the difference in value between the\r\n"
+      "standard reference values and any that you have changed.\r\n\r\n"
+      "Any position values that you have manually changed via the Tools menu will be overwritten.\r\n\r\n"
+      "This information will be stored on this computer and will\r\n"
+      "also be transferred into the Pellion's memory.\r\n\r\n"
+      "Click [OK] to save these values.");
+  frame.FlagKey = QStringLiteral("AxisCalibratedXY");
+  frame.AbortStatus = QStringLiteral("Aborted");
+  frame.Store = [this] {
+    ShiftStagePositions(records_, BoxSteps("txtXCurrentStep") - selectedReference_.X,
+                        BoxSteps("txtYCurrentStep") - selectedReference_.Y);
+    return StageXYSaveText(records_);
+  };
+  return RunSave(frame);
+}
+
+bool frmAddIn::SaveZPosition() {
+  const QString title = QStringLiteral("Save Z Axis Position");
+  const QString box = BoxText("txtZCurrentStep");
+  if (conv::LeadingNumber(box) == 0) {
+    MsgBox(QStringLiteral("Nothing to save"), msgbox::OKOnly + msgbox::Exclamation, title);
+    return false;
+  }
+  SaveFrame frame;
+  frame.Title = title;
+  frame.Question = QStringLiteral(
+      "The current Z axis position will be used to calculate the difference between the\r\n"
+      "standard reference value and its current location.\r\n\r\n"
+      "This information will be stored on this computer and will\r\n"
+      "also be transferred into the Pellion's memory.\r\n\r\n"
+      "Click [OK] to save.");
+  frame.FlagKey = QStringLiteral("AxisCalibratedZ");
+  qint32 deltaZ = 0;
+  // The difference is checked before anything is stored: a refused
+  // measurement leaves the Z axis as calibrated as it was.
+  frame.Check = [this, &box, &deltaZ] {
+    const ZCalibrationRecord z = ReadZCalibration(records_, QString());
+    const float zStep = records_.AxisZ.StepSize;
+    const std::optional<ZDifference> difference = MeasureDeltaZ(records_.Cage.Kind, z, zStep, box);
+    const QString title = QStringLiteral("Calibrate Z axis");
+    if (!difference) {
+      MsgBox(QStringLiteral("Error: The Z axis has no step size in Pellion.ini"),
+             msgbox::OKOnly + msgbox::Exclamation, title);
+      return false;
+    }
+    if (const std::optional<QString> refusal = DeltaZRefusal(difference->DeltaZ, z.DeltaZTolerance, zStep)) {
+      MsgBox(*refusal, msgbox::OKOnly + msgbox::Exclamation, title);
+      return false;
+    }
+    deltaZ = difference->DeltaZ;
+    return true;
+  };
+  frame.Store = [this, &deltaZ] {
+    records_.Ini.WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), DefaultInstrumentFile(),
+                            calibration::Whole(deltaZ));
+    records_.ZCalibration.DeltaZ = deltaZ;
+    return ZSaveText(records_);
+  };
+  return RunSave(frame);
+}
+
+namespace {
+
+// The confirmation of the two serial-dilute saves.
+QString SerialDiluteQuestion(const char *what) {
+  return QStringLiteral("The X and Y axis values for each %1 will\r\n"
+                        "be recalculated using the difference in value between the\r\n"
+                        "standard reference values and any that you have changed.\r\n\r\n"
+                        "This information will be stored on this computer and will\r\n"
+                        "also be transferred into the Pellion's memory.\r\n\r\n"
+                        "Click [OK] to save these values.")
+      .arg(QLatin1String(what));
+}
+
+} // namespace
+
+bool frmAddIn::SaveSDXYPositions() {
+  SaveFrame frame;
+  frame.Title = QStringLiteral("Save Serial Dilute X and Y Axis Positions");
+  frame.Question = SerialDiluteQuestion("serial dilute location");
+  frame.FlagKey = QStringLiteral("AxisCalibratedSDXY");
+  frame.Store = [this] {
+    ShiftSerialDilutePairs(records_, BoxSteps("txtSDXCurrentStep") - selectedReference_.SD1X,
+                           BoxSteps("txtSDYCurrentStep") - selectedReference_.SD1Y, false);
+    return SDXYSaveText(records_);
+  };
+  return RunSave(frame);
+}
+
+bool frmAddIn::SaveNestPositions() {
+  SaveFrame frame;
+  frame.Title = QStringLiteral("Save Nest X and Y Positions");
+  frame.Question = SerialDiluteQuestion("location within each Nest");
+  frame.FlagKey = QStringLiteral("AxisCalibratedSDNest");
+  frame.StatusWithUploadOnly = true;
+  frame.Store = [this] {
+    ShiftSerialDilutePairs(records_, BoxSteps("txtSDXCurrentStep") - selectedReference_.SD1X,
+                           BoxSteps("txtSDYCurrentStep") - selectedReference_.SD1Y, true);
+    ResetNestSlots(records_);
+    return NestSaveText(records_);
+  };
+  return RunSave(frame);
+}
+
+bool frmAddIn::VerifySAxisPosition() {
+  const QString text = QStringLiteral("HOME S\r\nMOVE S ") + BoxText("txtSyringeCurrentStep") + QStringLiteral("\r\n");
+  SetStatusText(QStringLiteral("Verifying calibrated position"));
+  // The operator watches the tool settle after each line.
+  if (RunBatch(text, kVerifyWaitSeconds) != TextOutcome::Completed)
+    return false;
+  const int answer = MsgBox(QStringLiteral("Please visually check the teach tool calibration position to ensure that\r\n"
+                                           "the lower edge of the upper part of the teach tool \r\n"
+                                           "completely covers the silver indication ring beneath it.\r\n\r\n"
+                                           "Is the calibration position correct?"),
+                            msgbox::YesNo, QStringLiteral("Calibrate Syringe Axis"));
+  SetStatusText(QString());
+  return answer == msgbox::Yes;
+}
+
+bool frmAddIn::SaveSAxisPosition() {
+  if (!VerifySAxisPosition())
+    return false;
+  SaveFrame frame;
+  frame.Title = QStringLiteral("Save S Axis Positions");
+  frame.Question = QStringLiteral("The current S Axis value will be saved and used as the initial \r\n"
+                                  "position for all 1, 8 and 12 channel pipetting heads.\r\n\r\n"
+                                  "This information will be stored on this computer and will\r\n"
+                                  "also be transferred into the Pellion's memory.\r\n\r\n"
+                                  "Click [OK] to save these values.");
+  frame.FlagKey = QStringLiteral("AxisCalibratedS");
+  frame.StatusWithUploadOnly = true;
+  frame.Store = [this] { return StoreSyringeOrigins(records_, BoxSteps("txtSyringeCurrentStep")); };
+  return RunSave(frame);
 }
 
 } // namespace calibrate

@@ -628,6 +628,10 @@ void frmAddIn::SaveChanges() {
 std::optional<bool> frmAddIn::SaveCurrentKind() {
   switch (kind_) {
   case kStageXY: return SaveXYPositions();
+  case kZAxis: return SaveZPosition();
+  case kSDLocations: return SaveSDXYPositions();
+  case kSDNest: return SaveNestPositions();
+  case kSyringe: return SaveSAxisPosition();
   default: return std::nullopt;
   }
 }

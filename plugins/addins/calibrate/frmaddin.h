@@ -14,6 +14,8 @@
 #include "currentrecords.h"
 #include "machinesend.h"
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -53,10 +55,21 @@ public:
   void JogAxis(int buttonIndex);
   // "Save changes?" when the host holds changes: true lets the caller go on.
   bool ConfirmSaveChanges();
-  // Stores the taught stage XY position and sends it; false when the
-  // operator did not confirm or the instrument did not take it all (the
+  // The saves, one per calibration: each stores what was taught and sends
+  // it; false when there was nothing to save, the operator did not confirm,
+  // the measurement was refused or the instrument did not take it all (the
   // file then stays as it was).
   bool SaveXYPositions();
+  bool SaveZPosition();
+  bool SaveSDXYPositions();
+  bool SaveNestPositions();
+  bool SaveSAxisPosition();
+  // Drives S home and to the taught value, waiting after each line, and
+  // asks whether the teach tool sits right: true only on Yes.
+  bool VerifySAxisPosition();
+  // How the tool waits between the lines of the verification (seconds);
+  // the window's events go on meanwhile.
+  void SetLineWait(std::function<void(double)> wait) { lineWait_ = std::move(wait); }
 
 private:
   void BuildPage();
@@ -82,8 +95,32 @@ private:
   std::optional<bool> SaveCurrentKind();
 
   // The tool's way of sending a text: a refused line is sent again, up to
-  // three times in all while Abort stays clear.
-  TextOutcome RunBatch(const QString &text);
+  // three times in all while Abort stays clear. With a wait, the tool waits
+  // that long after each line's turn unless the text ends aborted.
+  TextOutcome RunBatch(const QString &text, double waitSeconds = 0);
+
+  // What the saves have in common: the confirmation, the disabled controls,
+  // the device's calibrated flag, the save's own writes and text, the
+  // transfer, and the file put back when the instrument does not take it.
+  struct SaveFrame {
+    QString Title;    // of the confirmation
+    QString Question; // OK goes on
+    QString FlagKey;  // the [DeviceType] key set to "1"
+    // Before anything is stored; false ends the save (it told the operator).
+    std::function<bool()> Check;
+    // The save's own writes; returns the text to send.
+    std::function<QString()> Store;
+    // "Updating the Pellion's memory..." only when the text holds the
+    // calibration lines.
+    bool StatusWithUploadOnly = false;
+    QString AbortStatus; // the status when the transfer ends aborted
+  };
+  bool RunSave(const SaveFrame &frame);
+  // The taught value of a step box, and its text.
+  qint32 BoxSteps(const char *name) const;
+  QString BoxText(const char *name) const;
+  static constexpr double kVerifyWaitSeconds = 2.0;
+  std::function<void(double)> lineWait_;
   void SetMoving(bool moving);
 
   CurrentRecords records_;
