@@ -309,7 +309,8 @@ std::optional<QString> EjectText(const CurrentRecords &records, const HeadTypeRe
   return text.Text();
 }
 
-TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory, TeachToolTip tip) {
+TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory, TeachToolTip tip,
+                             const QString &status) {
   LoadCurrentRecords(records);
   HeadTypeRecord head = ReadHeadRecord(records, QString(), QString());
   if (head.Caption.isEmpty()) {
@@ -318,7 +319,7 @@ TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const Fact
   }
   const auto link = LinkOf(host.Cmds());
   const bool homeFirst = link && !link->Abort();
-  host.SetStatusText(kStatusMoving);
+  host.SetStatusText(status);
   const std::optional<QString> text = EjectText(records, head, homeFirst, factory);
   if (!text)
     return TextOutcome::Failed;

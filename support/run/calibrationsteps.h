@@ -156,9 +156,11 @@ std::optional<QString> EjectText(const CurrentRecords &records, const HeadTypeRe
 enum class TeachToolTip { SetNone, Keep };
 
 // Reloads the records and ejects the installed head (the teach tool is made
-// the installed head first when none is) onto the eject location.
+// the installed head first when none is) onto the eject location, showing
+// `status` while the lines are sent.
 TextOutcome EjectHeadToStage(StepHost &host, CurrentRecords &records, const FactoryLookup &factory,
-                             TeachToolTip tip = TeachToolTip::SetNone);
+                             TeachToolTip tip = TeachToolTip::SetNone,
+                             const QString &status = QStringLiteral("Moving to this position"));
 
 // Makes the first "CALIBRATE" head of type `headTypeName` the installed
 // head and (unless told to keep it) sets no tip. False when there is none or
