@@ -68,6 +68,9 @@ public:
   int Count() const { return records_.Count(); }
   void Remove(const QString &key) { records_.Remove(key); }
   void Remove(int position) { records_.Remove(position); }
+  // Removes every record at once (removing them one by one from the front
+  // renumbers the rest each time).
+  void RemoveAll() { records_.Clear(); }
   // 1-based position of a record, 0 when there is none.
   int IndexOf(const QString &key) const { return records_.IndexOf(key); }
 

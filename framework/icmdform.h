@@ -39,6 +39,10 @@ public:
     return nullptr;
   }
   virtual bool ValidateFields(Fields &, bool bAutoCorrect) { return false; }
+  // The check of a command without auto-correct: what ValidateFields(record,
+  // false) makes of it. A form may answer from the outcome it found for a
+  // record holding the same values.
+  virtual bool CheckFields(Fields &record) { return ValidateFields(record, false); }
   virtual void SaveDefaultValues(CmdFields &, const QString &sKey) {}
   virtual QString Name() const { return {}; }
   // A QPixmap of size 16 or 32, valid or invalid look; empty for other sizes.

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace waiting {
 
@@ -15,22 +17,41 @@ namespace {
 // event wakes it. Serial data, timers and user input wake it at once.
 constexpr int kPollSliceMs = 5;
 
+// The timer that ends a wait's sleep, one for each thread: the
+// application's own thread's goes with the application.
+QTimer *SliceTimer() {
+  thread_local std::unique_ptr<QTimer> otherThreads;
+  thread_local QPointer<QTimer> timer;
+  if (!timer) {
+    auto *made = new QTimer;
+    made->setSingleShot(true);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app->thread() == QThread::currentThread())
+      made->setParent(app);
+    else
+      otherThreads.reset(made);
+    timer = made;
+  }
+  return timer;
+}
+
 // Sleeps until an event arrives or `ms` have passed, handling what arrived.
+// One blocking pass handles what is pending first and sleeps only when
+// nothing is.
 void processFor(int ms) {
   if (!QCoreApplication::instance()) {
     QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
     return;
   }
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  if (ms <= 0)
+  if (ms <= 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     return;
-  QEventLoop loop;
-  QTimer slice;
-  slice.setSingleShot(true);
-  QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
-  slice.start(ms);
-  // One pass that blocks until the next event (the slice timer at the latest).
-  loop.processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  QTimer *slice = SliceTimer();
+  slice->start(ms);
+  // Blocks until the next event (the slice timer's at the latest).
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  slice->stop();
 }
 } // namespace
 

@@ -154,10 +154,8 @@ bool EditorFile::Form_Unload() {
     return true;
   editor_.pane_->ClearCmd();
   editor_.host_.RemoveLoadedForm(editor_.property("Tag").toInt());
-  while (editor_.oCmdFields->Count() > 0)
-    editor_.oCmdFields->Remove(1);
-  while (editor_.oRunCmdFields->Count() > 0)
-    editor_.oRunCmdFields->Remove(1);
+  editor_.oCmdFields->RemoveAll();
+  editor_.oRunCmdFields->RemoveAll();
   editor_.current_ = nullptr;
   editor_.host_.ShowPipettorName();
   return false;

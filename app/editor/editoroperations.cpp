@@ -65,8 +65,7 @@ void EditorOperations::onItemChanged(QTreeWidgetItem *item, int column) {
 }
 
 bool EditorOperations::CopyToClipboard(CmdFields &buffer, bool showInClipboardWindow) {
-  while (buffer.Count() > 0)
-    buffer.Remove(1);
+  buffer.RemoveAll();
   const QString key = editor_.CurrentKey();
   const auto record = editor_.oCmdFields->Item(key);
   if (!record)

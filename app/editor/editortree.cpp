@@ -230,7 +230,8 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
       // stays invalid with the reason the reader gave.
       if (!cmd)
         continue;
-      editor_.oCmdFields->ValidateFields(cmd->Form().get(), record->Key, false);
+      if (const auto form = cmd->Form())
+        form->CheckFields(*record);
       setNodeImage(node, record->Valid ? cmd->Key() : cmd->Key() + QStringLiteral("INVALID"));
       if (cmd->Children())
         walk(record->Key);

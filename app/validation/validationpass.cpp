@@ -10,8 +10,8 @@
 #include "inibatch.h"
 #include "runstate.h"
 #include "validation/sequencerules.h"
+#include "waiting.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -34,24 +34,52 @@ enum class HashMode {
   Content,
 };
 
+// A value by its type and its exact bits; types without fixed bits by their
+// text.
+void AddValue(QCryptographicHash &hash, const QVariant &value) {
+  const auto raw = [&](const auto &bits) {
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(&bits), sizeof bits));
+  };
+  const int type = value.typeId();
+  raw(qint32(type));
+  switch (type) {
+  case QMetaType::UnknownType: break;
+  case QMetaType::Bool: raw(value.toBool()); break;
+  case QMetaType::Short: raw(value.value<qint16>()); break;
+  case QMetaType::Int: raw(value.toInt()); break;
+  case QMetaType::LongLong: raw(value.toLongLong()); break;
+  case QMetaType::Float: raw(value.toFloat()); break;
+  case QMetaType::Double: raw(value.toDouble()); break;
+  default: {
+    const QString text = value.toString();
+    raw(qint64(text.size()));
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    break;
+  }
+  }
+}
+
 QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
+  // Each text with its length, so that no two runs of texts hash alike.
   const auto add = [&](const QString &text) {
-    hash.addData(text.toUtf8());
-    hash.addData(QByteArrayView("\x1f", 1));
+    const qint64 size = text.size();
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), size * 2));
   };
+  const auto flag = [&](bool on) { hash.addData(QByteArrayView(on ? "1" : "0", 1)); };
   add(doc.GlobalValueList);
   if (mode == HashMode::Saved)
-    add(doc.FileInfo().SequenceValid ? QStringLiteral("1") : QStringLiteral("0"));
+    flag(doc.FileInfo().SequenceValid);
   for (const auto &record : doc) {
     if (record->Key.contains(runstate::QueryKey()))
       continue;
     add(record->Key);
     add(record->ParentKey);
     add(record->Text);
-    add(record->Selected ? QStringLiteral("1") : QStringLiteral("0"));
+    flag(record->Selected);
     if (mode == HashMode::Saved) {
-      add(record->Valid ? QStringLiteral("1") : QStringLiteral("0"));
+      flag(record->Valid);
       add(record->FailText);
     }
     for (const auto &field : *record) {
@@ -61,11 +89,10 @@ QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
         continue;
       if (mode == HashMode::Content && field->Key.contains(runstate::key::CurrentValue, Qt::CaseInsensitive))
         continue;
-      add(field->Key.toLower());
-      add(QString::fromLatin1(field->Value.typeName()));
-      add(field->Value.toString());
+      add(KeyedList<Field>::fold(field->Key));
+      AddValue(hash, field->Value);
     }
-    add(QStringLiteral("\x1e"));
+    hash.addData(QByteArrayView("\x1e", 1));
   }
   return hash.result();
 }
@@ -101,6 +128,7 @@ public:
   bool ValidateFields(Fields &fields, bool bAutoCorrect) override {
     return inner_->ValidateFields(fields, bAutoCorrect);
   }
+  bool CheckFields(Fields &fields) override { return inner_->CheckFields(fields); }
   void SaveDefaultValues(CmdFields &doc, const QString &sKey) override { inner_->SaveDefaultValues(doc, sKey); }
   QString Name() const override { return inner_->Name(); }
   QVariant CmdImage(qint16 iSize, bool bValid) override { return inner_->CmdImage(iSize, bValid); }
@@ -264,7 +292,7 @@ bool ValidationPass::RunListCurrent(IValidationEditor &editor, ICmds *cmds) {
 void ValidationPass::Progress() {
   if (onProgress)
     onProgress();
-  QCoreApplication::processEvents();
+  waiting::YieldSometimes();
 }
 
 void ValidationPass::AddFailRow(Fields &command, const QString &key, const QString &file) {
@@ -380,7 +408,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
       if (!setProblems.isEmpty())
         AddFailRow(entry->Text, setProblems, SourceKey(entry->Key), file);
       if (const auto form = TemplateForm(cmds, entry->Key)) {
-        if (!form->ValidateFields(*entry, false))
+        if (!form->CheckFields(*entry))
           AddFailRow(*entry, entry->Key, file);
       } else {
         entry->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(entry->Key.section(u'.', 0, 0));

@@ -40,7 +40,8 @@ public:
   // A full pass reports its two stages (1: building the run list over the
   // document's records, 2: checking the run-list entries) with their sizes,
   // then one step per record or entry; between steps window events are let
-  // through.
+  // through every few milliseconds (at each of many thousand steps they
+  // would cost more than the checks).
   std::function<void(int stage, int max)> onStage;
   std::function<void()> onProgress;
 

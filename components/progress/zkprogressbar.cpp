@@ -85,7 +85,16 @@ void ZKProgressBar::SetMax(qint32 max) {
 }
 
 void ZKProgressBar::SetValue(qint32 value) {
+  const qint32 before = value_;
+  const QString shown = DisplayText();
+  const int bar = BarWidth();
   value_ = std::min(value, max_);
+  // A step that changes neither the text nor the bar's width draws the same
+  // picture: long passes step many times per pixel.
+  if (value_ == before ||
+      (DisplayText() == shown && BarWidth() == bar && picProgressBar_->geometry() == rect() &&
+       surface_.size() == picProgressBar_->contentsRect().size().expandedTo(QSize(1, 1))))
+    return;
   DrawProgressBar();
 }
 

@@ -252,6 +252,12 @@ bool CmdFormBase::ValidateFields(Fields &oFields, bool) {
   return true;
 }
 
+bool CmdFormBase::CheckFields(Fields &record) {
+  if (!KeepsChecks())
+    return ValidateFields(record, false);
+  return keptChecks_.Check(record, [&] { return ValidateFields(record, false); });
+}
+
 QString CmdFormBase::Name() const { return window_->objectName(); }
 
 QVariant CmdFormBase::CmdImage(qint16 iSize, bool bValid) { return images_.GetCmdImage(iSize, bValid); }

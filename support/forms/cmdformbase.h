@@ -46,6 +46,7 @@
 // The defaults of ValidateFields and AddToList are those of a command that
 // checks nothing and of an ordinary command.
 
+#include "checkedrecordmemo.h"
 #include "cmdimages.h"
 #include "cmdplugins.h"
 #include "formloadresult.h"
@@ -102,6 +103,7 @@ public:
   std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                     const QString &sKey, bool &bResetHidden) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
+  bool CheckFields(Fields &record) final;
   QString Name() const override;
   QVariant CmdImage(qint16 iSize, bool bValid) override;
   QString Title() const override;
@@ -138,6 +140,10 @@ protected:
   // See the note on commands read from a file above; false for a form whose
   // new commands depend on the document or on what its page showed before.
   virtual bool KeepsDefaults() const { return false; }
+  // True for a form whose check (ValidateFields without auto-correct)
+  // depends only on the command's record and the settings files: its
+  // outcome is then kept by the record's values (CheckFields).
+  virtual bool KeepsChecks() const { return false; }
   // False while `doc` is being read from a file.
   static bool ShowsOnPage(const CmdFields &doc);
   // The key of the run-list entry AddToList makes for command sKey: by
@@ -190,6 +196,7 @@ private:
   // Above zero while fields are being added: MarkModified does nothing then.
   int addingFields_ = 0;
   SettingsTextMemo<std::shared_ptr<Fields>> keptDefaults_;
+  CheckedRecordMemo keptChecks_;
 };
 
 template <class T> T *CmdFormBase::Control(const QString &name) const {

@@ -2,28 +2,12 @@
 
 #include "fields.h"
 
-#include <QDataStream>
-#include <QIODevice>
 
 namespace {
 
 // Enough alike commands for any real file; beyond it the kept outcomes
 // start afresh rather than grow with a file of all different commands.
 constexpr qsizetype kMostKept = 4096;
-
-// The record's stored values, exactly (each field's name, type and text);
-// empty when a value has no exact text.
-QByteArray StoredValues(const Fields &record) {
-  QByteArray bytes;
-  QDataStream out(&bytes, QIODevice::WriteOnly);
-  for (const auto &field : record) {
-    const QVariant &value = field->Value;
-    if (value.isValid() && !value.canConvert<QString>())
-      return {};
-    out << field->Key << qint32(value.typeId()) << value.toString();
-  }
-  return bytes;
-}
 
 // What the record's flags and text other than the outcome are: showing a
 // command must leave them as they were for its outcome to be kept.
@@ -36,11 +20,48 @@ struct Flags {
 };
 Flags FlagsOf(const Fields &record) { return {record.Selected, record.Valid, record.FailText, record.Count()}; }
 
+template <class T> void AppendRaw(QByteArray &bytes, const T &value) {
+  bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+void AppendText(QByteArray &bytes, const QString &text) {
+  AppendRaw(bytes, qint64(text.size()));
+  bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
 } // namespace
+
+QByteArray RecordValuesKey(const Fields &record) {
+  QByteArray bytes;
+  bytes.reserve(record.Count() * 64);
+  for (const auto &field : record) {
+    const QVariant &value = field->Value;
+    AppendText(bytes, field->Key);
+    const int type = value.typeId();
+    AppendRaw(bytes, qint32(type));
+    // The common types by their exact bits; others by their exact text.
+    switch (type) {
+    case QMetaType::UnknownType: break;
+    case QMetaType::Bool: bytes.append(value.toBool() ? '1' : '0'); break;
+    case QMetaType::Short: AppendRaw(bytes, value.value<qint16>()); break;
+    case QMetaType::Int: AppendRaw(bytes, value.toInt()); break;
+    case QMetaType::LongLong: AppendRaw(bytes, value.toLongLong()); break;
+    case QMetaType::Float: AppendRaw(bytes, value.toFloat()); break;
+    case QMetaType::Double: AppendRaw(bytes, value.toDouble()); break;
+    case QMetaType::QString: AppendText(bytes, *static_cast<const QString *>(value.constData())); break;
+    default:
+      if (!value.canConvert<QString>())
+        return {};
+      AppendText(bytes, value.toString());
+      break;
+    }
+  }
+  return bytes;
+}
 
 void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
   Kept &kept = *kept_.Get([] { return std::make_shared<Kept>(); });
-  const QByteArray stored = StoredValues(record);
+  const QByteArray stored = RecordValuesKey(record);
   if (stored.isEmpty() && record.Count() > 0) {
     show();
     return;

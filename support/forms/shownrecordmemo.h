@@ -19,6 +19,10 @@
 
 class Fields;
 
+// The record's values, exactly (each field's name, type and value), as a key
+// to compare records by; empty when a value has no exact form.
+QByteArray RecordValuesKey(const Fields &record);
+
 class ShownRecordMemo {
 public:
   // Brings `record` to what `show` (loading it through the page) makes of

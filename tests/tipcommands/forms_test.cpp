@@ -5,6 +5,7 @@
 #include "cmdconnect.h"
 #include "componentfactory.h"
 #include "tipcollect/frmcmd.h"
+#include "tipcollect/tipcollect.h"
 #include "tipeject/frmcmd.h"
 
 #include <QComboBox>
@@ -127,6 +128,36 @@ TEST_F(TipForms, RunListEntryCopiesTheCommandAndAddsTheRunState) {
   ASSERT_NE(runList.Item(QStringLiteral("QUERY")), nullptr);
   form->AddToList(nullptr, doc, runList, QStringLiteral("TipEject.4"), reset);
   EXPECT_EQ(runList.Count(), 3) << "one run state for the run list";
+}
+
+// Alike commands are checked once while the settings read the same; a
+// settings change is seen by the next check of each of them.
+TEST_F(TipForms, AlikeCommandsShareTheirCheckUntilTheSettingsChange) {
+  auto form = Loaded<tipcollect::frmCmd>();
+  const auto command = [] {
+    Fields fields;
+    tipcollect::AddFieldSet(fields, QString());
+    for (const char *reg : {"VALIDATE:Register1", "VALIDATE:Register2"})
+      fields.SetValue(QString::fromLatin1(reg), QStringLiteral("1"));
+    fields.SetValue(QStringLiteral("optAutomatic"), QVariant::fromValue(qint16(1)));
+    return fields;
+  };
+  struct Step {
+    const char *sensor;
+    bool valid;
+  };
+  for (const Step &step : {Step{"1", true}, Step{"0", false}, Step{"1", true}}) {
+    Set("DeviceType", "SensorEnableTipsInstalled", step.sensor);
+    for (int n = 0; n < 3; ++n) {
+      Fields kept = command();
+      Fields checked = command();
+      EXPECT_EQ(form->CheckFields(kept), step.valid) << "sensor " << step.sensor;
+      EXPECT_EQ(form->ValidateFields(checked, false), step.valid);
+      EXPECT_EQ(kept.Valid, checked.Valid);
+      EXPECT_EQ(kept.FailText, checked.FailText);
+      EXPECT_EQ(kept.FailText.contains(QStringLiteral("tip sensors")), !step.valid);
+    }
+  }
 }
 
 TEST(TipModules, LoadThroughTheComponentFactoryWithTheirTitlesAndHelp) {

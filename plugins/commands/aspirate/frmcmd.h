@@ -27,6 +27,8 @@ public:
   PageLists Lists() const;
 
 protected:
+  // Its check reads only the command and the settings files.
+  bool KeepsChecks() const override { return true; }
   FormLoadResult Prepare() override;
   void LoadDefaultValues() override;
   const std::vector<FieldRow> &FieldRows() const override;

@@ -48,6 +48,8 @@ public:
   bool KVXExcluded() const { return kvxExcluded_; }
 
 protected:
+  // Its check reads only the command and the settings files.
+  bool KeepsChecks() const override { return true; }
   // A new command holds the stored defaults, whatever the page showed.
   bool KeepsDefaults() const override { return true; }
   FormLoadResult Prepare() override;

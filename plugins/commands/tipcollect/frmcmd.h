@@ -23,6 +23,8 @@ public:
   const CollectState &State() const { return state_; }
 
 protected:
+  // Its check reads only the command and the settings files.
+  bool KeepsChecks() const override { return true; }
   FormLoadResult Prepare() override;
   void LoadDefaultValues() override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;

@@ -20,6 +20,8 @@ public:
   const EjectState &State() const { return state_; }
 
 protected:
+  // Its check reads only the command and the settings files.
+  bool KeepsChecks() const override { return true; }
   void LoadDefaultValues() override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 

@@ -32,6 +32,8 @@ public:
   Captions PageCaptions() const;
 
 protected:
+  // Its check reads only the command and the settings files.
+  bool KeepsChecks() const override { return true; }
   // A new command holds the stored defaults, whatever the page showed.
   bool KeepsDefaults() const override { return true; }
   FormLoadResult Prepare() override;

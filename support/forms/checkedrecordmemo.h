@@ -1,0 +1,38 @@
+#pragma once
+// A command's check (ValidateFields without auto-correct) whose outcome
+// depends only on the command's record and the settings files gives the
+// same answer for every record holding the same values. CheckedRecordMemo
+// keeps each answer by the record's values, for the settings text it was
+// found with, so that validating a sequence of many alike commands, or
+// checking them again after an edit elsewhere, runs each distinct check once.
+
+#include "settingstext.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Fields;
+
+class CheckedRecordMemo {
+public:
+  // Brings `record` to what `check` makes of it and answers its result.
+  // `check` runs for the first record of each set of values, text and
+  // validity; later ones take the kept outcome. A record whose values cannot
+  // be compared exactly, or whose check changes more than its validity and
+  // its failure text, is always checked.
+  bool Check(Fields &record, const std::function<bool()> &check);
+  void Reset() { kept_.Reset(); }
+
+private:
+  struct Outcome {
+    bool result = false;
+    bool valid = false;
+    QString failText;
+  };
+  using Kept = QHash<QByteArray, Outcome>;
+  SettingsTextMemo<std::shared_ptr<Kept>> kept_;
+};
