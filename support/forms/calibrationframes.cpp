@@ -82,9 +82,9 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add) {
 }
 
 TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolPages &pages,
-                                 const TeachButtons &buttons, const TeachLabelNames &names, ButtonAdder add,
-                                 ButtonLookup button)
-    : pages_(pages), buttons_(buttons), button_(std::move(button)) {
+                                 const TeachButtons &buttons, const ButtonAdder &add, const TeachLabelNames &names,
+                                 const TeachPageTexts &texts)
+    : pages_(pages), buttons_(buttons) {
   const auto continueRow = [&add](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -105,19 +105,14 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
 
   warning_ = Page(frame, QStringLiteral("fraWarning"));
   auto *warning = new QVBoxLayout(warning_);
-  warning->addWidget(NamedLabel(warning_, names.Warning0,
-                                QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
-                                               "Pipette Module loaded with a teaching tool.")));
-  warning->addWidget(NamedLabel(warning_, names.Warning1,
-                                QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
-                                               "in the pipette module.")));
-  toolInstalled_ = CheckBox(warning_, QStringLiteral("chkToolInstalled"),
-                            QStringLiteral("A teaching tool is installed in the pipette module"));
-  toolUninstalled_ = CheckBox(warning_, QStringLiteral("chkToolUninstalled"),
-                              QStringLiteral("A teaching tool is NOT installed in the pipette module"));
+  warning->addWidget(NamedLabel(warning_, names.Warning0, texts.Warning0));
+  warning->addWidget(NamedLabel(warning_, names.Warning1, texts.Warning1));
+  toolInstalled_ = CheckBox(warning_, QStringLiteral("chkToolInstalled"), texts.Installed);
+  toolUninstalled_ = CheckBox(warning_, QStringLiteral("chkToolUninstalled"), texts.Uninstalled);
   warning->addWidget(toolInstalled_);
   warning->addWidget(toolUninstalled_);
-  continueRow(warning_, warning, buttons.WarningContinue, QStringLiteral("Continue"))->setEnabled(false);
+  warningContinue_ = continueRow(warning_, warning, buttons.WarningContinue, QStringLiteral("Continue"));
+  warningContinue_->setEnabled(false);
   QObject::connect(toolInstalled_, &QCheckBox::clicked, warning_, [this](bool on) {
     pages_.SetToolInstalled(on);
     ChecksChanged();
@@ -135,10 +130,11 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
   eject->addWidget(continue0_);
   eject->addWidget(continue1_);
   eject->addWidget(stageEmpty_);
-  continueRow(eject_, eject, buttons.EjectContinue, QStringLiteral("Continue"))->setEnabled(false);
+  ejectContinue_ = continueRow(eject_, eject, buttons.EjectContinue, QStringLiteral("Continue"));
+  ejectContinue_->setEnabled(false);
   QObject::connect(stageEmpty_, &QCheckBox::clicked, eject_, [this](bool on) {
     pages_.SetStageEmpty(on);
-    button_(buttons_.EjectContinue)->setEnabled(pages_.ContinueEnabled(buttons_.EjectContinue));
+    ejectContinue_->setEnabled(pages_.ContinueEnabled(buttons_.EjectContinue));
   });
 
   doEject_ = Page(frame, QStringLiteral("fraDoEject"));
@@ -149,9 +145,7 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
 
   ejectDone_ = Page(frame, QStringLiteral("fraEjectDone"));
   auto *done = new QVBoxLayout(ejectDone_);
-  done->addWidget(NamedLabel(ejectDone_, names.EjectDone,
-                             QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
-                                            "the pipette module.")));
+  done->addWidget(NamedLabel(ejectDone_, names.EjectDone, texts.EjectDone));
   continueRow(ejectDone_, done, buttons.EjectDoneContinue, QStringLiteral("Continue"));
 
   for (QGroupBox *page : {initial_, warning_, eject_, doEject_, ejectDone_})
@@ -161,7 +155,7 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
 void TeachToolFrames::ChecksChanged() {
   toolInstalled_->setChecked(pages_.ToolInstalled());
   toolUninstalled_->setChecked(pages_.ToolUninstalled());
-  button_(buttons_.WarningContinue)->setEnabled(pages_.ContinueEnabled(buttons_.WarningContinue));
+  warningContinue_->setEnabled(pages_.ContinueEnabled(buttons_.WarningContinue));
 }
 
 void TeachToolFrames::Show(TeachPage page, std::initializer_list<QWidget *> calibrationFrames) {
@@ -179,7 +173,7 @@ void TeachToolFrames::Show(TeachPage page, std::initializer_list<QWidget *> cali
     continue1_->setText(pages_.Texts().Continue1);
     stageEmpty_->setText(pages_.Texts().StageEmpty);
     stageEmpty_->setChecked(pages_.StageEmpty());
-    button_(buttons_.EjectContinue)->setEnabled(pages_.ContinueEnabled(buttons_.EjectContinue));
+    ejectContinue_->setEnabled(pages_.ContinueEnabled(buttons_.EjectContinue));
   }
   if (page == TeachPage::DoEject)
     ejecting_->setText(pages_.Texts().Ejecting);

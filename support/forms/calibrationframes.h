@@ -25,7 +25,25 @@ namespace calibration {
 
 // The object names of the pages' fixed labels.
 struct TeachLabelNames {
-  QString Initial, Warning0, Warning1, EjectDone;
+  QString Initial = QStringLiteral("lblInitial");
+  QString Warning0 = QStringLiteral("lblWarning_0");
+  QString Warning1 = QStringLiteral("lblWarning_1");
+  QString EjectDone = QStringLiteral("lblEjectDone");
+};
+
+// The captions that differ between the tools on these pages.
+struct TeachPageTexts {
+  // What the calibration needs, and the question.
+  QString Warning0 = QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
+                                    "Pipette Module loaded with a teaching tool.");
+  QString Warning1 = QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
+                                    "in the pipette module.");
+  // The check boxes.
+  QString Installed = QStringLiteral("A teaching tool is installed in the pipette module");
+  QString Uninstalled = QStringLiteral("A teaching tool is NOT installed in the pipette module");
+  // After the head was ejected.
+  QString EjectDone = QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
+                                     "the pipette module.");
 };
 
 // Adds a button of the tool's control array at `index` under `parent`.
@@ -44,13 +62,10 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add);
 
 class TeachToolFrames {
 public:
-  // The tool's button at `index`.
-  using ButtonLookup = std::function<QAbstractButton *(int index)>;
-
   // Builds the five pages under `frame` into `layout`, their Continue and
   // Stop buttons at the indexes of `buttons`; the check boxes set `pages`.
   TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolPages &pages, const TeachButtons &buttons,
-                  const TeachLabelNames &names, ButtonAdder add, ButtonLookup button);
+                  const ButtonAdder &add, const TeachLabelNames &names = {}, const TeachPageTexts &texts = {});
 
   // Shows the frames of `page` (the calibration page's frames for
   // TeachPage::Calibration) and fills the page that comes up from `pages`.
@@ -61,7 +76,7 @@ private:
 
   TeachToolPages &pages_;
   TeachButtons buttons_;
-  ButtonLookup button_;
+  QAbstractButton *warningContinue_ = nullptr, *ejectContinue_ = nullptr;
   QGroupBox *initial_ = nullptr, *warning_ = nullptr, *eject_ = nullptr, *doEject_ = nullptr, *ejectDone_ = nullptr;
   QCheckBox *toolInstalled_ = nullptr, *toolUninstalled_ = nullptr, *stageEmpty_ = nullptr;
   QLabel *continue0_ = nullptr, *continue1_ = nullptr, *ejecting_ = nullptr;

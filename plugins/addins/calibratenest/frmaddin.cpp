@@ -67,10 +67,9 @@ void frmAddIn::BuildPage() {
     AddButton(parent, index, button);
   };
   frames_ = std::make_unique<calibration::TeachToolFrames>(
-      frame, layout, pages_, kTeachButtons,
+      frame, layout, pages_, kTeachButtons, add,
       calibration::TeachLabelNames{QStringLiteral("Label4"), QStringLiteral("Label1"), QStringLiteral("Label2"),
-                                   QStringLiteral("Label3")},
-      add, [this](int index) { return Button(index); });
+                                   QStringLiteral("Label3")});
 
   // The calibration page: the nest across the top, the serial-dilute arrows
   // on the left and the Z arrows on the right below it.

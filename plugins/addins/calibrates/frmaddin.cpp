@@ -80,7 +80,7 @@ void frmAddIn::BuildPage() {
     AddButton(parent, index, push);
     return push;
   };
-  TeachPageTexts texts;
+  calibration::TeachPageTexts texts;
   texts.Warning0 = QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 Pipette Module "
                                   "loaded with a teaching tool and nothing situated at Stage Position 2.");
   texts.Warning1 = QStringLiteral("Please confirm whether or not a teaching tool is currently installed in the "
@@ -88,7 +88,10 @@ void frmAddIn::BuildPage() {
   texts.Installed = QStringLiteral("A teaching tool is installed and Stage Position 2 is empty");
   texts.Uninstalled = QStringLiteral("A teaching tool is NOT installed");
   texts.EjectDone = QStringLiteral("Please remove the ejected pipette head.");
-  teachPages_ = std::make_unique<TeachPageWidgets>(frame, layout, texts, PageButtons(), pages_, button);
+  teachPages_ = std::make_unique<calibration::TeachToolFrames>(
+      frame, layout, pages_, PageButtons(),
+      [this](QWidget *parent, int index, QAbstractButton *push) { AddButton(parent, index, push); },
+      calibration::TeachLabelNames{}, texts);
 
   // "Move Syringe": the arrows step S by the chosen size; the box shows
   // where S stands.
@@ -158,11 +161,7 @@ void frmAddIn::BuildPage() {
 }
 
 void frmAddIn::PageShown(calibration::TeachPage page) {
-  teachPages_->Show(page);
-  const bool calibrating = page == calibration::TeachPage::Calibration;
-  const std::initializer_list<QWidget *> calibrationParts = {fraMove_, fraTest_, Button(5), Button(16)};
-  for (QWidget *part : calibrationParts)
-    part->setVisible(calibrating);
+  teachPages_->Show(page, {fraMove_, fraTest_, Button(5), Button(16)});
 }
 
 void frmAddIn::SetAbort(bool abort) {

@@ -14,7 +14,7 @@
 #include "calibrationsteps.h"
 #include "currentrecords.h"
 #include "machinesend.h"
-#include "teachpagewidgets.h"
+#include "calibrationframes.h"
 
 #include <QMap>
 
@@ -110,7 +110,7 @@ private:
   bool prerequisitesShown_ = false;
 
   QMap<int, QAbstractButton *> buttons_;
-  std::unique_ptr<TeachPageWidgets> teachPages_;
+  std::unique_ptr<calibration::TeachToolFrames> teachPages_;
   QGroupBox *fraMove_ = nullptr, *fraTest_ = nullptr;
   QComboBox *cboCollectStep_ = nullptr, *cboNestType_ = nullptr, *cboHeadType_ = nullptr, *cboPosition_ = nullptr,
             *cboTipRack_ = nullptr, *cboTipType_ = nullptr;

@@ -44,83 +44,10 @@ void frmAddIn::BuildPage() {
   auto *layout = new QVBoxLayout(frame);
   layout->addWidget(calibration::TitleLabel(frame, QString::fromLatin1(kTitle)));
 
-  const auto continueRow = [this](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    QPushButton *button = AddPushButton(page, index, caption);
-    row->addWidget(button);
-    box->addLayout(row);
-    box->addStretch();
-    return button;
+  const calibration::ButtonAdder add = [this](QWidget *parent, int index, QAbstractButton *button) {
+    AddButton(parent, index, button);
   };
-
-  fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
-  auto *initial = new QVBoxLayout(fraInitial_);
-  initial->addWidget(calibration::PageLabel(fraInitial_, QStringLiteral("lblInitial"),
-                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
-                                               "before you continue with this calibration.")));
-  continueRow(fraInitial_, initial, 8, QStringLiteral("Continue"));
-
-  fraWarning_ = AddPage(QStringLiteral("fraWarning"), QString());
-  auto *warning = new QVBoxLayout(fraWarning_);
-  warning->addWidget(calibration::PageLabel(fraWarning_, QStringLiteral("lblWarning_0"),
-                                QStringLiteral("To accurately calibrate, this Add-In feature requires a 1/8/12 "
-                                               "Pipette Module loaded with a teaching tool.")));
-  warning->addWidget(calibration::PageLabel(fraWarning_, QStringLiteral("lblWarning_1"),
-                                QStringLiteral("Please confirm whether or not a teaching tool is currently installed "
-                                               "in the pipette module.")));
-  chkToolInstalled_ = new QCheckBox(QStringLiteral("A teaching tool is installed in the pipette module"), fraWarning_);
-  chkToolInstalled_->setObjectName(QStringLiteral("chkToolInstalled"));
-  chkToolUninstalled_ =
-      new QCheckBox(QStringLiteral("A teaching tool is NOT installed in the pipette module"), fraWarning_);
-  chkToolUninstalled_->setObjectName(QStringLiteral("chkToolUninstalled"));
-  warning->addWidget(chkToolInstalled_);
-  warning->addWidget(chkToolUninstalled_);
-  continueRow(fraWarning_, warning, 0, QStringLiteral("Continue"))->setEnabled(false);
-  const auto checksChanged = [this] {
-    chkToolInstalled_->setChecked(pages_.ToolInstalled());
-    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    Button(0)->setEnabled(pages_.ContinueEnabled(0));
-  };
-  QObject::connect(chkToolInstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
-    pages_.SetToolInstalled(on);
-    checksChanged();
-  });
-  QObject::connect(chkToolUninstalled_, &QCheckBox::clicked, this, [this, checksChanged](bool on) {
-    pages_.SetToolUninstalled(on);
-    checksChanged();
-  });
-
-  fraEject_ = AddPage(QStringLiteral("fraEject"), QString());
-  auto *eject = new QVBoxLayout(fraEject_);
-  lblContinue0_ = calibration::PageLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
-  lblContinue1_ = calibration::PageLabel(fraEject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
-  chkStageEmpty_ = new QCheckBox(fraEject_);
-  chkStageEmpty_->setObjectName(QStringLiteral("chkStageEmpty"));
-  eject->addWidget(lblContinue0_);
-  eject->addWidget(lblContinue1_);
-  eject->addWidget(chkStageEmpty_);
-  continueRow(fraEject_, eject, 3, QStringLiteral("Continue"))->setEnabled(false);
-  QObject::connect(chkStageEmpty_, &QCheckBox::clicked, this, [this](bool on) {
-    pages_.SetStageEmpty(on);
-    Button(3)->setEnabled(pages_.ContinueEnabled(3));
-  });
-
-  fraDoEject_ = AddPage(QStringLiteral("fraDoEject"), QString());
-  auto *doEject = new QVBoxLayout(fraDoEject_);
-  lblEjecting_ = calibration::PageLabel(fraDoEject_, QStringLiteral("lblEjecting"), QString());
-  doEject->addWidget(lblEjecting_);
-  continueRow(fraDoEject_, doEject, 7, QStringLiteral("Stop"));
-
-  fraEjectDone_ = AddPage(QStringLiteral("fraEjectDone"), QString());
-  auto *done = new QVBoxLayout(fraEjectDone_);
-  done->addWidget(calibration::PageLabel(fraEjectDone_, QStringLiteral("lblEjectDone"),
-                             QStringLiteral("Please remove the ejected pipette head and insert a Teaching Tool into "
-                                            "the pipette module.")));
-  continueRow(fraEjectDone_, done, 5, QStringLiteral("Continue"));
-
-  for (QGroupBox *page : {fraInitial_, fraWarning_, fraEject_, fraDoEject_, fraEjectDone_})
-    layout->addWidget(page);
+  frames_ = std::make_unique<calibration::TeachToolFrames>(frame, layout, pages_, calibration::TeachButtons{}, add);
 
   // The calibration page: the location across the top, the serial-dilute
   // arrows on the left and the Z arrows on the right below it.
@@ -155,40 +82,14 @@ void frmAddIn::BuildPage() {
   position->addLayout(actions, 0, 3, 4, 1);
   QObject::connect(cboPosn_, &QComboBox::currentIndexChanged, this, [this](int) { PositionChosen(); });
 
-  const auto arrow = [this](QWidget *parent, int index, Qt::ArrowType type) {
-    QAbstractButton *button = calibration::ArrowButton(type);
-    AddButton(parent, index, button);
-    return button;
-  };
-  fraStage_ = AddPage(QStringLiteral("fraStage"), QStringLiteral("Move Serial Dilute Axis (X and Y)"));
-  auto *stage = new QGridLayout(fraStage_);
-  cboSDXYStep_ = calibration::JogStepList(fraStage_, QStringLiteral("cboSDXYStep"));
-  stage->addWidget(field(fraStage_, 26, QStringLiteral("Step size")), 0, 0);
-  stage->addWidget(cboSDXYStep_, 0, 1, 1, 2);
-  stage->addWidget(arrow(fraStage_, 12, Qt::UpArrow), 1, 1);
-  stage->addWidget(arrow(fraStage_, 13, Qt::LeftArrow), 2, 0);
-  stage->addWidget(arrow(fraStage_, 14, Qt::RightArrow), 2, 2);
-  stage->addWidget(arrow(fraStage_, 15, Qt::DownArrow), 3, 1);
-  txtSDXCurrentStep_ = calibration::PositionBox(fraStage_, QStringLiteral("txtSDXCurrentStep"));
-  txtSDYCurrentStep_ = calibration::PositionBox(fraStage_, QStringLiteral("txtSDYCurrentStep"));
-  stage->addWidget(field(fraStage_, 13, QStringLiteral("SD X")), 4, 0);
-  stage->addWidget(txtSDXCurrentStep_, 4, 1, 1, 2);
-  stage->addWidget(field(fraStage_, 15, QStringLiteral("SD Y")), 5, 0);
-  stage->addWidget(txtSDYCurrentStep_, 5, 1, 1, 2);
-  QPushButton *save = AddPushButton(fraStage_, 4, QStringLiteral("Save"));
-  stage->addWidget(save, 6, 2);
-
-  fraZAxis_ = AddPage(QStringLiteral("fraZAxis"), QStringLiteral("Move Z Axis"));
-  auto *zAxis = new QGridLayout(fraZAxis_);
-  cboZStep_ = calibration::JogStepList(fraZAxis_, QStringLiteral("cboZStep"));
-  zAxis->addWidget(field(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
-  zAxis->addWidget(cboZStep_, 0, 1);
-  zAxis->addWidget(arrow(fraZAxis_, 6, Qt::UpArrow), 1, 1);
-  zAxis->addWidget(arrow(fraZAxis_, 9, Qt::DownArrow), 2, 1);
-  txtZCurrentStep_ = calibration::PositionBox(fraZAxis_, QStringLiteral("txtZCurrentStep"));
-  zAxis->addWidget(field(fraZAxis_, 28, QStringLiteral("Z")), 3, 0);
-  zAxis->addWidget(txtZCurrentStep_, 3, 1);
-  zAxis->setRowStretch(4, 1);
+  const calibration::JogFrames jog = calibration::BuildJogFrames(frame, add);
+  fraStage_ = jog.Stage;
+  fraZAxis_ = jog.ZAxis;
+  cboSDXYStep_ = jog.SDXYStep;
+  cboZStep_ = jog.ZStep;
+  txtSDXCurrentStep_ = jog.SDXCurrent;
+  txtSDYCurrentStep_ = jog.SDYCurrent;
+  txtZCurrentStep_ = jog.ZCurrent;
 
   layout->addWidget(fraPosition_);
   auto *lower = new QHBoxLayout;
@@ -198,30 +99,7 @@ void frmAddIn::BuildPage() {
   layout->addStretch();
 }
 
-void frmAddIn::PageShown(calibration::TeachPage page) {
-  using calibration::TeachPage;
-  fraInitial_->setVisible(page == TeachPage::Initial);
-  fraWarning_->setVisible(page == TeachPage::Warning);
-  fraEject_->setVisible(page == TeachPage::Eject);
-  fraDoEject_->setVisible(page == TeachPage::DoEject);
-  fraEjectDone_->setVisible(page == TeachPage::EjectDone);
-  for (QGroupBox *frame : {fraPosition_, fraStage_, fraZAxis_})
-    frame->setVisible(page == TeachPage::Calibration);
-  if (page == TeachPage::Warning) {
-    chkToolInstalled_->setChecked(pages_.ToolInstalled());
-    chkToolUninstalled_->setChecked(pages_.ToolUninstalled());
-    Button(0)->setEnabled(pages_.ContinueEnabled(0));
-  }
-  if (page == TeachPage::Eject) {
-    lblContinue0_->setText(pages_.Texts().Continue0);
-    lblContinue1_->setText(pages_.Texts().Continue1);
-    chkStageEmpty_->setText(pages_.Texts().StageEmpty);
-    chkStageEmpty_->setChecked(pages_.StageEmpty());
-    Button(3)->setEnabled(pages_.ContinueEnabled(3));
-  }
-  if (page == TeachPage::DoEject)
-    lblEjecting_->setText(pages_.Texts().Ejecting);
-}
+void frmAddIn::PageShown(calibration::TeachPage page) { frames_->Show(page, {fraPosition_, fraStage_, fraZAxis_}); }
 
 void frmAddIn::cmdButton_Click(int index) {
   SetAbort(false);

@@ -7,13 +7,14 @@
 // upload text are in sdxy.cpp; the shared steps in calibrationsteps.
 
 #include "calibrationform.h"
+#include "calibrationframes.h"
 #include "currentrecords.h"
 #include "sdxy.h"
 
-class QCheckBox;
+#include <memory>
+
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 
 namespace calibratesdxy {
@@ -63,10 +64,8 @@ private:
   bool homed_ = false;
   bool locationFlag_ = false;
 
-  QGroupBox *fraInitial_ = nullptr, *fraWarning_ = nullptr, *fraEject_ = nullptr, *fraDoEject_ = nullptr,
-            *fraEjectDone_ = nullptr, *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
-  QCheckBox *chkToolInstalled_ = nullptr, *chkToolUninstalled_ = nullptr, *chkStageEmpty_ = nullptr;
-  QLabel *lblContinue0_ = nullptr, *lblContinue1_ = nullptr, *lblEjecting_ = nullptr;
+  std::unique_ptr<calibration::TeachToolFrames> frames_;
+  QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
   QComboBox *cboPosn_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
   QLineEdit *txtCurrentHead_ = nullptr, *txtSDXReference_ = nullptr, *txtSDYReference_ = nullptr,
             *txtSDXCurrentStep_ = nullptr, *txtSDYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;
