@@ -246,10 +246,6 @@ void AddStroke(const CurrentRecords &records, CalibrationLines &text, const QStr
 
 } // namespace
 
-std::optional<qint32> TaughtAspirateOrigin(const CurrentRecords &records, const HeadTypeRecord &head, double taughtS) {
-  return conv::StepRound(head.SDTeachToolOffset * static_cast<double>(records.AxisS.SignZ1) + taughtS);
-}
-
 void TipEjectStroke(const CurrentRecords &records, CalibrationLines &text, const HeadTypeRecord &head,
                     qint32 aspirateOrigin) {
   const std::optional<QString> part = StrokeKeyPart(head);

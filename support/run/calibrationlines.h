@@ -112,11 +112,6 @@ void SerialDiluteHeads(CurrentRecords &records, CalibrationLines &text, const Gr
 void SerialDiluteTips(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options);
 // Tip-eject stroke and aspirate origin of every serial-dilute head.
 void TipEjectStrokes(CurrentRecords &records, CalibrationLines &text, const GroupOptions &options);
-// Where a head's aspirate origin lies when the single-channel teach tool was
-// taught at `taughtS` S steps: the head's teach-tool offset further in the
-// direction the S arrow moves, rounded halves away from zero; nothing when
-// it does not fit.
-std::optional<qint32> TaughtAspirateOrigin(const CurrentRecords &records, const HeadTypeRecord &head, double taughtS);
 // The same two lines for one head with the aspirate origin given; nothing
 // for a volume the instrument keeps no stroke for.
 void TipEjectStroke(const CurrentRecords &records, CalibrationLines &text, const HeadTypeRecord &head,

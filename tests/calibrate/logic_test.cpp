@@ -7,6 +7,7 @@
 
 #include "calibrationlines.h"
 #include "currentrecords.h"
+#include "syringereference.h"
 
 #include <gtest/gtest.h>
 
@@ -400,7 +401,7 @@ TEST(CalibrateSave, AspirateOriginFollowsTheSArrow) {
     r.AxisS.SignZ1 = c.sign;
     HeadTypeRecord head;
     head.SDTeachToolOffset = c.offset;
-    EXPECT_EQ(calibration::TaughtAspirateOrigin(r, head, c.taught), c.origin) << c.offset << " " << c.sign;
+    EXPECT_EQ(calibration::TaughtSReference(c.taught, head, r.AxisS), c.origin) << c.offset << " " << c.sign;
   }
 }
 

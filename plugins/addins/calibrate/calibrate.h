@@ -10,6 +10,7 @@
 #include "positionlist.h"
 #include "records.h"
 #include "retrieveconfiguration.h"
+#include "zmeasurement.h"
 
 #include <QList>
 #include <QString>
@@ -145,21 +146,10 @@ void ShiftStagePositions(CurrentRecords &records, qint32 dX, qint32 dY);
 QString StageXYSaveText(CurrentRecords &records);
 
 
-// The Z save: where the teach tool on the calibration plate should be by
-// the stored geometry (refSteps), where it was found (measured, from the Z
-// box and the plate's depth) and the difference. Nothing without a Z step
-// size.
-struct ZDifference {
-  qint32 RefSteps = 0;
-  qint32 Measured = 0;
-  qint32 DeltaZ = 0;
-  bool operator==(const ZDifference &) const = default;
-};
-std::optional<ZDifference> MeasureDeltaZ(const QString &cageKind, const ZCalibrationRecord &z, float zStep,
-                                         const QString &zBox);
-// The message for a difference beyond the tolerance; nothing within it
-// (the tolerance itself passes).
-std::optional<QString> DeltaZRefusal(qint32 deltaZ, double tolerance, float zStep);
+// The Z save's measurement and tolerance check.
+using calibration::DeltaZRefusal;
+using calibration::MeasureDeltaZ;
+using calibration::ZDifference;
 // What the Z save sends: with UploadCalibrationData the heights and
 // Delta_Z, the 96-channel head's change values, the serial-dilute heads'
 // and tips' heights, the nests' heights, the Z flag and

@@ -19,6 +19,8 @@
 #include "recordreaders.h"
 #include "recordwriters.h"
 #include "speedlines.h"
+#include "syringereference.h"
+#include "zmeasurement.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -131,41 +133,6 @@ void SetPairs(PositionRecord &position, const CalibrationPositionRecord &referen
 
 } // namespace
 
-std::optional<ZDifference> MeasureDeltaZ(const QString &cageKind, const ZCalibrationRecord &z, float zStep,
-                                         const QString &zBox) {
-  if (zStep == 0 || !std::isfinite(zStep))
-    return std::nullopt;
-  // The Z axis's step size is kept in single precision; every height is
-  // divided by it as such.
-  const double step = static_cast<double>(zStep);
-  double refMM = 0;
-  if (cageKind == kMicrotiter)
-    refMM = z.MountHeight - z.HeadDepth_TeachTool_96_384 - z.StageHeightLower;
-  else if (cageKind == kSerialDilute)
-    refMM = z.MountHeight - z.HeadDepth_TeachTool_1Ch - z.StageHeightLower;
-  const std::optional<qint32> refSteps = conv::StepRound(refMM / step);
-  // The depth of the plate is added to how far down the tool went; the sum
-  // rounds halves to the even neighbour.
-  const std::optional<qint32> measured =
-      conv::ToInt32(std::nearbyint(std::fabs(conv::LeadingNumber(zBox)) + z.CalibrationPlateDepth / step));
-  if (!refSteps || !measured)
-    return std::nullopt;
-  const std::optional<qint32> delta = conv::ToInt32(static_cast<double>(*measured) - *refSteps);
-  if (!delta)
-    return std::nullopt;
-  return ZDifference{*refSteps, *measured, *delta};
-}
-
-std::optional<QString> DeltaZRefusal(qint32 deltaZ, double tolerance, float zStep) {
-  const double size = std::fabs(static_cast<double>(deltaZ));
-  if (size <= tolerance)
-    return std::nullopt;
-  const double step = static_cast<double>(zStep);
-  return QStringLiteral("Error: The Z Axis calibration measurement (") + TwoDecimals(size * step) +
-         QStringLiteral("mm) \r\nis outside the recommended tolerance (") + TwoDecimals(step * tolerance) +
-         QStringLiteral("mm)");
-}
-
 QString ZSaveText(CurrentRecords &records) {
   return SaveText(
       records,
@@ -260,10 +227,10 @@ QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught) {
     HeadTypeRecord head = ReadHeadRecord(records, item, QString());
     if (head.Caption.isEmpty())
       break;
-    const bool teachTool = head.Kind == QLatin1String("CALIBRATE") && head.HeadTypeName == QLatin1String("1_CH_SHORT");
-    if (head.Kind != kSerialDilute && !teachTool)
+    if (!calibration::TakesSReference(head))
       continue;
-    const std::optional<qint32> origin = calibration::TaughtAspirateOrigin(records, head, taught);
+    const bool teachTool = head.Kind != kSerialDilute;
+    const std::optional<qint32> origin = calibration::TaughtSReference(taught, head, records.AxisS);
     if (!origin)
       continue;
     head.SStartBase = *origin;

@@ -1,48 +1,24 @@
 #include "zaxis.h"
 
 #include "calibrationlines.h"
-#include "conversions.h"
-#include "recordwriters.h"
-
-#include <cmath>
+#include "zmeasurement.h"
 
 namespace calibratez {
 
-namespace {
-
-// The height of the plate's surface under the teach tool, in millimetres.
-double ReferenceHeight(const ZCalibrationRecord &z, const QString &cageKind) {
-  if (cageKind == QLatin1String("MICROTITER"))
-    return z.MountHeight - z.HeadDepth_TeachTool_96_384 - z.StageHeightLower;
-  if (cageKind == QLatin1String("SERIALDILUTE"))
-    return z.MountHeight - z.HeadDepth_TeachTool_1Ch - z.StageHeightLower;
-  return 0;
-}
-
-} // namespace
-
 std::optional<qint32> MeasuredDeltaZ(const QString &zBox, const ZCalibrationRecord &z, const QString &cageKind,
                                      float zStepSize) {
-  if (zStepSize == 0)
+  const std::optional<calibration::ZDifference> difference = calibration::MeasureDeltaZ(cageKind, z, zStepSize, zBox);
+  if (!difference)
     return std::nullopt;
-  const double step = zStepSize;
-  const std::optional<qint32> reference = conv::StepRound(ReferenceHeight(z, cageKind) / step);
-  const std::optional<qint32> measured =
-      conv::ToInt32(std::abs(conv::LeadingNumber(zBox)) + z.CalibrationPlateDepth / step);
-  if (!reference || !measured)
-    return std::nullopt;
-  return conv::ToInt32(double(*measured) - double(*reference));
+  return difference->DeltaZ;
 }
 
 bool WithinTolerance(qint32 deltaZ, const ZCalibrationRecord &z) {
-  return std::abs(double(deltaZ)) <= z.DeltaZTolerance;
+  return calibration::DeltaZWithinTolerance(deltaZ, z.DeltaZTolerance);
 }
 
 QString ToleranceMessage(qint32 deltaZ, const ZCalibrationRecord &z, float zStepSize) {
-  const double step = zStepSize;
-  return QStringLiteral("Error: The Z Axis calibration measurement (") + TwoDecimals(step * std::abs(double(deltaZ))) +
-         QStringLiteral("mm) \r\nis outside the recommended tolerance (") + TwoDecimals(step * z.DeltaZTolerance) +
-         QStringLiteral("mm)");
+  return calibration::DeltaZRefusal(deltaZ, z.DeltaZTolerance, zStepSize).value_or(QString());
 }
 
 QString UploadText(const CurrentRecords &records) {
