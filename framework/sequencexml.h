@@ -8,6 +8,8 @@
 // and texts live in a few flat arrays, and element and attribute names are
 // numbers.
 
+#include "orbellecmds_export.h"
+
 #include <QIODevice>
 #include <QString>
 #include <optional>
@@ -51,12 +53,24 @@ enum XmlName : qint32 {
   kFirstOtherName
 };
 
-class ParsedXml final {
+class ORBELLE_CMDS_EXPORT ParsedXml final {
 public:
   // Parses a file. Bytes that are not UTF-8 are read in the single-byte code
   // page. Nothing, with the parser's reason in `error`, when the file is not
   // well-formed XML or nests elements more deeply than `maxDepth`.
+  //
+  // The files the program writes (and anything as plain) are read by a
+  // tokenizer of our own straight from the bytes; whatever it is not sure
+  // of, errors included, is read again by Qt's stream reader, whose reasons
+  // and rules stand.
   static std::optional<ParsedXml> Parse(QIODevice &file, int maxDepth, QString &error);
+  // The two ways on their own, for tests: the own tokenizer gives nothing
+  // where it leaves the file to Qt's reader.
+  static std::optional<ParsedXml> ParseFast(QIODevice &file, int maxDepth);
+  static std::optional<ParsedXml> ParseWithQt(QIODevice &file, int maxDepth, QString &error);
+
+  // The same elements, names, attributes and texts, held alike.
+  bool operator==(const ParsedXml &other) const;
 
   using Node = qint32;
   static constexpr Node kNone = -1;
@@ -85,18 +99,22 @@ public:
   Node SubtreeEnd(Node n) const { return nodes_[size_t(n)].subtreeEnd; }
 
 private:
+  friend class TreeBuilder;
   friend class XmlBuilder;
+  friend class FastXmlBuilder;
   struct Element {
     qint32 name;
     qint32 attributeBegin; // attributes up to the next element's attributeBegin
     qint32 textBegin;
     qint32 textEnd;
     qint32 subtreeEnd; // index after the last descendant
+    bool operator==(const Element &) const = default;
   };
   struct Attr {
     qint32 name;
     qint32 begin;
     qint32 length;
+    bool operator==(const Attr &) const = default;
   };
   std::vector<Element> nodes_;
   std::vector<Attr> attributes_;
