@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <array>
 #include <cstring>
 
 namespace sequencefile {
@@ -350,7 +351,7 @@ class FastXmlBuilder final : public TreeBuilder {
 public:
   explicit FastXmlBuilder(int maxDepth) : TreeBuilder(maxDepth) {
     for (qint32 id = 0; id < kFirstOtherName; ++id)
-      names_.insert(QString::fromUtf16(kKnownNames[id]).toLatin1(), id);
+      lookUp(QString::fromUtf16(kKnownNames[id]).toLatin1(), true);
   }
 
   std::optional<ParsedXml> Run(QIODevice &file) {
@@ -413,10 +414,25 @@ private:
   }
 
   static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-  static bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-  static bool isNameChar(char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-  }
+  // The bytes of the names taken: 1 may start one, 2 only follow.
+  static constexpr std::array<uchar, 256> kNameBytes = [] {
+    std::array<uchar, 256> table{};
+    for (int c = 0; c < 256; ++c)
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+        table[size_t(c)] = 1;
+      else if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+        table[size_t(c)] = 2;
+    return table;
+  }();
+  // The bytes that stand for themselves in every text.
+  static constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c)
+      table[size_t(c)] = c != '&' && c != ']' && c != '<';
+    return table;
+  }();
+  static bool isNameStart(char c) { return kNameBytes[uchar(c)] == 1; }
+  static bool isNameChar(char c) { return kNameBytes[uchar(c)] != 0; }
   // A character of more than one byte at p (the bytes are UTF-8): its code
   // point and length, or nothing when it is not well-formed or is no XML
   // character.
@@ -484,17 +500,47 @@ private:
     return p;
   }
 
-  qint32 intern(const char *p, qsizetype n) {
-    const auto it = names_.constFind(QByteArray::fromRawData(p, n));
-    if (it != names_.cend())
-      return *it;
-    const qint32 id = qint32(names_.size());
-    names_.insert(QByteArray(p, n), id);
-    return id;
+  // Element and attribute names get their numbers in the order they are
+  // first met, as from Qt's reader; a small table of our own finds them
+  // without making a string of each.
+  qint32 lookUp(QByteArrayView name, bool add) {
+    quint32 hash = 2166136261u;
+    for (const char c : name)
+      hash = (hash ^ uchar(c)) * 16777619u;
+    const size_t mask = nameSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      NameSlot &slot = nameSlots_[i];
+      if (slot.id < 0) {
+        if (!add)
+          return -1;
+        if (size_t(nameCount_) * 2 >= nameSlots_.size()) {
+          growNames();
+          return lookUp(name, add);
+        }
+        slot = {hash, nameCount_++, nameBytes_.size(), name.size()};
+        nameBytes_.append(name);
+        return slot.id;
+      }
+      if (slot.hash == hash && slot.length == name.size() &&
+          std::memcmp(nameBytes_.constData() + slot.at, name.data(), size_t(name.size())) == 0)
+        return slot.id;
+    }
   }
-  qint32 known(const char *p, qsizetype n) const {
-    return names_.value(QByteArray::fromRawData(p, n), -1);
+  void growNames() {
+    std::vector<NameSlot> old(nameSlots_.size() * 2);
+    old.swap(nameSlots_);
+    const size_t mask = nameSlots_.size() - 1;
+    for (const NameSlot &slot : old) {
+      if (slot.id < 0)
+        continue;
+      size_t i = slot.hash & mask;
+      while (nameSlots_[i].id >= 0)
+        i = (i + 1) & mask;
+      nameSlots_[i] = slot;
+    }
   }
+  qint32 intern(const char *p, qsizetype n) { return lookUp(QByteArrayView(p, n), true); }
+  qint32 known(const char *p, qsizetype n) { return lookUp(QByteArrayView(p, n), false); }
 
   // Appends the characters of the bytes from p to end to `out`, as Qt's
   // reader gives them: line ends (CR LF, a lone CR) as LF in text, as a
@@ -503,6 +549,15 @@ private:
   // hold what the tokenizer leaves to Qt's reader.
   enum class Kind { Text, Attribute, Cdata };
   static bool decode(const char *p, const char *end, QString &out, Kind kind) {
+    // Most texts are plain ASCII: widened at once.
+    const char *plainEnd = p;
+    while (plainEnd < end && kPlainBytes[uchar(*plainEnd)])
+      ++plainEnd;
+    if (plainEnd != p)
+      out.append(QLatin1StringView(p, plainEnd - p));
+    if (plainEnd == end)
+      return true;
+    p = plainEnd;
     const qsizetype at = out.size();
     out.resize(at + 3 * (end - p));
     char16_t *o = reinterpret_cast<char16_t *>(out.data()) + at;
@@ -656,6 +711,14 @@ private:
       return More;
     const char *q = skipSpace(p, lt);
     const bool whitespace = q == lt;
+    if (whitespace && lt + 1 < end) {
+      // White space before a start tag, or before the end tag of an element
+      // with children, is dropped there: it need not be kept till then.
+      const bool startTagNext = isNameStart(lt[1]);
+      const bool hasChildren = size_t(open_.back()) + 1 < parsed_.nodes_.size();
+      if (startTagNext || (lt[1] == '/' && hasChildren))
+        return taken(lt);
+    }
     const qsizetype at = parsed_.text_.size();
     if (!decode(p, lt, parsed_.text_, Kind::Text))
       return Decline;
@@ -1053,7 +1116,15 @@ private:
   bool codePage_ = false;
   bool started_ = false;
   bool seenDocumentType_ = false;
-  QHash<QByteArray, qint32> names_;
+  struct NameSlot {
+    quint32 hash = 0;
+    qint32 id = -1;
+    qsizetype at = 0; // in nameBytes_
+    qsizetype length = 0;
+  };
+  std::vector<NameSlot> nameSlots_ = std::vector<NameSlot>(256);
+  QByteArray nameBytes_;
+  qint32 nameCount_ = 0;
 };
 
 std::optional<ParsedXml> ParsedXml::Parse(QIODevice &file, int maxDepth, QString &error) {
@@ -1094,6 +1165,21 @@ QString ParsedXml::Attribute(Node n, qint32 name) const {
       return DecodeMarkers(attributeText_.mid(a.begin, a.length));
   }
   return QStringLiteral("");
+}
+
+QStringView ParsedXml::AttributeView(Node n, qint32 name) const {
+  const qint32 end = size_t(n) + 1 < nodes_.size() ? nodes_[size_t(n) + 1].attributeBegin : qint32(attributes_.size());
+  for (qint32 i = nodes_[size_t(n)].attributeBegin; i < end; ++i) {
+    const Attr &a = attributes_[size_t(i)];
+    if (a.name == name)
+      return QStringView(attributeText_).mid(a.begin, a.length);
+  }
+  return {};
+}
+
+QStringView ParsedXml::TextView(Node n) const {
+  const Element &e = nodes_[size_t(n)];
+  return QStringView(text_).mid(e.textBegin, e.textEnd - e.textBegin);
 }
 
 QString ParsedXml::Text(Node n) const {

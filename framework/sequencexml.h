@@ -81,6 +81,10 @@ public:
   QString Attribute(Node n, qint32 name) const;
   // All character data of the element and its descendants, in file order.
   QString Text(Node n) const;
+  // The same as held, without a copy: numeric references are still marked
+  // in them (DecodeMarkers gives the characters). Empty when there is none.
+  QStringView AttributeView(Node n, qint32 name) const;
+  QStringView TextView(Node n) const;
   // False for an element that holds nothing but white space.
   bool HasChildNodes(Node n) const;
   Node FirstChild(Node n) const { return nodes_[n].subtreeEnd > n + 1 ? n + 1 : kNone; }
