@@ -190,6 +190,45 @@ protected:
     return true;
   }
 
+  // The attribute value just appended to the attribute text from `at` on:
+  // where it is held. Values repeat from element to element (field names,
+  // types, flags), so an equal short one held before is used, and the new
+  // copy dropped.
+  qint32 keepAttributeValue(qsizetype at) {
+    QString &held = parsed_.attributeText_;
+    const qsizetype length = held.size() - at;
+    if (length == 0 || length > kLongestSharedValue)
+      return qint32(at);
+    const char16_t *value = reinterpret_cast<const char16_t *>(held.constData()) + at;
+    quint32 hash = 2166136261u;
+    for (qsizetype k = 0; k < length; ++k)
+      hash = (hash ^ value[k]) * 16777619u;
+    const size_t mask = valueSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      ValueSlot &slot = valueSlots_[i];
+      if (slot.state == ValueSlot::Empty) {
+        if (size_t(valueSlotsTaken_) * 2 >= valueSlots_.size()) {
+          growValueSlots();
+          return keepAttributeValue(at);
+        }
+        slot = {hash, qint32(at), qint32(length), ValueSlot::Held};
+        ++valueSlotsTaken_;
+        return qint32(at);
+      }
+      if (slot.state == ValueSlot::Held && slot.hash == hash && slot.length == length &&
+          std::memcmp(held.constData() + slot.at, value, size_t(length) * sizeof(char16_t)) == 0) {
+        held.truncate(at);
+        return slot.at;
+      }
+    }
+  }
+  // Forgets the values held from `size` on, which are taken back.
+  void forgetAttributeValuesFrom(qsizetype size) {
+    for (ValueSlot &slot : valueSlots_)
+      if (slot.state == ValueSlot::Held && slot.at >= size)
+        slot.state = ValueSlot::Forgotten;
+  }
+
   // Whether the element has the attribute, its attributes running up to the
   // next element's (or the end of the list, for the element just closed
   // when it has no children).
@@ -210,8 +249,34 @@ protected:
     return false;
   }
 
+  static constexpr qsizetype kLongestSharedValue = 32;
+  struct ValueSlot {
+    enum State : quint8 { Empty, Held, Forgotten };
+    quint32 hash = 0;
+    qint32 at = 0;
+    qint32 length = 0;
+    State state = Empty;
+  };
+  void growValueSlots() {
+    std::vector<ValueSlot> old(valueSlots_.size() * 2);
+    old.swap(valueSlots_);
+    valueSlotsTaken_ = 0;
+    const size_t mask = valueSlots_.size() - 1;
+    for (const ValueSlot &slot : old) {
+      if (slot.state != ValueSlot::Held)
+        continue;
+      size_t i = slot.hash & mask;
+      while (valueSlots_[i].state != ValueSlot::Empty)
+        i = (i + 1) & mask;
+      valueSlots_[i] = slot;
+      ++valueSlotsTaken_;
+    }
+  }
+
   int maxDepth_;
   bool rootClosed_ = false;
+  std::vector<ValueSlot> valueSlots_ = std::vector<ValueSlot>(256);
+  qint32 valueSlotsTaken_ = 0; // held or forgotten
   qint32 whitespaceBegin_ = -1; // where trailing white-space-only text began
   std::vector<qint32> open_;
   std::vector<qint64> openLines_; // the line each open element starts on
@@ -311,8 +376,10 @@ private:
       const QXmlStreamAttributes attributes = reader_.attributes();
       for (const QXmlStreamAttribute &a : attributes) {
         const QStringView value = a.value();
-        parsed_.attributes_.push_back({intern(a.name()), qint32(parsed_.attributeText_.size()), qint32(value.size())});
+        const qint32 attributeName = intern(a.name());
+        const qsizetype at = parsed_.attributeText_.size();
         parsed_.attributeText_ += value;
+        parsed_.attributes_.push_back({attributeName, keepAttributeValue(at), qint32(value.size())});
       }
       return pushElement(name, attributeBegin, reader_.lineNumber(), error);
     }
@@ -357,6 +424,15 @@ public:
   std::optional<ParsedXml> Run(QIODevice &file) {
     if (!file.seek(0) || !readHead(file))
       return std::nullopt;
+    // Room for about one element and one attribute in 32 bytes of the file,
+    // more than a written file holds: the arrays then never grow by copying,
+    // which would hold them twice for a moment, and the pages of the room
+    // not used are never touched.
+    const qint64 size = file.size();
+    if (size > 0 && !file.isSequential()) {
+      parsed_.nodes_.reserve(size_t(size / 32));
+      parsed_.attributes_.reserve(size_t(size / 32));
+    }
     for (;;) {
       if (pos_ == qsizetype(buf_.size())) {
         if (eof_)
@@ -894,19 +970,27 @@ private:
     return taken(q + 1);
   }
 
-  // "<!ELEMENT" S name S contentspec S? ">" from q, q moved past it.
-  Step elementDeclaration(const char *&q, const char *end) {
-    const char *close = static_cast<const char *>(std::memchr(q, '>', size_t(end - q)));
+  // A declaration at q ("<!ELEMENT" or "<!ATTLIST"): where it closes, and
+  // past the white space and the name after its keyword.
+  Step declarationHead(const char *q, const char *end, const char *&close, const char *&afterName) const {
+    close = static_cast<const char *>(std::memchr(q, '>', size_t(end - q)));
     if (!close)
       return More;
     const char *r = q + 9;
     const char *s = skipSpace(r, close);
     if (s == r)
       return Decline;
-    r = name(s, close);
-    if (r == s)
-      return Decline;
-    s = skipSpace(r, close);
+    afterName = name(s, close);
+    return afterName == s ? Decline : Taken;
+  }
+
+  // "<!ELEMENT" S name S contentspec S? ">" from q, q moved past it.
+  Step elementDeclaration(const char *&q, const char *end) {
+    const char *close = nullptr;
+    const char *r = nullptr;
+    if (const Step step = declarationHead(q, end, close, r); step != Taken)
+      return step;
+    const char *s = skipSpace(r, close);
     if (s == r)
       return Decline;
     r = s;
@@ -979,16 +1063,11 @@ private:
 
   // "<!ATTLIST" S name (S name S "CDATA" S ("#REQUIRED" | "#IMPLIED"))* S? ">".
   Step attributeList(const char *&q, const char *end) {
-    const char *close = static_cast<const char *>(std::memchr(q, '>', size_t(end - q)));
-    if (!close)
-      return More;
-    const char *r = q + 9;
-    const char *s = skipSpace(r, close);
-    if (s == r)
-      return Decline;
-    r = name(s, close);
-    if (r == s)
-      return Decline;
+    const char *close = nullptr;
+    const char *r = nullptr;
+    if (const Step step = declarationHead(q, end, close, r); step != Taken)
+      return step;
+    const char *s;
     for (;;) {
       s = skipSpace(r, close);
       if (s == close)
@@ -1030,6 +1109,8 @@ private:
     const qsizetype textSize = parsed_.attributeText_.size();
     const auto undo = [&](Step step) {
       parsed_.attributes_.resize(size_t(attributeBegin));
+      if (parsed_.attributeText_.size() > textSize)
+        forgetAttributeValuesFrom(textSize);
       parsed_.attributeText_.truncate(textSize);
       return step;
     };
@@ -1077,8 +1158,8 @@ private:
       const qsizetype at = parsed_.attributeText_.size();
       if (!decode(q + 1, close, parsed_.attributeText_, Kind::Attribute))
         return undo(Decline);
-      parsed_.attributes_.push_back(
-          {attributeName, qint32(at), qint32(parsed_.attributeText_.size() - at)});
+      const qint32 length = qint32(parsed_.attributeText_.size() - at);
+      parsed_.attributes_.push_back({attributeName, keepAttributeValue(at), length});
       q = close + 1;
     }
     QString error;

@@ -5,8 +5,8 @@
 //
 // Sequence files of ten thousand commands hold hundreds of thousands of
 // elements, so nothing here is allocated per element: elements, attributes
-// and texts live in a few flat arrays, and element and attribute names are
-// numbers.
+// and texts live in a few flat arrays, element and attribute names are
+// numbers, and equal short attribute values are held once.
 
 #include "orbellecmds_export.h"
 
