@@ -50,16 +50,16 @@ public:
 
   // By key; nullptr when there is none.
   Pointer Item(const QString &key) const {
-    const ConstIter it = find(fold(key));
+    const ConstIter it = findKey(key);
     return it == entries_.end() ? nullptr : it->item;
   }
   // By position, 1 for the first; nullptr out of range.
   Pointer Item(int position) const { return position >= 1 && position <= Count() ? at(position - 1)->item : nullptr; }
-  bool Contains(const QString &key) const { return find(fold(key)) != entries_.end(); }
+  bool Contains(const QString &key) const { return findKey(key) != entries_.end(); }
 
   // 1-based position of a key, 0 when there is none.
   int IndexOf(const QString &key) const {
-    const ConstIter it = find(fold(key));
+    const ConstIter it = findKey(key);
     if (it == entries_.end())
       return 0;
     number();
@@ -71,7 +71,7 @@ public:
   bool Add(const QString &key, Pointer item, const QString &afterKey = QString()) {
     if (afterKey.isEmpty())
       return Insert(Count() + 1, key, std::move(item));
-    const ConstIter after = find(fold(afterKey));
+    const ConstIter after = findKey(afterKey);
     if (after == entries_.end())
       return false;
     return insertBefore(std::next(after), key, std::move(item));
@@ -85,7 +85,7 @@ public:
   }
 
   void Remove(const QString &key) {
-    const ConstIter it = find(fold(key));
+    const ConstIter it = findKey(key);
     if (it != entries_.end())
       erase(it);
   }
@@ -163,10 +163,46 @@ public:
     return out;
   }
 
+  // True when every letter of `key` is ASCII: such a key folds letter by
+  // letter, so FoldsTo compares it without making its folded form.
+  static bool IsAscii(QStringView key) {
+    for (const QChar c : key)
+      if (c.unicode() >= 128)
+        return false;
+    return true;
+  }
+  // True when the ASCII `key` folds to `folded`.
+  static bool FoldsTo(QStringView key, QStringView folded) {
+    if (key.size() != folded.size())
+      return false;
+    const QChar *k = key.data();
+    const QChar *f = folded.data();
+    if (k == f)
+      return true;
+    for (qsizetype i = 0, n = key.size(); i < n; ++i) {
+      char16_t u = k[i].unicode();
+      if (u >= u'A' && u <= u'Z')
+        u = char16_t(u + 32);
+      if (u != f[i].unicode())
+        return false;
+    }
+    return true;
+  }
+
 private:
   // Most lists are small (the fields of one command) and are searched
   // directly; a hash index is built once a list grows past a handful.
   static constexpr int kIndexThreshold = 16;
+
+  // By a key as given: a small list compares an ASCII key without folding it.
+  ConstIter findKey(const QString &key) const {
+    if (indexed_ || !IsAscii(key))
+      return find(fold(key));
+    for (ConstIter it = entries_.begin(); it != entries_.end(); ++it)
+      if (FoldsTo(key, it->folded))
+        return it;
+    return entries_.end();
+  }
 
   ConstIter find(const QString &folded) const {
     if (indexed_) {
