@@ -22,8 +22,6 @@ constexpr qsizetype kMostShared = 16384;
 struct TextPool {
   std::mutex lock;
   QSet<QString> texts;
-  // The folded form of each key seen, itself shared.
-  QHash<QString, QString> folded;
 
   // Called with the lock held.
   QString share(const QString &text) {
@@ -46,27 +44,6 @@ TextPool &Pool() {
   // Never destroyed: records may still be released while the program ends.
   static TextPool *pool = new TextPool;
   return *pool;
-}
-
-// The key as shared and its folded form, shared too.
-void SharedKey(const QString &key, QString &shared, QString &folded) {
-  if (key.isEmpty() || key.size() > kLongestShared) {
-    shared = key;
-    folded = KeyedList<Field>::fold(key);
-    return;
-  }
-  TextPool &pool = Pool();
-  const std::lock_guard<std::mutex> hold(pool.lock);
-  const auto it = pool.folded.constFind(key);
-  if (it != pool.folded.constEnd()) {
-    shared = it.key();
-    folded = it.value();
-    return;
-  }
-  shared = pool.share(key);
-  folded = pool.share(KeyedList<Field>::fold(key));
-  if (pool.folded.size() < kMostShared)
-    pool.folded.insert(shared, folded);
 }
 
 } // namespace
@@ -101,7 +78,7 @@ namespace {
 constexpr int kFirstBlock = 4;
 constexpr int kLongestBlock = 64;
 // A record with more fields than this finds them through an index.
-constexpr int kIndexFrom = 32;
+constexpr int kIndexFrom = 64;
 } // namespace
 
 Fields::~Fields() = default;
@@ -144,10 +121,10 @@ void Fields::Reserve(int count) {
   }
 }
 
-void Fields::append(std::shared_ptr<Field> field, QString folded) {
+void Fields::append(std::shared_ptr<Field> field) {
   if (index_)
-    index_->insert(folded, Count());
-  slots_.push_back(Slot{std::move(field), std::move(folded)});
+    index_->insert(KeyedList<Field>::fold(field->Key), Count());
+  slots_.push_back(std::move(field));
 }
 
 int Fields::find(const QString &key) const {
@@ -157,19 +134,12 @@ int Fields::find(const QString &key) const {
       index_ = std::make_unique<QHash<QString, int>>();
       index_->reserve(n);
       for (int i = 0; i < n; ++i)
-        index_->insert(slots_[size_t(i)].folded, i);
+        index_->insert(KeyedList<Field>::fold(slots_[size_t(i)]->Key), i);
     }
     return index_->value(KeyedList<Field>::fold(key), -1);
   }
-  if (!KeyedList<Field>::IsAscii(key)) {
-    const QString folded = KeyedList<Field>::fold(key);
-    for (int i = 0; i < n; ++i)
-      if (slots_[size_t(i)].folded == folded)
-        return i;
-    return -1;
-  }
   for (int i = 0; i < n; ++i)
-    if (KeyedList<Field>::FoldsTo(key, slots_[size_t(i)].folded))
+    if (KeyedList<Field>::SameKey(key, slots_[size_t(i)]->Key))
       return i;
   return -1;
 }
@@ -184,10 +154,9 @@ std::shared_ptr<Field> Fields::Add(const QVariant &value, const QString &key) {
     return outside;
   }
   auto field = newField();
-  QString folded;
-  SharedKey(key, field->Key, folded);
+  field->Key = fieldtext::SharedText(key);
   field->Value = fieldtext::SharedValue(value);
-  append(field, std::move(folded));
+  append(field);
   return field;
 }
 
@@ -196,16 +165,14 @@ void Fields::AddCopies(const Fields &source) {
   if (&source == this)
     return;
   Reserve(Count() + source.Count());
-  for (const Slot &from : source.slots_) {
-    const Field &original = *from.item;
-    if (find(original.Key) >= 0)
+  for (const auto &original : source.slots_) {
+    if (find(original->Key) >= 0)
       continue;
     auto field = newField();
-    QString folded;
-    SharedKey(original.Key, field->Key, folded);
-    field->Value = original.Value;
-    field->Caption = original.Caption;
-    append(std::move(field), std::move(folded));
+    field->Key = original->Key;
+    field->Value = original->Value;
+    field->Caption = original->Caption;
+    append(std::move(field));
   }
 }
 
@@ -227,13 +194,13 @@ void Fields::Remove(int position) {
 
 QVariant Fields::Value(const QString &key) const {
   const int at = find(key);
-  return at < 0 ? QVariant() : slots_[size_t(at)].item->Value;
+  return at < 0 ? QVariant() : slots_[size_t(at)]->Value;
 }
 
 bool Fields::SetValue(const QString &key, const QVariant &value) {
   const int at = find(key);
   if (at < 0)
     return false;
-  slots_[size_t(at)].item->Value = fieldtext::SharedValue(value);
+  slots_[size_t(at)]->Value = fieldtext::SharedValue(value);
   return true;
 }

@@ -38,11 +38,9 @@ ORBELLE_CMDS_EXPORT QVariant SharedValue(const QVariant &value);
 } // namespace fieldtext
 
 class ORBELLE_CMDS_EXPORT Fields final {
-  struct Slot {
-    std::shared_ptr<Field> item; // points into a block of the record's fields
-    QString folded;              // the key as compared
-  };
-  using Slots = std::vector<Slot>;
+  // Each points into a block of the record's fields; a field is found by
+  // its own key.
+  using Slots = std::vector<std::shared_ptr<Field>>;
 
 public:
   Fields() = default;
@@ -79,10 +77,10 @@ public:
   void Reserve(int count);
   std::shared_ptr<Field> Item(const QString &key) const {
     const int at = find(key);
-    return at < 0 ? nullptr : slots_[size_t(at)].item;
+    return at < 0 ? nullptr : slots_[size_t(at)];
   }
   std::shared_ptr<Field> Item(int position) const {
-    return position >= 1 && position <= Count() ? slots_[size_t(position - 1)].item : nullptr;
+    return position >= 1 && position <= Count() ? slots_[size_t(position - 1)] : nullptr;
   }
   int Count() const { return static_cast<int>(slots_.size()); }
   // A field removed from the list stays whole for whoever still holds it.
@@ -104,8 +102,8 @@ public:
     using reference = const value_type &;
     const_iterator() = default;
     explicit const_iterator(Slots::const_iterator it) : it_(it) {}
-    reference operator*() const { return it_->item; }
-    pointer operator->() const { return &it_->item; }
+    reference operator*() const { return *it_; }
+    pointer operator->() const { return &*it_; }
     const_iterator &operator++() {
       ++it_;
       return *this;
@@ -129,7 +127,7 @@ private:
   int find(const QString &key) const;
   // Room for one more field in the block fields are made in.
   std::shared_ptr<Field> newField();
-  void append(std::shared_ptr<Field> field, QString folded);
+  void append(std::shared_ptr<Field> field);
   void erase(int at);
 
   Slots slots_;

@@ -171,6 +171,31 @@ public:
         return false;
     return true;
   }
+  // True when two keys fold alike (as fold(a) == fold(b)), without making
+  // the folded form of plain ASCII keys.
+  static bool SameKey(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+      return false;
+    const QChar *x = a.data();
+    const QChar *y = b.data();
+    if (x == y)
+      return true;
+    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
+      char16_t u = x[i].unicode();
+      char16_t v = y[i].unicode();
+      if (u == v)
+        continue;
+      if (u >= 128 || v >= 128)
+        return fold(a.toString()) == fold(b.toString());
+      if (u >= u'A' && u <= u'Z')
+        u = char16_t(u + 32);
+      if (v >= u'A' && v <= u'Z')
+        v = char16_t(v + 32);
+      if (u != v)
+        return false;
+    }
+    return true;
+  }
   // True when the ASCII `key` folds to `folded`.
   static bool FoldsTo(QStringView key, QStringView folded) {
     if (key.size() != folded.size())

@@ -23,7 +23,7 @@ QStringList keysOf(const Fields &record) {
 // Random adds and removes against a plain list of keys, for a record small
 // enough to be searched and one large enough to be indexed.
 TEST(Fields, EditsKeepOrderPositionsAndLookUpsInStep) {
-  for (const int size : {10, 120}) {
+  for (const int size : {10, 200}) {
     QRandomGenerator rng{quint32(size)};
     Fields record;
     QStringList model;
@@ -82,14 +82,14 @@ TEST(Fields, AHeldFieldSurvivesItsRemovalAndItsRecord) {
   std::shared_ptr<Field> kept;
   {
     Fields record;
-    for (int i = 1; i <= 40; ++i)
+    for (int i = 1; i <= 80; ++i)
       record.Add(QStringLiteral("value %1").arg(i), QStringLiteral("Field%1").arg(i));
     byKey = record.Item(QStringLiteral("FIELD3"));
     byPosition = record.Item(7);
     kept = record.Item(QStringLiteral("field40"));
     record.Remove(QStringLiteral("field3"));
     record.Remove(6); // Field7, moved up one place
-    EXPECT_EQ(record.Count(), 38);
+    EXPECT_EQ(record.Count(), 78);
     EXPECT_EQ(record.Item(QStringLiteral("Field3")), nullptr);
     EXPECT_EQ(record.Item(QStringLiteral("Field7")), nullptr);
     EXPECT_EQ(record.Item(6)->Key, QStringLiteral("Field8"));
@@ -134,7 +134,7 @@ TEST(Fields, KeysCompareWithoutLetterCaseInAnyScript) {
   for (const Case &c : cases) {
     const QString stored = QString::fromUtf16(c.stored);
     const QString asked = QString::fromUtf16(c.asked);
-    for (const int padding : {0, 40}) { // searched, then indexed
+    for (const int padding : {0, 70}) { // searched, then indexed
       Fields record;
       for (int i = 0; i < padding; ++i)
         record.Add(i, QStringLiteral("pad%1").arg(i));
@@ -169,9 +169,9 @@ TEST(Fields, SharedTextsKeepEveryRecordsOwnValues) {
   EXPECT_EQ(a->Key.constData(), b->Key.constData()); // one copy of the key
   EXPECT_EQ(a->Value.toString().constData(), b->Value.toString().constData());
 
-  b->Key.append(u'2');
   b->Value = b->Value.toString() + QStringLiteral("!");
-  EXPECT_TRUE(second.SetValue(QStringLiteral("cboTipType"), QStringLiteral("False"))); // listed under its old key
+  EXPECT_TRUE(second.SetValue(QStringLiteral("CBOtipTYPE"), QStringLiteral("False")));
+  b->Key.append(u'2');
   EXPECT_EQ(a->Key, QStringLiteral("cboTipType"));
   EXPECT_EQ(a->Value.toString(), QStringLiteral("True"));
   EXPECT_EQ(b->Value.toString(), QStringLiteral("False"));
