@@ -93,32 +93,10 @@ public:
   bool SetValue(const QString &key, const QVariant &value);
 
   // Fields in list order.
-  class const_iterator {
-  public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::shared_ptr<Field>;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const value_type *;
-    using reference = const value_type &;
-    const_iterator() = default;
-    explicit const_iterator(Slots::const_iterator it) : it_(it) {}
-    reference operator*() const { return *it_; }
-    pointer operator->() const { return &*it_; }
-    const_iterator &operator++() {
-      ++it_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator old = *this;
-      ++it_;
-      return old;
-    }
-    bool operator==(const const_iterator &o) const { return it_ == o.it_; }
-    bool operator!=(const const_iterator &o) const { return it_ != o.it_; }
-
-  private:
-    Slots::const_iterator it_;
+  struct Itself {
+    const std::shared_ptr<Field> &operator()(const std::shared_ptr<Field> &f) const { return f; }
   };
+  using const_iterator = SharedItemIterator<Slots::const_iterator, std::shared_ptr<Field>, Itself>;
   const_iterator begin() const { return const_iterator(slots_.begin()); }
   const_iterator end() const { return const_iterator(slots_.end()); }
 

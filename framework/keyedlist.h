@@ -12,6 +12,34 @@
 #include <memory>
 #include <vector>
 
+// Iterates over a container's elements as the shared pointers they hold.
+template <typename Inner, typename Pointer, typename Get> class SharedItemIterator {
+public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Pointer;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Pointer *;
+  using reference = const Pointer &;
+  SharedItemIterator() = default;
+  explicit SharedItemIterator(Inner it) : it_(it) {}
+  reference operator*() const { return Get()(*it_); }
+  pointer operator->() const { return &Get()(*it_); }
+  SharedItemIterator &operator++() {
+    ++it_;
+    return *this;
+  }
+  SharedItemIterator operator++(int) {
+    SharedItemIterator old = *this;
+    ++it_;
+    return old;
+  }
+  bool operator==(const SharedItemIterator &o) const { return it_ == o.it_; }
+  bool operator!=(const SharedItemIterator &o) const { return it_ != o.it_; }
+
+private:
+  Inner it_;
+};
+
 // Entries sit in a linked list, so inserting behind a key or removing one
 // costs the same at any length once the list is indexed. Positions are
 // numbered on demand: appends keep the numbering, any other change renumbers
@@ -106,33 +134,10 @@ public:
   QString KeyAt(int position) const { return position >= 1 && position <= Count() ? at(position - 1)->key : QString(); }
 
   // Iteration in list order over the items.
-  class const_iterator {
-  public:
-    using Inner = ConstIter;
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Pointer;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Pointer *;
-    using reference = const Pointer &;
-    const_iterator() = default;
-    explicit const_iterator(Inner it) : it_(it) {}
-    const Pointer &operator*() const { return it_->item; }
-    const Pointer *operator->() const { return &it_->item; }
-    const_iterator &operator++() {
-      ++it_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator old = *this;
-      ++it_;
-      return old;
-    }
-    bool operator==(const const_iterator &o) const { return it_ == o.it_; }
-    bool operator!=(const const_iterator &o) const { return it_ != o.it_; }
-
-  private:
-    Inner it_;
+  struct ItemOf {
+    const Pointer &operator()(const Entry &e) const { return e.item; }
   };
+  using const_iterator = SharedItemIterator<ConstIter, Pointer, ItemOf>;
   const_iterator begin() const { return const_iterator(entries_.begin()); }
   const_iterator end() const { return const_iterator(entries_.end()); }
 
@@ -163,14 +168,6 @@ public:
     return out;
   }
 
-  // True when every letter of `key` is ASCII: such a key folds letter by
-  // letter, so FoldsTo compares it without making its folded form.
-  static bool IsAscii(QStringView key) {
-    for (const QChar c : key)
-      if (c.unicode() >= 128)
-        return false;
-    return true;
-  }
   // True when two keys fold alike (as fold(a) == fold(b)), without making
   // the folded form of plain ASCII keys.
   static bool SameKey(QStringView a, QStringView b) {
@@ -196,35 +193,18 @@ public:
     }
     return true;
   }
-  // True when the ASCII `key` folds to `folded`.
-  static bool FoldsTo(QStringView key, QStringView folded) {
-    if (key.size() != folded.size())
-      return false;
-    const QChar *k = key.data();
-    const QChar *f = folded.data();
-    if (k == f)
-      return true;
-    for (qsizetype i = 0, n = key.size(); i < n; ++i) {
-      char16_t u = k[i].unicode();
-      if (u >= u'A' && u <= u'Z')
-        u = char16_t(u + 32);
-      if (u != f[i].unicode())
-        return false;
-    }
-    return true;
-  }
 
 private:
   // Most lists are small (the fields of one command) and are searched
   // directly; a hash index is built once a list grows past a handful.
   static constexpr int kIndexThreshold = 16;
 
-  // By a key as given: a small list compares an ASCII key without folding it.
+  // By a key as given: a small list compares it without folding it.
   ConstIter findKey(const QString &key) const {
-    if (indexed_ || !IsAscii(key))
+    if (indexed_)
       return find(fold(key));
     for (ConstIter it = entries_.begin(); it != entries_.end(); ++it)
-      if (FoldsTo(key, it->folded))
+      if (SameKey(key, it->folded))
         return it;
     return entries_.end();
   }

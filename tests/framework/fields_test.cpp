@@ -3,6 +3,7 @@
 // regard to letter case in every script, and texts shared between records
 // without one record's change reaching another.
 
+#include "fakecmd.h"
 #include "fields.h"
 
 #include <QRandomGenerator>
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-QStringList keysOf(const Fields &record) {
-  QStringList keys;
-  for (const auto &f : record)
-    keys << f->Key;
-  return keys;
-}
 
 // Random adds and removes against a plain list of keys, for a record small
 // enough to be searched and one large enough to be indexed.
