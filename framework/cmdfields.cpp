@@ -70,12 +70,9 @@ void CmdFields::Move(const QString &sKey, const QString &sPreviousKey) {
   moved->NotInstalled = old->NotInstalled;
   if (old->NotInstalled)
     moved->FailText = old->FailText; // still not installed
-  for (const auto &f : *old) {
-    auto copy = std::make_shared<Field>();
-    copy->Key = f->Key;
-    copy->Value = f->Value;
-    moved->Add(copy->Value, copy->Key);
-  }
+  moved->Reserve(old->Count());
+  for (const auto &f : *old)
+    moved->Add(f->Value, f->Key);
   const QString storedKey = records_.KeyAt(records_.IndexOf(sKey));
   records_.Remove(sKey);
   records_.Add(storedKey, moved, sPreviousKey);

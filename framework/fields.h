@@ -6,6 +6,7 @@
 #include "keyedlist.h"
 #include "orbellecmds_export.h"
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,8 +27,31 @@ struct ORBELLE_CMDS_EXPORT StoredCommand {
   std::vector<StoredField> fields;
 };
 
+// Every command of a kind repeats the same field keys, captions and many of
+// the same short values. SharedText hands back one process-wide copy of such
+// a text, so that thousands of records hold one allocation of it; texts too
+// long to repeat, and any once the pool is full, come back as given.
+namespace fieldtext {
+ORBELLE_CMDS_EXPORT QString SharedText(const QString &text);
+// The value itself, or one holding a shared copy of a short string value.
+ORBELLE_CMDS_EXPORT QVariant SharedValue(const QVariant &value);
+} // namespace fieldtext
+
 class ORBELLE_CMDS_EXPORT Fields final {
+  // Each points into a block of the record's fields; a field is found by
+  // its own key.
+  using Slots = std::vector<std::shared_ptr<Field>>;
+
 public:
+  Fields() = default;
+  ~Fields();
+  // A copy lists the same Field objects (as the record's own list does:
+  // entries are shared, never copied), and adds its own from then on.
+  Fields(const Fields &other);
+  Fields &operator=(const Fields &other);
+  Fields(Fields &&other) noexcept;
+  Fields &operator=(Fields &&other) noexcept;
+
   QString Key;
   QString ParentKey;
   QString Text;
@@ -45,11 +69,23 @@ public:
   // Creates a field and appends it under `key`. When the key exists the list
   // is unchanged and the returned field belongs to no list.
   std::shared_ptr<Field> Add(const QVariant &value, const QString &key);
-  std::shared_ptr<Field> Item(const QString &key) const { return list_.Item(key); }
-  std::shared_ptr<Field> Item(int position) const { return list_.Item(position); }
-  int Count() const { return list_.Count(); }
-  void Remove(const QString &key) { list_.Remove(key); }
-  void Remove(int position) { list_.Remove(position); }
+  // Appends a field for each field of `source` whose key this record lacks,
+  // with its key, value and caption.
+  void AddCopies(const Fields &source);
+  // Makes room for `count` fields in all, so that adding up to that many
+  // allocates once.
+  void Reserve(int count);
+  std::shared_ptr<Field> Item(const QString &key) const {
+    const int at = find(key);
+    return at < 0 ? nullptr : slots_[size_t(at)];
+  }
+  std::shared_ptr<Field> Item(int position) const {
+    return position >= 1 && position <= Count() ? slots_[size_t(position - 1)] : nullptr;
+  }
+  int Count() const { return static_cast<int>(slots_.size()); }
+  // A field removed from the list stays whole for whoever still holds it.
+  void Remove(const QString &key);
+  void Remove(int position);
 
   // Value of a field, or an invalid QVariant when there is no such field.
   QVariant Value(const QString &key) const;
@@ -57,9 +93,26 @@ public:
   bool SetValue(const QString &key, const QVariant &value);
 
   // Fields in list order.
-  KeyedList<Field>::const_iterator begin() const { return list_.begin(); }
-  KeyedList<Field>::const_iterator end() const { return list_.end(); }
+  struct Itself {
+    const std::shared_ptr<Field> &operator()(const std::shared_ptr<Field> &f) const { return f; }
+  };
+  using const_iterator = SharedItemIterator<Slots::const_iterator, std::shared_ptr<Field>, Itself>;
+  const_iterator begin() const { return const_iterator(slots_.begin()); }
+  const_iterator end() const { return const_iterator(slots_.end()); }
 
 private:
-  KeyedList<Field> list_;
+  // 0-based position of a key, -1 when there is none.
+  int find(const QString &key) const;
+  // Room for one more field in the block fields are made in.
+  std::shared_ptr<Field> newField();
+  void append(std::shared_ptr<Field> field);
+  void erase(int at);
+
+  Slots slots_;
+  // The block new fields are made in, and how many of its places are used.
+  std::shared_ptr<Field[]> block_;
+  int blockSize_ = 0;
+  int blockUsed_ = 0;
+  // Built for the rare record with many fields.
+  mutable std::unique_ptr<QHash<QString, int>> index_;
 };

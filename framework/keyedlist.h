@@ -12,6 +12,34 @@
 #include <memory>
 #include <vector>
 
+// Iterates over a container's elements as the shared pointers they hold.
+template <typename Inner, typename Pointer, typename Get> class SharedItemIterator {
+public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Pointer;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Pointer *;
+  using reference = const Pointer &;
+  SharedItemIterator() = default;
+  explicit SharedItemIterator(Inner it) : it_(it) {}
+  reference operator*() const { return Get()(*it_); }
+  pointer operator->() const { return &Get()(*it_); }
+  SharedItemIterator &operator++() {
+    ++it_;
+    return *this;
+  }
+  SharedItemIterator operator++(int) {
+    SharedItemIterator old = *this;
+    ++it_;
+    return old;
+  }
+  bool operator==(const SharedItemIterator &o) const { return it_ == o.it_; }
+  bool operator!=(const SharedItemIterator &o) const { return it_ != o.it_; }
+
+private:
+  Inner it_;
+};
+
 // Entries sit in a linked list, so inserting behind a key or removing one
 // costs the same at any length once the list is indexed. Positions are
 // numbered on demand: appends keep the numbering, any other change renumbers
@@ -50,16 +78,16 @@ public:
 
   // By key; nullptr when there is none.
   Pointer Item(const QString &key) const {
-    const ConstIter it = find(fold(key));
+    const ConstIter it = findKey(key);
     return it == entries_.end() ? nullptr : it->item;
   }
   // By position, 1 for the first; nullptr out of range.
   Pointer Item(int position) const { return position >= 1 && position <= Count() ? at(position - 1)->item : nullptr; }
-  bool Contains(const QString &key) const { return find(fold(key)) != entries_.end(); }
+  bool Contains(const QString &key) const { return findKey(key) != entries_.end(); }
 
   // 1-based position of a key, 0 when there is none.
   int IndexOf(const QString &key) const {
-    const ConstIter it = find(fold(key));
+    const ConstIter it = findKey(key);
     if (it == entries_.end())
       return 0;
     number();
@@ -71,7 +99,7 @@ public:
   bool Add(const QString &key, Pointer item, const QString &afterKey = QString()) {
     if (afterKey.isEmpty())
       return Insert(Count() + 1, key, std::move(item));
-    const ConstIter after = find(fold(afterKey));
+    const ConstIter after = findKey(afterKey);
     if (after == entries_.end())
       return false;
     return insertBefore(std::next(after), key, std::move(item));
@@ -85,7 +113,7 @@ public:
   }
 
   void Remove(const QString &key) {
-    const ConstIter it = find(fold(key));
+    const ConstIter it = findKey(key);
     if (it != entries_.end())
       erase(it);
   }
@@ -106,33 +134,10 @@ public:
   QString KeyAt(int position) const { return position >= 1 && position <= Count() ? at(position - 1)->key : QString(); }
 
   // Iteration in list order over the items.
-  class const_iterator {
-  public:
-    using Inner = ConstIter;
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Pointer;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Pointer *;
-    using reference = const Pointer &;
-    const_iterator() = default;
-    explicit const_iterator(Inner it) : it_(it) {}
-    const Pointer &operator*() const { return it_->item; }
-    const Pointer *operator->() const { return &it_->item; }
-    const_iterator &operator++() {
-      ++it_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator old = *this;
-      ++it_;
-      return old;
-    }
-    bool operator==(const const_iterator &o) const { return it_ == o.it_; }
-    bool operator!=(const const_iterator &o) const { return it_ != o.it_; }
-
-  private:
-    Inner it_;
+  struct ItemOf {
+    const Pointer &operator()(const Entry &e) const { return e.item; }
   };
+  using const_iterator = SharedItemIterator<ConstIter, Pointer, ItemOf>;
   const_iterator begin() const { return const_iterator(entries_.begin()); }
   const_iterator end() const { return const_iterator(entries_.end()); }
 
@@ -163,10 +168,46 @@ public:
     return out;
   }
 
+  // True when two keys fold alike (as fold(a) == fold(b)), without making
+  // the folded form of plain ASCII keys.
+  static bool SameKey(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+      return false;
+    const QChar *x = a.data();
+    const QChar *y = b.data();
+    if (x == y)
+      return true;
+    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
+      char16_t u = x[i].unicode();
+      char16_t v = y[i].unicode();
+      if (u == v)
+        continue;
+      if (u >= 128 || v >= 128)
+        return fold(a.toString()) == fold(b.toString());
+      if (u >= u'A' && u <= u'Z')
+        u = char16_t(u + 32);
+      if (v >= u'A' && v <= u'Z')
+        v = char16_t(v + 32);
+      if (u != v)
+        return false;
+    }
+    return true;
+  }
+
 private:
   // Most lists are small (the fields of one command) and are searched
   // directly; a hash index is built once a list grows past a handful.
   static constexpr int kIndexThreshold = 16;
+
+  // By a key as given: a small list compares it without folding it.
+  ConstIter findKey(const QString &key) const {
+    if (indexed_)
+      return find(fold(key));
+    for (ConstIter it = entries_.begin(); it != entries_.end(); ++it)
+      if (SameKey(key, it->folded))
+        return it;
+    return entries_.end();
+  }
 
   ConstIter find(const QString &folded) const {
     if (indexed_) {

@@ -152,9 +152,7 @@ void CmdFormBase::AddFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!bAddingToList && IsReadingFile(oCmdFields) && KeepsDefaults()) {
     if (const auto record = oCmdFields.Item(sKey)) {
       const Fields &defaults = KeptDefaults();
-      for (const auto &field : defaults)
-        if (auto added = record->Add(field->Value, field->Key))
-          added->Caption = field->Caption;
+      record->AddCopies(defaults);
       record->Text = defaults.Text;
     }
     return;
@@ -177,9 +175,7 @@ void CmdFormBase::StoredDefaults(Fields &record) {
   LoadDefaultValues();
   const auto defaults = pageFields(QStringLiteral("DEFAULTS"));
   RestorePage(*shown);
-  for (const auto &field : *defaults)
-    if (auto added = record.Add(field->Value, field->Key))
-      added->Caption = field->Caption;
+  record.AddCopies(*defaults);
   record.Text = defaults->Text;
 }
 

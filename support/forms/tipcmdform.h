@@ -20,6 +20,9 @@ public:
   PromptWindow &Prompt() { return prompt_; }
 
 protected:
+  // A new command holds its section's stored tip type and options, whatever
+  // the page showed before.
+  bool KeepsDefaults() const override { return true; }
   // The module kind ([CageType] Kind) that a command's register 3 names.
   static QString RegisterKind(const Fields &record);
   // Shows the stored options and offers them only on a microtiter module.

@@ -5,13 +5,6 @@
 
 namespace {
 
-QStringList keysOf(const CmdFields &doc) {
-  QStringList keys;
-  for (const auto &r : doc)
-    keys << r->Key;
-  return keys;
-}
-
 class DocumentTest : public ::testing::Test {
 protected:
   FakeCmd cmd;

@@ -6,7 +6,16 @@
 #include "icmd.h"
 #include "icmdform.h"
 
+#include <QStringList>
 #include <QWidget>
+
+// The keys of a document's records or a record's fields, in list order.
+template <class List> QStringList keysOf(const List &list) {
+  QStringList keys;
+  for (const auto &item : list)
+    keys << item->Key;
+  return keys;
+}
 
 class FakeCmdForm final : public ICmdForm {
 public:

@@ -3,6 +3,8 @@
 #include "tiptestsupport.h"
 
 #include "cmdconnect.h"
+#include "cmdtemplates.h"
+#include "icmd.h"
 #include "componentfactory.h"
 #include "tipcollect/frmcmd.h"
 #include "tipcollect/tipcollect.h"
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -158,6 +162,97 @@ TEST_F(TipForms, AlikeCommandsShareTheirCheckUntilTheSettingsChange) {
       EXPECT_EQ(kept.FailText.contains(QStringLiteral("tip sensors")), !step.valid);
     }
   }
+}
+
+class TipTemplate final : public ICmd {
+public:
+  TipTemplate(QString key, ICmdForm *form) : key_(std::move(key)), form_(std::shared_ptr<ICmdForm>(), form) {}
+  QString Key() const override { return key_; }
+  std::shared_ptr<ICmdForm> Form() override { return form_; }
+
+private:
+  QString key_;
+  std::shared_ptr<ICmdForm> form_;
+};
+
+// Commands read from a file start from what a new command holds under the
+// settings as they read then (a field the file lacks keeps that), take the
+// file's values, and save back byte for byte.
+TEST_F(TipForms, CommandsReadFromAFileStartFromTheStoredDefaultsAndSaveAsRead) {
+  auto collect = Loaded<tipcollect::frmCmd>();
+  auto eject = Loaded<tipeject::frmCmd>();
+  CmdTemplates templates;
+  templates.Add(std::make_shared<TipTemplate>(QStringLiteral("TIPCOLLECT"), collect.get()));
+  templates.Add(std::make_shared<TipTemplate>(QStringLiteral("TIPEJECT"), eject.get()));
+  QTemporaryDir dir;
+  CmdFields written;
+  written.Add(nullptr, QString(), QStringLiteral("MAINSEQUENCE.1"));
+  written.setNextKey(1);
+  for (const char *tip : {"Tip 96", "Tip 384", "Tip 96"}) {
+    const QString key = QStringLiteral("TIPCOLLECT.%1").arg(written.NextKey());
+    written.Add(collect.get(), QStringLiteral("MAINSEQUENCE.1"), key);
+    const auto record = written.Item(key);
+    record->SetValue(QStringLiteral("cboTips"), QString::fromLatin1(tip));
+    record->SetValue(QStringLiteral("optManual"), QVariant::fromValue(qint16(0)));
+    record->SetValue(QStringLiteral("optAutomatic"), QVariant::fromValue(qint16(1)));
+    record->Text = QStringLiteral("Collect tip: ") + QString::fromLatin1(tip);
+    written.Add(eject.get(), QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("TIPEJECT.%1").arg(written.NextKey()));
+  }
+  // A command from an older file, without its tip type.
+  written.Item(QStringLiteral("TIPCOLLECT.4"))->Remove(QStringLiteral("cboTips"));
+  written.FileInfo().Path = dir.path();
+  written.FileInfo().Filename = QStringLiteral("tips.obs");
+  ASSERT_TRUE(written.SaveFile(&templates));
+  const QByteArray bytes = testsupport::ReadFile(dir.filePath(QStringLiteral("tips.obs")));
+
+  // Between reads the default tip type changes.
+  for (const char *defaultTip : {"Tip 384", "Tip 96"}) {
+    Set("TipType", "Default", QStringLiteral("Item%1=\"%2\"")
+                                  .arg(QLatin1String(defaultTip) == u"Tip 96" ? 1 : 2)
+                                  .arg(QLatin1String(defaultTip)));
+    Fields fresh; // a new command under these settings
+    doc.Add(collect.get(), QString(), QStringLiteral("NEW.1"));
+    fresh = *doc.Item(QStringLiteral("NEW.1"));
+    ASSERT_EQ(fresh.Value(QStringLiteral("cboTips")).toString(), QLatin1String(defaultTip));
+    doc.Remove(QStringLiteral("NEW.1"));
+
+    CmdFields read;
+    read.FileInfo().Path = dir.path();
+    read.FileInfo().Filename = QStringLiteral("tips.obs");
+    ASSERT_TRUE(read.ReadFile(&templates)) << qPrintable(read.LastError());
+    for (const QString &key : {QStringLiteral("TIPCOLLECT.2"), QStringLiteral("TIPCOLLECT.4")}) {
+      const auto record = read.Item(key);
+      ASSERT_TRUE(record);
+      ASSERT_EQ(record->Count(), fresh.Count()) << qPrintable(key);
+      for (int i = 1; i <= fresh.Count(); ++i) {
+        EXPECT_EQ(record->Item(i)->Key, fresh.Item(i)->Key);
+        EXPECT_EQ(record->Item(i)->Caption, fresh.Item(i)->Caption);
+      }
+      EXPECT_EQ(record->Value(QStringLiteral("optAutomatic")).toInt(), 1);
+    }
+    EXPECT_EQ(read.Item(QStringLiteral("TIPCOLLECT.2"))->Value(QStringLiteral("cboTips")).toString(), "Tip 96");
+    EXPECT_EQ(read.Item(QStringLiteral("TIPCOLLECT.4"))->Value(QStringLiteral("cboTips")).toString(),
+              QLatin1String(defaultTip))
+        << "a field the file lacks holds the default";
+    EXPECT_EQ(read.Item(QStringLiteral("TIPEJECT.3"))->Count(), written.Item(QStringLiteral("TIPEJECT.3"))->Count());
+  }
+
+  // Saved again (the older command now with its tip type), then read and
+  // saved once more under the same name elsewhere: the same bytes.
+  const auto resave = [&](const QString &from, const QString &to) {
+    CmdFields read;
+    read.FileInfo().Path = from;
+    read.FileInfo().Filename = QStringLiteral("tips.obs");
+    EXPECT_TRUE(read.ReadFile(&templates));
+    read.FileInfo().Path = to;
+    EXPECT_TRUE(read.SaveFile(&templates));
+    return testsupport::ReadFile(QDir(to).filePath(QStringLiteral("tips.obs")));
+  };
+  QTemporaryDir second;
+  QTemporaryDir third;
+  const QByteArray again = resave(dir.path(), second.path());
+  EXPECT_EQ(QString::fromLatin1(resave(second.path(), third.path())), QString::fromLatin1(again));
+  EXPECT_GT(again.size(), bytes.size()) << "the older command gained its tip type";
 }
 
 TEST(TipModules, LoadThroughTheComponentFactoryWithTheirTitlesAndHelp) {

@@ -1,0 +1,250 @@
+// The fields of a record: a list kept in step with its keys through every
+// edit, fields that outlive their removal while held, keys compared without
+// regard to letter case in every script, and texts shared between records
+// without one record's change reaching another.
+
+#include "fakecmd.h"
+#include "fields.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Random adds and removes against a plain list of keys, for a record small
+// enough to be searched and one large enough to be indexed.
+TEST(Fields, EditsKeepOrderPositionsAndLookUpsInStep) {
+  for (const int size : {10, 200}) {
+    QRandomGenerator rng{quint32(size)};
+    Fields record;
+    QStringList model;
+    auto key = [](int n) { return (n % 2 ? QStringLiteral("cboKey") : QStringLiteral("txtkey")) + QString::number(n); };
+    for (int step = 0; step < 3000; ++step) {
+      const int n = int(rng.bounded(size));
+      const QString k = key(n);
+      const qsizetype at = model.indexOf(k); // the model keeps keys as made
+      switch (int(rng.bounded(3))) {
+      case 0: { // add, in any letter case
+        const QString given = rng.bounded(2) ? k.toUpper() : k;
+        const auto added = record.Add(n, given);
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->Key, given);
+        EXPECT_EQ(record.Item(k) == added, at < 0);
+        if (at < 0)
+          model.append(k);
+        break;
+      }
+      case 1: // remove by key
+        record.Remove(k.toLower());
+        if (at >= 0)
+          model.removeAt(at);
+        break;
+      default: { // remove by position
+        const int position = int(rng.bounded(int(model.size()) + 2));
+        record.Remove(position);
+        if (position >= 1 && position <= model.size())
+          model.removeAt(position - 1);
+      }
+      }
+      ASSERT_EQ(record.Count(), model.size());
+      // Keys differ from the model's only in letter case.
+      ASSERT_EQ(keysOf(record).join(u'|').toLower(), model.join(u'|').toLower()) << "step " << step;
+      if (step % 25 == 0)
+        for (int i = 1; i <= record.Count(); ++i) {
+          const auto field = record.Item(i);
+          EXPECT_EQ(record.Item(field->Key.toUpper()), field);
+          EXPECT_EQ(record.Value(field->Key), field->Value);
+          EXPECT_EQ(field->Value.toInt(), field->Key.mid(6).toInt());
+        }
+    }
+    EXPECT_EQ(record.Item(0), nullptr);
+    EXPECT_EQ(record.Item(record.Count() + 1), nullptr);
+    EXPECT_FALSE(record.SetValue(QStringLiteral("missing"), 1));
+    EXPECT_FALSE(record.Value(QStringLiteral("missing")).isValid());
+  }
+}
+
+// A field stays whole while held, whether it was removed by key or by
+// position, the record was cleared field by field or the record itself has
+// gone; and the record goes on working around the gap.
+TEST(Fields, AHeldFieldSurvivesItsRemovalAndItsRecord) {
+  std::shared_ptr<Field> byKey;
+  std::shared_ptr<Field> byPosition;
+  std::shared_ptr<Field> kept;
+  {
+    Fields record;
+    for (int i = 1; i <= 80; ++i)
+      record.Add(QStringLiteral("value %1").arg(i), QStringLiteral("Field%1").arg(i));
+    byKey = record.Item(QStringLiteral("FIELD3"));
+    byPosition = record.Item(7);
+    kept = record.Item(QStringLiteral("field40"));
+    record.Remove(QStringLiteral("field3"));
+    record.Remove(6); // Field7, moved up one place
+    EXPECT_EQ(record.Count(), 78);
+    EXPECT_EQ(record.Item(QStringLiteral("Field3")), nullptr);
+    EXPECT_EQ(record.Item(QStringLiteral("Field7")), nullptr);
+    EXPECT_EQ(record.Item(6)->Key, QStringLiteral("Field8"));
+    // A key removed can be added again as a new field.
+    const auto again = record.Add(3, QStringLiteral("FIELD3"));
+    EXPECT_NE(again, byKey);
+    EXPECT_EQ(record.Item(QStringLiteral("field3")), again);
+    EXPECT_EQ(record.Item(record.Count()), again);
+    byKey->Value = QStringLiteral("changed while removed");
+    EXPECT_EQ(again->Value.toInt(), 3);
+    while (record.Count() > 0)
+      record.Remove(1);
+    EXPECT_EQ(record.Item(QStringLiteral("field40")), nullptr);
+  }
+  EXPECT_EQ(byKey->Key, QStringLiteral("Field3"));
+  EXPECT_EQ(byKey->Value.toString(), QStringLiteral("changed while removed"));
+  EXPECT_EQ(byPosition->Key, QStringLiteral("Field7"));
+  EXPECT_EQ(byPosition->Value.toString(), QStringLiteral("value 7"));
+  EXPECT_EQ(kept->Value.toString(), QStringLiteral("value 40"));
+}
+
+// Keys match when their case-folded forms do, in any script, whether the
+// stored key or the one asked for is plain ASCII or not.
+TEST(Fields, KeysCompareWithoutLetterCaseInAnyScript) {
+  struct Case {
+    const char16_t *stored;
+    const char16_t *asked;
+    bool found;
+  };
+  const Case cases[] = {
+      {u"cboDeviceType", u"CBODEVICETYPE", true},
+      {u"Ärger", u"äRGER", true},
+      {u"ÄRGER", u"ärger", true},
+      {u"Ärger", u"Arger", false},
+      {u"ΣΙΓΜΑ", u"σιγμα", true},
+      {u"Kelvin\u212A", u"kelvink", true}, // the Kelvin sign folds to an ASCII k
+      {u"kelvink", u"KELVIN\u212A", true},
+      {u"Straße", u"STRASSE", false}, // simple folding: one letter stays one
+      {u"key", u"key ", false},
+      {u"key", u"kéy", false},
+  };
+  for (const Case &c : cases) {
+    const QString stored = QString::fromUtf16(c.stored);
+    const QString asked = QString::fromUtf16(c.asked);
+    for (const int padding : {0, 70}) { // searched, then indexed
+      Fields record;
+      for (int i = 0; i < padding; ++i)
+        record.Add(i, QStringLiteral("pad%1").arg(i));
+      const auto field = record.Add(1, stored);
+      EXPECT_EQ(record.Item(asked) == field, c.found) << qPrintable(stored) << " / " << qPrintable(asked);
+      EXPECT_EQ(record.Add(2, asked)->Value.toInt() == 2 && record.Count() == padding + 1, c.found)
+          << qPrintable(stored) << " / " << qPrintable(asked);
+      record.Remove(asked);
+      EXPECT_EQ(record.Item(stored) == nullptr, c.found) << qPrintable(stored) << " / " << qPrintable(asked);
+    }
+  }
+}
+
+// Records of one command share their keys, captions and short values; a
+// change to one record's text never shows in another's, and a key given from
+// a buffer that goes away stays whole.
+TEST(Fields, SharedTextsKeepEveryRecordsOwnValues) {
+  Fields first;
+  Fields second;
+  {
+    QString buffer = QStringLiteral("cboTipType");
+    buffer.detach(); // a buffer of its own, overwritten below
+    const QString transient = QString::fromRawData(buffer.constData(), buffer.size());
+    first.Add(QStringLiteral("True"), transient);
+    second.Add(QString(QStringLiteral("Tr") + QStringLiteral("ue")), QStringLiteral("cboTipType"));
+    buffer.fill(u'x');
+  }
+  const auto a = first.Item(QStringLiteral("cbotiptype"));
+  const auto b = second.Item(QStringLiteral("CBOTIPTYPE"));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Key, QStringLiteral("cboTipType"));
+  EXPECT_EQ(a->Key.constData(), b->Key.constData()); // one copy of the key
+  EXPECT_EQ(a->Value.toString().constData(), b->Value.toString().constData());
+
+  b->Value = b->Value.toString() + QStringLiteral("!");
+  EXPECT_TRUE(second.SetValue(QStringLiteral("CBOtipTYPE"), QStringLiteral("False")));
+  b->Key.append(u'2');
+  EXPECT_EQ(a->Key, QStringLiteral("cboTipType"));
+  EXPECT_EQ(a->Value.toString(), QStringLiteral("True"));
+  EXPECT_EQ(b->Value.toString(), QStringLiteral("False"));
+  EXPECT_EQ(fieldtext::SharedText(QStringLiteral("True")), QStringLiteral("True"));
+
+  // Every value type comes back as it went in, long texts included.
+  const QString longText(500, u'L');
+  const QVariant values[] = {QVariant(qint16(-3)), QVariant(qint32(7)), QVariant(true), QVariant(2.5),
+                             QVariant(1.5f), QVariant(QString()), QVariant(longText), QVariant()};
+  Fields typed;
+  for (const QVariant &v : values) {
+    const auto f = typed.Add(v, QStringLiteral("v%1").arg(typed.Count()));
+    EXPECT_EQ(f->Value.metaType(), v.metaType());
+    EXPECT_EQ(f->Value, v);
+  }
+}
+
+// Copying a command's defaults into a record: each field the record lacks
+// comes with its key, value and caption, behind the ones it has; the copy
+// is the record's own.
+TEST(Fields, AddCopiesAddsWhatTheRecordLacks) {
+  Fields defaults;
+  for (const char *k : {"txtVolume", "cboTips", "chkMix"})
+    defaults.Add(QStringLiteral("default %1").arg(QLatin1String(k)), QLatin1String(k))->Caption =
+        QStringLiteral("Caption of %1").arg(QLatin1String(k));
+  Fields record;
+  record.Add(QStringLiteral("from the file"), QStringLiteral("CBOTIPS"));
+  record.AddCopies(defaults);
+  EXPECT_EQ(keysOf(record), (QStringList{"CBOTIPS", "txtVolume", "chkMix"}));
+  EXPECT_EQ(record.Value(QStringLiteral("cbotips")).toString(), QStringLiteral("from the file"));
+  EXPECT_EQ(record.Item(QStringLiteral("CHKMIX"))->Caption, QStringLiteral("Caption of chkMix"));
+  record.SetValue(QStringLiteral("txtVolume"), QStringLiteral("10"));
+  EXPECT_EQ(defaults.Value(QStringLiteral("txtVolume")).toString(), QStringLiteral("default txtVolume"));
+  record.AddCopies(record); // nothing to add
+  EXPECT_EQ(record.Count(), 3);
+}
+
+// A copied record lists the same fields; what either adds afterwards is its
+// own, however many are added.
+TEST(Fields, ACopyListsTheSameFieldsAndAddsItsOwn) {
+  Fields original;
+  original.Add(1, QStringLiteral("A"));
+  Fields copy = original;
+  EXPECT_EQ(copy.Item(QStringLiteral("a")), original.Item(QStringLiteral("a")));
+  for (int i = 0; i < 50; ++i) {
+    original.Add(i, QStringLiteral("O%1").arg(i));
+    copy.Add(-i, QStringLiteral("C%1").arg(i));
+  }
+  EXPECT_EQ(original.Count(), 51);
+  EXPECT_EQ(copy.Count(), 51);
+  EXPECT_EQ(original.Item(QStringLiteral("c3")), nullptr);
+  EXPECT_EQ(copy.Value(QStringLiteral("c49")).toInt(), -49);
+  EXPECT_EQ(original.Value(QStringLiteral("o49")).toInt(), 49);
+  Fields moved = std::move(copy);
+  EXPECT_EQ(moved.Value(QStringLiteral("C7")).toInt(), -7);
+  moved.Add(5, QStringLiteral("late"));
+  EXPECT_EQ(moved.Count(), 52);
+  original = moved;
+  EXPECT_EQ(original.Count(), 52);
+  EXPECT_EQ(original.Item(QStringLiteral("LATE")), moved.Item(QStringLiteral("late")));
+}
+
+// Records built on several threads at once share texts safely.
+TEST(Fields, RecordsBuiltOnSeveralThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<QStringList> seen(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &seen] {
+      for (int r = 0; r < 200; ++r) {
+        Fields record;
+        for (int i = 0; i < 20; ++i)
+          record.Add(QString::number(i % 3), QStringLiteral("Key%1").arg(i));
+        seen[size_t(t)] << record.Value(QStringLiteral("KEY19")).toString();
+      }
+    });
+  for (auto &t : threads)
+    t.join();
+  for (const QStringList &values : seen)
+    EXPECT_EQ(values, QStringList(200, QStringLiteral("1")));
+}
+
+} // namespace
