@@ -166,6 +166,10 @@ TEST_F(ValidationPassTest, ShortPathOnlyWhileNothingChangedAndBothPathsBuildTheS
       {"Pellion.ini", [] { WriteSettings("[Rules]\r\nSequence_01=Total>1,Too much\r\n"); }},
       {"called file", [&] { WriteLibrary(20); }},
       {"document", [&] { editor.seq.doc.Item(move)->SetValue("txtWells", "B2"); }},
+      // Texts longer than the blocks the document is digested in, changed
+      // only in their last character.
+      {"long caption", [&] { editor.seq.doc.Item(move)->Text = QString(40000, u'a') + u'1'; }},
+      {"end of a long caption", [&] { editor.seq.doc.Item(move)->Text = QString(40000, u'a') + u'2'; }},
   };
   for (const auto &[what, change] : changes) {
     change();
