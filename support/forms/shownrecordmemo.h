@@ -22,6 +22,9 @@ class Fields;
 // The record's values, exactly (each field's name, type and value), as a key
 // to compare records by; empty when a value has no exact form.
 QByteArray RecordValuesKey(const Fields &record);
+// The same bytes written over `bytes` (whose capacity is reused); false when
+// a value has no exact form.
+bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes);
 
 class ShownRecordMemo {
 public:
@@ -41,4 +44,5 @@ private:
   };
   using Kept = QHash<QByteArray, Outcome>;
   SettingsTextMemo<std::shared_ptr<Kept>> kept_;
+  QByteArray scratch_; // the key being looked up
 };
