@@ -27,10 +27,14 @@ const QString kMain = QStringLiteral("MAINSEQUENCE.1");
 
 // Fields kept only for a run: their values say nothing about the sequence.
 bool IsRunCounter(const QString &key) {
-  // Most keys hold none of the three names: a search for one letter rules
-  // them out.
-  return key.contains(u'C') &&
-         (key.contains(u"CurrentIndex") || key.contains(u"CurrentRow") || key.contains(u"CurrentCol"));
+  // One search for their common start; most keys hold none.
+  static constexpr QStringView current = u"Current";
+  for (qsizetype at = key.indexOf(current); at >= 0; at = key.indexOf(current, at + 1)) {
+    const QStringView rest = QStringView(key).mid(at + current.size());
+    if (rest.startsWith(u"Index") || rest.startsWith(u"Row") || rest.startsWith(u"Col"))
+      return true;
+  }
+  return false;
 }
 
 enum class HashMode {
