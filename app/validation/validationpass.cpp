@@ -9,6 +9,7 @@
 #include "icmds.h"
 #include "inibatch.h"
 #include "runstate.h"
+#include "shownrecordmemo.h"
 #include "validation/sequencerules.h"
 #include "waiting.h"
 
@@ -64,10 +65,10 @@ public:
     std::memcpy(block_ + used_, data, size_t(size));
     used_ += size;
   }
-  template <class T> void AddRaw(const T &value) { Add(&value, sizeof value); }
+  template <class T> void PutRaw(const T &value) { Add(&value, sizeof value); }
   // Each text with its length, so that no two runs of texts hash alike.
-  void AddText(QStringView text) {
-    AddRaw(qint64(text.size()));
+  void PutText(QStringView text) {
+    PutRaw(qint64(text.size()));
     Add(text.utf16(), text.size() * 2);
   }
   void AddFlag(bool on) { Add(on ? "1" : "0", 1); }
@@ -96,21 +97,10 @@ private:
 };
 
 // A value by its type and its exact bits; types without fixed bits by their
-// text.
+// text (empty when it has none).
 void AddValue(Digest &hash, const QVariant &value) {
-  const int type = value.typeId();
-  hash.AddRaw(qint32(type));
-  switch (type) {
-  case QMetaType::UnknownType: break;
-  case QMetaType::Bool: hash.AddRaw(value.toBool()); break;
-  case QMetaType::Short: hash.AddRaw(value.value<qint16>()); break;
-  case QMetaType::Int: hash.AddRaw(value.toInt()); break;
-  case QMetaType::LongLong: hash.AddRaw(value.toLongLong()); break;
-  case QMetaType::Float: hash.AddRaw(value.toFloat()); break;
-  case QMetaType::Double: hash.AddRaw(value.toDouble()); break;
-  case QMetaType::QString: hash.AddText(*static_cast<const QString *>(value.constData())); break;
-  default: hash.AddText(value.toString()); break;
-  }
+  if (!WriteExactValue(hash, value))
+    hash.PutText(QString());
 }
 
 // A field's key as the document compares keys (KeyedList's fold): plain
@@ -119,37 +109,37 @@ void AddFoldedKey(Digest &hash, const QString &key) {
   char16_t lowered[64];
   const qsizetype size = key.size();
   if (size > qsizetype(std::size(lowered))) {
-    hash.AddText(KeyedList<Field>::fold(key));
+    hash.PutText(KeyedList<Field>::fold(key));
     return;
   }
   const auto *chars = reinterpret_cast<const char16_t *>(key.utf16());
   for (qsizetype i = 0; i < size; ++i) {
     const char16_t c = chars[i];
     if (c >= 128) {
-      hash.AddText(KeyedList<Field>::fold(key));
+      hash.PutText(KeyedList<Field>::fold(key));
       return;
     }
     lowered[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
   }
-  hash.AddText(QStringView(lowered, size));
+  hash.PutText(QStringView(lowered, size));
 }
 
 QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
   Digest hash;
-  hash.AddText(doc.GlobalValueList);
+  hash.PutText(doc.GlobalValueList);
   if (mode == HashMode::Saved)
     hash.AddFlag(doc.FileInfo().SequenceValid);
   const QString query = runstate::QueryKey();
   for (const auto &record : doc) {
     if (record->Key.contains(query))
       continue;
-    hash.AddText(record->Key);
-    hash.AddText(record->ParentKey);
-    hash.AddText(record->Text);
+    hash.PutText(record->Key);
+    hash.PutText(record->ParentKey);
+    hash.PutText(record->Text);
     hash.AddFlag(record->Selected);
     if (mode == HashMode::Saved) {
       hash.AddFlag(record->Valid);
-      hash.AddText(record->FailText);
+      hash.PutText(record->FailText);
     }
     for (const auto &field : *record) {
       if (IsRunCounter(field->Key))

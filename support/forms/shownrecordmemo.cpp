@@ -64,26 +64,9 @@ private:
 bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes) {
   KeyWriter out(bytes);
   for (const auto &field : record) {
-    const QVariant &value = field->Value;
     out.PutText(field->Key);
-    const int type = value.typeId();
-    out.PutRaw(qint32(type));
-    // The common types by their exact bits; others by their exact text.
-    switch (type) {
-    case QMetaType::UnknownType: break;
-    case QMetaType::Bool: out.PutRaw(value.toBool() ? '1' : '0'); break;
-    case QMetaType::Short: out.PutRaw(value.value<qint16>()); break;
-    case QMetaType::Int: out.PutRaw(value.toInt()); break;
-    case QMetaType::LongLong: out.PutRaw(value.toLongLong()); break;
-    case QMetaType::Float: out.PutRaw(value.toFloat()); break;
-    case QMetaType::Double: out.PutRaw(value.toDouble()); break;
-    case QMetaType::QString: out.PutText(*static_cast<const QString *>(value.constData())); break;
-    default:
-      if (!value.canConvert<QString>())
-        return false;
-      out.PutText(value.toString());
-      break;
-    }
+    if (!WriteExactValue(out, field->Value))
+      return false;
   }
   return true;
 }
