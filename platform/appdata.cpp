@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 // The folder is looked up and created once for each value of the setting
@@ -12,7 +13,8 @@ namespace {
 // opens, and a mkdir for each read is time the user waits.
 struct KnownFolder {
   bool known = false;
-  QString setting;
+  bool set = false;   // whether the setting was there
+  QByteArray setting; // as the environment holds it
   QString folder;
 };
 
@@ -42,14 +44,17 @@ QString findAppDataFolder(const QString &setting) {
 } // namespace
 
 QString GetAppDataFolder() {
-  const QString setting = qEnvironmentVariable("ORBELLE_DATA_DIR");
+  // The setting is compared as the environment holds it: this runs for
+  // every settings read, and decoding it each time is most of its cost.
+  const char *raw = std::getenv("ORBELLE_DATA_DIR");
   KnownFolder &known = knownFolder();
-  if (known.known && known.setting == setting)
+  if (known.known && known.set == (raw != nullptr) && (!raw || known.setting == raw))
     return known.folder;
-  const QString folder = findAppDataFolder(setting);
+  const QString folder = findAppDataFolder(raw ? QString::fromLocal8Bit(raw) : QString());
   // A folder that cannot be had is looked for again next time.
   known.known = !folder.isEmpty();
-  known.setting = setting;
+  known.set = raw != nullptr;
+  known.setting = raw ? QByteArray(raw) : QByteArray();
   known.folder = folder;
   return folder;
 }

@@ -16,6 +16,7 @@
 #include "sequenceprogress.h"
 #include "treequiet.h"
 
+#include <QSet>
 #include <QTreeWidget>
 #include <functional>
 #include <optional>
@@ -43,7 +44,9 @@ bool EditorTree::Expanded(const QString &key) const {
 }
 
 void EditorTree::setNodeImage(QTreeWidgetItem *node, const QString &imageKey) {
-  if (!node)
+  // A node showing that picture already is left alone: walks over the
+  // whole tree set every node's picture, mostly to what it shows.
+  if (!node || (!node->icon(0).isNull() && frmSequenceEditor::NodeImageKey(node) == imageKey))
     return;
   Quiet quiet(editor_.quiet_);
   node->setData(0, kImageRole, imageKey);
@@ -70,12 +73,17 @@ void EditorTree::setNodeChecked(QTreeWidgetItem *node, bool checked) {
 // A node for a record; a record whose command is not installed keeps its
 // caption, is marked as such and never gets an editing frame.
 QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, const QString &text) {
+  return makeNode(key, record, text, editor_.templateOf(key) != nullptr);
+}
+
+QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, const QString &text,
+                                      bool installed) {
   Quiet quiet(editor_.quiet_);
   auto *node = new QTreeWidgetItem;
   node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
   node->setData(0, kKeyRole, key);
   node->setCheckState(0, Qt::Unchecked);
-  if (!editor_.templateOf(key)) {
+  if (!installed) {
     node->setData(0, kNotInstalledRole, true);
     QFont font = node->font(0);
     font.setItalic(true);
@@ -84,7 +92,7 @@ QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, 
     if (record)
       node->setToolTip(0, FailLines(record->FailText));
   }
-  node->setText(0, editor_.NodeNotInstalled(node) ? text + kNotInstalled : text);
+  node->setText(0, installed ? text : text + kNotInstalled);
   return node;
 }
 
@@ -157,27 +165,46 @@ void EditorTree::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
   if (own)
     editor_.mbHasScriptCmd = false;
   const auto templates = editor_.CmdTemplates();
+  // Each node is made whole (key, picture, check mark, caption) before it
+  // joins the tree, and the nodes go into the tree that shows them in one
+  // batch per parent at the end: a node added to a shown tree one by one
+  // makes the view lay out and repaint for every command.
+  const QSet<QTreeWidgetItem *> shown(index.cbegin(), index.cend());
+  QHash<QTreeWidgetItem *, QList<QTreeWidgetItem *>> shownParentChildren;
+  QList<QTreeWidgetItem *> shownParents;
+  QList<QTreeWidgetItem *> topLevel;
+  const QString invalid = QStringLiteral("INVALID");
   for (const auto &record : document) {
     const QString type = TemplateKeyOf(record->Key);
     const auto cmd = templates ? templates->Item(type) : nullptr;
     if (cmd && own)
       editor_.oCmdFields->FileInfo().ObjectModules()->Add(cmd->ModuleName());
     if (!cmd || !cmd->Root()) {
-      QTreeWidgetItem *node = makeNode(record->Key, record.get(), record->Text);
-      if (QTreeWidgetItem *parent = index.value(record->ParentKey))
-        parent->addChild(node);
-      else
-        tree.addTopLevelItem(node);
-      index.insert(record->Key, node);
-      if (own)
-        setNodeImage(node, record->Valid ? type : type + QStringLiteral("INVALID"));
-      else {
-        node->setData(0, kImageRole, record->Valid ? type : type + QStringLiteral("INVALID"));
-        node->setIcon(0, editor_.host_.CommandImage(editor_.NodeImageKey(node)));
+      QTreeWidgetItem *node = makeNode(record->Key, record.get(), record->Text, cmd != nullptr);
+      const QString image = record->Valid ? type : type + invalid;
+      if (own) {
+        setNodeImage(node, image);
+      } else {
+        node->setData(0, kImageRole, image);
+        node->setIcon(0, editor_.host_.CommandImage(image));
       }
-    }
-    if (QTreeWidgetItem *node = index.value(record->Key))
       node->setCheckState(0, record->Selected ? Qt::Checked : Qt::Unchecked);
+      if (QTreeWidgetItem *parent = index.value(record->ParentKey)) {
+        if (shown.contains(parent)) {
+          auto &children = shownParentChildren[parent];
+          if (children.isEmpty())
+            shownParents.append(parent);
+          children.append(node);
+        } else {
+          parent->addChild(node);
+        }
+      } else {
+        topLevel.append(node);
+      }
+      index.insert(record->Key, node);
+    } else if (QTreeWidgetItem *node = index.value(record->Key)) {
+      node->setCheckState(0, record->Selected ? Qt::Checked : Qt::Unchecked);
+    }
     document.UpdateGlobalValueLists(record->Key, false);
     if (record->Key.contains(kGlobalValueDot))
       document.GlobalValueList = document.GlobalValueList + u'|' + record->Key + u'|';
@@ -186,6 +213,9 @@ void EditorTree::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
     if (progress)
       progress->Add();
   }
+  for (QTreeWidgetItem *parent : std::as_const(shownParents))
+    parent->addChildren(shownParentChildren.value(parent));
+  tree.addTopLevelItems(topLevel);
   tree.setUpdatesEnabled(true);
 }
 
@@ -203,18 +233,28 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
     if (record->Selected)
       ticked[record->ParentKey].append(record.get());
 
+  // The register fields' keys as the records compare them (lower case), so
+  // that looking them up copies nothing.
+  static const QString registerPrefix = QStringLiteral("validate:register");
   static const auto registerKeys = [] {
     std::array<std::pair<QString, QString>, 21> keys;
     for (int n = 1; n <= 20; ++n)
-      keys[n] = {QStringLiteral("VALIDATE:Register%1").arg(n), QStringLiteral("VALIDATE:Register%1Locked").arg(n)};
+      keys[n] = {registerPrefix + QString::number(n), registerPrefix + QString::number(n) + QStringLiteral("locked")};
     return keys;
   }();
+  // Only the few commands that carry registers are looked through for them.
+  const auto hasRegisters = [](const Fields &record) {
+    for (const auto &field : record)
+      if (field->Key.startsWith(registerPrefix, Qt::CaseInsensitive))
+        return true;
+    return false;
+  };
 
   std::function<void(const QString &)> walk = [&](const QString &parent) {
     for (Fields *record : ticked.value(parent)) {
       const auto cmd = templates ? templates->Item(TemplateKeyOf(record->Key)) : nullptr;
       QTreeWidgetItem *node = editor_.nodes_.value(record->Key);
-      for (int n = 1; n <= 20; ++n) {
+      for (int n = 1, last = hasRegisters(*record) ? 20 : 0; n <= last; ++n) {
         const auto field = record->Item(registerKeys[n].first);
         if (!field)
           continue;

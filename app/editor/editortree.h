@@ -37,6 +37,8 @@ public:
   void setNodeChecked(QTreeWidgetItem *node, bool checked);
   // A node for a record (not yet in the tree).
   QTreeWidgetItem *makeNode(const QString &key, const Fields *record, const QString &text);
+  // The same, when whether its command is installed is known already.
+  QTreeWidgetItem *makeNode(const QString &key, const Fields *record, const QString &text, bool installed);
   // A new command of a template where the placement rule puts it beside or
   // below relativeKey (a root when empty), with its record when addRecord.
   QTreeWidgetItem *AddTreeNode(const QString &relativeKey, const QString &templateKey, const QString &text,

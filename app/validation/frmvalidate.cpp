@@ -10,6 +10,8 @@
 #include "validation/validationstrings.h"
 #include "zkprogressbar.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -125,19 +127,28 @@ bool frmValidate::ValidateFile() {
   grid_->setUpdatesEnabled(false);
   // The progress window shows only for a full pass.
   std::unique_ptr<frmLoading> loading;
+  // The bar moves in steps of a hundredth of the stage: each of the many
+  // thousand steps of a long sequence would redraw it for every pixel.
+  int done = 0;
+  int stageMax = 0;
+  int shownStep = 0;
   pass_.onStage = [&](int stage, int max) {
     if (!loading) {
       loading = std::make_unique<frmLoading>();
       loading->setWindowTitle(validationstrings::Load(411));
       loading->show();
     }
+    done = 0;
+    stageMax = max;
+    shownStep = std::max(1, max / 100);
     loading->prgFile()->SetValue(0);
     loading->prgFile()->SetCaption(validationstrings::Load(stage == 1 ? 443 : 444));
     loading->prgFile()->SetMax(max);
   };
   pass_.onProgress = [&] {
-    if (loading)
-      loading->prgFile()->SetValue(loading->prgFile()->Value() + 1);
+    ++done;
+    if (loading && (done % shownStep == 0 || done >= stageMax))
+      loading->prgFile()->SetValue(done);
   };
   bValid_ = pass_.ValidateFile(*editor);
   pass_.onStage = nullptr;

@@ -9,6 +9,7 @@
 #include "icmds.h"
 #include "inibatch.h"
 #include "runstate.h"
+#include "shownrecordmemo.h"
 #include "validation/sequencerules.h"
 #include "waiting.h"
 
@@ -18,13 +19,23 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 const QString kMain = QStringLiteral("MAINSEQUENCE.1");
 
 // Fields kept only for a run: their values say nothing about the sequence.
 bool IsRunCounter(const QString &key) {
-  return key.contains(u"CurrentIndex") || key.contains(u"CurrentRow") || key.contains(u"CurrentCol");
+  // One search for their common start; most keys hold none.
+  static constexpr QStringView current = u"Current";
+  for (qsizetype at = key.indexOf(current); at >= 0; at = key.indexOf(current, at + 1)) {
+    const QStringView rest = QStringView(key).mid(at + current.size());
+    if (rest.startsWith(u"Index") || rest.startsWith(u"Row") || rest.startsWith(u"Col"))
+      return true;
+  }
+  return false;
 }
 
 enum class HashMode {
@@ -34,67 +45,118 @@ enum class HashMode {
   Content,
 };
 
+// A 128-bit digest of a stream of bytes, for telling whether a document
+// read the same at two moments of this process (it is never stored). The
+// document of a long sequence is megabytes: the bytes are gathered in large
+// blocks and each block is folded in with Qt's fast hash under two seeds,
+// instead of a cryptographic hash over every small piece.
+class Digest {
+public:
+  void Add(const void *data, qsizetype size) {
+    if (size <= 0)
+      return;
+    if (used_ + size > qsizetype(sizeof block_)) {
+      Flush();
+      if (size > qsizetype(sizeof block_)) {
+        Fold(data, size);
+        return;
+      }
+    }
+    std::memcpy(block_ + used_, data, size_t(size));
+    used_ += size;
+  }
+  template <class T> void PutRaw(const T &value) { Add(&value, sizeof value); }
+  // Each text with its length, so that no two runs of texts hash alike.
+  void PutText(QStringView text) {
+    PutRaw(qint64(text.size()));
+    Add(text.utf16(), text.size() * 2);
+  }
+  void AddFlag(bool on) { Add(on ? "1" : "0", 1); }
+  QByteArray Result() {
+    Flush();
+    const size_t words[] = {first_, second_, size_t(total_)};
+    return QByteArray(reinterpret_cast<const char *>(words), sizeof words);
+  }
+
+private:
+  void Flush() {
+    if (used_ > 0)
+      Fold(block_, used_);
+    used_ = 0;
+  }
+  void Fold(const void *data, qsizetype size) {
+    first_ = qHashBits(data, size_t(size), first_);
+    second_ = qHashBits(data, size_t(size), second_ ^ 0x9e3779b97f4a7c15ULL);
+    total_ += size;
+  }
+  char block_[16384];
+  qsizetype used_ = 0;
+  qint64 total_ = 0;
+  size_t first_ = 0x243f6a8885a308d3ULL;
+  size_t second_ = 0x13198a2e03707344ULL;
+};
+
 // A value by its type and its exact bits; types without fixed bits by their
-// text.
-void AddValue(QCryptographicHash &hash, const QVariant &value) {
-  const auto raw = [&](const auto &bits) {
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(&bits), sizeof bits));
-  };
-  const int type = value.typeId();
-  raw(qint32(type));
-  switch (type) {
-  case QMetaType::UnknownType: break;
-  case QMetaType::Bool: raw(value.toBool()); break;
-  case QMetaType::Short: raw(value.value<qint16>()); break;
-  case QMetaType::Int: raw(value.toInt()); break;
-  case QMetaType::LongLong: raw(value.toLongLong()); break;
-  case QMetaType::Float: raw(value.toFloat()); break;
-  case QMetaType::Double: raw(value.toDouble()); break;
-  default: {
-    const QString text = value.toString();
-    raw(qint64(text.size()));
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
-    break;
+// text (empty when it has none).
+void AddValue(Digest &hash, const QVariant &value) {
+  if (!WriteExactValue(hash, value))
+    hash.PutText(QString());
+}
+
+// A field's key as the document compares keys (KeyedList's fold): plain
+// ASCII is lowered here without a copy of the text.
+void AddFoldedKey(Digest &hash, const QString &key) {
+  char16_t lowered[64];
+  const qsizetype size = key.size();
+  if (size > qsizetype(std::size(lowered))) {
+    hash.PutText(KeyedList<Field>::fold(key));
+    return;
   }
+  const auto *chars = reinterpret_cast<const char16_t *>(key.utf16());
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = chars[i];
+    if (c >= 128) {
+      hash.PutText(KeyedList<Field>::fold(key));
+      return;
+    }
+    lowered[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
   }
+  hash.PutText(QStringView(lowered, size));
 }
 
 QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  // Each text with its length, so that no two runs of texts hash alike.
-  const auto add = [&](const QString &text) {
-    const qint64 size = text.size();
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.utf16()), size * 2));
-  };
-  const auto flag = [&](bool on) { hash.addData(QByteArrayView(on ? "1" : "0", 1)); };
-  add(doc.GlobalValueList);
+  Digest hash;
+  hash.PutText(doc.GlobalValueList);
   if (mode == HashMode::Saved)
-    flag(doc.FileInfo().SequenceValid);
+    hash.AddFlag(doc.FileInfo().SequenceValid);
+  const QString query = runstate::QueryKey();
   for (const auto &record : doc) {
-    if (record->Key.contains(runstate::QueryKey()))
+    if (record->Key.contains(query))
       continue;
-    add(record->Key);
-    add(record->ParentKey);
-    add(record->Text);
-    flag(record->Selected);
+    hash.PutText(record->Key);
+    hash.PutText(record->ParentKey);
+    hash.PutText(record->Text);
+    hash.AddFlag(record->Selected);
     if (mode == HashMode::Saved) {
-      flag(record->Valid);
-      add(record->FailText);
+      hash.AddFlag(record->Valid);
+      hash.PutText(record->FailText);
     }
     for (const auto &field : *record) {
       if (IsRunCounter(field->Key))
         continue;
-      if (mode == HashMode::Saved && field->Key.contains(runstate::key::HiddenPrefix))
-        continue;
-      if (mode == HashMode::Content && field->Key.contains(runstate::key::CurrentValue, Qt::CaseInsensitive))
-        continue;
-      add(KeyedList<Field>::fold(field->Key));
+      // Both run-state names hold a colon; most keys hold none.
+      if (field->Key.contains(u':')) {
+        if (mode == HashMode::Saved && field->Key.contains(runstate::key::HiddenPrefix))
+          continue;
+        if (mode == HashMode::Content && field->Key.contains(runstate::key::CurrentValue, Qt::CaseInsensitive))
+          continue;
+      }
+      AddFoldedKey(hash, field->Key);
       AddValue(hash, field->Value);
     }
-    hash.addData(QByteArrayView("\x1e", 1));
+    hash.Add("\x1e", 1);
   }
-  return hash.result();
+  return hash.Result();
 }
 
 QByteArray FileHash(const QString &path) {

@@ -12,7 +12,10 @@
 //   meets the goal); Qt's XML tokenizer over them is shown beside it;
 //   saving: a plain write of the same bytes (3x meets the goal).
 // The memory the process holds at its peak (VmHWM) is shown after each
-// open: the peak is reset before the open, so it is the open's own.
+// open: the peak is reset before the open, so it is the open's own; the
+// largest open's goal is a peak under 300 MB.
+// Each line ends with its goal in words and whether this run met it, on
+// the wall clock (the ratio) with the CPU time's ratio beside it.
 
 #include "cmdfields.h"
 #include "dialogs.h"
@@ -47,6 +50,7 @@
 namespace {
 
 constexpr double kGoalMsPerCommand = 0.1; // 1,000 commands in 0.1 s
+constexpr double kGoalPeakMb = 300;       // 100,000 commands open
 
 // Answers every question as a user who keeps nothing would, and says what
 // was asked: a benchmark must never wait for a window.
@@ -204,14 +208,40 @@ QString SequenceFile(int count) {
   return program->files.value(count);
 }
 
-void Report(benchmark::State &state, const Times &program, const Times &reference) {
+// The goal a benchmark states beside its figures: its time within `bound`
+// times the reference's (and, for the largest open, its memory peak under
+// the bound), met or not, on the wall clock and in CPU time.
+struct GoalText {
+  const char *what;  // "under 0.1 s per 1,000 commands", "within 3x pugixml", ...
+  double bound = 1;  // of the ratio
+  double peakMb = 0; // the memory bound, when there is one
+};
+
+void Report(benchmark::State &state, const Times &program, const Times &reference, const GoalText &goal) {
   const double n = double(state.iterations());
+  const double ratio = reference.wallMs > 0 ? program.wallMs / reference.wallMs : 0;
+  const double cpuRatio = reference.cpuMs > 0 ? program.cpuMs / reference.cpuMs : 0;
   state.counters["program_ms"] = program.wallMs / n;
   state.counters["program_cpu_ms"] = program.cpuMs / n;
   state.counters["reference_ms"] = reference.wallMs / n;
   state.counters["reference_cpu_ms"] = reference.cpuMs / n;
-  state.counters["ratio"] = reference.wallMs > 0 ? program.wallMs / reference.wallMs : 0;
-  state.counters["cpu_ratio"] = reference.cpuMs > 0 ? program.cpuMs / reference.cpuMs : 0;
+  state.counters["ratio"] = ratio;
+  state.counters["cpu_ratio"] = cpuRatio;
+  const auto met = [](bool yes) { return yes ? "met" : "NOT met"; };
+  QString label = QStringLiteral("goal %1: %2 (ratio %3, cpu %4, bound %5)")
+                      .arg(QString::fromLatin1(goal.what), QString::fromLatin1(met(ratio < goal.bound)))
+                      .arg(ratio, 0, 'f', 2)
+                      .arg(cpuRatio, 0, 'f', 2)
+                      .arg(goal.bound, 0, 'g', 3);
+  if (goal.peakMb > 0) {
+    const auto peak = state.counters.find("peak_resident_mb");
+    const double mb = peak == state.counters.end() ? 0 : peak->second.value;
+    label += QStringLiteral("; peak under %1 MB: %2 (%3 MB)")
+                 .arg(goal.peakMb)
+                 .arg(QString::fromLatin1(met(mb < goal.peakMb)))
+                 .arg(mb, 0, 'f', 0);
+  }
+  state.SetLabel(label.toStdString());
 }
 
 // A goal in time alone: its reference is the same on the wall and in CPU.
@@ -242,7 +272,10 @@ void BM_OpenInEditor(benchmark::State &state) {
     CloseEditors();
   }
   state.counters["records"] = double(nodes);
-  Report(state, times, Goal(state, count));
+  // The largest sequence has its memory goal; every size its time goal
+  // (the same time per command: opening grows linearly).
+  Report(state, times, Goal(state, count),
+         {"open with the tree shown, 0.1 s per 1,000 commands", 1, count >= 100000 ? kGoalPeakMb : 0});
 }
 
 void BM_ValidateFile(benchmark::State &state) {
@@ -259,7 +292,7 @@ void BM_ValidateFile(benchmark::State &state) {
     state.SetIterationTime(watch.WallMs() / 1000.0);
   }
   CloseEditors();
-  Report(state, times, Goal(state, count));
+  Report(state, times, Goal(state, count), {"Validate File, 0.1 s per 1,000 commands", 1});
 }
 
 void BM_ReadIntoDocument(benchmark::State &state) {
@@ -307,7 +340,11 @@ void BM_ReadIntoDocument(benchmark::State &state) {
   referenceTimes = tokenizerTimes; // without pugixml Qt's tokenizer is the reference
 #endif
   state.counters["qt_tokenizer_ms"] = tokenizerTimes.wallMs / double(state.iterations());
-  Report(state, programTimes, referenceTimes);
+#ifdef ORBELLE_HAVE_PUGIXML
+  Report(state, programTimes, referenceTimes, {"reading within 3x pugixml", 3});
+#else
+  Report(state, programTimes, referenceTimes, {"reading within 3x Qt's tokenizer (pugixml not found)", 3});
+#endif
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
@@ -341,7 +378,7 @@ void BM_SaveSequence(benchmark::State &state) {
       state.SkipWithError("the plain write failed");
     referenceTimes.Add(watch);
   }
-  Report(state, programTimes, referenceTimes);
+  Report(state, programTimes, referenceTimes, {"saving within 3x a plain write", 3});
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
@@ -381,6 +418,9 @@ int main(int argc, char **argv) {
   Program p;
   program = &p;
   qputenv("ORBELLE_DATA_DIR", QFile::encodeName(p.data.path()));
+  // The desktop's list of recent documents too: the sequences written here
+  // are not the user's.
+  qputenv("XDG_DATA_HOME", QFile::encodeName(p.data.filePath(QStringLiteral("xdg-data"))));
   if (!Start(p) || !TakeSampleCommands(p)) {
     std::fprintf(stderr, "bench_sequences: the program did not start on the shipped configuration\n");
     return 1;

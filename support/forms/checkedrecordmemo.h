@@ -35,4 +35,5 @@ private:
   };
   using Kept = QHash<QByteArray, Outcome>;
   SettingsTextMemo<std::shared_ptr<Kept>> kept_;
+  QByteArray scratch_; // the state being looked up
 };

@@ -2,6 +2,9 @@
 
 #include "fields.h"
 
+#include <algorithm>
+#include <cstring>
+
 
 namespace {
 
@@ -20,53 +23,70 @@ struct Flags {
 };
 Flags FlagsOf(const Fields &record) { return {record.Selected, record.Valid, record.FailText, record.Count()}; }
 
-template <class T> void AppendRaw(QByteArray &bytes, const T &value) {
-  bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
-}
+// Writes bytes into a buffer that keeps its capacity from record to record:
+// keys are built for every command of a long sequence, mostly to be looked
+// up and dropped.
+class KeyWriter {
+public:
+  explicit KeyWriter(QByteArray &bytes) : bytes_(bytes) {
+    if (bytes_.size() < bytes_.capacity())
+      bytes_.resize(bytes_.capacity());
+    out_ = bytes_.data();
+  }
+  ~KeyWriter() { bytes_.resize(used_); }
+  KeyWriter(const KeyWriter &) = delete;
+  KeyWriter &operator=(const KeyWriter &) = delete;
 
-void AppendText(QByteArray &bytes, const QString &text) {
-  AppendRaw(bytes, qint64(text.size()));
-  bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-}
+  void Put(const void *data, qsizetype size) {
+    if (size <= 0)
+      return;
+    if (used_ + size > bytes_.size()) {
+      bytes_.resize(std::max(used_ + size, bytes_.size() * 2 + 1024));
+      out_ = bytes_.data();
+    }
+    std::memcpy(out_ + used_, data, size_t(size));
+    used_ += size;
+  }
+  template <class T> void PutRaw(const T &value) { Put(&value, sizeof value); }
+  void PutText(const QString &text) {
+    PutRaw(qint64(text.size()));
+    Put(text.utf16(), text.size() * 2);
+  }
+
+private:
+  QByteArray &bytes_;
+  char *out_ = nullptr;
+  qsizetype used_ = 0;
+};
 
 } // namespace
 
+bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes) {
+  KeyWriter out(bytes);
+  for (const auto &field : record) {
+    out.PutText(field->Key);
+    if (!WriteExactValue(out, field->Value))
+      return false;
+  }
+  return true;
+}
+
 QByteArray RecordValuesKey(const Fields &record) {
   QByteArray bytes;
-  bytes.reserve(record.Count() * 64);
-  for (const auto &field : record) {
-    const QVariant &value = field->Value;
-    AppendText(bytes, field->Key);
-    const int type = value.typeId();
-    AppendRaw(bytes, qint32(type));
-    // The common types by their exact bits; others by their exact text.
-    switch (type) {
-    case QMetaType::UnknownType: break;
-    case QMetaType::Bool: bytes.append(value.toBool() ? '1' : '0'); break;
-    case QMetaType::Short: AppendRaw(bytes, value.value<qint16>()); break;
-    case QMetaType::Int: AppendRaw(bytes, value.toInt()); break;
-    case QMetaType::LongLong: AppendRaw(bytes, value.toLongLong()); break;
-    case QMetaType::Float: AppendRaw(bytes, value.toFloat()); break;
-    case QMetaType::Double: AppendRaw(bytes, value.toDouble()); break;
-    case QMetaType::QString: AppendText(bytes, *static_cast<const QString *>(value.constData())); break;
-    default:
-      if (!value.canConvert<QString>())
-        return {};
-      AppendText(bytes, value.toString());
-      break;
-    }
-  }
+  if (!WriteRecordValuesKey(record, bytes))
+    return {};
   return bytes;
 }
 
 void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
   Kept &kept = *kept_.Get([] { return std::make_shared<Kept>(); });
-  const QByteArray stored = RecordValuesKey(record);
-  if (stored.isEmpty() && record.Count() > 0) {
+  if (!WriteRecordValuesKey(record, scratch_) || (scratch_.isEmpty() && record.Count() > 0)) {
     show();
     return;
   }
-  if (const auto found = kept.constFind(stored); found != kept.cend()) {
+  // Looked up in place; copied only when kept.
+  if (const auto found = kept.constFind(QByteArray::fromRawData(scratch_.constData(), scratch_.size()));
+      found != kept.cend()) {
     int i = 0;
     for (const auto &field : record)
       field->Value = found->values.at(i++);
@@ -74,6 +94,7 @@ void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
     record.Changed = found->changed;
     return;
   }
+  const QByteArray stored(scratch_.constData(), scratch_.size());
   const Flags before = FlagsOf(record);
   show();
   if (!(FlagsOf(record) == before))

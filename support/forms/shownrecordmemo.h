@@ -19,9 +19,36 @@
 
 class Fields;
 
+// Writes a value's type and then its exact bits (the common types) or its
+// exact text (others) through `out`, which has PutRaw(value) and
+// PutText(QString). False, having written the type, for a value that has no
+// text.
+template <class Out> bool WriteExactValue(Out &out, const QVariant &value) {
+  const int type = value.typeId();
+  out.PutRaw(qint32(type));
+  switch (type) {
+  case QMetaType::UnknownType: return true;
+  case QMetaType::Bool: out.PutRaw(value.toBool() ? '1' : '0'); return true;
+  case QMetaType::Short: out.PutRaw(value.value<qint16>()); return true;
+  case QMetaType::Int: out.PutRaw(value.toInt()); return true;
+  case QMetaType::LongLong: out.PutRaw(value.toLongLong()); return true;
+  case QMetaType::Float: out.PutRaw(value.toFloat()); return true;
+  case QMetaType::Double: out.PutRaw(value.toDouble()); return true;
+  case QMetaType::QString: out.PutText(*static_cast<const QString *>(value.constData())); return true;
+  default:
+    if (!value.canConvert<QString>())
+      return false;
+    out.PutText(value.toString());
+    return true;
+  }
+}
+
 // The record's values, exactly (each field's name, type and value), as a key
 // to compare records by; empty when a value has no exact form.
 QByteArray RecordValuesKey(const Fields &record);
+// The same bytes written over `bytes` (whose capacity is reused); false when
+// a value has no exact form.
+bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes);
 
 class ShownRecordMemo {
 public:
@@ -41,4 +68,5 @@ private:
   };
   using Kept = QHash<QByteArray, Outcome>;
   SettingsTextMemo<std::shared_ptr<Kept>> kept_;
+  QByteArray scratch_; // the key being looked up
 };

@@ -143,6 +143,11 @@ TEST(RecordValuesKey, TellsValuesTypesAndNamesApart) {
   other.Add(QStringLiteral("a"), QStringLiteral("x"));
   other.Add(QStringLiteral("bc"), QStringLiteral("y"));
   EXPECT_NE(RecordValuesKey(two), RecordValuesKey(other));
+
+  // Written over a buffer that held a longer key, the bytes are the same.
+  QByteArray reused = RecordValuesKey(Record(50, QString(500, u'x')));
+  ASSERT_TRUE(WriteRecordValuesKey(two, reused));
+  EXPECT_EQ(reused, RecordValuesKey(two));
 }
 
 } // namespace

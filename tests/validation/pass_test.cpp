@@ -160,12 +160,23 @@ TEST_F(ValidationPassTest, ShortPathOnlyWhileNothingChangedAndBothPathsBuildTheS
   EXPECT_EQ(KeysOf(*editor.run), fullKeys);
   EXPECT_EQ(frmValidate::DebugListing(*editor.run), fullListing);
   EXPECT_EQ(editor.seq.doc.Item(move)->Value("CurrentIndex").toInt(), 1);
+  // A run's counters say nothing about the sequence.
+  for (const QString counter : {"CurrentRow", "CurrentCol", "txtCurrentIndex"}) {
+    ASSERT_NE(editor.seq.doc.Item(move)->Add(QVariant::fromValue<qint16>(3), counter), nullptr);
+    ASSERT_TRUE(pass.ValidateFile(editor));
+    EXPECT_TRUE(pass.ShortPathTaken()) << counter.toStdString();
+    editor.seq.doc.Item(move)->Remove(counter);
+  }
 
   // Each of these makes the next pass a full one.
   const QList<std::pair<const char *, std::function<void()>>> changes = {
       {"Pellion.ini", [] { WriteSettings("[Rules]\r\nSequence_01=Total>1,Too much\r\n"); }},
       {"called file", [&] { WriteLibrary(20); }},
       {"document", [&] { editor.seq.doc.Item(move)->SetValue("txtWells", "B2"); }},
+      // Texts longer than the blocks the document is digested in, changed
+      // only in their last character.
+      {"long caption", [&] { editor.seq.doc.Item(move)->Text = QString(40000, u'a') + u'1'; }},
+      {"end of a long caption", [&] { editor.seq.doc.Item(move)->Text = QString(40000, u'a') + u'2'; }},
   };
   for (const auto &[what, change] : changes) {
     change();
