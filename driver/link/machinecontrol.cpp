@@ -284,8 +284,9 @@ bool MachineControl::Settle() {
   if (!settleNeeded_ && !owesAck())
     return true;
   const auto quiet = [this] { return lastReceived_.elapsed() >= kSettleMs; };
-  const waiting::WaitResult settled = waiting::WaitUntil([&] { return !owesAck() && (!settleNeeded_ || quiet()); },
-                                                         kAckWaitMs, [&] { return abort_ || (quiet() && owesAck()); });
+  const waiting::WaitResult settled =
+      waiting::WaitOn([&] { return !owesAck() && (!settleNeeded_ || quiet()); }, kAckWaitMs,
+                      [&] { return abort_ || (quiet() && owesAck()); }, SleepOnPort());
   if (abort_)
     return true;
   if (settled == waiting::WaitResult::TimedOut) {
@@ -317,6 +318,13 @@ bool MachineControl::Settle() {
   }
   settleNeeded_ = false;
   return true;
+}
+
+// The link's waits sleep on the port itself, reading what arrives as it
+// comes, and let window events through only now and then: an exchange costs
+// a few system calls instead of an event-loop turn per character block.
+std::function<bool(int)> MachineControl::SleepOnPort() {
+  return [this](int ms) { return port_->WaitForInput(ms); };
 }
 
 void MachineControl::Forget(const std::shared_ptr<Exchange> &exchange) {
@@ -359,7 +367,8 @@ MachineControl::FrameResult MachineControl::SendFrame(const QString &command, co
     waiting::Yield();
   } else {
     for (;; ++sends) {
-      if (waiting::WaitUntil(heard, kAckWaitMs, aborted) != waiting::WaitResult::TimedOut || sends >= kMaxSends)
+      if (waiting::WaitOn(heard, kAckWaitMs, aborted, SleepOnPort()) != waiting::WaitResult::TimedOut ||
+          sends >= kMaxSends)
         break;
       PortLogLine(kErr + QStringLiteral("ACK timeout, try ") + QString::number(sends));
       WriteFrame(frame);
@@ -390,7 +399,7 @@ MachineControl::FrameResult MachineControl::SendFrame(const QString &command, co
   if (abort_)
     waiting::Yield();
   else
-    waiting::WaitUntil(answered, timeoutMs, aborted);
+    waiting::WaitOn(answered, timeoutMs, aborted, SleepOnPort());
   if (exchange->answered) {
     result.answered = true;
     result.reply = joinReply(exchange->lines);
