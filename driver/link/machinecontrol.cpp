@@ -213,16 +213,27 @@ void MachineControl::OnPortFailed(const QString &reason) {
   abort_ = true;
 }
 
+bool MachineControl::PortLogged() const {
+  return portLogMode_ == u"FULL" || (portLogMode_ == u"PARTIAL" && !queryInProgress_);
+}
+
 void MachineControl::PortLogLine(const QString &text) {
-  if (portLogMode_ == u"FULL" || (portLogMode_ == u"PARTIAL" && !queryInProgress_))
+  if (PortLogged())
     if (const auto parent = parent_.lock())
       parent->LogText(text);
+}
+
+// A frame sent or received, as the port log shows it: the text is only made
+// when the line is kept.
+void MachineControl::PortLogFrame(const QString &direction, const QByteArray &frame) {
+  if (PortLogged())
+    PortLogLine(direction + latin1(frame));
 }
 
 void MachineControl::LogError(const QString &text) { PortLogLine(kErr + text); }
 
 void MachineControl::WriteFrame(const QByteArray &frame) {
-  PortLogLine(kTx + latin1(frame));
+  PortLogFrame(kTx, frame);
   if (!port_->Output(frame) && port_->PortOpen() && !port_->ErrorText().isEmpty())
     LogError(QStringLiteral("Write failed: ") + port_->ErrorText());
 }
@@ -480,13 +491,14 @@ void MachineControl::Decode(const QByteArray &accepted) {
 }
 
 void MachineControl::HandleReceivedFrame(const QByteArray &text) {
-  PortLogLine(kRx + latin1(framed(text)));
+  if (PortLogged())
+    PortLogFrame(kRx, framed(text));
   if (text.startsWith(kACK)) {
     HandleAck();
     return;
   }
-  const QByteArray ack = QByteArray(1, kSTX) + QByteArray(1, kACK) + QByteArray(1, kETX);
-  PortLogLine(kTx + latin1(ack));
+  static const QByteArray ack = framed(QByteArray(1, kACK));
+  PortLogFrame(kTx, ack);
   port_->Output(ack);
   QString message = latin1(text);
   // Only blanks are trimmed, as the instrument pads with blanks.

@@ -134,7 +134,9 @@ private:
   std::function<bool(int)> SleepOnPort();
   void Forget(const std::shared_ptr<Exchange> &exchange);
   void WriteFrame(const QByteArray &frame);
+  bool PortLogged() const;
   void PortLogLine(const QString &text);
+  void PortLogFrame(const QString &direction, const QByteArray &frame);
   void LogError(const QString &text);
   void OnComm(int event);
   void OnPortFailed(const QString &reason);
