@@ -144,16 +144,19 @@ constexpr double kFramesSentPerExchange = 3;
 
 double WireMicroseconds(int bytes) { return bytes * kBitsPerCharacter / kBaud * 1e6; }
 
-// CPU seconds of this process, in user space and in the system on its behalf.
+// CPU seconds of this process, in user space and in the system on its
+// behalf, and the times it went to sleep waiting (each a switch away and
+// back, which costs the system most of an exchange's time).
 struct CpuTime {
   double user = 0;
   double system = 0;
+  long sleeps = 0;
 };
 CpuTime ProcessCpu() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval &tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec * 1e-6; };
-  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_nvcsw};
 }
 
 class MemoryLog final : public ICmds {
@@ -200,6 +203,7 @@ void SendCommands(benchmark::State &state, const char *portLog) {
   state.counters["own_cpu_us"] = cpu / n * 1e6;
   state.counters["own_user_us"] = (end.user - start.user) / n * 1e6;
   state.counters["own_system_us"] = (end.system - start.system) / n * 1e6;
+  state.counters["sleeps_per_exchange"] = static_cast<double>(end.sleeps - start.sleeps) / n;
   state.counters["frame_wire_us"] = WireMicroseconds(kFrameBytes);
   state.counters["exchange_wire_us"] = WireMicroseconds(kExchangeBytes);
   state.counters["own_share_of_frame"] = cpu / n * 1e6 / WireMicroseconds(kFrameBytes);
