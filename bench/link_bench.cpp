@@ -7,8 +7,9 @@
 //
 // The calls the process makes on the port and on the file system are
 // counted by wrapping the C library's entry points in this executable: the
-// writes to the line (a terminal device) per frame, and the calls that look
-// a file or folder up by name per exchange.
+// writes to the line per frame, and the calls that look a file or folder up
+// by name per exchange. The line is known by the descriptor its device was
+// opened on, so the counting itself adds no system call.
 
 #include "../tests/sim/simprocess.h"
 
@@ -40,22 +41,43 @@
 namespace counting {
 std::atomic<long> lineWrites{0};
 std::atomic<long> fileSystemCalls{0};
+// The device of the line to the simulator and the descriptor it is open on
+// (-1 while it is not).
+QByteArray linePath;
+std::atomic<int> lineFd{-1};
 
 template <typename F> F next(const char *name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
+
+int noteOpened(const char *path, int fd) {
+  if (fd >= 0 && !linePath.isEmpty() && path && linePath == path)
+    lineFd = fd;
+  return fd;
+}
 } // namespace counting
 
 extern "C" {
 ssize_t write(int fd, const void *buffer, size_t size) {
   static const auto real = counting::next<ssize_t (*)(int, const void *, size_t)>("write");
-  if (isatty(fd))
+  if (fd == counting::lineFd)
     ++counting::lineWrites;
   return real(fd, buffer, size);
+}
+
+int close(int fd) {
+  static const auto real = counting::next<int (*)(int)>("close");
+  int expected = fd;
+  counting::lineFd.compare_exchange_strong(expected, -1);
+  return real(fd);
 }
 
 #define ORBELLE_COUNT_PATH_CALL(name, ...)                                                                             \
   ++counting::fileSystemCalls;                                                                                         \
   static const auto real = counting::next<decltype(&name)>(#name);                                                     \
   return real(__VA_ARGS__);
+#define ORBELLE_COUNT_OPEN_CALL(name, path, ...)                                                                       \
+  ++counting::fileSystemCalls;                                                                                         \
+  static const auto real = counting::next<decltype(&name)>(#name);                                                     \
+  return counting::noteOpened(path, real(__VA_ARGS__));
 
 int stat(const char *path, struct stat *buf) noexcept { ORBELLE_COUNT_PATH_CALL(stat, path, buf) }
 int lstat(const char *path, struct stat *buf) noexcept { ORBELLE_COUNT_PATH_CALL(lstat, path, buf) }
@@ -65,6 +87,12 @@ int fstatat(int dir, const char *path, struct stat *buf, int flags) noexcept {
 int statx(int dir, const char *path, int flags, unsigned int mask, struct statx *buf) noexcept {
   ORBELLE_COUNT_PATH_CALL(statx, dir, path, flags, mask, buf)
 }
+// The large-file names are the ones Qt calls.
+int stat64(const char *path, struct stat64 *buf) noexcept { ORBELLE_COUNT_PATH_CALL(stat64, path, buf) }
+int lstat64(const char *path, struct stat64 *buf) noexcept { ORBELLE_COUNT_PATH_CALL(lstat64, path, buf) }
+int fstatat64(int dir, const char *path, struct stat64 *buf, int flags) noexcept {
+  ORBELLE_COUNT_PATH_CALL(fstatat64, dir, path, buf, flags)
+}
 int access(const char *path, int mode) noexcept { ORBELLE_COUNT_PATH_CALL(access, path, mode) }
 int mkdir(const char *path, mode_t mode) noexcept { ORBELLE_COUNT_PATH_CALL(mkdir, path, mode) }
 int open(const char *path, int flags, ...) {
@@ -72,16 +100,31 @@ int open(const char *path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
   va_end(args);
-  ORBELLE_COUNT_PATH_CALL(open, path, flags, mode)
+  ORBELLE_COUNT_OPEN_CALL(open, path, path, flags, mode)
 }
 int openat(int dir, const char *path, int flags, ...) {
   va_list args;
   va_start(args, flags);
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
   va_end(args);
-  ORBELLE_COUNT_PATH_CALL(openat, dir, path, flags, mode)
+  ORBELLE_COUNT_OPEN_CALL(openat, path, dir, path, flags, mode)
+}
+int open64(const char *path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  ORBELLE_COUNT_OPEN_CALL(open64, path, path, flags, mode)
+}
+int openat64(int dir, const char *path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  ORBELLE_COUNT_OPEN_CALL(openat64, path, dir, path, flags, mode)
 }
 #undef ORBELLE_COUNT_PATH_CALL
+#undef ORBELLE_COUNT_OPEN_CALL
 }
 
 namespace {
@@ -101,16 +144,19 @@ constexpr double kFramesSentPerExchange = 3;
 
 double WireMicroseconds(int bytes) { return bytes * kBitsPerCharacter / kBaud * 1e6; }
 
-// CPU seconds of this process, in user space and in the system on its behalf.
+// CPU seconds of this process, in user space and in the system on its
+// behalf, and the times it went to sleep waiting (each a switch away and
+// back, which costs the system most of an exchange's time).
 struct CpuTime {
   double user = 0;
   double system = 0;
+  long sleeps = 0;
 };
 CpuTime ProcessCpu() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval &tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec * 1e-6; };
-  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_nvcsw};
 }
 
 class MemoryLog final : public ICmds {
@@ -157,6 +203,7 @@ void SendCommands(benchmark::State &state, const char *portLog) {
   state.counters["own_cpu_us"] = cpu / n * 1e6;
   state.counters["own_user_us"] = (end.user - start.user) / n * 1e6;
   state.counters["own_system_us"] = (end.system - start.system) / n * 1e6;
+  state.counters["sleeps_per_exchange"] = static_cast<double>(end.sleeps - start.sleeps) / n;
   state.counters["frame_wire_us"] = WireMicroseconds(kFrameBytes);
   state.counters["exchange_wire_us"] = WireMicroseconds(kExchangeBytes);
   state.counters["own_share_of_frame"] = cpu / n * 1e6 / WireMicroseconds(kFrameBytes);
@@ -247,6 +294,7 @@ bool Prepare(Bench &b) {
   }
   IniHelper().WriteValue(QStringLiteral("Ports"), QStringLiteral("COM7"), AppDataFile(QStringLiteral("Orbelle.ini")),
                          b.sim.LinkPath());
+  counting::linePath = QFile::encodeName(b.sim.LinkPath());
   b.link = std::make_shared<MachineControl>();
   b.link->setPortOpen(true);
   QString reply;

@@ -6,7 +6,10 @@
 #include <QSerialPort>
 #include <QStringList>
 
+#include <cerrno>
 #include <optional>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,11 +79,21 @@ SerialPort::SerialPort(QObject *parent) : QObject(parent), port_(std::make_uniqu
         error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
     if (!lost || !port_->isOpen())
       return;
-    errorText_ = error == QSerialPort::ReadError ? QStringLiteral("the line was hung up or the device removed")
-                                                 : port_->errorString();
-    port_->close();
-    emit Failed(errorText_);
+    lose(error == QSerialPort::ReadError ? failureText(0) : port_->errorString());
   });
+}
+
+void SerialPort::lose(const QString &reason) {
+  errorText_ = reason;
+  received_.clear();
+  port_->close();
+  emit Failed(errorText_);
+}
+
+QString SerialPort::failureText(int error) {
+  if (error == EIO || error == EBADF)
+    return qt_error_string(error);
+  return QStringLiteral("the line was hung up or the device removed");
 }
 
 SerialPort::~SerialPort() {
@@ -117,6 +130,7 @@ bool SerialPort::setSettings(const QString &settings) {
 
 bool SerialPort::setPortOpen(bool open) {
   if (!open) {
+    received_.clear();
     if (port_->isOpen())
       port_->close();
     return true;
@@ -178,9 +192,12 @@ void SerialPort::setHandshaking(int mode) {
 
 void SerialPort::setInBufferSize(int size) { port_->setReadBufferSize(size > 0 ? size : 0); }
 
-int SerialPort::InBufferCount() const { return port_->isOpen() ? static_cast<int>(port_->bytesAvailable()) : 0; }
+int SerialPort::InBufferCount() const {
+  return port_->isOpen() ? static_cast<int>(received_.size() + port_->bytesAvailable()) : 0;
+}
 
 void SerialPort::ClearInBuffer() {
+  received_.clear();
   if (port_->isOpen())
     port_->clear(QSerialPort::Input);
 }
@@ -188,16 +205,70 @@ void SerialPort::ClearInBuffer() {
 bool SerialPort::Output(const QByteArray &bytes) {
   if (!port_->isOpen())
     return false;
-  if (port_->write(bytes) != bytes.size()) {
+  QByteArray rest = bytes;
+  // Straight to the device in one call while nothing is queued before it;
+  // what the device cannot take now is queued behind and follows as the line
+  // drains.
+  if (port_->bytesToWrite() == 0) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(port_->handle(), bytes.constData() + written, size_t(bytes.size() - written));
+      if (n > 0) {
+        written += n;
+        continue;
+      }
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0 && errno != EAGAIN) {
+        // As a failed write from the event loop: the device is gone.
+        lose(qt_error_string(errno));
+        return false;
+      }
+      break;
+    }
+    if (written == bytes.size())
+      return true;
+    rest = bytes.mid(written);
+  }
+  // Written as the device becomes ready for it, from the event loop: writing
+  // at once to a full device would fail and be taken for a lost line.
+  if (port_->write(rest) != rest.size()) {
     errorText_ = port_->errorString();
     return false;
   }
-  port_->flush();
   return true;
 }
 
 QByteArray SerialPort::Input(int maxChars) {
   if (!port_->isOpen() || maxChars <= 0)
     return {};
-  return port_->read(maxChars);
+  // What WaitForInput read came before anything the port buffered since.
+  QByteArray bytes = received_.left(maxChars);
+  received_.remove(0, bytes.size());
+  if (bytes.size() < maxChars)
+    bytes += port_->read(maxChars - bytes.size());
+  return bytes;
+}
+
+bool SerialPort::WaitForInput(int ms) {
+  if (!port_->isOpen())
+    return false;
+  if (InBufferCount() > 0) {
+    emit OnComm(ReceiveEvent);
+    return true;
+  }
+  pollfd line{port_->handle(), POLLIN, 0};
+  const int ready = ::poll(&line, 1, ms > 0 ? ms : 0);
+  if (ready <= 0) // nothing came, or a signal cut the wait short
+    return true;
+  char buffer[4096];
+  const ssize_t n = ::read(port_->handle(), buffer, sizeof buffer);
+  if (n > 0) {
+    received_.append(buffer, n);
+    emit OnComm(ReceiveEvent);
+  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+    // Readable and nothing to read: the line was hung up or the device went.
+    lose(failureText(n == 0 ? 0 : errno));
+  }
+  return true;
 }

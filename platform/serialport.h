@@ -75,6 +75,13 @@ public:
   // Up to maxChars received characters (fewer, or none, when fewer wait).
   QByteArray Input(int maxChars);
 
+  // Blocks, without the event loop, until characters arrive or `ms` have
+  // passed. What arrived is taken in and announced (OnComm) before it
+  // returns, and a device that fails meanwhile is reported (Failed) as it
+  // would be from the event loop. Characters received and not yet read are
+  // announced at once. False when the port is not open: nothing to wait on.
+  bool WaitForInput(int ms);
+
 signals:
   void OnComm(int event);
   // The device failed while open (removed, hung up): the port has been
@@ -83,6 +90,10 @@ signals:
 
 private:
   void applyControlLines();
+  // Closes the port after the device failed and reports it.
+  void lose(const QString &reason);
+  // The reason a read or write found the line gone, from errno (0: end of file).
+  static QString failureText(int error);
 
   std::unique_ptr<QSerialPort> port_;
   int portNumber_ = 1;
@@ -91,4 +102,7 @@ private:
   bool rts_ = false;
   int outBufferSize_ = 0;
   QString errorText_;
+  // Characters read by WaitForInput, ahead of any the port has buffered
+  // since: it reads only when nothing received is left unread.
+  QByteArray received_;
 };

@@ -35,10 +35,17 @@ QTimer *SliceTimer() {
   return timer;
 }
 
+// When window events were last let through on this thread.
+QElapsedTimer &LastTurn() {
+  thread_local QElapsedTimer last;
+  return last;
+}
+
 // Sleeps until an event arrives or `ms` have passed, handling what arrived.
 // One blocking pass handles what is pending first and sleeps only when
 // nothing is.
 void processFor(int ms) {
+  LastTurn().start();
   if (!QCoreApplication::instance()) {
     QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
     return;
@@ -56,6 +63,7 @@ void processFor(int ms) {
 } // namespace
 
 void Yield() {
+  LastTurn().start();
   if (QCoreApplication::instance())
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -95,6 +103,32 @@ WaitResult WaitUntil(const std::function<bool()> &done, int timeoutMs, const std
     if (timeoutMs >= 0 && left <= 0)
       return WaitResult::TimedOut;
     processFor(static_cast<int>(std::min<qint64>(left, kPollSliceMs)));
+  }
+}
+
+WaitResult WaitOn(const std::function<bool()> &done, int timeoutMs, const std::function<bool()> &abort,
+                  const std::function<bool(int)> &sleep) {
+  QElapsedTimer timer;
+  timer.start();
+  QElapsedTimer &lastTurn = LastTurn();
+  for (;;) {
+    if (done && done())
+      return WaitResult::Done;
+    if (abort && abort())
+      return WaitResult::Aborted;
+    const qint64 left = timeoutMs < 0 ? kEventTurnMs : timeoutMs - timer.elapsed();
+    if (timeoutMs >= 0 && left <= 0)
+      return WaitResult::TimedOut;
+    const qint64 sinceTurn = lastTurn.isValid() ? lastTurn.elapsed() : kEventTurnMs;
+    if (sinceTurn >= kEventTurnMs) {
+      // Handles what is pending without sleeping; the conditions are looked
+      // at again before the next sleep.
+      Yield();
+      continue;
+    }
+    const int slice = static_cast<int>(std::min<qint64>(left, kEventTurnMs - sinceTurn));
+    if (!sleep || !sleep(slice))
+      processFor(std::min(slice, kPollSliceMs));
   }
 }
 

@@ -28,4 +28,16 @@ enum class WaitResult { Done, TimedOut, Aborted };
 ORBELLE_PLATFORM_EXPORT WaitResult WaitUntil(const std::function<bool()> &done, int timeoutMs,
                                              const std::function<bool()> &abort = {});
 
+// The longest a WaitOn goes without letting window events through.
+constexpr int kEventTurnMs = 20;
+
+// WaitUntil for a wait that can sleep on what it waits for (characters on a
+// port) instead of in the event loop: `sleep(ms)` blocks until something may
+// have changed `done` or `ms` have passed, and returns false when it cannot
+// block (the event loop sleeps instead then). Window events are let through
+// at least every kEventTurnMs, so the window stays alive and an abort set
+// from it is seen; the time-out is kept to the millisecond as in WaitUntil.
+ORBELLE_PLATFORM_EXPORT WaitResult WaitOn(const std::function<bool()> &done, int timeoutMs,
+                                          const std::function<bool()> &abort, const std::function<bool(int)> &sleep);
+
 } // namespace waiting

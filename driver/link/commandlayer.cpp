@@ -273,6 +273,10 @@ void MachineControl::RestoreAxisPositions() {
 }
 
 void MachineControl::TrackAxisTargets(const QString &command) {
+  // Only moves and homes change a target.
+  if (!command.startsWith(QLatin1String("MOVE "), Qt::CaseInsensitive) &&
+      !command.startsWith(QLatin1String("HOME "), Qt::CaseInsensitive))
+    return;
   const QStringList words = command.toUpper().split(u' ');
   if (words.size() < 2)
     return;

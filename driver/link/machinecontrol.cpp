@@ -213,16 +213,27 @@ void MachineControl::OnPortFailed(const QString &reason) {
   abort_ = true;
 }
 
+bool MachineControl::PortLogged() const {
+  return portLogMode_ == u"FULL" || (portLogMode_ == u"PARTIAL" && !queryInProgress_);
+}
+
 void MachineControl::PortLogLine(const QString &text) {
-  if (portLogMode_ == u"FULL" || (portLogMode_ == u"PARTIAL" && !queryInProgress_))
+  if (PortLogged())
     if (const auto parent = parent_.lock())
       parent->LogText(text);
+}
+
+// A frame sent or received, as the port log shows it: the text is only made
+// when the line is kept.
+void MachineControl::PortLogFrame(const QString &direction, const QByteArray &frame) {
+  if (PortLogged())
+    PortLogLine(direction + latin1(frame));
 }
 
 void MachineControl::LogError(const QString &text) { PortLogLine(kErr + text); }
 
 void MachineControl::WriteFrame(const QByteArray &frame) {
-  PortLogLine(kTx + latin1(frame));
+  PortLogFrame(kTx, frame);
   if (!port_->Output(frame) && port_->PortOpen() && !port_->ErrorText().isEmpty())
     LogError(QStringLiteral("Write failed: ") + port_->ErrorText());
 }
@@ -284,8 +295,9 @@ bool MachineControl::Settle() {
   if (!settleNeeded_ && !owesAck())
     return true;
   const auto quiet = [this] { return lastReceived_.elapsed() >= kSettleMs; };
-  const waiting::WaitResult settled = waiting::WaitUntil([&] { return !owesAck() && (!settleNeeded_ || quiet()); },
-                                                         kAckWaitMs, [&] { return abort_ || (quiet() && owesAck()); });
+  const waiting::WaitResult settled =
+      waiting::WaitOn([&] { return !owesAck() && (!settleNeeded_ || quiet()); }, kAckWaitMs,
+                      [&] { return abort_ || (quiet() && owesAck()); }, SleepOnPort());
   if (abort_)
     return true;
   if (settled == waiting::WaitResult::TimedOut) {
@@ -317,6 +329,13 @@ bool MachineControl::Settle() {
   }
   settleNeeded_ = false;
   return true;
+}
+
+// The link's waits sleep on the port itself, reading what arrives as it
+// comes, and let window events through only now and then: an exchange costs
+// a few system calls instead of an event-loop turn per character block.
+std::function<bool(int)> MachineControl::SleepOnPort() {
+  return [this](int ms) { return port_->WaitForInput(ms); };
 }
 
 void MachineControl::Forget(const std::shared_ptr<Exchange> &exchange) {
@@ -359,7 +378,8 @@ MachineControl::FrameResult MachineControl::SendFrame(const QString &command, co
     waiting::Yield();
   } else {
     for (;; ++sends) {
-      if (waiting::WaitUntil(heard, kAckWaitMs, aborted) != waiting::WaitResult::TimedOut || sends >= kMaxSends)
+      if (waiting::WaitOn(heard, kAckWaitMs, aborted, SleepOnPort()) != waiting::WaitResult::TimedOut ||
+          sends >= kMaxSends)
         break;
       PortLogLine(kErr + QStringLiteral("ACK timeout, try ") + QString::number(sends));
       WriteFrame(frame);
@@ -390,7 +410,7 @@ MachineControl::FrameResult MachineControl::SendFrame(const QString &command, co
   if (abort_)
     waiting::Yield();
   else
-    waiting::WaitUntil(answered, timeoutMs, aborted);
+    waiting::WaitOn(answered, timeoutMs, aborted, SleepOnPort());
   if (exchange->answered) {
     result.answered = true;
     result.reply = joinReply(exchange->lines);
@@ -471,13 +491,14 @@ void MachineControl::Decode(const QByteArray &accepted) {
 }
 
 void MachineControl::HandleReceivedFrame(const QByteArray &text) {
-  PortLogLine(kRx + latin1(framed(text)));
+  if (PortLogged())
+    PortLogFrame(kRx, framed(text));
   if (text.startsWith(kACK)) {
     HandleAck();
     return;
   }
-  const QByteArray ack = QByteArray(1, kSTX) + QByteArray(1, kACK) + QByteArray(1, kETX);
-  PortLogLine(kTx + latin1(ack));
+  static const QByteArray ack = framed(QByteArray(1, kACK));
+  PortLogFrame(kTx, ack);
   port_->Output(ack);
   QString message = latin1(text);
   // Only blanks are trimmed, as the instrument pads with blanks.

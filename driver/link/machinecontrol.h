@@ -9,9 +9,10 @@
 // firmware queries, status rules and the line settings come from
 // Pellion.ini (see linksettings.h).
 //
-// Everything runs on the GUI thread. Waits are polling loops that let window
-// events through (so a handler may call SendCommand again, or set Abort,
-// while an outer call waits) and end as soon as Abort is set. A caller may
+// Everything runs on the GUI thread. Waits for the instrument sleep on the
+// port and let window events through every few hundredths of a second (so a
+// handler may call SendCommand again, or set Abort, while an outer call
+// waits); they end as soon as Abort is seen. A caller may
 // even release the link from such an event: a link owned by a shared_ptr
 // keeps itself alive until its own waits have returned.
 //
@@ -36,6 +37,7 @@
 
 #include <bitset>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -129,9 +131,12 @@ private:
   bool CheckSendable(const QString &command);
   bool CheckPort();
   bool Settle();
+  std::function<bool(int)> SleepOnPort();
   void Forget(const std::shared_ptr<Exchange> &exchange);
   void WriteFrame(const QByteArray &frame);
+  bool PortLogged() const;
   void PortLogLine(const QString &text);
+  void PortLogFrame(const QString &direction, const QByteArray &frame);
   void LogError(const QString &text);
   void OnComm(int event);
   void OnPortFailed(const QString &reason);

@@ -241,6 +241,49 @@ TEST_F(LinkFaultTest, PortRemovedDuringACommandFailsAtOnceNamingThePort) {
   EXPECT_TRUE(mc.Abort());
 }
 
+TEST_F(LinkFaultTest, WaitOnTheLineEndsAtOnceOnAbortOrALostPort) {
+  // The link sleeps on the line while it waits; an abort set from the window
+  // and the instrument going away must still end the wait, long before the
+  // acknowledgement would have been sent again or the reply have come.
+  struct Case {
+    const char *what;
+    const char *scenario;
+    bool removePort; // else the operator aborts
+  };
+  const Case cases[] = {
+      {"abort while the acknowledgement is awaited", "on \"POS Z\" noack\n", false},
+      {"abort while the reply is awaited", "on \"POS Z\" delay 20000\n", false},
+      {"port removed while the acknowledgement is awaited", "on \"POS Z\" noack\n", true},
+      {"port removed while the reply is awaited", "on \"POS Z\" delay 20000\n", true},
+  };
+  Set(QStringLiteral("Timeout"), QStringLiteral("Item3"), QStringLiteral("POS,30000"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    StartSim(QString::fromLatin1(c.scenario));
+    MachineControl &mc = Open();
+    QTimer::singleShot(100, [&] {
+      if (c.removePort)
+        sim.Process()->kill();
+      else
+        mc.setAbort(true);
+    });
+    QString reply = QStringLiteral("left over");
+    EXPECT_FALSE(mc.SendCommand(QString::fromLatin1(kZ.command), &reply));
+    EXPECT_EQ(reply, u"");
+    EXPECT_TRUE(mc.Abort());
+    const QString status = mc.Status().toString();
+    if (c.removePort)
+      EXPECT_TRUE(status.startsWith(QStringLiteral("Error: Serial port ") + sim.LinkPath() + QStringLiteral(" failed: ")))
+          << qPrintable(status);
+    else
+      EXPECT_EQ(status, u"Aborted");
+    EXPECT_EQ(Received().count(QString::fromLatin1(kZ.command)), 1);
+    EXPECT_FALSE(LogHas(QStringLiteral("Err \tACK timeout")));
+    link.reset();
+    sim.Stop();
+  }
+}
+
 TEST_F(LinkFaultTest, LinkReleasedDuringItsOwnWaitStaysUntilTheWaitReturns) {
   StartSim(QStringLiteral("on \"STATUS SLOW\" delay 400 reply SLOW\n"));
   Open();

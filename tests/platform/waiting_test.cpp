@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -27,6 +31,54 @@ TEST(Waiting, WaitUntilEndsOnTheConditionTheAbortOrTheTimeOut) {
 
   EXPECT_EQ(waiting::WaitUntil([] { return false; }, 20), waiting::WaitResult::TimedOut);
   EXPECT_EQ(waiting::WaitUntil([] { return true; }, 0), waiting::WaitResult::Done);
+}
+
+TEST(Waiting, WaitOnSleepsOutsideTheEventLoopButStillLetsEventsThrough) {
+  // The sleep stands in for a blocking read: it never turns the event loop
+  // itself, so a timer only fires when the wait lets events through.
+  int sleeps = 0;
+  const auto blockingSleep = [&](int ms) {
+    ++sleeps;
+    QThread::msleep(static_cast<unsigned long>(ms));
+    return true;
+  };
+  const auto cannotSleep = [&](int) {
+    ++sleeps;
+    return false;
+  };
+  struct Case {
+    const char *what;
+    std::function<bool(int)> sleep;
+  };
+  const Case cases[] = {{"blocking", blockingSleep}, {"falls back to the event loop", cannotSleep}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    sleeps = 0;
+    bool flag = false;
+    QTimer::singleShot(5, [&] { flag = true; });
+    EXPECT_EQ(waiting::WaitOn([&] { return flag; }, 5000, {}, c.sleep), waiting::WaitResult::Done);
+    EXPECT_GT(sleeps, 0);
+
+    bool abort = false;
+    QTimer::singleShot(5, [&] { abort = true; });
+    EXPECT_EQ(waiting::WaitOn([] { return false; }, 5000, [&] { return abort; }, c.sleep),
+              waiting::WaitResult::Aborted);
+    EXPECT_EQ(waiting::WaitOn([] { return false; }, 30, {}, c.sleep), waiting::WaitResult::TimedOut);
+    // A condition met already ends the wait before any sleep.
+    sleeps = 0;
+    EXPECT_EQ(waiting::WaitOn([] { return true; }, 0, {}, c.sleep), waiting::WaitResult::Done);
+    EXPECT_EQ(sleeps, 0);
+  }
+
+  // Whatever the sleep asked for, it is never longer than what is left of
+  // the time-out, nor than the time until events are next let through.
+  int longest = 0;
+  waiting::WaitOn([] { return false; }, 50, {}, [&](int ms) {
+    longest = std::max(longest, ms);
+    return true; // returns at once: the wait must not trust it to have slept
+  });
+  EXPECT_GT(longest, 0);
+  EXPECT_LE(longest, waiting::kEventTurnMs);
 }
 
 TEST(AppData, FolderComesFromTheEnvironmentAndIsCreated) {
