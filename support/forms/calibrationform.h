@@ -1,9 +1,12 @@
 #pragma once
 // The form every calibration tool is built on: the add-in shell with the
 // tools' help topic and title, the host of the shared calibration steps, the
-// cmdButton array, the link's Stop flag and the transfer that ends a save.
+// cmdButton array, the link's Stop flag and the transfer that ends a save;
+// and, for the tools that teach a location's reference point by jogging,
+// the calibration page with its position and jog frames.
 
 #include "addinshell.h"
+#include "calibrationframes.h"
 #include "calibrationsteps.h"
 #include "currentrecords.h"
 
@@ -14,17 +17,20 @@
 class QAbstractButton;
 class QGroupBox;
 class QPushButton;
+class QVBoxLayout;
 
 class CalibrationFormBase : public AddInFormBase, protected calibration::StepHost {
 public:
-  // `title`: the tool's name (string 1101 and the window title).
-  explicit CalibrationFormBase(const char *title);
+  // `title`: the tool's name (string 1101, the window title and the title
+  // above the pages); `enableRows`: the movement buttons EnableButtons sets.
+  CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows);
   // Unloading closes the port the steps opened.
   ~CalibrationFormBase() override;
 
   // The page driver: a click on button `index`.
   virtual void cmdButton_Click(int index) = 0;
   QAbstractButton *Button(int index) const { return buttons_.value(index); }
+  bool Homed() const { return homed_; }
 
 protected:
   // StepHost
@@ -35,12 +41,24 @@ protected:
 
   // Makes `button` element `index` of the array; a click runs cmdButton_Click.
   void AddButton(QWidget *parent, int index, QAbstractButton *button);
+  // AddButton for the shared frames.
+  calibration::ButtonAdder Adder();
+  // The layout of the tool's frame, the tool's title at its top.
+  QVBoxLayout *TitledLayout();
   // A button of the array with a caption.
   QPushButton *AddPushButton(QWidget *parent, int index, const QString &caption);
   // A page (or a frame of one) named `name` in the tool's frame.
   QGroupBox *AddPage(const QString &name, const QString &caption);
   // EnableButtons over the tool's rows.
-  void ApplyButtons(const CurrentRecords &records, std::span<const calibration::EnableRow> rows, bool busy);
+  void ApplyButtons(bool busy);
+
+  // The move home or to the tool's location: sets homed_ and the boxes.
+  virtual void MoveTo(calibration::MoveMode mode) = 0;
+  // Home All: the axes home; of the movement buttons only Move to Position
+  // stays on.
+  void HomeAll();
+  // Move to Position: homes first when `fromHome` or not homed yet.
+  void MoveToLocation(bool fromHome);
   // The link's Stop flag.
   void SetAbort(bool abort);
 
@@ -51,6 +69,58 @@ protected:
   // completed and the host stays changed.
   void TransferCalibration(bool upload, const std::function<QString()> &text);
 
+  CurrentRecords records_;
+  bool homed_ = false;
+  bool locationFlag_ = false; // the location lies where the slider must be open
+
 private:
+  const char *title_;
+  std::span<const calibration::EnableRow> enableRows_;
   QMap<int, QAbstractButton *> buttons_;
+};
+
+// A tool whose calibration page teaches a location's reference point: the
+// position frame across the top ("fraPosition", the reference boxes), the
+// X/Y and Z jog frames below it, and the DeviceType flag that says the
+// tool's calibration is in use.
+class ReferenceFormBase : public CalibrationFormBase {
+protected:
+  // Whose X and Y the jog arrows and the current-position boxes move.
+  enum class Axes { SerialDilute, Stage };
+  ReferenceFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, Axes axes,
+                    QString calibratedKey);
+
+  // Builds the page's frames into `layout`.
+  void BuildCalibrationPage(QVBoxLayout *layout, const calibration::PositionFrameLayout &position);
+
+  // Shows the chosen location's reference.
+  virtual void ShowLocation() = 0;
+  // Another location was chosen: shown, not homed, Move to Position on.
+  void LocationChosen();
+  // A jog arrow: homes first when not homed yet.
+  void Jog(int index);
+  calibration::PositionBoxes Boxes() const;
+  void ShowBoxes(const calibration::PositionBoxes &boxes);
+  // The reference in the reference boxes and as the current position.
+  void ShowReference(qint32 x, qint32 y);
+  // Both step lists back at their first step.
+  void ResetStepLists();
+
+  // Whether the calibration flag is set (a value that is no Boolean is not).
+  bool Calibrated();
+  void SetCalibrated(bool calibrated);
+  // Asks before loading the factory defaults; then clears the flag and
+  // shows the location again.
+  void LoadFactoryDefaults(const QString &prompt);
+  // A save that stopped at `name`: "The <what> <name> could not be saved."
+  // as a message titled `title` and as the status.
+  void ReportNotSaved(const QString &what, const QString &name, const QString &title);
+
+  QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
+  calibration::PositionFrame position_;
+  calibration::JogFrames jog_;
+
+private:
+  Axes axes_;
+  QString calibratedKey_;
 };

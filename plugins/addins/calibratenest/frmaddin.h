@@ -15,14 +15,9 @@
 
 #include <memory>
 
-class QAbstractButton;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-
 namespace calibratenest {
 
-class frmAddIn final : public CalibrationFormBase, private calibration::TeachSteps {
+class frmAddIn final : public ReferenceFormBase, private calibration::TeachSteps {
 public:
   frmAddIn();
 
@@ -32,7 +27,6 @@ public:
 
   void cmdButton_Click(int index) override;
   calibration::TeachPage Page() const { return pages_.Page(); }
-  bool Homed() const { return homed_; }
 
   void ShowPositionPage() override;
   void ShowNestPositions();
@@ -50,26 +44,15 @@ private:
   void Stop() override;
   void PageShown(calibration::TeachPage page) override;
 
+  // ReferenceFormBase
+  void MoveTo(calibration::MoveMode mode) override;
+  void ShowLocation() override { ShowNestPositions(); }
+
   void BuildPage();
-  void ApplyButtons(bool busy);
-  void NestChosen();
   QString ChosenNestItem() const;
-  void MoveTo(calibration::MoveMode mode);
-  void Jog(int index);
-  calibration::PositionBoxes Boxes() const;
-  void ShowBoxes(const calibration::PositionBoxes &boxes);
-  bool Aborted() const;
 
-  CurrentRecords records_;
   calibration::TeachToolPages pages_;
-  bool homed_ = false;
-  bool locationFlag_ = false;
-
   std::unique_ptr<calibration::TeachToolFrames> frames_;
-  QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
-  QComboBox *cboNestType_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
-  QLineEdit *txtSDXReference_ = nullptr, *txtSDYReference_ = nullptr, *txtSDXCurrentStep_ = nullptr,
-            *txtSDYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;
 };
 
 } // namespace calibratenest

@@ -13,13 +13,9 @@
 
 #include <memory>
 
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-
 namespace calibratesdxy {
 
-class frmAddIn final : public CalibrationFormBase, private calibration::TeachSteps {
+class frmAddIn final : public ReferenceFormBase, private calibration::TeachSteps {
 public:
   frmAddIn();
 
@@ -29,7 +25,6 @@ public:
 
   void cmdButton_Click(int index) override;
   calibration::TeachPage Page() const { return pages_.Page(); }
-  bool Homed() const { return homed_; }
 
   // Where the factory references come from.
   void SetFactoryReferences(FactoryReferences factory) { factory_ = std::move(factory); }
@@ -50,25 +45,15 @@ private:
   void Stop() override;
   void PageShown(calibration::TeachPage page) override;
 
-  void BuildPage();
-  void ApplyButtons(bool busy);
-  void PositionChosen();
-  void MoveTo(calibration::MoveMode mode);
-  void Jog(int index);
-  calibration::PositionBoxes Boxes() const;
-  void ShowBoxes(const calibration::PositionBoxes &boxes);
+  // ReferenceFormBase
+  void MoveTo(calibration::MoveMode mode) override;
+  void ShowLocation() override { ShowSDXYPositions(); }
 
-  CurrentRecords records_;
+  void BuildPage();
+
   FactoryReferences factory_;
   calibration::TeachToolPages pages_;
-  bool homed_ = false;
-  bool locationFlag_ = false;
-
   std::unique_ptr<calibration::TeachToolFrames> frames_;
-  QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
-  QComboBox *cboPosn_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
-  QLineEdit *txtCurrentHead_ = nullptr, *txtSDXReference_ = nullptr, *txtSDYReference_ = nullptr,
-            *txtSDXCurrentStep_ = nullptr, *txtSDYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;
 };
 
 } // namespace calibratesdxy

@@ -29,7 +29,7 @@ const QString kSaveTitle = QStringLiteral("Save Z Axis Position");
 
 } // namespace
 
-frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
+frmAddIn::frmAddIn() : CalibrationFormBase(kTitle, calibration::ZAxisEnableRows()) {
   LoadingScope loading(*this);
   BuildPage();
   LoadLanguage();
@@ -37,9 +37,7 @@ frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
 
 void frmAddIn::BuildPage() {
   using namespace calibration;
-  QWidget *frame = Frame();
-  auto *layout = new QVBoxLayout(frame);
-  layout->addWidget(TitleLabel(frame, QString::fromLatin1(kTitle)));
+  QVBoxLayout *layout = TitledLayout();
 
   fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
   auto *initial = new QVBoxLayout(fraInitial_);
@@ -133,25 +131,13 @@ void frmAddIn::cmdButton_Click(int index) {
   switch (index) {
   case 8: Continue(); break;
   case 2:
-    ApplyButtons(true);
     SelectTeachTool();
     // Always from home: Z must come down onto the plate from its top.
-    MoveTo(calibration::MoveMode::HomeAll);
-    MoveTo(calibration::MoveMode::ToLocation);
-    ApplyButtons(false);
+    MoveToLocation(true);
     break;
-  case 1:
-    ApplyButtons(true);
-    MoveTo(calibration::MoveMode::HomeAll);
-    ApplyButtons(true);
-    Button(2)->setEnabled(true);
-    break;
+  case 1: HomeAll(); break;
   default: Jog(index); break;
   }
-}
-
-void frmAddIn::ApplyButtons(bool busy) {
-  CalibrationFormBase::ApplyButtons(records_, calibration::ZAxisEnableRows(), busy);
 }
 
 void frmAddIn::Continue() {
