@@ -6,6 +6,7 @@
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "recordreaders.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -23,9 +24,10 @@ constexpr qint32 kHelpContext = 9014;
 
 } // namespace
 
-CalibrationFormBase::CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows)
+CalibrationFormBase::CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows,
+                                         QString calibratedKey)
     : AddInFormBase(kHelpContext, LanguageStrings{{1101, title}}, LinkOnRelease::Close), title_(title),
-      enableRows_(enableRows) {
+      enableRows_(enableRows), calibratedKey_(std::move(calibratedKey)) {
   setWindowTitle(QString::fromLatin1(title));
 }
 
@@ -90,8 +92,28 @@ void CalibrationFormBase::SetAbort(bool abort) {
     link->setAbort(abort);
 }
 
-void CalibrationFormBase::TransferCalibration(bool upload, const std::function<QString()> &text) {
-  if (upload) {
+bool CalibrationFormBase::Calibrated() {
+  return conv::ToBoolean(records_.Ini.ReadValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
+                                                QStringLiteral("0")))
+      .value_or(false);
+}
+
+void CalibrationFormBase::SetCalibrated(bool calibrated) {
+  records_.Ini.WriteValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
+                          calibrated ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool CalibrationFormBase::ConfirmSave(const QString &prompt, const QString &title) {
+  if (ShowMessageDialogue(prompt, msgbox::OKCancel, title) != msgbox::OK)
+    return false;
+  SetStatusText(QStringLiteral("Saving values..."));
+  records_.Device = ReadDeviceRecord(records_, QString(), QString());
+  return true;
+}
+
+void CalibrationFormBase::CompleteSave(const std::function<QString()> &text) {
+  SetCalibrated(true);
+  if (records_.Device.UploadCalibrationData) {
     const QString notCompleted = QStringLiteral("Upload to Pellion not completed");
     if (RefuseDuringRun()) {
       SetStatusText(notCompleted);
@@ -112,7 +134,7 @@ void CalibrationFormBase::TransferCalibration(bool upload, const std::function<Q
 
 ReferenceFormBase::ReferenceFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, Axes axes,
                                      QString calibratedKey)
-    : CalibrationFormBase(title, enableRows), axes_(axes), calibratedKey_(std::move(calibratedKey)) {}
+    : CalibrationFormBase(title, enableRows, std::move(calibratedKey)), axes_(axes) {}
 
 void ReferenceFormBase::BuildCalibrationPage(QVBoxLayout *layout, const calibration::PositionFrameLayout &position) {
   fraPosition_ = AddPage(QStringLiteral("fraPosition"), QStringLiteral("Calibrate Reference Position"));
@@ -196,17 +218,6 @@ void ReferenceFormBase::ResetStepLists() {
   jog_.ZStep->setCurrentIndex(0);
 }
 
-bool ReferenceFormBase::Calibrated() {
-  return conv::ToBoolean(records_.Ini.ReadValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
-                                                QStringLiteral("0")))
-      .value_or(false);
-}
-
-void ReferenceFormBase::SetCalibrated(bool calibrated) {
-  records_.Ini.WriteValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
-                          calibrated ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 void ReferenceFormBase::LoadFactoryDefaults(const QString &prompt) {
   if (ShowMessageDialogue(prompt, msgbox::YesNoCancel, QStringLiteral("Load Factory Default Settings")) != msgbox::Yes)
     return;
@@ -219,4 +230,36 @@ void ReferenceFormBase::ReportNotSaved(const QString &what, const QString &name,
   const QString text = QStringLiteral("The ") + what + u' ' + name + QStringLiteral(" could not be saved.");
   ShowMessageDialogue(text, msgbox::OKOnly, title);
   SetStatusText(text);
+}
+
+// --- The teach-tool pages ---
+
+TeachToolFormBase::TeachToolFormBase(const char *title, std::span<const calibration::EnableRow> enableRows,
+                                     QString calibratedKey, const calibration::TeachButtons &buttons)
+    : ReferenceFormBase(title, enableRows, Axes::SerialDilute, std::move(calibratedKey)), pages_(buttons),
+      buttons_(buttons) {}
+
+TeachToolFormBase::~TeachToolFormBase() = default;
+
+void TeachToolFormBase::BuildPages(const calibration::PositionFrameLayout &position,
+                                   const calibration::TeachLabelNames &names) {
+  QVBoxLayout *layout = TitledLayout();
+  frames_ = std::make_unique<calibration::TeachToolFrames>(Frame(), layout, pages_, buttons_, Adder(), names);
+  BuildCalibrationPage(layout, position);
+}
+
+void TeachToolFormBase::RetrieveConfiguration() {
+  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
+}
+
+bool TeachToolFormBase::TeachToolFitted() {
+  return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes;
+}
+
+void TeachToolFormBase::SelectTeachToolHead() { calibration::SelectTeachToolHead(records_); }
+
+void TeachToolFormBase::Stop() { SetAbort(true); }
+
+void TeachToolFormBase::PageShown(calibration::TeachPage page) {
+  frames_->Show(page, {fraPosition_, fraStage_, fraZAxis_});
 }

@@ -12,6 +12,7 @@
 
 #include <QMap>
 
+#include <memory>
 #include <span>
 
 class QAbstractButton;
@@ -22,8 +23,10 @@ class QVBoxLayout;
 class CalibrationFormBase : public AddInFormBase, protected calibration::StepHost {
 public:
   // `title`: the tool's name (string 1101, the window title and the title
-  // above the pages); `enableRows`: the movement buttons EnableButtons sets.
-  CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows);
+  // above the pages); `enableRows`: the movement buttons EnableButtons sets;
+  // `calibratedKey`: the DeviceType flag that says the tool's calibration is
+  // in use.
+  CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, QString calibratedKey);
   // Unloading closes the port the steps opened.
   ~CalibrationFormBase() override;
 
@@ -62,12 +65,21 @@ protected:
   // The link's Stop flag.
   void SetAbort(bool abort);
 
-  // The end of a save once Pellion.ini holds the new values: when `upload`,
-  // the text goes to the instrument (never while a run executes). The status
-  // is cleared and the host unchanged when the instrument took it all (or
-  // nothing was to go); otherwise the status says the upload was not
-  // completed and the host stays changed.
-  void TransferCalibration(bool upload, const std::function<QString()> &text);
+  // Whether the calibration flag is set (a value that is no Boolean is not).
+  bool Calibrated();
+  void SetCalibrated(bool calibrated);
+
+  // The start of a save: asks `prompt` (OK and Cancel, titled `title`); on
+  // OK the status says the values are being saved and the device record is
+  // read afresh.
+  bool ConfirmSave(const QString &prompt, const QString &title);
+  // The end of a save once Pellion.ini holds the new values: the flag is
+  // set and, when the device uploads calibration data, `text` goes to the
+  // instrument (never while a run executes). The status is cleared and the
+  // host unchanged when the instrument took it all (or nothing was to go);
+  // otherwise the status says the upload was not completed and the host
+  // stays changed.
+  void CompleteSave(const std::function<QString()> &text);
 
   CurrentRecords records_;
   bool homed_ = false;
@@ -76,6 +88,7 @@ protected:
 private:
   const char *title_;
   std::span<const calibration::EnableRow> enableRows_;
+  QString calibratedKey_;
   QMap<int, QAbstractButton *> buttons_;
 };
 
@@ -106,9 +119,6 @@ protected:
   // Both step lists back at their first step.
   void ResetStepLists();
 
-  // Whether the calibration flag is set (a value that is no Boolean is not).
-  bool Calibrated();
-  void SetCalibrated(bool calibrated);
   // Asks before loading the factory defaults; then clears the flag and
   // shows the location again.
   void LoadFactoryDefaults(const QString &prompt);
@@ -122,5 +132,34 @@ protected:
 
 private:
   Axes axes_;
-  QString calibratedKey_;
+};
+
+// A reference tool that first leads the operator to a fitted teach tool on
+// the serial-dilute module: the teach-tool pages, then the calibration page.
+class TeachToolFormBase : public ReferenceFormBase, protected calibration::TeachSteps {
+public:
+  calibration::TeachPage Page() const { return pages_.Page(); }
+
+protected:
+  TeachToolFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, QString calibratedKey,
+                    const calibration::TeachButtons &buttons = {});
+  ~TeachToolFormBase() override;
+
+  // The teach-tool pages (their labels named as `names` says), then the
+  // calibration page.
+  void BuildPages(const calibration::PositionFrameLayout &position, const calibration::TeachLabelNames &names = {});
+
+  // TeachSteps
+  void RetrieveConfiguration() override;
+  bool TeachToolFitted() override;
+  void SelectTeachToolHead() override;
+  bool HasSlider() override { return records_.Device.HasXAxis; }
+  void Stop() override;
+  void PageShown(calibration::TeachPage page) override;
+
+  calibration::TeachToolPages pages_;
+
+private:
+  calibration::TeachButtons buttons_;
+  std::unique_ptr<calibration::TeachToolFrames> frames_;
 };

@@ -50,38 +50,27 @@ qint32 BoxSteps(const QString &text) { return conv::ToInt32(conv::LeadingNumber(
 } // namespace
 
 frmAddIn::frmAddIn()
-    : ReferenceFormBase("Calibrate Pipette Head Nest Locations", NestEnableRows(), Axes::SerialDilute,
-                        QStringLiteral("AxisCalibratedSDNest")),
-      pages_(kTeachButtons) {
+    : TeachToolFormBase("Calibrate Pipette Head Nest Locations", NestEnableRows(),
+                        QStringLiteral("AxisCalibratedSDNest"), kTeachButtons) {
   LoadingScope loading(*this);
   setWindowTitle(kDesignCaption);
-  BuildPage();
+  BuildPages({QStringLiteral("cboNestType"),
+              QStringLiteral("Nest type"),
+              QString(),
+              QStringLiteral("txtSDXReference"),
+              QStringLiteral("txtSDYReference"),
+              QStringLiteral("SD X"),
+              QStringLiteral("SD Y"),
+              {{2, QStringLiteral("Move to Position")},
+               {1, QStringLiteral("Home All")},
+               {0, QStringLiteral("Eject Teach Tool")},
+               {16, QStringLiteral("Stop")},
+               {11, QStringLiteral("Load Factory Default Settings")}},
+              3},
+             {QStringLiteral("Label4"), QStringLiteral("Label1"), QStringLiteral("Label2"), QStringLiteral("Label3")});
   LoadLanguage();
   PageShown(calibration::TeachPage::Initial);
 }
-
-void frmAddIn::BuildPage() {
-  QVBoxLayout *layout = TitledLayout();
-  frames_ = std::make_unique<calibration::TeachToolFrames>(
-      Frame(), layout, pages_, kTeachButtons, Adder(),
-      calibration::TeachLabelNames{QStringLiteral("Label4"), QStringLiteral("Label1"), QStringLiteral("Label2"),
-                                   QStringLiteral("Label3")});
-  BuildCalibrationPage(layout, {QStringLiteral("cboNestType"),
-                                QStringLiteral("Nest type"),
-                                QString(),
-                                QStringLiteral("txtSDXReference"),
-                                QStringLiteral("txtSDYReference"),
-                                QStringLiteral("SD X"),
-                                QStringLiteral("SD Y"),
-                                {{2, QStringLiteral("Move to Position")},
-                                 {1, QStringLiteral("Home All")},
-                                 {0, QStringLiteral("Eject Teach Tool")},
-                                 {16, QStringLiteral("Stop")},
-                                 {11, QStringLiteral("Load Factory Default Settings")}},
-                                3});
-}
-
-void frmAddIn::PageShown(calibration::TeachPage page) { frames_->Show(page, {fraPosition_, fraStage_, fraZAxis_}); }
 
 void frmAddIn::cmdButton_Click(int index) {
   SetAbort(false);
@@ -122,8 +111,6 @@ void frmAddIn::cmdButton_Click(int index) {
   }
 }
 
-void frmAddIn::Stop() { SetAbort(true); }
-
 QString frmAddIn::ChosenNestItem() const { return QString::number(position_.List->currentData().toInt()); }
 
 void frmAddIn::MoveTo(calibration::MoveMode mode) {
@@ -135,14 +122,6 @@ void frmAddIn::MoveTo(calibration::MoveMode mode) {
 }
 
 // --- The teach-tool pages' steps ---
-
-void frmAddIn::RetrieveConfiguration() {
-  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
-}
-
-bool frmAddIn::TeachToolFitted() { return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes; }
-
-void frmAddIn::SelectTeachToolHead() { calibration::SelectTeachToolHead(records_); }
 
 void frmAddIn::EjectHeadToStage() {
   // The teach tool made the installed head leaves the installed tip alone.
@@ -208,10 +187,8 @@ void frmAddIn::SaveNestPositions() {
                                         "This information will be stored on this computer and will\r\n"
                                         "also be transferred into the Pellion's memory.\r\n\r\n"
                                         "Click [OK] to save these values.");
-  if (ShowMessageDialogue(prompt, msgbox::OKCancel, kSaveTitle) != msgbox::OK)
+  if (!ConfirmSave(prompt, kSaveTitle))
     return;
-  SetStatusText(QStringLiteral("Saving values..."));
-  records_.Device = ReadDeviceRecord(records_, QString(), QString());
   const ChosenNest chosen = ReadChosenNest(records_, ChosenNestItem());
   const Pair shown{BoxSteps(position_.XReference->text()), BoxSteps(position_.YReference->text())};
   const Pair current{BoxSteps(jog_.XCurrent->text()), BoxSteps(jog_.YCurrent->text())};
@@ -220,8 +197,7 @@ void frmAddIn::SaveNestPositions() {
     return ReportNotSaved(QStringLiteral("location"), *failed, kSaveTitle);
   if (const std::optional<QString> failed = RestoreNestSlots(records_))
     return ReportNotSaved(QStringLiteral("nest"), *failed, kSaveTitle);
-  SetCalibrated(true);
-  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
+  CompleteSave([this] { return UploadText(records_); });
 }
 
 void frmAddIn::LoadFactoryDefaultsNest() {

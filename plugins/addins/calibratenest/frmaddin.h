@@ -8,16 +8,12 @@
 // steps in calibrationsteps.
 
 #include "calibrationform.h"
-#include "calibrationframes.h"
-#include "calibrationsteps.h"
 #include "currentrecords.h"
 #include "nest.h"
 
-#include <memory>
-
 namespace calibratenest {
 
-class frmAddIn final : public ReferenceFormBase, private calibration::TeachSteps {
+class frmAddIn final : public TeachToolFormBase {
 public:
   frmAddIn();
 
@@ -26,7 +22,6 @@ public:
   void SaveChanges() override { SaveNestPositions(); }
 
   void cmdButton_Click(int index) override;
-  calibration::TeachPage Page() const { return pages_.Page(); }
 
   void ShowPositionPage() override;
   void ShowNestPositions();
@@ -36,23 +31,13 @@ public:
 
 private:
   // TeachSteps
-  void RetrieveConfiguration() override;
-  bool TeachToolFitted() override;
-  void SelectTeachToolHead() override;
-  bool HasSlider() override { return records_.Device.HasXAxis; }
   void EjectHeadToStage() override;
-  void Stop() override;
-  void PageShown(calibration::TeachPage page) override;
 
   // ReferenceFormBase
   void MoveTo(calibration::MoveMode mode) override;
   void ShowLocation() override { ShowNestPositions(); }
 
-  void BuildPage();
   QString ChosenNestItem() const;
-
-  calibration::TeachToolPages pages_;
-  std::unique_ptr<calibration::TeachToolFrames> frames_;
 };
 
 } // namespace calibratenest

@@ -31,34 +31,24 @@ qint32 LeadingSteps(const QString &text) { return static_cast<qint32>(conv::Lead
 } // namespace
 
 frmAddIn::frmAddIn()
-    : ReferenceFormBase(kTitle, calibration::SerialDiluteEnableRows(), Axes::SerialDilute,
-                        QStringLiteral("AxisCalibratedSDXY")) {
+    : TeachToolFormBase(kTitle, calibration::SerialDiluteEnableRows(), QStringLiteral("AxisCalibratedSDXY")) {
   LoadingScope loading(*this);
-  BuildPage();
+  BuildPages({QStringLiteral("cboPosn"),
+              QStringLiteral("Position"),
+              QStringLiteral("txtCurrentHead"),
+              QStringLiteral("txtSDXReference"),
+              QStringLiteral("txtSDYReference"),
+              QStringLiteral("SD X"),
+              QStringLiteral("SD Y"),
+              {{2, QStringLiteral("Move to Position")},
+               {1, QStringLiteral("Home All")},
+               {16, QStringLiteral("Stop")},
+               {10, QStringLiteral("Load Factory Default Settings")}}});
+  position_.Head->setText(QStringLiteral("Teach Tool"));
   LoadLanguage();
   PageShown(calibration::TeachPage::Initial);
   factory_ = FactoryFromFile(records_);
 }
-
-void frmAddIn::BuildPage() {
-  QVBoxLayout *layout = TitledLayout();
-  frames_ =
-      std::make_unique<calibration::TeachToolFrames>(Frame(), layout, pages_, calibration::TeachButtons{}, Adder());
-  BuildCalibrationPage(layout, {QStringLiteral("cboPosn"),
-                                QStringLiteral("Position"),
-                                QStringLiteral("txtCurrentHead"),
-                                QStringLiteral("txtSDXReference"),
-                                QStringLiteral("txtSDYReference"),
-                                QStringLiteral("SD X"),
-                                QStringLiteral("SD Y"),
-                                {{2, QStringLiteral("Move to Position")},
-                                 {1, QStringLiteral("Home All")},
-                                 {16, QStringLiteral("Stop")},
-                                 {10, QStringLiteral("Load Factory Default Settings")}}});
-  position_.Head->setText(QStringLiteral("Teach Tool"));
-}
-
-void frmAddIn::PageShown(calibration::TeachPage page) { frames_->Show(page, {fraPosition_, fraStage_, fraZAxis_}); }
 
 void frmAddIn::cmdButton_Click(int index) {
   SetAbort(false);
@@ -89,8 +79,6 @@ void frmAddIn::cmdButton_Click(int index) {
   }
 }
 
-void frmAddIn::Stop() { SetAbort(true); }
-
 void frmAddIn::MoveTo(calibration::MoveMode mode) {
   calibration::PositionBoxes boxes = Boxes();
   const QString item = QString::number(position_.List->currentData().toInt());
@@ -99,14 +87,6 @@ void frmAddIn::MoveTo(calibration::MoveMode mode) {
 }
 
 // --- The teach-tool pages' steps ---
-
-void frmAddIn::RetrieveConfiguration() {
-  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
-}
-
-bool frmAddIn::TeachToolFitted() { return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes; }
-
-void frmAddIn::SelectTeachToolHead() { calibration::SelectTeachToolHead(records_); }
 
 void frmAddIn::EjectHeadToStage() { calibration::EjectHeadToStage(*this, records_, factory_.ByName); }
 
@@ -158,10 +138,8 @@ void frmAddIn::SaveSDXYPositions() {
                                         "This information will be stored on this computer and will\r\n"
                                         "also be transferred into the Pellion's memory.\r\n\r\n"
                                         "Click [OK] to save these values.");
-  if (ShowMessageDialogue(prompt, msgbox::OKCancel, kSaveTitle) != msgbox::OK)
+  if (!ConfirmSave(prompt, kSaveTitle))
     return;
-  SetStatusText(QStringLiteral("Saving values..."));
-  records_.Device = ReadDeviceRecord(records_, QString(), QString());
   const QString item = QString::number(position_.List->currentData().toInt());
   const PositionRecord chosen = ReadStagePosition(records_, item, QString(), QString());
   const Pair current{LeadingSteps(jog_.XCurrent->text()), LeadingSteps(jog_.YCurrent->text())};
@@ -169,8 +147,7 @@ void frmAddIn::SaveSDXYPositions() {
   const Pair difference = TaughtDifference(chosen, records_.Head.Channels, current, shown, factory_);
   if (const std::optional<QString> failed = SaveLocations(records_, difference, factory_))
     return ReportNotSaved(QStringLiteral("location"), *failed, kSaveTitle);
-  SetCalibrated(true);
-  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
+  CompleteSave([this] { return UploadText(records_); });
 }
 
 void frmAddIn::LoadFactoryDefaultsSDXY() {

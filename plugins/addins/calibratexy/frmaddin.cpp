@@ -160,15 +160,12 @@ void frmAddIn::SaveXYPositions() {
       "This information will be stored on this computer and will\r\n"
       "also be transferred into the Pellion's memory.\r\n\r\n"
       "Click [OK] to save these values.");
-  if (ShowMessageDialogue(prompt, msgbox::OKCancel, kSaveTitle) != msgbox::OK)
+  if (!ConfirmSave(prompt, kSaveTitle))
     return;
-  SetStatusText(QStringLiteral("Saving values..."));
-  records_.Device = ReadDeviceRecord(records_, QString(), QString());
   const XY difference = TaughtDifference(records_, name, current).value_or(XY{0, 0});
   if (const std::optional<QString> failed = SaveLocations(records_, difference))
     return ReportNotSaved(QStringLiteral("location"), *failed, kSaveTitle);
-  SetCalibrated(true);
-  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
+  CompleteSave([this] { return UploadText(records_); });
 }
 
 void frmAddIn::LoadFactoryDefaultsXY() {

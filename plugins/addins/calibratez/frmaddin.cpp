@@ -29,7 +29,7 @@ const QString kSaveTitle = QStringLiteral("Save Z Axis Position");
 
 } // namespace
 
-frmAddIn::frmAddIn() : CalibrationFormBase(kTitle, calibration::ZAxisEnableRows()) {
+frmAddIn::frmAddIn() : CalibrationFormBase(kTitle, calibration::ZAxisEnableRows(), QStringLiteral("AxisCalibratedZ")) {
   LoadingScope loading(*this);
   BuildPage();
   LoadLanguage();
@@ -214,10 +214,8 @@ void frmAddIn::SaveZPosition() {
                      "This information will be stored on this computer and will\r\n"
                      "also be transferred into the Pellion's memory.\r\n\r\n"
                      "Click [OK] to save.");
-  if (ShowMessageDialogue(prompt, msgbox::OKCancel, kSaveTitle) != msgbox::OK)
+  if (!ConfirmSave(prompt, kSaveTitle))
     return;
-  SetStatusText(QStringLiteral("Saving values..."));
-  records_.Device = ReadDeviceRecord(records_, QString(), QString());
   const ZCalibrationRecord z = ReadZCalibration(records_, QString());
   const std::optional<qint32> deltaZ =
       MeasuredDeltaZ(txtZCurrentStep_->text(), z, records_.Cage.Kind, records_.AxisZ.StepSize);
@@ -238,9 +236,7 @@ void frmAddIn::SaveZPosition() {
     return;
   }
   records_.ZCalibration.DeltaZ = *deltaZ;
-  records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedZ"), DefaultInstrumentFile(),
-                          QStringLiteral("1"));
-  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
+  CompleteSave([this] { return UploadText(records_); });
 }
 
 } // namespace calibratez
