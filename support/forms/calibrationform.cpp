@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Every calibration tool has the same help topic.
@@ -235,9 +237,10 @@ void ReferenceFormBase::ReportNotSaved(const QString &what, const QString &name,
 // --- The teach-tool pages ---
 
 TeachToolFormBase::TeachToolFormBase(const char *title, std::span<const calibration::EnableRow> enableRows,
-                                     QString calibratedKey, const calibration::TeachButtons &buttons)
+                                     QString calibratedKey, std::initializer_list<int> quiet,
+                                     const calibration::TeachButtons &buttons)
     : ReferenceFormBase(title, enableRows, Axes::SerialDilute, std::move(calibratedKey)), pages_(buttons),
-      buttons_(buttons) {}
+      buttons_(buttons), quiet_(quiet) {}
 
 TeachToolFormBase::~TeachToolFormBase() = default;
 
@@ -246,6 +249,29 @@ void TeachToolFormBase::BuildPages(const calibration::PositionFrameLayout &posit
   QVBoxLayout *layout = TitledLayout();
   frames_ = std::make_unique<calibration::TeachToolFrames>(Frame(), layout, pages_, buttons_, Adder(), names);
   BuildCalibrationPage(layout, position);
+}
+
+void TeachToolFormBase::cmdButton_Click(int index) {
+  SetAbort(false);
+  // Both Stop buttons stop what is being sent.
+  if (index == buttons_.EjectStop || index == 16) {
+    Stop();
+    return;
+  }
+  // Nothing moves the instrument while a run executes.
+  // (Save checks for itself before its upload: the values are stored all the same.)
+  const bool sends = std::find(quiet_.begin(), quiet_.end(), index) == quiet_.end() &&
+                     !(index == buttons_.EjectContinue && !pages_.StageEmpty());
+  if (sends && RefuseDuringRun())
+    return;
+  if (pages_.Click(index, *this) || ToolButton(index))
+    return;
+  switch (index) {
+  case 1: HomeAll(); break;
+  case 2: MoveToLocation(true); break;
+  case 4: SaveChanges(); break;
+  default: Jog(index); break;
+  }
 }
 
 void TeachToolFormBase::RetrieveConfiguration() {

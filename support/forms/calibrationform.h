@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 class QAbstractButton;
 class QGroupBox;
@@ -140,9 +141,20 @@ class TeachToolFormBase : public ReferenceFormBase, protected calibration::Teach
 public:
   calibration::TeachPage Page() const { return pages_.Page(); }
 
+  // The page driver: Stop (the eject page's and 16), the teach-tool pages,
+  // what ToolButton takes, Home All (1), Move to Position (2), Save (4) and
+  // the jog arrows.
+  void cmdButton_Click(int index) final;
+
 protected:
+  // `quiet`: the buttons that send nothing and so may be clicked while a
+  // run executes (besides the eject page's Continue while the stage is not
+  // confirmed empty).
   TeachToolFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, QString calibratedKey,
-                    const calibration::TeachButtons &buttons = {});
+                    std::initializer_list<int> quiet, const calibration::TeachButtons &buttons = {});
+
+  // The tool's own buttons; false for a button it leaves to the page driver.
+  virtual bool ToolButton(int index) = 0;
   ~TeachToolFormBase() override;
 
   // The teach-tool pages (their labels named as `names` says), then the
@@ -161,5 +173,6 @@ protected:
 
 private:
   calibration::TeachButtons buttons_;
+  std::vector<int> quiet_;
   std::unique_ptr<calibration::TeachToolFrames> frames_;
 };

@@ -46,6 +46,18 @@ QAbstractButton *PushButton(QWidget *parent, int index, const QString &caption, 
 
 } // namespace
 
+QPushButton *AddContinueRow(QWidget *page, QVBoxLayout *box, int index, const QString &caption,
+                            const ButtonAdder &add) {
+  auto *row = new QHBoxLayout;
+  row->addStretch();
+  auto *push = new QPushButton(caption);
+  add(page, index, push);
+  row->addWidget(push);
+  box->addLayout(row);
+  box->addStretch();
+  return push;
+}
+
 JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogNames &names) {
   const auto arrow = [&add](QWidget *parent, int index, Qt::ArrowType type) {
     QAbstractButton *button = ArrowButton(type);
@@ -122,14 +134,7 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
                                  const TeachPageTexts &texts)
     : pages_(pages), buttons_(buttons) {
   const auto continueRow = [&add](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *push = new QPushButton(caption);
-    add(page, index, push);
-    row->addWidget(push);
-    box->addLayout(row);
-    box->addStretch();
-    return push;
+    return AddContinueRow(page, box, index, caption, add);
   };
 
   initial_ = Page(frame, QStringLiteral("fraInitial"));

@@ -20,6 +20,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -50,6 +51,10 @@ struct TeachPageTexts {
 
 // Adds a button of the tool's control array at `index` under `parent`.
 using ButtonAdder = std::function<void(QWidget *parent, int index, QAbstractButton *button)>;
+
+// A button of the array at the right of a row closing `box`, the spare
+// height below it: the Continue (or Stop) of a page.
+QPushButton *AddContinueRow(QWidget *page, QVBoxLayout *box, int index, const QString &caption, const ButtonAdder &add);
 
 // The names and captions of the X/Y jog frame: the serial-dilute axes' by
 // default, the stage's in kStageJogNames.

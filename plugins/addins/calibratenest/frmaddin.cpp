@@ -51,7 +51,7 @@ qint32 BoxSteps(const QString &text) { return conv::ToInt32(conv::LeadingNumber(
 
 frmAddIn::frmAddIn()
     : TeachToolFormBase("Calibrate Pipette Head Nest Locations", NestEnableRows(),
-                        QStringLiteral("AxisCalibratedSDNest"), kTeachButtons) {
+                        QStringLiteral("AxisCalibratedSDNest"), {3, 4, 8, 11}, kTeachButtons) {
   LoadingScope loading(*this);
   setWindowTitle(kDesignCaption);
   BuildPages({QStringLiteral("cboNestType"),
@@ -72,42 +72,21 @@ frmAddIn::frmAddIn()
   PageShown(calibration::TeachPage::Initial);
 }
 
-void frmAddIn::cmdButton_Click(int index) {
-  SetAbort(false);
-  // Both Stop buttons stop what is being sent.
-  if (index == 7 || index == 16) {
-    Stop();
-    return;
-  }
-  // Nothing moves the instrument while a run executes.
-  // (Save checks for itself before its upload: the values are stored all the same.)
-  const bool sends = index != 3 && index != 4 && index != 8 && index != 11 && !(index == 5 && !pages_.StageEmpty());
-  if (sends && RefuseDuringRun())
-    return;
-  if (pages_.Click(index, *this))
-    return;
+bool frmAddIn::ToolButton(int index) {
   switch (index) {
   case 1:
     HomeAll();
     Button(0)->setEnabled(true);
-    break;
-  case 2: MoveToLocation(true); break;
-  case 12:
-  case 13:
-  case 14:
-  case 15:
-  case 6:
-  case 9: Jog(index); break;
-  case 4: SaveNestPositions(); break;
-  case 11: LoadFactoryDefaultsNest(); break;
+    return true;
+  case 11: LoadFactoryDefaultsNest(); return true;
   case 0:
     ApplyButtons(true);
     EjectTeachTool();
     ApplyButtons(false);
     // Whatever became of the teach tool, the operator confirms it again.
     pages_.ShowWarning(*this);
-    break;
-  default: break;
+    return true;
+  default: return false;
   }
 }
 
@@ -181,13 +160,7 @@ void frmAddIn::EjectTeachTool() {
 }
 
 void frmAddIn::SaveNestPositions() {
-  const QString prompt = QStringLiteral("The X and Y axis values for each location within each Nest will\r\n"
-                                        "be recalculated using the difference in value between the\r\n"
-                                        "standard reference values and any that you have changed.\r\n\r\n"
-                                        "This information will be stored on this computer and will\r\n"
-                                        "also be transferred into the Pellion's memory.\r\n\r\n"
-                                        "Click [OK] to save these values.");
-  if (!ConfirmSave(prompt, kSaveTitle))
+  if (!ConfirmSave(calibration::SerialDiluteSaveQuestion(QStringLiteral("location within each Nest")), kSaveTitle))
     return;
   const ChosenNest chosen = ReadChosenNest(records_, ChosenNestItem());
   const Pair shown{BoxSteps(position_.XReference->text()), BoxSteps(position_.YReference->text())};
@@ -201,10 +174,7 @@ void frmAddIn::SaveNestPositions() {
 }
 
 void frmAddIn::LoadFactoryDefaultsNest() {
-  LoadFactoryDefaults(QStringLiteral("Loading factory default settings will OVERWRITE any\r\n"
-                                     "calibrated or manually changed X or Y axis\r\n"
-                                     "position values that you have saved.\r\n\r\n"
-                                     "Please confirm that you want to load factory default settings."));
+  LoadFactoryDefaults(calibration::FactoryDefaultsQuestion(QStringLiteral("X or Y axis")));
 }
 
 } // namespace calibratenest

@@ -21,8 +21,6 @@ public:
   void LoadDefaults() override {}
   void SaveChanges() override { SaveNestPositions(); }
 
-  void cmdButton_Click(int index) override;
-
   void ShowPositionPage() override;
   void ShowNestPositions();
   void EjectTeachTool();
@@ -33,6 +31,8 @@ private:
   // TeachSteps
   void EjectHeadToStage() override;
 
+  // TeachToolFormBase
+  bool ToolButton(int index) override;
   // ReferenceFormBase
   void MoveTo(calibration::MoveMode mode) override;
   void ShowLocation() override { ShowNestPositions(); }

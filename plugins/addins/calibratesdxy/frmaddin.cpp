@@ -31,7 +31,8 @@ qint32 LeadingSteps(const QString &text) { return static_cast<qint32>(conv::Lead
 } // namespace
 
 frmAddIn::frmAddIn()
-    : TeachToolFormBase(kTitle, calibration::SerialDiluteEnableRows(), QStringLiteral("AxisCalibratedSDXY")) {
+    : TeachToolFormBase(kTitle, calibration::SerialDiluteEnableRows(), QStringLiteral("AxisCalibratedSDXY"),
+                        {4, 5, 10, 11, 0}) {
   LoadingScope loading(*this);
   BuildPages({QStringLiteral("cboPosn"),
               QStringLiteral("Position"),
@@ -50,33 +51,11 @@ frmAddIn::frmAddIn()
   factory_ = FactoryFromFile(records_);
 }
 
-void frmAddIn::cmdButton_Click(int index) {
-  SetAbort(false);
-  if (index == 7 || index == 16) {
-    Stop();
-    return;
-  }
-  // Nothing moves the instrument while a run executes.
-  // (Save checks for itself before its upload: the values are stored all the same.)
-  const bool sends =
-      index != 4 && index != 5 && index != 10 && index != 11 && index != 0 && !(index == 3 && !pages_.StageEmpty());
-  if (sends && RefuseDuringRun())
-    return;
-  if (pages_.Click(index, *this))
-    return;
-  switch (index) {
-  case 1: HomeAll(); break;
-  case 2: MoveToLocation(true); break;
-  case 12:
-  case 13:
-  case 14:
-  case 15:
-  case 6:
-  case 9: Jog(index); break;
-  case 4: SaveSDXYPositions(); break;
-  case 10: LoadFactoryDefaultsSDXY(); break;
-  default: break;
-  }
+bool frmAddIn::ToolButton(int index) {
+  if (index != 10)
+    return false;
+  LoadFactoryDefaultsSDXY();
+  return true;
 }
 
 void frmAddIn::MoveTo(calibration::MoveMode mode) {
@@ -132,13 +111,7 @@ void frmAddIn::ShowSDXYPositions() {
 }
 
 void frmAddIn::SaveSDXYPositions() {
-  const QString prompt = QStringLiteral("The X and Y axis values for each serial dilute location will\r\n"
-                                        "be recalculated using the difference in value between the\r\n"
-                                        "standard reference values and any that you have changed.\r\n\r\n"
-                                        "This information will be stored on this computer and will\r\n"
-                                        "also be transferred into the Pellion's memory.\r\n\r\n"
-                                        "Click [OK] to save these values.");
-  if (!ConfirmSave(prompt, kSaveTitle))
+  if (!ConfirmSave(calibration::SerialDiluteSaveQuestion(QStringLiteral("serial dilute location")), kSaveTitle))
     return;
   const QString item = QString::number(position_.List->currentData().toInt());
   const PositionRecord chosen = ReadStagePosition(records_, item, QString(), QString());
@@ -151,10 +124,7 @@ void frmAddIn::SaveSDXYPositions() {
 }
 
 void frmAddIn::LoadFactoryDefaultsSDXY() {
-  LoadFactoryDefaults(QStringLiteral("Loading factory default settings will OVERWRITE any\r\n"
-                                     "calibrated or manually changed serial dilute X or Y axis\r\n"
-                                     "position values that you have saved.\r\n\r\n"
-                                     "Please confirm that you want to load factory default settings."));
+  LoadFactoryDefaults(calibration::FactoryDefaultsQuestion(QStringLiteral("serial dilute X or Y axis")));
 }
 
 } // namespace calibratesdxy

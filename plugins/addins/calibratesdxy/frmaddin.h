@@ -20,8 +20,6 @@ public:
   void LoadDefaults() override {}
   void SaveChanges() override { SaveSDXYPositions(); }
 
-  void cmdButton_Click(int index) override;
-
   // Where the factory references come from.
   void SetFactoryReferences(FactoryReferences factory) { factory_ = std::move(factory); }
 
@@ -35,6 +33,8 @@ private:
   // TeachSteps
   void EjectHeadToStage() override;
 
+  // TeachToolFormBase
+  bool ToolButton(int index) override;
   // ReferenceFormBase
   void MoveTo(calibration::MoveMode mode) override;
   void ShowLocation() override { ShowSDXYPositions(); }

@@ -45,11 +45,7 @@ void frmAddIn::BuildPage() {
   initial->addWidget(PageLabel(fraInitial_, QStringLiteral("Label4"),
                                QStringLiteral("Please ensure that the Pellion is switched on and is in Remote Mode "
                                               "before you continue with this calibration.")));
-  auto *continueRow = new QHBoxLayout;
-  continueRow->addStretch();
-  continueRow->addWidget(AddPushButton(fraInitial_, 8, QStringLiteral("Continue")));
-  initial->addLayout(continueRow);
-  initial->addStretch();
+  AddContinueRow(fraInitial_, initial, 8, QStringLiteral("Continue"), Adder());
   layout->addWidget(fraInitial_);
 
   BuildCalibrationPage(layout, {QStringLiteral("cboPosn"),
@@ -152,15 +148,7 @@ void frmAddIn::SaveXYPositions() {
     ShowMessageDialogue(QStringLiteral("Nothing to save"), msgbox::OKOnly, kSaveTitle);
     return;
   }
-  const QString prompt = QStringLiteral(
-      "The X and Y axis values for each stage location will\r\n"
-      "be recalculated using the difference in value between the\r\n"
-      "standard reference values and any that you have changed.\r\n\r\n"
-      "Any position values that you have manually changed via the Tools menu will be overwritten.\r\n\r\n"
-      "This information will be stored on this computer and will\r\n"
-      "also be transferred into the Pellion's memory.\r\n\r\n"
-      "Click [OK] to save these values.");
-  if (!ConfirmSave(prompt, kSaveTitle))
+  if (!ConfirmSave(calibration::StageSaveQuestion(), kSaveTitle))
     return;
   const XY difference = TaughtDifference(records_, name, current).value_or(XY{0, 0});
   if (const std::optional<QString> failed = SaveLocations(records_, difference))
@@ -169,10 +157,7 @@ void frmAddIn::SaveXYPositions() {
 }
 
 void frmAddIn::LoadFactoryDefaultsXY() {
-  LoadFactoryDefaults(QStringLiteral("Loading factory default settings will OVERWRITE any\r\n"
-                                     "calibrated or manually changed stage X or Y axis\r\n"
-                                     "position values that you have saved.\r\n\r\n"
-                                     "Please confirm that you want to load factory default settings."));
+  LoadFactoryDefaults(calibration::FactoryDefaultsQuestion(QStringLiteral("stage X or Y axis")));
 }
 
 } // namespace calibratexy

@@ -53,13 +53,7 @@ void frmAddIn::BuildPage() {
       QStringLiteral("Teach Tool && Calibration Plate installed, other stage locations are empty"), fraInitial_);
   chkToolInstalled_->setObjectName(QStringLiteral("chkToolInstalled"));
   initial->addWidget(chkToolInstalled_);
-  auto *continueRow = new QHBoxLayout;
-  continueRow->addStretch();
-  QPushButton *continueButton = AddPushButton(fraInitial_, 8, QStringLiteral("Continue"));
-  continueButton->setEnabled(false);
-  continueRow->addWidget(continueButton);
-  initial->addLayout(continueRow);
-  initial->addStretch();
+  AddContinueRow(fraInitial_, initial, 8, QStringLiteral("Continue"), Adder())->setEnabled(false);
   QObject::connect(chkToolInstalled_, &QCheckBox::stateChanged, this,
                    [this](int state) { Button(8)->setEnabled(state != Qt::Unchecked); });
   layout->addWidget(fraInitial_);
@@ -208,13 +202,7 @@ void frmAddIn::SaveZPosition() {
     ShowMessageDialogue(QStringLiteral("Nothing to save"), msgbox::OKOnly, kSaveTitle);
     return;
   }
-  const QString prompt =
-      QStringLiteral("The current Z axis position will be used to calculate the difference between the\r\n"
-                     "standard reference value and its current location.\r\n\r\n"
-                     "This information will be stored on this computer and will\r\n"
-                     "also be transferred into the Pellion's memory.\r\n\r\n"
-                     "Click [OK] to save.");
-  if (!ConfirmSave(prompt, kSaveTitle))
+  if (!ConfirmSave(calibration::ZSaveQuestion(), kSaveTitle))
     return;
   const ZCalibrationRecord z = ReadZCalibration(records_, QString());
   const std::optional<qint32> deltaZ =
