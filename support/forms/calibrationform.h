@@ -1,9 +1,11 @@
 #pragma once
 // The form every calibration tool is built on: the add-in shell with the
 // tools' help topic and title, the host of the shared calibration steps, the
-// cmdButton array, the link's Stop flag and the transfer that ends a save;
-// and, for the tools that teach a location's reference point by jogging,
-// the calibration page with its position and jog frames.
+// cmdButton array, the moves home and to the location, the link's Stop flag
+// and the start and end of a save; for the tools that teach a location's
+// reference point by jogging, the calibration page with its position and
+// jog frames; and for those that first lead the operator to a fitted teach
+// tool, the teach-tool pages and their page driver.
 
 #include "addinshell.h"
 #include "calibrationframes.h"
@@ -94,9 +96,8 @@ private:
 };
 
 // A tool whose calibration page teaches a location's reference point: the
-// position frame across the top ("fraPosition", the reference boxes), the
-// X/Y and Z jog frames below it, and the DeviceType flag that says the
-// tool's calibration is in use.
+// position frame across the top ("fraPosition", the reference boxes) and
+// the X/Y and Z jog frames below it.
 class ReferenceFormBase : public CalibrationFormBase {
 protected:
   // Whose X and Y the jog arrows and the current-position boxes move.
@@ -153,9 +154,10 @@ protected:
   TeachToolFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, QString calibratedKey,
                     std::initializer_list<int> quiet, const calibration::TeachButtons &buttons = {});
 
+  ~TeachToolFormBase() override;
+
   // The tool's own buttons; false for a button it leaves to the page driver.
   virtual bool ToolButton(int index) = 0;
-  ~TeachToolFormBase() override;
 
   // The teach-tool pages (their labels named as `names` says), then the
   // calibration page.

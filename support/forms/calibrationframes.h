@@ -1,9 +1,10 @@
 #pragma once
 // The widgets the calibration tools share: the pages that lead the operator
 // to a fitted teach tool (switch on, whether a teach tool is fitted, the
-// stage to eject a head onto, the eject under way and its end), and the jog
-// frames of the calibration page. Which page shows and what Continue does is
-// the widget-free TeachToolPages; these frames only mirror it.
+// stage to eject a head onto, the eject under way and its end), their
+// Continue rows, and the position and jog frames of the calibration page.
+// Which teach-tool page shows and what Continue does is the widget-free
+// TeachToolPages; these frames only mirror it.
 
 #include "calibrationsteps.h"
 
