@@ -4,9 +4,10 @@
 //
 // Two shapes of sequence: commands with ten fields of every type (about
 // 1.2 kB of file each) and one-line notes (about 0.3 kB each). For scale,
-// the last benchmark only runs Qt's XML tokenizer over the larger file: the
-// reader cannot be faster than that.
+// one benchmark only runs Qt's XML tokenizer over the larger file, another
+// parses it alone, with our own tokenizer and with Qt's reader.
 #include "fakeplugins.h"
+#include "sequencexml.h"
 
 #include <QApplication>
 #include <QFile>
@@ -125,6 +126,24 @@ void BM_XmlTokenizerOnly(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(BM_XmlTokenizerOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The parse alone, into the parsed document the reader walks: 0 our own
+// tokenizer, 1 Qt's reader, which reads what the tokenizer leaves.
+void BM_ParseXml(benchmark::State &state) {
+  const QString path = prepareFile(Full, 10000);
+  const bool withQt = state.range(0) != 0;
+  for (auto _ : state) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QString error;
+    const auto parsed = withQt ? sequencefile::ParsedXml::ParseWithQt(file, 1024, error)
+                               : sequencefile::ParsedXml::ParseFast(file, 1024);
+    if (!parsed)
+      state.SkipWithError("the file did not parse");
+  }
+  state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(BM_ParseXml)->ArgName("qt")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Global Value commands at the top and as many Global Value Assign commands
 // under one command, all run after it: every read builds both list texts.

@@ -20,7 +20,7 @@ namespace {
 // The marker that stands for a character reference while a file is parsed: a
 // noncharacter, which a single-byte file cannot hold and which the markers
 // themselves escape.
-constexpr char16_t kMarker = 0xFDD0;
+constexpr char16_t kMarker = kReferenceMarker;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -435,6 +435,13 @@ bool ReferenceMarker::Mark(const QByteArray &utf8, QByteArray &out, QString &err
   }
   out.append(data + copied, size - copied);
   return true;
+}
+
+std::optional<qsizetype> ReferenceEnd(const char *data, qsizetype size, qsizetype from) {
+  const auto ref = parseReference(data, size, from);
+  if (!ref)
+    return std::nullopt;
+  return ref->end;
 }
 
 QByteArray MarkReferences(const QByteArray &utf8) {

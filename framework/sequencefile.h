@@ -86,6 +86,11 @@ private:
   enum State { Content, Cdata, Comment } state_ = Content;
 };
 QByteArray MarkReferences(const QByteArray &utf8);
+// The character that stands in front of a marked reference's body.
+inline constexpr char16_t kReferenceMarker = 0xFDD0;
+// Where the numeric reference whose body starts at data[from] (after "&#")
+// ends: the index of its ";". Nothing for what the marker leaves alone.
+std::optional<qsizetype> ReferenceEnd(const char *data, qsizetype size, qsizetype from);
 QString DecodeMarkers(const QString &text);
 // The characters a reference stands for, given the text after "&#" up to
 // and with the ";" ("x0D;", "233;"): a CR LF pair for the writer's "x0D", a code-page byte for two hex

@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace sequencefile;
@@ -249,8 +251,8 @@ private:
   void readCommand(Node node, const QString &parentKey) {
     if (!xml_->HasChildNodes(node) && !parentKey.isEmpty())
       return;
-    const QString templateKey = xml_->Attribute(node, kTemplate);
-    const QString index = xml_->Attribute(node, kIndex);
+    const QString templateKey = attributeOf(node, kTemplate);
+    const QString index = attributeOf(node, kIndex);
     const QString key = templateKey + u'.' + index;
     if (!keep(node, key, parentKey)) {
       progress_.Add(xml_->Count(kCommand, node) + 1);
@@ -274,13 +276,13 @@ private:
     if (!cmd) {
       stored = std::make_shared<StoredCommand>();
       stored->templateKey = templateKey;
-      stored->module = xml_->Attribute(node, kModule);
-      stored->valid = xml_->Attribute(node, kValid);
+      stored->module = attributeOf(node, kModule);
+      stored->valid = attributeOf(node, kValid);
     }
     if (fill) {
-      if (const auto b = flag(xml_->Attribute(node, kSelected)))
+      if (const auto b = flag(attributeOf(node, kSelected)))
         record->Selected = *b;
-      if (const auto b = flag(xml_->Attribute(node, kValid)))
+      if (const auto b = flag(attributeOf(node, kValid)))
         record->Valid = *b;
     }
     if (key.contains(QLatin1String("GLOBALVALUE.")))
@@ -292,10 +294,10 @@ private:
       case kField: {
         if (!fill)
           break;
-        const QString name = xml_->Attribute(child, kName);
-        const QString type = xml_->Attribute(child, kType);
+        const QString name = attributeOf(child, kName);
+        const QString type = attributeOf(child, kType);
         const Node value = xml_->FirstChild(child);
-        const QString text = xml_->Text(value == kNone ? child : value);
+        const QString text = textOf(value == kNone ? child : value);
         const auto converted = ParseValue(type, text);
         if (stored) {
           stored->fields.push_back({name, type, text});
@@ -312,11 +314,11 @@ private:
       }
       case kCaption:
         if (fill)
-          record->Text = xml_->Text(child);
+          record->Text = textOf(child);
         break;
       case kFailtext:
         if (fill) {
-          QString failText = xml_->Text(child);
+          QString failText = textOf(child);
           if (stored)
             stored->failText = failText;
           failText.replace(u'|', QLatin1String("\r\n"));
@@ -347,6 +349,31 @@ private:
     progress_.Serve();
   }
 
+  // A text of the file as Attribute and Text give it. The short ones, which
+  // repeat from command to command (field names, types, flags, most
+  // values), are made once per read and shared.
+  QString attributeOf(Node node, qint32 name) {
+    if (const QString *shared = sharedText(xml_->AttributeView(node, name)))
+      return *shared;
+    return xml_->Attribute(node, name);
+  }
+  QString textOf(Node node) {
+    if (const QString *shared = sharedText(xml_->TextView(node)))
+      return *shared;
+    return xml_->Text(node);
+  }
+  const QString *sharedText(QStringView raw) {
+    constexpr qsizetype kLongest = 64;
+    if (raw.isEmpty() || raw.size() > kLongest || raw.contains(QChar(kReferenceMarker)))
+      return nullptr;
+    // The key is a view into the parsed file, which outlives the read.
+    const std::u16string_view key(raw.utf16(), size_t(raw.size()));
+    auto it = sharedTexts_.find(key);
+    if (it == sharedTexts_.end())
+      it = sharedTexts_.emplace(key, raw.toString()).first;
+    return &it->second;
+  }
+
   // Any other element: its commands stand at the top level.
   void readOther(Node node) {
     for (Node child = xml_->FirstChild(node); child != kNone; child = xml_->NextSibling(child, node))
@@ -363,6 +390,7 @@ private:
   QStringList warnings_;
   QStringList assignments_; // Global Value Assign commands read, in order
   QSet<QString> readKeys_;  // folded keys of the commands read
+  std::unordered_map<std::u16string_view, QString> sharedTexts_;
 };
 
 // The documents ReadFile is filling, with the depth of their reads.

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <array>
+#include <cstring>
 
 namespace sequencefile {
 
@@ -89,11 +91,202 @@ qsizetype cutPoint(const QByteArray &data) {
   return cut;
 }
 
+// A piece of the file as the parser is to see it: a file in the code page
+// is handed on as UTF-8, whatever its declaration says it is.
+QByteArray asParsed(QByteArray data, bool first, bool codePage) {
+  if (!codePage)
+    return data;
+  data = FromCodePage(data).toUtf8();
+  if (first) {
+    static const QRegularExpression declaredEncoding(
+        QStringLiteral("^(\\s*<\\?xml[^>]*?)\\s+encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+    const QString head = QString::fromUtf8(data.left(256));
+    const auto m = declaredEncoding.match(head);
+    if (m.hasMatch())
+      data = m.captured(1).toUtf8() + data.mid(m.captured(0).toUtf8().size());
+  }
+  return data;
+}
+
 } // namespace
 
-class XmlBuilder final {
+// The rules that make the parsed tree from the parser's tokens, the same
+// whichever tokenizer reads the bytes.
+class TreeBuilder {
+protected:
+  explicit TreeBuilder(int maxDepth) : maxDepth_(maxDepth) {}
+
+  // Before an element's name and attributes are taken.
+  bool beginElement(QString &error) {
+    if (open_.size() >= size_t(maxDepth_)) {
+      error = QStringLiteral("elements are nested too deeply");
+      return false;
+    }
+    if (open_.empty() && !parsed_.nodes_.empty()) {
+      error = QStringLiteral("more than one document element");
+      return false;
+    }
+    // White space between elements is no text of theirs.
+    if (whitespaceBegin_ >= 0)
+      parsed_.text_.truncate(whitespaceBegin_);
+    whitespaceBegin_ = -1;
+    return true;
+  }
+
+  // The element, its attributes taken from attributeBegin on; `line` is the
+  // line its start tag ends on.
+  bool pushElement(qint32 name, qint32 attributeBegin, qint64 line, QString &error) {
+    auto &nodes = parsed_.nodes_;
+    if (parsed_.attributeText_.size() > 0x7FFFFFF0 || nodes.size() > 0x7FFFFFF0) {
+      error = QStringLiteral("it is too large");
+      return false;
+    }
+    ParsedXml::Element element{};
+    element.name = name;
+    element.attributeBegin = attributeBegin;
+    element.textBegin = qint32(parsed_.text_.size());
+    open_.push_back(qint32(nodes.size()));
+    openLines_.push_back(line);
+    nodes.push_back(element);
+    return true;
+  }
+
+  bool endElement(QString &error) {
+    auto &nodes = parsed_.nodes_;
+    const qint32 n = open_.back();
+    const qint64 line = openLines_.back();
+    open_.pop_back();
+    openLines_.pop_back();
+    ParsedXml::Element &element = nodes[size_t(n)];
+    const bool hasChildren = size_t(n) + 1 < nodes.size();
+    if (element.name == kCommand && !hasAttribute(element, kTemplate) && !hasAttribute(element, kIndex) &&
+        (hasChildren || !insideCommand())) {
+      // A command that names nothing could only become a record under a
+      // made-up key; the file is refused rather than read into one.
+      error = QStringLiteral("the command element at line %1 has neither a template nor an index").arg(line);
+      return false;
+    }
+    if (whitespaceBegin_ >= 0 && hasChildren)
+      parsed_.text_.truncate(whitespaceBegin_);
+    whitespaceBegin_ = -1;
+    element.textEnd = qint32(parsed_.text_.size());
+    element.subtreeEnd = qint32(nodes.size());
+    if (open_.empty())
+      rootClosed_ = true;
+    return true;
+  }
+
+  // Character data inside the document element, just appended to the text
+  // from `begin` on.
+  bool characters(qsizetype begin, bool whitespace, QString &error) {
+    if (whitespace && whitespaceBegin_ < 0)
+      whitespaceBegin_ = qint32(begin);
+    else if (!whitespace)
+      whitespaceBegin_ = -1;
+    if (parsed_.text_.size() > 0x7FFFFFF0) {
+      error = QStringLiteral("it is too large");
+      return false;
+    }
+    return true;
+  }
+
+  // The attribute value just appended to the attribute text from `at` on:
+  // where it is held. Values repeat from element to element (field names,
+  // types, flags), so an equal short one held before is used, and the new
+  // copy dropped.
+  qint32 keepAttributeValue(qsizetype at) {
+    QString &held = parsed_.attributeText_;
+    const qsizetype length = held.size() - at;
+    if (length == 0 || length > kLongestSharedValue)
+      return qint32(at);
+    const char16_t *value = reinterpret_cast<const char16_t *>(held.constData()) + at;
+    quint32 hash = 2166136261u;
+    for (qsizetype k = 0; k < length; ++k)
+      hash = (hash ^ value[k]) * 16777619u;
+    const size_t mask = valueSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      ValueSlot &slot = valueSlots_[i];
+      if (slot.state == ValueSlot::Empty) {
+        if (size_t(valueSlotsTaken_) * 2 >= valueSlots_.size()) {
+          growValueSlots();
+          return keepAttributeValue(at);
+        }
+        slot = {hash, qint32(at), qint32(length), ValueSlot::Held};
+        ++valueSlotsTaken_;
+        return qint32(at);
+      }
+      if (slot.state == ValueSlot::Held && slot.hash == hash && slot.length == length &&
+          std::memcmp(held.constData() + slot.at, value, size_t(length) * sizeof(char16_t)) == 0) {
+        held.truncate(at);
+        return slot.at;
+      }
+    }
+  }
+  // Forgets the values held from `size` on, which are taken back.
+  void forgetAttributeValuesFrom(qsizetype size) {
+    for (ValueSlot &slot : valueSlots_)
+      if (slot.state == ValueSlot::Held && slot.at >= size)
+        slot.state = ValueSlot::Forgotten;
+  }
+
+  // Whether the element has the attribute, its attributes running up to the
+  // next element's (or the end of the list, for the element just closed
+  // when it has no children).
+  bool hasAttribute(const ParsedXml::Element &element, qint32 name) const {
+    const auto &nodes = parsed_.nodes_;
+    const size_t index = size_t(&element - nodes.data());
+    const qint32 end = index + 1 < nodes.size() ? nodes[index + 1].attributeBegin : qint32(parsed_.attributes_.size());
+    for (qint32 a = element.attributeBegin; a < end; ++a)
+      if (parsed_.attributes_[size_t(a)].name == name)
+        return true;
+    return false;
+  }
+  // Whether one of the elements still open is a command.
+  bool insideCommand() const {
+    for (const qint32 n : open_)
+      if (parsed_.nodes_[size_t(n)].name == kCommand)
+        return true;
+    return false;
+  }
+
+  static constexpr qsizetype kLongestSharedValue = 32;
+  struct ValueSlot {
+    enum State : quint8 { Empty, Held, Forgotten };
+    quint32 hash = 0;
+    qint32 at = 0;
+    qint32 length = 0;
+    State state = Empty;
+  };
+  void growValueSlots() {
+    std::vector<ValueSlot> old(valueSlots_.size() * 2);
+    old.swap(valueSlots_);
+    valueSlotsTaken_ = 0;
+    const size_t mask = valueSlots_.size() - 1;
+    for (const ValueSlot &slot : old) {
+      if (slot.state != ValueSlot::Held)
+        continue;
+      size_t i = slot.hash & mask;
+      while (valueSlots_[i].state != ValueSlot::Empty)
+        i = (i + 1) & mask;
+      valueSlots_[i] = slot;
+      ++valueSlotsTaken_;
+    }
+  }
+
+  int maxDepth_;
+  bool rootClosed_ = false;
+  std::vector<ValueSlot> valueSlots_ = std::vector<ValueSlot>(256);
+  qint32 valueSlotsTaken_ = 0; // held or forgotten
+  qint32 whitespaceBegin_ = -1; // where trailing white-space-only text began
+  std::vector<qint32> open_;
+  std::vector<qint64> openLines_; // the line each open element starts on
+  ParsedXml parsed_;
+};
+
+// Qt's stream reader over the file, its numeric references marked first.
+class XmlBuilder final : public TreeBuilder {
 public:
-  XmlBuilder(int maxDepth, bool codePage) : maxDepth_(maxDepth), codePage_(codePage) {
+  XmlBuilder(int maxDepth, bool codePage) : TreeBuilder(maxDepth), codePage_(codePage) {
     for (const char16_t *name : kKnownNames)
       names_.push_back(QString::fromUtf16(name));
   }
@@ -147,47 +340,17 @@ public:
 
 private:
   bool feed(QByteArray data, bool first, QString &error) {
-    if (codePage_) {
-      data = FromCodePage(data).toUtf8();
-      if (first) {
-        // The text is handed on as UTF-8 whatever the file says it is.
-        static const QRegularExpression declaredEncoding(
-            QStringLiteral("^(\\s*<\\?xml[^>]*?)\\s+encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
-        const QString head = QString::fromUtf8(data.left(256));
-        const auto m = declaredEncoding.match(head);
-        if (m.hasMatch())
-          data = m.captured(1).toUtf8() + data.mid(m.captured(0).toUtf8().size());
-      }
-    } else if (!isAscii(data) && !isUtf8(data)) {
+    if (!codePage_ && !isAscii(data) && !isUtf8(data)) {
       notUtf8_ = true;
       error = QStringLiteral("the file is not UTF-8");
       return false;
     }
+    data = asParsed(std::move(data), first, codePage_);
     QByteArray marked;
     if (!marker_.Mark(data, marked, error))
       return false;
     reader_.addData(marked);
     return true;
-  }
-
-  // Whether the element has the attribute, its attributes running up to the
-  // next element's (or the end of the list, for the element just closed
-  // when it has no children).
-  bool hasAttribute(const ParsedXml::Element &element, qint32 name) const {
-    const auto &nodes = parsed_.nodes_;
-    const size_t index = size_t(&element - nodes.data());
-    const qint32 end = index + 1 < nodes.size() ? nodes[index + 1].attributeBegin : qint32(parsed_.attributes_.size());
-    for (qint32 a = element.attributeBegin; a < end; ++a)
-      if (parsed_.attributes_[size_t(a)].name == name)
-        return true;
-    return false;
-  }
-  // Whether one of the elements still open is a command.
-  bool insideCommand() const {
-    for (const qint32 n : open_)
-      if (parsed_.nodes_[size_t(n)].name == kCommand)
-        return true;
-    return false;
   }
 
   qint32 intern(QStringView name) {
@@ -204,76 +367,30 @@ private:
   }
 
   bool take(QXmlStreamReader::TokenType token, QString &error) {
-    auto &nodes = parsed_.nodes_;
     switch (token) {
     case QXmlStreamReader::StartElement: {
-      if (open_.size() >= size_t(maxDepth_)) {
-        error = QStringLiteral("elements are nested too deeply");
+      if (!beginElement(error))
         return false;
-      }
-      if (open_.empty() && !nodes.empty()) {
-        error = QStringLiteral("more than one document element");
-        return false;
-      }
-      // White space between elements is no text of theirs.
-      if (whitespaceBegin_ >= 0)
-        parsed_.text_.truncate(whitespaceBegin_);
-      whitespaceBegin_ = -1;
-      ParsedXml::Element element{};
-      element.name = intern(reader_.name());
-      element.attributeBegin = qint32(parsed_.attributes_.size());
+      const qint32 name = intern(reader_.name());
+      const qint32 attributeBegin = qint32(parsed_.attributes_.size());
       const QXmlStreamAttributes attributes = reader_.attributes();
       for (const QXmlStreamAttribute &a : attributes) {
         const QStringView value = a.value();
-        parsed_.attributes_.push_back({intern(a.name()), qint32(parsed_.attributeText_.size()), qint32(value.size())});
+        const qint32 attributeName = intern(a.name());
+        const qsizetype at = parsed_.attributeText_.size();
         parsed_.attributeText_ += value;
+        parsed_.attributes_.push_back({attributeName, keepAttributeValue(at), qint32(value.size())});
       }
-      if (parsed_.attributeText_.size() > 0x7FFFFFF0 || nodes.size() > 0x7FFFFFF0) {
-        error = QStringLiteral("it is too large");
-        return false;
-      }
-      element.textBegin = qint32(parsed_.text_.size());
-      open_.push_back(qint32(nodes.size()));
-      openLines_.push_back(reader_.lineNumber());
-      nodes.push_back(element);
-      return true;
+      return pushElement(name, attributeBegin, reader_.lineNumber(), error);
     }
-    case QXmlStreamReader::EndElement: {
-      const qint32 n = open_.back();
-      const qint64 line = openLines_.back();
-      open_.pop_back();
-      openLines_.pop_back();
-      ParsedXml::Element &element = nodes[size_t(n)];
-      const bool hasChildren = size_t(n) + 1 < nodes.size();
-      if (element.name == kCommand && !hasAttribute(element, kTemplate) && !hasAttribute(element, kIndex) &&
-          (hasChildren || !insideCommand())) {
-        // A command that names nothing could only become a record under a
-        // made-up key; the file is refused rather than read into one.
-        error = QStringLiteral("the command element at line %1 has neither a template nor an index").arg(line);
-        return false;
-      }
-      if (whitespaceBegin_ >= 0 && hasChildren)
-        parsed_.text_.truncate(whitespaceBegin_);
-      whitespaceBegin_ = -1;
-      element.textEnd = qint32(parsed_.text_.size());
-      element.subtreeEnd = qint32(nodes.size());
-      if (open_.empty())
-        rootClosed_ = true;
-      return true;
-    }
-    case QXmlStreamReader::Characters:
+    case QXmlStreamReader::EndElement: return endElement(error);
+    case QXmlStreamReader::Characters: {
       if (open_.empty())
         return true;
-      if (reader_.isWhitespace() && whitespaceBegin_ < 0)
-        whitespaceBegin_ = qint32(parsed_.text_.size());
-      else if (!reader_.isWhitespace())
-        whitespaceBegin_ = -1;
+      const qsizetype begin = parsed_.text_.size();
       parsed_.text_ += reader_.text();
-      if (parsed_.text_.size() > 0x7FFFFFF0) {
-        error = QStringLiteral("it is too large");
-        return false;
-      }
-      return true;
+      return characters(begin, reader_.isWhitespace(), error);
+    }
     case QXmlStreamReader::EntityReference:
       error = QStringLiteral("it refers to the entity \"%1\", which is not one of XML's own").arg(reader_.name());
       return false;
@@ -281,21 +398,828 @@ private:
     }
   }
 
-  int maxDepth_;
   bool codePage_;
   bool notUtf8_ = false;
-  bool rootClosed_ = false;
-  qint32 whitespaceBegin_ = -1; // where trailing white-space-only text began
   QXmlStreamReader reader_;
   ReferenceMarker marker_;
-  std::vector<qint32> open_;
-  std::vector<qint64> openLines_; // the line each open element starts on
   std::vector<QString> names_;
   QHash<QString, qint32> otherNames_;
-  ParsedXml parsed_;
+};
+
+// Our own tokenizer: the bytes are read in place, references marked as they
+// are met, and the tree made by the same rules as from Qt's reader. It takes
+// the plain XML the program writes and reads: the declaration, comments,
+// processing instructions, a document type of element and attribute-list
+// declarations whose attributes are text without defaults, elements with
+// ASCII names, attributes, character data, CDATA sections, the five entities
+// and numeric references. Anything else, every error included, it leaves to
+// Qt's reader: Run then gives nothing.
+class FastXmlBuilder final : public TreeBuilder {
+public:
+  explicit FastXmlBuilder(int maxDepth) : TreeBuilder(maxDepth) {
+    for (qint32 id = 0; id < kFirstOtherName; ++id)
+      lookUp(QString::fromUtf16(kKnownNames[id]).toLatin1(), true);
+  }
+
+  std::optional<ParsedXml> Run(QIODevice &file) {
+    if (!file.seek(0) || !readHead(file))
+      return std::nullopt;
+    // Room for about one element and one attribute in 32 bytes of the file,
+    // more than a written file holds: the arrays then never grow by copying,
+    // which would hold them twice for a moment, and the pages of the room
+    // not used are never touched.
+    const qint64 size = file.size();
+    if (size > 0 && !file.isSequential()) {
+      parsed_.nodes_.reserve(size_t(size / 32));
+      parsed_.attributes_.reserve(size_t(size / 32));
+    }
+    for (;;) {
+      if (pos_ == qsizetype(buf_.size())) {
+        if (eof_)
+          break;
+        if (!readMore(file))
+          return std::nullopt;
+        continue;
+      }
+      const Step step = next();
+      if (step == Decline)
+        return std::nullopt;
+      if (step == More && (eof_ || !readMore(file)))
+        return std::nullopt;
+    }
+    if (!rootClosed_)
+      return std::nullopt;
+    return std::move(parsed_);
+  }
+
+private:
+  enum Step { Taken, More, Decline };
+  static constexpr qsizetype kReadSize = 1024 * 1024;
+
+  // The file's first piece, cut where Qt's reader is handed its first: it
+  // decides whether the file is read in the code page, and only it has its
+  // declared encoding dropped there.
+  bool readHead(QIODevice &file) {
+    QByteArray data(kChunkSize, Qt::Uninitialized);
+    const qint64 got = file.read(data.data(), kChunkSize);
+    if (got <= 0)
+      return false;
+    data.truncate(got);
+    const qsizetype cut = cutPoint(data);
+    QByteArray head = data.left(cut);
+    codePage_ = !isAscii(head) && !isUtf8(head);
+    buf_ = asParsed(std::move(head), true, codePage_);
+    buf_ += codePage_ ? FromCodePage(data.mid(cut)).toUtf8() : data.mid(cut);
+    return true;
+  }
+
+  bool readMore(QIODevice &file) {
+    buf_.remove(0, pos_);
+    pos_ = 0;
+    const qsizetype want = qMax(kReadSize, qsizetype(buf_.size()));
+    const qsizetype had = buf_.size();
+    buf_.resize(had + want);
+    const qint64 got = file.read(buf_.data() + had, want);
+    if (got < 0)
+      return false;
+    buf_.truncate(had + got);
+    if (codePage_ && got > 0)
+      buf_ = buf_.left(had) + FromCodePage(buf_.mid(had)).toUtf8();
+    eof_ = got == 0;
+    return true;
+  }
+
+  static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  // The bytes of the names taken: 1 may start one, 2 only follow.
+  static constexpr std::array<uchar, 256> kNameBytes = [] {
+    std::array<uchar, 256> table{};
+    for (int c = 0; c < 256; ++c)
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+        table[size_t(c)] = 1;
+      else if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+        table[size_t(c)] = 2;
+    return table;
+  }();
+  // The bytes that stand for themselves in every text.
+  static constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c)
+      table[size_t(c)] = c != '&' && c != ']' && c != '<';
+    return table;
+  }();
+  static bool isNameStart(char c) { return kNameBytes[uchar(c)] == 1; }
+  static bool isNameChar(char c) { return kNameBytes[uchar(c)] != 0; }
+  // A character of more than one byte at p (the bytes are UTF-8): its code
+  // point and length, or nothing when it is not well-formed or is no XML
+  // character.
+  static bool multiByte(const char *p, const char *end, uint &cp, int &length) {
+    const uchar c = uchar(*p);
+    uint min;
+    if ((c & 0xE0) == 0xC0)
+      length = 2, min = 0x80, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+      length = 3, min = 0x800, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+      length = 4, min = 0x10000, cp = c & 0x07;
+    else
+      return false;
+    if (end - p < length)
+      return false;
+    for (int k = 1; k < length; ++k) {
+      if ((uchar(p[k]) & 0xC0) != 0x80)
+        return false;
+      cp = (cp << 6) | (uchar(p[k]) & 0x3F);
+    }
+    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && (cp & 0xFFFE) != 0xFFFE;
+  }
+  // Whether the bytes from p to end are characters an XML document may hold.
+  static bool plainChars(const char *p, const char *end) {
+    while (p < end) {
+      const uchar c = uchar(*p);
+      if (c < 0x80) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+          return false;
+        ++p;
+        continue;
+      }
+      uint cp;
+      int length;
+      if (!multiByte(p, end, cp, length))
+        return false;
+      p += length;
+    }
+    return true;
+  }
+  static const char *find(const char *from, const char *end, const char *text) {
+    const size_t n = std::strlen(text);
+    if (end - from < qsizetype(n))
+      return nullptr;
+    return static_cast<const char *>(memmem(from, size_t(end - from), text, n));
+  }
+  static bool startsWith(const char *p, const char *end, const char *text) {
+    for (; *text; ++text, ++p)
+      if (p >= end || *p != *text)
+        return false;
+    return true;
+  }
+  static const char *skipSpace(const char *p, const char *end) {
+    while (p < end && isSpace(*p))
+      ++p;
+    return p;
+  }
+  static const char *name(const char *p, const char *end) {
+    if (p >= end || !isNameStart(*p))
+      return p;
+    ++p;
+    while (p < end && isNameChar(*p))
+      ++p;
+    return p;
+  }
+
+  // Element and attribute names get their numbers in the order they are
+  // first met, as from Qt's reader; a small table of our own finds them
+  // without making a string of each.
+  qint32 lookUp(QByteArrayView name, bool add) {
+    quint32 hash = 2166136261u;
+    for (const char c : name)
+      hash = (hash ^ uchar(c)) * 16777619u;
+    const size_t mask = nameSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      NameSlot &slot = nameSlots_[i];
+      if (slot.id < 0) {
+        if (!add)
+          return -1;
+        if (size_t(nameCount_) * 2 >= nameSlots_.size()) {
+          growNames();
+          return lookUp(name, add);
+        }
+        slot = {hash, nameCount_++, nameBytes_.size(), name.size()};
+        nameBytes_.append(name);
+        return slot.id;
+      }
+      if (slot.hash == hash && slot.length == name.size() &&
+          std::memcmp(nameBytes_.constData() + slot.at, name.data(), size_t(name.size())) == 0)
+        return slot.id;
+    }
+  }
+  void growNames() {
+    std::vector<NameSlot> old(nameSlots_.size() * 2);
+    old.swap(nameSlots_);
+    const size_t mask = nameSlots_.size() - 1;
+    for (const NameSlot &slot : old) {
+      if (slot.id < 0)
+        continue;
+      size_t i = slot.hash & mask;
+      while (nameSlots_[i].id >= 0)
+        i = (i + 1) & mask;
+      nameSlots_[i] = slot;
+    }
+  }
+  qint32 intern(const char *p, qsizetype n) { return lookUp(QByteArrayView(p, n), true); }
+  qint32 known(const char *p, qsizetype n) { return lookUp(QByteArrayView(p, n), false); }
+
+  // Appends the characters of the bytes from p to end to `out`, as Qt's
+  // reader gives them: line ends (CR LF, a lone CR) as LF in text, as a
+  // blank in attribute values, where tabs and LFs are blanks too; numeric
+  // references and the marker character marked. False where the bytes
+  // hold what the tokenizer leaves to Qt's reader.
+  enum class Kind { Text, Attribute, Cdata };
+  static bool decode(const char *p, const char *end, QString &out, Kind kind) {
+    // Most texts are plain ASCII: widened at once.
+    const char *plainEnd = p;
+    while (plainEnd < end && kPlainBytes[uchar(*plainEnd)])
+      ++plainEnd;
+    if (plainEnd != p)
+      out.append(QLatin1StringView(p, plainEnd - p));
+    if (plainEnd == end)
+      return true;
+    p = plainEnd;
+    const qsizetype at = out.size();
+    out.resize(at + 3 * (end - p));
+    char16_t *o = reinterpret_cast<char16_t *>(out.data()) + at;
+    const bool attribute = kind == Kind::Attribute;
+    while (p < end) {
+      const uchar c = uchar(*p);
+      if (c >= 0x20 && c < 0x80 && c != '&' && c != ']' && c != '<') {
+        *o++ = c;
+        ++p;
+        continue;
+      }
+      switch (c) {
+      case '\t':
+        *o++ = attribute ? u' ' : u'\t';
+        ++p;
+        continue;
+      case '\n':
+        *o++ = attribute ? u' ' : u'\n';
+        ++p;
+        continue;
+      case '\r':
+        *o++ = attribute ? u' ' : u'\n';
+        p += p + 1 < end && p[1] == '\n' ? 2 : 1;
+        continue;
+      case ']':
+        if (kind == Kind::Text && end - p >= 3 && p[1] == ']' && p[2] == '>')
+          return false;
+        *o++ = u']';
+        ++p;
+        continue;
+      case '<':
+        if (kind != Kind::Cdata)
+          return false;
+        *o++ = u'<';
+        ++p;
+        continue;
+      case '&': {
+        if (kind == Kind::Cdata) {
+          *o++ = u'&';
+          ++p;
+          continue;
+        }
+        if (p + 1 < end && p[1] == '#') {
+          const auto refEnd = ReferenceEnd(p, end - p, 2);
+          if (!refEnd)
+            return false;
+          *o++ = kReferenceMarker;
+          for (qsizetype k = 2; k <= *refEnd; ++k)
+            *o++ = char16_t(p[k]);
+          p += *refEnd + 1;
+          continue;
+        }
+        static constexpr struct {
+          const char *text;
+          char16_t c;
+        } kEntities[] = {{"&amp;", u'&'}, {"&lt;", u'<'}, {"&gt;", u'>'}, {"&quot;", u'"'}, {"&apos;", u'\''}};
+        bool found = false;
+        for (const auto &entity : kEntities)
+          if (startsWith(p, end, entity.text)) {
+            *o++ = entity.c;
+            p += std::strlen(entity.text);
+            found = true;
+            break;
+          }
+        if (!found)
+          return false;
+        continue;
+      }
+      default: break;
+      }
+      if (c < 0x80)
+        return false; // a control character
+      uint cp;
+      int length;
+      if (!multiByte(p, end, cp, length))
+        return false;
+      p += length;
+      if (cp == kReferenceMarker) {
+        *o++ = kReferenceMarker;
+        for (const char16_t m : u"xFDD0;")
+          if (m)
+            *o++ = m;
+      } else if (cp > 0xFFFF) {
+        *o++ = QChar::highSurrogate(cp);
+        *o++ = QChar::lowSurrogate(cp);
+      } else {
+        *o++ = char16_t(cp);
+      }
+    }
+    out.resize(o - reinterpret_cast<const char16_t *>(out.constData()));
+    return true;
+  }
+
+  // Takes the next token from the buffer: Taken, More when it goes on past
+  // what has been read, or Decline.
+  Step next() {
+    const char *const begin = buf_.constData();
+    const char *const end = begin + buf_.size();
+    const char *p = begin + pos_;
+    if (!started_) {
+      if (!codePage_ && startsWith(p, end, "\xEF\xBB\xBF"))
+        p += 3;
+      else if (end - p < 3 && !eof_)
+        return More;
+      if (end - p < 6 && !eof_)
+        return More;
+      started_ = true;
+      pos_ = p - begin;
+      if (p == end)
+        return taken(p);
+      if (startsWith(p, end, "<?xml") && end - p > 5 && isSpace(p[5]))
+        return declaration(p, end);
+    }
+    if (*p != '<')
+      return text(p, end);
+    if (end - p < 9 && !eof_)
+      return More; // long enough to tell every kind of mark apart
+    if (p + 1 >= end)
+      return Decline;
+    switch (p[1]) {
+    case '/': return endTag(p, end);
+    case '?': return processingInstruction(p, end);
+    case '!':
+      if (startsWith(p, end, "<!--"))
+        return comment(p, end);
+      if (startsWith(p, end, "<![CDATA["))
+        return cdata(p, end);
+      if (startsWith(p, end, "<!DOCTYPE"))
+        return documentType(p, end);
+      return Decline;
+    default: return startTag(p, end);
+    }
+  }
+
+  Step taken(const char *p) {
+    pos_ = p - buf_.constData();
+    return Taken;
+  }
+
+  Step text(const char *p, const char *end) {
+    const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+    if (open_.empty()) {
+      // Only white space outside the document element.
+      const char *stop = lt ? lt : end;
+      const char *q = skipSpace(p, stop);
+      if (q != stop)
+        return Decline;
+      return taken(q);
+    }
+    if (!lt)
+      return More;
+    const char *q = skipSpace(p, lt);
+    const bool whitespace = q == lt;
+    if (whitespace && lt + 1 < end) {
+      // White space before a start tag, or before the end tag of an element
+      // with children, is dropped there: it need not be kept till then.
+      const bool startTagNext = isNameStart(lt[1]);
+      const bool hasChildren = size_t(open_.back()) + 1 < parsed_.nodes_.size();
+      if (startTagNext || (lt[1] == '/' && hasChildren))
+        return taken(lt);
+    }
+    const qsizetype at = parsed_.text_.size();
+    if (!decode(p, lt, parsed_.text_, Kind::Text))
+      return Decline;
+    QString error;
+    if (!characters(at, whitespace, error))
+      return Decline;
+    return taken(lt);
+  }
+
+  Step cdata(const char *p, const char *end) {
+    if (open_.empty())
+      return Decline;
+    const char *content = p + 9;
+    const char *close = find(content, end, "]]>");
+    if (!close)
+      return More;
+    const qsizetype at = parsed_.text_.size();
+    if (!decode(content, close, parsed_.text_, Kind::Cdata))
+      return Decline;
+    QString error;
+    if (!characters(at, false, error))
+      return Decline;
+    return taken(close + 3);
+  }
+
+  Step comment(const char *p, const char *end) {
+    const char *content = p + 4;
+    const char *dashes = find(content, end, "--");
+    if (!dashes || dashes + 2 >= end)
+      return More;
+    if (dashes[2] != '>' || !plainChars(content, dashes))
+      return Decline;
+    return taken(dashes + 3);
+  }
+
+  Step processingInstruction(const char *p, const char *end) {
+    const char *target = p + 2;
+    const char *targetEnd = name(target, end);
+    if (targetEnd == target)
+      return targetEnd >= end ? More : Decline;
+    if (targetEnd >= end)
+      return More;
+    if (targetEnd - target == 3 && QByteArray(target, 3).toLower() == "xml")
+      return Decline; // a declaration out of place
+    const char *close = find(targetEnd, end, "?>");
+    if (!close)
+      return More;
+    if (close != targetEnd && !isSpace(*targetEnd))
+      return Decline;
+    // The reference marker takes these for sections of their own, and
+    // looks at references here.
+    if (find(targetEnd, close, "<!--") || find(targetEnd, close, "<![CDATA[") ||
+        std::memchr(targetEnd, '&', size_t(close - targetEnd)))
+      return Decline;
+    if (!plainChars(targetEnd, close))
+      return Decline;
+    return taken(close + 2);
+  }
+
+  // A quoted value from p: its bytes between the quotes, or nothing.
+  static std::optional<QByteArrayView> quoted(const char *&p, const char *end) {
+    if (p >= end || (*p != '"' && *p != '\''))
+      return std::nullopt;
+    const char *close = static_cast<const char *>(std::memchr(p + 1, *p, size_t(end - p - 1)));
+    if (!close)
+      return std::nullopt;
+    const QByteArrayView value(p + 1, close - p - 1);
+    p = close + 1;
+    return value;
+  }
+  // `S? "=" S?` from p.
+  static bool equals(const char *&p, const char *end) {
+    p = skipSpace(p, end);
+    if (p >= end || *p != '=')
+      return false;
+    p = skipSpace(p + 1, end);
+    return true;
+  }
+  // S name Eq quoted value, from p; false (p unchanged) when it does not
+  // follow.
+  static std::optional<QByteArrayView> pseudoAttribute(const char *&p, const char *end, const char *attribute) {
+    const char *q = skipSpace(p, end);
+    if (q == p || !startsWith(q, end, attribute))
+      return std::nullopt;
+    q += std::strlen(attribute);
+    if (!equals(q, end))
+      return std::nullopt;
+    const auto value = quoted(q, end);
+    if (value)
+      p = q;
+    return value;
+  }
+
+  // The XML declaration at the start of the file.
+  Step declaration(const char *p, const char *end) {
+    const char *close = find(p, end, "?>");
+    if (!close)
+      return eof_ ? Decline : More;
+    const char *q = p + 5;
+    const auto version = pseudoAttribute(q, close, "version");
+    if (!version || *version != "1.0")
+      return Decline;
+    if (const auto encoding = pseudoAttribute(q, close, "encoding"))
+      if (codePage_ || encoding->toByteArray().toUpper() != "UTF-8")
+        return Decline;
+    if (const auto standalone = pseudoAttribute(q, close, "standalone"))
+      if (*standalone != "yes" && *standalone != "no")
+        return Decline;
+    if (skipSpace(q, close) != close)
+      return Decline;
+    return taken(close + 2);
+  }
+
+  // The document type, before the document element and only once: element
+  // declarations and attribute lists of text attributes without defaults,
+  // which change nothing the reader gives.
+  Step documentType(const char *p, const char *end) {
+    if (seenDocumentType_ || !parsed_.nodes_.empty())
+      return Decline;
+    const char *q = p + 9;
+    const char *s = skipSpace(q, end);
+    if (s == q)
+      return s >= end ? More : Decline;
+    q = name(s, end);
+    if (q == s)
+      return q >= end ? More : Decline;
+    q = skipSpace(q, end);
+    if (q >= end)
+      return More;
+    if (*q == '[') {
+      ++q;
+      for (;;) {
+        q = skipSpace(q, end);
+        if (q >= end)
+          return More;
+        if (*q == ']')
+          break;
+        if (end - q < 10 && !eof_)
+          return More;
+        Step step;
+        if (startsWith(q, end, "<!--")) {
+          const char *dashes = find(q + 4, end, "--");
+          if (!dashes || dashes + 2 >= end)
+            return More;
+          if (dashes[2] != '>' || !plainChars(q + 4, dashes))
+            return Decline;
+          q = dashes + 3;
+          continue;
+        }
+        if (startsWith(q, end, "<?")) {
+          const qsizetype at = pos_;
+          pos_ = q - buf_.constData();
+          step = processingInstruction(q, end);
+          q = buf_.constData() + pos_;
+          pos_ = at;
+        } else if (startsWith(q, end, "<!ELEMENT")) {
+          step = elementDeclaration(q, end);
+        } else if (startsWith(q, end, "<!ATTLIST")) {
+          step = attributeList(q, end);
+        } else {
+          return Decline;
+        }
+        if (step != Taken)
+          return step;
+      }
+      q = skipSpace(q + 1, end);
+      if (q >= end)
+        return More;
+    }
+    if (*q != '>')
+      return Decline;
+    seenDocumentType_ = true;
+    return taken(q + 1);
+  }
+
+  // A declaration at q ("<!ELEMENT" or "<!ATTLIST"): where it closes, and
+  // past the white space and the name after its keyword.
+  Step declarationHead(const char *q, const char *end, const char *&close, const char *&afterName) const {
+    close = static_cast<const char *>(std::memchr(q, '>', size_t(end - q)));
+    if (!close)
+      return More;
+    const char *r = q + 9;
+    const char *s = skipSpace(r, close);
+    if (s == r)
+      return Decline;
+    afterName = name(s, close);
+    return afterName == s ? Decline : Taken;
+  }
+
+  // "<!ELEMENT" S name S contentspec S? ">" from q, q moved past it.
+  Step elementDeclaration(const char *&q, const char *end) {
+    const char *close = nullptr;
+    const char *r = nullptr;
+    if (const Step step = declarationHead(q, end, close, r); step != Taken)
+      return step;
+    const char *s = skipSpace(r, close);
+    if (s == r)
+      return Decline;
+    r = s;
+    if (startsWith(r, close, "EMPTY"))
+      r += 5;
+    else if (startsWith(r, close, "ANY"))
+      r += 3;
+    else if (!contentModel(r, close, 0))
+      return Decline;
+    if (skipSpace(r, close) != close)
+      return Decline;
+    q = close + 1;
+    return Taken;
+  }
+
+  // A content model from its "(": mixed content or children.
+  static bool contentModel(const char *&r, const char *end, int depth) {
+    if (r >= end || *r != '(' || depth > 32)
+      return false;
+    r = skipSpace(r + 1, end);
+    if (depth == 0 && startsWith(r, end, "#PCDATA")) {
+      r = skipSpace(r + 7, end);
+      if (r < end && *r == ')') {
+        ++r;
+        if (r < end && *r == '*')
+          ++r;
+        return true;
+      }
+      while (r < end && *r == '|') {
+        r = skipSpace(r + 1, end);
+        const char *n = name(r, end);
+        if (n == r)
+          return false;
+        r = skipSpace(n, end);
+      }
+      if (!startsWith(r, end, ")*"))
+        return false;
+      r += 2;
+      return true;
+    }
+    char separator = 0;
+    for (;;) {
+      // A content particle: a name or a group, with its repetition.
+      if (r < end && *r == '(') {
+        if (!contentModel(r, end, depth + 1))
+          return false;
+      } else {
+        const char *n = name(r, end);
+        if (n == r)
+          return false;
+        r = n;
+        if (r < end && (*r == '?' || *r == '*' || *r == '+'))
+          ++r;
+      }
+      r = skipSpace(r, end);
+      if (r >= end)
+        return false;
+      if (*r == ')')
+        break;
+      if ((*r != ',' && *r != '|') || (separator && *r != separator))
+        return false;
+      separator = *r;
+      r = skipSpace(r + 1, end);
+    }
+    ++r;
+    if (r < end && (*r == '?' || *r == '*' || *r == '+'))
+      ++r;
+    return true;
+  }
+
+  // "<!ATTLIST" S name (S name S "CDATA" S ("#REQUIRED" | "#IMPLIED"))* S? ">".
+  Step attributeList(const char *&q, const char *end) {
+    const char *close = nullptr;
+    const char *r = nullptr;
+    if (const Step step = declarationHead(q, end, close, r); step != Taken)
+      return step;
+    const char *s;
+    for (;;) {
+      s = skipSpace(r, close);
+      if (s == close)
+        break;
+      if (s == r)
+        return Decline;
+      r = name(s, close);
+      if (r == s)
+        return Decline;
+      s = skipSpace(r, close);
+      if (s == r || !startsWith(s, close, "CDATA"))
+        return Decline;
+      r = s + 5;
+      s = skipSpace(r, close);
+      if (s == r)
+        return Decline;
+      if (startsWith(s, close, "#REQUIRED"))
+        r = s + 9;
+      else if (startsWith(s, close, "#IMPLIED"))
+        r = s + 8;
+      else
+        return Decline;
+    }
+    q = close + 1;
+    return Taken;
+  }
+
+  Step startTag(const char *p, const char *end) {
+    if (rootClosed_)
+      return Decline;
+    const char *n = p + 1;
+    const char *q = name(n, end);
+    if (q == n)
+      return q >= end ? More : Decline;
+    if (q >= end)
+      return More;
+    const qint32 elementName = intern(n, q - n);
+    const qint32 attributeBegin = qint32(parsed_.attributes_.size());
+    const qsizetype textSize = parsed_.attributeText_.size();
+    const auto undo = [&](Step step) {
+      parsed_.attributes_.resize(size_t(attributeBegin));
+      if (parsed_.attributeText_.size() > textSize)
+        forgetAttributeValuesFrom(textSize);
+      parsed_.attributeText_.truncate(textSize);
+      return step;
+    };
+    bool empty = false;
+    for (;;) {
+      const char *s = skipSpace(q, end);
+      if (s >= end)
+        return undo(More);
+      if (*s == '>') {
+        q = s + 1;
+        break;
+      }
+      if (*s == '/') {
+        if (s + 1 >= end)
+          return undo(More);
+        if (s[1] != '>')
+          return undo(Decline);
+        q = s + 2;
+        empty = true;
+        break;
+      }
+      if (s == q)
+        return undo(Decline);
+      const char *a = name(s, end);
+      if (a == s)
+        return undo(Decline);
+      if (a >= end)
+        return undo(More);
+      if (a - s >= 5 && startsWith(s, a, "xmlns"))
+        return undo(Decline); // a namespace, which Qt's reader takes apart
+      const qint32 attributeName = intern(s, a - s);
+      q = a;
+      if (!equals(q, end))
+        return undo(q >= end ? More : Decline);
+      if (q >= end)
+        return undo(More);
+      if (*q != '"' && *q != '\'')
+        return undo(Decline);
+      const char *close = static_cast<const char *>(std::memchr(q + 1, *q, size_t(end - q - 1)));
+      if (!close)
+        return undo(More);
+      for (size_t k = size_t(attributeBegin); k < parsed_.attributes_.size(); ++k)
+        if (parsed_.attributes_[k].name == attributeName)
+          return undo(Decline);
+      const qsizetype at = parsed_.attributeText_.size();
+      if (!decode(q + 1, close, parsed_.attributeText_, Kind::Attribute))
+        return undo(Decline);
+      const qint32 length = qint32(parsed_.attributeText_.size() - at);
+      parsed_.attributes_.push_back({attributeName, keepAttributeValue(at), length});
+      q = close + 1;
+    }
+    QString error;
+    if (!beginElement(error))
+      return Decline;
+    if (!pushElement(elementName, attributeBegin, 0, error))
+      return Decline;
+    if (empty && !endElement(error))
+      return Decline;
+    return taken(q);
+  }
+
+  Step endTag(const char *p, const char *end) {
+    const char *n = p + 2;
+    const char *q = name(n, end);
+    if (q == n)
+      return q >= end ? More : Decline;
+    q = skipSpace(q, end);
+    if (q >= end)
+      return More;
+    if (*q != '>' || open_.empty())
+      return Decline;
+    const qint32 id = known(n, name(n, end) - n);
+    if (id < 0 || id != parsed_.nodes_[size_t(open_.back())].name)
+      return Decline;
+    QString error;
+    if (!endElement(error))
+      return Decline;
+    return taken(q + 1);
+  }
+
+  QByteArray buf_;
+  qsizetype pos_ = 0;
+  bool eof_ = false;
+  bool codePage_ = false;
+  bool started_ = false;
+  bool seenDocumentType_ = false;
+  struct NameSlot {
+    quint32 hash = 0;
+    qint32 id = -1;
+    qsizetype at = 0; // in nameBytes_
+    qsizetype length = 0;
+  };
+  std::vector<NameSlot> nameSlots_ = std::vector<NameSlot>(256);
+  QByteArray nameBytes_;
+  qint32 nameCount_ = 0;
 };
 
 std::optional<ParsedXml> ParsedXml::Parse(QIODevice &file, int maxDepth, QString &error) {
+  if (auto parsed = ParseFast(file, maxDepth))
+    return parsed;
+  return ParseWithQt(file, maxDepth, error);
+}
+
+std::optional<ParsedXml> ParsedXml::ParseFast(QIODevice &file, int maxDepth) {
+  FastXmlBuilder builder(maxDepth);
+  return builder.Run(file);
+}
+
+std::optional<ParsedXml> ParsedXml::ParseWithQt(QIODevice &file, int maxDepth, QString &error) {
   for (const bool codePage : {false, true}) {
     if (!file.seek(0)) {
       error = file.errorString();
@@ -309,6 +1233,11 @@ std::optional<ParsedXml> ParsedXml::Parse(QIODevice &file, int maxDepth, QString
   return std::nullopt;
 }
 
+bool ParsedXml::operator==(const ParsedXml &other) const {
+  return nodes_ == other.nodes_ && attributes_ == other.attributes_ && attributeText_ == other.attributeText_ &&
+         text_ == other.text_;
+}
+
 QString ParsedXml::Attribute(Node n, qint32 name) const {
   const qint32 end = size_t(n) + 1 < nodes_.size() ? nodes_[size_t(n) + 1].attributeBegin : qint32(attributes_.size());
   for (qint32 i = nodes_[size_t(n)].attributeBegin; i < end; ++i) {
@@ -317,6 +1246,21 @@ QString ParsedXml::Attribute(Node n, qint32 name) const {
       return DecodeMarkers(attributeText_.mid(a.begin, a.length));
   }
   return QStringLiteral("");
+}
+
+QStringView ParsedXml::AttributeView(Node n, qint32 name) const {
+  const qint32 end = size_t(n) + 1 < nodes_.size() ? nodes_[size_t(n) + 1].attributeBegin : qint32(attributes_.size());
+  for (qint32 i = nodes_[size_t(n)].attributeBegin; i < end; ++i) {
+    const Attr &a = attributes_[size_t(i)];
+    if (a.name == name)
+      return QStringView(attributeText_).mid(a.begin, a.length);
+  }
+  return {};
+}
+
+QStringView ParsedXml::TextView(Node n) const {
+  const Element &e = nodes_[size_t(n)];
+  return QStringView(text_).mid(e.textBegin, e.textEnd - e.textBegin);
 }
 
 QString ParsedXml::Text(Node n) const {

@@ -5,8 +5,10 @@
 //
 // Sequence files of ten thousand commands hold hundreds of thousands of
 // elements, so nothing here is allocated per element: elements, attributes
-// and texts live in a few flat arrays, and element and attribute names are
-// numbers.
+// and texts live in a few flat arrays, element and attribute names are
+// numbers, and equal short attribute values are held once.
+
+#include "orbellecmds_export.h"
 
 #include <QIODevice>
 #include <QString>
@@ -51,12 +53,24 @@ enum XmlName : qint32 {
   kFirstOtherName
 };
 
-class ParsedXml final {
+class ORBELLE_CMDS_EXPORT ParsedXml final {
 public:
   // Parses a file. Bytes that are not UTF-8 are read in the single-byte code
   // page. Nothing, with the parser's reason in `error`, when the file is not
   // well-formed XML or nests elements more deeply than `maxDepth`.
+  //
+  // The files the program writes (and anything as plain) are read by a
+  // tokenizer of our own straight from the bytes; whatever it is not sure
+  // of, errors included, is read again by Qt's stream reader, whose reasons
+  // and rules stand.
   static std::optional<ParsedXml> Parse(QIODevice &file, int maxDepth, QString &error);
+  // The two ways on their own, for tests: the own tokenizer gives nothing
+  // where it leaves the file to Qt's reader.
+  static std::optional<ParsedXml> ParseFast(QIODevice &file, int maxDepth);
+  static std::optional<ParsedXml> ParseWithQt(QIODevice &file, int maxDepth, QString &error);
+
+  // The same elements, names, attributes and texts, held alike.
+  bool operator==(const ParsedXml &other) const;
 
   using Node = qint32;
   static constexpr Node kNone = -1;
@@ -67,6 +81,10 @@ public:
   QString Attribute(Node n, qint32 name) const;
   // All character data of the element and its descendants, in file order.
   QString Text(Node n) const;
+  // The same as held, without a copy: numeric references are still marked
+  // in them (DecodeMarkers gives the characters). Empty when there is none.
+  QStringView AttributeView(Node n, qint32 name) const;
+  QStringView TextView(Node n) const;
   // False for an element that holds nothing but white space.
   bool HasChildNodes(Node n) const;
   Node FirstChild(Node n) const { return nodes_[n].subtreeEnd > n + 1 ? n + 1 : kNone; }
@@ -85,18 +103,22 @@ public:
   Node SubtreeEnd(Node n) const { return nodes_[size_t(n)].subtreeEnd; }
 
 private:
+  friend class TreeBuilder;
   friend class XmlBuilder;
+  friend class FastXmlBuilder;
   struct Element {
     qint32 name;
     qint32 attributeBegin; // attributes up to the next element's attributeBegin
     qint32 textBegin;
     qint32 textEnd;
     qint32 subtreeEnd; // index after the last descendant
+    bool operator==(const Element &) const = default;
   };
   struct Attr {
     qint32 name;
     qint32 begin;
     qint32 length;
+    bool operator==(const Attr &) const = default;
   };
   std::vector<Element> nodes_;
   std::vector<Attr> attributes_;

@@ -1,11 +1,14 @@
 // Feeds any bytes to the sequence file reader as a file, into a document
 // that holds the editor's two sections. A file that reads must save, what is
 // saved must read again without warnings, and the document read back must
-// equal the one saved; nothing may crash.
+// equal the one saved; nothing may crash. The XML parse is made both ways
+// too: what our own tokenizer takes, Qt's reader must take alike.
 #include "fakeplugins.h"
 
 #include "sequencefile.h"
+#include "sequencexml.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,6 +63,24 @@ QString snapshot(const CmdFields &doc) {
          QString::number(info.RunLock != 0);
 }
 
+// What our own tokenizer takes, Qt's reader must take too, to the same parse.
+void parseBothWays(const QByteArray &bytes) {
+  QByteArray data = bytes;
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly))
+    return;
+  constexpr int kMaxDepth = 1024;
+  const auto fast = sequencefile::ParsedXml::ParseFast(buffer, kMaxDepth);
+  if (!fast)
+    return;
+  QString why;
+  const auto qt = sequencefile::ParsedXml::ParseWithQt(buffer, kMaxDepth, why);
+  if (!qt)
+    fail(qPrintable(QStringLiteral("the tokenizer took what Qt's reader refuses: ") + why));
+  if (!(*fast == *qt))
+    fail("the tokenizer and Qt's reader parse the bytes differently");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -67,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 #ifdef FUZZ_LEGACY_FORMAT
   bytes.prepend(QByteArray("\x07\x00Orbelle", 9));
+#else
+  parseBothWays(bytes);
 #endif
   {
     QFile file(s.path("input.obs"));

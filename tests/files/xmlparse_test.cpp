@@ -1,0 +1,197 @@
+// The parse of a sequence file: our own tokenizer and Qt's stream reader give
+// the same parsed document, element for element and character for
+// character, or the tokenizer leaves the file to Qt's reader; it never takes
+// a file that Qt's reader refuses.
+#include "sequencexml.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using sequencefile::ParsedXml;
+
+constexpr int kMaxDepth = 1024;
+
+struct Outcome {
+  bool fastTook = false;
+  bool qtTook = false;
+  QString qtError;
+};
+
+// Parses the bytes both ways; fails the test where they differ.
+Outcome parseBothWays(const QByteArray &bytes, int maxDepth = kMaxDepth) {
+  QByteArray data = bytes;
+  QBuffer buffer(&data);
+  EXPECT_TRUE(buffer.open(QIODevice::ReadOnly));
+  Outcome outcome;
+  const auto fast = ParsedXml::ParseFast(buffer, maxDepth);
+  const auto qt = ParsedXml::ParseWithQt(buffer, maxDepth, outcome.qtError);
+  outcome.fastTook = fast.has_value();
+  outcome.qtTook = qt.has_value();
+  if (fast) {
+    EXPECT_TRUE(qt.has_value()) << "Qt's reader refuses what the tokenizer took: " << outcome.qtError.toStdString();
+    if (qt) {
+      EXPECT_TRUE(*fast == *qt) << "the two parses differ";
+    }
+  }
+  // Parse itself gives the same as Qt's reader, its reason included.
+  QString error;
+  const auto parsed = ParsedXml::Parse(buffer, maxDepth, error);
+  EXPECT_EQ(parsed.has_value(), qt.has_value());
+  if (parsed && qt) {
+    EXPECT_TRUE(*parsed == *qt);
+  }
+  if (!qt) {
+    EXPECT_EQ(error, outcome.qtError);
+  }
+  return outcome;
+}
+
+QByteArray readFile(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(XmlParse, EveryStoredSequenceFileParsesAlikeBothWays) {
+  int files = 0;
+  for (const char *folder : {ORBELLE_SOURCE_DIR "/fuzz/corpus/xml", ORBELLE_FIXTURES_DIR}) {
+    QDirIterator it(QString::fromUtf8(folder), {QStringLiteral("*.obs"), QStringLiteral("*.xml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      SCOPED_TRACE(path.toStdString());
+      const Outcome outcome = parseBothWays(readFile(path));
+      // What the program writes is read by the tokenizer itself.
+      if (outcome.qtTook) {
+        EXPECT_TRUE(outcome.fastTook);
+      }
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 10);
+}
+
+// Every cut of a written file: a damaged file is left to Qt's reader.
+TEST(XmlParse, CutFilesAreLeftToQtsReader) {
+  const QByteArray golden = readFile(QStringLiteral(ORBELLE_FIXTURES_DIR "/files/golden.obs"));
+  ASSERT_FALSE(golden.isEmpty());
+  for (qsizetype cut = 0; cut < golden.size() - 20; cut += 37) {
+    SCOPED_TRACE(cut);
+    const Outcome outcome = parseBothWays(golden.left(cut));
+    EXPECT_FALSE(outcome.fastTook);
+    EXPECT_FALSE(outcome.qtTook);
+  }
+}
+
+struct Case {
+  const char *what;
+  QByteArray xml;
+  bool fastTakes; // whether the tokenizer reads it itself
+};
+
+const char kDtd[] = "<!DOCTYPE a [\r\n  <!ELEMENT a (b, c*, (d | e)+)?>\r\n  <!ELEMENT b (#PCDATA)>\r\n"
+                    "  <!ELEMENT c (#PCDATA | d)*>\r\n  <!ELEMENT d EMPTY>\r\n  <!ELEMENT e ANY>\r\n"
+                    "  <!-- a comment -->\r\n  <?p x?>\r\n  <!ATTLIST a\r\n    x CDATA #REQUIRED\r\n"
+                    "    y CDATA #IMPLIED>\r\n]>\r\n";
+
+QByteArray withDtd(const char *body) { return QByteArray(kDtd) + body; }
+
+const Case kCases[] = {
+    // Line ends, as text and in attributes.
+    {"line ends in text", "<a>x\r\ny\rz\r\n\n</a>", true},
+    {"line ends in attributes", "<a b=\"1\r\n2\r3\t4\n5\" c='x\"y'/>", true},
+    {"a CR before a tag", "<a>x\r<b/>\r</a>", true},
+    // References, the five entities and the marker character.
+    {"references to control characters", "<a b='&#x0D;&#1;&#x9;'>&#x09;&#13;&#0;&#x0D;&#x80;&#x10FFFF;</a>", true},
+    {"the five entities", "<a q='&quot;&apos;&lt;&gt;&amp;'>&quot;&apos;&lt;&gt;&amp;</a>", true},
+    {"the marker character", "<a b='\xEF\xB7\x90'>\xEF\xB7\x90<![CDATA[\xEF\xB7\x90]]><!-- \xEF\xB7\x90 --></a>", true},
+    {"references in CDATA and comments", "<a><![CDATA[&#x41;]]><!-- &#x42; -->&#x43;</a>", true},
+    {"a reference out of range", "<a>&#x110000;</a>", false},
+    {"a reference without digits", "<a>&#x;</a>", false},
+    {"an entity of the document type", "<!DOCTYPE a [<!ENTITY e \"v\">]><a>&e;</a>", false},
+    {"an undeclared entity", "<a>&nbsp;</a>", false},
+    {"an ampersand alone", "<a>a & b</a>", false},
+    // CDATA, comments and processing instructions.
+    {"CDATA with brackets", "<a><![CDATA[x]]y]]]&amp;<b>\r\n]]></a>", true},
+    {"empty and blank CDATA", "<a> <![CDATA[]]> <![CDATA[  ]]> </a>", true},
+    {"comments and instructions between elements",
+     "<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<?p x?>\r\n<a>\r\n  <!-- c -->\r\n  <b/> <?p?> \r\n</a>\r\n<!-- end -->\r\n",
+     true},
+    {"blanks around a comment", "<a>x <!-- c --> <b/> <!-- c --> </a>", true},
+    {"a comment with two dashes", "<a><!-- a -- b --></a>", false},
+    {"an instruction with a reference", "<a><?p &#x41;?></a>", false},
+    {"an instruction opening a comment", "<a><?p <!-- ?>&#x41;</a>", false},
+    {"a declaration out of place", "<a><?xml version='1.0'?></a>", false},
+    {"]]> in text", "<a>x]]>y</a>", false},
+    // White space and elements.
+    {"white space around elements", "<a>  <b>  </b>  x  <c/>\t\n</a>", true},
+    {"blanks inside tags", "<a\tb = '1'\r\n  c=\"2\" ></a\r\n>", true},
+    {"names with dots and dashes", "<a.b-c_d e.f-g='1'/>", true},
+    {"> and ]]> in an attribute", "<a b='x>y]]>z'/>", true},
+    {"< in an attribute", "<a b='<'/>", false},
+    {"a repeated attribute", "<a b='1' b='2'/>", false},
+    {"a namespace", "<a xmlns:p='u'><p:b/></a>", false},
+    {"a default namespace", "<a xmlns='u'/>", false},
+    {"a mismatched end tag", "<a><b></c></a>", false},
+    {"text after the document element", "<a/>x", false},
+    {"a second document element", "<a/><b/>", false},
+    {"a control character", "<a>\x01</a>", false},
+    {"a noncharacter", "<a>\xEF\xBF\xBE</a>", false},
+    {"a command naming nothing", "<sequencefile><command><caption/></command></sequencefile>", false},
+    // The declaration, the byte-order mark, encodings and code-page bytes.
+    {"a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>", true},
+    {"a full declaration", "<?xml  version = '1.0' encoding = 'utf-8' standalone = 'no' ?><a/>", true},
+    {"UTF-8 text", "<a b='\xC3\xA9'>\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E</a>", true},
+    {"code-page bytes", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a b='\xE9'>\xE9\x80\x81\x9D</a>", true},
+    {"code-page bytes without a declaration", "<a>\xE9</a>", true},
+    {"another declared encoding", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xC3\xA9</a>", false},
+    {"another version", "<?xml version='1.1'?><a/>", false},
+    {"a declaration after white space", " <?xml version='1.0'?><a/>", false},
+    // The document type.
+    {"a document type", withDtd("<a x='1'><b>t</b><c><d/></c><e/></a>"), true},
+    {"a document type without a subset", "<!DOCTYPE a>\r\n<a/>", true},
+    {"an attribute default", "<!DOCTYPE a [<!ATTLIST a b CDATA \"d\">]><a/>", false},
+    {"a token attribute", "<!DOCTYPE a [<!ATTLIST a b NMTOKEN #IMPLIED>]><a b=' x '/>", false},
+    {"an external document type", "<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", false},
+    {"a content model mixing separators", "<!DOCTYPE a [<!ELEMENT a (b,c|d)>]><a/>", false},
+    {"a document type after the element", "<a/><!DOCTYPE a>", false},
+    {"nothing", "", false},
+    {"white space only", " \r\n", false},
+};
+
+TEST(XmlParse, TrickyDocumentsParseAlikeOrAreLeftToQtsReader) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = parseBothWays(c.xml);
+    EXPECT_EQ(outcome.fastTook, c.fastTakes) << outcome.qtError.toStdString();
+  }
+}
+
+TEST(XmlParse, TooDeepNestingIsLeftToQtsReader) {
+  const Outcome outcome = parseBothWays("<a><b><c><d/></c></b></a>", 3);
+  EXPECT_FALSE(outcome.fastTook);
+  EXPECT_EQ(outcome.qtError, "elements are nested too deeply");
+}
+
+// Texts and attributes far longer than a piece of the file read at once,
+// with line ends and references where pieces meet.
+TEST(XmlParse, LongTextsParseAlike) {
+  QByteArray text;
+  for (int i = 0; text.size() < 1200 * 1024; ++i)
+    text += i % 7 == 0 ? QByteArray("&#x0D;\r\n") : i % 11 == 0 ? QByteArray("\xC3\xA9 &amp;\r") : QByteArray("abc ");
+  const QByteArray documents[] = {
+      "<a>" + text + "</a>",
+      "<a b='" + text + "'/>",
+      "<a><![CDATA[" + text + "]]></a>",
+      "<a>" + QByteArray(70000, ' ') + "<b/>" + QByteArray(70000, ' ') + "x" + QByteArray(70000, ' ') + "</a>",
+  };
+  for (const QByteArray &document : documents) {
+    const Outcome outcome = parseBothWays(document);
+    EXPECT_TRUE(outcome.fastTook);
+  }
+}
+
+} // namespace
