@@ -1,12 +1,23 @@
 #include "calibrationform.h"
 
+#include "calibrationwidgets.h"
+#include "conversions.h"
+#include "dialogs.h"
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "recordreaders.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,8 +26,10 @@ constexpr qint32 kHelpContext = 9014;
 
 } // namespace
 
-CalibrationFormBase::CalibrationFormBase(const char *title)
-    : AddInFormBase(kHelpContext, LanguageStrings{{1101, title}}, LinkOnRelease::Close) {
+CalibrationFormBase::CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows,
+                                         QString calibratedKey)
+    : AddInFormBase(kHelpContext, LanguageStrings{{1101, title}}, LinkOnRelease::Close), title_(title),
+      enableRows_(enableRows), calibratedKey_(std::move(calibratedKey)) {
   setWindowTitle(QString::fromLatin1(title));
 }
 
@@ -33,6 +46,16 @@ void CalibrationFormBase::AddButton(QWidget *parent, int index, QAbstractButton 
   QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
 }
 
+calibration::ButtonAdder CalibrationFormBase::Adder() {
+  return [this](QWidget *parent, int index, QAbstractButton *button) { AddButton(parent, index, button); };
+}
+
+QVBoxLayout *CalibrationFormBase::TitledLayout() {
+  auto *layout = new QVBoxLayout(Frame());
+  layout->addWidget(calibration::TitleLabel(Frame(), QString::fromLatin1(title_)));
+  return layout;
+}
+
 QPushButton *CalibrationFormBase::AddPushButton(QWidget *parent, int index, const QString &caption) {
   auto *button = new QPushButton(caption);
   AddButton(parent, index, button);
@@ -45,11 +68,25 @@ QGroupBox *CalibrationFormBase::AddPage(const QString &name, const QString &capt
   return page;
 }
 
-void CalibrationFormBase::ApplyButtons(const CurrentRecords &records, std::span<const calibration::EnableRow> rows,
-                                       bool busy) {
-  for (const auto &[index, enabled] : calibration::EnableButtons(records, rows, busy))
+void CalibrationFormBase::ApplyButtons(bool busy) {
+  for (const auto &[index, enabled] : calibration::EnableButtons(records_, enableRows_, busy))
     if (QAbstractButton *button = buttons_.value(index))
       button->setEnabled(enabled);
+}
+
+void CalibrationFormBase::HomeAll() {
+  ApplyButtons(true);
+  MoveTo(calibration::MoveMode::HomeAll);
+  ApplyButtons(true);
+  Button(2)->setEnabled(true);
+}
+
+void CalibrationFormBase::MoveToLocation(bool fromHome) {
+  ApplyButtons(true);
+  if (fromHome || !homed_)
+    MoveTo(calibration::MoveMode::HomeAll);
+  MoveTo(calibration::MoveMode::ToLocation);
+  ApplyButtons(false);
 }
 
 void CalibrationFormBase::SetAbort(bool abort) {
@@ -57,8 +94,28 @@ void CalibrationFormBase::SetAbort(bool abort) {
     link->setAbort(abort);
 }
 
-void CalibrationFormBase::TransferCalibration(bool upload, const std::function<QString()> &text) {
-  if (upload) {
+bool CalibrationFormBase::Calibrated() {
+  return conv::ToBoolean(records_.Ini.ReadValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
+                                                QStringLiteral("0")))
+      .value_or(false);
+}
+
+void CalibrationFormBase::SetCalibrated(bool calibrated) {
+  records_.Ini.WriteValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
+                          calibrated ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool CalibrationFormBase::ConfirmSave(const QString &prompt, const QString &title) {
+  if (ShowMessageDialogue(prompt, msgbox::OKCancel, title) != msgbox::OK)
+    return false;
+  SetStatusText(QStringLiteral("Saving values..."));
+  records_.Device = ReadDeviceRecord(records_, QString(), QString());
+  return true;
+}
+
+void CalibrationFormBase::CompleteSave(const std::function<QString()> &text) {
+  SetCalibrated(true);
+  if (records_.Device.UploadCalibrationData) {
     const QString notCompleted = QStringLiteral("Upload to Pellion not completed");
     if (RefuseDuringRun()) {
       SetStatusText(notCompleted);
@@ -73,4 +130,162 @@ void CalibrationFormBase::TransferCalibration(bool upload, const std::function<Q
   }
   SetStatusText(QString());
   SetHostChanged(false);
+}
+
+// --- The reference page ---
+
+ReferenceFormBase::ReferenceFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, Axes axes,
+                                     QString calibratedKey)
+    : CalibrationFormBase(title, enableRows, std::move(calibratedKey)), axes_(axes) {}
+
+void ReferenceFormBase::BuildCalibrationPage(QVBoxLayout *layout, const calibration::PositionFrameLayout &position) {
+  fraPosition_ = AddPage(QStringLiteral("fraPosition"), QStringLiteral("Calibrate Reference Position"));
+  position_ = calibration::BuildPositionFrame(fraPosition_, position, Adder());
+  QObject::connect(position_.List, &QComboBox::currentIndexChanged, this, [this](int) { LocationChosen(); });
+
+  jog_ = calibration::BuildJogFrames(Frame(), Adder(),
+                                     axes_ == Axes::Stage ? calibration::kStageJogNames : calibration::XYJogNames{});
+  fraStage_ = jog_.Stage;
+  fraZAxis_ = jog_.ZAxis;
+
+  // The location across the top, the X/Y arrows on the left and the Z
+  // arrows on the right below it.
+  layout->addWidget(fraPosition_);
+  auto *lower = new QHBoxLayout;
+  lower->addWidget(fraStage_, 1);
+  lower->addWidget(fraZAxis_, 1);
+  layout->addLayout(lower);
+  layout->addStretch();
+}
+
+void ReferenceFormBase::LocationChosen() {
+  {
+    LoadingScope loading(*this);
+    ShowLocation();
+  }
+  homed_ = false;
+  ApplyButtons(true);
+  Button(2)->setEnabled(true);
+}
+
+calibration::PositionBoxes ReferenceFormBase::Boxes() const {
+  calibration::PositionBoxes boxes;
+  if (axes_ == Axes::Stage) {
+    boxes.XCurrent = jog_.XCurrent->text();
+    boxes.YCurrent = jog_.YCurrent->text();
+  } else {
+    boxes.SDXReference = position_.XReference->text();
+    boxes.SDYReference = position_.YReference->text();
+    boxes.SDXCurrent = jog_.XCurrent->text();
+    boxes.SDYCurrent = jog_.YCurrent->text();
+  }
+  boxes.ZCurrent = jog_.ZCurrent->text();
+  return boxes;
+}
+
+void ReferenceFormBase::ShowBoxes(const calibration::PositionBoxes &boxes) {
+  const bool stage = axes_ == Axes::Stage;
+  jog_.XCurrent->setText(stage ? boxes.XCurrent : boxes.SDXCurrent);
+  jog_.YCurrent->setText(stage ? boxes.YCurrent : boxes.SDYCurrent);
+  jog_.ZCurrent->setText(boxes.ZCurrent);
+}
+
+void ReferenceFormBase::Jog(int index) {
+  const auto button = calibration::FindJogButton(
+      axes_ == Axes::Stage ? calibration::StageJogButtons() : calibration::SerialDiluteJogButtons(), index);
+  if (!button)
+    return;
+  ApplyButtons(true);
+  if (!homed_)
+    MoveTo(calibration::MoveMode::HomeAll);
+  calibration::PositionBoxes boxes = Boxes();
+  QString &box = calibration::CurrentBox(boxes, button->Axis);
+  const QString step = (button->StepList == 0 ? jog_.XYStep : jog_.ZStep)->currentText();
+  // A location behind the slider lies beyond X's usual far limit.
+  const bool sliderLimit = locationFlag_ && button->Axis == calibration::AxisName::X;
+  calibration::JogAxis(*this, records_, *button, step, box, sliderLimit);
+  ShowBoxes(boxes);
+  ApplyButtons(false);
+}
+
+void ReferenceFormBase::ShowReference(qint32 x, qint32 y) {
+  position_.XReference->setText(QString::number(x));
+  position_.YReference->setText(QString::number(y));
+  jog_.XCurrent->setText(calibration::StepsText(x));
+  jog_.YCurrent->setText(calibration::StepsText(y));
+}
+
+void ReferenceFormBase::ResetStepLists() {
+  jog_.XYStep->setCurrentIndex(0);
+  jog_.ZStep->setCurrentIndex(0);
+}
+
+void ReferenceFormBase::LoadFactoryDefaults(const QString &prompt) {
+  if (ShowMessageDialogue(prompt, msgbox::YesNoCancel, QStringLiteral("Load Factory Default Settings")) != msgbox::Yes)
+    return;
+  SetCalibrated(false);
+  LoadingScope loading(*this);
+  ShowLocation();
+}
+
+void ReferenceFormBase::ReportNotSaved(const QString &what, const QString &name, const QString &title) {
+  const QString text = QStringLiteral("The ") + what + u' ' + name + QStringLiteral(" could not be saved.");
+  ShowMessageDialogue(text, msgbox::OKOnly, title);
+  SetStatusText(text);
+}
+
+// --- The teach-tool pages ---
+
+TeachToolFormBase::TeachToolFormBase(const char *title, std::span<const calibration::EnableRow> enableRows,
+                                     QString calibratedKey, std::initializer_list<int> quiet,
+                                     const calibration::TeachButtons &buttons)
+    : ReferenceFormBase(title, enableRows, Axes::SerialDilute, std::move(calibratedKey)), pages_(buttons),
+      buttons_(buttons), quiet_(quiet) {}
+
+TeachToolFormBase::~TeachToolFormBase() = default;
+
+void TeachToolFormBase::BuildPages(const calibration::PositionFrameLayout &position,
+                                   const calibration::TeachLabelNames &names) {
+  QVBoxLayout *layout = TitledLayout();
+  frames_ = std::make_unique<calibration::TeachToolFrames>(Frame(), layout, pages_, buttons_, Adder(), names);
+  BuildCalibrationPage(layout, position);
+}
+
+void TeachToolFormBase::cmdButton_Click(int index) {
+  SetAbort(false);
+  // Both Stop buttons stop what is being sent.
+  if (index == buttons_.EjectStop || index == 16) {
+    Stop();
+    return;
+  }
+  // Nothing moves the instrument while a run executes.
+  // (Save checks for itself before its upload: the values are stored all the same.)
+  const bool sends = std::find(quiet_.begin(), quiet_.end(), index) == quiet_.end() &&
+                     !(index == buttons_.EjectContinue && !pages_.StageEmpty());
+  if (sends && RefuseDuringRun())
+    return;
+  if (pages_.Click(index, *this) || ToolButton(index))
+    return;
+  switch (index) {
+  case 1: HomeAll(); break;
+  case 2: MoveToLocation(true); break;
+  case 4: SaveChanges(); break;
+  default: Jog(index); break;
+  }
+}
+
+void TeachToolFormBase::RetrieveConfiguration() {
+  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
+}
+
+bool TeachToolFormBase::TeachToolFitted() {
+  return records_.Head.Kind == QLatin1String("CALIBRATE") && records_.Cage.HasSDAxes;
+}
+
+void TeachToolFormBase::SelectTeachToolHead() { calibration::SelectTeachToolHead(records_); }
+
+void TeachToolFormBase::Stop() { SetAbort(true); }
+
+void TeachToolFormBase::PageShown(calibration::TeachPage page) {
+  frames_->Show(page, {fraPosition_, fraStage_, fraZAxis_});
 }

@@ -36,48 +36,96 @@ QCheckBox *CheckBox(QWidget *parent, const QString &name, const QString &caption
 
 } // namespace
 
-JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add) {
+namespace {
+
+QAbstractButton *PushButton(QWidget *parent, int index, const QString &caption, const ButtonAdder &add) {
+  auto *button = new QPushButton(caption);
+  add(parent, index, button);
+  return button;
+}
+
+} // namespace
+
+QPushButton *AddContinueRow(QWidget *page, QVBoxLayout *box, int index, const QString &caption,
+                            const ButtonAdder &add) {
+  auto *row = new QHBoxLayout;
+  row->addStretch();
+  auto *push = new QPushButton(caption);
+  add(page, index, push);
+  row->addWidget(push);
+  box->addLayout(row);
+  box->addStretch();
+  return push;
+}
+
+JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogNames &names) {
   const auto arrow = [&add](QWidget *parent, int index, Qt::ArrowType type) {
     QAbstractButton *button = ArrowButton(type);
     add(parent, index, button);
     return button;
   };
-  const auto field = [](QWidget *parent, int index, const QString &caption) {
-    return FieldLabel(parent, index, caption);
-  };
   JogFrames f;
-  f.Stage = new QGroupBox(QStringLiteral("Move Serial Dilute Axis (X and Y)"), frame);
+  f.Stage = new QGroupBox(names.Caption, frame);
   f.Stage->setObjectName(QStringLiteral("fraStage"));
   auto *stage = new QGridLayout(f.Stage);
-  f.SDXYStep = JogStepList(f.Stage, QStringLiteral("cboSDXYStep"));
-  stage->addWidget(field(f.Stage, 26, QStringLiteral("Step size")), 0, 0);
-  stage->addWidget(f.SDXYStep, 0, 1, 1, 2);
+  f.XYStep = JogStepList(f.Stage, names.StepList);
+  stage->addWidget(FieldLabel(f.Stage, 26, QStringLiteral("Step size")), 0, 0);
+  stage->addWidget(f.XYStep, 0, 1, 1, 2);
   stage->addWidget(arrow(f.Stage, 12, Qt::UpArrow), 1, 1);
   stage->addWidget(arrow(f.Stage, 13, Qt::LeftArrow), 2, 0);
   stage->addWidget(arrow(f.Stage, 14, Qt::RightArrow), 2, 2);
   stage->addWidget(arrow(f.Stage, 15, Qt::DownArrow), 3, 1);
-  f.SDXCurrent = PositionBox(f.Stage, QStringLiteral("txtSDXCurrentStep"));
-  f.SDYCurrent = PositionBox(f.Stage, QStringLiteral("txtSDYCurrentStep"));
-  stage->addWidget(field(f.Stage, 13, QStringLiteral("SD X")), 4, 0);
-  stage->addWidget(f.SDXCurrent, 4, 1, 1, 2);
-  stage->addWidget(field(f.Stage, 15, QStringLiteral("SD Y")), 5, 0);
-  stage->addWidget(f.SDYCurrent, 5, 1, 1, 2);
-  auto *save = new QPushButton(QStringLiteral("Save"));
-  add(f.Stage, 4, save);
-  stage->addWidget(save, 6, 2);
+  f.XCurrent = PositionBox(f.Stage, names.XBox);
+  f.YCurrent = PositionBox(f.Stage, names.YBox);
+  stage->addWidget(FieldLabel(f.Stage, 13, names.XCaption), 4, 0);
+  stage->addWidget(f.XCurrent, 4, 1, 1, 2);
+  stage->addWidget(FieldLabel(f.Stage, 15, names.YCaption), 5, 0);
+  stage->addWidget(f.YCurrent, 5, 1, 1, 2);
+  stage->addWidget(PushButton(f.Stage, 4, QStringLiteral("Save"), add), 6, 2);
 
   f.ZAxis = new QGroupBox(QStringLiteral("Move Z Axis"), frame);
   f.ZAxis->setObjectName(QStringLiteral("fraZAxis"));
   auto *zAxis = new QGridLayout(f.ZAxis);
   f.ZStep = JogStepList(f.ZAxis, QStringLiteral("cboZStep"));
-  zAxis->addWidget(field(f.ZAxis, 16, QStringLiteral("Step size")), 0, 0);
+  zAxis->addWidget(FieldLabel(f.ZAxis, 16, QStringLiteral("Step size")), 0, 0);
   zAxis->addWidget(f.ZStep, 0, 1);
   zAxis->addWidget(arrow(f.ZAxis, 6, Qt::UpArrow), 1, 1);
   zAxis->addWidget(arrow(f.ZAxis, 9, Qt::DownArrow), 2, 1);
   f.ZCurrent = PositionBox(f.ZAxis, QStringLiteral("txtZCurrentStep"));
-  zAxis->addWidget(field(f.ZAxis, 28, QStringLiteral("Z")), 3, 0);
+  zAxis->addWidget(FieldLabel(f.ZAxis, 28, QStringLiteral("Z")), 3, 0);
   zAxis->addWidget(f.ZCurrent, 3, 1);
   zAxis->setRowStretch(4, 1);
+  return f;
+}
+
+PositionFrame BuildPositionFrame(QGroupBox *frame, const PositionFrameLayout &layout, const ButtonAdder &add) {
+  PositionFrame f;
+  auto *grid = new QGridLayout(frame);
+  f.List = new QComboBox(frame);
+  f.List->setObjectName(layout.List);
+  if (!layout.HeadBox.isEmpty())
+    f.Head = PositionBox(frame, layout.HeadBox);
+  f.XReference = PositionBox(frame, layout.XBox);
+  f.YReference = PositionBox(frame, layout.YBox);
+  int row = 0;
+  grid->addWidget(FieldLabel(frame, 50, layout.ListCaption), row, 0);
+  grid->addWidget(f.List, row++, 1, 1, 2);
+  if (f.Head) {
+    grid->addWidget(FieldLabel(frame, 4, QStringLiteral("Head")), row, 0);
+    grid->addWidget(f.Head, row++, 1, 1, 2);
+  }
+  grid->addWidget(FieldLabel(frame, 1, layout.XCaption), row, 0);
+  grid->addWidget(f.XReference, row, 1);
+  grid->addWidget(FieldLabel(frame, 3, QStringLiteral("steps")), row++, 2);
+  grid->addWidget(FieldLabel(frame, 0, layout.YCaption), row, 0);
+  grid->addWidget(f.YReference, row, 1);
+  grid->addWidget(FieldLabel(frame, 2, QStringLiteral("steps")), row, 2);
+  auto *actions = new QVBoxLayout;
+  for (const auto &[index, caption] : layout.Buttons)
+    actions->addWidget(PushButton(frame, index, caption, add));
+  grid->addLayout(actions, 0, 3, 4, 1);
+  if (layout.StretchRow >= 0)
+    grid->setRowStretch(layout.StretchRow, 1);
   return f;
 }
 
@@ -86,14 +134,7 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
                                  const TeachPageTexts &texts)
     : pages_(pages), buttons_(buttons) {
   const auto continueRow = [&add](QGroupBox *page, QVBoxLayout *box, int index, const QString &caption) {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *push = new QPushButton(caption);
-    add(page, index, push);
-    row->addWidget(push);
-    box->addLayout(row);
-    box->addStretch();
-    return push;
+    return AddContinueRow(page, box, index, caption, add);
   };
 
   initial_ = Page(frame, QStringLiteral("fraInitial"));

@@ -385,6 +385,46 @@ std::vector<std::pair<int, bool>> EnableButtons(const CurrentRecords &records, s
   return states;
 }
 
+// --- The saves' questions -------------------------------------------------
+
+QString FactoryDefaultsQuestion(const QString &axes) {
+  return QStringLiteral("Loading factory default settings will OVERWRITE any\r\n"
+                        "calibrated or manually changed ") +
+         axes +
+         QStringLiteral("\r\n"
+                        "position values that you have saved.\r\n\r\n"
+                        "Please confirm that you want to load factory default settings.");
+}
+
+QString SerialDiluteSaveQuestion(const QString &what) {
+  return QStringLiteral("The X and Y axis values for each %1 will\r\n"
+                        "be recalculated using the difference in value between the\r\n"
+                        "standard reference values and any that you have changed.\r\n\r\n"
+                        "This information will be stored on this computer and will\r\n"
+                        "also be transferred into the Pellion's memory.\r\n\r\n"
+                        "Click [OK] to save these values.")
+      .arg(what);
+}
+
+QString StageSaveQuestion() {
+  return QStringLiteral(
+      "The X and Y axis values for each stage location will\r\n"
+      "be recalculated using the difference in value between the\r\n"
+      "standard reference values and any that you have changed.\r\n\r\n"
+      "Any position values that you have manually changed via the Tools menu will be overwritten.\r\n\r\n"
+      "This information will be stored on this computer and will\r\n"
+      "also be transferred into the Pellion's memory.\r\n\r\n"
+      "Click [OK] to save these values.");
+}
+
+QString ZSaveQuestion() {
+  return QStringLiteral("The current Z axis position will be used to calculate the difference between the\r\n"
+                        "standard reference value and its current location.\r\n\r\n"
+                        "This information will be stored on this computer and will\r\n"
+                        "also be transferred into the Pellion's memory.\r\n\r\n"
+                        "Click [OK] to save.");
+}
+
 // --- Configuration ---------------------------------------------------------
 
 void RetrieveConfiguration(StepHost &host, const std::function<void()> &pageRoutine) {

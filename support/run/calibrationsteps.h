@@ -188,6 +188,19 @@ std::span<const EnableRow> ZAxisEnableRows();
 std::vector<std::pair<int, bool>> EnableButtons(const CurrentRecords &records, std::span<const EnableRow> rows,
                                                 bool busy);
 
+// --- The saves' questions ---
+
+// Before the factory defaults replace the positions of `axes` ("stage X or
+// Y axis").
+QString FactoryDefaultsQuestion(const QString &axes);
+// Before the serial-dilute pairs of each `what` ("serial dilute location")
+// are recalculated.
+QString SerialDiluteSaveQuestion(const QString &what);
+// Before the stage locations are recalculated.
+QString StageSaveQuestion();
+// Before the Z correction is measured and stored.
+QString ZSaveQuestion();
+
 // --- Configuration ---
 
 // Asks the instrument for its version ("REV", the answer unread) and, when

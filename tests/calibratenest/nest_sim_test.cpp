@@ -4,6 +4,8 @@
 
 #include "../addins/wizardonsim.h"
 
+#include "calibrationfixture.h"
+
 #include "calibratenest/frmaddin.h"
 #include "calibrationcheck.h"
 #include "currentrecords.h"
@@ -19,20 +21,13 @@
 using namespace addintest;
 using calibratenest::frmAddIn;
 using calibration::TeachPage;
+using calibrationfixture::CalibrationOnSimTest;
+using calibrationfixture::kTeachToolFitted;
 
 namespace {
 
-// A serial-dilute module with the teach tool fitted.
-const char *kFitted = "set mech SD\nset rfid_model PTT1\n";
-
-class NestOnSimTest : public WizardOnSimTest<frmAddIn> {
+class NestOnSimTest : public CalibrationOnSimTest<frmAddIn> {
 protected:
-  void SetUp() override { UseShippedSettings(); }
-  QStringList Press(int index) {
-    form->cmdButton_Click(index);
-    return recorder->link->Take();
-  }
-  QLineEdit *Box(const char *name) { return form->Frame()->findChild<QLineEdit *>(name); }
   PositionRecord Nest8() {
     IniHelper::ClearCache();
     CurrentRecords records;
@@ -51,7 +46,7 @@ protected:
 };
 
 TEST_F(NestOnSimTest, ANestCalibrationTheInstrumentThenHolds) {
-  Open(kFitted);
+  Open(kTeachToolFitted);
   Continue();
   const QStringList move = Press(2);
   ASSERT_EQ(move.size(), 9);
@@ -93,7 +88,7 @@ TEST_F(NestOnSimTest, ANestCalibrationTheInstrumentThenHolds) {
 }
 
 TEST_F(NestOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
-  Open((QString(kFitted) + "on \"SET_CALIBRATION NEST_8B_SD_X *\" ignored\n").toUtf8().constData());
+  Open((QString(kTeachToolFitted) + "on \"SET_CALIBRATION NEST_8B_SD_X *\" ignored\n").toUtf8().constData());
   Continue();
   host.changed = true;
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);

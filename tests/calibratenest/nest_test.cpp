@@ -23,6 +23,8 @@
 using namespace calibrationtest;
 using calibratenest::frmAddIn;
 using calibration::TeachPage;
+using calibrationfixture::CalibrationFormTest;
+using calibrationfixture::kNestDepths;
 
 namespace {
 
@@ -30,40 +32,12 @@ namespace {
 // fitted (SD X 0.005 mm a step, SD Y 0.01; serial-dilute values stored in
 // steps), two nest types with their factory slots, both nests' locations and
 // the factory references, NEST8's twice (the later one counts).
-const char *kNestIni = R"([DeviceType]
-Installed=1
-Item1="Test Device",0,"XY"
-UploadCalibrationData=1
-SDXYEncoderStatus=0
-SDXYEncoderMMStepFactorOn=1
-SDXYEncoderMMStepFactorOff=1
-AxisCalibratedSDNest=0
-
-[CageType]
-Installed=2
-Item1="96/384 Channel Pipetting Module",MICROTITER,0,0,1,1800,0,2400,2600,50,-3200
-Item2="1/8/12 Channel Pipetting Module",SERIALDILUTE,1,0,0,1500,0,2100,2300,50,-2800
-
-[Device_Type1_Cage2]
-Axis1="X",0.01,50,8000,6000,-100,30500,29800,1,1,1,1,1,1,0
-Axis2="Y",0.01,50,8000,6000,-100,24500,23800,1,1,1,1,1,1,0
-Axis3="Z",0.005,50,6000,4000,100,-24000,-22000,1,1,1,1,-1,1,-500
-Axis4="S",0.002,20,4000,2500,-50,32000,30500,1,1,1,1,1,1,0
-Axis5="SDX",0.005,20,3000,2000,-30000,30000,30000,-1,1,1,1,1,1,5
+const QByteArray kNestIni = DeviceTypeIni(false, "AxisCalibratedSDNest") + kBothModules + kSerialDiluteMainAxes +
+                            R"(Axis5="SDX",0.005,20,3000,2000,-30000,30000,30000,-1,1,1,1,1,1,5
 Axis6="SDY",0.01,20,3000,2000,-30000,30000,30000,1,1,-1,1,1,1,5
 
-[Z_Calibration]
-MountHeight=245.5
-StageHeightLower=38
-StageHeightUpper=62.5
-HeadDepth_1ch_Short=48.5
-Headdepth_1ch_Long=71.2
-HeadDepth_8ch=64.3
-HeadDepth_12ch=64.3
-HeadDepth_TeachTool_1Ch=52
-NestDepth_Y=40
-NestDepth_XY_6=45
-
+)" + kSerialDiluteHeights + kNestDepths +
+                            R"(
 [HeadType]
 Installed=3
 Item1="12 Channel Head 300 uL",SERIALDILUTE,5,300,10,12,80,0,0,0,3100,0,1000,3,0,0,12_CH,1,"PH12-300",1,0
@@ -101,21 +75,11 @@ Item5=NEST12,2000,16000,2520,-600,2620,-700,2720,-800,0
 
 QStringList Lines(const QString &text) { return text.split("\r\n", Qt::SkipEmptyParts); }
 
-class NestTest : public ::testing::Test {
+class NestTest : public CalibrationFormTest<frmAddIn> {
 protected:
-  void SetUp() override {
-    WriteIni(kNestIni);
-    testsupport::Dialogs().Clear();
-    form = std::make_unique<frmAddIn>();
-    form->setFormParent(&host);
-    form->setObjectParent(driver);
-  }
-  void TearDown() override { form.reset(); }
+  NestTest() : CalibrationFormTest(kNestIni) {}
 
-  QLineEdit *Box(const char *name) { return form->Frame()->findChild<QLineEdit *>(name); }
   QComboBox *Nests() { return form->Frame()->findChild<QComboBox *>("cboNestType"); }
-  bool Visible(const char *frame) { return form->Frame()->findChild<QGroupBox *>(frame)->isVisibleTo(form->Frame()); }
-  RecordingLink &Link() { return *driver->link; }
   // Continue on the first page with the teach tool fitted.
   void OpenCalibrationPage() {
     form->cmdButton_Click(10);
@@ -151,14 +115,6 @@ protected:
     Box("txtSDYCurrentStep")->setText(y);
     host.changed = true;
   }
-  void Save(int answer = msgbox::OK) {
-    testsupport::Dialogs().QueueMsgBoxResult(answer);
-    form->cmdButton_Click(4);
-  }
-
-  std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
-  RecordingHost host;
-  std::unique_ptr<frmAddIn> form;
 };
 
 // --- Shell and pages ---

@@ -3,6 +3,8 @@
 
 #include "../addins/wizardonsim.h"
 
+#include "calibrationfixture.h"
+
 #include "calibrates/calibrates.h"
 #include "calibrates/frmaddin.h"
 #include "currentrecords.h"
@@ -16,11 +18,9 @@
 using namespace addintest;
 using calibrates::frmAddIn;
 using calibration::TeachPage;
+using calibrationfixture::kTeachToolFitted;
 
 namespace {
-
-// A serial-dilute module with the teach tool fitted.
-const char *kFitted = "set mech SD\nset rfid_model PTT1\n";
 
 class SOnSimTest : public WizardOnSimTest<frmAddIn> {
 protected:
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(SOnSimTest, AWholeCalibration) {
   UseShippedSettings();
-  Open(kFitted);
+  Open(kTeachToolFitted);
   EXPECT_EQ(Press(10), QStringList({"REV"}));
   form->Frame()->findChild<QCheckBox *>("chkToolInstalled")->click();
   EXPECT_TRUE(Press(9).isEmpty());
@@ -80,7 +80,7 @@ TEST_F(SOnSimTest, AWholeCalibration) {
 
 TEST_F(SOnSimTest, HeadsAndTipsOnTheTestPage) {
   UseShippedSettings();
-  Open(kFitted);
+  Open(kTeachToolFitted);
   Press(10);
   form->Frame()->findChild<QCheckBox *>("chkToolInstalled")->click();
   Press(9);

@@ -5,6 +5,7 @@
 #include "../addins/addinhelpers.h"
 
 #include "calibrates/frmaddin.h"
+#include "calibrationfixture.h"
 #include "driverdoubles.h"
 #include "inihelper.h"
 #include "recordinghost.h"
@@ -24,26 +25,16 @@ namespace stest {
 
 using addintest::IniPath;
 using addintest::Value;
+using calibrationfixture::DeviceTypeIni;
+using calibrationfixture::kBothModules;
+using calibrationfixture::kNestDepths;
+using calibrationfixture::kSerialDiluteHeights;
 
 // A device without slider, the serial-dilute module (S at 0.01 mm a step,
 // up +1, down -1; SD X travel 3001, SD Y 150), a 12-channel 30 uL head, a
 // microtiter head, the teach tool, a 96-channel teach tool and a 1-channel
 // 300 uL head; two tips, two nests, a tip rack and two rack positions.
-inline const char *kIni = R"ini([DeviceType]
-Installed=1
-Item1="Test Device",0,"XY"
-UploadCalibrationData=1
-SDXYEncoderStatus=0
-SDXYEncoderMMStepFactorOn=1
-SDXYEncoderMMStepFactorOff=1
-AxisCalibratedS=0
-
-[CageType]
-Installed=2
-Item1="96/384 Channel Pipetting Module",MICROTITER,0,0,1,1800,0,2400,2600,50,-3200
-Item2="1/8/12 Channel Pipetting Module",SERIALDILUTE,1,0,0,1500,0,2100,2300,50,-2800
-
-[Device_Type1_Cage2]
+inline const QByteArray kIni = DeviceTypeIni(false, "AxisCalibratedS") + kBothModules + R"ini([Device_Type1_Cage2]
 Axis1="X",0.01,50,8000,6000,-100,30500,29800,1,1,1,1,1,1,250
 Axis2="Y",0.01,50,8000,6000,-100,24500,23800,1,1,1,1,1,1,0
 Axis3="Z",0.01,50,6000,4000,100,-24000,-22000,1,1,1,1,1,-1,-500
@@ -51,18 +42,8 @@ Axis4="S",0.01,20,4000,2500,-50,32000,30500,1,1,1,1,1,-1,0
 Axis5="SDX",0.01,20,3000,2000,0,3001,3001,1,1,1,1,1,1,5
 Axis6="SDY",0.01,20,3000,2000,150,3000,3000,1,1,1,1,1,1,5
 
-[Z_Calibration]
-MountHeight=245.5
-StageHeightLower=38
-StageHeightUpper=62.5
-HeadDepth_1ch_Short=48.5
-Headdepth_1ch_Long=71.2
-HeadDepth_8ch=64.3
-HeadDepth_12ch=64.3
-HeadDepth_TeachTool_1Ch=52
-NestDepth_Y=40
-NestDepth_XY_6=45
-
+)ini" + kSerialDiluteHeights + kNestDepths +
+                               R"ini(
 [HeadType]
 Installed=1
 SDTeachToolOffsetMM=2.5
@@ -109,19 +90,14 @@ inline void SetIni(const QString &section, const QString &key, const QString &va
 inline QStringList Lines(const QString &text) { return text.split("\r\n", Qt::SkipEmptyParts); }
 
 // The tool on a recording driver in a recording host.
-class SToolTest : public ::testing::Test {
+class SToolTest : public calibrationfixture::CalibrationFormTest<calibrates::frmAddIn> {
 protected:
+  SToolTest() : CalibrationFormTest(kIni) {}
   void SetUp() override {
-    WriteIni();
-    testsupport::Dialogs().Clear();
-    form = std::make_unique<calibrates::frmAddIn>();
-    form->setFormParent(&host);
-    form->setObjectParent(driver);
+    CalibrationFormTest::SetUp();
     form->LoadDefaults();
   }
-  void TearDown() override { form.reset(); }
 
-  RecordingLink &Link() { return *driver->link; }
   template <class T> T *Control(const char *name) { return addintest::Control<T>(form->Frame(), name); }
   QLineEdit *Box() { return Control<QLineEdit>("txtCurrentCollect"); }
   QComboBox *List(const char *name) { return Control<QComboBox>(name); }
@@ -147,10 +123,6 @@ protected:
       row[i] = form->Button(calibrates::kEnableOrder[i])->isEnabled();
     return row;
   }
-
-  std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
-  RecordingHost host;
-  std::unique_ptr<calibrates::frmAddIn> form;
 };
 
 } // namespace stest

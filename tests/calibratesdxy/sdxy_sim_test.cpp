@@ -4,6 +4,8 @@
 
 #include "../addins/wizardonsim.h"
 
+#include "calibrationfixture.h"
+
 #include "calibratesdxy/frmaddin.h"
 #include "calibrationcheck.h"
 #include "currentrecords.h"
@@ -19,27 +21,21 @@
 using namespace addintest;
 using calibratesdxy::frmAddIn;
 using calibration::TeachPage;
+using calibrationfixture::CalibrationOnSimTest;
+using calibrationfixture::kTeachToolFitted;
 
 namespace {
 
-// A serial-dilute module with the teach tool fitted.
-const char *kFitted = "set mech SD\nset rfid_model PTT1\n";
-
-class SDXYOnSimTest : public WizardOnSimTest<frmAddIn> {
+class SDXYOnSimTest : public CalibrationOnSimTest<frmAddIn> {
 protected:
   void SetUp() override {
-    UseShippedSettings();
+    CalibrationOnSimTest::SetUp();
     // The factory references, as the locations are stored.
     Set("Calibration_1", "Item1", "STAGE1,2000,3000,20,15,20,24,20,15,0");
     Set("Calibration_1", "Item2", "STAGE2,14000,3000,140,15,140,24,140,15,0");
     Set("Calibration_1", "Item3", "TIPCHUTE,28500,24000,275,105,275,105,275,105,0");
     IniHelper::ClearCache();
   }
-  QStringList Press(int index) {
-    form->cmdButton_Click(index);
-    return recorder->link->Take();
-  }
-  QLineEdit *Box(const char *name) { return form->Frame()->findChild<QLineEdit *>(name); }
   // On the calibration page at STAGE2 (SD 140 / 15 at 80 steps a unit).
   void Continue() {
     EXPECT_EQ(Press(8), QStringList({"REV"}));
@@ -54,11 +50,11 @@ protected:
   }
 };
 
-const QStringList kMove = {"HOME ALL",     "MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11200",
-                           "MOVE SD_Y 1200", "POS SD_X",   "POS SD_Y",    "POS Z"};
+const QStringList kMove = {"HOME ALL",       "MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11200",
+                           "MOVE SD_Y 1200", "POS SD_X",     "POS SD_Y",    "POS Z"};
 
 TEST_F(SDXYOnSimTest, AWholeCalibration) {
-  Open(kFitted);
+  Open(kTeachToolFitted);
   Continue();
   EXPECT_EQ(Press(2), kMove);
   EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "11200 steps");
@@ -96,7 +92,7 @@ TEST_F(SDXYOnSimTest, AWholeCalibration) {
 }
 
 TEST_F(SDXYOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
-  Open((QString(kFitted) + "on \"SET_CALIBRATION CHUTE_SD_X *\" ignored\n").toUtf8().constData());
+  Open((QString(kTeachToolFitted) + "on \"SET_CALIBRATION CHUTE_SD_X *\" ignored\n").toUtf8().constData());
   Continue();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
@@ -107,7 +103,7 @@ TEST_F(SDXYOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
 }
 
 TEST_F(SDXYOnSimTest, StopWhileTheInstrumentMoves) {
-  Open((QString(kFitted) + "on \"MOVE X *\" delay 1500\n").toUtf8().constData());
+  Open((QString(kTeachToolFitted) + "on \"MOVE X *\" delay 1500\n").toUtf8().constData());
   Continue();
   const qsizetype asked = sim.ReceivedLines().count("POS SD_X"); // the driver's own at opening
   QTimer::singleShot(300, form.get(), [this] { form->cmdButton_Click(16); });

@@ -24,6 +24,7 @@
 using namespace calibrationtest;
 using calibratesdxy::frmAddIn;
 using calibration::TeachPage;
+using calibrationfixture::CalibrationFormTest;
 
 namespace {
 
@@ -54,21 +55,12 @@ calibratesdxy::FactoryReferences TestFactory() {
           }};
 }
 
-class SDXYTest : public ::testing::Test {
+class SDXYTest : public CalibrationFormTest<frmAddIn> {
 protected:
-  void SetUp() override {
-    WriteIni();
-    testsupport::Dialogs().Clear();
-    form = std::make_unique<frmAddIn>();
-    form->SetFactoryReferences(TestFactory());
-    form->setFormParent(&host);
-    form->setObjectParent(driver);
-  }
-  void TearDown() override { form.reset(); }
+  SDXYTest() : CalibrationFormTest(kIni) {}
+  void Made(frmAddIn &tool) override { tool.SetFactoryReferences(TestFactory()); }
 
-  QLineEdit *Box(const char *name) { return form->Frame()->findChild<QLineEdit *>(name); }
   QComboBox *Positions() { return form->Frame()->findChild<QComboBox *>("cboPosn"); }
-  RecordingLink &Link() { return *driver->link; }
   // Through the pages to the calibration page with a fitted tool.
   void OpenCalibrationPage() {
     form->cmdButton_Click(8);
@@ -91,14 +83,6 @@ protected:
     const PositionRecord p = Stored(name);
     return {p.Field5, p.Field6, p.Field7, p.Field8, p.Field9, p.Field10};
   }
-  void Save(int answer = msgbox::OK) {
-    testsupport::Dialogs().QueueMsgBoxResult(answer);
-    form->cmdButton_Click(4);
-  }
-
-  std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
-  RecordingHost host;
-  std::unique_ptr<frmAddIn> form;
 };
 
 TEST_F(SDXYTest, ShellOfTheTool) {
@@ -266,7 +250,8 @@ TEST_F(SDXYSaveTest, ALocationKeepsItsFieldsThroughTheSave) {
   IniHelper::ClearCache();
   Teach("1235 steps", "790 steps");
   Save();
-  EXPECT_EQ(Value("Position_1", "Item1"), "STAGE1,\"Stage 1\",PIPETTE,2000,3000,185,240,385,440,585,640,0,0,,1,1,0,2.5,1,0");
+  EXPECT_EQ(Value("Position_1", "Item1"),
+            "STAGE1,\"Stage 1\",PIPETTE,2000,3000,185,240,385,440,585,640,0,0,,1,1,0,2.5,1,0");
 }
 
 TEST_F(SDXYSaveTest, CancelChangesNothing) {

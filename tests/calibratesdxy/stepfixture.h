@@ -4,6 +4,7 @@
 
 #include "../addins/addinhelpers.h"
 
+#include "calibrationfixture.h"
 #include "calibrationsteps.h"
 #include "driverdoubles.h"
 #include "inihelper.h"
@@ -19,42 +20,19 @@ namespace calibrationtest {
 
 using addintest::IniPath;
 using addintest::Value;
+using calibrationfixture::DeviceTypeIni;
+using calibrationfixture::kBothModules;
+using calibrationfixture::kSerialDiluteHeights;
+using calibrationfixture::kSerialDiluteMainAxes;
 
 // A device without slider, the serial-dilute module, three axes plus SD X,
 // SD Y (0.01 mm a step; serial-dilute positions stored in steps), a 12-channel head and the teach
 // tool, four stage locations.
-inline const char *kIni = R"([DeviceType]
-Installed=1
-Item1="Test Device",0,"XY"
-UploadCalibrationData=1
-SDXYEncoderStatus=0
-SDXYEncoderMMStepFactorOn=1
-SDXYEncoderMMStepFactorOff=1
-AxisCalibratedSDXY=0
-
-[CageType]
-Installed=2
-Item1="96/384 Channel Pipetting Module",MICROTITER,0,0,1,1800,0,2400,2600,50,-3200
-Item2="1/8/12 Channel Pipetting Module",SERIALDILUTE,1,0,0,1500,0,2100,2300,50,-2800
-
-[Device_Type1_Cage2]
-Axis1="X",0.01,50,8000,6000,-100,30500,29800,1,1,1,1,1,1,0
-Axis2="Y",0.01,50,8000,6000,-100,24500,23800,1,1,1,1,1,1,0
-Axis3="Z",0.005,50,6000,4000,100,-24000,-22000,1,1,1,1,-1,1,-500
-Axis4="S",0.002,20,4000,2500,-50,32000,30500,1,1,1,1,1,1,0
-Axis5="SDX",0.01,20,3000,2000,0,30000,30000,-1,1,1,1,1,1,5
+inline const QByteArray kIni = DeviceTypeIni(false, "AxisCalibratedSDXY") + kBothModules + kSerialDiluteMainAxes +
+                               R"(Axis5="SDX",0.01,20,3000,2000,0,30000,30000,-1,1,1,1,1,1,5
 Axis6="SDY",0.01,20,3000,2000,0,30000,30000,1,1,-1,1,1,1,5
 
-[Z_Calibration]
-MountHeight=245.5
-StageHeightLower=38
-StageHeightUpper=62.5
-HeadDepth_1ch_Short=48.5
-Headdepth_1ch_Long=71.2
-HeadDepth_8ch=64.3
-HeadDepth_12ch=64.3
-HeadDepth_TeachTool_1Ch=52
-
+)" + kSerialDiluteHeights + R"(
 [HeadType]
 Installed=1
 Item1="12 Channel Head 300 uL",SERIALDILUTE,5,300,10,12,80,0,0,0,3100,0,1000,3,0,0,12_CH,1,"PH12-300",1,0

@@ -4,6 +4,8 @@
 
 #include "../addins/wizardonsim.h"
 
+#include "calibrationfixture.h"
+
 #include "calibratexy/frmaddin.h"
 #include "calibrationcheck.h"
 #include "currentrecords.h"
@@ -18,17 +20,12 @@
 
 using namespace addintest;
 using calibratexy::frmAddIn;
+using calibrationfixture::CalibrationOnSimTest;
 
 namespace {
 
-class XYOnSimTest : public WizardOnSimTest<frmAddIn> {
+class XYOnSimTest : public CalibrationOnSimTest<frmAddIn> {
 protected:
-  void SetUp() override { UseShippedSettings(); }
-  QStringList Press(int index) {
-    form->cmdButton_Click(index);
-    return recorder->link->Take();
-  }
-  QLineEdit *Box(const char *name) { return form->Frame()->findChild<QLineEdit *>(name); }
   QStringList Upload() {
     CurrentRecords records;
     LoadCurrentRecords(records);

@@ -26,26 +26,17 @@
 
 using namespace xytest;
 using calibratexy::frmAddIn;
+using calibrationfixture::CalibrationFormTest;
 
 namespace {
 
 QStringList Lines(const QString &text) { return text.split("\r\n", Qt::SkipEmptyParts); }
 
-class XYTest : public ::testing::Test {
+class XYTest : public CalibrationFormTest<frmAddIn> {
 protected:
-  void SetUp() override {
-    WriteIni();
-    testsupport::Dialogs().Clear();
-    form = std::make_unique<frmAddIn>();
-    form->setFormParent(&host);
-    form->setObjectParent(driver);
-  }
-  void TearDown() override { form.reset(); }
+  XYTest() : CalibrationFormTest(kIni) {}
 
-  QLineEdit *Box(const char *name) { return form->Frame()->findChild<QLineEdit *>(name); }
   QComboBox *Positions() { return form->Frame()->findChild<QComboBox *>("cboPosn"); }
-  bool Visible(const char *frame) { return form->Frame()->findChild<QGroupBox *>(frame)->isVisibleTo(form->Frame()); }
-  RecordingLink &Link() { return *driver->link; }
   // Continue on the first page; the instrument answers.
   void OpenCalibrationPage() {
     form->cmdButton_Click(8);
@@ -59,18 +50,10 @@ protected:
     Box("txtYCurrentStep")->setText(y);
     host.changed = true;
   }
-  void Save(int answer = msgbox::OK) {
-    testsupport::Dialogs().QueueMsgBoxResult(answer);
-    form->cmdButton_Click(4);
-  }
   // Each position line answered with its axis at `steps`.
   void AnswerPositions(const QMap<QString, QString> &replies) {
     Link().BeforeSend = [this, replies](const QString &line) { Link().Reply = replies.value(line); };
   }
-
-  std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
-  RecordingHost host;
-  std::unique_ptr<frmAddIn> form;
 };
 
 TEST_F(XYTest, ShellOfTheTool) {
@@ -159,9 +142,11 @@ TEST_F(XYTest, ARefusedOrStoppedMoveReadsNothingBack) {
     std::function<void(const QString &)> beforeSend;
     QStringList sent;
   } rows[] = {
-      {"refused", [this](const QString &line) { Link().Succeeds = !line.startsWith("MOVE Y"); },
+      {"refused",
+       [this](const QString &line) { Link().Succeeds = !line.startsWith("MOVE Y"); },
        {"HOME ALL", "MOVE X 1000", "MOVE Y 2000"}},
-      {"stopped", [this](const QString &line) { Link().setAbort(line.startsWith("MOVE X")); },
+      {"stopped",
+       [this](const QString &line) { Link().setAbort(line.startsWith("MOVE X")); },
        {"HOME ALL", "MOVE X 1000"}},
   };
   for (const auto &row : rows) {

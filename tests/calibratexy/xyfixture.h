@@ -6,26 +6,19 @@
 
 #include "../addins/addinhelpers.h"
 
+#include "calibrationfixture.h"
 #include "inihelper.h"
 
 namespace xytest {
 
 using addintest::IniPath;
 using addintest::Value;
+using calibrationfixture::DeviceTypeIni;
 
 // X: limits -100 / 30500, 32000 behind the slider; 0.01 mm a step.
 // References with flag 1 follow the stage calibration; RESERVOIR's lacks the
 // flag field; NOSUCH has no location.
-inline const char *kIni = R"([DeviceType]
-Installed=1
-Item1="Test Device",1,"XY"
-UploadCalibrationData=1
-SDXYEncoderStatus=0
-SDXYEncoderMMStepFactorOn=1
-SDXYEncoderMMStepFactorOff=1
-AxisCalibratedXY=0
-
-[CageType]
+inline const QByteArray kIni = DeviceTypeIni(true, "AxisCalibratedXY") + R"([CageType]
 Installed=1
 Item1="96/384 Channel Pipetting Module",MICROTITER,0,0,1,1800,0,2400,2600,50,-3200
 

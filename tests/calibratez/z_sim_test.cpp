@@ -4,6 +4,8 @@
 
 #include "../addins/wizardonsim.h"
 
+#include "calibrationfixture.h"
+
 #include "calibratez/frmaddin.h"
 #include "calibrationcheck.h"
 #include "conversions.h"
@@ -18,19 +20,13 @@
 
 using namespace addintest;
 using calibratez::frmAddIn;
+using calibrationfixture::CalibrationOnSimTest;
+using calibrationfixture::kTeachToolFitted;
 
 namespace {
 
-// A serial-dilute module with the teach tool fitted.
-const char *kFitted = "set mech SD\nset rfid_model PTT1\n";
-
-class ZOnSimTest : public WizardOnSimTest<frmAddIn> {
+class ZOnSimTest : public CalibrationOnSimTest<frmAddIn> {
 protected:
-  void SetUp() override { UseShippedSettings(); }
-  QStringList Press(int index) {
-    form->cmdButton_Click(index);
-    return recorder->link->Take();
-  }
   // Continue, Move to Position, and the Z box where the teach tool meets the
   // plate `deltaZ` steps below where the heights put it.
   void TeachDeltaZ(int deltaZ) {
@@ -62,7 +58,7 @@ protected:
 };
 
 TEST_F(ZOnSimTest, TheInstrumentKeepsTheSavedCorrection) {
-  Open(kFitted);
+  Open(kTeachToolFitted);
   TeachDeltaZ(50);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
@@ -76,7 +72,7 @@ TEST_F(ZOnSimTest, TheInstrumentKeepsTheSavedCorrection) {
 }
 
 TEST_F(ZOnSimTest, AnUploadTheInstrumentRefusesLeavesTheCheckFailing) {
-  Open((QString(kFitted) + "on \"SET_CALIBRATION StageHeightUpper *\" ignored\n").toUtf8().constData());
+  Open((QString(kTeachToolFitted) + "on \"SET_CALIBRATION StageHeightUpper *\" ignored\n").toUtf8().constData());
   TeachDeltaZ(50);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);

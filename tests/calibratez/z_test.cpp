@@ -7,6 +7,7 @@
 
 #include "addinshell.h"
 #include "calibratez/frmaddin.h"
+#include "calibrationfixture.h"
 #include "driverdoubles.h"
 #include "recordinghost.h"
 #include "recordreaders.h"
@@ -25,22 +26,15 @@
 using addintest::IniPath;
 using addintest::Value;
 using calibratez::frmAddIn;
+using calibrationfixture::CalibrationFormTest;
+using calibrationfixture::DeviceTypeIni;
 
 namespace {
 
 // A microtiter module (Z 0.005 mm a step) and the serial-dilute one, both
 // teach tools, and stage position 2 with its reference. The heights put the
 // plate's surface at 18000 steps under the 96/384 teach tool.
-const char *kIni = R"([DeviceType]
-Installed=1
-Item1="Test Device",0,"XY"
-UploadCalibrationData=1
-SDXYEncoderStatus=0
-SDXYEncoderMMStepFactorOn=1
-SDXYEncoderMMStepFactorOff=1
-AxisCalibratedZ=0
-
-[CageType]
+const QByteArray kIni = DeviceTypeIni(false, "AxisCalibratedZ") + R"([CageType]
 Installed=1
 Item1="96/384 Channel Pipetting Module",MICROTITER,0,0,1,1800,0,2400,2600,50,-3200
 Item2="1/8/12 Channel Pipetting Module",SERIALDILUTE,1,0,0,1500,0,2100,2300,50,-2800
@@ -89,16 +83,9 @@ Item1=STAGE2,14000,3000,1100,900,1300,1000,1200,800,0
 
 )";
 
-class ZTest : public ::testing::Test {
+class ZTest : public CalibrationFormTest<frmAddIn> {
 protected:
-  void SetUp() override {
-    addintest::WriteIni(kIni);
-    testsupport::Dialogs().Clear();
-    form = std::make_unique<frmAddIn>();
-    form->setFormParent(&host);
-    form->setObjectParent(driver);
-  }
-  void TearDown() override { form.reset(); }
+  ZTest() : CalibrationFormTest(kIni) {}
 
   void Set(const QString &section, const QString &key, const QString &value) {
     IniHelper().WriteValue(section, key, IniPath(), value);
@@ -106,8 +93,6 @@ protected:
   }
   QLineEdit *ZBox() { return form->Frame()->findChild<QLineEdit *>("txtZCurrentStep"); }
   QCheckBox *Confirmed() { return form->Frame()->findChild<QCheckBox *>("chkToolInstalled"); }
-  bool Visible(const char *frame) { return form->Frame()->findChild<QGroupBox *>(frame)->isVisibleTo(form->Frame()); }
-  RecordingLink &Link() { return *driver->link; }
   void OpenCalibrationPage() {
     Confirmed()->click();
     form->cmdButton_Click(8);
@@ -115,14 +100,6 @@ protected:
     Link().Take();
     host.Status.clear();
   }
-  void Save(int answer = msgbox::OK) {
-    testsupport::Dialogs().QueueMsgBoxResult(answer);
-    form->cmdButton_Click(4);
-  }
-
-  std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
-  RecordingHost host;
-  std::unique_ptr<frmAddIn> form;
 };
 
 TEST_F(ZTest, TheFirstPageWaitsForTheConfirmation) {
@@ -331,7 +308,8 @@ TEST_F(ZTest, ACorrectionPellionIniCannotHoldIsNotSent) {
   Save();
   const auto &asked = testsupport::Dialogs().Questions();
   ASSERT_EQ(asked.size(), 2u);
-  EXPECT_TRUE(asked[1].prompt.startsWith("The Z axis calibration could not be saved: ")) << asked[1].prompt.toStdString();
+  EXPECT_TRUE(asked[1].prompt.startsWith("The Z axis calibration could not be saved: "))
+      << asked[1].prompt.toStdString();
   EXPECT_TRUE(Link().Sent.isEmpty());
   EXPECT_TRUE(host.changed);
 }

@@ -26,7 +26,6 @@ constexpr int kLastItem = 32767; // the last Item<n> a search reads
 
 QString Button(int index) { return ControlArrayName(QStringLiteral("cmdButton"), index); }
 
-
 // Half of a limit, halves away from zero (1235 gives 618).
 qint32 Half(qint32 limit) { return static_cast<qint32>(std::round(static_cast<double>(limit) / 2.0)); }
 
@@ -360,15 +359,11 @@ std::optional<QString> EjectionText(const CurrentRecords &records, const Positio
 }
 
 QString FactoryDefaultsQuestion(qint32 kind) {
-  QString axis = QStringLiteral("calibrated or manually changed X or Y axis");
   if (kind == kStageXY)
-    axis = QStringLiteral("calibrated or manually changed stage X or Y axis");
-  else if (kind == kSDLocations)
-    axis = QStringLiteral("calibrated or manually changed serial dilute X or Y axis");
-  const QString crlf = QStringLiteral("\r\n");
-  return QStringLiteral("Loading factory default settings will OVERWRITE any") + crlf + axis + crlf +
-         QStringLiteral("position values that you have saved.") + crlf + crlf +
-         QStringLiteral("Please confirm that you want to load factory default settings.");
+    return calibration::FactoryDefaultsQuestion(QStringLiteral("stage X or Y axis"));
+  if (kind == kSDLocations)
+    return calibration::FactoryDefaultsQuestion(QStringLiteral("serial dilute X or Y axis"));
+  return calibration::FactoryDefaultsQuestion(QStringLiteral("X or Y axis"));
 }
 
 } // namespace calibrate

@@ -11,6 +11,7 @@
 
 #include "atomicsave.h"
 #include "calibrationlines.h"
+#include "calibrationsteps.h"
 #include "calibrationupload.h"
 #include "conversions.h"
 #include "dialogs.h"
@@ -294,14 +295,7 @@ QString frmAddIn::BoxText(const char *name) const {
 bool frmAddIn::SaveXYPositions() {
   SaveFrame frame;
   frame.Title = QStringLiteral("Save X and Y Axis Positions");
-  frame.Question = QStringLiteral(
-      "The X and Y axis values for each stage location will\r\n"
-      "be recalculated using the difference in value between the\r\n"
-      "standard reference values and any that you have changed.\r\n\r\n"
-      "Any position values that you have manually changed via the Tools menu will be overwritten.\r\n\r\n"
-      "This information will be stored on this computer and will\r\n"
-      "also be transferred into the Pellion's memory.\r\n\r\n"
-      "Click [OK] to save these values.");
+  frame.Question = calibration::StageSaveQuestion();
   frame.FlagKey = QStringLiteral("AxisCalibratedXY");
   frame.AbortStatus = QStringLiteral("Aborted");
   frame.Store = [this] {
@@ -321,12 +315,7 @@ bool frmAddIn::SaveZPosition() {
   }
   SaveFrame frame;
   frame.Title = title;
-  frame.Question = QStringLiteral(
-      "The current Z axis position will be used to calculate the difference between the\r\n"
-      "standard reference value and its current location.\r\n\r\n"
-      "This information will be stored on this computer and will\r\n"
-      "also be transferred into the Pellion's memory.\r\n\r\n"
-      "Click [OK] to save.");
+  frame.Question = calibration::ZSaveQuestion();
   frame.FlagKey = QStringLiteral("AxisCalibratedZ");
   qint32 deltaZ = 0;
   // The difference is checked before anything is stored: a refused
@@ -357,25 +346,10 @@ bool frmAddIn::SaveZPosition() {
   return RunSave(frame);
 }
 
-namespace {
-
-// The confirmation of the two serial-dilute saves.
-QString SerialDiluteQuestion(const char *what) {
-  return QStringLiteral("The X and Y axis values for each %1 will\r\n"
-                        "be recalculated using the difference in value between the\r\n"
-                        "standard reference values and any that you have changed.\r\n\r\n"
-                        "This information will be stored on this computer and will\r\n"
-                        "also be transferred into the Pellion's memory.\r\n\r\n"
-                        "Click [OK] to save these values.")
-      .arg(QLatin1String(what));
-}
-
-} // namespace
-
 bool frmAddIn::SaveSDXYPositions() {
   SaveFrame frame;
   frame.Title = QStringLiteral("Save Serial Dilute X and Y Axis Positions");
-  frame.Question = SerialDiluteQuestion("serial dilute location");
+  frame.Question = calibration::SerialDiluteSaveQuestion(QStringLiteral("serial dilute location"));
   frame.FlagKey = QStringLiteral("AxisCalibratedSDXY");
   frame.Store = [this] {
     ShiftSerialDilutePairs(records_, BoxSteps("txtSDXCurrentStep") - selectedReference_.SD1X,
@@ -388,7 +362,7 @@ bool frmAddIn::SaveSDXYPositions() {
 bool frmAddIn::SaveNestPositions() {
   SaveFrame frame;
   frame.Title = QStringLiteral("Save Nest X and Y Positions");
-  frame.Question = SerialDiluteQuestion("location within each Nest");
+  frame.Question = calibration::SerialDiluteSaveQuestion(QStringLiteral("location within each Nest"));
   frame.FlagKey = QStringLiteral("AxisCalibratedSDNest");
   frame.StatusWithUploadOnly = true;
   frame.Store = [this] {

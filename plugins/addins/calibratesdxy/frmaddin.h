@@ -7,19 +7,12 @@
 // upload text are in sdxy.cpp; the shared steps in calibrationsteps.
 
 #include "calibrationform.h"
-#include "calibrationframes.h"
 #include "currentrecords.h"
 #include "sdxy.h"
 
-#include <memory>
-
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-
 namespace calibratesdxy {
 
-class frmAddIn final : public CalibrationFormBase, private calibration::TeachSteps {
+class frmAddIn final : public TeachToolFormBase {
 public:
   frmAddIn();
 
@@ -27,14 +20,10 @@ public:
   void LoadDefaults() override {}
   void SaveChanges() override { SaveSDXYPositions(); }
 
-  void cmdButton_Click(int index) override;
-  calibration::TeachPage Page() const { return pages_.Page(); }
-  bool Homed() const { return homed_; }
-
   // Where the factory references come from.
   void SetFactoryReferences(FactoryReferences factory) { factory_ = std::move(factory); }
 
-  void ShowPositionPage();
+  void ShowPositionPage() override;
   void FillPositionList();
   void ShowSDXYPositions();
   void SaveSDXYPositions();
@@ -42,33 +31,15 @@ public:
 
 private:
   // TeachSteps
-  void RetrieveConfiguration() override;
-  bool TeachToolFitted() override;
-  void SelectTeachToolHead() override;
-  bool HasSlider() override { return records_.Device.HasXAxis; }
   void EjectHeadToStage() override;
-  void Stop() override;
-  void PageShown(calibration::TeachPage page) override;
 
-  void BuildPage();
-  void ApplyButtons(bool busy);
-  void PositionChosen();
-  void MoveTo(calibration::MoveMode mode);
-  void Jog(int index);
-  calibration::PositionBoxes Boxes() const;
-  void ShowBoxes(const calibration::PositionBoxes &boxes);
+  // TeachToolFormBase
+  bool ToolButton(int index) override;
+  // ReferenceFormBase
+  void MoveTo(calibration::MoveMode mode) override;
+  void ShowLocation() override { ShowSDXYPositions(); }
 
-  CurrentRecords records_;
   FactoryReferences factory_;
-  calibration::TeachToolPages pages_;
-  bool homed_ = false;
-  bool locationFlag_ = false;
-
-  std::unique_ptr<calibration::TeachToolFrames> frames_;
-  QGroupBox *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
-  QComboBox *cboPosn_ = nullptr, *cboSDXYStep_ = nullptr, *cboZStep_ = nullptr;
-  QLineEdit *txtCurrentHead_ = nullptr, *txtSDXReference_ = nullptr, *txtSDYReference_ = nullptr,
-            *txtSDXCurrentStep_ = nullptr, *txtSDYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;
 };
 
 } // namespace calibratesdxy

@@ -9,13 +9,11 @@
 #include "calibrationform.h"
 #include "currentrecords.h"
 
-class QComboBox;
 class QGroupBox;
-class QLineEdit;
 
 namespace calibratexy {
 
-class frmAddIn final : public CalibrationFormBase {
+class frmAddIn final : public ReferenceFormBase {
 public:
   frmAddIn();
 
@@ -24,7 +22,6 @@ public:
   void SaveChanges() override { SaveXYPositions(); }
 
   void cmdButton_Click(int index) override;
-  bool Homed() const { return homed_; }
 
   // The calibration page's set-up, run once the instrument answered.
   void ShowPositionPage();
@@ -34,22 +31,13 @@ public:
   void LoadFactoryDefaultsXY();
 
 private:
+  // ReferenceFormBase
+  void MoveTo(calibration::MoveMode mode) override;
+  void ShowLocation() override { ShowXYPositions(); }
+
   void BuildPage();
-  void ApplyButtons(bool busy);
-  void PositionChosen();
-  void MoveTo(calibration::MoveMode mode);
-  void Jog(int index);
-  calibration::PositionBoxes Boxes() const;
-  void ShowBoxes(const calibration::PositionBoxes &boxes);
 
-  CurrentRecords records_;
-  bool homed_ = false;
-  bool locationFlag_ = false;
-
-  QGroupBox *fraInitial_ = nullptr, *fraPosition_ = nullptr, *fraStage_ = nullptr, *fraZAxis_ = nullptr;
-  QComboBox *cboPosn_ = nullptr, *cboXYStep_ = nullptr, *cboZStep_ = nullptr;
-  QLineEdit *txtXReference_ = nullptr, *txtYReference_ = nullptr, *txtXCurrentStep_ = nullptr,
-            *txtYCurrentStep_ = nullptr, *txtZCurrentStep_ = nullptr;
+  QGroupBox *fraInitial_ = nullptr;
 };
 
 } // namespace calibratexy

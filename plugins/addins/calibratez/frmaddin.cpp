@@ -29,7 +29,7 @@ const QString kSaveTitle = QStringLiteral("Save Z Axis Position");
 
 } // namespace
 
-frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
+frmAddIn::frmAddIn() : CalibrationFormBase(kTitle, calibration::ZAxisEnableRows(), QStringLiteral("AxisCalibratedZ")) {
   LoadingScope loading(*this);
   BuildPage();
   LoadLanguage();
@@ -37,9 +37,7 @@ frmAddIn::frmAddIn() : CalibrationFormBase(kTitle) {
 
 void frmAddIn::BuildPage() {
   using namespace calibration;
-  QWidget *frame = Frame();
-  auto *layout = new QVBoxLayout(frame);
-  layout->addWidget(TitleLabel(frame, QString::fromLatin1(kTitle)));
+  QVBoxLayout *layout = TitledLayout();
 
   fraInitial_ = AddPage(QStringLiteral("fraInitial"), QString());
   auto *initial = new QVBoxLayout(fraInitial_);
@@ -55,13 +53,7 @@ void frmAddIn::BuildPage() {
       QStringLiteral("Teach Tool && Calibration Plate installed, other stage locations are empty"), fraInitial_);
   chkToolInstalled_->setObjectName(QStringLiteral("chkToolInstalled"));
   initial->addWidget(chkToolInstalled_);
-  auto *continueRow = new QHBoxLayout;
-  continueRow->addStretch();
-  QPushButton *continueButton = AddPushButton(fraInitial_, 8, QStringLiteral("Continue"));
-  continueButton->setEnabled(false);
-  continueRow->addWidget(continueButton);
-  initial->addLayout(continueRow);
-  initial->addStretch();
+  AddContinueRow(fraInitial_, initial, 8, QStringLiteral("Continue"), Adder())->setEnabled(false);
   QObject::connect(chkToolInstalled_, &QCheckBox::stateChanged, this,
                    [this](int state) { Button(8)->setEnabled(state != Qt::Unchecked); });
   layout->addWidget(fraInitial_);
@@ -133,25 +125,13 @@ void frmAddIn::cmdButton_Click(int index) {
   switch (index) {
   case 8: Continue(); break;
   case 2:
-    ApplyButtons(true);
     SelectTeachTool();
     // Always from home: Z must come down onto the plate from its top.
-    MoveTo(calibration::MoveMode::HomeAll);
-    MoveTo(calibration::MoveMode::ToLocation);
-    ApplyButtons(false);
+    MoveToLocation(true);
     break;
-  case 1:
-    ApplyButtons(true);
-    MoveTo(calibration::MoveMode::HomeAll);
-    ApplyButtons(true);
-    Button(2)->setEnabled(true);
-    break;
+  case 1: HomeAll(); break;
   default: Jog(index); break;
   }
-}
-
-void frmAddIn::ApplyButtons(bool busy) {
-  CalibrationFormBase::ApplyButtons(records_, calibration::ZAxisEnableRows(), busy);
 }
 
 void frmAddIn::Continue() {
@@ -222,16 +202,8 @@ void frmAddIn::SaveZPosition() {
     ShowMessageDialogue(QStringLiteral("Nothing to save"), msgbox::OKOnly, kSaveTitle);
     return;
   }
-  const QString prompt =
-      QStringLiteral("The current Z axis position will be used to calculate the difference between the\r\n"
-                     "standard reference value and its current location.\r\n\r\n"
-                     "This information will be stored on this computer and will\r\n"
-                     "also be transferred into the Pellion's memory.\r\n\r\n"
-                     "Click [OK] to save.");
-  if (ShowMessageDialogue(prompt, msgbox::OKCancel, kSaveTitle) != msgbox::OK)
+  if (!ConfirmSave(calibration::ZSaveQuestion(), kSaveTitle))
     return;
-  SetStatusText(QStringLiteral("Saving values..."));
-  records_.Device = ReadDeviceRecord(records_, QString(), QString());
   const ZCalibrationRecord z = ReadZCalibration(records_, QString());
   const std::optional<qint32> deltaZ =
       MeasuredDeltaZ(txtZCurrentStep_->text(), z, records_.Cage.Kind, records_.AxisZ.StepSize);
@@ -252,9 +224,7 @@ void frmAddIn::SaveZPosition() {
     return;
   }
   records_.ZCalibration.DeltaZ = *deltaZ;
-  records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedZ"), DefaultInstrumentFile(),
-                          QStringLiteral("1"));
-  TransferCalibration(records_.Device.UploadCalibrationData, [this] { return UploadText(records_); });
+  CompleteSave([this] { return UploadText(records_); });
 }
 
 } // namespace calibratez

@@ -27,25 +27,22 @@ public:
   void SaveChanges() override { SaveZPosition(); }
 
   void cmdButton_Click(int index) override;
-  bool Homed() const { return homed_; }
 
   void ShowPositionPage();
   void ShowZPosition();
   void SaveZPosition();
 
 private:
+  // CalibrationFormBase
+  void MoveTo(calibration::MoveMode mode) override;
+
   void BuildPage();
-  void ApplyButtons(bool busy);
   void Continue();
   // Makes the teach tool that fits the installed module the installed head.
   void SelectTeachTool();
-  void MoveTo(calibration::MoveMode mode);
   void Jog(int index);
 
-  CurrentRecords records_;
   PositionRecord zLocation_; // "STAGE2", where the calibration plate lies
-  bool homed_ = false;
-  bool locationFlag_ = false;
 
   QGroupBox *fraInitial_ = nullptr, *fraPosition_ = nullptr, *fraZAxis_ = nullptr;
   QCheckBox *chkToolInstalled_ = nullptr;
