@@ -29,37 +29,44 @@ bool isAscii(const QByteArray &bytes) {
   return true;
 }
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// The character of more than one byte at p, when it is well-formed UTF-8
+// (no overlong form, no surrogate, nothing above U+10FFFF): its code point
+// and length.
+bool decodeMultiByte(const char *p, const char *end, uint &cp, int &length) {
+  const uchar c = uchar(*p);
+  uint min;
+  if ((c & 0xE0) == 0xC0)
+    length = 2, min = 0x80, cp = c & 0x1F;
+  else if ((c & 0xF0) == 0xE0)
+    length = 3, min = 0x800, cp = c & 0x0F;
+  else if ((c & 0xF8) == 0xF0)
+    length = 4, min = 0x10000, cp = c & 0x07;
+  else
+    return false;
+  if (end - p < length)
+    return false;
+  for (int k = 1; k < length; ++k) {
+    if ((uchar(p[k]) & 0xC0) != 0x80)
+      return false;
+    cp = (cp << 6) | (uchar(p[k]) & 0x3F);
+  }
+  return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+// Well-formed UTF-8 throughout.
 bool isUtf8(const QByteArray &bytes) {
-  const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-  const qsizetype n = bytes.size();
-  for (qsizetype i = 0; i < n;) {
-    const uchar c = p[i];
-    if (c < 0x80) {
-      ++i;
+  const char *p = bytes.constData();
+  const char *const end = p + bytes.size();
+  while (p < end) {
+    if (uchar(*p) < 0x80) {
+      ++p;
       continue;
     }
+    uint cp;
     int length;
-    uint min, cp;
-    if ((c & 0xE0) == 0xC0) {
-      length = 2, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4, min = 0x10000, cp = c & 0x07;
-    } else {
+    if (!decodeMultiByte(p, end, cp, length))
       return false;
-    }
-    if (i + length > n)
-      return false;
-    for (int k = 1; k < length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80)
-        return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += length;
+    p += length;
   }
   return true;
 }
@@ -513,24 +520,7 @@ private:
   // point and length, or nothing when it is not well-formed or is no XML
   // character.
   static bool multiByte(const char *p, const char *end, uint &cp, int &length) {
-    const uchar c = uchar(*p);
-    uint min;
-    if ((c & 0xE0) == 0xC0)
-      length = 2, min = 0x80, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0)
-      length = 3, min = 0x800, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0)
-      length = 4, min = 0x10000, cp = c & 0x07;
-    else
-      return false;
-    if (end - p < length)
-      return false;
-    for (int k = 1; k < length; ++k) {
-      if ((uchar(p[k]) & 0xC0) != 0x80)
-        return false;
-      cp = (cp << 6) | (uchar(p[k]) & 0x3F);
-    }
-    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && (cp & 0xFFFE) != 0xFFFE;
+    return decodeMultiByte(p, end, cp, length) && (cp & 0xFFFE) != 0xFFFE;
   }
   // Whether the bytes from p to end are characters an XML document may hold.
   static bool plainChars(const char *p, const char *end) {
