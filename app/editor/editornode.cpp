@@ -20,7 +20,7 @@ QVariant EditorNode::data(int column, int role) const {
     case Qt::EditRole: return textOrNone(text_);
     case kKeyRole: return textOrNone(key_);
     case kImageRole: return textOrNone(imageKey_);
-    case kNotInstalledRole: return notInstalled_ ? QVariant(true) : QVariant();
+    case kNotInstalledRole: return notInstalled_;
     case Qt::CheckStateRole: return check_ < 0 ? QVariant() : QVariant(int(check_));
     case Qt::DecorationRole:
       if (!icon_.isNull())

@@ -87,11 +87,11 @@ TEST_F(EditorNodeTest, OwnRolesReadBackAndTellTheViewOnlyOfChanges) {
 
 TEST_F(EditorNodeTest, NewNodeShowsNoCheckBoxNoPictureNoCaption) {
   EXPECT_EQ(node->data(0, kKeyRole).toString(), "ASPIRATE.3");
-  for (int role : {int(Qt::DisplayRole), int(Qt::CheckStateRole), int(Qt::DecorationRole), kImageRole,
-                   kNotInstalledRole}) {
+  for (int role : {int(Qt::DisplayRole), int(Qt::CheckStateRole), int(Qt::DecorationRole), kImageRole}) {
     SCOPED_TRACE(role);
     EXPECT_FALSE(node->data(0, role).isValid());
   }
+  EXPECT_FALSE(node->data(0, kNotInstalledRole).toBool());
   EXPECT_TRUE(EditorNode(QStringLiteral("PUMPX.7"), true).data(0, kNotInstalledRole).toBool());
 }
 
