@@ -27,8 +27,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace sequencefile;
@@ -86,6 +85,9 @@ public:
       error = QStringLiteral("The file \"%1\" is not a sequence file.").arg(path);
       return false;
     }
+    // Found before any command is read: the commands read are released
+    // from the parse as the reading goes on.
+    firstValidation_ = xml_->FirstDescendant(root, kValidation);
     const Node header = xml_->FirstDescendant(root, kHeader);
     const Node modules = xml_->FirstDescendant(root, kModules);
     const Node sequence = xml_->FirstDescendant(root, kSequence);
@@ -128,13 +130,11 @@ private:
           info.RunLock = *b ? 1 : 0;
         break;
       case kEditlock: break; // below, by the rule CheckEditLock shares
-      case kValidation: {
+      case kValidation:
         // The first validation element of the whole file.
-        const Node validation = xml_->FirstDescendant(xml_->Root(), kValidation);
-        if (validation != kNone)
-          ReadSequenceXml(validation, QString());
+        if (firstValidation_ != kNone)
+          ReadSequenceXml(firstValidation_, QString());
         break;
-      }
       default: break;
       }
     }
@@ -289,7 +289,8 @@ private:
       doc_.GlobalValueList += u'|' + key + u'|';
     progress_.Add();
 
-    for (Node child = xml_->FirstChild(node); child != kNone; child = xml_->NextSibling(child, node)) {
+    for (Node child = xml_->FirstChild(node), next = kNone; child != kNone; child = next) {
+      next = xml_->NextSibling(child, node);
       switch (xml_->Name(child)) {
       case kField: {
         if (!fill)
@@ -327,7 +328,10 @@ private:
         break;
       // Commands inside a section the document already held belong to it
       // under the key it has, whatever letter case the file uses.
-      default: ReadSequenceXml(child, existed ? existing->Key : key); break;
+      default:
+        ReadSequenceXml(child, existed ? existing->Key : key);
+        releaseCommand(child);
+        break;
       }
     }
 
@@ -367,30 +371,55 @@ private:
     if (raw.isEmpty() || raw.size() > kLongest || raw.contains(QChar(kReferenceMarker)))
       return nullptr;
     // The key is a view into the parsed file, which outlives the read.
-    const std::u16string_view key(raw.utf16(), size_t(raw.size()));
-    auto it = sharedTexts_.find(key);
+    auto it = sharedTexts_.find(raw);
     if (it == sharedTexts_.end())
-      it = sharedTexts_.emplace(key, raw.toString()).first;
-    return &it->second;
+      it = sharedTexts_.insert(raw.toString()).first;
+    return &*it;
+  }
+
+  // A command read is not looked at again, so the parse gives its memory
+  // back; the file's first validation element, which a header met later
+  // reads again, stays.
+  void releaseCommand(Node node) {
+    if (xml_->Name(node) != kCommand || (firstValidation_ >= node && firstValidation_ < xml_->SubtreeEnd(node)))
+      return;
+    xml_->Release(node);
   }
 
   // Any other element: its commands stand at the top level.
   void readOther(Node node) {
-    for (Node child = xml_->FirstChild(node); child != kNone; child = xml_->NextSibling(child, node))
-      if (!passedOverInBody(xml_->Name(child)))
+    for (Node child = xml_->FirstChild(node), next = kNone; child != kNone; child = next) {
+      next = xml_->NextSibling(child, node);
+      if (!passedOverInBody(xml_->Name(child))) {
         ReadSequenceXml(child, QString());
+        releaseCommand(child);
+      }
+    }
     progress_.Serve();
   }
 
   CmdFields &doc_;
   CmdTemplates *templates_;
   FileProgress &progress_;
-  const ParsedXml *xml_ = nullptr;
+  // The parse, whose commands are released once read: nothing is asked of
+  // an element after the reading of it is done.
+  ParsedXml *xml_ = nullptr;
+  Node firstValidation_ = kNone;
   IniHelper ini_;
   QStringList warnings_;
   QStringList assignments_; // Global Value Assign commands read, in order
   QSet<QString> readKeys_;  // folded keys of the commands read
-  std::unordered_map<std::u16string_view, QString> sharedTexts_;
+  // The texts own their characters: the parse they came from is given back
+  // as the reading goes on.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(QStringView text) const { return qHash(text); }
+  };
+  struct SameText {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+  };
+  std::unordered_set<QString, TextHash, SameText> sharedTexts_;
 };
 
 // The documents ReadFile is filling, with the depth of their reads.

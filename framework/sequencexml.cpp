@@ -7,6 +7,8 @@
 #include <QXmlStreamReader>
 #include <array>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace sequencefile {
 
@@ -1254,8 +1256,9 @@ QStringView ParsedXml::TextView(Node n) const {
 }
 
 QString ParsedXml::Text(Node n) const {
-  const Element &e = nodes_[size_t(n)];
-  return DecodeMarkers(text_.mid(e.textBegin, e.textEnd - e.textBegin));
+  // Always a copy of its own: a text that shared the whole of text_ would
+  // see the parts Release gives back.
+  return DecodeMarkers(TextView(n).toString());
 }
 
 bool ParsedXml::HasChildNodes(Node n) const {
@@ -1280,6 +1283,57 @@ qint64 ParsedXml::Count(qint32 name) const {
   for (const Element &e : nodes_)
     count += e.name == name;
   return count;
+}
+
+void ParsedXml::Release(Node n) {
+  const size_t first = size_t(n);
+  const size_t end = size_t(nodes_[first].subtreeEnd);
+  const Element &element = nodes_[first];
+  const qint64 attributesEnd = end < nodes_.size() ? nodes_[end].attributeBegin : qint64(attributes_.size());
+  releasedAttributes_.Add(attributes_.data(), qint64(element.attributeBegin * sizeof(Attr)),
+                          qint64(attributesEnd * sizeof(Attr)));
+  releasedText_.Add(text_.constData(), qint64(element.textBegin * sizeof(QChar)),
+                    qint64(element.textEnd * sizeof(QChar)));
+  releasedNodes_.Add(nodes_.data(), qint64(first * sizeof(Element)), qint64(end * sizeof(Element)));
+}
+
+void ParsedXml::Released::Add(const void *array, qint64 from, qint64 to) {
+  if (to <= from || array == nullptr)
+    return;
+  if (end > begin && from <= end && to >= begin) {
+    begin = qMin(begin, from);
+    end = qMax(end, to);
+  } else {
+    begin = from;
+    end = to;
+    returnedBegin = returnedEnd = 0;
+  }
+  // Whole pages only, and a good many at a time: a system call per command
+  // read would cost more than the memory is worth.
+  static const qint64 page = qMax<qint64>(sysconf(_SC_PAGESIZE), 4096);
+  constexpr qint64 kAtLeast = 256 * 1024;
+  const qint64 base = qint64(quintptr(array));
+  const qint64 pagesBegin = ((base + begin + page - 1) / page) * page - base;
+  const qint64 pagesEnd = ((base + end) / page) * page - base;
+  const auto giveBack = [&](qint64 a, qint64 b) {
+    madvise(reinterpret_cast<char *>(base + a), size_t(b - a), MADV_DONTNEED);
+  };
+  if (returnedEnd <= returnedBegin) {
+    if (pagesEnd - pagesBegin >= kAtLeast) {
+      giveBack(pagesBegin, pagesEnd);
+      returnedBegin = pagesBegin;
+      returnedEnd = pagesEnd;
+    }
+    return;
+  }
+  if (pagesEnd - returnedEnd >= kAtLeast) {
+    giveBack(returnedEnd, pagesEnd);
+    returnedEnd = pagesEnd;
+  }
+  if (returnedBegin - pagesBegin >= kAtLeast) {
+    giveBack(pagesBegin, returnedBegin);
+    returnedBegin = pagesBegin;
+  }
 }
 
 qint64 ParsedXml::Count(qint32 name, Node n) const {

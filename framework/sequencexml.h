@@ -102,6 +102,13 @@ public:
   // from n + 1 up to it.
   Node SubtreeEnd(Node n) const { return nodes_[size_t(n)].subtreeEnd; }
 
+  // Says that nothing of n and its descendants will be asked for again:
+  // their memory is given back to the system as whole pages of it come free.
+  // A file of 100,000 commands parses to well over 100 MB, which need not
+  // stay while the records made from it grow. Ask for n's next sibling
+  // before: afterwards n reads as if it held nothing.
+  void Release(Node n);
+
 private:
   friend class TreeBuilder;
   friend class XmlBuilder;
@@ -124,6 +131,20 @@ private:
   std::vector<Attr> attributes_;
   QString attributeText_;
   QString text_;
+
+  // The stretch of an array given up so far, grown while the parts given up
+  // follow each other (as siblings read in turn do), and how much of it has
+  // gone back to the system, in bytes from the array's start.
+  struct Released {
+    qint64 begin = 0;
+    qint64 end = 0;
+    qint64 returnedBegin = 0;
+    qint64 returnedEnd = 0;
+    void Add(const void *array, qint64 from, qint64 to);
+  };
+  Released releasedNodes_;
+  Released releasedAttributes_;
+  Released releasedText_;
 };
 
 } // namespace sequencefile

@@ -273,6 +273,8 @@ void BM_OpenInEditor(benchmark::State &state) {
     }
     nodes = window->Document().Count();
     state.counters["peak_resident_mb"] = PeakResidentMb();
+    malloc_trim(0);
+    state.counters["resident_after_mb"] = ResidentMb();
     CloseEditors();
   }
   state.counters["records"] = double(nodes);

@@ -106,12 +106,13 @@ public:
     }
   }
 
-  // A sequence of some commands nested as the editor allows.
-  void fill(CmdFields &doc, const TestPlugins &plugins) {
+  // A sequence of some commands (or of `commands`) nested as the editor
+  // allows.
+  void fill(CmdFields &doc, const TestPlugins &plugins, int commands = -1) {
     AddRoots(doc, plugins, kValidation);
     QStringList bodies = {"MAINSEQUENCE.1"};
     QStringList withAssignments;
-    const int count = below(40);
+    const int count = commands < 0 ? below(40) : commands;
     for (int i = 0; i < count; ++i) {
       const int kind = below(8);
       std::shared_ptr<Fields> r;
@@ -232,6 +233,23 @@ TEST(SequenceFileRoundTrip, RandomDocumentsComeBackWhole) {
     if (HasFailure())
       break;
   }
+}
+
+// Large enough that the reader gives the parse of the commands it has read
+// back to the system as it goes.
+TEST(SequenceFileRoundTrip, ALargeDocumentComesBackWhole) {
+  testsupport::WriteFile(DataDir() + "/Pellion.ini", "[Special]\r\nValue=a, b & <c> ,d\r\n");
+  const quint32 seed = 7;
+  TestPlugins plugins;
+  CmdFields doc;
+  RandomDocuments(seed).fill(doc, plugins, 5000);
+  SetTarget(doc, QStringLiteral("large.obs"));
+  ASSERT_TRUE(doc.SaveFile(&plugins.templates)) << doc.LastError().toStdString();
+  EXPECT_GT(testsupport::ReadFile(DataDir() + "/large.obs").size(), 5 * 1024 * 1024);
+  CmdFields read;
+  SetTarget(read, QStringLiteral("large.obs"));
+  ASSERT_TRUE(read.ReadFile(&plugins.templates)) << read.LastError().toStdString();
+  expectSameDocument(doc, read, seed);
 }
 
 TEST(SequenceFileRoundTrip, DeepNestingComesBack) {

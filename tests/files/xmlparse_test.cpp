@@ -194,4 +194,75 @@ TEST(XmlParse, LongTextsParseAlike) {
   }
 }
 
+// A reader that releases each command once read, as the sequence reader
+// does, still finds everything after it as a parse kept whole has it: the
+// parent, the next siblings, their attributes and texts.
+class ReleasingWalk {
+public:
+  ReleasingWalk(const ParsedXml &whole, ParsedXml &released) : whole_(whole), released_(released) {}
+
+  void visit(ParsedXml::Node node) {
+    ++visited_;
+    ASSERT_EQ(released_.Name(node), whole_.Name(node)) << "element " << node;
+    for (const qint32 name : {qint32(sequencefile::kTemplate), qint32(sequencefile::kIndex), qint32(sequencefile::kName)})
+      ASSERT_EQ(released_.Attribute(node, name), whole_.Attribute(node, name)) << "element " << node;
+    if (released_.Name(node) != sequencefile::kCommand)
+      ASSERT_EQ(released_.Text(node), whole_.Text(node)) << "element " << node;
+    for (ParsedXml::Node child = released_.FirstChild(node), next = ParsedXml::kNone; child != ParsedXml::kNone;
+         child = next) {
+      next = released_.NextSibling(child, node);
+      ASSERT_EQ(next, whole_.NextSibling(child, node));
+      visit(child);
+      if (released_.Name(child) == sequencefile::kCommand)
+        released_.Release(child);
+    }
+  }
+  int visited() const { return visited_; }
+
+private:
+  const ParsedXml &whole_;
+  ParsedXml &released_;
+  int visited_ = 0;
+};
+
+TEST(XmlParse, ReleasingCommandsOnceReadLeavesTheRestWhole) {
+  // Large enough that whole pages of every part of the parse are given back,
+  // with sections inside sections, so that released stretches meet and nest.
+  QByteArray xml = "<sequencefile><header><filecaption>kept</filecaption></header><sequence>"
+                   "<command template='MAINSEQUENCE' index='1'><caption>Main</caption>";
+  int index = 2;
+  const auto command = [&](auto &&self, int depth) -> void {
+    const QByteArray i = QByteArray::number(index++);
+    xml += "<command template='T" + QByteArray::number(depth) + "' index='" + i + "'><caption>Command " + i +
+           "</caption>";
+    for (int f = 0; f < 4; ++f)
+      xml += "<field name='f" + QByteArray::number(f) + "' type='string'><value>" + i + " &amp; " +
+             QByteArray(40, char('a' + f)) + "</value></field>";
+    if (depth < 2 && index % 7 == 0)
+      for (int k = 0; k < 3; ++k)
+        self(self, depth + 1);
+    xml += "</command>";
+  };
+  while (index < 6000)
+    command(command, 0);
+  xml += "</command><command template='LAST' index='0'><caption>after all</caption></command></sequence>"
+         "<trailer name='end'>the last text</trailer></sequencefile>";
+
+  for (const bool fast : {true, false}) {
+    QBuffer buffer(&xml);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QString error;
+    const auto whole = ParsedXml::ParseWithQt(buffer, kMaxDepth, error);
+    auto released = fast ? ParsedXml::ParseFast(buffer, kMaxDepth) : ParsedXml::ParseWithQt(buffer, kMaxDepth, error);
+    ASSERT_TRUE(whole && released) << error.toStdString();
+    ReleasingWalk walk(*whole, *released);
+    walk.visit(released->Root());
+    EXPECT_GT(walk.visited(), 6000 * 6);
+    // What no command holds is still there once every command is released.
+    const ParsedXml::Node root = released->Root();
+    EXPECT_EQ(released->Name(root), sequencefile::kSequenceFile);
+    EXPECT_EQ(released->Text(released->FirstDescendant(root, sequencefile::kFilecaption)), "kept");
+  }
+}
+
 } // namespace
