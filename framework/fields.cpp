@@ -139,7 +139,7 @@ int Fields::find(const QString &key) const {
     return index_->value(KeyedList<Field>::fold(key), -1);
   }
   for (int i = 0; i < n; ++i)
-    if (KeyedList<Field>::SameKey(key, slots_[size_t(i)]->Key))
+    if (KeyedList<Field>::SameKey(key, slots_[size_t(i)]->Key.text()))
       return i;
   return -1;
 }
