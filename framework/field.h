@@ -5,6 +5,22 @@
 
 #include <QString>
 #include <QVariant>
+#include <unordered_set>
+
+// A set of texts that finds one from a view of its characters, without a
+// copy of them: the views of a file being read, say.
+namespace texts {
+struct Hash {
+  using is_transparent = void;
+  size_t operator()(QStringView text) const { return qHash(text); }
+};
+struct Same {
+  using is_transparent = void;
+  bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+// Node-based: the address of a text held never changes.
+using Set = std::unordered_set<QString, Hash, Same>;
+} // namespace texts
 
 // The key or the caption of a field. Every record of a command repeats the
 // same few of them, and a large sequence holds millions of fields, so a

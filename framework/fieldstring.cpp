@@ -1,7 +1,6 @@
 #include "field.h"
 
 #include <mutex>
-#include <unordered_set>
 
 namespace {
 
@@ -12,19 +11,9 @@ constexpr qsizetype kLongestShared = 256;
 // made-up names stops adding here and costs what it did.
 constexpr size_t kMostShared = 16384;
 
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(QStringView text) const { return qHash(text); }
-};
-struct SameText {
-  using is_transparent = void;
-  bool operator()(QStringView a, QStringView b) const { return a == b; }
-};
-
 struct SharedTexts {
   std::mutex lock;
-  // Node-based: the address of a text held never changes.
-  std::unordered_set<QString, TextHash, SameText> texts;
+  texts::Set texts;
 };
 
 SharedTexts &Shared() {

@@ -27,7 +27,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <unordered_set>
 #include <vector>
 
 using namespace sequencefile;
@@ -411,15 +410,7 @@ private:
   QSet<QString> readKeys_;  // folded keys of the commands read
   // The texts own their characters: the parse they came from is given back
   // as the reading goes on.
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(QStringView text) const { return qHash(text); }
-  };
-  struct SameText {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-  };
-  std::unordered_set<QString, TextHash, SameText> sharedTexts_;
+  texts::Set sharedTexts_;
 };
 
 // The documents ReadFile is filling, with the depth of their reads.
