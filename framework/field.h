@@ -6,15 +6,103 @@
 #include <QString>
 #include <QVariant>
 
+// The key or the caption of a field. Every record of a command repeats the
+// same few of them, and a large sequence holds millions of fields, so a
+// field keeps only a pointer: to one program-wide copy of a text that
+// repeats, or to a copy of its own for anything else (a long text, a name
+// made up by a file once the shared ones are many). Reads as a QString.
+class ORBELLE_CMDS_EXPORT FieldString final {
+public:
+  FieldString() noexcept = default;
+  FieldString(const QString &text) { take(text); } // NOLINT: reads as the text it holds
+  FieldString(const FieldString &other) { copy(other); }
+  FieldString(FieldString &&other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
+  FieldString &operator=(const FieldString &other) {
+    if (this != &other) {
+      FieldString held(other);
+      swap(held);
+    }
+    return *this;
+  }
+  FieldString &operator=(FieldString &&other) noexcept {
+    swap(other);
+    return *this;
+  }
+  FieldString &operator=(const QString &text) {
+    FieldString held(text);
+    swap(held);
+    return *this;
+  }
+  ~FieldString() {
+    if (bits_ & kOwn)
+      delete reinterpret_cast<QString *>(bits_ & ~kOwn);
+  }
+  void swap(FieldString &other) noexcept { std::swap(bits_, other.bits_); }
+
+  const QString &text() const noexcept {
+    if (bits_ == 0)
+      return empty();
+    return *reinterpret_cast<const QString *>(bits_ & ~kOwn);
+  }
+  operator const QString &() const noexcept { return text(); } // NOLINT
+
+  // What QString's reading members give, for the ones keys and captions use.
+  bool isEmpty() const noexcept { return text().isEmpty(); }
+  qsizetype size() const noexcept { return text().size(); }
+  qsizetype length() const noexcept { return text().size(); }
+  template <typename... A> auto startsWith(A &&...a) const { return text().startsWith(std::forward<A>(a)...); }
+  template <typename... A> auto endsWith(A &&...a) const { return text().endsWith(std::forward<A>(a)...); }
+  template <typename... A> auto contains(A &&...a) const { return text().contains(std::forward<A>(a)...); }
+  template <typename... A> auto indexOf(A &&...a) const { return text().indexOf(std::forward<A>(a)...); }
+  template <typename... A> auto compare(A &&...a) const { return text().compare(std::forward<A>(a)...); }
+  template <typename... A> auto left(A &&...a) const { return text().left(std::forward<A>(a)...); }
+  template <typename... A> auto mid(A &&...a) const { return text().mid(std::forward<A>(a)...); }
+  template <typename... A> auto right(A &&...a) const { return text().right(std::forward<A>(a)...); }
+  template <typename... A> auto at(A &&...a) const { return text().at(std::forward<A>(a)...); }
+  QString toUpper() const { return text().toUpper(); }
+  QString toLower() const { return text().toLower(); }
+  QString trimmed() const { return text().trimmed(); }
+  std::string toStdString() const { return text().toStdString(); }
+  QByteArray toUtf8() const { return text().toUtf8(); }
+  QByteArray toLatin1() const { return text().toLatin1(); }
+
+  friend bool operator==(const FieldString &a, const FieldString &b) noexcept { return a.text() == b.text(); }
+  friend bool operator==(const FieldString &a, const QString &b) noexcept { return a.text() == b; }
+  friend bool operator==(const FieldString &a, QStringView b) noexcept { return a.text() == b; }
+  friend bool operator==(const FieldString &a, QLatin1StringView b) noexcept { return a.text() == b; }
+  friend bool operator==(const FieldString &a, const char16_t *b) noexcept { return a.text() == QStringView(b); }
+  friend bool operator==(const FieldString &a, const char *b) { return a.text() == QString::fromUtf8(b); }
+  friend QString operator+(const FieldString &a, const QString &b) { return a.text() + b; }
+  friend QString operator+(const QString &a, const FieldString &b) { return a + b.text(); }
+  friend QString operator+(const FieldString &a, QChar b) { return a.text() + b; }
+  friend QString operator+(QChar a, const FieldString &b) { return a + b.text(); }
+  friend QString operator+(const FieldString &a, const char *b) { return a.text() + QString::fromUtf8(b); }
+  friend QString operator+(const char *a, const FieldString &b) { return QString::fromUtf8(a) + b.text(); }
+
+private:
+  static constexpr quintptr kOwn = 1;
+  static const QString &empty() noexcept;
+  void take(const QString &text);
+  void copy(const FieldString &other) {
+    if (other.bits_ & kOwn)
+      bits_ = quintptr(new QString(other.text())) | kOwn;
+    else
+      bits_ = other.bits_;
+  }
+  // 0 for the empty text; the address of a shared text; or, with kOwn set,
+  // the address of a text of its own.
+  quintptr bits_ = 0;
+};
+
 class ORBELLE_CMDS_EXPORT Field final {
 public:
   // The field's name; for edited values the name of the control showing it.
-  QString Key;
+  FieldString Key;
   // String, 16-bit integer (qint16), 32-bit integer, bool, date, double or
   // float: the types a sequence file holds.
   QVariant Value;
   // The label of the value, used when a sequence is printed.
-  QString Caption;
+  FieldString Caption;
   // Not held by the older file format.
   bool PostXML = false;
 };

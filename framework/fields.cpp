@@ -211,12 +211,12 @@ int Fields::find(const QString &key) const {
   std::atomic_ref<int> hint(hint_);
   const int start = std::min(hint.load(std::memory_order_relaxed), n);
   for (int i = start; i < n; ++i)
-    if (KeyedList<Field>::SameKey(key, fieldAt(i)->Key)) {
+    if (KeyedList<Field>::SameKey(key, fieldAt(i)->Key.text())) {
       hint.store(i + 1, std::memory_order_relaxed);
       return i;
     }
   for (int i = 0; i < start; ++i)
-    if (KeyedList<Field>::SameKey(key, fieldAt(i)->Key)) {
+    if (KeyedList<Field>::SameKey(key, fieldAt(i)->Key.text())) {
       hint.store(i + 1, std::memory_order_relaxed);
       return i;
     }

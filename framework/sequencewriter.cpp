@@ -323,7 +323,7 @@ private:
         writeField(depth + 2, field.name, field.type, field.text);
     } else {
       for (const auto &field : record)
-        if (IsStoredField(field->Key))
+        if (IsStoredField(field->Key.text()))
           writeField(depth + 2, field->Key, TypeName(field->Value), ValueText(field->Value));
     }
     return !cmd || cmd->Children() || cmd->GlobalValues();

@@ -49,7 +49,7 @@ QString snapshot(const CmdFields &doc) {
                 QString::number(r->Valid) + u'|' + (r->Valid ? QString() : r->FailText) + u'|' +
                 QString::number(bool(r->NotInstalled));
     for (const auto &field : *r)
-      if (sequencefile::IsStoredField(field->Key))
+      if (sequencefile::IsStoredField(field->Key.text()))
         s += u'\n' + field->Key + u'=' + sequencefile::TypeName(field->Value) + u':' +
              sequencefile::ValueText(field->Value);
     s += QStringLiteral("\nchildren:");

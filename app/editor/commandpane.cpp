@@ -146,8 +146,10 @@ void CommandPane::ValidateFields(bool bForceCheck) {
     editor_.txtErrors->hide();
   } else {
     editor_.txtErrors->show();
+    // The shown command's own node: while the arrow keys move through the
+    // tree, the node left behind is still the current one here.
     if (shown)
-      editor_.tree_->setNodeText(editor_.current_, *shown);
+      editor_.tree_->setNodeText(editor_.nodes_.value(editor_.cmdTag_), *shown);
   }
   if (wasVisible != editor_.txtErrors->isVisible())
     editor_.SizeControls();

@@ -6,6 +6,7 @@
 #include "editordragdrop.h"
 #include "editorhost.h"
 #include "editorkeys.h"
+#include "editornode.h"
 #include "editorstrings.h"
 #include "frmsequenceeditor.h"
 #include "icmd.h"
@@ -49,10 +50,12 @@ void EditorTree::setNodeImage(QTreeWidgetItem *node, const QString &imageKey) {
   if (!node || (!node->icon(0).isNull() && frmSequenceEditor::NodeImageKey(node) == imageKey))
     return;
   Quiet quiet(editor_.quiet_);
-  node->setData(0, kImageRole, imageKey);
   auto it = icons_.find(imageKey);
   if (it == icons_.end())
     it = icons_.insert(imageKey, editor_.host_.CommandImage(imageKey));
+  // The cache's own copy of the key: every node showing a picture shares
+  // its text.
+  node->setData(0, kImageRole, it.key());
   node->setIcon(0, *it);
 }
 
@@ -79,12 +82,10 @@ QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, 
 QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, const QString &text,
                                       bool installed) {
   Quiet quiet(editor_.quiet_);
-  auto *node = new QTreeWidgetItem;
+  auto *node = new EditorNode(key, !installed);
   node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-  node->setData(0, kKeyRole, key);
   node->setCheckState(0, Qt::Unchecked);
   if (!installed) {
-    node->setData(0, kNotInstalledRole, true);
     QFont font = node->font(0);
     font.setItalic(true);
     node->setFont(0, font);
@@ -182,12 +183,7 @@ void EditorTree::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
     if (!cmd || !cmd->Root()) {
       QTreeWidgetItem *node = makeNode(record->Key, record.get(), record->Text, cmd != nullptr);
       const QString image = record->Valid ? type : type + invalid;
-      if (own) {
-        setNodeImage(node, image);
-      } else {
-        node->setData(0, kImageRole, image);
-        node->setIcon(0, editor_.host_.CommandImage(image));
-      }
+      setNodeImage(node, image);
       node->setCheckState(0, record->Selected ? Qt::Checked : Qt::Unchecked);
       if (QTreeWidgetItem *parent = index.value(record->ParentKey)) {
         if (shown.contains(parent)) {

@@ -13,7 +13,8 @@
 //   saving: a plain write of the same bytes (3x meets the goal).
 // The memory the process holds at its peak (VmHWM) is shown after each
 // open: the peak is reset before the open, so it is the open's own; the
-// largest open's goal is a peak under 300 MB.
+// largest open's goal is a peak under 300 MB. Beside it, the heap the open
+// document holds (its records and its tree) once the open is over.
 // Each line ends with its goal in words and whether this run met it, on
 // the wall clock (the ratio) with the CPU time's ratio beside it.
 
@@ -264,10 +265,13 @@ void BM_OpenInEditor(benchmark::State &state) {
   for (auto _ : state) {
     malloc_trim(0);
     state.counters["resident_before_mb"] = ResidentMb();
+    const std::size_t heapBefore = mallinfo2().uordblks;
     ResetPeakResident();
     const Stopwatch watch;
     EditorWindow *window = Open(path);
     times.Add(watch);
+    // What the open document holds once open: its records and its tree.
+    state.counters["heap_held_mb"] = double(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
     state.SetIterationTime(watch.WallMs() / 1000.0);
     if (!window) {
       state.SkipWithError("the sequence did not open");

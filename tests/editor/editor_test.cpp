@@ -352,6 +352,22 @@ TEST_F(EditorTest, TreeKeysAndRightClick) {
   EXPECT_EQ(host.popups.size(), 1);
 }
 
+// Walking the tree with the arrow keys, onto commands with reasons shown
+// (the unticked, invalid Aspirate) and away from them, leaves every node
+// showing its own command's caption.
+TEST_F(EditorTest, ArrowKeysLeaveEveryNodeWithItsOwnCaption) {
+  const auto editor = openFixture("tree.obs");
+  editor->tvwList->expandAll();
+  editor->tvwList->setFocus();
+  editor->SelectNode(editor->Node("SUBROUTINESECTION.2"));
+  for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
+    QTest::keyClick(editor->tvwList, key);
+    SCOPED_TRACE(editor->CurrentKey().toStdString());
+    for (const auto &record : *editor->oCmdFields)
+      EXPECT_EQ(editor->Node(record->Key)->text(0).toStdString(), record->Text.toStdString()) << record->Key.toStdString();
+  }
+}
+
 TEST_F(EditorTest, ClipboardKeysActOnceWhicheverKeyIsLetGoFirst) {
   const auto editor = openFixture("tree.obs");
   editor->tvwList->setFocus();
@@ -535,3 +551,4 @@ TEST_F(EditorTest, NewEditorIsCentredAtNinetyFivePercent) {
 }
 
 } // namespace
+

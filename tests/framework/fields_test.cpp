@@ -227,12 +227,12 @@ TEST(Fields, SharedTextsKeepEveryRecordsOwnValues) {
   const auto b = second.Item(QStringLiteral("CBOTIPTYPE"));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->Key, QStringLiteral("cboTipType"));
-  EXPECT_EQ(a->Key.constData(), b->Key.constData()); // one copy of the key
+  EXPECT_EQ(a->Key.text().constData(), b->Key.text().constData()); // one copy of the key
   EXPECT_EQ(a->Value.toString().constData(), b->Value.toString().constData());
 
   b->Value = b->Value.toString() + QStringLiteral("!");
   EXPECT_TRUE(second.SetValue(QStringLiteral("CBOtipTYPE"), QStringLiteral("False")));
-  b->Key.append(u'2');
+  b->Key = b->Key.text() + u'2';
   EXPECT_EQ(a->Key, QStringLiteral("cboTipType"));
   EXPECT_EQ(a->Value.toString(), QStringLiteral("True"));
   EXPECT_EQ(b->Value.toString(), QStringLiteral("False"));
@@ -253,6 +253,62 @@ TEST(Fields, SharedTextsKeepEveryRecordsOwnValues) {
 // Copying a command's defaults into a record: each field the record lacks
 // comes with its key, value and caption, behind the ones it has; the copy
 // is the record's own.
+// A field's key and caption: one shared copy of a text that repeats, a copy
+// of its own for anything else, and either reads as the text it was given.
+TEST(Fields, KeysAndCaptionsReadAsGivenWhereverTheyAreHeld) {
+  const QString longText(300, u'c'); // longer than any shared text
+  const struct {
+    const char *what;
+    QString text;
+    bool shared;
+  } cases[] = {
+      {"empty", QString(), true},
+      {"a key", QStringLiteral("txtVolume"), true},
+      {"non-ASCII", QStringLiteral("Volumen \u00b5l \u2013 \u00c9tape"), true},
+      {"long", longText, false},
+  };
+  for (const auto &c : cases) {
+    Field first;
+    Field second;
+    {
+      QString buffer = c.text;
+      buffer.detach();
+      first.Caption = buffer;
+      second.Caption = QString(c.text.constData(), c.text.size());
+      buffer.fill(u'x'); // the text given goes away
+    }
+    EXPECT_EQ(first.Caption, c.text) << c.what;
+    EXPECT_EQ(first.Caption.text().size(), c.text.size()) << c.what;
+    EXPECT_EQ(first.Caption.text().constData() == second.Caption.text().constData(), c.shared)
+        << c.what;
+    // Copies, moves and reassignments each keep their own text.
+    Field copy = first;
+    Field moved = std::move(second);
+    copy.Caption = copy.Caption + QStringLiteral("!");
+    EXPECT_EQ(first.Caption, c.text) << c.what;
+    EXPECT_EQ(copy.Caption, c.text + u'!') << c.what;
+    EXPECT_EQ(moved.Caption, c.text) << c.what;
+    moved.Caption = moved.Caption; // itself
+    EXPECT_EQ(moved.Caption, c.text) << c.what;
+  }
+}
+
+// Names a file makes up by the thousand: past the shared ones each field
+// keeps its own, and every one still reads as given.
+TEST(Fields, MadeUpKeysPastTheSharedOnesStayWhole) {
+  Fields record;
+  constexpr int kNames = 20000;
+  for (int i = 0; i < kNames; ++i)
+    record.Add(i, QStringLiteral("madeUp%1").arg(i));
+  ASSERT_EQ(record.Count(), kNames);
+  for (const int i : {0, 9999, 16383, 16384, kNames - 1}) {
+    const auto field = record.Item(i + 1);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->Key, QStringLiteral("madeUp%1").arg(i));
+    EXPECT_EQ(record.Item(QStringLiteral("MADEUP%1").arg(i)), field);
+  }
+}
+
 TEST(Fields, AddCopiesAddsWhatTheRecordLacks) {
   Fields defaults;
   for (const char *k : {"txtVolume", "cboTips", "chkMix"})

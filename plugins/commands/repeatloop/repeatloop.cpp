@@ -14,7 +14,7 @@ constexpr float kMaxCount = 32767;
 
 QString CountCaption(const Fields &loop) {
   const auto field = loop.Item(kCountField);
-  return field && !field->Caption.isEmpty() ? field->Caption : QStringLiteral("iterations");
+  return field && !field->Caption.isEmpty() ? field->Caption.text() : QStringLiteral("iterations");
 }
 } // namespace
 
