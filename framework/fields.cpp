@@ -4,6 +4,9 @@
 
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <utility>
 #include <mutex>
 
 // ---- shared texts ----------------------------------------------------------
@@ -86,7 +89,7 @@ Fields::~Fields() = default;
 Fields::Fields(const Fields &other)
     : Key(other.Key), ParentKey(other.ParentKey), Text(other.Text), Changed(other.Changed),
       Selected(other.Selected), Valid(other.Valid), FailText(other.FailText), NotInstalled(other.NotInstalled),
-      slots_(other.slots_) {}
+      slots_(other.slots_), dense_(other.dense_), block_(other.block_), olderBlocks_(other.olderBlocks_) {}
 
 Fields &Fields::operator=(const Fields &other) {
   if (this != &other) {
@@ -96,35 +99,98 @@ Fields &Fields::operator=(const Fields &other) {
   return *this;
 }
 
-Fields::Fields(Fields &&other) noexcept = default;
-Fields &Fields::operator=(Fields &&other) noexcept = default;
+// The moved-from record is left empty, with no free places to fill.
+Fields::Fields(Fields &&other) noexcept
+    : Key(std::move(other.Key)), ParentKey(std::move(other.ParentKey)), Text(std::move(other.Text)),
+      Changed(other.Changed), Selected(other.Selected), Valid(other.Valid), FailText(std::move(other.FailText)),
+      NotInstalled(std::move(other.NotInstalled)), slots_(std::exchange(other.slots_, {})),
+      dense_(std::exchange(other.dense_, 0)), block_(std::exchange(other.block_, {})), olderBlocks_(std::exchange(other.olderBlocks_, {})),
+      free_(std::exchange(other.free_, 0)), index_(std::move(other.index_)) {}
 
-std::shared_ptr<Field> Fields::newField() {
-  if (blockUsed_ == blockSize_) {
-    blockSize_ = std::clamp(Count(), kFirstBlock, kLongestBlock);
-    block_ = std::make_shared<Field[]>(size_t(blockSize_));
-    blockUsed_ = 0;
+Fields &Fields::operator=(Fields &&other) noexcept {
+  if (this != &other) {
+    Key = std::move(other.Key);
+    ParentKey = std::move(other.ParentKey);
+    Text = std::move(other.Text);
+    Changed = other.Changed;
+    Selected = other.Selected;
+    Valid = other.Valid;
+    FailText = std::move(other.FailText);
+    NotInstalled = std::move(other.NotInstalled);
+    slots_ = std::exchange(other.slots_, {});
+    dense_ = std::exchange(other.dense_, 0);
+    block_ = std::exchange(other.block_, {});
+    olderBlocks_ = std::exchange(other.olderBlocks_, {});
+    free_ = std::exchange(other.free_, 0);
+    hint_ = 0;
+    index_ = std::move(other.index_);
   }
-  // Shares the block's ownership: the field lives while anyone holds it.
-  return std::shared_ptr<Field>(block_, &block_[size_t(blockUsed_++)]);
+  return *this;
+}
+
+bool Fields::Block::Holds(const Field *field) const {
+  const std::less_equal<const Field *> atOrBefore;
+  const Field *first = fields.get();
+  return first && atOrBefore(first, field) && std::less<const Field *>()(field, first + size);
+}
+
+std::shared_ptr<Field> Fields::held(Field *field) const {
+  if (block_.Holds(field))
+    return std::shared_ptr<Field>(block_.fields, field);
+  for (auto block = olderBlocks_.rbegin(); block != olderBlocks_.rend(); ++block)
+    if (block->Holds(field))
+      return std::shared_ptr<Field>(block->fields, field);
+  return nullptr; // not reached: every slot is in a block the record holds
+}
+
+void Fields::newBlock(int size) {
+  // Blocks none of the fields is in any more go (a field still held
+  // elsewhere keeps its block alive by itself).
+  if (block_.fields)
+    olderBlocks_.push_back(std::move(block_));
+  std::erase_if(olderBlocks_, [this](const Block &block) {
+    return std::none_of(slots_.begin(), slots_.end(), [&](const Field *field) { return block.Holds(field); });
+  });
+  block_ = Block{std::make_shared<Field[]>(size_t(size)), size};
+  free_ = size;
+}
+
+void Fields::listInSlots() {
+  if (dense_ == 0)
+    return;
+  slots_.reserve(size_t(dense_) + 1);
+  for (int i = 0; i < dense_; ++i)
+    slots_.push_back(&block_.fields[size_t(i)]);
+  dense_ = 0;
+}
+
+Field *Fields::addField() {
+  if (free_ == 0) {
+    // The fields listed so far stay where they are: the new block follows.
+    listInSlots();
+    newBlock(std::clamp(Count(), kFirstBlock, kLongestBlock));
+  }
+  const int place = block_.size - free_--;
+  Field *field = &block_.fields[size_t(place)];
+  if (slots_.empty() && place == dense_) {
+    ++dense_; // the next place of the block: still without slots
+  } else {
+    listInSlots();
+    slots_.push_back(field);
+  }
+  return field;
 }
 
 void Fields::Reserve(int count) {
   const int more = count - Count();
   if (more <= 0)
     return;
-  slots_.reserve(size_t(count));
-  if (blockSize_ - blockUsed_ < more) {
-    blockSize_ = more;
-    block_ = std::make_shared<Field[]>(size_t(blockSize_));
-    blockUsed_ = 0;
+  if (free_ < more) {
+    listInSlots();
+    newBlock(more);
   }
-}
-
-void Fields::append(std::shared_ptr<Field> field) {
-  if (index_)
-    index_->insert(KeyedList<Field>::fold(field->Key), Count());
-  slots_.push_back(std::move(field));
+  if (!slots_.empty())
+    slots_.reserve(size_t(count));
 }
 
 int Fields::find(const QString &key) const {
@@ -134,13 +200,26 @@ int Fields::find(const QString &key) const {
       index_ = std::make_unique<QHash<QString, int>>();
       index_->reserve(n);
       for (int i = 0; i < n; ++i)
-        index_->insert(KeyedList<Field>::fold(slots_[size_t(i)]->Key), i);
+        index_->insert(KeyedList<Field>::fold(fieldAt(i)->Key), i);
     }
     return index_->value(KeyedList<Field>::fold(key), -1);
   }
-  for (int i = 0; i < n; ++i)
-    if (KeyedList<Field>::SameKey(key, slots_[size_t(i)]->Key.text()))
+  // Fields are mostly looked up in the order they stand (a file holds them
+  // so, and forms go through them so): the search starts behind the field
+  // found last and wraps round. Keys are unique, so where it starts changes
+  // only how soon the field is found.
+  std::atomic_ref<int> hint(hint_);
+  const int start = std::min(hint.load(std::memory_order_relaxed), n);
+  for (int i = start; i < n; ++i)
+    if (KeyedList<Field>::SameKey(key, fieldAt(i)->Key.text())) {
+      hint.store(i + 1, std::memory_order_relaxed);
       return i;
+    }
+  for (int i = 0; i < start; ++i)
+    if (KeyedList<Field>::SameKey(key, fieldAt(i)->Key.text())) {
+      hint.store(i + 1, std::memory_order_relaxed);
+      return i;
+    }
   return -1;
 }
 
@@ -153,11 +232,12 @@ std::shared_ptr<Field> Fields::Add(const QVariant &value, const QString &key) {
     outside->Key = key;
     return outside;
   }
-  auto field = newField();
+  Field *field = addField();
   field->Key = fieldtext::SharedText(key);
   field->Value = fieldtext::SharedValue(value);
-  append(field);
-  return field;
+  if (index_)
+    index_->insert(KeyedList<Field>::fold(field->Key), Count() - 1);
+  return held(field);
 }
 
 void Fields::AddCopies(const Fields &source) {
@@ -165,18 +245,24 @@ void Fields::AddCopies(const Fields &source) {
   if (&source == this)
     return;
   Reserve(Count() + source.Count());
-  for (const auto &original : source.slots_) {
-    if (find(original->Key) >= 0)
+  // The source's keys differ from one another: a record that starts empty
+  // (a command read from a file) takes them all without looking.
+  const bool lacksAll = Count() == 0;
+  for (int i = 0, n = source.Count(); i < n; ++i) {
+    const Field *original = source.fieldAt(i);
+    if (!lacksAll && find(original->Key) >= 0)
       continue;
-    auto field = newField();
+    Field *field = addField();
     field->Key = original->Key;
     field->Value = original->Value;
     field->Caption = original->Caption;
-    append(std::move(field));
+    if (index_)
+      index_->insert(KeyedList<Field>::fold(field->Key), Count() - 1);
   }
 }
 
 void Fields::erase(int at) {
+  listInSlots();
   slots_.erase(slots_.begin() + at);
   index_.reset();
 }
@@ -194,13 +280,13 @@ void Fields::Remove(int position) {
 
 QVariant Fields::Value(const QString &key) const {
   const int at = find(key);
-  return at < 0 ? QVariant() : slots_[size_t(at)]->Value;
+  return at < 0 ? QVariant() : fieldAt(at)->Value;
 }
 
 bool Fields::SetValue(const QString &key, const QVariant &value) {
   const int at = find(key);
   if (at < 0)
     return false;
-  slots_[size_t(at)]->Value = fieldtext::SharedValue(value);
+  fieldAt(at)->Value = fieldtext::SharedValue(value);
   return true;
 }

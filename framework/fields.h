@@ -40,7 +40,7 @@ ORBELLE_CMDS_EXPORT QVariant SharedValue(const QVariant &value);
 class ORBELLE_CMDS_EXPORT Fields final {
   // Each points into a block of the record's fields; a field is found by
   // its own key.
-  using Slots = std::vector<std::shared_ptr<Field>>;
+  using Slots = std::vector<Field *>;
 
 public:
   Fields() = default;
@@ -77,12 +77,12 @@ public:
   void Reserve(int count);
   std::shared_ptr<Field> Item(const QString &key) const {
     const int at = find(key);
-    return at < 0 ? nullptr : slots_[size_t(at)];
+    return at < 0 ? nullptr : held(fieldAt(at));
   }
   std::shared_ptr<Field> Item(int position) const {
-    return position >= 1 && position <= Count() ? slots_[size_t(position - 1)] : nullptr;
+    return position >= 1 && position <= Count() ? held(fieldAt(position - 1)) : nullptr;
   }
-  int Count() const { return static_cast<int>(slots_.size()); }
+  int Count() const { return dense_ > 0 ? dense_ : static_cast<int>(slots_.size()); }
   // A field removed from the list stays whole for whoever still holds it.
   void Remove(const QString &key);
   void Remove(int position);
@@ -92,27 +92,73 @@ public:
   // Sets the value of an existing field; false when there is none.
   bool SetValue(const QString &key, const QVariant &value);
 
-  // Fields in list order.
-  struct Itself {
-    const std::shared_ptr<Field> &operator()(const std::shared_ptr<Field> &f) const { return f; }
+  // Fields in list order, each handed out as a shared pointer that keeps
+  // it alive as Item's do.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::shared_ptr<Field>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::shared_ptr<Field>;
+    const_iterator() = default;
+    const_iterator(const Fields *owner, int at) : owner_(owner), at_(at) {}
+    std::shared_ptr<Field> operator*() const { return owner_->held(owner_->fieldAt(at_)); }
+    const_iterator &operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++at_;
+      return old;
+    }
+    bool operator==(const const_iterator &o) const { return at_ == o.at_; }
+    bool operator!=(const const_iterator &o) const { return at_ != o.at_; }
+
+  private:
+    const Fields *owner_ = nullptr;
+    int at_ = 0;
   };
-  using const_iterator = SharedItemIterator<Slots::const_iterator, std::shared_ptr<Field>, Itself>;
-  const_iterator begin() const { return const_iterator(slots_.begin()); }
-  const_iterator end() const { return const_iterator(slots_.end()); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, Count()); }
 
 private:
+  // A block fields are made in; the record holds every block one of its
+  // fields is in, and a field handed out shares its block's ownership.
+  struct Block {
+    std::shared_ptr<Field[]> fields;
+    int size = 0;
+    bool Holds(const Field *field) const;
+  };
+
   // 0-based position of a key, -1 when there is none.
   int find(const QString &key) const;
-  // Room for one more field in the block fields are made in.
-  std::shared_ptr<Field> newField();
-  void append(std::shared_ptr<Field> field);
+  // The field at a 0-based position.
+  Field *fieldAt(int at) const { return dense_ > 0 ? &block_.fields[size_t(at)] : slots_[size_t(at)]; }
+  // Lists the fields of a record kept without slots through slots.
+  void listInSlots();
+  // A shared pointer to one of the record's fields.
+  std::shared_ptr<Field> held(Field *field) const;
+  // A new field, listed at the end.
+  Field *addField();
+  // Starts a block of `size` places for the fields added next.
+  void newBlock(int size);
   void erase(int at);
 
   Slots slots_;
-  // The block new fields are made in, and how many of its places are used.
-  std::shared_ptr<Field[]> block_;
-  int blockSize_ = 0;
-  int blockUsed_ = 0;
+  // A record whose fields are the first places of its block, in order (as
+  // a command made from its defaults is), keeps no slots: dense_ says how
+  // many there are. Any other change lists them in slots_ (dense_ is 0).
+  int dense_ = 0;
+  // The block made last (where free places are) and the ones before it.
+  Block block_;
+  std::vector<Block> olderBlocks_;
+  // Places at the end of block_ still free for this record's new fields
+  // (none in a copy: the block is its original's to fill).
+  int free_ = 0;
+  // Where the next search by key starts (see find).
+  mutable int hint_ = 0;
   // Built for the rare record with many fields.
   mutable std::unique_ptr<QHash<QString, int>> index_;
 };

@@ -49,7 +49,6 @@ public:
   using Pointer = std::shared_ptr<T>;
   struct Entry {
     QString key;
-    QString folded;
     Pointer item;
     int position = 0; // 0-based, valid while the numbering is
   };
@@ -58,6 +57,14 @@ private:
   using Entries = std::list<Entry>;
   using Iter = typename Entries::iterator;
   using ConstIter = typename Entries::const_iterator;
+
+  // A key of the index: the entry's own key (sharing its text), hashed and
+  // compared as its folded form, so that no folded copy is kept per entry.
+  struct IndexKey {
+    QString key;
+    friend bool operator==(const IndexKey &a, const IndexKey &b) { return SameKey(a.key, b.key); }
+    friend size_t qHash(const IndexKey &k, size_t seed = 0) { return FoldedHash(k.key, seed); }
+  };
 
 public:
   KeyedList() = default;
@@ -168,6 +175,24 @@ public:
     return out;
   }
 
+  // The hash of fold(key), without making the folded form of plain ASCII
+  // keys.
+  static size_t FoldedHash(QStringView key, size_t seed = 0) {
+    constexpr qsizetype kOnStack = 64;
+    const qsizetype n = key.size();
+    if (n > kOnStack)
+      return qHash(fold(key.toString()), seed);
+    char16_t lowered[kOnStack];
+    const QChar *c = key.data();
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t u = c[i].unicode();
+      if (u >= 128)
+        return qHash(fold(key.toString()), seed);
+      lowered[i] = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    }
+    return qHash(QStringView(lowered, n), seed);
+  }
+
   // True when two keys fold alike (as fold(a) == fold(b)), without making
   // the folded form of plain ASCII keys.
   static bool SameKey(QStringView a, QStringView b) {
@@ -199,23 +224,14 @@ private:
   // directly; a hash index is built once a list grows past a handful.
   static constexpr int kIndexThreshold = 16;
 
-  // By a key as given: a small list compares it without folding it.
+  // By a key as given, in whatever letter case.
   ConstIter findKey(const QString &key) const {
-    if (indexed_)
-      return find(fold(key));
-    for (ConstIter it = entries_.begin(); it != entries_.end(); ++it)
-      if (SameKey(key, it->folded))
-        return it;
-    return entries_.end();
-  }
-
-  ConstIter find(const QString &folded) const {
     if (indexed_) {
-      const auto it = index_.constFind(folded);
+      const auto it = index_.constFind(IndexKey{key});
       return it == index_.constEnd() ? entries_.end() : ConstIter(*it);
     }
     for (ConstIter it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->folded == folded)
+      if (SameKey(key, it->key))
         return it;
     return entries_.end();
   }
@@ -240,13 +256,12 @@ private:
   }
 
   bool insertBefore(ConstIter where, const QString &key, Pointer item) {
-    QString k = fold(key);
-    if (find(k) != entries_.end())
+    if (findKey(key) != entries_.end())
       return false;
     const bool append = where == entries_.cend();
-    const Iter it = entries_.insert(where, Entry{key, k, std::move(item), Count()});
+    const Iter it = entries_.insert(where, Entry{key, std::move(item), Count()});
     if (indexed_)
-      index_.insert(std::move(k), it);
+      index_.insert(IndexKey{it->key}, it);
     if (append && numbered_)
       order_.push_back(it);
     else
@@ -258,7 +273,7 @@ private:
 
   void erase(ConstIter it) {
     if (indexed_)
-      index_.remove(it->folded);
+      index_.remove(IndexKey{it->key});
     const bool last = std::next(it) == entries_.cend();
     entries_.erase(it);
     if (last && numbered_)
@@ -270,12 +285,12 @@ private:
   void buildIndex() {
     index_.reserve(Count() * 2);
     for (Iter it = entries_.begin(); it != entries_.end(); ++it)
-      index_.insert(it->folded, it);
+      index_.insert(IndexKey{it->key}, it);
     indexed_ = true;
   }
 
   Entries entries_;
-  QHash<QString, Iter> index_;
+  QHash<IndexKey, Iter> index_;
   mutable std::vector<ConstIter> order_;
   mutable bool numbered_ = true;
   bool indexed_ = false;

@@ -79,6 +79,12 @@ double StatusMb(const QByteArray &name) {
 double PeakResidentMb() { return StatusMb("VmHWM:"); }
 double ResidentMb() { return StatusMb("VmRSS:"); }
 
+// What the process's allocations hold now (small and mapped blocks), in MB.
+double HeapInUseMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 // Starts a new peak at what the process holds now (the kernel's "5" to
 // clear_refs), so that a peak read later is what came after.
 void ResetPeakResident() {
@@ -336,11 +342,14 @@ void BM_ReadIntoDocument(benchmark::State &state) {
     CmdFields doc;
     doc.FileInfo().Path = program->data.path();
     doc.FileInfo().Filename = QFileInfo(path).fileName();
+    const double heapBefore = HeapInUseMb();
     const Stopwatch watch;
     if (!doc.ReadFile(program->templates.get()))
       state.SkipWithError("the sequence could not be read");
     programTimes.Add(watch);
     state.SetIterationTime(watch.WallMs() / 1000.0);
+    // What the records read hold on the heap, the parse being gone.
+    state.counters["records_heap_mb"] = HeapInUseMb() - heapBefore;
   }
 #ifndef ORBELLE_HAVE_PUGIXML
   referenceTimes = tokenizerTimes; // without pugixml Qt's tokenizer is the reference

@@ -22,9 +22,17 @@ std::shared_ptr<Fields> TipCmdForm::AddToList(ICmds *oIcmds, CmdFields &oCmdFiel
 }
 
 QString TipCmdForm::RegisterKind(const Fields &record) {
+  QHash<QString, QString> &kinds =
+      *moduleKinds_.Get([] { return std::make_shared<QHash<QString, QString>>(); });
+  const QString type = tipchange::RegisterType(record, 3);
+  const auto known = kinds.constFind(type);
+  if (known != kinds.constEnd())
+    return *known;
   CurrentRecords records;
   LoadCurrentRecords(records);
-  return ReadCageRecord(records, tipchange::RegisterType(record, 3), QString()).Kind;
+  const QString kind = ReadCageRecord(records, type, QString()).Kind;
+  kinds.insert(type, kind);
+  return kind;
 }
 
 void TipCmdForm::ShowContinueFields(const Fields &record, const QString &moduleKind) {

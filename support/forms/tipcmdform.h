@@ -6,6 +6,10 @@
 #include "cmdformbase.h"
 #include "continueoptions.h"
 #include "frmprompt.h"
+#include "settingstext.h"
+
+#include <QHash>
+#include <memory>
 
 class TipCmdForm : public CmdFormBase {
 public:
@@ -24,7 +28,7 @@ protected:
   // the page showed before.
   bool KeepsDefaults() const override { return true; }
   // The module kind ([CageType] Kind) that a command's register 3 names.
-  static QString RegisterKind(const Fields &record);
+  QString RegisterKind(const Fields &record);
   // Shows the stored options and offers them only on a microtiter module.
   void ShowContinueFields(const Fields &record, const QString &moduleKind);
   // Stores the options shown, both 0 on a serial-dilute module.
@@ -36,4 +40,8 @@ protected:
 
 private:
   PromptWindow prompt_;
+  // The kinds of the module types asked for, by type, for the settings'
+  // text they were read from: a file of many tip commands asks for the same
+  // few.
+  SettingsTextMemo<std::shared_ptr<QHash<QString, QString>>> moduleKinds_;
 };

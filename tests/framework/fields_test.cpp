@@ -105,27 +105,72 @@ TEST(Fields, AHeldFieldSurvivesItsRemovalAndItsRecord) {
   EXPECT_EQ(kept->Value.toString(), QStringLiteral("value 40"));
 }
 
-// Keys match when their case-folded forms do, in any script, whether the
-// stored key or the one asked for is plain ASCII or not.
+// A record edited for a long time (fields removed and added again and
+// again) keeps every field it lists and every field held elsewhere whole,
+// hands out the same field by key, by position and in iteration, and does
+// not keep the storage of fields that are gone.
+TEST(Fields, LongEditingKeepsListedAndHeldFieldsWhole) {
+  Fields record;
+  std::vector<std::shared_ptr<Field>> held;
+  for (int round = 0; round < 400; ++round) {
+    const QString key = QStringLiteral("Field%1").arg(round);
+    record.Add(round, key);
+    if (round % 50 == 0)
+      held.push_back(record.Item(key));
+    if (record.Count() > 6)
+      record.Remove(round % 3 + 1);
+  }
+  ASSERT_EQ(record.Count(), 6);
+  int position = 1;
+  for (const auto &field : record) {
+    EXPECT_EQ(field, record.Item(position));
+    EXPECT_EQ(field, record.Item(field->Key.toLower()));
+    EXPECT_EQ(field->Value.toInt(), field->Key.mid(5).toInt());
+    ++position;
+  }
+  for (const auto &field : held)
+    EXPECT_EQ(field->Value.toInt(), field->Key.mid(5).toInt());
+  // Fields gone from the record and held by no one leave no storage behind
+  // once the record has grown on.
+  const std::weak_ptr<Field> gone = record.Item(1);
+  while (record.Count() > 0)
+    record.Remove(1);
+  for (int i = 0; i < 200; ++i)
+    record.Add(i, QStringLiteral("more%1").arg(i));
+  EXPECT_TRUE(gone.expired());
+
+  // What a record was moved from is empty and can be filled again.
+  Fields moved = std::move(record);
+  EXPECT_EQ(moved.Count(), 200);
+  EXPECT_EQ(record.Count(), 0); // NOLINT(bugprone-use-after-move): its state is part of the contract
+  record.Add(1, QStringLiteral("again"));
+  EXPECT_EQ(record.Value(QStringLiteral("AGAIN")).toInt(), 1);
+  EXPECT_EQ(moved.Item(QStringLiteral("again")), nullptr);
+}
+
+// Keys that match when their case-folded forms do, in any script, whether
+// the stored key or the one asked for is plain ASCII or not, and keys that
+// do not.
+struct FoldCase {
+  const char16_t *stored;
+  const char16_t *asked;
+  bool found;
+};
+const FoldCase kFoldCases[] = {
+    {u"cboDeviceType", u"CBODEVICETYPE", true},
+    {u"Ärger", u"äRGER", true},
+    {u"ÄRGER", u"ärger", true},
+    {u"Ärger", u"Arger", false},
+    {u"ΣΙΓΜΑ", u"σιγμα", true},
+    {u"Kelvin\u212A", u"kelvink", true}, // the Kelvin sign folds to an ASCII k
+    {u"kelvink", u"KELVIN\u212A", true},
+    {u"Straße", u"STRASSE", false}, // simple folding: one letter stays one
+    {u"key", u"key ", false},
+    {u"key", u"kéy", false},
+};
+
 TEST(Fields, KeysCompareWithoutLetterCaseInAnyScript) {
-  struct Case {
-    const char16_t *stored;
-    const char16_t *asked;
-    bool found;
-  };
-  const Case cases[] = {
-      {u"cboDeviceType", u"CBODEVICETYPE", true},
-      {u"Ärger", u"äRGER", true},
-      {u"ÄRGER", u"ärger", true},
-      {u"Ärger", u"Arger", false},
-      {u"ΣΙΓΜΑ", u"σιγμα", true},
-      {u"Kelvin\u212A", u"kelvink", true}, // the Kelvin sign folds to an ASCII k
-      {u"kelvink", u"KELVIN\u212A", true},
-      {u"Straße", u"STRASSE", false}, // simple folding: one letter stays one
-      {u"key", u"key ", false},
-      {u"key", u"kéy", false},
-  };
-  for (const Case &c : cases) {
+  for (const FoldCase &c : kFoldCases) {
     const QString stored = QString::fromUtf16(c.stored);
     const QString asked = QString::fromUtf16(c.asked);
     for (const int padding : {0, 70}) { // searched, then indexed
@@ -138,6 +183,28 @@ TEST(Fields, KeysCompareWithoutLetterCaseInAnyScript) {
           << qPrintable(stored) << " / " << qPrintable(asked);
       record.Remove(asked);
       EXPECT_EQ(record.Item(stored) == nullptr, c.found) << qPrintable(stored) << " / " << qPrintable(asked);
+    }
+  }
+}
+
+// The document's list of records compares keys as a record's fields do, in
+// a list searched directly and in one found through its index.
+TEST(KeyedList, KeysCompareWithoutLetterCaseInAnyScript) {
+  for (const FoldCase &c : kFoldCases) {
+    const QString stored = QString::fromUtf16(c.stored);
+    const QString asked = QString::fromUtf16(c.asked);
+    for (const int padding : {0, 40}) { // searched, then indexed
+      KeyedList<int> list;
+      for (int i = 0; i < padding; ++i)
+        list.Add(QStringLiteral("PAD.%1").arg(i), std::make_shared<int>(i));
+      ASSERT_TRUE(list.Add(stored, std::make_shared<int>(-1)));
+      const auto item = list.Item(asked);
+      EXPECT_EQ(item && *item == -1, c.found) << qPrintable(stored) << " / " << qPrintable(asked);
+      EXPECT_EQ(list.IndexOf(asked), c.found ? padding + 1 : 0) << qPrintable(asked);
+      EXPECT_EQ(list.Add(asked, std::make_shared<int>(-2)), !c.found) << qPrintable(asked);
+      list.Remove(asked);
+      EXPECT_EQ(list.Contains(stored), !c.found) << qPrintable(stored) << " / " << qPrintable(asked);
+      EXPECT_EQ(list.Contains(QStringLiteral("pad.0")), padding > 0);
     }
   }
 }

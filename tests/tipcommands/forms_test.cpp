@@ -119,6 +119,26 @@ TEST_F(TipForms, SerialDiluteModuleZeroesBothOptionsAndOffersNoChoice) {
   EXPECT_TRUE(eject->Frame()->findChild<QRadioButton *>(QStringLiteral("optManual"))->isEnabled());
 }
 
+// The kind of the module a command names is read again once the settings
+// say otherwise, however often the same module was asked for before.
+TEST_F(TipForms, ModuleKindFollowsTheSettings) {
+  auto eject = Loaded<tipeject::frmCmd>();
+  const QString key = QStringLiteral("TipEject.1");
+  doc.Add(eject.get(), QString(), key);
+  doc.Item(key)->SetValue(QStringLiteral("VALIDATE:Register3"), QStringLiteral("1"));
+  const auto *manual = eject->Frame()->findChild<QRadioButton *>(QStringLiteral("optManual"));
+  struct Step {
+    const char *item1;
+    bool offered;
+  };
+  for (const Step &step : {Step{"\"96/384 cage\",MICROTITER,0", true}, Step{"\"96/384 cage\",MICROTITER,0", true},
+                           Step{"\"Now serial\",SERIALDILUTE,1", false}, Step{"\"Back\",MICROTITER,0", true}}) {
+    Set(QStringLiteral("CageType"), QStringLiteral("Item1"), QString::fromLatin1(step.item1));
+    eject->GetFields(doc, key);
+    EXPECT_EQ(manual->isEnabled(), step.offered) << step.item1;
+  }
+}
+
 TEST_F(TipForms, RunListEntryCopiesTheCommandAndAddsTheRunState) {
   auto form = Loaded<tipeject::frmCmd>();
   doc.Add(form.get(), QString(), QStringLiteral("TipEject.4"));
