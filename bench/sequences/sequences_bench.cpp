@@ -318,15 +318,24 @@ void BM_ReadIntoDocument(benchmark::State &state) {
   Times programTimes;
   Times referenceTimes;
   Times tokenizerTimes;
+  // Memory freed stays with the process while reading is timed: otherwise
+  // most of pugixml's time (and a good part of the read's) is the system
+  // handing out fresh pages, and the reference moves several times over
+  // with what ran before it.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
   for (auto _ : state) {
 #ifdef ORBELLE_HAVE_PUGIXML
-    {
+    // The second of two parses: the first makes the memory its tree needs
+    // resident, so that the reference is pugixml's own parsing time.
+    for (int pass = 0; pass < 2; ++pass) {
       QByteArray copy = bytes; // parsed in place: a fresh copy each time
       copy.detach();
       pugi::xml_document tree;
       const Stopwatch watch;
       const pugi::xml_parse_result parsed = tree.load_buffer_inplace(copy.data(), size_t(copy.size()));
-      referenceTimes.Add(watch);
+      if (pass == 1)
+        referenceTimes.Add(watch);
       if (!parsed)
         state.SkipWithError("pugixml did not parse the sequence");
     }
@@ -351,6 +360,9 @@ void BM_ReadIntoDocument(benchmark::State &state) {
     // What the records read hold on the heap, the parse being gone.
     state.counters["records_heap_mb"] = HeapInUseMb() - heapBefore;
   }
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  malloc_trim(0);
 #ifndef ORBELLE_HAVE_PUGIXML
   referenceTimes = tokenizerTimes; // without pugixml Qt's tokenizer is the reference
 #endif
