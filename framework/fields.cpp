@@ -1,64 +1,28 @@
 #include "fields.h"
 
+#include "sharedtexts.h"
 #include "waiting.h"
 
-#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <utility>
-#include <mutex>
 
 // ---- shared texts ----------------------------------------------------------
 
 namespace {
-
 // Keys and captions commands repeat; anything longer is rarely the same
 // twice.
 constexpr qsizetype kLongestShared = 64;
 // Values repeat when short: "True", "0", a tip type.
 constexpr qsizetype kLongestSharedValue = 24;
-// Enough for the keys, captions and values of every installed command; a
-// file full of made-up names stops adding here and costs what it did.
-constexpr qsizetype kMostShared = 16384;
-
-struct TextPool {
-  std::mutex lock;
-  QSet<QString> texts;
-
-  // Called with the lock held.
-  QString share(const QString &text) {
-    if (text.isEmpty() || text.size() > kLongestShared)
-      return text;
-    const auto it = texts.constFind(text);
-    if (it != texts.constEnd())
-      return *it;
-    if (texts.size() >= kMostShared)
-      return text;
-    // A copy of its own: the text given may be a literal of a library that
-    // is unloaded later, or the front of a much larger buffer.
-    const QString own(text.constData(), text.size());
-    texts.insert(own);
-    return own;
-  }
-};
-
-TextPool &Pool() {
-  // Never destroyed: records may still be released while the program ends.
-  static TextPool *pool = new TextPool;
-  return *pool;
-}
-
 } // namespace
 
 namespace fieldtext {
 
 QString SharedText(const QString &text) {
-  if (text.isEmpty() || text.size() > kLongestShared)
-    return text;
-  TextPool &pool = Pool();
-  const std::lock_guard<std::mutex> hold(pool.lock);
-  return pool.share(text);
+  const QString *held = Held(text, kLongestShared);
+  return held ? *held : text;
 }
 
 QVariant SharedValue(const QVariant &value) {
@@ -233,7 +197,7 @@ std::shared_ptr<Field> Fields::Add(const QVariant &value, const QString &key) {
     return outside;
   }
   Field *field = addField();
-  field->Key = fieldtext::SharedText(key);
+  field->Key = key; // shared by the key itself
   field->Value = fieldtext::SharedValue(value);
   if (index_)
     index_->insert(KeyedList<Field>::fold(field->Key), Count() - 1);

@@ -369,7 +369,6 @@ private:
     constexpr qsizetype kLongest = 64;
     if (raw.isEmpty() || raw.size() > kLongest || raw.contains(QChar(kReferenceMarker)))
       return nullptr;
-    // The key is a view into the parsed file, which outlives the read.
     auto it = sharedTexts_.find(raw);
     if (it == sharedTexts_.end())
       it = sharedTexts_.insert(raw.toString()).first;

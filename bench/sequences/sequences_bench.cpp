@@ -265,13 +265,13 @@ void BM_OpenInEditor(benchmark::State &state) {
   for (auto _ : state) {
     malloc_trim(0);
     state.counters["resident_before_mb"] = ResidentMb();
-    const std::size_t heapBefore = mallinfo2().uordblks;
+    const double heapBefore = HeapInUseMb();
     ResetPeakResident();
     const Stopwatch watch;
     EditorWindow *window = Open(path);
     times.Add(watch);
     // What the open document holds once open: its records and its tree.
-    state.counters["heap_held_mb"] = double(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
+    state.counters["heap_held_mb"] = HeapInUseMb() - heapBefore;
     state.SetIterationTime(watch.WallMs() / 1000.0);
     if (!window) {
       state.SkipWithError("the sequence did not open");
