@@ -9,7 +9,8 @@
 // time and the ratio of the two (below 1 meets the goal):
 //   open and validate: the goal of 0.1 s per 1,000 commands;
 //   reading: pugixml parsing the same bytes in place, in the same run (3x
-//   meets the goal); Qt's XML tokenizer over them is shown beside it;
+//   meets the goal); Qt's XML tokenizer over them and the program's own parse
+//   alone (parse_ms) are shown beside it;
 //   saving: a plain write of the same bytes (3x meets the goal).
 // The memory the process holds at its peak (VmHWM) is shown after each
 // open: the peak is reset before the open, so it is the open's own; the
@@ -23,6 +24,7 @@
 #include "editor/frmsequenceeditor.h"
 #include "fields.h"
 #include "inihelper.h"
+#include "sequencexml.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "wiring/editorwindow.h"
@@ -318,6 +320,7 @@ void BM_ReadIntoDocument(benchmark::State &state) {
   Times programTimes;
   Times referenceTimes;
   Times tokenizerTimes;
+  Times parseTimes;
   // Memory freed stays with the process while reading is timed: otherwise
   // most of pugixml's time (and a good part of the read's) is the system
   // handing out fresh pages, and the reference moves several times over
@@ -348,6 +351,16 @@ void BM_ReadIntoDocument(benchmark::State &state) {
       benchmark::DoNotOptimize(tokens.hasError());
       tokenizerTimes.Add(watch);
     }
+    {
+      // The program's own parse of the file, on its own: the part of the
+      // read that pugixml's figure compares with.
+      const Stopwatch watch;
+      QFile input(path);
+      QString why;
+      if (!input.open(QIODevice::ReadOnly) || !sequencefile::ParsedXml::Parse(input, 1024, why))
+        state.SkipWithError("the sequence did not parse");
+      parseTimes.Add(watch);
+    }
     CmdFields doc;
     doc.FileInfo().Path = program->data.path();
     doc.FileInfo().Filename = QFileInfo(path).fileName();
@@ -367,6 +380,7 @@ void BM_ReadIntoDocument(benchmark::State &state) {
   referenceTimes = tokenizerTimes; // without pugixml Qt's tokenizer is the reference
 #endif
   state.counters["qt_tokenizer_ms"] = tokenizerTimes.wallMs / double(state.iterations());
+  state.counters["parse_ms"] = parseTimes.wallMs / double(state.iterations());
 #ifdef ORBELLE_HAVE_PUGIXML
   Report(state, programTimes, referenceTimes, {"reading within 3x pugixml", 3});
 #else
