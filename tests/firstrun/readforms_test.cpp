@@ -1,0 +1,207 @@
+// Reading a sequence file of many commands takes each command's stored
+// fields and brings it up to date through its form without loading every
+// one into the form's page. What a read leaves behind must not depend on how
+// that is done: every record (each field's key, type, value and caption, the
+// tree text and the flags) and what each form's page shows afterwards are
+// compared with a committed description, made by reading the same file.
+//
+// To write the description again after a deliberate change of what a
+// command's page shows or of a command's fields:
+// ORBELLE_WRITE_SAMPLES=1 ctest -R ReadCommandsThroughForms
+
+#include "firstrunhelpers.h"
+
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "editor/frmsequenceeditor.h"
+#include "fields.h"
+#include "icmd.h"
+#include "icmdform.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A value as text that tells its type and every bit of a number.
+QString ValueText(const QVariant &value) {
+  QString text = QString::fromLatin1(value.typeName() ? value.typeName() : "none") + u':';
+  switch (value.typeId()) {
+  case QMetaType::Float: return text + QString::number(double(value.toFloat()), 'g', 9);
+  case QMetaType::Double: return text + QString::number(value.toDouble(), 'g', 17);
+  default: return text + value.toString();
+  }
+}
+
+QString DescribeRecords(const CmdFields &doc) {
+  QString out;
+  for (const auto &record : doc) {
+    out += QStringLiteral("record %1 in %2: \"%3\" changed %4 selected %5 valid %6 fail \"%7\"\n")
+               .arg(record->Key, record->ParentKey, record->Text)
+               .arg(record->Changed)
+               .arg(record->Selected)
+               .arg(record->Valid)
+               .arg(record->FailText);
+    for (const auto &field : *record)
+      out += QStringLiteral("  %1 = %2 (%3)\n").arg(field->Key, ValueText(field->Value), field->Caption);
+  }
+  return out;
+}
+
+// What a page shows: each control's state as a user sees it.
+QString DescribePage(QWidget *frame) {
+  QString out;
+  for (QWidget *control : frame->findChildren<QWidget *>()) {
+    if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_")))
+      continue;
+    QString state;
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+      state = u'"' + edit->text() + u'"';
+    else if (auto *combo = qobject_cast<QComboBox *>(control))
+      state = QStringLiteral("#%1 \"%2\" of %3").arg(combo->currentIndex()).arg(combo->currentText()).arg(combo->count());
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+      state = QStringLiteral("\"%1\" checked %2").arg(button->text()).arg(button->isChecked());
+    else if (auto *label = qobject_cast<QLabel *>(control))
+      state = u'"' + label->text() + u'"';
+    else if (auto *slider = qobject_cast<QAbstractSlider *>(control))
+      state = QString::number(slider->value());
+    else if (auto *text = qobject_cast<QTextEdit *>(control))
+      state = u'"' + text->toPlainText() + u'"';
+    else if (auto *list = qobject_cast<QListWidget *>(control))
+      state = QStringLiteral("row %1 of %2").arg(list->currentRow()).arg(list->count());
+    else if (auto *grid = qobject_cast<QTableWidget *>(control)) {
+      state = QStringLiteral("%1x%2").arg(grid->rowCount()).arg(grid->columnCount());
+      for (int row = 0; row < grid->rowCount(); ++row)
+        for (int column = 0; column < grid->columnCount(); ++column)
+          if (const QTableWidgetItem *item = grid->item(row, column); item && !item->text().isEmpty())
+            state += QStringLiteral(" %1,%2=%3").arg(row).arg(column).arg(item->text());
+    } else
+      continue;
+    out += QStringLiteral("  %1 %2 enabled %3: %4\n")
+               .arg(control->objectName(), QString::fromLatin1(control->metaObject()->className()))
+               .arg(control->isEnabled())
+               .arg(state);
+  }
+  return out;
+}
+
+void CopyRecord(const Fields &source, Fields &target) {
+  for (const auto &field : source)
+    if (const auto added = target.Add(field->Value, field->Key))
+      added->Caption = field->Caption;
+  CmdFields::Copy(source, target);
+}
+
+// Sets a field the record has to `text`, in the field's own type.
+void SetText(Fields &record, const char *key, const QString &text) {
+  const auto field = record.Item(QString::fromLatin1(key));
+  if (!field)
+    return;
+  QVariant value(text);
+  if (field->Value.isValid() && value.convert(field->Value.metaType()))
+    field->Value = value;
+}
+
+class ReadCommandsThroughForms : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(firstrun::PrepareDataFolder());
+    app = firstrun::StartProgram({});
+    main = &app->Main();
+    ASSERT_TRUE(main);
+  }
+  void TearDown() override {
+    templates.reset();
+    firstrun::CloseProgram(app);
+  }
+
+  std::unique_ptr<Application> app;
+  frmMain *main = nullptr;
+  std::shared_ptr<CmdTemplates> templates;
+};
+
+TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
+  // The commands of the samples, as the program reads them.
+  QList<std::shared_ptr<Fields>> roots;
+  QList<std::shared_ptr<Fields>> commands;
+  for (const char *sample : {"platetransfer.obs", "washmix.obs"}) {
+    const QString copy = testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(sample));
+    main->OpenSequenceFile(copy);
+    EditorWindow *window = firstrun::ActiveEditor(*main);
+    ASSERT_TRUE(window) << sample;
+    templates = window->Editor().CmdTemplates();
+    for (const auto &record : window->Document()) {
+      auto kept = std::make_shared<Fields>();
+      kept->Key = record->Key;
+      kept->ParentKey = record->ParentKey;
+      CopyRecord(*record, *kept);
+      (record->ParentKey.isEmpty() ? roots : commands).append(kept);
+    }
+  }
+  ASSERT_TRUE(templates);
+  ASSERT_GE(roots.size(), 2);
+
+  // Each command three times over in turns, alike and with other values: a
+  // form sees the same command again and new ones, and the file's derived
+  // values (registers, texts) are stale.
+  CmdFields written;
+  for (int i = 0; i < 2; ++i)
+    CopyRecord(*roots.at(i), *written.AddFields(nullptr, QString(), roots.at(i)->Key));
+  written.setNextKey(2);
+  for (int turn = 0; turn < 3; ++turn) {
+    for (const auto &source : commands) {
+      const QString templateKey = source->Key.left(source->Key.indexOf(u'.'));
+      const QString key = templateKey + u'.' + QString::number(written.NextKey());
+      auto record = written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), key);
+      CopyRecord(*source, *record);
+      if (turn == 1) {
+        SetText(*record, "cboPosition", QStringLiteral("Stage 2"));
+        SetText(*record, "txtVolume", QStringLiteral("75"));
+        SetText(*record, "VALIDATE:Register3", QStringLiteral("2"));
+        SetText(*record, "VALIDATE:Register4", QStringLiteral("99"));
+        record->Text = QStringLiteral("stale");
+      }
+      if (turn == 2)
+        SetText(*record, "cboVesselType", QStringLiteral("384 Plate"));
+    }
+  }
+  written.FileInfo().Path = testsupport::DataDir();
+  written.FileInfo().Filename = QStringLiteral("forms.obs");
+  written.FileInfo().SequenceValid = true;
+  ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
+
+  // Read twice: the second read meets what the forms kept from the first.
+  QString description;
+  for (int read = 1; read <= 2; ++read) {
+    CmdFields doc;
+    doc.FileInfo().Path = testsupport::DataDir();
+    doc.FileInfo().Filename = QStringLiteral("forms.obs");
+    ASSERT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
+    description += QStringLiteral("read %1\n").arg(read) + DescribeRecords(doc);
+    for (const auto &command : *templates)
+      if (const auto form = command->Form(); form && form->Frame())
+        description += QStringLiteral("page of %1\n").arg(command->Key()) + DescribePage(form->Frame());
+  }
+
+  const QString fixture = testsupport::Fixture(QStringLiteral("samples/readforms.txt"));
+  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
+    testsupport::WriteFile(fixture, description.toUtf8());
+  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
+  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
+  // Line by line, so that a difference names its place.
+  const QStringList mine = description.split(u'\n');
+  const QStringList theirs = committed.split(u'\n');
+  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
+    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
+  EXPECT_EQ(mine.size(), theirs.size());
+}
+
+} // namespace
