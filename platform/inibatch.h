@@ -32,3 +32,9 @@ ORBELLE_PLATFORM_EXPORT QByteArray IniTextId(const QString &file);
 // IniHelper::ClearCache): what was computed from settings may be kept while
 // the count stays the same and no other program edits the files.
 ORBELLE_PLATFORM_EXPORT quint64 IniWriteCount();
+
+// Inside a batch, a number that stays the same for as long as every settings
+// file's text, as reads see it, stays the same: what was computed from the
+// texts (their ids included) holds while it does. 0 outside a batch, where
+// every read compares its file with the disk.
+ORBELLE_PLATFORM_EXPORT quint64 IniTrustedGeneration();

@@ -166,6 +166,7 @@ public:
     auto pf = load(path, stamp);
     pf->checkedRound = round_;
     files_.insert(path, pf);
+    ++generation_;
     return pf;
   }
 
@@ -185,18 +186,22 @@ public:
     files_.insert(path, std::move(pf));
     resolved_.clear(); // the write may have made the file
     ++writes_;
+    ++generation_;
   }
   void clear() {
     files_.clear();
     resolved_.clear();
     ++round_;
     ++writes_;
+    ++generation_;
   }
   quint64 writes() const { return writes_; }
+  quint64 trustedGeneration() const { return batches_ > 0 ? generation_ : 0; }
 
   void beginBatch() {
     if (batches_++ == 0) {
       ++round_;
+      ++generation_;
       resolved_.clear();
     }
   }
@@ -243,6 +248,9 @@ private:
   QHash<QString, QString> resolved_;
   quint64 round_ = 1;
   int batches_ = 0;
+  // Moves whenever what the cache holds may read otherwise: a file loaded,
+  // written or dropped, or a new batch that compares files with the disk.
+  quint64 generation_ = 1;
   quint64 writes_ = 0;
 };
 
@@ -364,6 +372,7 @@ void IniHelper::ClearCache() { Cache::instance().clear(); }
 QString IniHelper::OpenedFile(const QString &file) { return resolvePath(file); }
 
 quint64 IniWriteCount() { return Cache::instance().writes(); }
+quint64 IniTrustedGeneration() { return Cache::instance().trustedGeneration(); }
 
 QByteArray IniTextId(const QString &file) {
   if (file.isEmpty())

@@ -90,6 +90,24 @@ QList<QWidget *> CmdFormBase::Controls() const {
   return controls;
 }
 
+QWidget *CmdFormBase::knownControl(const QString &name) const {
+  const auto found = knownControls_.constFind(name);
+  if (found == knownControls_.cend())
+    return nullptr;
+  QWidget *control = found->data();
+  if (control && control->objectName() == name) {
+    // Still the form's own: inside its window, or inside its frame wherever
+    // the frame is shown.
+    for (const QWidget *up = control; up; up = up->parentWidget())
+      if (up == window_.get() || up == frame_.data())
+        return control;
+  }
+  knownControls_.erase(found);
+  return nullptr;
+}
+
+void CmdFormBase::keepControl(const QString &name, QWidget *control) const { knownControls_.insert(name, control); }
+
 QLabel *CmdFormBase::AddFieldLabel(QWidget *parent, int index, const QString &designed) {
   auto *label = new QLabel(designed, parent);
   label->setObjectName(ControlArrayName(QStringLiteral("lblField"), index));

@@ -55,6 +55,7 @@
 #include "languagestrings.h"
 #include "settingstext.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -166,6 +167,8 @@ protected:
   void setHelpContextID(qint32 id) { helpContextId_ = id; }
 
   // The form's control named `name` (wherever the frame is shown), or nullptr.
+  // A control once found is remembered: forms ask for the same few controls
+  // for every command of a sequence being read.
   template <class T> T *Control(const QString &name) const;
   // Element `index` of the label array lblField, made under `parent` with
   // its designed caption; and the caption it shows now ("" without one).
@@ -182,6 +185,11 @@ protected:
 private:
   class FrameClickFilter;
 
+  // The control found last under `name`, while it is still one of the
+  // form's and still has that name; else nullptr.
+  QWidget *knownControl(const QString &name) const;
+  void keepControl(const QString &name, QWidget *control) const;
+
   CmdPlugin plugin_;
   LanguageStrings strings_;
   CmdImages images_;
@@ -197,12 +205,17 @@ private:
   int addingFields_ = 0;
   SettingsTextMemo<std::shared_ptr<Fields>> keptDefaults_;
   CheckedRecordMemo keptChecks_;
+  mutable QHash<QString, QPointer<QWidget>> knownControls_;
 };
 
 template <class T> T *CmdFormBase::Control(const QString &name) const {
+  if (auto *typed = qobject_cast<T *>(knownControl(name)))
+    return typed;
   for (QWidget *control : Controls())
     if (control->objectName() == name)
-      if (auto *typed = qobject_cast<T *>(control))
+      if (auto *typed = qobject_cast<T *>(control)) {
+        keepControl(name, control);
         return typed;
+      }
   return nullptr;
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class Fields;
 
@@ -26,15 +27,18 @@ class Fields;
 template <class Out> bool WriteExactValue(Out &out, const QVariant &value) {
   const int type = value.typeId();
   out.PutRaw(qint32(type));
+  // The common types are read in place, without a conversion: keys are
+  // written for every command of a long sequence.
+  const void *data = value.constData();
   switch (type) {
   case QMetaType::UnknownType: return true;
-  case QMetaType::Bool: out.PutRaw(value.toBool() ? '1' : '0'); return true;
-  case QMetaType::Short: out.PutRaw(value.value<qint16>()); return true;
-  case QMetaType::Int: out.PutRaw(value.toInt()); return true;
-  case QMetaType::LongLong: out.PutRaw(value.toLongLong()); return true;
-  case QMetaType::Float: out.PutRaw(value.toFloat()); return true;
-  case QMetaType::Double: out.PutRaw(value.toDouble()); return true;
-  case QMetaType::QString: out.PutText(*static_cast<const QString *>(value.constData())); return true;
+  case QMetaType::Bool: out.PutRaw(*static_cast<const bool *>(data) ? '1' : '0'); return true;
+  case QMetaType::Short: out.PutRaw(*static_cast<const qint16 *>(data)); return true;
+  case QMetaType::Int: out.PutRaw(*static_cast<const qint32 *>(data)); return true;
+  case QMetaType::LongLong: out.PutRaw(*static_cast<const qint64 *>(data)); return true;
+  case QMetaType::Float: out.PutRaw(*static_cast<const float *>(data)); return true;
+  case QMetaType::Double: out.PutRaw(*static_cast<const double *>(data)); return true;
+  case QMetaType::QString: out.PutText(*static_cast<const QString *>(data)); return true;
   default:
     if (!value.canConvert<QString>())
       return false;
@@ -62,11 +66,22 @@ public:
 
 private:
   struct Outcome {
-    QList<QVariant> values;
+    // The values showing changed, by 1-based position.
+    QList<std::pair<int, QVariant>> values;
     QString text;
     bool changed = false;
   };
-  using Kept = QHash<QByteArray, Outcome>;
+  struct Kept {
+    // By the record's values and the number of its layout.
+    QHash<QByteArray, Outcome> outcomes;
+    // The field names of the records seen, in order: a key names its
+    // record's layout by number instead of spelling every name.
+    QList<QList<QString>> layouts;
+    qsizetype lastLayout = -1;
+  };
+  // Writes the key of `record` to scratch_; false when it has none.
+  bool writeKey(Kept &kept, const Fields &record);
+
   SettingsTextMemo<std::shared_ptr<Kept>> kept_;
   QByteArray scratch_; // the key being looked up
 };

@@ -145,7 +145,17 @@ QString SensorMessage() {
 }
 
 QString RegisterType(const Fields &fields, int n) {
-  const QString text = fields.Value(QStringLiteral("VALIDATE:Register") + QString::number(n)).toString();
+  // The keys of the first registers are made once: a read asks for them
+  // for every tip command of the sequence.
+  static const QList<QString> kFirstKeys = [] {
+    QList<QString> keys;
+    for (int i = 0; i <= 20; ++i)
+      keys.append(QStringLiteral("VALIDATE:Register") + QString::number(i));
+    return keys;
+  }();
+  const QString key = n >= 0 && n < kFirstKeys.size() ? kFirstKeys.at(n)
+                                                        : QStringLiteral("VALIDATE:Register") + QString::number(n);
+  const QString text = fields.Value(key).toString();
   return text.isEmpty() ? QStringLiteral("0") : text;
 }
 

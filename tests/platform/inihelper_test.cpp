@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using testsupport::DataDir;
@@ -182,6 +184,38 @@ TEST_F(IniHelperTest, ABatchComparesEachFileWithTheDiskOnceAndSeesItsOwnWrites) 
   // After the batch every read compares again.
   EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "2");
   EXPECT_EQ(ini.ReadValue("PlateType", "Extra", file, ""), "1");
+}
+
+TEST_F(IniHelperTest, TheTrustedGenerationHoldsOnlyWhileNoReadCanSeeAnotherText) {
+  EXPECT_EQ(IniTrustedGeneration(), 0u) << "outside a batch every read compares with the disk";
+  quint64 before = 0;
+  {
+    const IniBatch batch;
+    ini.ReadValue("General", "Language", file, "");
+    before = IniTrustedGeneration();
+    EXPECT_NE(before, 0u);
+    ini.ReadValue("General", "Language", file, "");
+    WriteFile(file, kSample + "Extra=1\r\n"); // not seen in the batch
+    ini.ReadValue("General", "Language", file, "");
+    EXPECT_EQ(IniTrustedGeneration(), before);
+    struct Step {
+      const char *what;
+      std::function<void()> act;
+    };
+    const Step moves[] = {
+        {"a file read for the first time", [&] { ini.ReadValue("A", "B", DataDir() + "/Other.ini", ""); }},
+        {"the program's own write", [&] { ini.WriteValue("General", "Language", file, "7"); }},
+        {"the cache cleared", [] { IniHelper::ClearCache(); }},
+    };
+    for (const Step &step : moves) {
+      const quint64 was = IniTrustedGeneration();
+      step.act();
+      EXPECT_NE(IniTrustedGeneration(), was) << step.what;
+    }
+  }
+  EXPECT_EQ(IniTrustedGeneration(), 0u);
+  const IniBatch next;
+  EXPECT_NE(IniTrustedGeneration(), before) << "a new batch compares the files again";
 }
 
 TEST_F(IniHelperTest, TheTextIdFollowsTheText) {

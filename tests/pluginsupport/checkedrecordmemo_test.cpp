@@ -4,11 +4,21 @@
 #include "fields.h"
 #include "shownrecordmemo.h"
 
+#include "appdata.h"
+#include "inibatch.h"
+#include "inihelper.h"
+#include "settingstext.h"
+
 #include <testsupport.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -119,6 +129,168 @@ TEST_F(CheckedRecordMemoTest, NothingIsKeptWithoutTheInstrumentFileOrForACheckTh
   fresh.Check(plain, [&] { return check(plain); });
   fresh.Check(plain, [&] { return check(plain); });
   EXPECT_EQ(check.runs, 2);
+}
+
+// What showing a record through a page makes of it, here: a register and
+// the text derived from the stored values.
+void ShowOnPage(Fields &record) {
+  const double volume = record.Value(QStringLiteral("txtVolume")).toDouble();
+  record.SetValue(QStringLiteral("VALIDATE:Register1"), QVariant::fromValue<qint16>(qint16(volume * 2)));
+  record.Text = QStringLiteral("Aspirate %1 at %2").arg(volume).arg(record.Value(QStringLiteral("cboPosition")).toString());
+  record.Changed = false;
+}
+
+// The same fields as Record, listed in another order or under other names.
+Fields Reordered(double volume) {
+  Fields record;
+  record.Add(QStringLiteral("STAGE1"), QStringLiteral("cboPosition"));
+  record.Add(volume, QStringLiteral("txtVolume"));
+  record.Add(QVariant::fromValue<qint16>(3), QStringLiteral("VALIDATE:Register1"));
+  record.Add(true, QStringLiteral("chkBlowOut"));
+  return record;
+}
+Fields Renamed(double volume, const QString &name) {
+  Fields record = Record(volume);
+  record.Remove(QStringLiteral("chkBlowOut"));
+  record.Add(true, name);
+  return record;
+}
+
+// Every field (name, value and type), the text and the flags.
+void ExpectSameRecord(const Fields &mine, const Fields &theirs, const std::string &what) {
+  EXPECT_EQ(mine.Text, theirs.Text) << what;
+  EXPECT_EQ(mine.Changed, theirs.Changed) << what;
+  EXPECT_EQ(mine.Valid, theirs.Valid) << what;
+  ASSERT_EQ(mine.Count(), theirs.Count()) << what;
+  for (int i = 1; i <= mine.Count(); ++i) {
+    EXPECT_EQ(mine.Item(i)->Key, theirs.Item(i)->Key) << what;
+    EXPECT_EQ(mine.Item(i)->Value, theirs.Item(i)->Value) << what << " " << mine.Item(i)->Key.text().toStdString();
+    EXPECT_EQ(mine.Item(i)->Value.typeId(), theirs.Item(i)->Value.typeId()) << what;
+  }
+}
+
+TEST_F(CheckedRecordMemoTest, AShownRecordTakesWhatShowingItMakesOfItAndAlikeOnesAreShownOnce) {
+  ShownRecordMemo shown;
+  int runs = 0;
+  struct Case {
+    const char *what;
+    std::function<Fields()> make;
+    bool showsAgain;
+  };
+  const Case cases[] = {
+      {"first", [] { return Record(50); }, true},
+      {"alike", [] { return Record(50); }, false},
+      {"alike, marked changed and with a stale text",
+       [] {
+         Fields r = Record(50);
+         r.Changed = true;
+         r.Text = QStringLiteral("stale");
+         return r;
+       },
+       false},
+      {"another volume", [] { return Record(75); }, true},
+      {"another register value", [] {
+         Fields r = Record(50);
+         r.SetValue(QStringLiteral("VALIDATE:Register1"), QVariant::fromValue<qint16>(9));
+         return r;
+       }, true},
+      {"the same values in another order", [] { return Reordered(50); }, true},
+      {"the same values in another order again", [] { return Reordered(50); }, false},
+      {"a name in another letter case", [] { return Renamed(50, QStringLiteral("chkblowout")); }, true},
+      {"another name", [] { return Renamed(50, QStringLiteral("chkTipTouch")); }, true},
+      {"the first again", [] { return Record(50); }, false},
+  };
+  for (const Case &c : cases) {
+    Fields record = c.make();
+    Fields reference = c.make();
+    ShowOnPage(reference);
+    const int before = runs;
+    shown.Apply(record, [&] {
+      ++runs;
+      ShowOnPage(record);
+    });
+    EXPECT_EQ(runs > before, c.showsAgain) << c.what;
+    ExpectSameRecord(record, reference, c.what);
+  }
+
+  // Many layouts: the kept ones start afresh, and what a record is made
+  // stays what showing it makes.
+  for (int i = 0; i < 200; ++i) {
+    Fields record = Renamed(i % 3, QStringLiteral("extra%1").arg(i % 100));
+    Fields reference = Renamed(i % 3, QStringLiteral("extra%1").arg(i % 100));
+    ShowOnPage(reference);
+    shown.Apply(record, [&] { ShowOnPage(record); });
+    ExpectSameRecord(record, reference, "layout " + std::to_string(i));
+  }
+}
+
+TEST_F(CheckedRecordMemoTest, AShowThatChangesMoreThanValuesTextAndTheChangedFlagIsNeverKept) {
+  ShownRecordMemo shown;
+  int runs = 0;
+  for (int i = 0; i < 3; ++i) {
+    Fields record = Record(50);
+    shown.Apply(record, [&] {
+      ++runs;
+      ShowOnPage(record);
+      record.FailText = QStringLiteral("checked");
+    });
+    EXPECT_EQ(record.FailText, "checked");
+  }
+  EXPECT_EQ(runs, 3);
+}
+
+TEST(SettingsTextKey, IsTheKeyOfBothFilesAsReadsSeeThem) {
+  IniHelper ini;
+  const auto expected = [] {
+    const QByteArray instrument = IniTextId(DefaultInstrumentFile());
+    return instrument.isEmpty() ? QByteArray() : instrument + IniTextId(AppDataFile(QStringLiteral("Orbelle.ini")));
+  };
+  QTemporaryDir otherFolder;
+  const QByteArray dataFolder = qgetenv("ORBELLE_DATA_DIR");
+  struct Step {
+    const char *what;
+    std::function<void()> act;
+    bool batch;
+    bool moves = true; // the texts read otherwise afterwards
+  };
+  const Step steps[] = {
+      {"no instrument file", [] { QFile::remove(DefaultInstrumentFile()); }, false},
+      {"the instrument file made", [] { testsupport::WriteFile(DefaultInstrumentFile(), "[A]\r\nB=1\r\n"); }, false},
+      {"edited by another program",
+       [] { testsupport::WriteFile(DefaultInstrumentFile(), "[A]\r\nB=22\r\n"); }, false},
+      {"the program's own write in a batch",
+       [&] { ini.WriteValue(QStringLiteral("A"), QStringLiteral("B"), DefaultInstrumentFile(), QStringLiteral("3")); },
+       true},
+      {"the settings file written in a batch",
+       [&] {
+         ini.WriteValue(QStringLiteral("G"), QStringLiteral("K"), AppDataFile(QStringLiteral("Orbelle.ini")),
+                        QStringLiteral("1"));
+       },
+       true},
+      {"another data folder in a batch",
+       [&] {
+         qputenv("ORBELLE_DATA_DIR", QFile::encodeName(otherFolder.path()));
+         testsupport::WriteFile(DefaultInstrumentFile(), "[Other]\r\n");
+       },
+       true},
+      {"the data folder back in a batch", [&] { qputenv("ORBELLE_DATA_DIR", dataFolder); }, true},
+      {"the cache cleared in a batch", [] { IniHelper::ClearCache(); }, true, false},
+  };
+  QByteArray last = "none";
+  for (const Step &step : steps) {
+    std::optional<IniBatch> batch;
+    if (step.batch) {
+      batch.emplace();
+      SettingsTextKey(); // known before the step
+    }
+    step.act();
+    const QByteArray key = SettingsTextKey();
+    EXPECT_EQ(key, expected()) << step.what;
+    EXPECT_EQ(key != last, step.moves) << step.what;
+    EXPECT_EQ(SettingsTextKey(), key) << step.what;
+    last = key;
+  }
+  qputenv("ORBELLE_DATA_DIR", dataFolder);
 }
 
 TEST(RecordValuesKey, TellsValuesTypesAndNamesApart) {

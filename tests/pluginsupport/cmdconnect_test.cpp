@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -224,6 +225,39 @@ TEST(CmdFormBase, SetFieldReachesTheControlWhileTheFrameIsShownInAHost) {
   EXPECT_EQ(host.findChild<QLineEdit *>("txtTime")->text(), "42");
   EXPECT_EQ(field.Value, QVariant(42));
   EXPECT_EQ(form.Title(), "Delay");
+}
+
+TEST(CmdFormBase, ARememberedControlIsFoundAgainOnceItIsGoneRenamedOrMovedAway) {
+  supportsample::frmCmd form;
+  form.Load();
+  QWidget host;
+  form.Frame()->setParent(&host);
+  ASSERT_EQ(form.Title(), "Delay");
+  auto *first = form.Frame()->findChild<QLabel *>("lblTitle");
+  ASSERT_TRUE(first);
+  // Each step leaves the title's label as described; the form answers the
+  // caption of the label that is its own now, or "" without one.
+  struct Step {
+    const char *what;
+    std::function<void()> act;
+    const char *title;
+  };
+  QLabel *second = nullptr;
+  QWidget elsewhere;
+  const Step steps[] = {
+      {"renamed", [&] { first->setObjectName("lblOld"); }, ""},
+      {"another made", [&] { second = new QLabel("Second", form.Frame()); second->setObjectName("lblTitle"); },
+       "Second"},
+      {"the other deleted", [&] { delete second; }, ""},
+      {"renamed back", [&] { first->setObjectName("lblTitle"); }, "Delay"},
+      {"moved out of the form", [&] { first->setParent(&elsewhere); }, ""},
+      {"moved back", [&] { first->setParent(form.Frame()); }, "Delay"},
+      {"the frame back in its window", [&] { form.Frame()->setParent(form.Window()); }, "Delay"},
+  };
+  for (const Step &step : steps) {
+    step.act();
+    EXPECT_EQ(form.Title(), QString::fromLatin1(step.title)) << step.what;
+  }
 }
 
 TEST(CmdFormBase, UnloadingTakesTheFrameOutOfItsHost) {
