@@ -83,6 +83,9 @@ public:
     return position >= 1 && position <= Count() ? held(fieldAt(position - 1)) : nullptr;
   }
   int Count() const { return dense_ > 0 ? dense_ : static_cast<int>(slots_.size()); }
+  // The field at a 1-based position from 1 to Count(), read without taking
+  // a share of it: for going over every field of many records.
+  const Field &At(int position) const { return *fieldAt(position - 1); }
   // A field removed from the list stays whole for whoever still holds it.
   void Remove(const QString &key);
   void Remove(int position);

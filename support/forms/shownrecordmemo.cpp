@@ -121,15 +121,16 @@ bool ShownRecordMemo::writeKey(Kept &kept, const Fields &record) {
     out.PutRaw(qint64(0)); // the layout's number, once known
     const QList<QString> *names = layout >= 0 ? &kept.layouts.at(layout) : nullptr;
     bool same = names && names->size() == record.Count();
-    int at = 0;
-    for (const auto &field : record) {
+    const int count = record.Count();
+    for (int position = 1; position <= count; ++position) {
+      const Field &field = record.At(position);
       if (same) {
         // Most names are the very same shared text.
-        const QString &name = names->at(at++);
-        const QString &key = field->Key;
+        const QString &name = names->at(position - 1);
+        const QString &key = field.Key;
         same = (name.constData() == key.constData() && name.size() == key.size()) || name == key;
       }
-      if (!WriteExactValue(out, field->Value))
+      if (!WriteExactValue(out, field.Value))
         return false;
     }
     if (!same) {
