@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QXmlStreamReader>
 #include <array>
 #include <cstring>
@@ -135,7 +136,28 @@ protected:
     qint32 at = 0;
     qint32 length = 0;
     State state = Empty;
+    quint64 head = 0; // see headOf
   };
+  // The first eight characters of a value as bytes, the rest zero; all ones
+  // where one of them is not below U+0100. Most values are told apart, and
+  // the short ones found equal, by it alone.
+  static constexpr quint64 kWideHead = ~quint64(0);
+  static quint64 headOf(const char16_t *value, qsizetype length) {
+    quint64 head = 0;
+    for (qsizetype k = 0; k < length && k < 8; ++k) {
+      if (value[k] >= 0x100)
+        return kWideHead;
+      head |= quint64(value[k]) << (8 * k);
+    }
+    return head;
+  }
+  // `bytes` can be read up to eight bytes on.
+  static quint64 headOf(const uchar *bytes, qsizetype length) {
+    quint64 head = qFromLittleEndian<quint64>(bytes);
+    if (length < 8)
+      head &= ~quint64(0) >> (64 - 8 * length);
+    return head;
+  }
 
   // Before an element's name and attributes are taken.
   bool beginElement(QString &error) {
@@ -226,12 +248,13 @@ protected:
       return qint32(at);
     const char16_t *value = reinterpret_cast<const char16_t *>(held.constData()) + at;
     const quint32 hash = valueHash(value, length);
+    const quint64 head = headOf(value, length);
     ValueSlot *empty = nullptr;
-    if (const qint32 found = heldValue(value, length, hash, empty); found >= 0) {
+    if (const qint32 found = heldValue(value, length, hash, head, empty); found >= 0) {
       held.truncate(at);
       return found;
     }
-    *empty = {hash, qint32(at), qint32(length), ValueSlot::Held};
+    *empty = {hash, qint32(at), qint32(length), ValueSlot::Held, head};
     ++valueSlotsTaken_;
     return qint32(at);
   }
@@ -266,9 +289,12 @@ protected:
   }
   // Where a value equal to this one is held, or -1 with `empty` the slot
   // that is to hold it.
-  template <typename Char> qint32 heldValue(const Char *value, qsizetype length, quint32 hash, ValueSlot *&empty) {
+  template <typename Char>
+  qint32 heldValue(const Char *value, qsizetype length, quint32 hash, quint64 head, ValueSlot *&empty) {
     if (size_t(valueSlotsTaken_) * 2 >= valueSlots_.size())
       growValueSlots();
+    // Past the head, where the head holds all its value's first characters.
+    const qsizetype from = head == kWideHead ? 0 : qMin<qsizetype>(length, 8);
     const char16_t *held = reinterpret_cast<const char16_t *>(parsed_.attributeText_.constData());
     const size_t mask = valueSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -277,8 +303,8 @@ protected:
         empty = &slot;
         return -1;
       }
-      if (slot.state == ValueSlot::Held && slot.hash == hash && slot.length == length &&
-          std::equal(value, value + length, held + slot.at))
+      if (slot.state == ValueSlot::Held && slot.hash == hash && slot.head == head && slot.length == length &&
+          std::equal(value + from, value + length, held + slot.at + from))
         return slot.at;
     }
   }
@@ -1344,13 +1370,15 @@ private:
       uchar padded[kLongestSharedValue] = {};
       if (bufferEnd - p < kLongestSharedValue)
         std::memcpy(padded, bytes, size_t(length)); // the hash reads on past the value
-      const quint32 hash = bytesHash(bufferEnd - p < kLongestSharedValue ? padded : bytes, length);
+      const uchar *readable = bufferEnd - p < kLongestSharedValue ? padded : bytes;
+      const quint32 hash = bytesHash(readable, length);
+      const quint64 head = headOf(readable, length);
       ValueSlot *empty = nullptr;
-      qint32 at = heldValue(bytes, length, hash, empty);
+      qint32 at = heldValue(bytes, length, hash, head, empty);
       if (at < 0) {
         at = qint32(parsed_.attributeText_.size());
         appendLatin1(parsed_.attributeText_, p, length);
-        *empty = {hash, at, qint32(length), ValueSlot::Held};
+        *empty = {hash, at, qint32(length), ValueSlot::Held, head};
         ++valueSlotsTaken_;
       }
       attribute.begin = at;

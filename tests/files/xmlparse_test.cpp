@@ -133,6 +133,12 @@ const Case kCases[] = {
     {"blanks inside tags", "<a\tb = '1'\r\n  c=\"2\" ></a\r\n>", true},
     {"names with dots and dashes", "<a.b-c_d e.f-g='1'/>", true},
     {"> and ]]> in an attribute", "<a b='x>y]]>z'/>", true},
+    // Equal values are held once, however they are spelled.
+    {"values equal once decoded",
+     "<a><b x='&gt;123456789' y='>123456789'/><b x='abcdefgh1' y='abcdefgh2' z='abcdefgh1'/>"
+     "<b x='\xC4\x80abcdefgh' y='\xC4\x81abcdefgh' z='\xC4\x80abcdefgh'/><b x='abcdefgh\xC4\x80' y='abcdefgh'/>"
+     "<b x='\xC3\xA9t\xC3\xA9' y='&#xE9;t&#xE9;'/><b x='a\tb' y='a b' z='a\r\nb'/></a>",
+     true},
     {"< in an attribute", "<a b='<'/>", false},
     {"a repeated attribute", "<a b='1' b='2'/>", false},
     {"a namespace", "<a xmlns:p='u'><p:b/></a>", false},
