@@ -737,6 +737,12 @@ private:
         }
         slot = {hash, nameCount_++, nameBytes_.size(), name.size()};
         nameBytes_.append(name);
+        char padded[16] = {};
+        NameWord word{0, qint32(name.size())};
+        std::memcpy(padded, name.data(), size_t(qMin<qsizetype>(name.size(), 16)));
+        if (!shortName(padded, name.size(), padded + 16, word.word))
+          word.word = 0;
+        nameWords_.push_back(word);
         return slot.id;
       }
       if (slot.hash == hash && slot.length == name.size() &&
@@ -1395,6 +1401,22 @@ private:
 
   Step endTag(const char *p, const char *end) {
     const char *n = p + 2;
+    // Mostly the open element's short name: its bytes are compared at once.
+    if (!open_.empty() && end - n > 8) {
+      const NameWord &open = nameWords_[size_t(parsed_.nodes_[size_t(open_.back())].name)];
+      quint64 word;
+      if (open.word && shortName(n, open.length, end, word) && word == open.word && !isNameChar(n[open.length])) {
+        const char *q = skipSpace(n + open.length, end);
+        if (q >= end)
+          return More;
+        if (*q != '>')
+          return Decline;
+        QString error;
+        if (!endElement(error))
+          return Decline;
+        return taken(q + 1);
+      }
+    }
     const char *const nameEnd = name(n, end);
     if (nameEnd == n)
       return nameEnd >= end ? More : Decline;
@@ -1429,6 +1451,12 @@ private:
     qint32 id = -1;
   };
   std::array<ShortName, 64> shortNames_{};
+  // By number, each name as one number (0 for a longer name), and its length.
+  struct NameWord {
+    quint64 word = 0;
+    qint32 length = 0;
+  };
+  std::vector<NameWord> nameWords_;
   QByteArray nameBytes_;
   qint32 nameCount_ = 0;
 };
