@@ -184,14 +184,16 @@ protected:
       error = QStringLiteral("it is too large");
       return false;
     }
-    ParsedXml::Element element{};
-    element.name = name;
-    element.attributeBegin = attributeBegin;
-    element.textBegin = qint32(parsed_.text_.size());
     open_.push_back(qint32(nodes.size()));
     if (keepLines_)
       openLines_.push_back(line);
-    nodes.push_back(element);
+    // Made where it is held, field by field: an element put together
+    // elsewhere and copied in whole is read back before its parts are
+    // written, which stalls on every element.
+    ParsedXml::Element &element = nodes.emplace_back();
+    element.name = name;
+    element.attributeBegin = attributeBegin;
+    element.textBegin = qint32(parsed_.text_.size());
     return true;
   }
 
