@@ -129,18 +129,16 @@ private:
 };
 
 // Known attribute values by where the parse holds their characters. The
-// parse holds equal short attribute values once, so the address of a value
-// finds it without hashing its characters (which are still compared: what
-// a parse holds where is its own affair).
+// parse holds equal short attribute values once, and holds what it has
+// parsed unchanged for as long as it lives, so the address and length of a
+// value tell it without a look at its characters.
 class ByAddress final {
 public:
   KnownText *Find(QStringView text) const {
     for (size_t i = slotOf(text.data());; i = (i + 1) & (slots_.size() - 1)) {
       const Slot &slot = slots_[i];
-      if (slot.known == nullptr)
-        return nullptr;
-      if (slot.data == text.data() && slot.size == text.size())
-        return same(slot.known->Text(), text) ? slot.known : nullptr;
+      if (slot.known == nullptr || (slot.data == text.data() && slot.size == text.size()))
+        return slot.known;
     }
   }
   void Add(QStringView text, KnownText *known) {
@@ -153,15 +151,6 @@ public:
   }
 
 private:
-  // Short texts of equal length: a loop beats a call.
-  static bool same(const QString &held, QStringView text) {
-    const QChar *a = held.constData();
-    const QChar *b = text.data();
-    for (qsizetype i = 0, n = text.size(); i < n; ++i)
-      if (a[i] != b[i])
-        return false;
-    return true;
-  }
   struct Slot {
     const QChar *data = nullptr;
     qsizetype size = 0;
@@ -421,7 +410,9 @@ private:
       return;
     }
     const bool existed = existing != nullptr;
-    const auto cmd = templateText ? templateText->Command(templates_) : templates_ ? templates_->Item(templateKey) : nullptr;
+    const auto cmd = templateText ? templateText->Command(templates_)
+                     : templates_ ? templates_->Item(templateKey)
+                                  : nullptr;
     const auto form = cmd ? cmd->Form() : nullptr;
 
     if (number && *number > doc_.CurrentKey())
@@ -599,7 +590,8 @@ private:
   // back; the file's first validation element, which a header met later
   // reads again, stays.
   void releaseCommand(Node node) {
-    if (!releaseAsRead_ || xml_->Name(node) != kCommand || (firstValidation_ >= node && firstValidation_ < xml_->SubtreeEnd(node)))
+    if (!releaseAsRead_ || xml_->Name(node) != kCommand ||
+        (firstValidation_ >= node && firstValidation_ < xml_->SubtreeEnd(node)))
       return;
     xml_->Release(node);
   }
