@@ -540,12 +540,16 @@ private:
     return flag(xml_->Attribute(node, name));
   }
   QString textOf(Node node) {
-    if (const KnownText *known = knownText(xml_->TextView(node)))
-      return known->Text();
-    return xml_->Text(node);
+    const QStringView raw = xml_->TextView(node);
+    if (raw.isEmpty() || raw.size() > kLongestShared || raw.contains(QChar(kReferenceMarker)))
+      return xml_->Text(node);
+    auto it = sharedTexts_.find(raw);
+    if (it == sharedTexts_.end())
+      it = sharedTexts_.insert(raw.toString()).first;
+    return *it;
   }
-  // What the read knows of a short text; nullptr for any other (empty,
-  // long, holding a reference, or new once the texts held are many).
+  // What the read knows of a short attribute value; nullptr for any other
+  // (empty, long, holding a reference, or new once the texts held are many).
   // (A text held has no reference in it: a text found needs no look for one.)
   KnownText *knownText(QStringView raw) {
     if (raw.isEmpty() || raw.size() > kLongestShared)
@@ -627,7 +631,8 @@ private:
   // The texts own their characters: the parse they came from is given back
   // as the reading goes on. Node-based: what is known of a text stays where
   // it is.
-  std::unordered_map<QString, KnownText, texts::Hash, texts::Same> knownTexts_;
+  std::unordered_map<QString, KnownText, texts::Hash, texts::Same> knownTexts_; // attribute values
+  texts::Set sharedTexts_;                                                       // element texts
   ByAddress byAddress_;
   size_t valuesHeld_ = 0;
 };
