@@ -4,11 +4,15 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <QXmlStreamReader>
 #include <array>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sequencefile {
 
@@ -121,9 +125,39 @@ QByteArray asParsed(QByteArray data, bool first, bool codePage) {
 
 // The rules that make the parsed tree from the parser's tokens, the same
 // whichever tokenizer reads the bytes.
-class TreeBuilder {
+class Q_DECL_HIDDEN TreeBuilder {
 protected:
   explicit TreeBuilder(int maxDepth) : maxDepth_(maxDepth) {}
+
+  static constexpr qsizetype kLongestSharedValue = 32;
+  struct ValueSlot {
+    enum State : quint8 { Empty, Held, Forgotten };
+    quint32 hash = 0;
+    qint32 at = 0;
+    qint32 length = 0;
+    State state = Empty;
+    quint64 head = 0; // see headOf
+  };
+  // The first eight characters of a value as bytes, the rest zero; all ones
+  // where one of them is not below U+0100. Most values are told apart, and
+  // the short ones found equal, by it alone.
+  static constexpr quint64 kWideHead = ~quint64(0);
+  static quint64 headOf(const char16_t *value, qsizetype length) {
+    quint64 head = 0;
+    for (qsizetype k = 0; k < length && k < 8; ++k) {
+      if (value[k] >= 0x100)
+        return kWideHead;
+      head |= quint64(value[k]) << (8 * k);
+    }
+    return head;
+  }
+  // `bytes` can be read up to eight bytes on.
+  static quint64 headOf(const uchar *bytes, qsizetype length) {
+    quint64 head = qFromLittleEndian<quint64>(bytes);
+    if (length < 8)
+      head &= ~quint64(0) >> (64 - 8 * length);
+    return head;
+  }
 
   // Before an element's name and attributes are taken.
   bool beginElement(QString &error) {
@@ -150,22 +184,28 @@ protected:
       error = QStringLiteral("it is too large");
       return false;
     }
-    ParsedXml::Element element{};
+    open_.push_back(qint32(nodes.size()));
+    if (keepLines_)
+      openLines_.push_back(line);
+    // Made where it is held, field by field: an element put together
+    // elsewhere and copied in whole is read back before its parts are
+    // written, which stalls on every element.
+    ParsedXml::Element &element = nodes.emplace_back();
     element.name = name;
     element.attributeBegin = attributeBegin;
     element.textBegin = qint32(parsed_.text_.size());
-    open_.push_back(qint32(nodes.size()));
-    openLines_.push_back(line);
-    nodes.push_back(element);
     return true;
   }
 
   bool endElement(QString &error) {
     auto &nodes = parsed_.nodes_;
     const qint32 n = open_.back();
-    const qint64 line = openLines_.back();
     open_.pop_back();
-    openLines_.pop_back();
+    qint64 line = 0;
+    if (keepLines_) {
+      line = openLines_.back();
+      openLines_.pop_back();
+    }
     ParsedXml::Element &element = nodes[size_t(n)];
     const bool hasChildren = size_t(n) + 1 < nodes.size();
     if (element.name == kCommand && !hasAttribute(element, kTemplate) && !hasAttribute(element, kIndex) &&
@@ -209,26 +249,65 @@ protected:
     if (length == 0 || length > kLongestSharedValue)
       return qint32(at);
     const char16_t *value = reinterpret_cast<const char16_t *>(held.constData()) + at;
-    quint32 hash = 2166136261u;
-    for (qsizetype k = 0; k < length; ++k)
-      hash = (hash ^ value[k]) * 16777619u;
+    const quint32 hash = valueHash(value, length);
+    const quint64 head = headOf(value, length);
+    ValueSlot *empty = nullptr;
+    if (const qint32 found = heldValue(value, length, hash, head, empty); found >= 0) {
+      held.truncate(at);
+      return found;
+    }
+    *empty = {hash, qint32(at), qint32(length), ValueSlot::Held, head};
+    ++valueSlotsTaken_;
+    return qint32(at);
+  }
+  // The hash of a short value, eight bytes at a time: of its characters
+  // as bytes where all are below U+0100 (so that a value of plain bytes
+  // hashes alike before it is widened), else of its UTF-16.
+  static quint32 valueHash(const char16_t *value, qsizetype length) {
+    uchar narrow[kLongestSharedValue * 2] = {};
+    char16_t wide = 0;
+    for (qsizetype k = 0; k < length; ++k) {
+      narrow[k] = uchar(value[k]);
+      wide |= value[k];
+    }
+    if (wide < 0x100)
+      return bytesHash(narrow, length);
+    std::memcpy(narrow, value, size_t(length) * sizeof(char16_t));
+    return bytesHash(narrow, length * 2);
+  }
+  // `bytes` can be read up to the next multiple of eight past `length`.
+  static quint32 bytesHash(const uchar *bytes, qsizetype length) {
+    quint64 hash = quint64(length) * 0x9E3779B97F4A7C15ull;
+    for (qsizetype k = 0; k < length; k += 8) {
+      quint64 word;
+      std::memcpy(&word, bytes + k, 8);
+      if (length - k < 8)
+        word &= ~quint64(0) >> (64 - 8 * (length - k));
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 29;
+    }
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return quint32(hash ^ (hash >> 32));
+  }
+  // Where a value equal to this one is held, or -1 with `empty` the slot
+  // that is to hold it.
+  template <typename Char>
+  qint32 heldValue(const Char *value, qsizetype length, quint32 hash, quint64 head, ValueSlot *&empty) {
+    if (size_t(valueSlotsTaken_) * 2 >= valueSlots_.size())
+      growValueSlots();
+    // Past the head, where the head holds all its value's first characters.
+    const qsizetype from = head == kWideHead ? 0 : qMin<qsizetype>(length, 8);
+    const char16_t *held = reinterpret_cast<const char16_t *>(parsed_.attributeText_.constData());
     const size_t mask = valueSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       ValueSlot &slot = valueSlots_[i];
       if (slot.state == ValueSlot::Empty) {
-        if (size_t(valueSlotsTaken_) * 2 >= valueSlots_.size()) {
-          growValueSlots();
-          return keepAttributeValue(at);
-        }
-        slot = {hash, qint32(at), qint32(length), ValueSlot::Held};
-        ++valueSlotsTaken_;
-        return qint32(at);
+        empty = &slot;
+        return -1;
       }
-      if (slot.state == ValueSlot::Held && slot.hash == hash && slot.length == length &&
-          std::memcmp(held.constData() + slot.at, value, size_t(length) * sizeof(char16_t)) == 0) {
-        held.truncate(at);
+      if (slot.state == ValueSlot::Held && slot.hash == hash && slot.head == head && slot.length == length &&
+          std::equal(value + from, value + length, held + slot.at + from))
         return slot.at;
-      }
     }
   }
   // Forgets the values held from `size` on, which are taken back.
@@ -258,14 +337,6 @@ protected:
     return false;
   }
 
-  static constexpr qsizetype kLongestSharedValue = 32;
-  struct ValueSlot {
-    enum State : quint8 { Empty, Held, Forgotten };
-    quint32 hash = 0;
-    qint32 at = 0;
-    qint32 length = 0;
-    State state = Empty;
-  };
   void growValueSlots() {
     std::vector<ValueSlot> old(valueSlots_.size() * 2);
     old.swap(valueSlots_);
@@ -288,12 +359,14 @@ protected:
   qint32 valueSlotsTaken_ = 0; // held or forgotten
   qint32 whitespaceBegin_ = -1; // where trailing white-space-only text began
   std::vector<qint32> open_;
-  std::vector<qint64> openLines_; // the line each open element starts on
+  // The line each open element starts on, kept where an error names it.
+  bool keepLines_ = true;
+  std::vector<qint64> openLines_;
   ParsedXml parsed_;
 };
 
 // Qt's stream reader over the file, its numeric references marked first.
-class XmlBuilder final : public TreeBuilder {
+class Q_DECL_HIDDEN XmlBuilder final : public TreeBuilder {
 public:
   XmlBuilder(int maxDepth, bool codePage) : TreeBuilder(maxDepth), codePage_(codePage) {
     for (const char16_t *name : kKnownNames)
@@ -423,9 +496,10 @@ private:
 // ASCII names, attributes, character data, CDATA sections, the five entities
 // and numeric references. Anything else, every error included, it leaves to
 // Qt's reader: Run then gives nothing.
-class FastXmlBuilder final : public TreeBuilder {
+class Q_DECL_HIDDEN FastXmlBuilder final : public TreeBuilder {
 public:
   explicit FastXmlBuilder(int maxDepth) : TreeBuilder(maxDepth) {
+    keepLines_ = false; // what it declines is read again by Qt's reader
     for (qint32 id = 0; id < kFirstOtherName; ++id)
       lookUp(QString::fromUtf16(kKnownNames[id]).toLatin1(), true);
   }
@@ -441,6 +515,10 @@ public:
     if (size > 0 && !file.isSequential()) {
       parsed_.nodes_.reserve(size_t(size / 32));
       parsed_.attributes_.reserve(size_t(size / 32));
+      // The texts too, from what a written file holds (about a character
+      // in 24 bytes): a string grown by doubling from small is copied over
+      // and over. A file of more text grows it on from there.
+      parsed_.text_.reserve(qsizetype(qMin<qint64>(size / 8, 0x7FFFFFF0)));
     }
     for (;;) {
       if (pos_ == qsizetype(buf_.size())) {
@@ -463,7 +541,7 @@ public:
 
 private:
   enum Step { Taken, More, Decline };
-  static constexpr qsizetype kReadSize = 1024 * 1024;
+  static constexpr qsizetype kReadSize = 256 * 1024;
 
   // The file's first piece, cut where Qt's reader is handed its first: it
   // decides whether the file is read in the code page, and only it has its
@@ -482,11 +560,19 @@ private:
     return true;
   }
 
+  // Reads on into the buffer behind what is not taken yet. The buffer is
+  // kept: what is left of it is moved to its front, so that its memory is
+  // not allocated (and faulted in) afresh for each piece. It grows only
+  // while one token is longer than a piece.
   bool readMore(QIODevice &file) {
-    buf_.remove(0, pos_);
-    pos_ = 0;
-    const qsizetype want = qMax(kReadSize, qsizetype(buf_.size()));
-    const qsizetype had = buf_.size();
+    const qsizetype had = buf_.size() - pos_;
+    if (pos_ > 0) {
+      char *data = buf_.data();
+      std::memmove(data, data + pos_, size_t(had));
+      buf_.truncate(had);
+      pos_ = 0;
+    }
+    const qsizetype want = qMax(kReadSize, had);
     buf_.resize(had + want);
     const qint64 got = file.read(buf_.data() + had, want);
     if (got < 0)
@@ -554,10 +640,76 @@ private:
         return false;
     return true;
   }
+#ifdef __SSE2__
+  // Sixteen bytes from p, as a mask of those that are white space.
+  static unsigned spaceMask(const char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const __m128i control =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(blank, control)));
+  }
+#endif
+  // The files are laid out with a line end and blanks before each tag:
+  // these are passed sixteen bytes at a time.
   static const char *skipSpace(const char *p, const char *end) {
+#ifdef __SSE2__
+    if (end - p >= 2 && !isSpace(p[0]))
+      return p;
+    while (end - p >= 16) {
+      const unsigned other = ~spaceMask(p) & 0xFFFF;
+      if (other)
+        return p + __builtin_ctz(other);
+      p += 16;
+    }
+#endif
     while (p < end && isSpace(*p))
       ++p;
     return p;
+  }
+  // The first c from p on, or nothing.
+  static const char *findByte(const char *p, const char *end, char c) {
+#ifdef __SSE2__
+    // Most texts and values are short: looked at before a call.
+    if (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+      if (found)
+        return p + __builtin_ctz(found);
+      p += 16;
+    }
+#endif
+    return static_cast<const char *>(std::memchr(p, c, size_t(end - p)));
+  }
+  // The closing quote of a value from p on, or nothing; `plain` whether all
+  // bytes before it stand for themselves (see kPlainBytes).
+  static const char *closingQuote(const char *p, const char *end, char quote, bool &plain) {
+    plain = true;
+#ifdef __SSE2__
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      // Below 0x20 or, as signed, 0x80 and above; and the three marks.
+      __m128i bad = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
+      const unsigned badMask = unsigned(_mm_movemask_epi8(bad));
+      const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(quote))));
+      if (found) {
+        const int at = __builtin_ctz(found);
+        plain = plain && (badMask & ((1u << at) - 1)) == 0;
+        return p + at;
+      }
+      plain = plain && badMask == 0;
+      p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+      if (*p == quote)
+        return p;
+      plain = plain && kPlainBytes[uchar(*p)];
+    }
+    return nullptr;
   }
   static const char *name(const char *p, const char *end) {
     if (p >= end || !isNameStart(*p))
@@ -587,6 +739,12 @@ private:
         }
         slot = {hash, nameCount_++, nameBytes_.size(), name.size()};
         nameBytes_.append(name);
+        char padded[16] = {};
+        NameWord word{0, qint32(name.size())};
+        std::memcpy(padded, name.data(), size_t(qMin<qsizetype>(name.size(), 16)));
+        if (!shortName(padded, name.size(), padded + 16, word.word))
+          word.word = 0;
+        nameWords_.push_back(word);
         return slot.id;
       }
       if (slot.hash == hash && slot.length == name.size() &&
@@ -607,8 +765,38 @@ private:
       nameSlots_[i] = slot;
     }
   }
-  qint32 intern(const char *p, qsizetype n) { return lookUp(QByteArrayView(p, n), true); }
-  qint32 known(const char *p, qsizetype n) { return lookUp(QByteArrayView(p, n), false); }
+  // A name of up to eight bytes as one number: its bytes, the rest zero.
+  // Names hold no zero byte, so the number tells the length too.
+  static bool shortName(const char *p, qsizetype n, const char *end, quint64 &word) {
+    if (n > 8 || end - p < 8)
+      return false;
+    std::memcpy(&word, p, 8);
+    word &= ~quint64(0) >> (64 - 8 * n);
+    return true;
+  }
+  static size_t shortNameSlot(quint64 word) { return size_t((word * 0x9E3779B97F4A7C15ull) >> 58); }
+  // The names of a sequence file are short and few: the last met in each
+  // of a few slots are found by their number alone.
+  qint32 intern(const char *p, qsizetype n, const char *end) {
+    quint64 word;
+    if (!shortName(p, n, end, word))
+      return lookUp(QByteArrayView(p, n), true);
+    ShortName &slot = shortNames_[shortNameSlot(word)];
+    if (slot.word != word || slot.id < 0)
+      slot = {word, lookUp(QByteArrayView(p, n), true)};
+    return slot.id;
+  }
+  // Whether the n bytes at p are the name of the element open last.
+  bool isOpenName(const char *p, qsizetype n, const char *end) {
+    const qint32 open = parsed_.nodes_[size_t(open_.back())].name;
+    quint64 word;
+    if (shortName(p, n, end, word)) {
+      const ShortName &slot = shortNames_[shortNameSlot(word)];
+      if (slot.word == word && slot.id >= 0)
+        return slot.id == open;
+    }
+    return lookUp(QByteArrayView(p, n), false) == open;
+  }
 
   // Appends the characters of the bytes from p to end to `out`, as Qt's
   // reader gives them: line ends (CR LF, a lone CR) as LF in text, as a
@@ -616,13 +804,22 @@ private:
   // references and the marker character marked. False where the bytes
   // hold what the tokenizer leaves to Qt's reader.
   enum class Kind { Text, Attribute, Cdata };
+  // Short pieces come by the hundred thousand: widened here without the
+  // set-up of a general conversion.
+  static void appendLatin1(QString &out, const char *p, qsizetype n) {
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data()) + at;
+    for (qsizetype k = 0; k < n; ++k)
+      o[k] = uchar(p[k]);
+  }
   static bool decode(const char *p, const char *end, QString &out, Kind kind) {
     // Most texts are plain ASCII: widened at once.
     const char *plainEnd = p;
     while (plainEnd < end && kPlainBytes[uchar(*plainEnd)])
       ++plainEnd;
     if (plainEnd != p)
-      out.append(QLatin1StringView(p, plainEnd - p));
+      appendLatin1(out, p, plainEnd - p);
     if (plainEnd == end)
       return true;
     p = plainEnd;
@@ -736,8 +933,12 @@ private:
       pos_ = p - begin;
       if (p == end)
         return taken(p);
-      if (startsWith(p, end, "<?xml") && end - p > 5 && isSpace(p[5]))
-        return declaration(p, end);
+      if (startsWith(p, end, "<?xml") && end - p > 5 && isSpace(p[5])) {
+        // Looked at again from the start when it goes on past what is read.
+        const Step step = declaration(p, end);
+        started_ = step != More;
+        return step;
+      }
     }
     if (*p != '<')
       return text(p, end);
@@ -766,7 +967,9 @@ private:
   }
 
   Step text(const char *p, const char *end) {
-    const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+    // Mostly the white space that lays out the elements: skipped first.
+    const char *blank = skipSpace(p, end);
+    const char *lt = blank < end && *blank == '<' ? blank : findByte(blank, end, '<');
     if (open_.empty()) {
       // Only white space outside the document element.
       const char *stop = lt ? lt : end;
@@ -777,8 +980,7 @@ private:
     }
     if (!lt)
       return More;
-    const char *q = skipSpace(p, lt);
-    const bool whitespace = q == lt;
+    const bool whitespace = blank == lt;
     if (whitespace && lt + 1 < end) {
       // White space before a start tag, or before the end tag of an element
       // with children, is dropped there: it need not be kept till then.
@@ -1096,7 +1298,7 @@ private:
       return q >= end ? More : Decline;
     if (q >= end)
       return More;
-    const qint32 elementName = intern(n, q - n);
+    const qint32 elementName = intern(n, q - n, end);
     const qint32 attributeBegin = qint32(parsed_.attributes_.size());
     const qsizetype textSize = parsed_.attributeText_.size();
     const auto undo = [&](Step step) {
@@ -1133,7 +1335,7 @@ private:
         return undo(More);
       if (a - s >= 5 && startsWith(s, a, "xmlns"))
         return undo(Decline); // a namespace, which Qt's reader takes apart
-      const qint32 attributeName = intern(s, a - s);
+      const qint32 attributeName = intern(s, a - s, end);
       q = a;
       if (!equals(q, end))
         return undo(q >= end ? More : Decline);
@@ -1141,17 +1343,17 @@ private:
         return undo(More);
       if (*q != '"' && *q != '\'')
         return undo(Decline);
-      const char *close = static_cast<const char *>(std::memchr(q + 1, *q, size_t(end - q - 1)));
+      bool plain = false;
+      const char *close = closingQuote(q + 1, end, *q, plain);
       if (!close)
         return undo(More);
       for (size_t k = size_t(attributeBegin); k < parsed_.attributes_.size(); ++k)
         if (parsed_.attributes_[k].name == attributeName)
           return undo(Decline);
-      const qsizetype at = parsed_.attributeText_.size();
-      if (!decode(q + 1, close, parsed_.attributeText_, Kind::Attribute))
+      parsed_.attributes_.push_back({attributeName, 0, 0});
+      ParsedXml::Attr &attribute = parsed_.attributes_.back();
+      if (!attributeValue(q + 1, close, end, plain, attribute))
         return undo(Decline);
-      const qint32 length = qint32(parsed_.attributeText_.size() - at);
-      parsed_.attributes_.push_back({attributeName, keepAttributeValue(at), length});
       q = close + 1;
     }
     QString error;
@@ -1164,18 +1366,68 @@ private:
     return taken(q);
   }
 
+  // Where the value between p and end is held, and its length. A short
+  // value of plain characters is looked for among those held by its bytes,
+  // before it is decoded: most values are the same few names and types.
+  // `plain` whether they all stand for themselves; the bytes are there up
+  // to bufferEnd.
+  bool attributeValue(const char *p, const char *end, const char *bufferEnd, bool plain, ParsedXml::Attr &attribute) {
+    const qsizetype length = end - p;
+    if (plain && length > 0 && length <= kLongestSharedValue) {
+      const auto *bytes = reinterpret_cast<const uchar *>(p);
+      uchar padded[kLongestSharedValue] = {};
+      if (bufferEnd - p < kLongestSharedValue)
+        std::memcpy(padded, bytes, size_t(length)); // the hash reads on past the value
+      const uchar *readable = bufferEnd - p < kLongestSharedValue ? padded : bytes;
+      const quint32 hash = bytesHash(readable, length);
+      const quint64 head = headOf(readable, length);
+      ValueSlot *empty = nullptr;
+      qint32 at = heldValue(bytes, length, hash, head, empty);
+      if (at < 0) {
+        at = qint32(parsed_.attributeText_.size());
+        appendLatin1(parsed_.attributeText_, p, length);
+        *empty = {hash, at, qint32(length), ValueSlot::Held, head};
+        ++valueSlotsTaken_;
+      }
+      attribute.begin = at;
+      attribute.length = qint32(length);
+      return true;
+    }
+    const qsizetype at = parsed_.attributeText_.size();
+    if (!decode(p, end, parsed_.attributeText_, Kind::Attribute))
+      return false;
+    attribute.length = qint32(parsed_.attributeText_.size() - at);
+    attribute.begin = keepAttributeValue(at);
+    return true;
+  }
+
   Step endTag(const char *p, const char *end) {
     const char *n = p + 2;
-    const char *q = name(n, end);
-    if (q == n)
-      return q >= end ? More : Decline;
-    q = skipSpace(q, end);
+    // Mostly the open element's short name: its bytes are compared at once.
+    if (!open_.empty() && end - n > 8) {
+      const NameWord &open = nameWords_[size_t(parsed_.nodes_[size_t(open_.back())].name)];
+      quint64 word;
+      if (open.word && shortName(n, open.length, end, word) && word == open.word && !isNameChar(n[open.length])) {
+        const char *q = skipSpace(n + open.length, end);
+        if (q >= end)
+          return More;
+        if (*q != '>')
+          return Decline;
+        QString error;
+        if (!endElement(error))
+          return Decline;
+        return taken(q + 1);
+      }
+    }
+    const char *const nameEnd = name(n, end);
+    if (nameEnd == n)
+      return nameEnd >= end ? More : Decline;
+    const char *q = skipSpace(nameEnd, end);
     if (q >= end)
       return More;
     if (*q != '>' || open_.empty())
       return Decline;
-    const qint32 id = known(n, name(n, end) - n);
-    if (id < 0 || id != parsed_.nodes_[size_t(open_.back())].name)
+    if (!isOpenName(n, nameEnd - n, end))
       return Decline;
     QString error;
     if (!endElement(error))
@@ -1196,6 +1448,17 @@ private:
     qsizetype length = 0;
   };
   std::vector<NameSlot> nameSlots_ = std::vector<NameSlot>(256);
+  struct ShortName {
+    quint64 word = 0;
+    qint32 id = -1;
+  };
+  std::array<ShortName, 64> shortNames_{};
+  // By number, each name as one number (0 for a longer name), and its length.
+  struct NameWord {
+    quint64 word = 0;
+    qint32 length = 0;
+  };
+  std::vector<NameWord> nameWords_;
   QByteArray nameBytes_;
   qint32 nameCount_ = 0;
 };
@@ -1286,6 +1549,10 @@ qint64 ParsedXml::Count(qint32 name) const {
 }
 
 void ParsedXml::Release(Node n) {
+  const qint64 held = qint64(nodes_.size() * sizeof(Element) + attributes_.size() * sizeof(Attr)) +
+                      qint64(text_.size() + attributeText_.size()) * qint64(sizeof(QChar));
+  if (held < releasingFrom_)
+    return;
   const size_t first = size_t(n);
   const size_t end = size_t(nodes_[first].subtreeEnd);
   const Element &element = nodes_[first];

@@ -107,7 +107,14 @@ public:
   // A file of 100,000 commands parses to well over 100 MB, which need not
   // stay while the records made from it grow. Ask for n's next sibling
   // before: afterwards n reads as if it held nothing.
+  //
+  // A parse holding less than kReleasingFrom bytes (or what
+  // SetReleasingFrom sets) keeps its memory till it goes: the system calls,
+  // and the faults when the memory is used again, would cost more than the
+  // memory is worth for that time.
   void Release(Node n);
+  static constexpr qint64 kReleasingFrom = 64 * 1024 * 1024;
+  void SetReleasingFrom(qint64 bytes) { releasingFrom_ = bytes; }
 
 private:
   friend class TreeBuilder;
@@ -145,6 +152,7 @@ private:
   Released releasedNodes_;
   Released releasedAttributes_;
   Released releasedText_;
+  qint64 releasingFrom_ = kReleasingFrom;
 };
 
 } // namespace sequencefile

@@ -63,7 +63,20 @@ QString snapshot(const CmdFields &doc) {
          QString::number(info.RunLock != 0);
 }
 
-// What our own tokenizer takes, Qt's reader must take too, to the same parse.
+// The bytes handed over a few at a time, as a slow device would.
+class PieceByPiece final : public QBuffer {
+public:
+  PieceByPiece(QByteArray *data, qint64 piece) : QBuffer(data), piece_(piece) {}
+
+protected:
+  qint64 readData(char *data, qint64 maxSize) override { return QBuffer::readData(data, qMin(maxSize, piece_)); }
+
+private:
+  qint64 piece_;
+};
+
+// What our own tokenizer takes, Qt's reader must take too, to the same parse;
+// read in pieces, the tokenizer takes it to the same parse or leaves it.
 void parseBothWays(const QByteArray &bytes) {
   QByteArray data = bytes;
   QBuffer buffer(&data);
@@ -79,6 +92,12 @@ void parseBothWays(const QByteArray &bytes) {
     fail(qPrintable(QStringLiteral("the tokenizer took what Qt's reader refuses: ") + why));
   if (!(*fast == *qt))
     fail("the tokenizer and Qt's reader parse the bytes differently");
+  PieceByPiece pieces(&data, 1 + (bytes.isEmpty() ? 0 : uchar(bytes.back()) % 61));
+  if (!pieces.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return;
+  const auto inPieces = sequencefile::ParsedXml::ParseFast(pieces, kMaxDepth);
+  if (inPieces && !(*inPieces == *qt))
+    fail("the tokenizer parses the bytes read in pieces differently");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,11 +133,20 @@ const Case kCases[] = {
     {"blanks inside tags", "<a\tb = '1'\r\n  c=\"2\" ></a\r\n>", true},
     {"names with dots and dashes", "<a.b-c_d e.f-g='1'/>", true},
     {"> and ]]> in an attribute", "<a b='x>y]]>z'/>", true},
+    // Equal values are held once, however they are spelled.
+    {"values equal once decoded",
+     "<a><b x='&gt;123456789' y='>123456789'/><b x='abcdefgh1' y='abcdefgh2' z='abcdefgh1'/>"
+     "<b x='\xC4\x80abcdefgh' y='\xC4\x81abcdefgh' z='\xC4\x80abcdefgh'/><b x='abcdefgh\xC4\x80' y='abcdefgh'/>"
+     "<b x='\xC3\xA9t\xC3\xA9' y='&#xE9;t&#xE9;'/><b x='a\tb' y='a b' z='a\r\nb'/></a>",
+     true},
     {"< in an attribute", "<a b='<'/>", false},
     {"a repeated attribute", "<a b='1' b='2'/>", false},
     {"a namespace", "<a xmlns:p='u'><p:b/></a>", false},
     {"a default namespace", "<a xmlns='u'/>", false},
     {"a mismatched end tag", "<a><b></c></a>", false},
+    {"an end tag a byte longer", "<a><b></bc></a>", false},
+    {"an end tag a byte shorter", "<a><bc></b></a>", false},
+    {"long names and a blank before '>'", "<abcdefghijk><abcdefgh></abcdefgh ><l/></abcdefghijk\t>", true},
     {"text after the document element", "<a/>x", false},
     {"a second document element", "<a/><b/>", false},
     {"a control character", "<a>\x01</a>", false},
@@ -194,6 +205,56 @@ TEST(XmlParse, LongTextsParseAlike) {
   }
 }
 
+// A file handed over a few bytes at a time, and one whose size said at the
+// start is not what it holds (it grew or shrank while read).
+class PieceByPiece final : public QBuffer {
+public:
+  PieceByPiece(QByteArray *data, qint64 piece, qint64 saidSize) : QBuffer(data), piece_(piece), saidSize_(saidSize) {}
+  qint64 size() const override { return saidSize_ < 0 ? QBuffer::size() : saidSize_; }
+  int reads = 0;
+
+protected:
+  qint64 readData(char *data, qint64 maxSize) override {
+    ++reads;
+    return QBuffer::readData(data, qMin(maxSize, piece_));
+  }
+
+private:
+  qint64 piece_;
+  qint64 saidSize_;
+};
+
+TEST(XmlParse, AFileReadInPiecesOrOfAnotherSizeThanSaidParsesAlike) {
+  // Several times what is read at once, with line ends, references and
+  // values that repeat.
+  QByteArray xml = "<?xml version=\"1.0\"?>\r\n<sequencefile>\r\n  <sequence>\r\n";
+  for (int i = 0; xml.size() < 700 * 1024; ++i)
+    xml += "    <command template=\"NOTE\" index=\"" + QByteArray::number(i) + "\">\r\n      <caption>Note " +
+           QByteArray::number(i) + " &amp; &#x0D;\xC3\xA9</caption>\r\n      <field name=\"txtNote\" type=\"string\">\r\n" +
+           "        <value>" + QByteArray(i % 50, 'x') + "</value>\r\n      </field>\r\n    </command>\r\n";
+  xml += "  </sequence>\r\n</sequencefile>\r\n";
+  QBuffer whole(&xml);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  QString error;
+  const auto expected = ParsedXml::ParseWithQt(whole, kMaxDepth, error);
+  ASSERT_TRUE(expected) << error.toStdString();
+
+  const struct {
+    qint64 piece;
+    qint64 saidSize; // -1 the true size
+  } cases[] = {{xml.size(), -1}, {4093, -1}, {7, -1}, {xml.size(), 0}, {65536, xml.size() / 3}, {xml.size(), 4 * xml.size()}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.piece);
+    SCOPED_TRACE(c.saidSize);
+    PieceByPiece file(&xml, c.piece, c.saidSize);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const auto fast = ParsedXml::ParseFast(file, kMaxDepth);
+    ASSERT_TRUE(fast);
+    EXPECT_TRUE(*fast == *expected);
+    EXPECT_GE(file.reads, xml.size() / c.piece);
+  }
+}
+
 // A reader that releases each command once read, as the sequence reader
 // does, still finds everything after it as a parse kept whole has it: the
 // parent, the next siblings, their attributes and texts.
@@ -248,21 +309,38 @@ TEST(XmlParse, ReleasingCommandsOnceReadLeavesTheRestWhole) {
   xml += "</command><command template='LAST' index='0'><caption>after all</caption></command></sequence>"
          "<trailer name='end'>the last text</trailer></sequencefile>";
 
-  for (const bool fast : {true, false}) {
-    QBuffer buffer(&xml);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    QString error;
-    const auto whole = ParsedXml::ParseWithQt(buffer, kMaxDepth, error);
-    auto released = fast ? ParsedXml::ParseFast(buffer, kMaxDepth) : ParsedXml::ParseWithQt(buffer, kMaxDepth, error);
-    ASSERT_TRUE(whole && released) << error.toStdString();
-    ReleasingWalk walk(*whole, *released);
-    walk.visit(released->Root());
-    EXPECT_GT(walk.visited(), 6000 * 6);
-    // What no command holds is still there once every command is released.
-    const ParsedXml::Node root = released->Root();
-    EXPECT_EQ(released->Name(root), sequencefile::kSequenceFile);
-    EXPECT_EQ(released->Text(released->FirstDescendant(root, sequencefile::kFilecaption)), "kept");
-  }
+  // The parse is far smaller than what is given back by default: the walk
+  // is made with memory given back from the first byte, and as by default.
+  for (const bool fast : {true, false})
+    for (const qint64 releasingFrom : {qint64(0), ParsedXml::kReleasingFrom}) {
+      SCOPED_TRACE(fast ? "own tokenizer" : "Qt's reader");
+      SCOPED_TRACE(releasingFrom);
+      QBuffer buffer(&xml);
+      ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+      QString error;
+      const auto whole = ParsedXml::ParseWithQt(buffer, kMaxDepth, error);
+      auto released = fast ? ParsedXml::ParseFast(buffer, kMaxDepth) : ParsedXml::ParseWithQt(buffer, kMaxDepth, error);
+      ASSERT_TRUE(whole && released) << error.toStdString();
+      released->SetReleasingFrom(releasingFrom);
+      // Where the text of a command in the middle of the file is held.
+      ParsedXml::Node middle = released->SubtreeEnd(released->Root()) / 2;
+      while (released->Name(middle) != sequencefile::kValue)
+        ++middle;
+      const auto page = quintptr(sysconf(_SC_PAGESIZE));
+      const quintptr middleText = (quintptr(released->TextView(middle).data()) + page - 1) / page * page;
+      ReleasingWalk walk(*whole, *released);
+      walk.visit(released->Root());
+      EXPECT_GT(walk.visited(), 6000 * 6);
+      // What no command holds is still there once every command is released.
+      const ParsedXml::Node root = released->Root();
+      EXPECT_EQ(released->Name(root), sequencefile::kSequenceFile);
+      EXPECT_EQ(released->Text(released->FirstDescendant(root, sequencefile::kFilecaption)), "kept");
+      // The texts of the commands in the middle of the file have gone back to
+      // the system, where the parse is large enough to give memory back.
+      unsigned char resident = 0;
+      ASSERT_EQ(mincore(reinterpret_cast<void *>(middleText), page, &resident), 0);
+      EXPECT_EQ(resident & 1, releasingFrom == 0 ? 0 : 1);
+    }
 }
 
 } // namespace
