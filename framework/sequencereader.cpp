@@ -39,13 +39,6 @@ namespace {
 // reading it cannot exhaust the stack.
 constexpr int kMaxDepth = 1024;
 
-// The parse of a file this large gives its memory back as the commands are
-// read, so that it and the records made from it are not held at once. A
-// smaller file's parse is held until the read ends: giving pages back to the
-// system and taking them again for the next file costs more time than the
-// memory is worth for the length of a read.
-constexpr qint64 kReleasedFrom = 64 * 1024 * 1024;
-
 using Node = ParsedXml::Node;
 constexpr Node kNone = ParsedXml::kNone;
 
@@ -208,7 +201,6 @@ public:
       return false;
     }
     QString why;
-    releaseAsRead_ = file.size() >= kReleasedFrom;
     auto parsed = ParsedXml::Parse(file, kMaxDepth, why);
     file.close();
     if (!parsed) {
@@ -594,8 +586,7 @@ private:
   // back; the file's first validation element, which a header met later
   // reads again, stays.
   void releaseCommand(Node node) {
-    if (!releaseAsRead_ || xml_->Name(node) != kCommand ||
-        (firstValidation_ >= node && firstValidation_ < xml_->SubtreeEnd(node)))
+    if (xml_->Name(node) != kCommand || (firstValidation_ >= node && firstValidation_ < xml_->SubtreeEnd(node)))
       return;
     xml_->Release(node);
   }
@@ -618,8 +609,6 @@ private:
   // The parse, whose commands are released once read: nothing is asked of
   // an element after the reading of it is done.
   ParsedXml *xml_ = nullptr;
-  // Whether the parse gives back what has been read (see kReleasedFrom).
-  bool releaseAsRead_ = false;
   Node firstValidation_ = kNone;
   IniHelper ini_;
   QStringList warnings_;
@@ -632,7 +621,7 @@ private:
   // as the reading goes on. Node-based: what is known of a text stays where
   // it is.
   std::unordered_map<QString, KnownText, texts::Hash, texts::Same> knownTexts_; // attribute values
-  texts::Set sharedTexts_;                                                       // element texts
+  texts::Set sharedTexts_;                                                      // element texts
   ByAddress byAddress_;
   size_t valuesHeld_ = 0;
 };
