@@ -66,6 +66,8 @@ public:
   std::shared_ptr<Fields> Item(const QString &key) const { return records_.Item(key); }
   std::shared_ptr<Fields> Item(int position) const { return records_.Item(position); }
   int Count() const { return records_.Count(); }
+  // Makes room for `count` records in all (a file read knows how many).
+  void Reserve(int count) { records_.Reserve(count); }
   void Remove(const QString &key) { records_.Remove(key); }
   void Remove(int position) { records_.Remove(position); }
   // Removes every record at once (removing them one by one from the front

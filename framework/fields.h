@@ -79,6 +79,13 @@ public:
     const int at = find(key);
     return at < 0 ? nullptr : held(fieldAt(at));
   }
+  // The field of a key itself, without a shared pointer to it, for a caller
+  // that holds the record and is done with the field before the record
+  // changes; nullptr when there is none.
+  Field *Find(const QString &key) const {
+    const int at = find(key);
+    return at < 0 ? nullptr : fieldAt(at);
+  }
   std::shared_ptr<Field> Item(int position) const {
     return position >= 1 && position <= Count() ? held(fieldAt(position - 1)) : nullptr;
   }

@@ -129,6 +129,20 @@ public:
       erase(at(position - 1));
   }
 
+  // Makes room for `count` entries in all, so that a list grown to that
+  // many indexes them without growing its index on the way.
+  void Reserve(int count) {
+    if (count <= Count())
+      return;
+    if (numbered_)
+      order_.reserve(size_t(count));
+    if (count > kIndexThreshold) {
+      if (!indexed_)
+        buildIndex();
+      index_.reserve(count);
+    }
+  }
+
   void Clear() {
     entries_.clear();
     index_.clear();

@@ -139,10 +139,7 @@ void appendCodePoint(QString &out, uint codePoint) {
 // The marker in UTF-8.
 constexpr char kMarkerUtf8[] = "\xEF\xB7\x90";
 
-template <typename T> std::optional<T> fromChars(const QString &text) {
-  const QByteArray latin = text.trimmed().toLatin1();
-  const char *begin = latin.constData();
-  const char *end = begin + latin.size();
+template <typename T> std::optional<T> fromChars(const char *begin, const char *end) {
   if (begin != end && *begin == '+')
     ++begin;
   T value{};
@@ -150,6 +147,27 @@ template <typename T> std::optional<T> fromChars(const QString &text) {
   if (result.ec != std::errc() || result.ptr != end || begin == end)
     return std::nullopt;
   return value;
+}
+
+// The number a whole text reads as, blanks around it allowed (as trimmed()
+// takes them), in the same form in every locale.
+template <typename T> std::optional<T> fromChars(const QString &text) {
+  const QStringView view = QStringView(text).trimmed();
+  constexpr qsizetype kOnStack = 128;
+  const qsizetype n = view.size();
+  if (n > kOnStack) {
+    const QByteArray latin = view.toLatin1();
+    return fromChars<T>(latin.constData(), latin.constData() + latin.size());
+  }
+  char latin[kOnStack];
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = view[i].unicode();
+    // A character outside ASCII is never part of a number.
+    if (c >= 128)
+      return std::nullopt;
+    latin[i] = char(c);
+  }
+  return fromChars<T>(latin, latin + n);
 }
 
 template <typename T> QString toChars(T value) {
@@ -286,13 +304,32 @@ QString ValueText(const QVariant &value) {
   }
 }
 
+ValueType ValueTypeOf(QStringView type) {
+  static const struct {
+    QStringView name;
+    ValueType type;
+  } kTypes[] = {
+      {u"string", ValueType::String}, {u"empty", ValueType::Empty},     {u"integer", ValueType::Integer},
+      {u"long", ValueType::Long},     {u"boolean", ValueType::Boolean}, {u"double", ValueType::Double},
+      {u"single", ValueType::Single}, {u"date", ValueType::Date},
+  };
+  for (const auto &known : kTypes)
+    if (type == known.name)
+      return known.type;
+  return ValueType::Other;
+}
+
 std::optional<QVariant> ParseValue(const QString &type, const QString &text) {
-  if (type == u"string")
-    return QVariant(text);
+  return ParseValue(ValueTypeOf(type), text);
+}
+
+std::optional<QVariant> ParseValue(ValueType type, const QString &text) {
+  switch (type) {
+  case ValueType::String: return QVariant(text);
   // A value that was never set stays unset, so it is saved as "empty" again.
-  if (type == u"empty")
-    return QVariant();
-  if (type == u"integer" || type == u"long") {
+  case ValueType::Empty: return QVariant();
+  case ValueType::Integer:
+  case ValueType::Long: {
     // A 16-bit value stays 16-bit; one that does not fit is kept as 32-bit
     // rather than lost.
     std::optional<qint32> whole = fromChars<qint32>(text);
@@ -300,37 +337,34 @@ std::optional<QVariant> ParseValue(const QString &type, const QString &text) {
       whole = conv::ToInt32(text);
     if (!whole)
       return std::nullopt;
-    if (type == u"integer" && *whole >= -32768 && *whole <= 32767)
+    if (type == ValueType::Integer && *whole >= -32768 && *whole <= 32767)
       return QVariant::fromValue<qint16>(qint16(*whole));
     return QVariant::fromValue<qint32>(*whole);
   }
-  if (type == u"boolean") {
+  case ValueType::Boolean: {
     const auto flag = conv::ToBoolean(text);
     return flag ? std::optional<QVariant>(QVariant(*flag)) : std::nullopt;
   }
   // "NaN" and the infinities are no number a command can use.
-  if (type == u"double") {
+  case ValueType::Double:
     if (const auto d = fromChars<double>(text); d && std::isfinite(*d))
       return QVariant(*d);
     if (const auto d = conv::LocaleNumber(text))
       return QVariant(*d);
     return std::nullopt;
-  }
-  if (type == u"single") {
+  case ValueType::Single:
     if (const auto f = fromChars<float>(text); f && std::isfinite(*f))
       return QVariant::fromValue<float>(*f);
     if (const auto d = conv::LocaleNumber(text); d && std::isfinite(float(*d)))
       return QVariant::fromValue<float>(float(*d));
     return std::nullopt;
+  case ValueType::Date: return parseDate(text);
+  case ValueType::Other: break;
   }
-  if (type == u"date")
-    return parseDate(text);
   return std::nullopt;
 }
 
-bool IsNumberType(const QString &type) {
-  return type == u"integer" || type == u"long" || type == u"double" || type == u"single";
-}
+bool IsNumberType(const QString &type) { return IsNumberType(ValueTypeOf(type)); }
 
 std::optional<QDate> ParseRunDate(const QString &text) {
   const QString t = text.trimmed();

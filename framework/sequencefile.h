@@ -55,6 +55,15 @@ ORBELLE_CMDS_EXPORT QString ValueText(const QVariant &value);
 ORBELLE_CMDS_EXPORT std::optional<QVariant> ParseValue(const QString &type, const QString &text);
 // Whether the type name is one of the file's number types.
 ORBELLE_CMDS_EXPORT bool IsNumberType(const QString &type);
+// The same with the type name told once: a file names a handful of types
+// hundreds of thousands of times.
+enum class ValueType : quint8 { String, Empty, Integer, Long, Boolean, Double, Single, Date, Other };
+ORBELLE_CMDS_EXPORT ValueType ValueTypeOf(QStringView type);
+ORBELLE_CMDS_EXPORT std::optional<QVariant> ParseValue(ValueType type, const QString &text);
+inline bool IsNumberType(ValueType type) {
+  return type == ValueType::Integer || type == ValueType::Long || type == ValueType::Double ||
+         type == ValueType::Single;
+}
 
 // The last-run date: read with the fixed forms a run or a file writes
 // ("05-Mar-2004", "05-03-2004", "2004-03-05"); nothing when it is not a date.

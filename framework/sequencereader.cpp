@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <limits>
+#include <unordered_map>
 #include <vector>
 
 using namespace sequencefile;
@@ -60,6 +62,133 @@ QString NotInstalledText(const QString &templateKey) {
 
 bool passedOverInBody(qint32 name) { return name == kField || name == kCaption || name == kFailtext; }
 
+// The texts of a file that are worth holding once: the short ones, which
+// repeat from command to command (field names, types, flags, most values).
+constexpr qsizetype kLongestShared = 64;
+// How many texts and values a read holds at most: a file of made-up names
+// or numbers that never repeat stops adding and is read as it comes.
+constexpr size_t kMostHeld = 1 << 16;
+
+// What a read knows of one short text of the file, found out once however
+// often the file repeats it.
+class KnownText final {
+public:
+  explicit KnownText(QString text) : text_(std::move(text)), lookup_(text_) {}
+
+  const QString &Text() const { return text_; }
+  // As a Boolean attribute ("True", "1").
+  std::optional<bool> Flag() {
+    if (!flag_)
+      flag_ = conv::ToBoolean(text_);
+    return *flag_;
+  }
+  // As the type of a field.
+  ValueType Type() {
+    if (!type_)
+      type_ = ValueTypeOf(text_);
+    return *type_;
+  }
+  // As a template: the installed command of that name.
+  const std::shared_ptr<ICmd> &Command(CmdTemplates *templates) {
+    if (!commandKnown_) {
+      command_ = templates ? templates->Item(text_) : nullptr;
+      commandKnown_ = true;
+    }
+    return command_;
+  }
+  // As a field name: the text to look the field up by. Once a field is
+  // found, its own key, whose characters every record of the command
+  // shares, so that the next one is found by where they are.
+  const QString &Lookup() const { return lookup_; }
+  void Found(const Field &field) {
+    if (field.Key.text().constData() != lookup_.constData())
+      lookup_ = field.Key.text();
+  }
+
+  // The values read with this text as their type, by their text.
+  struct Value {
+    QString text;
+    std::optional<QVariant> converted;
+  };
+  std::unordered_map<QString, Value, texts::Hash, texts::Same> values;
+
+private:
+  QString text_;
+  QString lookup_;
+  std::optional<std::optional<bool>> flag_;
+  std::optional<ValueType> type_;
+  bool commandKnown_ = false;
+  std::shared_ptr<ICmd> command_;
+};
+
+// Known attribute values by where the parse holds their characters. The
+// parse holds equal short attribute values once, and holds what it has
+// parsed unchanged for as long as it lives, so the address and length of a
+// value tell it without a look at its characters.
+class ByAddress final {
+public:
+  KnownText *Find(QStringView text) const {
+    for (size_t i = slotOf(text.data());; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot &slot = slots_[i];
+      if (slot.known == nullptr || (slot.data == text.data() && slot.size == text.size()))
+        return slot.known;
+    }
+  }
+  void Add(QStringView text, KnownText *known) {
+    if (taken_ >= kMostHeld)
+      return;
+    if ((taken_ + 1) * 2 > slots_.size())
+      grow();
+    place({text.data(), text.size(), known});
+    ++taken_;
+  }
+
+private:
+  struct Slot {
+    const QChar *data = nullptr;
+    qsizetype size = 0;
+    KnownText *known = nullptr;
+  };
+  size_t slotOf(const QChar *data) const {
+    return size_t((quintptr(data) >> 1) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
+  }
+  void place(const Slot &slot) {
+    size_t i = slotOf(slot.data);
+    while (slots_[i].known != nullptr)
+      i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = slot;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot &slot : old)
+      if (slot.known != nullptr)
+        place(slot);
+  }
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  size_t taken_ = 0;
+};
+
+// The number of a command's index: its leading number, read straight from
+// the plain digits most indices are.
+std::optional<qint32> IndexNumber(QStringView index) {
+  constexpr qsizetype kMostDigits = 9; // fits 32 bits
+  if (!index.isEmpty() && index.size() <= kMostDigits) {
+    qint32 number = 0;
+    bool digits = true;
+    for (const QChar c : index) {
+      if (c < u'0' || c > u'9') {
+        digits = false;
+        break;
+      }
+      number = number * 10 + (c.unicode() - u'0');
+    }
+    if (digits)
+      return number;
+  }
+  return conv::ToInt32(conv::LeadingNumber(index.toString()));
+}
+
 class XmlSequenceReader final {
 public:
   XmlSequenceReader(CmdFields &doc, CmdTemplates *templates, FileProgress &progress)
@@ -90,8 +219,12 @@ public:
     const Node header = xml_->FirstDescendant(root, kHeader);
     const Node modules = xml_->FirstDescendant(root, kModules);
     const Node sequence = xml_->FirstDescendant(root, kSequence);
-    progress_.SetMax(xml_->Count(kCommand));
+    const qint64 commands = xml_->Count(kCommand);
+    progress_.SetMax(commands);
+    doc_.Reserve(int(qMin<qint64>(doc_.Count() + commands, std::numeric_limits<int>::max())));
     doc_.FileInfo().clearSequenceFailText();
+    for (const auto &record : doc_)
+      heldBefore_.insert(record.get());
     for (const Node part : {header, modules, sequence})
       if (part != kNone)
         ReadSequenceXml(part, QString());
@@ -220,13 +353,13 @@ private:
   }
 
   // Whether a command element can be kept; lists it (and what it holds)
-  // when not.
-  bool keep(Node node, const QString &key, const QString &parentKey) {
-    if (doc_.Item(key) && key != u"MAINSEQUENCE.1") {
+  // when not. `existing` is the record the document holds under its key.
+  bool keep(Node node, const QString &key, const QString &parentKey, const Fields *existing) {
+    if (existing && key != u"MAINSEQUENCE.1") {
       // A record the document held before the read (the editor's own
       // sections) takes the file's commands inside it, as it always has.
-      if (!readKeys_.contains(KeyedList<Fields>::fold(key)) && parentKey.isEmpty() &&
-          doc_.Item(key)->ParentKey.isEmpty())
+      if (heldBefore_.contains(existing) && !heldBeforeRead_.contains(existing) && parentKey.isEmpty() &&
+          existing->ParentKey.isEmpty())
         return true;
       warnings_.append(
           QStringLiteral("The command %1 was left out: the file holds its key a second time.").arg(describe(node)));
@@ -250,20 +383,30 @@ private:
   void readCommand(Node node, const QString &parentKey) {
     if (!xml_->HasChildNodes(node) && !parentKey.isEmpty())
       return;
-    const QString templateKey = attributeOf(node, kTemplate);
-    const QString index = attributeOf(node, kIndex);
-    const QString key = templateKey + u'.' + index;
-    if (!keep(node, key, parentKey)) {
+    KnownText *templateText = knownAttribute(node, kTemplate);
+    const QString templateKey = templateText ? templateText->Text() : xml_->Attribute(node, kTemplate);
+    QString key;
+    std::optional<qint32> number;
+    if (const QStringView index = xml_->AttributeView(node, kIndex); index.contains(QChar(kReferenceMarker))) {
+      const QString decoded = xml_->Attribute(node, kIndex);
+      key = templateKey + u'.' + decoded;
+      number = IndexNumber(decoded);
+    } else {
+      key.reserve(templateKey.size() + 1 + index.size());
+      key.append(templateKey).append(u'.').append(index);
+      number = IndexNumber(index);
+    }
+    const auto existing = doc_.Item(key);
+    if (!keep(node, key, parentKey, existing.get())) {
       progress_.Add(xml_->Count(kCommand, node) + 1);
       return;
     }
-    const auto existing = doc_.Item(key);
     const bool existed = existing != nullptr;
-    readKeys_.insert(KeyedList<Fields>::fold(key));
-    const auto cmd = templates_ ? templates_->Item(templateKey) : nullptr;
+    const auto cmd = templateText ? templateText->Command(templates_)
+                     : templates_ ? templates_->Item(templateKey)
+                                  : nullptr;
     const auto form = cmd ? cmd->Form() : nullptr;
 
-    const auto number = conv::ToInt32(conv::LeadingNumber(index));
     if (number && *number > doc_.CurrentKey())
       doc_.setNextKey(*number);
 
@@ -271,6 +414,8 @@ private:
     // sequence takes the file's.
     const bool fill = !existed || key == u"MAINSEQUENCE.1";
     const std::shared_ptr<Fields> record = fill ? doc_.AddFields(form.get(), parentKey, key) : existing;
+    if (existed)
+      heldBeforeRead_.insert(record.get());
     std::shared_ptr<StoredCommand> stored;
     if (!cmd) {
       stored = std::make_shared<StoredCommand>();
@@ -279,39 +424,24 @@ private:
       stored->valid = attributeOf(node, kValid);
     }
     if (fill) {
-      if (const auto b = flag(attributeOf(node, kSelected)))
+      if (const auto b = flagOf(node, kSelected))
         record->Selected = *b;
-      if (const auto b = flag(attributeOf(node, kValid)))
+      if (const auto b = flagOf(node, kValid))
         record->Valid = *b;
     }
-    if (key.contains(QLatin1String("GLOBALVALUE.")))
+    // Global values and their assignments, told apart by one look at the key.
+    const bool global = key.contains(u"GLOBALVALUE");
+    if (global && key.contains(u"GLOBALVALUE."))
       doc_.GlobalValueList += u'|' + key + u'|';
     progress_.Add();
 
     for (Node child = xml_->FirstChild(node), next = kNone; child != kNone; child = next) {
       next = xml_->NextSibling(child, node);
       switch (xml_->Name(child)) {
-      case kField: {
-        if (!fill)
-          break;
-        const QString name = attributeOf(child, kName);
-        const QString type = attributeOf(child, kType);
-        const Node value = xml_->FirstChild(child);
-        const QString text = textOf(value == kNone ? child : value);
-        const auto converted = ParseValue(type, text);
-        if (stored) {
-          stored->fields.push_back({name, type, text});
-          record->Add(converted.value_or(QVariant(text)), name);
-          break;
-        }
-        const auto field = record->Item(name);
-        if (field && converted)
-          field->Value = *converted;
-        else if (field && IsNumberType(type))
-          // Kept as written: validation names it, and a save keeps it.
-          field->Value = UnreadNumberValue(type, text);
+      case kField:
+        if (fill)
+          readField(child, *record, stored.get());
         break;
-      }
       case kCaption:
         if (fill)
           record->Text = textOf(child);
@@ -339,7 +469,7 @@ private:
       record->Valid = false;
       record->FailText = NotInstalledText(templateKey);
     }
-    if (key.contains(QLatin1String("GLOBALVALUEASSIGN.")))
+    if (global && key.contains(u"GLOBALVALUEASSIGN."))
       assignments_.append(key);
     // Only a record this read filled is as the file has it; a section the
     // document already held keeps its own unsaved changes.
@@ -352,27 +482,104 @@ private:
     progress_.Serve();
   }
 
+  // A field element of a command being filled: the value of the record's
+  // field of that name, or for a command not installed here a field of its
+  // own and the texts as stored.
+  void readField(Node child, Fields &record, StoredCommand *stored) {
+    KnownText *name = knownAttribute(child, kName);
+    KnownText *type = knownAttribute(child, kType);
+    const Node value = xml_->FirstChild(child);
+    const Node textNode = value == kNone ? child : value;
+    KnownText::Value scratch;
+    const KnownText::Value *read = type ? knownValue(*type, xml_->TextView(textNode)) : nullptr;
+    QString typeText;
+    if (!type || stored)
+      typeText = type ? type->Text() : xml_->Attribute(child, kType);
+    const ValueType valueType = type ? type->Type() : ValueTypeOf(typeText);
+    if (!read) {
+      scratch.text = textOf(textNode);
+      scratch.converted = ParseValue(valueType, scratch.text);
+      read = &scratch;
+    }
+    if (stored) {
+      const QString nameText = name ? name->Text() : xml_->Attribute(child, kName);
+      stored->fields.push_back({nameText, typeText, read->text});
+      record.Add(read->converted.value_or(QVariant(read->text)), nameText);
+      return;
+    }
+    Field *field = name ? record.Find(name->Lookup()) : record.Find(xml_->Attribute(child, kName));
+    if (!field)
+      return;
+    if (name)
+      name->Found(*field);
+    if (read->converted)
+      field->Value = *read->converted;
+    else if (IsNumberType(valueType))
+      // Kept as written: validation names it, and a save keeps it.
+      field->Value = UnreadNumberValue(type ? type->Text() : typeText, read->text);
+  }
+
   // A text of the file as Attribute and Text give it. The short ones, which
-  // repeat from command to command (field names, types, flags, most
-  // values), are made once per read and shared.
+  // repeat from command to command, are made once per read and shared.
   QString attributeOf(Node node, qint32 name) {
-    if (const QString *shared = sharedText(xml_->AttributeView(node, name)))
-      return *shared;
+    if (const KnownText *known = knownAttribute(node, name))
+      return known->Text();
     return xml_->Attribute(node, name);
   }
-  QString textOf(Node node) {
-    if (const QString *shared = sharedText(xml_->TextView(node)))
-      return *shared;
-    return xml_->Text(node);
+  std::optional<bool> flagOf(Node node, qint32 name) {
+    if (KnownText *known = knownAttribute(node, name))
+      return known->Flag();
+    return flag(xml_->Attribute(node, name));
   }
-  const QString *sharedText(QStringView raw) {
-    constexpr qsizetype kLongest = 64;
-    if (raw.isEmpty() || raw.size() > kLongest || raw.contains(QChar(kReferenceMarker)))
-      return nullptr;
+  QString textOf(Node node) {
+    const QStringView raw = xml_->TextView(node);
+    if (raw.isEmpty() || raw.size() > kLongestShared || raw.contains(QChar(kReferenceMarker)))
+      return xml_->Text(node);
     auto it = sharedTexts_.find(raw);
     if (it == sharedTexts_.end())
       it = sharedTexts_.insert(raw.toString()).first;
-    return &*it;
+    return *it;
+  }
+  // What the read knows of a short attribute value; nullptr for any other
+  // (empty, long, holding a reference, or new once the texts held are many).
+  // (A text held has no reference in it: a text found needs no look for one.)
+  KnownText *knownText(QStringView raw) {
+    if (raw.isEmpty() || raw.size() > kLongestShared)
+      return nullptr;
+    auto it = knownTexts_.find(raw);
+    if (it == knownTexts_.end()) {
+      if (knownTexts_.size() >= kMostHeld || raw.contains(QChar(kReferenceMarker)))
+        return nullptr;
+      QString text = raw.toString();
+      it = knownTexts_.emplace(text, KnownText(text)).first;
+    }
+    return &it->second;
+  }
+  KnownText *knownAttribute(Node node, qint32 name) {
+    const QStringView raw = xml_->AttributeView(node, name);
+    if (raw.isEmpty() || raw.size() > kLongestShared)
+      return nullptr;
+    if (KnownText *known = byAddress_.Find(raw))
+      return known;
+    KnownText *known = knownText(raw);
+    if (known)
+      byAddress_.Add(raw, known);
+    return known;
+  }
+  // A short value of a type the read knows, converted once.
+  const KnownText::Value *knownValue(KnownText &type, QStringView raw) {
+    if (raw.isEmpty() || raw.size() > kLongestShared)
+      return nullptr;
+    auto it = type.values.find(raw);
+    if (it == type.values.end()) {
+      if (valuesHeld_ >= kMostHeld || raw.contains(QChar(kReferenceMarker)))
+        return nullptr;
+      ++valuesHeld_;
+      QString text = raw.toString();
+      std::optional<QVariant> converted = ParseValue(type.Type(), text);
+      it = type.values.emplace(text, KnownText::Value{text, std::move(converted)}).first;
+    }
+    return &it->second;
   }
 
   // A command read is not looked at again, so the parse gives its memory
@@ -406,10 +613,17 @@ private:
   IniHelper ini_;
   QStringList warnings_;
   QStringList assignments_; // Global Value Assign commands read, in order
-  QSet<QString> readKeys_;  // folded keys of the commands read
+  // The records the document held before the read, and those of them a
+  // command of the file went to: every other record was made by the read.
+  QSet<const Fields *> heldBefore_;
+  QSet<const Fields *> heldBeforeRead_;
   // The texts own their characters: the parse they came from is given back
-  // as the reading goes on.
-  texts::Set sharedTexts_;
+  // as the reading goes on. Node-based: what is known of a text stays where
+  // it is.
+  std::unordered_map<QString, KnownText, texts::Hash, texts::Same> knownTexts_; // attribute values
+  texts::Set sharedTexts_;                                                      // element texts
+  ByAddress byAddress_;
+  size_t valuesHeld_ = 0;
 };
 
 // The documents ReadFile is filling, with the depth of their reads.

@@ -110,7 +110,8 @@ std::shared_ptr<Fields> readNote(OpenedFile &f) { return f["NOTE.42"]; }
 
 TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
   const struct {
-    const char *type, *text;
+    const char *type;
+    QByteArray text;
     QVariant expected;
   } cases[] = {
       {"string", "one&#x0D;two", QStringLiteral("one\r\ntwo")},
@@ -125,6 +126,11 @@ TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
       {"boolean", "True", true},
       {"boolean", "0", false},
       {"double", "0.123456789", 0.123456789},
+      // Blanks around a number and a plus sign are read past; a number
+      // longer than any written is still read whole.
+      {"long", " +12 ", QVariant::fromValue<qint32>(12)},
+      {"single", "&#x09;1e3&#x0D;", QVariant::fromValue<float>(1000.0f)},
+      {"double", QByteArray("0.") + QByteArray(150, '0') + "1", 1e-151},
       {"single", "0.1", QVariant::fromValue<float>(0.1f)},
       {"date", "2004-03-05", QDate(2004, 3, 5)},
       {"date", "2004-03-05T14:03:59.250", QDateTime(QDate(2004, 3, 5), QTime(14, 3, 59, 250))},
@@ -136,6 +142,7 @@ TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
       {"single", "NaN", UnreadNumberValue("single", "NaN")},
       {"double", "inf", UnreadNumberValue("double", "inf")},
       {"single", "1e300", UnreadNumberValue("single", "1e300")},
+      {"integer", "&#xE9;5", UnreadNumberValue("integer", QStringLiteral("\u00e95"))},
       {"boolean", "perhaps", QString()},
       {"currency", "5", QString()},
       // A value that was never set reads back unset.
@@ -144,10 +151,10 @@ TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
   for (const auto &c : cases) {
     testsupport::WriteFile(DataDir() + "/note.obs", noteFile(c.type, c.text));
     OpenedFile f("note.obs");
-    ASSERT_TRUE(f.ok) << c.type << " " << c.text << ": " << f.doc.LastError().toStdString();
+    ASSERT_TRUE(f.ok) << c.type << " " << c.text.constData() << ": " << f.doc.LastError().toStdString();
     const QVariant value = readNote(f)->Value("txtNote");
-    EXPECT_EQ(value.typeId(), c.expected.typeId()) << c.type << " " << c.text;
-    EXPECT_EQ(value, c.expected) << c.type << " " << c.text;
+    EXPECT_EQ(value.typeId(), c.expected.typeId()) << c.type << " " << c.text.constData();
+    EXPECT_EQ(value, c.expected) << c.type << " " << c.text.constData();
   }
 }
 

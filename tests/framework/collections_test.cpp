@@ -91,9 +91,12 @@ TEST(ObjectModules, UsageCounts) {
 // Random edits of an indexed and a small list, against a plain list of keys:
 // order, positions, look-ups and refusals always agree.
 TEST(KeyedList, EditsKeepOrderPositionsAndLookUpsInStep) {
-  for (const int size : {8, 200}) {
-    QRandomGenerator rng{quint32(size)};
+  // A small list searched, a large one indexed, and a small one indexed from
+  // the start by the room made for more.
+  for (const auto &[size, room] : {std::pair{8, 0}, std::pair{200, 0}, std::pair{8, 100}}) {
+    QRandomGenerator rng{quint32(size + room)};
     KeyedList<int> list;
+    list.Reserve(room);
     QStringList model;
     auto key = [&](int n) { return (n % 2 ? QStringLiteral("K") : QStringLiteral("k")) + QString::number(n); };
     for (int step = 0; step < 3000; ++step) {
@@ -134,7 +137,7 @@ TEST(KeyedList, EditsKeepOrderPositionsAndLookUpsInStep) {
       }
       }
       ASSERT_EQ(list.Count(), model.size());
-      if (step % 50 == 0 || size == 8) {
+      if (step % 50 == 0 || size < 10) {
         QStringList keys;
         for (int i = 1; i <= list.Count(); ++i) {
           keys << list.KeyAt(i);

@@ -56,12 +56,14 @@ TEST(Fields, EditsKeepOrderPositionsAndLookUpsInStep) {
         for (int i = 1; i <= record.Count(); ++i) {
           const auto field = record.Item(i);
           EXPECT_EQ(record.Item(field->Key.toUpper()), field);
+          EXPECT_EQ(record.Find(field->Key.toUpper()), field.get());
           EXPECT_EQ(record.Value(field->Key), field->Value);
           EXPECT_EQ(field->Value.toInt(), field->Key.mid(6).toInt());
         }
     }
     EXPECT_EQ(record.Item(0), nullptr);
     EXPECT_EQ(record.Item(record.Count() + 1), nullptr);
+    EXPECT_EQ(record.Find(QStringLiteral("missing")), nullptr);
     EXPECT_FALSE(record.SetValue(QStringLiteral("missing"), 1));
     EXPECT_FALSE(record.Value(QStringLiteral("missing")).isValid());
   }
