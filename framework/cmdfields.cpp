@@ -36,6 +36,7 @@ PasswordCodec &CmdFields::Codec() {
 
 std::shared_ptr<Fields> CmdFields::Add(ICmdForm *oFrm, const QString &sParentKey, const QString &sKey,
                                        const QString &sAfterKey) {
+  FillDeferredDefaults();
   std::shared_ptr<Fields> record;
   // The main sequence is added again at the start of every run-list build
   // and while files are read: it is reused, never doubled. This one test
@@ -54,6 +55,27 @@ std::shared_ptr<Fields> CmdFields::Add(ICmdForm *oFrm, const QString &sParentKey
     oFrm->AddFields(*this, sKey);
   waiting::YieldSometimes();
   return record;
+}
+
+void CmdFields::DeferDefaults(bool on) {
+  deferDefaults_ = on;
+  if (!on)
+    FillDeferredDefaults();
+}
+
+void CmdFields::DeferredDefaults(std::shared_ptr<Fields> record, std::shared_ptr<const Fields> defaults) {
+  FillDeferredDefaults();
+  deferredRecord_ = std::move(record);
+  deferredDefaults_ = std::move(defaults);
+}
+
+void CmdFields::fillDeferred() {
+  const auto record = std::move(deferredRecord_);
+  const auto defaults = std::move(deferredDefaults_);
+  deferredRecord_.reset();
+  deferredDefaults_.reset();
+  if (defaults)
+    record->TakeMissingValues(*defaults);
 }
 
 qint32 CmdFields::NextKey() { return ++nextKey_; }

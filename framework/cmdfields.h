@@ -68,6 +68,18 @@ public:
   int Count() const { return records_.Count(); }
   // Makes room for `count` records in all (a file read knows how many).
   void Reserve(int count) { records_.Reserve(count); }
+  // While a file is read, a record that a form makes from its kept defaults
+  // gets the keys alone at first: the reader sets the values the file holds
+  // once, not over copies of the defaults, and FillDeferredDefaults (called
+  // too by the next Add and when deferring ends) gives every other field
+  // its default.
+  void DeferDefaults(bool on);
+  bool DefersDefaults() const { return deferDefaults_; }
+  void DeferredDefaults(std::shared_ptr<Fields> record, std::shared_ptr<const Fields> defaults);
+  void FillDeferredDefaults() {
+    if (deferredRecord_)
+      fillDeferred();
+  }
   void Remove(const QString &key) { records_.Remove(key); }
   void Remove(int position) { records_.Remove(position); }
   // Removes every record at once (removing them one by one from the front
@@ -156,7 +168,11 @@ public:
   void UpdateGlobalValueLists(const QStringList &addedKeys);
 
 private:
+  void fillDeferred();
   KeyedList<Fields> records_;
+  bool deferDefaults_ = false;
+  std::shared_ptr<Fields> deferredRecord_;
+  std::shared_ptr<const Fields> deferredDefaults_;
   qint32 nextKey_ = 0;
   std::unique_ptr<::FileInfo> fileInfo_;
   std::unique_ptr<PasswordCodec> codec_;

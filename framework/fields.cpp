@@ -225,6 +225,42 @@ void Fields::AddCopies(const Fields &source) {
   }
 }
 
+void Fields::AddKeysOf(const Fields &source) {
+  if (Count() != 0 || &source == this) {
+    AddCopies(source);
+    return;
+  }
+  waiting::YieldSometimes();
+  Reserve(source.Count());
+  for (int i = 0, n = source.Count(); i < n; ++i) {
+    const Field *original = source.fieldAt(i);
+    Field *field = addField();
+    field->Key = original->Key;
+    field->Caption = original->Caption;
+    if (index_)
+      index_->insert(KeyedList<Field>::fold(field->Key), Count() - 1);
+  }
+}
+
+void Fields::TakeMissingValues(const Fields &source) {
+  const int n = Count();
+  const int sourceCount = source.Count();
+  for (int i = 0; i < n; ++i) {
+    Field *field = fieldAt(i);
+    if (field->Value.isValid())
+      continue;
+    // Mostly the field at the same place, whose key shares its characters.
+    const Field *original = i < sourceCount ? source.fieldAt(i) : nullptr;
+    if (!original || (original->Key.text().constData() != field->Key.text().constData() &&
+                      !KeyedList<Field>::SameKey(original->Key.text(), field->Key.text()))) {
+      const int at = source.find(field->Key);
+      original = at < 0 ? nullptr : source.fieldAt(at);
+    }
+    if (original)
+      field->Value = original->Value;
+  }
+}
+
 void Fields::erase(int at) {
   listInSlots();
   slots_.erase(slots_.begin() + at);

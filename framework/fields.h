@@ -72,6 +72,12 @@ public:
   // Appends a field for each field of `source` whose key this record lacks,
   // with its key, value and caption.
   void AddCopies(const Fields &source);
+  // The same for a record that holds no field yet, but without the values:
+  // for a record whose values come from a file, set once rather than over
+  // copies. TakeMissingValues then gives each field the file left without a
+  // value that of `source`.
+  void AddKeysOf(const Fields &source);
+  void TakeMissingValues(const Fields &source);
   // Makes room for `count` fields in all, so that adding up to that many
   // allocates once.
   void Reserve(int count);

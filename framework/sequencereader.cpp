@@ -112,6 +112,12 @@ public:
   };
   std::unordered_map<QString, Value, texts::Hash, texts::Same> values;
 
+  // As a field name: the value read last for it, and the type it was read
+  // as. A field mostly holds what it held in the command before, so its
+  // characters are compared first, before any hashing.
+  const Value *lastValue = nullptr;
+  const KnownText *lastType = nullptr;
+
 private:
   QString text_;
   QString lookup_;
@@ -189,6 +195,20 @@ std::optional<qint32> IndexNumber(QStringView index) {
   return conv::ToInt32(conv::LeadingNumber(index.toString()));
 }
 
+// Lets the forms defer the defaults of the records they make while it
+// lives (see CmdFields::DeferDefaults); every record is whole once it goes.
+class DeferringDefaults final {
+public:
+  explicit DeferringDefaults(CmdFields &doc) : doc_(doc), was_(doc.DefersDefaults()) { doc_.DeferDefaults(true); }
+  ~DeferringDefaults() { doc_.DeferDefaults(was_); }
+  DeferringDefaults(const DeferringDefaults &) = delete;
+  DeferringDefaults &operator=(const DeferringDefaults &) = delete;
+
+private:
+  CmdFields &doc_;
+  bool was_;
+};
+
 class XmlSequenceReader final {
 public:
   XmlSequenceReader(CmdFields &doc, CmdTemplates *templates, FileProgress &progress)
@@ -225,9 +245,12 @@ public:
     doc_.FileInfo().clearSequenceFailText();
     for (const auto &record : doc_)
       heldBefore_.insert(record.get());
-    for (const Node part : {header, modules, sequence})
-      if (part != kNone)
-        ReadSequenceXml(part, QString());
+    {
+      const DeferringDefaults deferring(doc_);
+      for (const Node part : {header, modules, sequence})
+        if (part != kNone)
+          ReadSequenceXml(part, QString());
+    }
     // The lists of assignments are made from the assignments' own settings,
     // so only once everything is read.
     doc_.UpdateGlobalValueLists(assignments_);
@@ -458,12 +481,14 @@ private:
       // Commands inside a section the document already held belong to it
       // under the key it has, whatever letter case the file uses.
       default:
+        doc_.FillDeferredDefaults();
         ReadSequenceXml(child, existed ? existing->Key : key);
         releaseCommand(child);
         break;
       }
     }
 
+    doc_.FillDeferredDefaults();
     if (stored && fill) {
       record->NotInstalled = std::move(stored);
       record->Valid = false;
@@ -491,7 +516,19 @@ private:
     const Node value = xml_->FirstChild(child);
     const Node textNode = value == kNone ? child : value;
     KnownText::Value scratch;
-    const KnownText::Value *read = type ? knownValue(*type, xml_->TextView(textNode)) : nullptr;
+    const KnownText::Value *read = nullptr;
+    if (type) {
+      const QStringView raw = xml_->TextView(textNode);
+      if (name && name->lastType == type && name->lastValue && QStringView(name->lastValue->text) == raw) {
+        read = name->lastValue;
+      } else {
+        read = knownValue(*type, raw);
+        if (name && read) {
+          name->lastValue = read;
+          name->lastType = type;
+        }
+      }
+    }
     QString typeText;
     if (!type || stored)
       typeText = type ? type->Text() : xml_->Attribute(child, kType);

@@ -169,9 +169,14 @@ void CmdFormBase::AddFields(CmdFields &oCmdFields, const QString &sKey) {
   const CounterHold adding(addingFields_);
   if (!bAddingToList && IsReadingFile(oCmdFields) && KeepsDefaults()) {
     if (const auto record = oCmdFields.Item(sKey)) {
-      const Fields &defaults = KeptDefaults();
-      record->AddCopies(defaults);
-      record->Text = defaults.Text;
+      const std::shared_ptr<Fields> defaults = keptDefaults(); // held: adding yields to events
+      if (oCmdFields.DefersDefaults() && record->Count() == 0) {
+        record->AddKeysOf(*defaults);
+        oCmdFields.DeferredDefaults(record, defaults);
+      } else {
+        record->AddCopies(*defaults);
+      }
+      record->Text = defaults->Text;
     }
     return;
   }
@@ -197,8 +202,10 @@ void CmdFormBase::StoredDefaults(Fields &record) {
   record.Text = defaults->Text;
 }
 
-const Fields &CmdFormBase::KeptDefaults() {
-  return *keptDefaults_.Get([this] {
+const Fields &CmdFormBase::KeptDefaults() { return *keptDefaults(); }
+
+const std::shared_ptr<Fields> &CmdFormBase::keptDefaults() {
+  return keptDefaults_.Get([this] {
     auto defaults = std::make_shared<Fields>();
     StoredDefaults(*defaults);
     return defaults;

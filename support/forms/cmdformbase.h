@@ -183,6 +183,7 @@ protected:
   QList<QWidget *> Controls() const;
 
 private:
+  const std::shared_ptr<Fields> &keptDefaults();
   class FrameClickFilter;
 
   // The control found last under `name`, while it is still one of the
