@@ -256,8 +256,11 @@ void Fields::TakeMissingValues(const Fields &source) {
       const int at = source.find(field->Key);
       original = at < 0 ? nullptr : source.fieldAt(at);
     }
-    if (original)
-      field->Value = original->Value;
+    if (original) {
+      // Copied straight into the empty value: nothing to clear first.
+      std::destroy_at(&field->Value);
+      std::construct_at(&field->Value, original->Value);
+    }
   }
 }
 

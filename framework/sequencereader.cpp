@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QSet>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -193,6 +194,17 @@ std::optional<qint32> IndexNumber(QStringView index) {
       return number;
   }
   return conv::ToInt32(conv::LeadingNumber(index.toString()));
+}
+
+// A field's value set; one still without a value (see CmdFields::
+// DeferDefaults) is made a copy at once, without first being cleared.
+void SetValue(Field &field, const QVariant &value) {
+  if (field.Value.isValid()) {
+    field.Value = value;
+    return;
+  }
+  std::destroy_at(&field.Value);
+  std::construct_at(&field.Value, value);
 }
 
 // Lets the forms defer the defaults of the records they make while it
@@ -515,7 +527,7 @@ private:
     KnownText *type = knownAttribute(child, kType);
     const Node value = xml_->FirstChild(child);
     const Node textNode = value == kNone ? child : value;
-    KnownText::Value scratch;
+    std::optional<KnownText::Value> scratch; // made only for a value not held
     const KnownText::Value *read = nullptr;
     if (type) {
       const QStringView raw = xml_->TextView(textNode);
@@ -534,9 +546,10 @@ private:
       typeText = type ? type->Text() : xml_->Attribute(child, kType);
     const ValueType valueType = type ? type->Type() : ValueTypeOf(typeText);
     if (!read) {
-      scratch.text = textOf(textNode);
-      scratch.converted = ParseValue(valueType, scratch.text);
-      read = &scratch;
+      scratch.emplace();
+      scratch->text = textOf(textNode);
+      scratch->converted = ParseValue(valueType, scratch->text);
+      read = &*scratch;
     }
     if (stored) {
       const QString nameText = name ? name->Text() : xml_->Attribute(child, kName);
@@ -550,7 +563,7 @@ private:
     if (name)
       name->Found(*field);
     if (read->converted)
-      field->Value = *read->converted;
+      SetValue(*field, *read->converted);
     else if (IsNumberType(valueType))
       // Kept as written: validation names it, and a save keeps it.
       field->Value = UnreadNumberValue(type ? type->Text() : typeText, read->text);
