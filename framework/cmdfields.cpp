@@ -49,7 +49,10 @@ std::shared_ptr<Fields> CmdFields::Add(ICmdForm *oFrm, const QString &sParentKey
     record->ParentKey = sParentKey;
     // A duplicate key or an after-key that names nothing leaves the list as
     // it was; the new record then belongs to no document.
-    records_.Add(sKey, record, sAfterKey);
+    if (records_.Add(sKey, record, sAfterKey)) {
+      recent_ = record;
+      recentKey_ = sKey;
+    }
   }
   if (oFrm)
     oFrm->AddFields(*this, sKey);
@@ -96,6 +99,7 @@ void CmdFields::Move(const QString &sKey, const QString &sPreviousKey) {
   for (const auto &f : *old)
     moved->Add(f->Value, f->Key);
   const QString storedKey = records_.KeyAt(records_.IndexOf(sKey));
+  forgetRecent();
   records_.Remove(sKey);
   records_.Add(storedKey, moved, sPreviousKey);
 }

@@ -63,7 +63,13 @@ public:
                                     const QString &sAfterKey = QString()) {
     return Add(oFrm, sParentKey, sKey, sAfterKey);
   }
-  std::shared_ptr<Fields> Item(const QString &key) const { return records_.Item(key); }
+  std::shared_ptr<Fields> Item(const QString &key) const {
+    // The record added last is mostly asked for next (by its form, by the
+    // reader), under the very text it was added with: found without a look.
+    if (recent_ && !key.isEmpty() && key.constData() == recentKey_.constData() && key.size() == recentKey_.size())
+      return recent_;
+    return records_.Item(key);
+  }
   std::shared_ptr<Fields> Item(int position) const { return records_.Item(position); }
   int Count() const { return records_.Count(); }
   // Makes room for `count` records in all (a file read knows how many).
@@ -80,11 +86,20 @@ public:
     if (deferredRecord_)
       fillDeferred();
   }
-  void Remove(const QString &key) { records_.Remove(key); }
-  void Remove(int position) { records_.Remove(position); }
+  void Remove(const QString &key) {
+    forgetRecent();
+    records_.Remove(key);
+  }
+  void Remove(int position) {
+    forgetRecent();
+    records_.Remove(position);
+  }
   // Removes every record at once (removing them one by one from the front
   // renumbers the rest each time).
-  void RemoveAll() { records_.Clear(); }
+  void RemoveAll() {
+    forgetRecent();
+    records_.Clear();
+  }
   // 1-based position of a record, 0 when there is none.
   int IndexOf(const QString &key) const { return records_.IndexOf(key); }
 
@@ -169,6 +184,14 @@ public:
 
 private:
   void fillDeferred();
+  void forgetRecent() {
+    recent_.reset();
+    recentKey_.clear();
+  }
+  // The record added last while it is still the document's, and the key
+  // text it was added under (held, so that its characters stay its own).
+  std::shared_ptr<Fields> recent_;
+  QString recentKey_;
   KeyedList<Fields> records_;
   bool deferDefaults_ = false;
   std::shared_ptr<Fields> deferredRecord_;

@@ -402,9 +402,13 @@ private:
       return false;
     }
     if (!parentKey.isEmpty()) {
-      const qsizetype dot = parentKey.indexOf(u'.');
-      const auto parent = templates_ ? templates_->Item(dot < 0 ? parentKey : parentKey.left(dot)) : nullptr;
-      if (parent && !parent->Children() && !parent->GlobalValues()) {
+      // Mostly the same parent as the command before.
+      if (parentKey != takesNoChildren_.first) {
+        const qsizetype dot = parentKey.indexOf(u'.');
+        const auto parent = templates_ ? templates_->Item(dot < 0 ? parentKey : parentKey.left(dot)) : nullptr;
+        takesNoChildren_ = {parentKey, parent && !parent->Children() && !parent->GlobalValues()};
+      }
+      if (takesNoChildren_.second) {
         warnings_.append(QStringLiteral("The command %1 was left out: it is inside \"%2\", which takes no "
                                         "commands inside it.")
                              .arg(describe(node), parentKey));
@@ -667,6 +671,9 @@ private:
   // command of the file went to: every other record was made by the read.
   QSet<const Fields *> heldBefore_;
   QSet<const Fields *> heldBeforeRead_;
+  // The parent key looked at last, and whether its command takes no
+  // commands inside it.
+  std::pair<QString, bool> takesNoChildren_;
   // The texts own their characters: the parse they came from is given back
   // as the reading goes on. Node-based: what is known of a text stays where
   // it is.

@@ -34,6 +34,31 @@ TEST_F(DocumentTest, AddCreatesTheRecordAndLetsTheFormFillIt) {
   EXPECT_FALSE(r->Selected);
 }
 
+// A record whose defaults wait for the file's values is whole again before
+// the next record is made, and when the deferring ends.
+TEST_F(DocumentTest, DeferredDefaultsAreFilledByTheNextAddAndAtTheEnd) {
+  auto defaults = std::make_shared<Fields>();
+  defaults->Add(50.0, "txtVolume");
+  defaults->Add(QStringLiteral("Water"), "cboLiquid");
+  doc.DeferDefaults(true);
+  EXPECT_TRUE(doc.DefersDefaults());
+  const auto first = doc.Add(nullptr, "", "ASPIRATE.1");
+  first->AddKeysOf(*defaults);
+  first->SetValue("cboLiquid", QStringLiteral("from the file"));
+  doc.DeferredDefaults(first, defaults);
+  EXPECT_FALSE(first->Value("txtVolume").isValid());
+  const auto second = doc.Add(nullptr, "", "ASPIRATE.2");
+  EXPECT_EQ(first->Value("txtVolume").toDouble(), 50.0);
+  EXPECT_EQ(first->Value("cboLiquid").toString(), QStringLiteral("from the file"));
+  second->AddKeysOf(*defaults);
+  doc.DeferredDefaults(second, defaults);
+  defaults.reset(); // the document holds what it still has to give
+  doc.DeferDefaults(false);
+  EXPECT_FALSE(doc.DefersDefaults());
+  EXPECT_EQ(second->Value("txtVolume").toDouble(), 50.0);
+  EXPECT_EQ(second->Value("cboLiquid").toString(), QStringLiteral("Water"));
+}
+
 TEST_F(DocumentTest, MainSequenceIsReusedAndKeepsItsValues) {
   const auto first = doc.Add(&form, "", "MAINSEQUENCE.1");
   first->SetValue("txtVolume", 7.5);

@@ -328,6 +328,48 @@ TEST(Fields, AddCopiesAddsWhatTheRecordLacks) {
   EXPECT_EQ(record.Count(), 3);
 }
 
+// A record read from a file gets the keys first, its values from the file,
+// and the defaults only for what the file left out; a record of another
+// order or with a field of its own still finds its defaults by key.
+TEST(Fields, KeysFirstThenTheMissingValuesFromTheDefaults) {
+  Fields defaults;
+  for (const char *k : {"txtVolume", "cboTips", "chkMix"})
+    defaults.Add(QStringLiteral("default %1").arg(QLatin1String(k)), QLatin1String(k))->Caption =
+        QStringLiteral("Caption of %1").arg(QLatin1String(k));
+  defaults.Add(QVariant(), QStringLiteral("optNone")); // a default without a value stays without
+
+  Fields record;
+  record.AddKeysOf(defaults);
+  EXPECT_EQ(keysOf(record), (QStringList{"txtVolume", "cboTips", "chkMix", "optNone"}));
+  EXPECT_EQ(record.Item(QStringLiteral("chkMix"))->Caption, QStringLiteral("Caption of chkMix"));
+  EXPECT_FALSE(record.Value(QStringLiteral("txtVolume")).isValid());
+  record.SetValue(QStringLiteral("CBOTIPS"), QStringLiteral("from the file"));
+  record.TakeMissingValues(defaults);
+  EXPECT_EQ(record.Value(QStringLiteral("cboTips")).toString(), QStringLiteral("from the file"));
+  EXPECT_EQ(record.Value(QStringLiteral("txtVolume")).toString(), QStringLiteral("default txtVolume"));
+  EXPECT_EQ(record.Value(QStringLiteral("chkMix")).toString(), QStringLiteral("default chkMix"));
+  EXPECT_FALSE(record.Value(QStringLiteral("optNone")).isValid());
+  // The record's values are its own.
+  record.SetValue(QStringLiteral("txtVolume"), 5);
+  EXPECT_EQ(defaults.Value(QStringLiteral("txtVolume")).toString(), QStringLiteral("default txtVolume"));
+
+  Fields reordered;
+  reordered.Add(QVariant(), QStringLiteral("CHKMIX"));
+  reordered.Add(QVariant(), QStringLiteral("txtOwn"));
+  reordered.Add(QVariant(), QStringLiteral("txtVolume"));
+  reordered.TakeMissingValues(defaults);
+  EXPECT_EQ(reordered.Value(QStringLiteral("chkMix")).toString(), QStringLiteral("default chkMix"));
+  EXPECT_FALSE(reordered.Value(QStringLiteral("txtOwn")).isValid());
+  EXPECT_EQ(reordered.Value(QStringLiteral("txtVolume")).toString(), QStringLiteral("default txtVolume"));
+
+  // A record that already holds fields takes copies of the rest, values included.
+  Fields partial;
+  partial.Add(7, QStringLiteral("cboTips"));
+  partial.AddKeysOf(defaults);
+  EXPECT_EQ(partial.Value(QStringLiteral("cboTips")).toInt(), 7);
+  EXPECT_EQ(partial.Value(QStringLiteral("chkMix")).toString(), QStringLiteral("default chkMix"));
+}
+
 // A copied record lists the same fields; what either adds afterwards is its
 // own, however many are added.
 TEST(Fields, ACopyListsTheSameFieldsAndAddsItsOwn) {
