@@ -59,6 +59,31 @@ TEST_F(DocumentTest, DeferredDefaultsAreFilledByTheNextAddAndAtTheEnd) {
   EXPECT_EQ(second->Value("cboLiquid").toString(), QStringLiteral("Water"));
 }
 
+// The record added last is found under the very text it was added with only
+// while the document still holds it there.
+TEST_F(DocumentTest, TheRecordAddedLastIsFoundOnlyWhileItIsHeld) {
+  const QString key = QStringLiteral("ASPIRATE.1");
+  const auto first = doc.Add(nullptr, "", key);
+  EXPECT_EQ(doc.Item(key), first);
+  EXPECT_EQ(doc.Item(QStringLiteral("aspirate.1")), first);
+  const QString duplicate = QStringLiteral("aspirate.1");
+  const auto outside = doc.Add(nullptr, "", duplicate); // belongs to no document
+  EXPECT_EQ(doc.Item(duplicate), first);
+  EXPECT_NE(outside, first);
+  doc.Remove(key);
+  EXPECT_EQ(doc.Item(key), nullptr);
+  doc.Add(nullptr, "", key);
+  doc.RemoveAll();
+  EXPECT_EQ(doc.Item(key), nullptr);
+  doc.Add(nullptr, "", key);
+  doc.Add(nullptr, "", QStringLiteral("DISPENSE.2"));
+  const QString last = QStringLiteral("MIX.3");
+  const auto mix = doc.Add(nullptr, "", last);
+  doc.Move(last, QStringLiteral("DISPENSE.2"));
+  EXPECT_NE(doc.Item(last), mix); // a new record stands there now
+  EXPECT_EQ(doc.Item(last)->Key, last);
+}
+
 TEST_F(DocumentTest, MainSequenceIsReusedAndKeepsItsValues) {
   const auto first = doc.Add(&form, "", "MAINSEQUENCE.1");
   first->SetValue("txtVolume", 7.5);
