@@ -53,7 +53,9 @@ public:
 
   // Lets pending window messages through (at most every few milliseconds).
   void Serve() {
-    if (!clock_.isValid() || clock_.elapsed() < kIntervalMs)
+    // A read serves once or twice per command, a few microseconds apart:
+    // the clock is looked at on every eighth call only.
+    if ((++calls_ & 7) != 0 || !clock_.isValid() || clock_.elapsed() < kIntervalMs)
       return;
     if (window_)
       window_->prgFile()->SetValue(clamp(value_));
@@ -71,6 +73,7 @@ private:
   QElapsedTimer clock_;
   qint64 max_ = 0;
   qint64 value_ = 0;
+  quint32 calls_ = 0;
 };
 
 } // namespace sequencefile
