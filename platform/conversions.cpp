@@ -2,10 +2,12 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <array>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -190,8 +192,23 @@ QString TrimSpaces(const QString &text) {
 QString NumberText(double value) {
   if (value == 0.0)
     return QStringLiteral("0");
+  // The same few values are written over and over (every command of a
+  // kind shows its volumes and speeds): the texts made last are kept by
+  // the value's bits.
+  struct Made {
+    quint64 bits = 0;
+    QString text;
+  };
+  thread_local std::array<Made, 16> made;
+  quint64 bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  Made &slot = made[size_t((bits * 0x9E3779B97F4A7C15ull) >> 60)];
+  if (slot.bits == bits && !slot.text.isEmpty())
+    return slot.text;
   QString s = QString::number(value, 'g', 15);
-  return s.replace(u'e', u'E');
+  s.replace(u'e', u'E');
+  slot = {bits, s};
+  return s;
 }
 
 namespace {

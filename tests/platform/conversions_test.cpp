@@ -74,6 +74,22 @@ TEST(Conversions, LocaleNumberReadsTheSameInEveryLocale) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// Texts of numbers are kept by value: values met again, and values that
+// share a place among those kept, each still read as themselves.
+TEST(Conversions, NumberTextsOfValuesMetAgain) {
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {{12.5, "12.5"}, {0.1, "0.1"}, {-0.0, "0"}, {1e20, "1E+20"}, {1.0 / 3, "0.333333333333333"},
+               {-7, "-7"}, {250, "250"}, {2.5e-7, "2.5E-07"}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto &c : cases)
+      EXPECT_EQ(conv::NumberText(c.value), QString::fromLatin1(c.text)) << c.text;
+    for (int i = 1; i <= 200; ++i) // more values than are kept
+      EXPECT_EQ(conv::NumberText(i * 0.5), QString::number(i * 0.5, 'g', 15));
+  }
+}
+
 TEST(Conversions, CodePageOfTheFiles) {
   EXPECT_EQ(conv::CodePageByte(u'\u20AC'), uchar(0x80));
   EXPECT_EQ(conv::CodePageByte(u'\u00E9'), uchar(0xE9));
