@@ -6,6 +6,7 @@
 #include "keyedlist.h"
 #include "orbellecmds_export.h"
 
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -89,6 +90,17 @@ public:
   // that holds the record and is done with the field before the record
   // changes; nullptr when there is none.
   Field *Find(const QString &key) const {
+    // Mostly the field after the one found last, whose key shares the very
+    // characters asked for (the reader asks by the record's own key text).
+    const int next = std::atomic_ref<int>(hint_).load(std::memory_order_relaxed);
+    if (next < Count() && !key.isEmpty()) {
+      Field *field = fieldAt(next);
+      const QString &own = field->Key.text();
+      if (own.constData() == key.constData() && own.size() == key.size()) {
+        std::atomic_ref<int>(hint_).store(next + 1, std::memory_order_relaxed);
+        return field;
+      }
+    }
     const int at = find(key);
     return at < 0 ? nullptr : fieldAt(at);
   }
