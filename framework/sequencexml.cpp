@@ -1433,10 +1433,11 @@ private:
     KnownTag *known = nullptr;
     qsizetype tagLength = 0;
     if (end - p >= KnownTag::kLongest) {
-      tagLength = KnownTag::lengthAt(p);
+      const TagHead head(p);
+      tagLength = head.length();
       if (tagLength > 0) {
-        known = &knownTags_[KnownTag::slot(p, tagLength)];
-        if (known->length == tagLength && known->same(p)) {
+        known = &knownTags_[head.slot()];
+        if (head.is(*known)) {
           const qint32 attributeBegin = qint32(parsed_.attributes_.size());
           for (qint32 k = 0; k < known->count; ++k)
             parsed_.attributes_.push_back(known->attributes[k]);
@@ -1652,40 +1653,30 @@ private:
     qint32 count = 0;
     bool empty = false;
     ParsedXml::Attr attributes[kMostAttributes];
-    // Whether the bytes at p (readable for kLongest) begin with this tag.
-    bool same(const char *p) const {
-      quint64 equal = 0;
-      for (int k = 0; k < 4; ++k) {
-#ifdef __SSE2__
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-        equal |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << (16 * k);
-#else
-        for (int i = 0; i < 16; ++i)
-          equal |= quint64(bytes[16 * k + i] == p[16 * k + i]) << (16 * k + i);
-#endif
-      }
-      const quint64 wanted = length == 64 ? ~quint64(0) : (quint64(1) << length) - 1;
-      return (equal & wanted) == wanted;
-    }
-    // The length of the tag at p up to its first '>', when that comes
-    // within kLongest bytes (readable from p); else 0.
-    static qsizetype lengthAt(const char *p) {
+  };
+  // The first KnownTag::kLongest bytes at a '<', read once for the tag's
+  // length, its slot and its comparison with the tag kept there.
+  class TagHead {
+  public:
+    static constexpr qsizetype kLongest = KnownTag::kLongest;
+    explicit TagHead(const char *p) : p_(p) {
+      quint64 closes = 0;
 #ifdef __SSE2__
       for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-        if (const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')))))
-          return 16 * k + __builtin_ctz(found) + 1;
+        blocks_[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        closes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(blocks_[k], _mm_set1_epi8('>'))))) << (16 * k);
       }
-      return 0;
 #else
-      const void *gt = std::memchr(p, '>', kLongest);
-      return gt ? static_cast<const char *>(gt) - p + 1 : 0;
+      for (int k = 0; k < kLongest; ++k)
+        closes |= quint64(p[k] == '>') << k;
 #endif
+      length_ = closes ? __builtin_ctzll(closes) + 1 : 0;
     }
-    // The slot of the `length` bytes at p (readable for kLongest): from
-    // all of them, since tags differ anywhere.
-    static size_t slot(const char *p, qsizetype length) {
+    // Up to the first '>', or 0 when none comes within kLongest bytes.
+    qsizetype length() const { return length_; }
+
+    // From all the tag's bytes, since tags differ anywhere.
+    size_t slot() const {
 #ifdef __SSE2__
       // The bytes past the tag masked off; each sixteen turned another way
       // before they are folded, so that equal bytes in two of them do not
@@ -1696,25 +1687,49 @@ private:
           mask[size_t(k)] = char(0xFF);
         return mask;
       }();
-      const char *mask = kMask.data() + kLongest - length;
+      const char *mask = kMask.data() + kLongest - length_;
       const auto block = [&](int k) {
-        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + 16 * k)));
+        return _mm_and_si128(blocks_[k], _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + 16 * k)));
       };
       __m128i folded = _mm_xor_si128(block(0), _mm_shuffle_epi32(block(1), 0x39));
       folded = _mm_xor_si128(folded, _mm_shuffle_epi32(block(2), 0x4E));
       folded = _mm_xor_si128(folded, _mm_shuffle_epi32(block(3), 0x93));
       const quint64 low = quint64(_mm_cvtsi128_si64(folded));
       const quint64 high = quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
-      const quint64 hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ quint64(length);
+      const quint64 hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ quint64(length_);
       return size_t((hash ^ (hash >> 31)) * 0xFF51AFD7ED558CCDull >> 56);
 #else
-      quint64 hash = quint64(length);
-      for (qsizetype k = 0; k < length; ++k)
-        hash = (hash ^ uchar(p[k])) * 0x100000001B3ull;
+      quint64 hash = quint64(length_);
+      for (qsizetype k = 0; k < length_; ++k)
+        hash = (hash ^ uchar(p_[k])) * 0x100000001B3ull;
       return size_t(hash >> 56);
 #endif
     }
+
+    // Whether the tag is the one kept.
+    bool is(const KnownTag &known) const {
+      if (known.length != length_)
+        return false;
+      quint64 equal = 0;
+#ifdef __SSE2__
+      for (int k = 0; k < 4; ++k) {
+        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(known.bytes + 16 * k));
+        equal |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, blocks_[k])))) << (16 * k);
+      }
+#else
+      for (int k = 0; k < kLongest; ++k)
+        equal |= quint64(known.bytes[k] == p_[k]) << k;
+#endif
+      const quint64 wanted = length_ == 64 ? ~quint64(0) : (quint64(1) << length_) - 1;
+      return (equal & wanted) == wanted;
+    }
+
+  private:
+    const char *p_;
+    qsizetype length_;
+#ifdef __SSE2__
+    __m128i blocks_[4];
+#endif
   };
   std::array<KnownTag, 256> knownTags_{};
 
