@@ -718,6 +718,18 @@ private:
 #endif
     return static_cast<const char *>(std::memchr(p, c, size_t(end - p)));
   }
+#ifdef __SSE2__
+  // Of the sixteen bytes in v, those that do not stand for themselves (see
+  // kPlainBytes): below 0x20 or, as signed, 0x80 and above; and the three
+  // marks.
+  static unsigned notPlainMask(__m128i v) {
+    __m128i bad = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
+    return unsigned(_mm_movemask_epi8(bad));
+  }
+#endif
   // The closing quote of a value from p on, or nothing; `plain` whether all
   // bytes before it stand for themselves (see kPlainBytes).
   static const char *closingQuote(const char *p, const char *end, char quote, bool &plain) {
@@ -725,12 +737,7 @@ private:
 #ifdef __SSE2__
     while (end - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-      // Below 0x20 or, as signed, 0x80 and above; and the three marks.
-      __m128i bad = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
-      const unsigned badMask = unsigned(_mm_movemask_epi8(bad));
+      const unsigned badMask = notPlainMask(v);
       const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(quote))));
       if (found) {
         const int at = __builtin_ctz(found);
@@ -780,12 +787,7 @@ private:
   static const char *plainUntilTag(const char *p, const char *end) {
 #ifdef __SSE2__
     while (end - p >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-      __m128i bad = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
-      const unsigned badMask = unsigned(_mm_movemask_epi8(bad));
+      const unsigned badMask = notPlainMask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
       if (badMask) {
         const char *at = p + __builtin_ctz(badMask);
         return *at == '<' ? at : nullptr;
