@@ -886,9 +886,8 @@ private:
   // hold what the tokenizer leaves to Qt's reader.
   enum class Kind { Text, Attribute, Cdata };
   // Short pieces come by the hundred thousand: widened here without the
-  // set-up of a general conversion.
-  // The string's own room is written into where it has enough: a call to
-  // resize for each would cost more than the widening.
+  // set-up of a general conversion, into the string's own room where it has
+  // enough (a call to resize for each would cost more than the widening).
   static void appendLatin1(QString &out, const char *p, qsizetype n) {
     QString::DataPointer &d = out.data_ptr();
     if (d.needsDetach() || d.freeSpaceAtEnd() < n) {
@@ -1661,7 +1660,7 @@ private:
   class TagHead {
   public:
     static constexpr qsizetype kLongest = KnownTag::kLongest;
-    explicit TagHead(const char *p) : p_(p) {
+    explicit TagHead(const char *p) {
       quint64 closes = 0;
 #ifdef __SSE2__
       for (int k = 0; k < 4; ++k) {
@@ -1669,6 +1668,7 @@ private:
         closes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(blocks_[k], _mm_set1_epi8('>'))))) << (16 * k);
       }
 #else
+      p_ = p;
       for (int k = 0; k < kLongest; ++k)
         closes |= quint64(p[k] == '>') << k;
 #endif
@@ -1727,10 +1727,11 @@ private:
     }
 
   private:
-    const char *p_;
     qsizetype length_;
 #ifdef __SSE2__
     __m128i blocks_[4];
+#else
+    const char *p_;
 #endif
   };
   std::array<KnownTag, 256> knownTags_{};
