@@ -1433,12 +1433,21 @@ private:
     // A tag met before, byte for byte, is read as it was then.
     KnownTag *known = nullptr;
     qsizetype tagLength = 0;
+    KnownTag *deeper = nullptr;
+    KnownTag *&before = open_.size() < lastAtDepth_.size() ? lastAtDepth_[open_.size()] : deeper;
     if (end - p >= KnownTag::kLongest) {
       const TagHead head(p);
       tagLength = head.length();
       if (tagLength > 0) {
-        known = &knownTags_[head.slot()];
+        // Mostly the one that came after the tag before it last time, found
+        // so without the slot worked out.
+        known = before ? before->next : nullptr;
+        if (!known || !head.is(*known))
+          known = &knownTags_[head.slot()];
         if (head.is(*known)) {
+          if (before)
+            before->next = known;
+          before = known;
           const qint32 attributeBegin = qint32(parsed_.attributes_.size());
           for (qint32 k = 0; k < known->count; ++k)
             parsed_.attributes_.push_back(known->attributes[k]);
@@ -1524,6 +1533,12 @@ private:
       known->count = count;
       known->empty = empty;
       std::copy_n(parsed_.attributes_.data() + attributeBegin, count, known->attributes);
+      known->next = nullptr;
+      if (before)
+        before->next = known;
+      before = known;
+    } else {
+      before = nullptr;
     }
     return openElement(elementName, attributeBegin, q, end, empty);
   }
@@ -1654,6 +1669,9 @@ private:
     qint32 count = 0;
     bool empty = false;
     ParsedXml::Attr attributes[kMostAttributes];
+    // The tag that came next at the same depth last time (a field's next
+    // field, the text element in a field), whatever is kept there now.
+    KnownTag *next = nullptr;
   };
   // The first KnownTag::kLongest bytes at a '<', read once for the tag's
   // length, its slot and its comparison with the tag kept there.
@@ -1735,6 +1753,8 @@ private:
 #endif
   };
   std::array<KnownTag, 256> knownTags_{};
+  // By depth, the kept tag of the element opened last there, if it was one.
+  std::array<KnownTag *, 32> lastAtDepth_{};
 
   QByteArray buf_;
   qsizetype pos_ = 0;
