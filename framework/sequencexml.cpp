@@ -138,6 +138,39 @@ protected:
     State state = Empty;
     quint64 head = 0; // see headOf
   };
+  // The short plain values met last, by their bytes, in front of the table:
+  // a written file repeats a few dozen names and types all through, which
+  // are found here without a hash of them or a look into the table, whose
+  // slots lie far apart in memory.
+  struct RecentValue {
+    uchar bytes[kLongestSharedValue]; // what follows the value is anything
+    qint32 length = 0;
+    qint32 at = 0;
+    // Whether `value`, of this length and readable for kLongestSharedValue
+    // bytes, is this one.
+    bool same(const uchar *value) const {
+#ifdef __SSE2__
+      static_assert(kLongestSharedValue == 32);
+      const auto load = [](const uchar *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+      const quint32 equal =
+          quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes), load(value)))) |
+          quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes + 16), load(value + 16)))) << 16;
+      const quint32 wanted = length == 32 ? ~quint32(0) : (quint32(1) << length) - 1;
+      return (equal & wanted) == wanted;
+#else
+      return std::memcmp(bytes, value, size_t(length)) == 0;
+#endif
+    }
+  };
+  static constexpr size_t kRecentValues = 256;
+  // The slot of a value of plain bytes, from its first and last eight.
+  static size_t recentSlot(const uchar *value, qsizetype length) {
+    const quint64 head = headOf(value, length);
+    const quint64 tail = length > 8 ? qFromLittleEndian<quint64>(value + length - 8) : 0;
+    const quint64 mixed = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ quint64(length)) * 0x9E3779B97F4A7C15ull;
+    return size_t(mixed >> 56);
+  }
+
   // The first eight characters of a value as bytes, the rest zero; all ones
   // where one of them is not below U+0100. Most values are told apart, and
   // the short ones found equal, by it alone.
@@ -315,6 +348,9 @@ protected:
     for (ValueSlot &slot : valueSlots_)
       if (slot.state == ValueSlot::Held && slot.at >= size)
         slot.state = ValueSlot::Forgotten;
+    for (RecentValue &recent : recentValues_)
+      if (recent.at >= size)
+        recent.length = 0;
   }
 
   // Whether the element has the attribute, its attributes running up to the
@@ -357,6 +393,7 @@ protected:
   bool rootClosed_ = false;
   std::vector<ValueSlot> valueSlots_ = std::vector<ValueSlot>(256);
   qint32 valueSlotsTaken_ = 0; // held or forgotten
+  std::array<RecentValue, kRecentValues> recentValues_{};
   qint32 whitespaceBegin_ = -1; // where trailing white-space-only text began
   std::vector<qint32> open_;
   // The line each open element starts on, kept where an error names it.
@@ -528,7 +565,7 @@ public:
           return std::nullopt;
         continue;
       }
-      const Step step = next();
+      const Step step = started_ && !open_.empty() ? common() : next();
       if (step == Decline)
         return std::nullopt;
       if (step == More && (eof_ || !readMore(file)))
@@ -681,6 +718,18 @@ private:
 #endif
     return static_cast<const char *>(std::memchr(p, c, size_t(end - p)));
   }
+#ifdef __SSE2__
+  // Of the sixteen bytes in v, those that do not stand for themselves (see
+  // kPlainBytes): below 0x20 or, as signed, 0x80 and above; and the three
+  // marks.
+  static unsigned notPlainMask(__m128i v) {
+    __m128i bad = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
+    return unsigned(_mm_movemask_epi8(bad));
+  }
+#endif
   // The closing quote of a value from p on, or nothing; `plain` whether all
   // bytes before it stand for themselves (see kPlainBytes).
   static const char *closingQuote(const char *p, const char *end, char quote, bool &plain) {
@@ -688,12 +737,7 @@ private:
 #ifdef __SSE2__
     while (end - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-      // Below 0x20 or, as signed, 0x80 and above; and the three marks.
-      __m128i bad = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(']')));
-      const unsigned badMask = unsigned(_mm_movemask_epi8(bad));
+      const unsigned badMask = notPlainMask(v);
       const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(quote))));
       if (found) {
         const int at = __builtin_ctz(found);
@@ -715,9 +759,46 @@ private:
     if (p >= end || !isNameStart(*p))
       return p;
     ++p;
+#ifdef __SSE2__
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      // Letters of either case (bytes from 0x80 on are below 'a' as signed),
+      // digits, and the three marks.
+      const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+      __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                 _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+      ok = _mm_or_si128(ok, _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+      ok = _mm_or_si128(ok, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+      ok = _mm_or_si128(ok, _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+      ok = _mm_or_si128(ok, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+      const unsigned other = ~unsigned(_mm_movemask_epi8(ok)) & 0xFFFF;
+      if (other)
+        return p + __builtin_ctz(other);
+      p += 16;
+    }
+#endif
     while (p < end && isNameChar(*p))
       ++p;
     return p;
+  }
+  // The first '<' from p on, where every byte before it stands for itself
+  // (see kPlainBytes); else nothing.
+  static const char *plainUntilTag(const char *p, const char *end) {
+#ifdef __SSE2__
+    while (end - p >= 16) {
+      const unsigned badMask = notPlainMask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+      if (badMask) {
+        const char *at = p + __builtin_ctz(badMask);
+        return *at == '<' ? at : nullptr;
+      }
+      p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+      if (!kPlainBytes[uchar(*p)])
+        return *p == '<' ? p : nullptr;
+    return nullptr;
   }
 
   // Element and attribute names get their numbers in the order they are
@@ -805,12 +886,32 @@ private:
   // hold what the tokenizer leaves to Qt's reader.
   enum class Kind { Text, Attribute, Cdata };
   // Short pieces come by the hundred thousand: widened here without the
-  // set-up of a general conversion.
+  // set-up of a general conversion, into the string's own room where it has
+  // enough (a call to resize for each would cost more than the widening).
   static void appendLatin1(QString &out, const char *p, qsizetype n) {
-    const qsizetype at = out.size();
-    out.resize(at + n);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data()) + at;
-    for (qsizetype k = 0; k < n; ++k)
+    QString::DataPointer &d = out.data_ptr();
+    if (d.needsDetach() || d.freeSpaceAtEnd() < n) {
+      const qsizetype at = out.size();
+      out.resize(at + n);
+      widen(reinterpret_cast<char16_t *>(out.data()) + at, p, n);
+      return;
+    }
+    char16_t *o = d.data() + d.size;
+    widen(o, p, n);
+    d.size += n;
+    o[n] = u'\0';
+  }
+  static void widen(char16_t *o, const char *p, qsizetype n) {
+    qsizetype k = 0;
+#ifdef __SSE2__
+    for (; n - k >= 16; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; k < n; ++k)
       o[k] = uchar(p[k]);
   }
   static bool decode(const char *p, const char *end, QString &out, Kind kind) {
@@ -958,6 +1059,43 @@ private:
         return documentType(p, end);
       return Decline;
     default: return startTag(p, end);
+    }
+  }
+
+  // Takes the tokens a written file is mostly made of one after another,
+  // inside the document element: tags, and the white space that lays them
+  // out. Whatever else comes, and what is near the end of what has been
+  // read, is taken by next(). The same rules as there: only the way there is
+  // shorter.
+  Step common() {
+    const char *const begin = buf_.constData();
+    const char *const end = begin + buf_.size();
+    for (;;) {
+      const char *p = begin + pos_;
+      if (end - p < 16 || open_.empty())
+        return next();
+      if (*p != '<') {
+        // White space before a start tag, or before the end tag of an
+        // element with children, is dropped (see text()).
+        if (!isSpace(*p))
+          return next();
+        const char *lt = skipSpace(p, end);
+        if (end - lt < 16 || *lt != '<')
+          return next();
+        if (!isNameStart(lt[1]) && (lt[1] != '/' || size_t(open_.back()) + 1 >= parsed_.nodes_.size()))
+          return next();
+        p = lt;
+        pos_ = p - begin;
+      }
+      Step step;
+      if (isNameStart(p[1]))
+        step = startTag(p, end);
+      else if (p[1] == '/')
+        step = endTag(p, end);
+      else
+        return next();
+      if (step != Taken)
+        return step;
     }
   }
 
@@ -1292,6 +1430,31 @@ private:
   Step startTag(const char *p, const char *end) {
     if (rootClosed_)
       return Decline;
+    // A tag met before, byte for byte, is read as it was then.
+    KnownTag *known = nullptr;
+    qsizetype tagLength = 0;
+    KnownTag *deeper = nullptr;
+    KnownTag *&before = open_.size() < lastAtDepth_.size() ? lastAtDepth_[open_.size()] : deeper;
+    if (end - p >= KnownTag::kLongest) {
+      const TagHead head(p);
+      tagLength = head.length();
+      if (tagLength > 0) {
+        // Mostly the one that came after the tag before it last time, found
+        // so without the slot worked out.
+        known = before ? before->next : nullptr;
+        if (!known || !head.is(*known))
+          known = &knownTags_[head.slot()];
+        if (head.is(*known)) {
+          if (before)
+            before->next = known;
+          before = known;
+          const qint32 attributeBegin = qint32(parsed_.attributes_.size());
+          for (qint32 k = 0; k < known->count; ++k)
+            parsed_.attributes_.push_back(known->attributes[k]);
+          return openElement(known->name, attributeBegin, p + tagLength, end, known->empty);
+        }
+      }
+    }
     const char *n = p + 1;
     const char *q = name(n, end);
     if (q == n)
@@ -1308,6 +1471,10 @@ private:
       parsed_.attributeText_.truncate(textSize);
       return step;
     };
+    // Whether the tag reads the same wherever its bytes come again: its
+    // values are held once each (and so found where they were), and it
+    // ends at its first '>'.
+    bool knowable = known != nullptr;
     bool empty = false;
     for (;;) {
       const char *s = skipSpace(q, end);
@@ -1352,18 +1519,58 @@ private:
           return undo(Decline);
       parsed_.attributes_.push_back({attributeName, 0, 0});
       ParsedXml::Attr &attribute = parsed_.attributes_.back();
-      if (!attributeValue(q + 1, close, end, plain, attribute))
+      bool shared = false;
+      if (!attributeValue(q + 1, close, end, plain, attribute, shared))
         return undo(Decline);
+      knowable = knowable && shared;
       q = close + 1;
     }
+    const qint32 count = qint32(parsed_.attributes_.size()) - attributeBegin;
+    if (knowable && q - p == tagLength && count <= KnownTag::kMostAttributes) {
+      std::memcpy(known->bytes, p, KnownTag::kLongest);
+      known->length = qint32(tagLength);
+      known->name = elementName;
+      known->count = count;
+      known->empty = empty;
+      std::copy_n(parsed_.attributes_.data() + attributeBegin, count, known->attributes);
+      known->next = nullptr;
+      if (before)
+        before->next = known;
+      before = known;
+    } else {
+      before = nullptr;
+    }
+    return openElement(elementName, attributeBegin, q, end, empty);
+  }
+
+  // The element of a start tag that ends before q, its attributes those
+  // from attributeBegin on.
+  Step openElement(qint32 elementName, qint32 attributeBegin, const char *q, const char *end, bool empty) {
     QString error;
     if (!beginElement(error))
       return Decline;
     if (!pushElement(elementName, attributeBegin, 0, error))
       return Decline;
-    if (empty && !endElement(error))
-      return Decline;
-    return taken(q);
+    if (empty)
+      return endElement(error) ? taken(q) : Decline;
+    // Most elements with text hold one plain text and end right after it:
+    // taken at once, as text() and endTag() would take them.
+    const NameWord &word = nameWords_[size_t(elementName)];
+    if (!word.word)
+      return taken(q);
+    const char *lt = plainUntilTag(q, end);
+    quint64 endName;
+    if (!lt || end - lt < 2 + 8 + 1 || lt[1] != '/' || !shortName(lt + 2, word.length, end, endName) ||
+        endName != word.word || lt[2 + word.length] != '>')
+      return taken(q);
+    if (lt != q) {
+      const qsizetype at = parsed_.text_.size();
+      appendLatin1(parsed_.text_, q, lt - q);
+      // Kept whole however blank it is: the element has no children.
+      if (!characters(at, false, error))
+        return Decline;
+    }
+    return endElement(error) ? taken(lt + 3 + word.length) : Decline;
   }
 
   // Where the value between p and end is held, and its length. A short
@@ -1371,7 +1578,9 @@ private:
   // before it is decoded: most values are the same few names and types.
   // `plain` whether they all stand for themselves; the bytes are there up
   // to bufferEnd.
-  bool attributeValue(const char *p, const char *end, const char *bufferEnd, bool plain, ParsedXml::Attr &attribute) {
+  // `shared` whether it is held once for all values of its bytes.
+  bool attributeValue(const char *p, const char *end, const char *bufferEnd, bool plain, ParsedXml::Attr &attribute,
+                      bool &shared) {
     const qsizetype length = end - p;
     if (plain && length > 0 && length <= kLongestSharedValue) {
       const auto *bytes = reinterpret_cast<const uchar *>(p);
@@ -1379,6 +1588,13 @@ private:
       if (bufferEnd - p < kLongestSharedValue)
         std::memcpy(padded, bytes, size_t(length)); // the hash reads on past the value
       const uchar *readable = bufferEnd - p < kLongestSharedValue ? padded : bytes;
+      RecentValue &recent = recentValues_[recentSlot(readable, length)];
+      shared = true;
+      if (recent.length == length && recent.same(readable)) {
+        attribute.begin = recent.at;
+        attribute.length = qint32(length);
+        return true;
+      }
       const quint32 hash = bytesHash(readable, length);
       const quint64 head = headOf(readable, length);
       ValueSlot *empty = nullptr;
@@ -1389,6 +1605,9 @@ private:
         *empty = {hash, at, qint32(length), ValueSlot::Held, head};
         ++valueSlotsTaken_;
       }
+      std::memcpy(recent.bytes, readable, kLongestSharedValue);
+      recent.length = qint32(length);
+      recent.at = at;
       attribute.begin = at;
       attribute.length = qint32(length);
       return true;
@@ -1434,6 +1653,108 @@ private:
       return Decline;
     return taken(q + 1);
   }
+
+  // Start tags met before, by their bytes: a written file repeats a few
+  // hundred tags (a field's name and type) all through. Only a tag that
+  // ends at its first '>' and whose values are all held once is kept, so
+  // that the same bytes read the same wherever they come. (A tag taken
+  // back is never kept: the values it held, which are forgotten, are in
+  // no tag kept.)
+  struct KnownTag {
+    static constexpr qsizetype kLongest = 64;
+    static constexpr qint32 kMostAttributes = 4;
+    char bytes[kLongest];
+    qint32 length = 0;
+    qint32 name = 0;
+    qint32 count = 0;
+    bool empty = false;
+    ParsedXml::Attr attributes[kMostAttributes];
+    // The tag that came next at the same depth last time (a field's next
+    // field, the text element in a field), whatever is kept there now.
+    KnownTag *next = nullptr;
+  };
+  // The first KnownTag::kLongest bytes at a '<', read once for the tag's
+  // length, its slot and its comparison with the tag kept there.
+  class TagHead {
+  public:
+    static constexpr qsizetype kLongest = KnownTag::kLongest;
+    explicit TagHead(const char *p) {
+      quint64 closes = 0;
+#ifdef __SSE2__
+      for (int k = 0; k < 4; ++k) {
+        blocks_[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        closes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(blocks_[k], _mm_set1_epi8('>'))))) << (16 * k);
+      }
+#else
+      p_ = p;
+      for (int k = 0; k < kLongest; ++k)
+        closes |= quint64(p[k] == '>') << k;
+#endif
+      length_ = closes ? __builtin_ctzll(closes) + 1 : 0;
+    }
+    // Up to the first '>', or 0 when none comes within kLongest bytes.
+    qsizetype length() const { return length_; }
+
+    // From all the tag's bytes, since tags differ anywhere.
+    size_t slot() const {
+#ifdef __SSE2__
+      // The bytes past the tag masked off; each sixteen turned another way
+      // before they are folded, so that equal bytes in two of them do not
+      // cancel out.
+      alignas(16) static constexpr std::array<char, 2 * kLongest> kMask = [] {
+        std::array<char, 2 * kLongest> mask{};
+        for (qsizetype k = 0; k < kLongest; ++k)
+          mask[size_t(k)] = char(0xFF);
+        return mask;
+      }();
+      const char *mask = kMask.data() + kLongest - length_;
+      const auto block = [&](int k) {
+        return _mm_and_si128(blocks_[k], _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + 16 * k)));
+      };
+      __m128i folded = _mm_xor_si128(block(0), _mm_shuffle_epi32(block(1), 0x39));
+      folded = _mm_xor_si128(folded, _mm_shuffle_epi32(block(2), 0x4E));
+      folded = _mm_xor_si128(folded, _mm_shuffle_epi32(block(3), 0x93));
+      const quint64 low = quint64(_mm_cvtsi128_si64(folded));
+      const quint64 high = quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
+      const quint64 hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ quint64(length_);
+      return size_t((hash ^ (hash >> 31)) * 0xFF51AFD7ED558CCDull >> 56);
+#else
+      quint64 hash = quint64(length_);
+      for (qsizetype k = 0; k < length_; ++k)
+        hash = (hash ^ uchar(p_[k])) * 0x100000001B3ull;
+      return size_t(hash >> 56);
+#endif
+    }
+
+    // Whether the tag is the one kept.
+    bool is(const KnownTag &known) const {
+      if (known.length != length_)
+        return false;
+      quint64 equal = 0;
+#ifdef __SSE2__
+      for (int k = 0; k < 4; ++k) {
+        const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(known.bytes + 16 * k));
+        equal |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, blocks_[k])))) << (16 * k);
+      }
+#else
+      for (int k = 0; k < kLongest; ++k)
+        equal |= quint64(known.bytes[k] == p_[k]) << k;
+#endif
+      const quint64 wanted = length_ == 64 ? ~quint64(0) : (quint64(1) << length_) - 1;
+      return (equal & wanted) == wanted;
+    }
+
+  private:
+    qsizetype length_;
+#ifdef __SSE2__
+    __m128i blocks_[4];
+#else
+    const char *p_;
+#endif
+  };
+  std::array<KnownTag, 256> knownTags_{};
+  // By depth, the kept tag of the element opened last there, if it was one.
+  std::array<KnownTag *, 32> lastAtDepth_{};
 
   QByteArray buf_;
   qsizetype pos_ = 0;

@@ -92,7 +92,9 @@ void parseBothWays(const QByteArray &bytes) {
     fail(qPrintable(QStringLiteral("the tokenizer took what Qt's reader refuses: ") + why));
   if (!(*fast == *qt))
     fail("the tokenizer and Qt's reader parse the bytes differently");
-  PieceByPiece pieces(&data, 1 + (bytes.isEmpty() ? 0 : uchar(bytes.back()) % 61));
+  // Pieces of a few bytes, and of more than a tag: what the tokenizer
+  // takes at once is met cut at the end of a piece too.
+  PieceByPiece pieces(&data, 1 + (bytes.isEmpty() ? 0 : uchar(bytes.back()) % 160));
   if (!pieces.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     return;
   const auto inPieces = sequencefile::ParsedXml::ParseFast(pieces, kMaxDepth);

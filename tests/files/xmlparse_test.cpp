@@ -88,6 +88,25 @@ TEST(XmlParse, CutFilesAreLeftToQtsReader) {
   }
 }
 
+// A file handed over a few bytes at a time, and one whose size said at the
+// start is not what it holds (it grew or shrank while read).
+class PieceByPiece final : public QBuffer {
+public:
+  PieceByPiece(QByteArray *data, qint64 piece, qint64 saidSize) : QBuffer(data), piece_(piece), saidSize_(saidSize) {}
+  qint64 size() const override { return saidSize_ < 0 ? QBuffer::size() : saidSize_; }
+  int reads = 0;
+
+protected:
+  qint64 readData(char *data, qint64 maxSize) override {
+    ++reads;
+    return QBuffer::readData(data, qMin(maxSize, piece_));
+  }
+
+private:
+  qint64 piece_;
+  qint64 saidSize_;
+};
+
 struct Case {
   const char *what;
   QByteArray xml;
@@ -136,7 +155,7 @@ const Case kCases[] = {
     // Equal values are held once, however they are spelled.
     {"values equal once decoded",
      "<a><b x='&gt;123456789' y='>123456789'/><b x='abcdefgh1' y='abcdefgh2' z='abcdefgh1'/>"
-     "<b x='\xC4\x80abcdefgh' y='\xC4\x81abcdefgh' z='\xC4\x80abcdefgh'/><b x='abcdefgh\xC4\x80' y='abcdefgh'/>"
+     "<b x='\xC4\x80" "abcdefgh' y='\xC4\x81" "abcdefgh' z='\xC4\x80" "abcdefgh'/><b x='abcdefgh\xC4\x80' y='abcdefgh'/>"
      "<b x='\xC3\xA9t\xC3\xA9' y='&#xE9;t&#xE9;'/><b x='a\tb' y='a b' z='a\r\nb'/></a>",
      true},
     {"< in an attribute", "<a b='<'/>", false},
@@ -171,6 +190,31 @@ const Case kCases[] = {
     {"a document type after the element", "<a/><!DOCTYPE a>", false},
     {"nothing", "", false},
     {"white space only", " \r\n", false},
+    // An element of one text, taken with its end tag at once where the text
+    // is plain.
+    {"leaf texts plain and not",
+     "<a><v>x</v><v></v><v> </v><v>x&amp;y</v><v>&#x41;</v><v>x<![CDATA[<y>]]></v><v>x<!--c-->y</v>"
+     "<v>x\r\ny\r</v><v>\xC3\xA9</v><v>x]y</v><v>]]</v><v>x<w/>y</v><v b='1'>x</v><v>x</v ><v>x</v\r\n>"
+     "<value>x</value><abcdefghi>x</abcdefghi><abcdefgh>x</abcdefgh></a>",
+     true},
+    {"a leaf whose end tag is longer", "<a><v>x</vw></a>", false},
+    {"a leaf whose end tag is shorter", "<a><vw>x</v></a>", false},
+    {"a leaf whose end tag is another", "<a><v>x</w></a>", false},
+    {"a leaf whose end tag is cut", "<a><v>x</v", false},
+    {"]]> in a leaf", "<a><v>x]]>y</v></a>", false},
+    // Tags that come again, byte for byte, read as they did the first time.
+    {"tags again",
+     "<a><b c='1' d=\"x\"/><b c='1' d=\"x\"/><b c='1' d=\"x\">t</b><b c='1' d=\"x\">t</b><b/><b/>"
+     "<b c='>'/><b c='>'/><b c=''/><e f='g'/><b c=''/><b c='&amp;'/><b c='&amp;'/>"
+     "<b c='abcdefghijklmnopqrstuvwxyz0123456789'/><e f='h'/><b c='abcdefghijklmnopqrstuvwxyz0123456789'/>"
+     "<b c='1' d='2' e='3' f='4' g='5'/><b c='1' d='2' e='3' f='4' g='5'/>"
+     "<bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb cccccccccccccccccccccc='1'/>"
+     "<bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb cccccccccccccccccccccc='1'/></a>",
+     true},
+    {"a tag again after a second document element", "<a x='1'></a><a x='1'></a>", false},
+    {"a repeated attribute again", "<a><b c='1'/><b c='1' c='1'/></a>", false},
+    {"a command naming nothing again, outside a command",
+     "<s><command template='T' index='1'><command module='m'/></command><command module='m'/></s>", false},
 };
 
 TEST(XmlParse, TrickyDocumentsParseAlikeOrAreLeftToQtsReader) {
@@ -181,10 +225,68 @@ TEST(XmlParse, TrickyDocumentsParseAlikeOrAreLeftToQtsReader) {
   }
 }
 
+// The same, with room enough behind each tag for every way of taking it at
+// once, and read in pieces of every size up to some past the longest
+// stretch taken at once, so that each piece ends inside every token.
+TEST(XmlParse, TrickyDocumentsParseAlikeInPiecesOfEverySize) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    QByteArray xml = c.xml + QByteArray(80, ' ');
+    const Outcome outcome = parseBothWays(xml);
+    EXPECT_EQ(outcome.fastTook, c.fastTakes) << outcome.qtError.toStdString();
+    if (!outcome.fastTook)
+      continue;
+    QBuffer whole(&xml);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QString error;
+    const auto expected = ParsedXml::ParseWithQt(whole, kMaxDepth, error);
+    ASSERT_TRUE(expected);
+    const bool utf8 = QString::fromUtf8(xml).toUtf8() == xml;
+    for (qint64 piece = 1; piece <= 100; ++piece) {
+      SCOPED_TRACE(piece);
+      PieceByPiece pieces(&xml, piece, -1);
+      ASSERT_TRUE(pieces.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+      // The code page is told from the first piece read: a file in it may
+      // be left to Qt's reader when that piece holds none of its bytes.
+      const auto fast = ParsedXml::ParseFast(pieces, kMaxDepth);
+      if (utf8) {
+        ASSERT_TRUE(fast);
+      }
+      if (fast) {
+        EXPECT_TRUE(*fast == *expected);
+      }
+    }
+  }
+}
+
+// Tags alike but for one byte, anywhere in them, each met twice: none is
+// taken for another. So many that some are kept in the same place.
+TEST(XmlParse, TagsAlikeButForOneByteAreToldApart) {
+  const QByteArray tag = "<abcdefghi jklmnopq='rstuvwxyz0123456789ABCDEFGHIJ'/>";
+  QByteArrayList tags;
+  for (qsizetype at = 1; at < tag.size() - 2; ++at)
+    if (QChar::isLetterOrNumber(tag.at(at)))
+      for (const char c : QByteArray("0123456789KLMNOPQRSTUVWXYZklmnopqrstuvwxyz")) {
+        if (QChar::isDigit(c) && (tag.at(at - 1) == '<' || tag.at(at - 1) == ' '))
+          continue; // no name begins with one
+        QByteArray other = tag;
+        other[at] = c;
+        tags << other;
+      }
+  const QByteArray all = tags.join("\r\n");
+  const Outcome outcome = parseBothWays("<a>" + all + all + "</a>" + QByteArray(80, ' '));
+  EXPECT_TRUE(outcome.fastTook) << outcome.qtError.toStdString();
+}
+
 TEST(XmlParse, TooDeepNestingIsLeftToQtsReader) {
-  const Outcome outcome = parseBothWays("<a><b><c><d/></c></b></a>", 3);
-  EXPECT_FALSE(outcome.fastTook);
-  EXPECT_EQ(outcome.qtError, "elements are nested too deeply");
+  // The second time the same tag is met too.
+  for (const char *xml : {"<a><b><c><d/></c></b></a>", "<a><b/><b><b><b/></b></b></a>                                  "
+                                                        "                                                            "}) {
+    SCOPED_TRACE(xml);
+    const Outcome outcome = parseBothWays(xml, 3);
+    EXPECT_FALSE(outcome.fastTook);
+    EXPECT_EQ(outcome.qtError, "elements are nested too deeply");
+  }
 }
 
 // Texts and attributes far longer than a piece of the file read at once,
@@ -204,25 +306,6 @@ TEST(XmlParse, LongTextsParseAlike) {
     EXPECT_TRUE(outcome.fastTook);
   }
 }
-
-// A file handed over a few bytes at a time, and one whose size said at the
-// start is not what it holds (it grew or shrank while read).
-class PieceByPiece final : public QBuffer {
-public:
-  PieceByPiece(QByteArray *data, qint64 piece, qint64 saidSize) : QBuffer(data), piece_(piece), saidSize_(saidSize) {}
-  qint64 size() const override { return saidSize_ < 0 ? QBuffer::size() : saidSize_; }
-  int reads = 0;
-
-protected:
-  qint64 readData(char *data, qint64 maxSize) override {
-    ++reads;
-    return QBuffer::readData(data, qMin(maxSize, piece_));
-  }
-
-private:
-  qint64 piece_;
-  qint64 saidSize_;
-};
 
 TEST(XmlParse, AFileReadInPiecesOrOfAnotherSizeThanSaidParsesAlike) {
   // Several times what is read at once, with line ends, references and
