@@ -566,8 +566,13 @@ private:
       return;
     if (name)
       name->Found(*field);
-    if (read->converted)
+    if (read->converted) {
+      // An empty value stands over the default, as it always has: the
+      // record's deferred defaults are given before it is set.
+      if (!read->converted->isValid())
+        doc_.FillDeferredDefaults();
       SetValue(*field, *read->converted);
+    }
     else if (IsNumberType(valueType))
       // Kept as written: validation names it, and a save keeps it.
       field->Value = UnreadNumberValue(type ? type->Text() : typeText, read->text);

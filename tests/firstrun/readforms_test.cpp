@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextEdit>
 
@@ -202,6 +203,62 @@ TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
   for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
     ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
   EXPECT_EQ(mine.size(), theirs.size());
+}
+
+// A field the file holds as empty stays empty, and one it leaves out takes
+// its default, in a command whose form gives its records their defaults.
+TEST_F(ReadCommandsThroughForms, AnEmptyFieldStaysEmptyAndAMissingOneTakesItsDefault) {
+  const QString copy = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
+  main->OpenSequenceFile(copy);
+  EditorWindow *window = firstrun::ActiveEditor(*main);
+  ASSERT_TRUE(window);
+  templates = window->Editor().CmdTemplates();
+  ASSERT_TRUE(templates);
+  const auto move = templates->Item(QStringLiteral("MOVE"));
+  ASSERT_TRUE(move && move->Form());
+  CmdFields shown; // a command made outside a read: its form's defaults
+  const auto defaults = shown.AddFields(move->Form().get(), QString(), QStringLiteral("MOVE.1"));
+  ASSERT_GE(defaults->Count(), 3);
+  QStringList withValues;
+  for (const auto &field : *defaults)
+    if (field->Value.isValid() && !field->Value.toString().isEmpty())
+      withValues.append(field->Key);
+  ASSERT_GE(withValues.size(), 2);
+  const QString emptied = withValues.at(0);
+  const QString left = withValues.at(1);
+
+  CmdFields written;
+  for (const auto &record : window->Document())
+    if (record->ParentKey.isEmpty())
+      CopyRecord(*record, *written.AddFields(nullptr, QString(), record->Key));
+  CopyRecord(*defaults, *written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("MOVE.7")));
+  written.FileInfo().Path = testsupport::DataDir();
+  written.FileInfo().Filename = QStringLiteral("empty.obs");
+  ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
+  const QString path = written.FileInfo().FullPath();
+  QString text = QString::fromUtf8(testsupport::ReadFile(path));
+  const QRegularExpression emptiedField(QStringLiteral("<field name=\"%1\" type=\"[^\"]*\">\\s*<value>[^<]*</value>")
+                                            .arg(QRegularExpression::escape(emptied)));
+  const QRegularExpression leftField(
+      QStringLiteral("<field name=\"%1\" type=\"[^\"]*\">\\s*<value>[^<]*</value>\\s*</field>")
+          .arg(QRegularExpression::escape(left)));
+  ASSERT_TRUE(text.contains(emptiedField));
+  ASSERT_TRUE(text.contains(leftField));
+  text.replace(emptiedField, QStringLiteral("<field name=\"%1\" type=\"empty\"><value></value>").arg(emptied));
+  text.remove(leftField);
+  testsupport::WriteFile(path, text.toUtf8());
+
+  CmdFields doc;
+  doc.FileInfo().Path = testsupport::DataDir();
+  doc.FileInfo().Filename = QStringLiteral("empty.obs");
+  ASSERT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
+  const auto read = doc.Item(QStringLiteral("MOVE.7"));
+  ASSERT_TRUE(read);
+  ASSERT_TRUE(read->Item(emptied));
+  EXPECT_FALSE(read->Value(emptied).isValid()) << emptied.toStdString();
+  ASSERT_TRUE(read->Item(left));
+  EXPECT_EQ(read->Value(left), defaults->Value(left)) << left.toStdString();
+  EXPECT_EQ(read->Count(), defaults->Count());
 }
 
 } // namespace
