@@ -73,10 +73,9 @@ void CmdFields::DeferredDefaults(std::shared_ptr<Fields> record, std::shared_ptr
 }
 
 void CmdFields::fillDeferred() {
+  // Taken out first: giving the values must not give them a second time.
   const auto record = std::move(deferredRecord_);
   const auto defaults = std::move(deferredDefaults_);
-  deferredRecord_.reset();
-  deferredDefaults_.reset();
   if (defaults)
     record->TakeMissingValues(*defaults);
 }

@@ -204,7 +204,13 @@ std::shared_ptr<Field> Fields::Add(const QVariant &value, const QString &key) {
   return held(field);
 }
 
-void Fields::AddCopies(const Fields &source) {
+void Fields::AddCopies(const Fields &source) { addCopies(source, true); }
+
+// Only an empty record can go without values: any other may lack a key of
+// the source's, whose value it then needs at once.
+void Fields::AddKeysOf(const Fields &source) { addCopies(source, Count() != 0); }
+
+void Fields::addCopies(const Fields &source, bool withValues) {
   waiting::YieldSometimes();
   if (&source == this)
     return;
@@ -218,24 +224,8 @@ void Fields::AddCopies(const Fields &source) {
       continue;
     Field *field = addField();
     field->Key = original->Key;
-    field->Value = original->Value;
-    field->Caption = original->Caption;
-    if (index_)
-      index_->insert(KeyedList<Field>::fold(field->Key), Count() - 1);
-  }
-}
-
-void Fields::AddKeysOf(const Fields &source) {
-  if (Count() != 0 || &source == this) {
-    AddCopies(source);
-    return;
-  }
-  waiting::YieldSometimes();
-  Reserve(source.Count());
-  for (int i = 0, n = source.Count(); i < n; ++i) {
-    const Field *original = source.fieldAt(i);
-    Field *field = addField();
-    field->Key = original->Key;
+    if (withValues)
+      field->Value = original->Value;
     field->Caption = original->Caption;
     if (index_)
       index_->insert(KeyedList<Field>::fold(field->Key), Count() - 1);

@@ -173,6 +173,8 @@ private:
   // Starts a block of `size` places for the fields added next.
   void newBlock(int size);
   void erase(int at);
+  // AddCopies, with or without the values.
+  void addCopies(const Fields &source, bool withValues);
 
   Slots slots_;
   // A record whose fields are the first places of its block, in order (as
