@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -69,6 +70,36 @@ constexpr qsizetype kLongestShared = 64;
 // How many texts and values a read holds at most: a file of made-up names
 // or numbers that never repeat stops adding and is read as it comes.
 constexpr size_t kMostHeld = 1 << 16;
+
+// The field elements a command of one template held last, as the parse holds
+// them; and once a second command held the very same ones, the values they
+// gave its record. Commands of a sequence mostly repeat the one before them
+// but for their index, and a command whose field elements are the same
+// takes those values without each field being looked for and set again.
+struct CommandShape {
+  struct FieldElement {
+    // The name and type attributes where the parse holds them: the parse
+    // holds equal short attribute values once, unchanged while it lives.
+    const QChar *name = nullptr;
+    qsizetype nameSize = 0;
+    const QChar *type = nullptr;
+    qsizetype typeSize = 0;
+    // The text of the value as the read knows it for that type: one text,
+    // one place (kNoText for an empty value).
+    const QString *text = nullptr;
+    bool operator==(const FieldElement &) const = default;
+  };
+  std::vector<FieldElement> fields;
+  // The defaults the records were made from: others give other values.
+  std::shared_ptr<const Fields> defaults;
+  // The values, in the order of the defaults' keys; none till a second
+  // command held the same field elements.
+  std::shared_ptr<Fields> values;
+  // The text of every empty value of a shape: an element of no text and
+  // nothing inside it.
+  static const QString kNoText;
+};
+const QString CommandShape::kNoText;
 
 // What a read knows of one short text of the file, found out once however
 // often the file repeats it.
@@ -118,6 +149,12 @@ public:
   // characters are compared first, before any hashing.
   const Value *lastValue = nullptr;
   const KnownText *lastType = nullptr;
+
+  // As a template: the field elements its commands held last, the shape
+  // met most lately first. A few are kept: a sequence mostly goes over a
+  // handful of commands of each kind again and again.
+  static constexpr size_t kShapesKept = 6;
+  std::vector<std::unique_ptr<CommandShape>> shapes;
 
 private:
   QString text_;
@@ -474,12 +511,31 @@ private:
       doc_.GlobalValueList += u'|' + key + u'|';
     progress_.Add();
 
+    // A record made from its form's defaults, waiting for the file's values,
+    // takes those of the command before it of its template when its field
+    // elements are that command's; else the ones it holds are noted.
+    KnownText *shapes = nullptr;
+    std::shared_ptr<const Fields> defaults;
+    bool fromShape = false;
+    if (fill && !existed && !stored && templateText)
+      if (const auto *waiting = doc_.DeferredDefaultsOf(*record); waiting && *waiting) {
+        defaults = *waiting;
+        shapes = templateText;
+        if (const CommandShape *shape = sameShape(node, *shapes, defaults)) {
+          doc_.FillDeferredFrom(*shape->values);
+          fromShape = true;
+        } else {
+          recording_.clear();
+          recordingBroken_ = false;
+        }
+      }
+
     for (Node child = xml_->FirstChild(node), next = kNone; child != kNone; child = next) {
       next = xml_->NextSibling(child, node);
       switch (xml_->Name(child)) {
       case kField:
-        if (fill)
-          readField(child, *record, stored.get());
+        if (fill && !fromShape)
+          readField(child, *record, stored.get(), shapes ? &recording_ : nullptr);
         break;
       case kCaption:
         if (fill)
@@ -498,6 +554,7 @@ private:
       // under the key it has, whatever letter case the file uses.
       default:
         doc_.FillDeferredDefaults();
+        shapes = nullptr; // the values are no longer the fields' alone
         ReadSequenceXml(child, existed ? existing->Key : key);
         releaseCommand(child);
         break;
@@ -505,6 +562,8 @@ private:
     }
 
     doc_.FillDeferredDefaults();
+    if (shapes && !fromShape && !recordingBroken_)
+      noteShape(*shapes, *record, defaults);
     if (stored && fill) {
       record->NotInstalled = std::move(stored);
       record->Valid = false;
@@ -523,12 +582,83 @@ private:
     progress_.Serve();
   }
 
+  // Whether the field elements of a command are those of the shape, in the
+  // same order (its caption and fail text aside).
+  bool sameFields(Node node, const CommandShape &shape) const {
+    size_t at = 0;
+    for (Node child = xml_->FirstChild(node); child != kNone; child = xml_->NextSibling(child, node)) {
+      const qint32 name = xml_->Name(child);
+      if (name == kCaption || name == kFailtext)
+        continue;
+      if (name != kField || at == shape.fields.size())
+        return false;
+      const CommandShape::FieldElement &field = shape.fields[at++];
+      const QStringView nameView = xml_->AttributeView(child, kName);
+      const QStringView typeView = xml_->AttributeView(child, kType);
+      if (nameView.data() != field.name || nameView.size() != field.nameSize || typeView.data() != field.type ||
+          typeView.size() != field.typeSize)
+        return false;
+      const Node value = xml_->FirstChild(child);
+      const Node textNode = value == kNone ? child : value;
+      if (xml_->TextView(textNode) != QStringView(*field.text))
+        return false;
+      if (field.text == &CommandShape::kNoText && xml_->FirstChild(textNode) != kNone)
+        return false;
+    }
+    return at == shape.fields.size();
+  }
+
+  // The kept shape of the template whose values a command takes, made
+  // first in the list; nullptr when none has the command's field elements.
+  const CommandShape *sameShape(Node node, KnownText &kind, const std::shared_ptr<const Fields> &defaults) const {
+    auto &shapes = kind.shapes;
+    for (auto it = shapes.begin(); it != shapes.end(); ++it) {
+      const CommandShape &shape = **it;
+      if (shape.values && shape.defaults == defaults && sameFields(node, shape)) {
+        std::rotate(shapes.begin(), it, it + 1);
+        return shapes.front().get();
+      }
+    }
+    return nullptr;
+  }
+
+  // After a command read field by field: its field elements become a shape
+  // of its template, and when they were one already (the second command
+  // alike), the values the record has now are kept with it.
+  void noteShape(KnownText &kind, const Fields &record, const std::shared_ptr<const Fields> &defaults) {
+    auto &shapes = kind.shapes;
+    for (auto it = shapes.begin(); it != shapes.end(); ++it) {
+      CommandShape &shape = **it;
+      if (shape.defaults != defaults || shape.fields != recording_)
+        continue;
+      if (!shape.values) {
+        auto values = std::make_shared<Fields>();
+        values->AddKeysOf(*defaults);
+        values->TakeMissingValues(record);
+        shape.values = std::move(values);
+      }
+      std::rotate(shapes.begin(), it, it + 1);
+      return;
+    }
+    if (shapes.size() < KnownText::kShapesKept)
+      shapes.push_back(std::make_unique<CommandShape>());
+    std::rotate(shapes.begin(), shapes.end() - 1, shapes.end()); // the one met longest ago goes
+    CommandShape &shape = *shapes.front();
+    shape.fields.swap(recording_);
+    shape.defaults = defaults;
+    shape.values.reset();
+  }
+
   // A field element of a command being filled: the value of the record's
   // field of that name, or for a command not installed here a field of its
-  // own and the texts as stored.
-  void readField(Node child, Fields &record, StoredCommand *stored) {
-    KnownText *name = knownAttribute(child, kName);
-    KnownText *type = knownAttribute(child, kType);
+  // own and the texts as stored. `recording`, when given, notes the element
+  // for the command's shape.
+  void readField(Node child, Fields &record, StoredCommand *stored,
+                 std::vector<CommandShape::FieldElement> *recording = nullptr) {
+    QStringView nameView;
+    QStringView typeView;
+    KnownText *name = knownAttribute(child, kName, nameView);
+    KnownText *type = knownAttribute(child, kType, typeView);
     const Node value = xml_->FirstChild(child);
     const Node textNode = value == kNone ? child : value;
     std::optional<KnownText::Value> scratch; // made only for a value not held
@@ -549,6 +679,17 @@ private:
     if (!type || stored)
       typeText = type ? type->Text() : xml_->Attribute(child, kType);
     const ValueType valueType = type ? type->Type() : ValueTypeOf(typeText);
+    if (recording) {
+      // Only a value the read holds on to, or an empty one, can be compared
+      // with later ones.
+      const QString *text = read ? &read->text : nullptr;
+      if (!text && xml_->TextView(textNode).isEmpty() && xml_->FirstChild(textNode) == kNone)
+        text = &CommandShape::kNoText;
+      if (name && type && text)
+        recording->push_back({nameView.data(), nameView.size(), typeView.data(), typeView.size(), text});
+      else
+        recordingBroken_ = true;
+    }
     if (!read) {
       scratch.emplace();
       scratch->text = textOf(textNode);
@@ -615,7 +756,12 @@ private:
     return &it->second;
   }
   KnownText *knownAttribute(Node node, qint32 name) {
-    const QStringView raw = xml_->AttributeView(node, name);
+    QStringView raw;
+    return knownAttribute(node, name, raw);
+  }
+  // The same, with the value as the parse holds it.
+  KnownText *knownAttribute(Node node, qint32 name, QStringView &raw) {
+    raw = xml_->AttributeView(node, name);
     if (raw.isEmpty() || raw.size() > kLongestShared)
       return nullptr;
     if (KnownText *known = byAddress_.Find(raw))
@@ -686,6 +832,10 @@ private:
   texts::Set sharedTexts_;                                                      // element texts
   ByAddress byAddress_;
   size_t valuesHeld_ = 0;
+  // The field elements of the command being read field by field, for its
+  // template's shape, and whether one could not be noted.
+  std::vector<CommandShape::FieldElement> recording_;
+  bool recordingBroken_ = false;
 };
 
 // The documents ReadFile is filling, with the depth of their reads.

@@ -225,6 +225,7 @@ protected:
     // written, which stalls on every element.
     ParsedXml::Element &element = nodes.emplace_back();
     element.name = name;
+    parsed_.commands_ += name == kCommand;
     element.attributeBegin = attributeBegin;
     element.textBegin = qint32(parsed_.text_.size());
     return true;
@@ -1863,6 +1864,8 @@ ParsedXml::Node ParsedXml::FirstDescendant(Node n, qint32 name) const {
 }
 
 qint64 ParsedXml::Count(qint32 name) const {
+  if (name == kCommand)
+    return commands_;
   qint64 count = 0;
   for (const Element &e : nodes_)
     count += e.name == name;

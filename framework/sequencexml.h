@@ -135,6 +135,10 @@ private:
     bool operator==(const Attr &) const = default;
   };
   std::vector<Element> nodes_;
+  // Command elements, counted as they are made: a reader asks for their
+  // number first, and a pass over every element costs a good part of a
+  // large file's reading.
+  qint64 commands_ = 0;
   std::vector<Attr> attributes_;
   QString attributeText_;
   QString text_;
