@@ -28,6 +28,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -78,12 +80,11 @@ constexpr size_t kMostHeld = 1 << 16;
 // takes those values without each field being looked for and set again.
 struct CommandShape {
   struct FieldElement {
-    // The name and type attributes where the parse holds them: the parse
-    // holds equal short attribute values once, unchanged while it lives.
-    const QChar *name = nullptr;
-    qsizetype nameSize = 0;
-    const QChar *type = nullptr;
-    qsizetype typeSize = 0;
+    // The name and type attributes as the parse holds them (see
+    // ParsedXml::AttributeBytes): the same bytes, the same attributes.
+    static constexpr size_t kMostAttributeBytes = 32;
+    std::array<std::byte, kMostAttributeBytes> attributes{};
+    size_t attributeBytes = 0;
     // The text of the value as the read knows it for that type: one text,
     // one place (kNoText for an empty value).
     const QString *text = nullptr;
@@ -100,6 +101,9 @@ struct CommandShape {
   static const QString kNoText;
 };
 const QString CommandShape::kNoText;
+
+// What the keys of global values and of their assignments hold.
+constexpr QStringView kGlobalValue = u"GLOBALVALUE";
 
 // What a read knows of one short text of the file, found out once however
 // often the file repeats it.
@@ -119,6 +123,12 @@ public:
     if (!type_)
       type_ = ValueTypeOf(text_);
     return *type_;
+  }
+  // Whether the text holds the word global value keys are told by.
+  bool NamesGlobalValue() {
+    if (!global_)
+      global_ = text_.contains(kGlobalValue);
+    return *global_;
   }
   // As a template: the installed command of that name.
   const std::shared_ptr<ICmd> &Command(CmdTemplates *templates) {
@@ -161,6 +171,7 @@ private:
   QString lookup_;
   std::optional<std::optional<bool>> flag_;
   std::optional<ValueType> type_;
+  std::optional<bool> global_;
   bool commandKnown_ = false;
   std::shared_ptr<ICmd> command_;
 };
@@ -505,8 +516,10 @@ private:
       if (const auto b = flagOf(node, kValid))
         record->Valid = *b;
     }
-    // Global values and their assignments, told apart by one look at the key.
-    const bool global = key.contains(u"GLOBALVALUE");
+    // Global values and their assignments, told apart by one look at the key
+    // (its template's part looked at once per template).
+    const bool global = (templateText ? templateText->NamesGlobalValue() : templateKey.contains(kGlobalValue)) ||
+                        QStringView(key).sliced(templateKey.size()).contains(kGlobalValue);
     if (global && key.contains(u"GLOBALVALUE."))
       doc_.GlobalValueList += u'|' + key + u'|';
     progress_.Add();
@@ -593,14 +606,15 @@ private:
       if (name != kField || at == shape.fields.size())
         return false;
       const CommandShape::FieldElement &field = shape.fields[at++];
-      const QStringView nameView = xml_->AttributeView(child, kName);
-      const QStringView typeView = xml_->AttributeView(child, kType);
-      if (nameView.data() != field.name || nameView.size() != field.nameSize || typeView.data() != field.type ||
-          typeView.size() != field.typeSize)
+      const std::span<const std::byte> attributes = xml_->AttributeBytes(child);
+      if (attributes.size() != field.attributeBytes ||
+          std::memcmp(attributes.data(), field.attributes.data(), attributes.size()) != 0)
         return false;
       const Node value = xml_->FirstChild(child);
       const Node textNode = value == kNone ? child : value;
-      if (xml_->TextView(textNode) != QStringView(*field.text))
+      const QStringView text = xml_->TextView(textNode);
+      if (text.size() != field.text->size() ||
+          std::memcmp(text.data(), field.text->constData(), size_t(text.size()) * sizeof(QChar)) != 0)
         return false;
       if (field.text == &CommandShape::kNoText && xml_->FirstChild(textNode) != kNone)
         return false;
@@ -655,10 +669,8 @@ private:
   // for the command's shape.
   void readField(Node child, Fields &record, StoredCommand *stored,
                  std::vector<CommandShape::FieldElement> *recording = nullptr) {
-    QStringView nameView;
-    QStringView typeView;
-    KnownText *name = knownAttribute(child, kName, nameView);
-    KnownText *type = knownAttribute(child, kType, typeView);
+    KnownText *name = knownAttribute(child, kName);
+    KnownText *type = knownAttribute(child, kType);
     const Node value = xml_->FirstChild(child);
     const Node textNode = value == kNone ? child : value;
     std::optional<KnownText::Value> scratch; // made only for a value not held
@@ -685,10 +697,15 @@ private:
       const QString *text = read ? &read->text : nullptr;
       if (!text && xml_->TextView(textNode).isEmpty() && xml_->FirstChild(textNode) == kNone)
         text = &CommandShape::kNoText;
-      if (name && type && text)
-        recording->push_back({nameView.data(), nameView.size(), typeView.data(), typeView.size(), text});
-      else
+      const std::span<const std::byte> attributes = xml_->AttributeBytes(child);
+      if (name && type && text && attributes.size() <= CommandShape::FieldElement::kMostAttributeBytes) {
+        CommandShape::FieldElement &element = recording->emplace_back();
+        std::copy(attributes.begin(), attributes.end(), element.attributes.begin());
+        element.attributeBytes = attributes.size();
+        element.text = text;
+      } else {
         recordingBroken_ = true;
+      }
     }
     if (!read) {
       scratch.emplace();
@@ -756,12 +773,7 @@ private:
     return &it->second;
   }
   KnownText *knownAttribute(Node node, qint32 name) {
-    QStringView raw;
-    return knownAttribute(node, name, raw);
-  }
-  // The same, with the value as the parse holds it.
-  KnownText *knownAttribute(Node node, qint32 name, QStringView &raw) {
-    raw = xml_->AttributeView(node, name);
+    const QStringView raw = xml_->AttributeView(node, name);
     if (raw.isEmpty() || raw.size() > kLongestShared)
       return nullptr;
     if (KnownText *known = byAddress_.Find(raw))

@@ -1835,11 +1835,6 @@ QStringView ParsedXml::AttributeView(Node n, qint32 name) const {
   return {};
 }
 
-QStringView ParsedXml::TextView(Node n) const {
-  const Element &e = nodes_[size_t(n)];
-  return QStringView(text_).mid(e.textBegin, e.textEnd - e.textBegin);
-}
-
 QString ParsedXml::Text(Node n) const {
   // Always a copy of its own: a text that shared the whole of text_ would
   // see the parts Release gives back.
