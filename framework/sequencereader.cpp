@@ -160,6 +160,9 @@ public:
   const Value *lastValue = nullptr;
   const KnownText *lastType = nullptr;
 
+  // As a template: the caption its commands had last.
+  QString lastCaption;
+
   // As a template: the field elements its commands held last, the shape
   // met most lately first. A few are kept: a sequence mostly goes over a
   // handful of commands of each kind again and again.
@@ -552,7 +555,7 @@ private:
         break;
       case kCaption:
         if (fill)
-          record->Text = textOf(child);
+          record->Text = captionOf(child, templateText);
         break;
       case kFailtext:
         if (fill) {
@@ -734,6 +737,20 @@ private:
     else if (IsNumberType(valueType))
       // Kept as written: validation names it, and a save keeps it.
       field->Value = UnreadNumberValue(type ? type->Text() : typeText, read->text);
+  }
+
+  // The caption of a command: mostly the one the command before of its
+  // template had, which is then compared before anything is hashed.
+  QString captionOf(Node node, KnownText *kind) {
+    const QStringView raw = xml_->TextView(node);
+    if (!kind || raw.isEmpty() || xml_->FirstChild(node) != kNone)
+      return textOf(node);
+    if (raw == kind->lastCaption)
+      return kind->lastCaption;
+    QString text = textOf(node);
+    // Only a text read as it stands can be compared with the next one's.
+    kind->lastCaption = text == raw ? text : QString();
+    return text;
   }
 
   // A text of the file as Attribute and Text give it. The short ones, which
