@@ -270,12 +270,27 @@ private:
   }
 
   bool insertBefore(ConstIter where, const QString &key, Pointer item) {
-    if (findKey(key) != entries_.end())
-      return false;
     const bool append = where == entries_.cend();
-    const Iter it = entries_.insert(where, Entry{key, std::move(item), Count()});
-    if (indexed_)
-      index_.insert(IndexKey{it->key}, it);
+    Iter it;
+    if (indexed_) {
+      // One look in the index both finds a key held already and makes the
+      // place of a new one: a long list is mostly built by adding.
+      const qsizetype had = index_.size();
+      Iter &place = index_[IndexKey{key}];
+      if (index_.size() == had)
+        return false;
+      try {
+        it = entries_.insert(where, Entry{key, std::move(item), Count()});
+      } catch (...) {
+        index_.remove(IndexKey{key});
+        throw;
+      }
+      place = it;
+    } else {
+      if (findKey(key) != entries_.end())
+        return false;
+      it = entries_.insert(where, Entry{key, std::move(item), Count()});
+    }
     if (append && numbered_)
       order_.push_back(it);
     else
