@@ -156,7 +156,11 @@ void frmCmd::RefillLiquids() {
 
 const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
 std::vector<FieldRow> frmCmd::ShownRows() const { return EditedFields(); }
-QString frmCmd::Summary(const Fields &record) const { return SummaryText(record, Title()); }
+QString frmCmd::Summary(const Fields &record) const {
+  const QString title = Title();
+  return summaries_.Text({title, record.Value(QStringLiteral("txtVolume"))},
+                         [&] { return SummaryText(record, title); });
+}
 QString frmCmd::DefaultsSection() const { return SettingsSection(); }
 const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }
 

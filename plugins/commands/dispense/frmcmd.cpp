@@ -117,7 +117,12 @@ void frmCmd::EnableTipTouchControls() { EnableControl(Image("cboTipTouch"), Chec
 
 const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
 std::vector<FieldRow> frmCmd::ShownRows() const { return LoadOrder(); }
-QString frmCmd::Summary(const Fields &record) const { return SummaryText(record, Title()); }
+QString frmCmd::Summary(const Fields &record) const {
+  const QString title = Title();
+  return summaries_.Text({title, record.Value(QStringLiteral("optDispenseAll")), record.Value(QStringLiteral("optBlowOut")),
+                          record.Value(QStringLiteral("txtVolume"))},
+                         [&] { return SummaryText(record, title); });
+}
 QString frmCmd::DefaultsSection() const { return SettingsSection(); }
 const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }
 

@@ -111,7 +111,11 @@ void frmCmd::LoadDefaultValues() {
 }
 
 const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
-QString frmCmd::Summary(const Fields &record) const { return SummaryText(record, Title()); }
+QString frmCmd::Summary(const Fields &record) const {
+  const QString title = Title();
+  return summaries_.Text({title, record.Value(QStringLiteral("txtMixCycles")), record.Value(QStringLiteral("chkBlowOut"))},
+                         [&] { return SummaryText(record, title); });
+}
 QString frmCmd::DefaultsSection() const { return SettingsSection(); }
 const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }
 QString frmCmd::StoredText(const FieldRow &row, const QVariant &value) const { return DefaultText(row.Type, value); }

@@ -222,6 +222,13 @@ Captions frmCmd::PageCaptions() const {
   return captions;
 }
 
+QString frmCmd::Summary(const Fields &record) const {
+  const Captions captions = PageCaptions();
+  return summaries_.Text({record.Value(QStringLiteral("txtCycles")), record.Value(QStringLiteral("chkBlowOut")),
+                          captions.Title, captions.Cycles, captions.BlowOut},
+                         [&] { return SummaryText(record, captions); });
+}
+
 void frmCmd::SetLabelEnabled(int index, bool enabled, bool colour) {
   auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
   if (!label)
@@ -400,7 +407,7 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   add(Ticked(chkTipTouch_), "chkTipTouch", QStringLiteral("Tip touch"));
   add(QVariant::fromValue(qint16(0)), "VALIDATE:Register1", QString());
   add(QVariant::fromValue(qint16(0)), "VALIDATE:Register2", QString());
-  record->Text = SummaryText(*record, PageCaptions());
+  record->Text = Summary(*record);
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
@@ -430,7 +437,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
       SetControlValue(controls, shown, field->Value);
     }
   }
-  record->Text = SummaryText(*record, PageCaptions());
+  record->Text = Summary(*record);
   record->Changed = false;
 }
 
@@ -461,7 +468,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   txtCycles_->setText(NormalisedCycles(txtCycles_->text()));
   WriteFields(*record);
-  record->Text = SummaryText(*record, PageCaptions());
+  record->Text = Summary(*record);
 }
 
 void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
