@@ -12,6 +12,10 @@
 #include <array>
 #include <cstddef>
 
+// The value of a field found, or no value (as Fields::Value gives for a key
+// the record lacks).
+inline QVariant ValueOf(const Field *field) { return field ? field->Value : QVariant(); }
+
 template <std::size_t N> class FieldKeys final {
 public:
   explicit FieldKeys(const std::array<const char *, N> &names) {

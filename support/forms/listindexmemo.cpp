@@ -22,12 +22,17 @@ qint16 ListIndexMemo::Find(const QString &text) {
     watch(list->model());
     column_ = list->modelColumn();
   }
-  if (const auto known = found_.constFind(text); known != found_.cend())
-    return *known;
-  const qint16 index = FindListIndex(text, list);
-  if (found_.size() >= kMostKept)
-    found_.clear();
-  found_.insert(text, index);
+  if (!found_.isEmpty() && text.constData() == lastText_.constData() && text.size() == lastText_.size())
+    return lastIndex_;
+  const auto known = found_.constFind(text);
+  const qint16 index = known != found_.cend() ? *known : FindListIndex(text, list);
+  if (known == found_.cend()) {
+    if (found_.size() >= kMostKept)
+      found_.clear();
+    found_.insert(text, index);
+  }
+  lastText_ = text;
+  lastIndex_ = index;
   return index;
 }
 

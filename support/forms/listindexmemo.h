@@ -33,4 +33,8 @@ private:
   int column_ = 0;
   QList<QMetaObject::Connection> watches_;
   QHash<QString, qint16> found_;
+  // The text asked for last and its index: mostly the very text is asked
+  // for again.
+  QString lastText_;
+  qint16 lastIndex_ = 0;
 };

@@ -68,6 +68,10 @@ private:
 } // namespace
 
 bool SameExactValue(const QVariant &a, const QVariant &b) {
+  // A copy of the very value (as the values a file repeats mostly are) is
+  // the same value, whatever its type.
+  if (std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QVariant)) == 0)
+    return true;
   if (a.metaType() != b.metaType())
     return false;
   const void *x = a.constData();
@@ -167,23 +171,22 @@ bool ShownRecordMemo::sameAsRecent(Recent &recent, const Fields &record) {
   const int count = record.Count();
   if (recent.values.size() != count)
     return false;
+  const QString *names = recent.names.constData();
+  QVariant *values = recent.values.data();
   for (int position = 1; position <= count; ++position) {
     const Field &field = record.At(position);
-    const QString &name = recent.names.at(position - 1);
+    const QString &name = names[position - 1];
     const QString &key = field.Key;
     if (!((name.constData() == key.constData() && name.size() == key.size()) || name == key))
       return false;
-    QVariant &value = recent.values[position - 1];
-    // A copy of the very value kept (as the values a file repeats mostly
-    // are) is the same value, whatever its type; anything else is compared
-    // by type and bits or text.
+    QVariant &value = values[position - 1];
     if (std::memcmp(static_cast<const void *>(&value), static_cast<const void *>(&field.Value), sizeof(QVariant)) ==
         0)
       continue;
     if (!SameExactValue(field.Value, value))
       return false;
     // The same value read anew (from another file, say): the records after
-    // this one mostly hold copies of it.
+    // this one mostly hold copies of it, found alike by their bits alone.
     value = field.Value;
   }
   return true;

@@ -47,9 +47,10 @@ template <class Out> bool WriteExactValue(Out &out, const QVariant &value) {
   }
 }
 
-// Whether two values are the same exactly: the same type and the same bits
-// (the common types) or text. A value of another type, or of a type not
-// compared exactly, is never taken for the same.
+// Whether two values are the same exactly: a copy of the very value, or the
+// same type and the same bits (the common types) or text. A value of
+// another type, or of a type not compared exactly, is never taken for the
+// same.
 bool SameExactValue(const QVariant &a, const QVariant &b);
 
 // The record's values, exactly (each field's name, type and value), as a key

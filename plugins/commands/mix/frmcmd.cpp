@@ -2,6 +2,7 @@
 
 #include "cmdfields.h"
 #include "conversions.h"
+#include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
@@ -112,9 +113,10 @@ void frmCmd::LoadDefaultValues() {
 
 const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
 QString frmCmd::Summary(const Fields &record) const {
+  static const FieldKeys<2> keys({"txtMixCycles", "chkBlowOut"});
+  const auto [cycles, blowOut] = keys.In(record);
   const QString title = Title();
-  return summaries_.Text({title, record.Value(QStringLiteral("txtMixCycles")), record.Value(QStringLiteral("chkBlowOut"))},
-                         [&] { return SummaryText(record, title); });
+  return summaries_.Text({title, ValueOf(cycles), ValueOf(blowOut)}, [&] { return SummaryText(record, title); });
 }
 QString frmCmd::DefaultsSection() const { return SettingsSection(); }
 const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }

@@ -2,6 +2,7 @@
 
 #include "cmdfields.h"
 #include "conversions.h"
+#include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
@@ -223,9 +224,10 @@ Captions frmCmd::PageCaptions() const {
 }
 
 QString frmCmd::Summary(const Fields &record) const {
+  static const FieldKeys<2> keys({"txtCycles", "chkBlowOut"});
+  const auto [cycles, blowOut] = keys.In(record);
   const Captions captions = PageCaptions();
-  return summaries_.Text({record.Value(QStringLiteral("txtCycles")), record.Value(QStringLiteral("chkBlowOut")),
-                          captions.Title, captions.Cycles, captions.BlowOut},
+  return summaries_.Text({ValueOf(cycles), ValueOf(blowOut), captions.Title, captions.Cycles, captions.BlowOut},
                          [&] { return SummaryText(record, captions); });
 }
 
