@@ -80,6 +80,13 @@ void CmdFields::fillDeferred() {
     record->TakeMissingValues(*defaults);
 }
 
+void CmdFields::FillDeferredFrom(const Fields &values) {
+  const auto record = std::move(deferredRecord_);
+  deferredDefaults_.reset();
+  if (record)
+    record->TakeMissingValues(values);
+}
+
 qint32 CmdFields::NextKey() { return ++nextKey_; }
 
 void CmdFields::Move(const QString &sKey, const QString &sPreviousKey) {

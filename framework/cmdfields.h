@@ -86,6 +86,15 @@ public:
     if (deferredRecord_)
       fillDeferred();
   }
+  // The defaults `record` waits for, when it is the record waiting; else
+  // nullptr.
+  const std::shared_ptr<const Fields> *DeferredDefaultsOf(const Fields &record) const {
+    return deferredRecord_.get() == &record ? &deferredDefaults_ : nullptr;
+  }
+  // Gives the record waiting for its defaults the values of `values`, a
+  // record of the same keys, in their place: a value `values` holds empty
+  // stays empty.
+  void FillDeferredFrom(const Fields &values);
   void Remove(const QString &key) {
     forgetRecent();
     records_.Remove(key);

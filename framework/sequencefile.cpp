@@ -536,9 +536,19 @@ SequenceFileKind GetSequenceFileKind(const QString &path) {
     return NotASequenceFile;
   // The first line, up to the first carriage return, and no further than a
   // declaration can stand: a large file without line ends is not read whole.
-  QByteArray line = file.read(kFirstLineLimit);
-  if (const qsizetype cr = line.indexOf('\r'); cr >= 0)
-    line.truncate(cr);
+  // Read a little at a time: the line mostly ends within the first few
+  // dozen bytes, and a buffer of the whole limit costs more than the look.
+  constexpr qint64 kPiece = 4096;
+  QByteArray line;
+  while (line.size() < kFirstLineLimit) {
+    const QByteArray piece = file.read(qMin(kPiece, kFirstLineLimit - line.size()));
+    if (piece.isEmpty())
+      break;
+    const qsizetype cr = piece.indexOf('\r');
+    line += cr >= 0 ? piece.first(cr) : piece;
+    if (cr >= 0)
+      break;
+  }
   if (line.contains("<?xml"))
     return XmlSequenceFile;
   if (!file.seek(0))

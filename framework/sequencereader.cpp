@@ -27,6 +27,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -70,6 +73,38 @@ constexpr qsizetype kLongestShared = 64;
 // or numbers that never repeat stops adding and is read as it comes.
 constexpr size_t kMostHeld = 1 << 16;
 
+// The field elements a command of one template held last, as the parse holds
+// them; and once a second command held the very same ones, the values they
+// gave its record. Commands of a sequence mostly repeat the one before them
+// but for their index, and a command whose field elements are the same
+// takes those values without each field being looked for and set again.
+struct CommandShape {
+  struct FieldElement {
+    // The name and type attributes as the parse holds them (see
+    // ParsedXml::AttributeBytes): the same bytes, the same attributes.
+    static constexpr size_t kMostAttributeBytes = 32;
+    std::array<std::byte, kMostAttributeBytes> attributes{};
+    size_t attributeBytes = 0;
+    // The text of the value as the read knows it for that type: one text,
+    // one place (kNoText for an empty value).
+    const QString *text = nullptr;
+    bool operator==(const FieldElement &) const = default;
+  };
+  std::vector<FieldElement> fields;
+  // The defaults the records were made from: others give other values.
+  std::shared_ptr<const Fields> defaults;
+  // The values, in the order of the defaults' keys; none till a second
+  // command held the same field elements.
+  std::shared_ptr<Fields> values;
+  // The text of every empty value of a shape: an element of no text and
+  // nothing inside it.
+  static const QString kNoText;
+};
+const QString CommandShape::kNoText;
+
+// What the keys of global values and of their assignments hold.
+constexpr QStringView kGlobalValue = u"GLOBALVALUE";
+
 // What a read knows of one short text of the file, found out once however
 // often the file repeats it.
 class KnownText final {
@@ -88,6 +123,12 @@ public:
     if (!type_)
       type_ = ValueTypeOf(text_);
     return *type_;
+  }
+  // Whether the text holds the word global value keys are told by.
+  bool NamesGlobalValue() {
+    if (!global_)
+      global_ = text_.contains(kGlobalValue);
+    return *global_;
   }
   // As a template: the installed command of that name.
   const std::shared_ptr<ICmd> &Command(CmdTemplates *templates) {
@@ -119,11 +160,21 @@ public:
   const Value *lastValue = nullptr;
   const KnownText *lastType = nullptr;
 
+  // As a template: the caption its commands had last.
+  QString lastCaption;
+
+  // As a template: the field elements its commands held last, the shape
+  // met most lately first. A few are kept: a sequence mostly goes over a
+  // handful of commands of each kind again and again.
+  static constexpr size_t kShapesKept = 6;
+  std::vector<std::unique_ptr<CommandShape>> shapes;
+
 private:
   QString text_;
   QString lookup_;
   std::optional<std::optional<bool>> flag_;
   std::optional<ValueType> type_;
+  std::optional<bool> global_;
   bool commandKnown_ = false;
   std::shared_ptr<ICmd> command_;
 };
@@ -468,22 +519,43 @@ private:
       if (const auto b = flagOf(node, kValid))
         record->Valid = *b;
     }
-    // Global values and their assignments, told apart by one look at the key.
-    const bool global = key.contains(u"GLOBALVALUE");
+    // Global values and their assignments, told apart by one look at the key
+    // (its template's part looked at once per template).
+    const bool global = (templateText ? templateText->NamesGlobalValue() : templateKey.contains(kGlobalValue)) ||
+                        QStringView(key).sliced(templateKey.size()).contains(kGlobalValue);
     if (global && key.contains(u"GLOBALVALUE."))
       doc_.GlobalValueList += u'|' + key + u'|';
     progress_.Add();
+
+    // A record made from its form's defaults, waiting for the file's values,
+    // takes those of the command before it of its template when its field
+    // elements are that command's; else the ones it holds are noted.
+    KnownText *shapes = nullptr;
+    std::shared_ptr<const Fields> defaults;
+    bool fromShape = false;
+    if (fill && !existed && !stored && templateText)
+      if (const auto *waiting = doc_.DeferredDefaultsOf(*record); waiting && *waiting) {
+        defaults = *waiting;
+        shapes = templateText;
+        if (const CommandShape *shape = sameShape(node, *shapes, defaults)) {
+          doc_.FillDeferredFrom(*shape->values);
+          fromShape = true;
+        } else {
+          recording_.clear();
+          recordingBroken_ = false;
+        }
+      }
 
     for (Node child = xml_->FirstChild(node), next = kNone; child != kNone; child = next) {
       next = xml_->NextSibling(child, node);
       switch (xml_->Name(child)) {
       case kField:
-        if (fill)
-          readField(child, *record, stored.get());
+        if (fill && !fromShape)
+          readField(child, *record, stored.get(), shapes ? &recording_ : nullptr);
         break;
       case kCaption:
         if (fill)
-          record->Text = textOf(child);
+          record->Text = captionOf(child, templateText);
         break;
       case kFailtext:
         if (fill) {
@@ -498,6 +570,7 @@ private:
       // under the key it has, whatever letter case the file uses.
       default:
         doc_.FillDeferredDefaults();
+        shapes = nullptr; // the values are no longer the fields' alone
         ReadSequenceXml(child, existed ? existing->Key : key);
         releaseCommand(child);
         break;
@@ -505,6 +578,8 @@ private:
     }
 
     doc_.FillDeferredDefaults();
+    if (shapes && !fromShape && !recordingBroken_)
+      noteShape(*shapes, *record, defaults);
     if (stored && fill) {
       record->NotInstalled = std::move(stored);
       record->Valid = false;
@@ -523,10 +598,80 @@ private:
     progress_.Serve();
   }
 
+  // Whether the field elements of a command are those of the shape, in the
+  // same order (its caption and fail text aside).
+  bool sameFields(Node node, const CommandShape &shape) const {
+    size_t at = 0;
+    for (Node child = xml_->FirstChild(node); child != kNone; child = xml_->NextSibling(child, node)) {
+      const qint32 name = xml_->Name(child);
+      if (name == kCaption || name == kFailtext)
+        continue;
+      if (name != kField || at == shape.fields.size())
+        return false;
+      const CommandShape::FieldElement &field = shape.fields[at++];
+      const std::span<const std::byte> attributes = xml_->AttributeBytes(child);
+      if (attributes.size() != field.attributeBytes ||
+          std::memcmp(attributes.data(), field.attributes.data(), attributes.size()) != 0)
+        return false;
+      const Node value = xml_->FirstChild(child);
+      const Node textNode = value == kNone ? child : value;
+      const QStringView text = xml_->TextView(textNode);
+      if (text.size() != field.text->size() ||
+          std::memcmp(text.data(), field.text->constData(), size_t(text.size()) * sizeof(QChar)) != 0)
+        return false;
+      if (field.text == &CommandShape::kNoText && xml_->FirstChild(textNode) != kNone)
+        return false;
+    }
+    return at == shape.fields.size();
+  }
+
+  // The kept shape of the template whose values a command takes, made
+  // first in the list; nullptr when none has the command's field elements.
+  const CommandShape *sameShape(Node node, KnownText &kind, const std::shared_ptr<const Fields> &defaults) const {
+    auto &shapes = kind.shapes;
+    for (auto it = shapes.begin(); it != shapes.end(); ++it) {
+      const CommandShape &shape = **it;
+      if (shape.values && shape.defaults == defaults && sameFields(node, shape)) {
+        std::rotate(shapes.begin(), it, it + 1);
+        return shapes.front().get();
+      }
+    }
+    return nullptr;
+  }
+
+  // After a command read field by field: its field elements become a shape
+  // of its template, and when they were one already (the second command
+  // alike), the values the record has now are kept with it.
+  void noteShape(KnownText &kind, const Fields &record, const std::shared_ptr<const Fields> &defaults) {
+    auto &shapes = kind.shapes;
+    for (auto it = shapes.begin(); it != shapes.end(); ++it) {
+      CommandShape &shape = **it;
+      if (shape.defaults != defaults || shape.fields != recording_)
+        continue;
+      if (!shape.values) {
+        auto values = std::make_shared<Fields>();
+        values->AddKeysOf(*defaults);
+        values->TakeMissingValues(record);
+        shape.values = std::move(values);
+      }
+      std::rotate(shapes.begin(), it, it + 1);
+      return;
+    }
+    if (shapes.size() < KnownText::kShapesKept)
+      shapes.push_back(std::make_unique<CommandShape>());
+    std::rotate(shapes.begin(), shapes.end() - 1, shapes.end()); // the one met longest ago goes
+    CommandShape &shape = *shapes.front();
+    shape.fields.swap(recording_);
+    shape.defaults = defaults;
+    shape.values.reset();
+  }
+
   // A field element of a command being filled: the value of the record's
   // field of that name, or for a command not installed here a field of its
-  // own and the texts as stored.
-  void readField(Node child, Fields &record, StoredCommand *stored) {
+  // own and the texts as stored. `recording`, when given, notes the element
+  // for the command's shape.
+  void readField(Node child, Fields &record, StoredCommand *stored,
+                 std::vector<CommandShape::FieldElement> *recording = nullptr) {
     KnownText *name = knownAttribute(child, kName);
     KnownText *type = knownAttribute(child, kType);
     const Node value = xml_->FirstChild(child);
@@ -549,6 +694,22 @@ private:
     if (!type || stored)
       typeText = type ? type->Text() : xml_->Attribute(child, kType);
     const ValueType valueType = type ? type->Type() : ValueTypeOf(typeText);
+    if (recording) {
+      // Only a value the read holds on to, or an empty one, can be compared
+      // with later ones.
+      const QString *text = read ? &read->text : nullptr;
+      if (!text && xml_->TextView(textNode).isEmpty() && xml_->FirstChild(textNode) == kNone)
+        text = &CommandShape::kNoText;
+      const std::span<const std::byte> attributes = xml_->AttributeBytes(child);
+      if (name && type && text && attributes.size() <= CommandShape::FieldElement::kMostAttributeBytes) {
+        CommandShape::FieldElement &element = recording->emplace_back();
+        std::copy(attributes.begin(), attributes.end(), element.attributes.begin());
+        element.attributeBytes = attributes.size();
+        element.text = text;
+      } else {
+        recordingBroken_ = true;
+      }
+    }
     if (!read) {
       scratch.emplace();
       scratch->text = textOf(textNode);
@@ -576,6 +737,20 @@ private:
     else if (IsNumberType(valueType))
       // Kept as written: validation names it, and a save keeps it.
       field->Value = UnreadNumberValue(type ? type->Text() : typeText, read->text);
+  }
+
+  // The caption of a command: mostly the one the command before of its
+  // template had, which is then compared before anything is hashed.
+  QString captionOf(Node node, KnownText *kind) {
+    const QStringView raw = xml_->TextView(node);
+    if (!kind || raw.isEmpty() || xml_->FirstChild(node) != kNone)
+      return textOf(node);
+    if (raw == kind->lastCaption)
+      return kind->lastCaption;
+    QString text = textOf(node);
+    // Only a text read as it stands can be compared with the next one's.
+    kind->lastCaption = text == raw ? text : QString();
+    return text;
   }
 
   // A text of the file as Attribute and Text give it. The short ones, which
@@ -686,6 +861,10 @@ private:
   texts::Set sharedTexts_;                                                      // element texts
   ByAddress byAddress_;
   size_t valuesHeld_ = 0;
+  // The field elements of the command being read field by field, for its
+  // template's shape, and whether one could not be noted.
+  std::vector<CommandShape::FieldElement> recording_;
+  bool recordingBroken_ = false;
 };
 
 // The documents ReadFile is filling, with the depth of their reads.

@@ -225,6 +225,7 @@ protected:
     // written, which stalls on every element.
     ParsedXml::Element &element = nodes.emplace_back();
     element.name = name;
+    parsed_.commands_ += name == kCommand;
     element.attributeBegin = attributeBegin;
     element.textBegin = qint32(parsed_.text_.size());
     return true;
@@ -1834,11 +1835,6 @@ QStringView ParsedXml::AttributeView(Node n, qint32 name) const {
   return {};
 }
 
-QStringView ParsedXml::TextView(Node n) const {
-  const Element &e = nodes_[size_t(n)];
-  return QStringView(text_).mid(e.textBegin, e.textEnd - e.textBegin);
-}
-
 QString ParsedXml::Text(Node n) const {
   // Always a copy of its own: a text that shared the whole of text_ would
   // see the parts Release gives back.
@@ -1863,6 +1859,8 @@ ParsedXml::Node ParsedXml::FirstDescendant(Node n, qint32 name) const {
 }
 
 qint64 ParsedXml::Count(qint32 name) const {
+  if (name == kCommand)
+    return commands_;
   qint64 count = 0;
   for (const Element &e : nodes_)
     count += e.name == name;

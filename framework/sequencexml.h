@@ -12,7 +12,9 @@
 
 #include <QIODevice>
 #include <QString>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace sequencefile {
@@ -84,7 +86,19 @@ public:
   // The same as held, without a copy: numeric references are still marked
   // in them (DecodeMarkers gives the characters). Empty when there is none.
   QStringView AttributeView(Node n, qint32 name) const;
-  QStringView TextView(Node n) const;
+  QStringView TextView(Node n) const {
+    const Element &e = nodes_[size_t(n)];
+    return QStringView(text_.constData() + e.textBegin, e.textEnd - e.textBegin);
+  }
+  // The element's attributes as the parse holds them. Two elements hold the
+  // same bytes here when their start tags name the same attributes in the
+  // same order with the same short values (the parse holds equal short
+  // values once); other elements can differ here and still be alike.
+  std::span<const std::byte> AttributeBytes(Node n) const {
+    const size_t begin = size_t(nodes_[size_t(n)].attributeBegin);
+    const size_t end = size_t(n) + 1 < nodes_.size() ? size_t(nodes_[size_t(n) + 1].attributeBegin) : attributes_.size();
+    return std::as_bytes(std::span<const Attr>(attributes_.data() + begin, end - begin));
+  }
   // False for an element that holds nothing but white space.
   bool HasChildNodes(Node n) const;
   Node FirstChild(Node n) const { return nodes_[n].subtreeEnd > n + 1 ? n + 1 : kNone; }
@@ -135,6 +149,10 @@ private:
     bool operator==(const Attr &) const = default;
   };
   std::vector<Element> nodes_;
+  // Command elements, counted as they are made: a reader asks for their
+  // number first, and a pass over every element costs a good part of a
+  // large file's reading.
+  qint64 commands_ = 0;
   std::vector<Attr> attributes_;
   QString attributeText_;
   QString text_;

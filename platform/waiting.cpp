@@ -73,7 +73,11 @@ void YieldSometimes() {
   // typing and painting smooth.
   constexpr qint64 kSliceNs = 10'000'000;
   static QElapsedTimer last;
-  if (last.isValid() && last.nsecsElapsed() < kSliceNs)
+  // Called for every field a long build adds, which takes well under a
+  // microsecond: the clock itself is read on every 16th call only.
+  constexpr unsigned kCallsPerLook = 16;
+  static unsigned calls = 0;
+  if (last.isValid() && (++calls % kCallsPerLook != 0 || last.nsecsElapsed() < kSliceNs))
     return;
   last.start();
   Yield();

@@ -12,6 +12,10 @@
 //   meets the goal); Qt's XML tokenizer over them and the program's own parse
 //   alone (parse_ms) are shown beside it;
 //   saving: a plain write of the same bytes (3x meets the goal).
+// Reading is shown too for a file in which every command has a number of its
+// own (ReadIntoDocumentUnlike): a read takes the values of a command whose
+// field elements repeat an earlier one's of its kind without reading each
+// field again, which the repeating files profit from.
 // The memory the process holds at its peak (VmHWM) is shown after each
 // open: the peak is reset before the open, so it is the open's own; the
 // largest open's goal is a peak under 300 MB. Beside it, the heap the open
@@ -103,6 +107,7 @@ struct Program {
   QList<std::shared_ptr<Fields>> roots;    // the main sequence and the procedures
   QList<std::shared_ptr<Fields>> commands; // one round of the samples' commands
   QMap<int, QString> files;                // by number of commands
+  QMap<int, QString> unlikeFiles;          // the same, no command like another
 };
 Program *program = nullptr;
 
@@ -154,7 +159,25 @@ bool TakeSampleCommands(Program &p) {
   return p.roots.size() == 2 && !p.commands.isEmpty() && p.templates;
 }
 
-QString WriteSequence(Program &p, int count) {
+// Makes one number of the record differ from every other command's: its
+// first real number, else its first whole one.
+void MakeUnlike(Fields &record, int i) {
+  for (const QMetaType::Type type : {QMetaType::Double, QMetaType::Int, QMetaType::Short}) {
+    for (int at = 1; at <= record.Count(); ++at) {
+      const auto field = record.Item(at);
+      if (field->Value.typeId() != int(type))
+        continue;
+      field->Value = type == QMetaType::Double ? QVariant(field->Value.toDouble() + i / 1024.0)
+                     : type == QMetaType::Int  ? QVariant(field->Value.toInt() + i)
+                                               : QVariant(qint16(i % 30000));
+      return;
+    }
+  }
+}
+
+// `unlike`: each command with a number of its own (see MakeUnlike), so that
+// no command repeats another.
+QString WriteSequence(Program &p, int count, bool unlike = false) {
   CmdFields doc;
   for (const auto &root : p.roots)
     CopyRecord(*root, *doc.AddFields(nullptr, QString(), root->Key));
@@ -162,10 +185,13 @@ QString WriteSequence(Program &p, int count) {
   for (int i = 0; i < count; ++i) {
     const Fields &source = *p.commands.at(i % p.commands.size());
     const QString key = TemplateOf(source.Key) + u'.' + QString::number(doc.NextKey());
-    CopyRecord(source, *doc.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), key));
+    const auto record = doc.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), key);
+    CopyRecord(source, *record);
+    if (unlike)
+      MakeUnlike(*record, i);
   }
   doc.FileInfo().Path = p.data.path();
-  doc.FileInfo().Filename = QStringLiteral("commands-%1.obs").arg(count);
+  doc.FileInfo().Filename = (unlike ? QStringLiteral("unlike-%1.obs") : QStringLiteral("commands-%1.obs")).arg(count);
   doc.FileInfo().SequenceValid = true;
   if (!doc.SaveFile(p.templates.get()))
     return {};
@@ -215,6 +241,14 @@ QString SequenceFile(int count) {
     malloc_trim(0);
   }
   return program->files.value(count);
+}
+
+QString UnlikeSequenceFile(int count) {
+  if (!program->unlikeFiles.contains(count)) {
+    program->unlikeFiles.insert(count, WriteSequence(*program, count, true));
+    malloc_trim(0);
+  }
+  return program->unlikeFiles.value(count);
 }
 
 // The goal a benchmark states beside its figures: its time within `bound`
@@ -309,8 +343,7 @@ void BM_ValidateFile(benchmark::State &state) {
   Report(state, times, Goal(state, count), {"Validate File, 0.1 s per 1,000 commands", 1});
 }
 
-void BM_ReadIntoDocument(benchmark::State &state) {
-  const QString path = SequenceFile(int(state.range(0)));
+void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalText &goal) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     state.SkipWithError("the sequence was not written");
@@ -381,12 +414,26 @@ void BM_ReadIntoDocument(benchmark::State &state) {
 #endif
   state.counters["qt_tokenizer_ms"] = tokenizerTimes.wallMs / double(state.iterations());
   state.counters["parse_ms"] = parseTimes.wallMs / double(state.iterations());
-#ifdef ORBELLE_HAVE_PUGIXML
-  Report(state, programTimes, referenceTimes, {"reading within 3x pugixml", 3});
-#else
-  Report(state, programTimes, referenceTimes, {"reading within 3x Qt's tokenizer (pugixml not found)", 3});
-#endif
+  Report(state, programTimes, referenceTimes, goal);
   state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_ReadIntoDocument(benchmark::State &state) {
+#ifdef ORBELLE_HAVE_PUGIXML
+  ReadIntoDocument(state, SequenceFile(int(state.range(0))), {"reading within 3x pugixml", 3});
+#else
+  ReadIntoDocument(state, SequenceFile(int(state.range(0))),
+                   {"reading within 3x Qt's tokenizer (pugixml not found)", 3});
+#endif
+}
+
+// The same read of a file in which no command repeats another (a read takes
+// the values of a command whose fields are an earlier one's of its kind
+// without reading each field again): shown beside the goal, which is the
+// repeating file's.
+void BM_ReadIntoDocumentUnlike(benchmark::State &state) {
+  ReadIntoDocument(state, UnlikeSequenceFile(int(state.range(0))),
+                   {"no command like another, shown beside the goal of 3", 3});
 }
 
 void BM_SaveSequence(benchmark::State &state) {
@@ -424,6 +471,7 @@ void BM_SaveSequence(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ReadIntoDocument)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoDocumentUnlike)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSequence)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenInEditor)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateFile)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -387,6 +387,20 @@ TEST(SequenceReader, KindOfFile) {
   // "<?xml" on the first line only.
   EXPECT_EQ(GetSequenceFileKind(testsupport::WriteFile(DataDir() + "/late.obs", "text\r\n<?xml version=\"1.0\"?>")),
             NotASequenceFile);
+  // A long first line is looked at as far as 64 KB, however it is read.
+  const QByteArray pad(5000, ' ');
+  const struct {
+    const char *name;
+    QByteArray text;
+    SequenceFileKind kind;
+  } longLines[] = {
+      {"after_pad.obs", pad + "<?xml version=\"1.0\"?>\r\n<sequencefile/>", XmlSequenceFile},
+      {"across_pieces.obs", QByteArray(4093, ' ') + "<?xml version=\"1.0\"?>", XmlSequenceFile},
+      {"pad_then_cr.obs", pad + "\r<?xml version=\"1.0\"?>", NotASequenceFile},
+      {"past_limit.obs", QByteArray(64 * 1024, ' ') + "<?xml version=\"1.0\"?>", NotASequenceFile},
+  };
+  for (const auto &c : longLines)
+    EXPECT_EQ(GetSequenceFileKind(testsupport::WriteFile(DataDir() + "/" + c.name, c.text)), c.kind) << c.name;
 }
 
 TEST(SequenceReader, TellsTheEditLockOfAFileWithoutLoadingIt) {

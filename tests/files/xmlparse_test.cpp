@@ -33,6 +33,13 @@ Outcome parseBothWays(const QByteArray &bytes, int maxDepth = kMaxDepth) {
   const auto qt = ParsedXml::ParseWithQt(buffer, maxDepth, outcome.qtError);
   outcome.fastTook = fast.has_value();
   outcome.qtTook = qt.has_value();
+  // The commands counted while parsing are the commands the tree holds.
+  for (const auto *tree : {&fast, &qt})
+    if (*tree && (*tree)->Root() != ParsedXml::kNone) {
+      const ParsedXml &xml = **tree;
+      EXPECT_EQ(xml.Count(sequencefile::kCommand),
+                xml.Count(sequencefile::kCommand, xml.Root()) + (xml.Name(xml.Root()) == sequencefile::kCommand));
+    }
   if (fast) {
     EXPECT_TRUE(qt.has_value()) << "Qt's reader refuses what the tokenizer took: " << outcome.qtError.toStdString();
     if (qt) {

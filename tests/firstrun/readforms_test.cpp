@@ -263,7 +263,11 @@ TEST_F(ReadCommandsThroughForms, AnEmptyFieldStaysEmptyAndAMissingOneTakesItsDef
   for (const auto &record : window->Document())
     if (record->ParentKey.isEmpty())
       CopyRecord(*record, *written.AddFields(nullptr, QString(), record->Key));
-  CopyRecord(*defaults, *written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("MOVE.7")));
+  // Several alike: the later ones take the values of the ones before.
+  const QStringList keys = {QStringLiteral("MOVE.7"), QStringLiteral("MOVE.8"), QStringLiteral("MOVE.9"),
+                            QStringLiteral("MOVE.10")};
+  for (const QString &key : keys)
+    CopyRecord(*defaults, *written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), key));
   written.FileInfo().Path = testsupport::DataDir();
   written.FileInfo().Filename = QStringLiteral("empty.obs");
   ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
@@ -284,13 +288,99 @@ TEST_F(ReadCommandsThroughForms, AnEmptyFieldStaysEmptyAndAMissingOneTakesItsDef
   doc.FileInfo().Path = testsupport::DataDir();
   doc.FileInfo().Filename = QStringLiteral("empty.obs");
   ASSERT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
-  const auto read = doc.Item(QStringLiteral("MOVE.7"));
-  ASSERT_TRUE(read);
-  ASSERT_TRUE(read->Item(emptied));
-  EXPECT_FALSE(read->Value(emptied).isValid()) << emptied.toStdString();
-  ASSERT_TRUE(read->Item(left));
-  EXPECT_EQ(read->Value(left), defaults->Value(left)) << left.toStdString();
-  EXPECT_EQ(read->Count(), defaults->Count());
+  for (const QString &key : keys) {
+    const auto read = doc.Item(key);
+    ASSERT_TRUE(read) << key.toStdString();
+    ASSERT_TRUE(read->Item(emptied));
+    EXPECT_FALSE(read->Value(emptied).isValid()) << emptied.toStdString() << " in " << key.toStdString();
+    ASSERT_TRUE(read->Item(left));
+    EXPECT_EQ(read->Value(left), defaults->Value(left)) << left.toStdString() << " in " << key.toStdString();
+    EXPECT_EQ(read->Count(), defaults->Count());
+  }
+}
+
+// A command whose field elements are those of an earlier command of its kind
+// takes the values they gave that one. What it ends up with must be what the
+// same command read field by field gets: the same file with the first
+// character of every value written as a character reference, which no
+// earlier command's elements match.
+TEST_F(ReadCommandsThroughForms, CommandsAlikeReadAsOnesReadFieldByField) {
+  QList<std::shared_ptr<Fields>> roots;
+  QList<std::shared_ptr<Fields>> commands;
+  for (const char *sample : {"platetransfer.obs", "washmix.obs"}) {
+    const QString copy = testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(sample));
+    main->OpenSequenceFile(copy);
+    EditorWindow *window = firstrun::ActiveEditor(*main);
+    ASSERT_TRUE(window) << sample;
+    templates = window->Editor().CmdTemplates();
+    for (const auto &record : window->Document()) {
+      auto kept = std::make_shared<Fields>();
+      kept->Key = record->Key;
+      kept->ParentKey = record->ParentKey;
+      CopyRecord(*record, *kept);
+      (record->ParentKey.isEmpty() ? roots : commands).append(kept);
+    }
+  }
+  ASSERT_TRUE(templates);
+  ASSERT_GE(roots.size(), 2);
+
+  // Each command three times in a row, then all of them once more with one
+  // value changed, then the first ones again: kinds seen with several sets
+  // of values, alike and not.
+  CmdFields written;
+  for (int i = 0; i < 2; ++i)
+    CopyRecord(*roots.at(i), *written.AddFields(nullptr, QString(), roots.at(i)->Key));
+  written.setNextKey(2);
+  const auto add = [&](const Fields &source) {
+    const QString templateKey = source.Key.left(source.Key.indexOf(u'.'));
+    auto record = written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"),
+                                    templateKey + u'.' + QString::number(written.NextKey()));
+    CopyRecord(source, *record);
+    return record;
+  };
+  for (const auto &source : commands)
+    for (int copy = 0; copy < 3; ++copy)
+      add(*source);
+  for (const auto &source : commands)
+    for (int copy = 0; copy < 2; ++copy)
+      SetText(*add(*source), "txtVolume", QStringLiteral("75"));
+  for (const auto &source : commands)
+    add(*source);
+  written.FileInfo().Path = testsupport::DataDir();
+  written.FileInfo().Filename = QStringLiteral("alike.obs");
+  written.FileInfo().SequenceValid = true;
+  ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
+
+  QByteArray escaped = testsupport::ReadFile(written.FileInfo().FullPath());
+  const QRegularExpression firstCharacter(QStringLiteral("<value>([!-%(-;=-~])"));
+  QString text = QString::fromLatin1(escaped);
+  const qsizetype values = text.count(firstCharacter);
+  ASSERT_GT(values, 20);
+  for (auto match = firstCharacter.match(text); match.hasMatch(); match = firstCharacter.match(text)) {
+    const QString character = match.captured(1);
+    text.replace(match.capturedStart(), match.capturedLength(),
+                 QStringLiteral("<value>&#x%1;").arg(character.at(0).unicode(), 0, 16));
+  }
+  testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/byfield.obs"), text.toLatin1());
+
+  const auto read = [&](const char *name) {
+    CmdFields doc;
+    doc.FileInfo().Path = testsupport::DataDir();
+    doc.FileInfo().Filename = QString::fromLatin1(name);
+    EXPECT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
+    return DescribeRecords(doc);
+  };
+  // Each read after one of the other file: the forms meet the same past.
+  const QString byField = read("byfield.obs");
+  const QString alike = read("alike.obs");
+  const QString byFieldAgain = read("byfield.obs");
+  ASSERT_FALSE(alike.isEmpty());
+  const QStringList mine = alike.split(u'\n');
+  const QStringList theirs = byFieldAgain.split(u'\n');
+  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
+    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
+  EXPECT_EQ(mine.size(), theirs.size());
+  EXPECT_EQ(byField, byFieldAgain);
 }
 
 } // namespace
