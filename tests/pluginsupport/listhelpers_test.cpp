@@ -74,12 +74,14 @@ TEST(ListIndexMemo, FindsWhatFindListIndexFindsAfterEveryChangeOfTheList) {
       {"an entry added last", [](QComboBox &c) { c.addItem("Top"); }},
       {"an entry taken out", [](QComboBox &c) { c.removeItem(0); }},
       {"an entry's text changed", [](QComboBox &c) { c.setItemText(1, "Top"); }},
-      {"cleared and filled again", [](QComboBox &c) {
+      {"cleared and filled again",
+       [](QComboBox &c) {
          c.clear();
          c.addItems({"Left", "Right", "Back"});
        }},
       {"the entries sorted", [](QComboBox &c) { c.model()->sort(0); }},
-      {"another model", [](QComboBox &c) {
+      {"another model",
+       [](QComboBox &c) {
          auto *model = new QStandardItemModel(&c);
          for (const char *text : {"Top", "left", "Back"})
            model->appendRow(new QStandardItem(QString::fromLatin1(text)));

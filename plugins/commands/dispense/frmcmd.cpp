@@ -122,7 +122,8 @@ QString frmCmd::Summary(const Fields &record) const {
   static const FieldKeys<3> keys({"optDispenseAll", "optBlowOut", "txtVolume"});
   const auto [all, blowOut, volume] = keys.In(record);
   const QString title = Title();
-  return summaries_.Text({title, ValueOf(all), ValueOf(blowOut), ValueOf(volume)}, [&] { return SummaryText(record, title); });
+  return summaries_.Text({title, ValueOf(all), ValueOf(blowOut), ValueOf(volume)},
+                         [&] { return SummaryText(record, title); });
 }
 QString frmCmd::DefaultsSection() const { return SettingsSection(); }
 const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }

@@ -4,8 +4,8 @@
 // tip touch, and the stored defaults of new commands.
 
 #include "cmdformbase.h"
-#include "summarymemo.h"
 #include "currentrecords.h"
+#include "summarymemo.h"
 #include "washrun.h"
 #include "washtips.h"
 
