@@ -90,20 +90,34 @@ QList<QWidget *> CmdFormBase::Controls() const {
   return controls;
 }
 
+bool CmdFormBase::stillOwn(const QWidget *control, const QString &name) const {
+  if (!control || control->objectName() != name)
+    return false;
+  // Still the form's own: inside its window, or inside its frame wherever
+  // the frame is shown.
+  for (const QWidget *up = control; up; up = up->parentWidget())
+    if (up == window_.get() || up == frame_.data())
+      return true;
+  return false;
+}
+
 QWidget *CmdFormBase::knownControl(const QString &name) const {
   const auto found = knownControls_.constFind(name);
   if (found == knownControls_.cend())
     return nullptr;
   QWidget *control = found->data();
-  if (control && control->objectName() == name) {
-    // Still the form's own: inside its window, or inside its frame wherever
-    // the frame is shown.
-    for (const QWidget *up = control; up; up = up->parentWidget())
-      if (up == window_.get() || up == frame_.data())
-        return control;
-  }
+  if (stillOwn(control, name))
+    return control;
   knownControls_.erase(found);
   return nullptr;
+}
+
+template <class T> T *CmdFormBase::KnownControl::Get(const CmdFormBase &form) {
+  if (auto *typed = qobject_cast<T *>(control.data()); typed && form.stillOwn(typed, name))
+    return typed;
+  auto *found = form.Control<T>(name);
+  control = found;
+  return found;
 }
 
 void CmdFormBase::keepControl(const QString &name, QWidget *control) const { knownControls_.insert(name, control); }
@@ -115,7 +129,18 @@ QLabel *CmdFormBase::AddFieldLabel(QWidget *parent, int index, const QString &de
 }
 
 QString CmdFormBase::FieldLabel(int index) const {
-  const auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
+  // Captions go into the tree text of every command of a sequence being
+  // read: the label's name is made once and the label found is kept.
+  if (index < 0 || index >= kKeptLabels) {
+    const auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
+    return label ? label->text() : QString();
+  }
+  if (fieldLabels_.empty())
+    fieldLabels_.resize(kKeptLabels);
+  KnownControl &known = fieldLabels_[size_t(index)];
+  if (known.name.isEmpty())
+    known.name = ControlArrayName(QStringLiteral("lblField"), index);
+  const auto *label = known.Get<QLabel>(*this);
   return label ? label->text() : QString();
 }
 
@@ -284,7 +309,9 @@ QString CmdFormBase::Name() const { return window_->objectName(); }
 QVariant CmdFormBase::CmdImage(qint16 iSize, bool bValid) { return images_.GetCmdImage(iSize, bValid); }
 
 QString CmdFormBase::Title() const {
-  if (auto *title = Control<QLabel>(QStringLiteral("lblTitle")))
+  if (titleLabel_.name.isEmpty())
+    titleLabel_.name = QStringLiteral("lblTitle");
+  if (auto *title = titleLabel_.Get<QLabel>(*this))
     return title->text();
   return {};
 }

@@ -62,6 +62,7 @@
 #include <QWidget>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QLabel;
 
@@ -190,6 +191,15 @@ private:
   // form's and still has that name; else nullptr.
   QWidget *knownControl(const QString &name) const;
   void keepControl(const QString &name, QWidget *control) const;
+  // Whether `control` still has that name and is still one of the form's.
+  bool stillOwn(const QWidget *control, const QString &name) const;
+  // One control the form asks for often, by its name made once.
+  struct KnownControl {
+    QString name;
+    QPointer<QWidget> control;
+    template <class T> T *Get(const CmdFormBase &form);
+  };
+  static constexpr int kKeptLabels = 32;
 
   CmdPlugin plugin_;
   LanguageStrings strings_;
@@ -207,6 +217,8 @@ private:
   SettingsTextMemo<std::shared_ptr<Fields>> keptDefaults_;
   CheckedRecordMemo keptChecks_;
   mutable QHash<QString, QPointer<QWidget>> knownControls_;
+  mutable KnownControl titleLabel_;
+  mutable std::vector<KnownControl> fieldLabels_; // lblField by index
 };
 
 template <class T> T *CmdFormBase::Control(const QString &name) const {

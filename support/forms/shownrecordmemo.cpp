@@ -65,32 +65,34 @@ private:
   qsizetype used_ = 0;
 };
 
-// Whether two values are the same exactly: the same type and the same bits
-// or text. A value of another type is never taken for the same.
+} // namespace
+
 bool SameExactValue(const QVariant &a, const QVariant &b) {
-  if (a.typeId() != b.typeId())
+  // A copy of the very value (as the values a file repeats mostly are) is
+  // the same value, whatever its type.
+  if (std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QVariant)) == 0)
+    return true;
+  if (a.metaType() != b.metaType())
     return false;
+  const void *x = a.constData();
+  const void *y = b.constData();
   switch (a.typeId()) {
   case QMetaType::UnknownType: return true;
-  case QMetaType::Bool: return a.toBool() == b.toBool();
-  case QMetaType::Short: return a.value<qint16>() == b.value<qint16>();
-  case QMetaType::Int: return a.toInt() == b.toInt();
-  case QMetaType::LongLong: return a.toLongLong() == b.toLongLong();
-  case QMetaType::Float: {
-    const float x = a.toFloat(), y = b.toFloat();
-    return std::memcmp(&x, &y, sizeof x) == 0;
+  case QMetaType::Bool: return *static_cast<const bool *>(x) == *static_cast<const bool *>(y);
+  case QMetaType::Short: return *static_cast<const qint16 *>(x) == *static_cast<const qint16 *>(y);
+  case QMetaType::Int: return *static_cast<const qint32 *>(x) == *static_cast<const qint32 *>(y);
+  case QMetaType::LongLong: return *static_cast<const qint64 *>(x) == *static_cast<const qint64 *>(y);
+  case QMetaType::Float: return std::memcmp(x, y, sizeof(float)) == 0;
+  case QMetaType::Double: return std::memcmp(x, y, sizeof(double)) == 0;
+  case QMetaType::QString: {
+    const QString &p = *static_cast<const QString *>(x);
+    const QString &q = *static_cast<const QString *>(y);
+    // Values read from one file mostly share the very same text.
+    return (p.constData() == q.constData() && p.size() == q.size()) || p == q;
   }
-  case QMetaType::Double: {
-    const double x = a.toDouble(), y = b.toDouble();
-    return std::memcmp(&x, &y, sizeof x) == 0;
-  }
-  case QMetaType::QString:
-    return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
   default: return false;
   }
 }
-
-} // namespace
 
 bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes) {
   KeyWriter out(bytes);
@@ -150,8 +152,100 @@ bool ShownRecordMemo::writeKey(Kept &kept, const Fields &record) {
   return true;
 }
 
+namespace {
+// Stored values of the record, in order.
+QList<QVariant> ValuesOf(const Fields &record) {
+  QList<QVariant> values;
+  const int count = record.Count();
+  values.reserve(count);
+  for (int position = 1; position <= count; ++position)
+    values.append(record.At(position).Value);
+  return values;
+}
+
+// As many recent records as a file mostly alternates between.
+constexpr qsizetype kMostRecent = 8;
+} // namespace
+
+bool ShownRecordMemo::sameAsRecent(Recent &recent, const Fields &record) {
+  const int count = record.Count();
+  if (recent.values.size() != count)
+    return false;
+  const QString *names = recent.names.constData();
+  QVariant *values = recent.values.data();
+  for (int position = 1; position <= count; ++position) {
+    const Field &field = record.At(position);
+    const QString &name = names[position - 1];
+    const QString &key = field.Key;
+    if (!((name.constData() == key.constData() && name.size() == key.size()) || name == key))
+      return false;
+    QVariant &value = values[position - 1];
+    if (std::memcmp(static_cast<const void *>(&value), static_cast<const void *>(&field.Value), sizeof(QVariant)) ==
+        0)
+      continue;
+    if (!SameExactValue(field.Value, value))
+      return false;
+    // The same value read anew (from another file, say): the records after
+    // this one mostly hold copies of it, found alike by their bits alone.
+    value = field.Value;
+  }
+  return true;
+}
+
+const ShownRecordMemo::Outcome *ShownRecordMemo::recentOutcome(Kept &kept, const Fields &record) {
+  const qsizetype predicted = kept.lastRecent >= 0 ? kept.recent.at(kept.lastRecent).next : -1;
+  if (predicted >= 0 && sameAsRecent(kept.recent[predicted], record)) {
+    kept.lastRecent = predicted;
+    return &kept.recent.at(predicted).outcome;
+  }
+  for (qsizetype i = 0; i < kept.recent.size(); ++i)
+    if (i != predicted && sameAsRecent(kept.recent[i], record)) {
+      followed(kept, i);
+      return &kept.recent.at(i).outcome;
+    }
+  return nullptr;
+}
+
+void ShownRecordMemo::followed(Kept &kept, qsizetype at) {
+  if (kept.lastRecent >= 0)
+    kept.recent[kept.lastRecent].next = at;
+  kept.lastRecent = at;
+}
+
+void ShownRecordMemo::keepRecent(Kept &kept, const Fields &record, QList<QVariant> values,
+                                 const Outcome &outcome) {
+  Recent recent;
+  recent.names.reserve(record.Count());
+  for (int position = 1; position <= record.Count(); ++position)
+    recent.names.append(record.At(position).Key.text());
+  recent.values = std::move(values);
+  recent.outcome = outcome;
+  qsizetype at = kept.recent.size();
+  if (at < kMostRecent) {
+    kept.recent.append(std::move(recent));
+  } else {
+    at = kept.replaced;
+    kept.replaced = (kept.replaced + 1) % kMostRecent;
+    kept.recent[at] = std::move(recent);
+  }
+  followed(kept, at);
+}
+
+void ShownRecordMemo::applyOutcome(Fields &record, const Outcome &outcome) {
+  // The outcome's record held every stored value exactly as this one does,
+  // so only the values showing changed need setting.
+  for (const auto &[position, value] : outcome.values)
+    record.Item(position)->Value = value;
+  record.Text = outcome.text;
+  record.Changed = outcome.changed;
+}
+
 void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
   Kept &kept = *kept_.Get([] { return std::make_shared<Kept>(); });
+  if (const Outcome *recent = recentOutcome(kept, record)) {
+    applyOutcome(record, *recent);
+    return;
+  }
   if (!writeKey(kept, record)) {
     show();
     return;
@@ -159,20 +253,13 @@ void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
   // Looked up in place; copied only when kept.
   if (const auto found = kept.outcomes.constFind(QByteArray::fromRawData(scratch_.constData(), scratch_.size()));
       found != kept.outcomes.cend()) {
-    // The key holds every stored value exactly, so only the values showing
-    // changed need setting.
-    for (const auto &[position, value] : found->values)
-      record.Item(position)->Value = value;
-    record.Text = found->text;
-    record.Changed = found->changed;
+    keepRecent(kept, record, ValuesOf(record), *found);
+    applyOutcome(record, *found);
     return;
   }
   const QByteArray stored(scratch_.constData(), scratch_.size());
   const Flags before = FlagsOf(record);
-  QList<QVariant> storedValues;
-  storedValues.reserve(record.Count());
-  for (const auto &field : record)
-    storedValues.append(field->Value);
+  QList<QVariant> storedValues = ValuesOf(record);
   show();
   if (!(FlagsOf(record) == before))
     return;
@@ -185,6 +272,7 @@ void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
   }
   outcome.text = record.Text;
   outcome.changed = record.Changed;
+  keepRecent(kept, record, std::move(storedValues), outcome);
   if (kept.outcomes.size() >= kMostKept)
     kept.outcomes.clear();
   kept.outcomes.insert(stored, std::move(outcome));

@@ -47,6 +47,12 @@ template <class Out> bool WriteExactValue(Out &out, const QVariant &value) {
   }
 }
 
+// Whether two values are the same exactly: a copy of the very value, or the
+// same type and the same bits (the common types) or text. A value of
+// another type, or of a type not compared exactly, is never taken for the
+// same.
+bool SameExactValue(const QVariant &a, const QVariant &b);
+
 // The record's values, exactly (each field's name, type and value), as a key
 // to compare records by; empty when a value has no exact form.
 QByteArray RecordValuesKey(const Fields &record);
@@ -71,6 +77,14 @@ private:
     QString text;
     bool changed = false;
   };
+  // The stored values (and their field names) of a record met lately, with
+  // its outcome, and which of the recent records came after it last time.
+  struct Recent {
+    QList<QString> names;
+    QList<QVariant> values;
+    Outcome outcome;
+    qsizetype next = -1;
+  };
   struct Kept {
     // By the record's values and the number of its layout.
     QHash<QByteArray, Outcome> outcomes;
@@ -78,9 +92,26 @@ private:
     // record's layout by number instead of spelling every name.
     QList<QList<QString>> layouts;
     qsizetype lastLayout = -1;
+    // The last few sets of values met: a file mostly repeats a few commands
+    // in the same order, so a record is first matched value by value with
+    // the one that came after the record before it last time, then with
+    // the others, before a key is written.
+    QList<Recent> recent;
+    qsizetype lastRecent = -1; // the one the record before matched
+    qsizetype replaced = 0;    // the place a new one takes once all are used
   };
   // Writes the key of `record` to scratch_; false when it has none.
   bool writeKey(Kept &kept, const Fields &record);
+  // Whether `record` holds the names and the very values of `recent`;
+  // values found alike but not copies of each other are taken over.
+  static bool sameAsRecent(Recent &recent, const Fields &record);
+  // The outcome of a recent record alike `record`; nullptr when none is.
+  static const Outcome *recentOutcome(Kept &kept, const Fields &record);
+  // Keeps `outcome` as that of the record with these stored values.
+  static void keepRecent(Kept &kept, const Fields &record, QList<QVariant> values, const Outcome &outcome);
+  // Notes that recent record `at` came after the one matched before.
+  static void followed(Kept &kept, qsizetype at);
+  static void applyOutcome(Fields &record, const Outcome &outcome);
 
   SettingsTextMemo<std::shared_ptr<Kept>> kept_;
   QByteArray scratch_; // the key being looked up

@@ -9,6 +9,8 @@
 
 #include <QRadioButton>
 
+#include <optional>
+
 TipCmdForm::TipCmdForm(CmdPlugin plugin, LanguageStrings strings, PromptLayout layout, qint32 helpContextId)
     : CmdFormBase(plugin, std::move(strings)), prompt_(layout, helpContextId) {
   setHelpContextID(helpContextId);
@@ -21,23 +23,55 @@ std::shared_ptr<Fields> TipCmdForm::AddToList(ICmds *oIcmds, CmdFields &oCmdFiel
   return entry;
 }
 
+namespace {
+// A whole number stored in a register, read in place; nothing for a value
+// of any other type.
+std::optional<qint64> StoredWholeNumber(const Field *field) {
+  if (!field)
+    return std::nullopt;
+  const void *data = field->Value.constData();
+  switch (field->Value.typeId()) {
+  case QMetaType::Short: return *static_cast<const qint16 *>(data);
+  case QMetaType::Int: return *static_cast<const qint32 *>(data);
+  case QMetaType::LongLong: return *static_cast<const qint64 *>(data);
+  default: return std::nullopt;
+  }
+}
+} // namespace
+
 QString TipCmdForm::RegisterKind(const Fields &record) {
-  QHash<QString, QString> &kinds =
-      *moduleKinds_.Get([] { return std::make_shared<QHash<QString, QString>>(); });
-  const QString type = tipchange::RegisterType(record, 3);
-  const auto known = kinds.constFind(type);
-  if (known != kinds.constEnd())
-    return *known;
-  CurrentRecords records;
-  LoadCurrentRecords(records);
-  const QString kind = ReadCageRecord(records, type, QString()).Kind;
-  kinds.insert(type, kind);
+  static const QString kRegister = QStringLiteral("VALIDATE:Register3");
+  return RegisterKind(record, record.Find(kRegister));
+}
+
+QString TipCmdForm::RegisterKind(const Fields &record, const Field *register3) {
+  ModuleKinds &kinds = *moduleKinds_.Get([] { return std::make_shared<ModuleKinds>(); });
+  // A number's type is its text (as RegisterType reads it).
+  const std::optional<qint64> number = StoredWholeNumber(register3);
+  if (number)
+    if (const auto known = kinds.byNumber.constFind(*number); known != kinds.byNumber.cend())
+      return *known;
+  const QString type = number ? QString::number(*number) : tipchange::RegisterType(record, 3);
+  QString kind;
+  if (const auto known = kinds.byType.constFind(type); known != kinds.byType.cend()) {
+    kind = *known;
+  } else {
+    CurrentRecords records;
+    LoadCurrentRecords(records);
+    kind = ReadCageRecord(records, type, QString()).Kind;
+    kinds.byType.insert(type, kind);
+  }
+  if (number)
+    kinds.byNumber.insert(*number, kind);
   return kind;
 }
 
 void TipCmdForm::ShowContinueFields(const Fields &record, const QString &moduleKind) {
-  options_.Set(runstate::FieldIsTrue(&record, QStringLiteral("optManual")),
-               runstate::FieldIsTrue(&record, QStringLiteral("optAutomatic")));
+  ShowContinueFields(record.Find(QStringLiteral("optManual")), record.Find(QStringLiteral("optAutomatic")), moduleKind);
+}
+
+void TipCmdForm::ShowContinueFields(const Field *manual, const Field *automatic, const QString &moduleKind) {
+  options_.Set(manual && runstate::IsTrue(manual->Value), automatic && runstate::IsTrue(automatic->Value));
   options_.Enable(moduleKind == u"MICROTITER");
 }
 

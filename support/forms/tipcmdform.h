@@ -27,10 +27,14 @@ protected:
   // A new command holds its section's stored tip type and options, whatever
   // the page showed before.
   bool KeepsDefaults() const override { return true; }
-  // The module kind ([CageType] Kind) that a command's register 3 names.
+  // The module kind ([CageType] Kind) that a command's register 3 names;
+  // `register3` is that field of `record` when the caller holds it.
   QString RegisterKind(const Fields &record);
-  // Shows the stored options and offers them only on a microtiter module.
+  QString RegisterKind(const Fields &record, const Field *register3);
+  // Shows the stored options (the fields optManual and optAutomatic, when
+  // the command has them) and offers them only on a microtiter module.
   void ShowContinueFields(const Fields &record, const QString &moduleKind);
+  void ShowContinueFields(const Field *manual, const Field *automatic, const QString &moduleKind);
   // Stores the options shown, both 0 on a serial-dilute module.
   void StoreContinueFields(Fields &record, const QString &moduleKind);
   // Loads the options stored in [section].
@@ -40,8 +44,12 @@ protected:
 
 private:
   PromptWindow prompt_;
-  // The kinds of the module types asked for, by type, for the settings'
-  // text they were read from: a file of many tip commands asks for the same
-  // few.
-  SettingsTextMemo<std::shared_ptr<QHash<QString, QString>>> moduleKinds_;
+  // The kinds of the module types asked for, by type (and by the number a
+  // register holds, read without making its text), for the settings' text
+  // they were read from: a file of many tip commands asks for the same few.
+  struct ModuleKinds {
+    QHash<QString, QString> byType;
+    QHash<qint64, QString> byNumber;
+  };
+  SettingsTextMemo<std::shared_ptr<ModuleKinds>> moduleKinds_;
 };

@@ -8,6 +8,7 @@
 
 #include "cmdformbase.h"
 #include "liquidkit.h"
+#include "summarymemo.h"
 
 #include <functional>
 #include <initializer_list>
@@ -69,6 +70,8 @@ protected:
   virtual const std::vector<FieldRow> &FieldRows() const = 0;
   virtual std::vector<FieldRow> ShownRows() const;
   virtual QString Summary(const Fields &record) const = 0;
+  // For Summary: the tree text made last, by what it is made from.
+  mutable SummaryMemo summaries_;
   virtual QString DefaultsSection() const = 0;
   virtual const std::vector<DefaultRow> &DefaultRows() const = 0;
   virtual QString StoredText(const FieldRow &row, const QVariant &value) const { return DefaultText(row, value); }

@@ -10,7 +10,14 @@ bool IsTrue(const QVariant &value) {
   switch (value.typeId()) {
   case QMetaType::UnknownType: return false;
   case QMetaType::Bool: return value.toBool();
-  case QMetaType::QString: return conv::ToBoolean(value.toString()).value_or(false);
+  case QMetaType::QString: return conv::ToBoolean(*static_cast<const QString *>(value.constData())).value_or(false);
+  // The stored numbers are read in place: flags are asked for on every
+  // command of a sequence being read.
+  case QMetaType::Short: return *static_cast<const qint16 *>(value.constData()) != 0;
+  case QMetaType::Int: return *static_cast<const qint32 *>(value.constData()) != 0;
+  case QMetaType::LongLong: return *static_cast<const qint64 *>(value.constData()) != 0;
+  case QMetaType::Float: return double(*static_cast<const float *>(value.constData())) != 0.0;
+  case QMetaType::Double: return *static_cast<const double *>(value.constData()) != 0.0;
   default: {
     bool ok = false;
     const double number = value.toDouble(&ok);
@@ -31,7 +38,10 @@ double NumberOf(const QVariant &value) {
   return ok ? number : 0;
 }
 
-bool FieldIsTrue(const Fields *record, const QString &key) { return record && IsTrue(record->Value(key)); }
+bool FieldIsTrue(const Fields *record, const QString &key) {
+  const Field *field = record ? record->Find(key) : nullptr;
+  return field && IsTrue(field->Value);
+}
 
 std::shared_ptr<Fields> Query(const CmdFields &runList) { return runList.Item(QueryKey()); }
 

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // A value as text that tells its type and every bit of a number.
@@ -150,30 +153,59 @@ TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
   ASSERT_TRUE(templates);
   ASSERT_GE(roots.size(), 2);
 
-  // Each command three times over in turns, alike and with other values: a
-  // form sees the same command again and new ones, and the file's derived
-  // values (registers, texts) are stale.
+  // Each command several times over in turns, alike and with other values:
+  // a form sees the same command again and new ones, and the file's derived
+  // values (registers, texts) are stale. A turn sets the fields it names that
+  // a command has, in the field's own type.
+  struct Turn {
+    std::vector<std::pair<const char *, QString>> texts;
+    bool staleText = false;
+  };
+  const std::vector<Turn> turns = {
+      {},
+      {{{"cboPosition", "Stage 2"}, {"txtVolume", "75"}, {"VALIDATE:Register3", "2"}, {"VALIDATE:Register4", "99"}},
+       true},
+      {{{"cboVesselType", "384 Plate"}}},
+      // Options and tips the earlier turns leave as they were; a tip type
+      // spelt in other letter case and one the list lacks.
+      {{{"chkBlowOut", "True"},
+        {"optDispenseAll", "False"},
+        {"optBlowOut", "True"},
+        {"txtMixCycles", "3"},
+        {"txtCycles", "2"},
+        {"cboTips", "30 UL TIPS (384 CHANNEL)"},
+        {"optManual", "0"},
+        {"optAutomatic", "1"}}},
+      {{{"optBlowOut", "False"}, {"txtVolume", "12.5"}, {"cboTips", "No such tips"}, {"cboPosition", "Stage 3"}}},
+      // The first turn again: what the forms kept from it serves again.
+      {},
+  };
   CmdFields written;
   for (int i = 0; i < 2; ++i)
     CopyRecord(*roots.at(i), *written.AddFields(nullptr, QString(), roots.at(i)->Key));
   written.setNextKey(2);
-  for (int turn = 0; turn < 3; ++turn) {
+  for (const Turn &turn : turns) {
     for (const auto &source : commands) {
       const QString templateKey = source->Key.left(source->Key.indexOf(u'.'));
       const QString key = templateKey + u'.' + QString::number(written.NextKey());
       auto record = written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), key);
       CopyRecord(*source, *record);
-      if (turn == 1) {
-        SetText(*record, "cboPosition", QStringLiteral("Stage 2"));
-        SetText(*record, "txtVolume", QStringLiteral("75"));
-        SetText(*record, "VALIDATE:Register3", QStringLiteral("2"));
-        SetText(*record, "VALIDATE:Register4", QStringLiteral("99"));
+      for (const auto &[field, text] : turn.texts)
+        SetText(*record, field, text);
+      if (turn.staleText)
         record->Text = QStringLiteral("stale");
-      }
-      if (turn == 2)
-        SetText(*record, "cboVesselType", QStringLiteral("384 Plate"));
     }
   }
+  // A tip command whose module register is stored as text, naming the
+  // serial-dilute module: its options are not offered.
+  for (const auto &source : commands)
+    if (source->Key.startsWith(QLatin1String("TIP"))) {
+      const QString templateKey = source->Key.left(source->Key.indexOf(u'.'));
+      auto record = written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"),
+                                      templateKey + u'.' + QString::number(written.NextKey()));
+      CopyRecord(*source, *record);
+      record->SetValue(QStringLiteral("VALIDATE:Register3"), QStringLiteral("2"));
+    }
   written.FileInfo().Path = testsupport::DataDir();
   written.FileInfo().Filename = QStringLiteral("forms.obs");
   written.FileInfo().SequenceValid = true;

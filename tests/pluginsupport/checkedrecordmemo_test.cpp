@@ -199,6 +199,15 @@ TEST_F(CheckedRecordMemoTest, AShownRecordTakesWhatShowingItMakesOfItAndAlikeOne
       {"a name in another letter case", [] { return Renamed(50, QStringLiteral("chkblowout")); }, true},
       {"another name", [] { return Renamed(50, QStringLiteral("chkTipTouch")); }, true},
       {"the first again", [] { return Record(50); }, false},
+      {"another volume again", [] { return Record(75); }, false},
+      {"the same volume held as a single",
+       [] {
+         Fields r = Record(50);
+         r.SetValue(QStringLiteral("txtVolume"), QVariant::fromValue(50.0f));
+         return r;
+       },
+       true},
+      {"the first once more", [] { return Record(50); }, false},
   };
   for (const Case &c : cases) {
     Fields record = c.make();
@@ -212,6 +221,23 @@ TEST_F(CheckedRecordMemoTest, AShownRecordTakesWhatShowingItMakesOfItAndAlikeOne
     EXPECT_EQ(runs > before, c.showsAgain) << c.what;
     ExpectSameRecord(record, reference, c.what);
   }
+
+  // Records repeating in a cycle longer than the few met lately, and the
+  // same cycle in another order: each set of values is shown once.
+  const int beforeCycles = runs;
+  for (int round = 0; round < 4; ++round)
+    for (int i = 0; i < 11; ++i) {
+      const double volume = 100 + (round < 2 ? i : (i * 7) % 11);
+      Fields record = Record(volume);
+      Fields reference = Record(volume);
+      ShowOnPage(reference);
+      shown.Apply(record, [&] {
+        ++runs;
+        ShowOnPage(record);
+      });
+      ExpectSameRecord(record, reference, "cycle " + std::to_string(round) + " " + std::to_string(i));
+    }
+  EXPECT_EQ(runs - beforeCycles, 11);
 
   // Many layouts: the kept ones start afresh, and what a record is made
   // stays what showing it makes.

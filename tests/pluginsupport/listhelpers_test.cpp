@@ -2,6 +2,8 @@
 #include "imagecombo.h"
 #include "inihelper.h"
 #include "listhelpers.h"
+#include "listindexmemo.h"
+#include "summarymemo.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -13,9 +15,14 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
 
 namespace {
 
@@ -51,6 +58,83 @@ TEST(FindListIndex, IgnoresCaseAndGivesZeroWhenNothingMatches) {
   EXPECT_EQ(FindListIndex("ETHANOL", &list), 1);
   EXPECT_EQ(FindListIndex("x", static_cast<QListWidget *>(nullptr)), 0);
   EXPECT_EQ(FindListIndex("b", QStringList{"a", "B"}), 1);
+}
+
+TEST(ListIndexMemo, FindsWhatFindListIndexFindsAfterEveryChangeOfTheList) {
+  auto combo = std::make_unique<QComboBox>();
+  combo->addItems({"Right", "Left", "left"});
+  ListIndexMemo memo(combo.get());
+  const QStringList asked = {"left", "LEFT", "Right", "Back", "Top", ""};
+  const struct {
+    const char *what;
+    std::function<void(QComboBox &)> change;
+  } steps[] = {
+      {"as filled", [](QComboBox &) {}},
+      {"an entry put first", [](QComboBox &c) { c.insertItem(0, "Back"); }},
+      {"an entry added last", [](QComboBox &c) { c.addItem("Top"); }},
+      {"an entry taken out", [](QComboBox &c) { c.removeItem(0); }},
+      {"an entry's text changed", [](QComboBox &c) { c.setItemText(1, "Top"); }},
+      {"cleared and filled again",
+       [](QComboBox &c) {
+         c.clear();
+         c.addItems({"Left", "Right", "Back"});
+       }},
+      {"the entries sorted", [](QComboBox &c) { c.model()->sort(0); }},
+      {"another model",
+       [](QComboBox &c) {
+         auto *model = new QStandardItemModel(&c);
+         for (const char *text : {"Top", "left", "Back"})
+           model->appendRow(new QStandardItem(QString::fromLatin1(text)));
+         c.setModel(model);
+       }},
+      {"an entry added to it", [](QComboBox &c) { c.insertItem(0, "Right"); }},
+  };
+  for (const auto &step : steps) {
+    step.change(*combo);
+    for (int pass = 0; pass < 2; ++pass) // the second pass meets what was kept
+      for (const QString &text : asked)
+        EXPECT_EQ(memo.Find(text), FindListIndex(text, combo.get())) << step.what << ": " << text.toStdString();
+  }
+  combo.reset();
+  EXPECT_EQ(memo.Find("Left"), 0) << "a list gone";
+}
+
+TEST(SummaryMemo, MakesTheTextAgainOnlyWhenAPartDiffersInValueOrType) {
+  SummaryMemo memo;
+  int made = 0;
+  const auto text = [&](std::initializer_list<QVariant> parts) {
+    return memo.Text(parts, [&] {
+      ++made;
+      QStringList texts;
+      for (const QVariant &part : parts)
+        texts << QString::fromLatin1(part.typeName() ? part.typeName() : "none") + u':' + part.toString();
+      return texts.join(u' ');
+    });
+  };
+  const struct {
+    std::initializer_list<QVariant> parts;
+    bool makes;
+  } cases[] = {
+      {{QStringLiteral("Mix"), 3.0}, true},
+      {{QStringLiteral("Mix"), 3.0}, false},
+      {{QString(QStringLiteral("Mi")) + u'x', 3.0}, false},
+      {{QStringLiteral("Mix"), QVariant::fromValue(3.0f)}, true},
+      {{QStringLiteral("Mix"), QVariant::fromValue<qint16>(3)}, true},
+      {{QStringLiteral("Mix"), QVariant::fromValue<qint32>(3)}, true},
+      {{QStringLiteral("Mix"), QVariant::fromValue<qint32>(3), true}, true},
+      {{QStringLiteral("Mix"), QVariant::fromValue<qint32>(3), false}, true},
+      {{QStringLiteral("Mix"), QVariant::fromValue<qint32>(3), QVariant()}, true},
+      {{QStringLiteral("mix"), QVariant::fromValue<qint32>(3), QVariant()}, true},
+      {{QStringLiteral("mix"), QVariant::fromValue<qint32>(3), QVariant()}, false},
+  };
+  for (const auto &c : cases) {
+    const int before = made;
+    QStringList expected;
+    for (const QVariant &part : c.parts)
+      expected << QString::fromLatin1(part.typeName() ? part.typeName() : "none") + u':' + part.toString();
+    EXPECT_EQ(text(c.parts), expected.join(u' '));
+    EXPECT_EQ(made > before, c.makes) << expected.join(u' ').toStdString();
+  }
 }
 
 TEST(FindComboIndex, ComparesExactlyAndDoesNotPassOverAMissingCombo) {

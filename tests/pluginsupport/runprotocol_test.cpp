@@ -52,6 +52,42 @@ TEST(RunProtocol, PassFollowsTheFlagsAndOnlyQueryPassesAreEnded) {
   EXPECT_EQ(runstate::CurrentPass(none), P::Main) << "a run list without run state runs its main pass";
 }
 
+TEST(RunProtocol, AStoredValueIsTrueWhenItIsTrueANumberOtherThanZeroOrATrueText) {
+  const struct {
+    QVariant value;
+    bool isTrue;
+  } cases[] = {
+      {QVariant(), false},
+      {true, true},
+      {false, false},
+      {QVariant::fromValue<qint16>(0), false},
+      {QVariant::fromValue<qint16>(-1), true},
+      {QVariant::fromValue<qint32>(2), true},
+      {QVariant::fromValue<qint32>(0), false},
+      {QVariant::fromValue<qint64>(1LL << 40), true},
+      {QVariant::fromValue<float>(0.25f), true},
+      {QVariant::fromValue<float>(-0.0f), false},
+      {0.0, false},
+      {1e-300, true},
+      {QVariant::fromValue<quint8>(3), true},
+      {QVariant::fromValue<quint16>(0), false},
+      {QStringLiteral("True"), true},
+      {QStringLiteral("-1"), true},
+      {QStringLiteral("0"), false},
+      {QStringLiteral("yes"), false},
+      {QString(), false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(runstate::IsTrue(c.value), c.isTrue) << c.value.typeName() << " " << c.value.toString().toStdString();
+    Fields record;
+    record.Add(c.value, QStringLiteral("chkFlag"));
+    EXPECT_EQ(runstate::FieldIsTrue(&record, QStringLiteral("CHKFLAG")), c.isTrue) << "by key, in any letter case";
+  }
+  Fields record;
+  EXPECT_FALSE(runstate::FieldIsTrue(&record, QStringLiteral("chkFlag"))) << "a field the record lacks";
+  EXPECT_FALSE(runstate::FieldIsTrue(static_cast<const Fields *>(nullptr), QStringLiteral("chkFlag")));
+}
+
 TEST(RunProtocol, RefusalAsksTheOperatorUnlessTheOperatorChoseToGoOn) {
   CmdFields runList;
   AddQuery(runList);

@@ -2,6 +2,7 @@
 
 #include "cmdfields.h"
 #include "dropdowncombo.h"
+#include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
@@ -156,7 +157,12 @@ void frmCmd::RefillLiquids() {
 
 const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
 std::vector<FieldRow> frmCmd::ShownRows() const { return EditedFields(); }
-QString frmCmd::Summary(const Fields &record) const { return SummaryText(record, Title()); }
+QString frmCmd::Summary(const Fields &record) const {
+  static const FieldKeys<1> keys({"txtVolume"});
+  const auto [volume] = keys.In(record);
+  const QString title = Title();
+  return summaries_.Text({title, ValueOf(volume)}, [&] { return SummaryText(record, title); });
+}
 QString frmCmd::DefaultsSection() const { return SettingsSection(); }
 const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }
 

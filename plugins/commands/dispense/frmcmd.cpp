@@ -1,6 +1,7 @@
 #include "frmcmd.h"
 
 #include "cmdfields.h"
+#include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
@@ -117,7 +118,13 @@ void frmCmd::EnableTipTouchControls() { EnableControl(Image("cboTipTouch"), Chec
 
 const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
 std::vector<FieldRow> frmCmd::ShownRows() const { return LoadOrder(); }
-QString frmCmd::Summary(const Fields &record) const { return SummaryText(record, Title()); }
+QString frmCmd::Summary(const Fields &record) const {
+  static const FieldKeys<3> keys({"optDispenseAll", "optBlowOut", "txtVolume"});
+  const auto [all, blowOut, volume] = keys.In(record);
+  const QString title = Title();
+  return summaries_.Text({title, ValueOf(all), ValueOf(blowOut), ValueOf(volume)},
+                         [&] { return SummaryText(record, title); });
+}
 QString frmCmd::DefaultsSection() const { return SettingsSection(); }
 const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }
 

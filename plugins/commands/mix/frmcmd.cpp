@@ -2,6 +2,7 @@
 
 #include "cmdfields.h"
 #include "conversions.h"
+#include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
@@ -111,7 +112,12 @@ void frmCmd::LoadDefaultValues() {
 }
 
 const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
-QString frmCmd::Summary(const Fields &record) const { return SummaryText(record, Title()); }
+QString frmCmd::Summary(const Fields &record) const {
+  static const FieldKeys<2> keys({"txtMixCycles", "chkBlowOut"});
+  const auto [cycles, blowOut] = keys.In(record);
+  const QString title = Title();
+  return summaries_.Text({title, ValueOf(cycles), ValueOf(blowOut)}, [&] { return SummaryText(record, title); });
+}
 QString frmCmd::DefaultsSection() const { return SettingsSection(); }
 const std::vector<DefaultRow> &frmCmd::DefaultRows() const { return DefaultTable(); }
 QString frmCmd::StoredText(const FieldRow &row, const QVariant &value) const { return DefaultText(row.Type, value); }

@@ -2,6 +2,7 @@
 
 #include "cmdfields.h"
 #include "currentrecords.h"
+#include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "instrumentlists.h"
@@ -38,6 +39,7 @@ frmCmd::frmCmd() : TipCmdForm(CmdPlugin::TipCollect, TipCollectStrings(), Prompt
   cboTips_ = new QComboBox(frame);
   cboTips_->setObjectName(QStringLiteral("cboTips"));
   PlaceInTwips(cboTips_, 1800, 1110, 4935, 315);
+  tipIndexes_ = std::make_unique<ListIndexMemo>(cboTips_);
   options_ = ContinueOptions::Build(frame, 1800, [this] { MarkModified(); });
   QObject::connect(cboTips_, &QComboBox::activated, frame, [this] { MarkModified(); });
 }
@@ -64,11 +66,18 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  const QString kind = RegisterKind(*record);
-  cboTips_->setCurrentIndex(FindListIndex(record->Value(QStringLiteral("cboTips")).toString(), cboTips_));
-  record->SetValue(QStringLiteral("VALIDATE:Register2"), QVariant::fromValue(qint32(cboTips_->currentData().toInt())));
-  ShowContinueFields(*record, kind);
-  record->Text = SummaryText(record->Value(QStringLiteral("cboTips")).toString());
+  static const FieldKeys<5> keys({"cboTips", "optManual", "optAutomatic", "VALIDATE:Register2", "VALIDATE:Register3"});
+  const auto [tips, manual, automatic, register2, register3] = keys.In(*record);
+  const QString kind = RegisterKind(*record, register3);
+  const QString tip = !tips ? QString()
+                      : tips->Value.typeId() == QMetaType::QString
+                          ? *static_cast<const QString *>(tips->Value.constData())
+                          : tips->Value.toString();
+  cboTips_->setCurrentIndex(tipIndexes_->Find(tip));
+  if (register2)
+    register2->Value = QVariant::fromValue(qint32(cboTips_->currentData().toInt()));
+  ShowContinueFields(manual, automatic, kind);
+  record->Text = summaries_.Text({tip}, [&] { return SummaryText(tip); });
   record->Changed = false;
 }
 

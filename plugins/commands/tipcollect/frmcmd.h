@@ -2,8 +2,12 @@
 // The page of a Tip Collect command: the tip type to collect and, on a
 // microtiter module, how the run goes on after the operator step.
 
+#include "listindexmemo.h"
+#include "summarymemo.h"
 #include "tipcmdform.h"
 #include "tipcollect.h"
+
+#include <memory>
 
 class QComboBox;
 
@@ -31,6 +35,10 @@ protected:
 
 private:
   QComboBox *cboTips_ = nullptr;
+  // The tip types' places in cboTips and the tree texts, asked for every
+  // tip collect of a sequence being read.
+  std::unique_ptr<ListIndexMemo> tipIndexes_;
+  SummaryMemo summaries_;
   bool kvxExcluded_ = false;
   CollectState state_;
 };

@@ -2,6 +2,7 @@
 
 #include "cmdfields.h"
 #include "currentrecords.h"
+#include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "recordreaders.h"
@@ -46,9 +47,12 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
-  const QString kind = RegisterKind(*record);
-  record->SetValue(QStringLiteral("VALIDATE:Register2"), QVariant::fromValue(qint16(0)));
-  ShowContinueFields(*record, kind);
+  static const FieldKeys<4> keys({"optManual", "optAutomatic", "VALIDATE:Register2", "VALIDATE:Register3"});
+  const auto [manual, automatic, register2, register3] = keys.In(*record);
+  const QString kind = RegisterKind(*record, register3);
+  if (register2)
+    register2->Value = QVariant::fromValue(qint16(0));
+  ShowContinueFields(manual, automatic, kind);
   record->Text = SummaryText();
   record->Changed = false;
 }

@@ -2,6 +2,7 @@
 
 #include "cmdfields.h"
 #include "conversions.h"
+#include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
 #include "imagecombo.h"
@@ -222,6 +223,14 @@ Captions frmCmd::PageCaptions() const {
   return captions;
 }
 
+QString frmCmd::Summary(const Fields &record) const {
+  static const FieldKeys<2> keys({"txtCycles", "chkBlowOut"});
+  const auto [cycles, blowOut] = keys.In(record);
+  const Captions captions = PageCaptions();
+  return summaries_.Text({ValueOf(cycles), ValueOf(blowOut), captions.Title, captions.Cycles, captions.BlowOut},
+                         [&] { return SummaryText(record, captions); });
+}
+
 void frmCmd::SetLabelEnabled(int index, bool enabled, bool colour) {
   auto *label = Control<QLabel>(ControlArrayName(QStringLiteral("lblField"), index));
   if (!label)
@@ -400,7 +409,7 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   add(Ticked(chkTipTouch_), "chkTipTouch", QStringLiteral("Tip touch"));
   add(QVariant::fromValue(qint16(0)), "VALIDATE:Register1", QString());
   add(QVariant::fromValue(qint16(0)), "VALIDATE:Register2", QString());
-  record->Text = SummaryText(*record, PageCaptions());
+  record->Text = Summary(*record);
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
@@ -430,7 +439,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
       SetControlValue(controls, shown, field->Value);
     }
   }
-  record->Text = SummaryText(*record, PageCaptions());
+  record->Text = Summary(*record);
   record->Changed = false;
 }
 
@@ -461,7 +470,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   txtCycles_->setText(NormalisedCycles(txtCycles_->text()));
   WriteFields(*record);
-  record->Text = SummaryText(*record, PageCaptions());
+  record->Text = Summary(*record);
 }
 
 void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {

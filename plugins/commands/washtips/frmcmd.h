@@ -5,6 +5,7 @@
 
 #include "cmdformbase.h"
 #include "currentrecords.h"
+#include "summarymemo.h"
 #include "washrun.h"
 #include "washtips.h"
 
@@ -30,6 +31,8 @@ public:
 
   // The captions of the page's labels in the current language.
   Captions PageCaptions() const;
+  // The command's tree text with the page's captions.
+  QString Summary(const Fields &record) const;
 
 protected:
   // Its check reads only the command and the settings files.
@@ -41,6 +44,7 @@ protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 
 private:
+  mutable SummaryMemo summaries_;
   void FillAspirateLocationList();
   void FillVesselTypeList();
   void FillHeightList();
