@@ -123,35 +123,43 @@ protected:
     ASSERT_TRUE(main);
   }
   void TearDown() override {
+    // The commands kept belong to the plug-ins: they go before the program.
+    roots.clear();
+    commands.clear();
     templates.reset();
     firstrun::CloseProgram(app);
+  }
+
+  // The commands of the samples, as the program reads them: the main
+  // sequence and the procedures, and the commands under them.
+  void TakeSampleCommands() {
+    for (const char *sample : {"platetransfer.obs", "washmix.obs"}) {
+      const QString copy = testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(sample));
+      main->OpenSequenceFile(copy);
+      EditorWindow *window = firstrun::ActiveEditor(*main);
+      ASSERT_TRUE(window) << sample;
+      templates = window->Editor().CmdTemplates();
+      for (const auto &record : window->Document()) {
+        auto kept = std::make_shared<Fields>();
+        kept->Key = record->Key;
+        kept->ParentKey = record->ParentKey;
+        CopyRecord(*record, *kept);
+        (record->ParentKey.isEmpty() ? roots : commands).append(kept);
+      }
+    }
+    ASSERT_TRUE(templates);
+    ASSERT_GE(roots.size(), 2);
   }
 
   std::unique_ptr<Application> app;
   frmMain *main = nullptr;
   std::shared_ptr<CmdTemplates> templates;
+  QList<std::shared_ptr<Fields>> roots;
+  QList<std::shared_ptr<Fields>> commands;
 };
 
 TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
-  // The commands of the samples, as the program reads them.
-  QList<std::shared_ptr<Fields>> roots;
-  QList<std::shared_ptr<Fields>> commands;
-  for (const char *sample : {"platetransfer.obs", "washmix.obs"}) {
-    const QString copy = testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(sample));
-    main->OpenSequenceFile(copy);
-    EditorWindow *window = firstrun::ActiveEditor(*main);
-    ASSERT_TRUE(window) << sample;
-    templates = window->Editor().CmdTemplates();
-    for (const auto &record : window->Document()) {
-      auto kept = std::make_shared<Fields>();
-      kept->Key = record->Key;
-      kept->ParentKey = record->ParentKey;
-      CopyRecord(*record, *kept);
-      (record->ParentKey.isEmpty() ? roots : commands).append(kept);
-    }
-  }
-  ASSERT_TRUE(templates);
-  ASSERT_GE(roots.size(), 2);
+  ASSERT_NO_FATAL_FAILURE(TakeSampleCommands());
 
   // Each command several times over in turns, alike and with other values:
   // a form sees the same command again and new ones, and the file's derived
@@ -305,24 +313,7 @@ TEST_F(ReadCommandsThroughForms, AnEmptyFieldStaysEmptyAndAMissingOneTakesItsDef
 // character of every value written as a character reference, which no
 // earlier command's elements match.
 TEST_F(ReadCommandsThroughForms, CommandsAlikeReadAsOnesReadFieldByField) {
-  QList<std::shared_ptr<Fields>> roots;
-  QList<std::shared_ptr<Fields>> commands;
-  for (const char *sample : {"platetransfer.obs", "washmix.obs"}) {
-    const QString copy = testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(sample));
-    main->OpenSequenceFile(copy);
-    EditorWindow *window = firstrun::ActiveEditor(*main);
-    ASSERT_TRUE(window) << sample;
-    templates = window->Editor().CmdTemplates();
-    for (const auto &record : window->Document()) {
-      auto kept = std::make_shared<Fields>();
-      kept->Key = record->Key;
-      kept->ParentKey = record->ParentKey;
-      CopyRecord(*record, *kept);
-      (record->ParentKey.isEmpty() ? roots : commands).append(kept);
-    }
-  }
-  ASSERT_TRUE(templates);
-  ASSERT_GE(roots.size(), 2);
+  ASSERT_NO_FATAL_FAILURE(TakeSampleCommands());
 
   // Each command three times in a row, then all of them once more with one
   // value changed, then the first ones again: kinds seen with several sets
