@@ -650,8 +650,7 @@ private:
         continue;
       if (!shape.values) {
         auto values = std::make_shared<Fields>();
-        values->AddKeysOf(*defaults);
-        values->TakeMissingValues(record);
+        values->AddCopies(record);
         shape.values = std::move(values);
       }
       std::rotate(shapes.begin(), it, it + 1);

@@ -1816,9 +1816,7 @@ bool ParsedXml::operator==(const ParsedXml &other) const {
 }
 
 QString ParsedXml::Attribute(Node n, qint32 name) const {
-  const qint32 end = size_t(n) + 1 < nodes_.size() ? nodes_[size_t(n) + 1].attributeBegin : qint32(attributes_.size());
-  for (qint32 i = nodes_[size_t(n)].attributeBegin; i < end; ++i) {
-    const Attr &a = attributes_[size_t(i)];
+  for (const Attr &a : attributesOf(n)) {
     if (a.name == name)
       return DecodeMarkers(attributeText_.mid(a.begin, a.length));
   }
@@ -1826,9 +1824,7 @@ QString ParsedXml::Attribute(Node n, qint32 name) const {
 }
 
 QStringView ParsedXml::AttributeView(Node n, qint32 name) const {
-  const qint32 end = size_t(n) + 1 < nodes_.size() ? nodes_[size_t(n) + 1].attributeBegin : qint32(attributes_.size());
-  for (qint32 i = nodes_[size_t(n)].attributeBegin; i < end; ++i) {
-    const Attr &a = attributes_[size_t(i)];
+  for (const Attr &a : attributesOf(n)) {
     if (a.name == name)
       return QStringView(attributeText_).mid(a.begin, a.length);
   }

@@ -94,11 +94,7 @@ public:
   // same bytes here when their start tags name the same attributes in the
   // same order with the same short values (the parse holds equal short
   // values once); other elements can differ here and still be alike.
-  std::span<const std::byte> AttributeBytes(Node n) const {
-    const size_t begin = size_t(nodes_[size_t(n)].attributeBegin);
-    const size_t end = size_t(n) + 1 < nodes_.size() ? size_t(nodes_[size_t(n) + 1].attributeBegin) : attributes_.size();
-    return std::as_bytes(std::span<const Attr>(attributes_.data() + begin, end - begin));
-  }
+  std::span<const std::byte> AttributeBytes(Node n) const { return std::as_bytes(attributesOf(n)); }
   // False for an element that holds nothing but white space.
   bool HasChildNodes(Node n) const;
   Node FirstChild(Node n) const { return nodes_[n].subtreeEnd > n + 1 ? n + 1 : kNone; }
@@ -148,6 +144,14 @@ private:
     qint32 length;
     bool operator==(const Attr &) const = default;
   };
+  // An element's attributes: those from its attributeBegin up to the next
+  // element's.
+  std::span<const Attr> attributesOf(Node n) const {
+    const size_t begin = size_t(nodes_[size_t(n)].attributeBegin);
+    const size_t end = size_t(n) + 1 < nodes_.size() ? size_t(nodes_[size_t(n) + 1].attributeBegin) : attributes_.size();
+    return {attributes_.data() + begin, end - begin};
+  }
+
   std::vector<Element> nodes_;
   // Command elements, counted as they are made: a reader asks for their
   // number first, and a pass over every element costs a good part of a

@@ -69,10 +69,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   static const FieldKeys<5> keys({"cboTips", "optManual", "optAutomatic", "VALIDATE:Register2", "VALIDATE:Register3"});
   const auto [tips, manual, automatic, register2, register3] = keys.In(*record);
   const QString kind = RegisterKind(*record, register3);
-  const QString tip = !tips ? QString()
-                      : tips->Value.typeId() == QMetaType::QString
-                          ? *static_cast<const QString *>(tips->Value.constData())
-                          : tips->Value.toString();
+  const QString tip = ValueOf(tips).toString();
   cboTips_->setCurrentIndex(tipIndexes_->Find(tip));
   if (register2)
     register2->Value = QVariant::fromValue(qint32(cboTips_->currentData().toInt()));
