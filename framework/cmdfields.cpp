@@ -52,6 +52,10 @@ std::shared_ptr<Fields> CmdFields::Add(ICmdForm *oFrm, const QString &sParentKey
     if (records_.Add(sKey, record, sAfterKey)) {
       recent_ = record;
       recentKey_ = sKey;
+      if (sAfterKey.isEmpty())
+        childrenIndex_.Appended(record);
+      else
+        childrenIndex_.Forget();
     }
   }
   if (oFrm)
@@ -108,6 +112,7 @@ void CmdFields::Move(const QString &sKey, const QString &sPreviousKey) {
   forgetRecent();
   records_.Remove(sKey);
   records_.Add(storedKey, moved, sPreviousKey);
+  childrenIndex_.Forget();
 }
 
 void CmdFields::GetFields(ICmdForm *oFrm, const QString &sKey) {
@@ -146,11 +151,20 @@ void CmdFields::Copy(const Fields &oSrcFields, Fields &oDestFields) {
 }
 
 QList<std::shared_ptr<Fields>> CmdFields::Children(const QString &parentKey) const {
-  QList<std::shared_ptr<Fields>> children;
-  for (const auto &r : records_)
-    if (r->ParentKey.compare(parentKey, Qt::CaseInsensitive) == 0)
-      children.append(r);
-  return children;
+  const auto *children = childrenIndex_.Of(records_, parentKey);
+  return children ? *children : QList<std::shared_ptr<Fields>>();
+}
+
+const QList<std::shared_ptr<Fields>> *CmdFields::ChildrenIndex::Of(const KeyedList<Fields> &records,
+                                                                   const QString &parentKey) {
+  if (!built_) {
+    byParent_.clear();
+    for (const auto &record : records)
+      byParent_[Parent{record->ParentKey}].append(record);
+    built_ = true;
+  }
+  const auto it = byParent_.constFind(Parent{parentKey});
+  return it == byParent_.constEnd() ? nullptr : &*it;
 }
 
 void CmdFields::ResetParentKeys() { parentKeys_ = std::make_unique<StringCollection>(); }

@@ -98,16 +98,19 @@ public:
   void Remove(const QString &key) {
     forgetRecent();
     records_.Remove(key);
+    childrenIndex_.Forget();
   }
   void Remove(int position) {
     forgetRecent();
     records_.Remove(position);
+    childrenIndex_.Forget();
   }
   // Removes every record at once (removing them one by one from the front
   // renumbers the rest each time).
   void RemoveAll() {
     forgetRecent();
     records_.Clear();
+    childrenIndex_.Forget();
   }
   // 1-based position of a record, 0 when there is none.
   int IndexOf(const QString &key) const { return records_.IndexOf(key); }
@@ -136,7 +139,11 @@ public:
   ::FileInfo &FileInfo() { return *fileInfo_; }
   const ::FileInfo &FileInfo() const { return *fileInfo_; }
 
-  // Records whose ParentKey is `parentKey`, in list order.
+  // Records whose ParentKey is `parentKey` (compared without regard to
+  // letter case), in list order. Found through an index of the document's
+  // own, not by going over every record: a record's ParentKey is the one it
+  // was added under (Add, Move keep it), and the index follows every add,
+  // removal and move.
   QList<std::shared_ptr<Fields>> Children(const QString &parentKey) const;
 
   // ---- the sequence file --------------------------------------------
@@ -202,6 +209,32 @@ private:
   std::shared_ptr<Fields> recent_;
   QString recentKey_;
   KeyedList<Fields> records_;
+  // Parent key to its children in list order. Appends (a file read, a run
+  // list being built) keep it as it is; any other change of the list has it
+  // made again, in one pass, when it is next asked.
+  class ChildrenIndex {
+  public:
+    void Forget() {
+      built_ = false;
+      byParent_.clear();
+    }
+    // After `record` was appended to the list.
+    void Appended(const std::shared_ptr<Fields> &record) {
+      if (built_)
+        byParent_[Parent{record->ParentKey}].append(record);
+    }
+    const QList<std::shared_ptr<Fields>> *Of(const KeyedList<Fields> &records, const QString &parentKey);
+
+  private:
+    struct Parent {
+      QString key;
+      friend bool operator==(const Parent &a, const Parent &b) { return KeyedList<Fields>::SameKey(a.key, b.key); }
+      friend size_t qHash(const Parent &p, size_t seed = 0) { return KeyedList<Fields>::FoldedHash(p.key, seed); }
+    };
+    QHash<Parent, QList<std::shared_ptr<Fields>>> byParent_;
+    bool built_ = false;
+  };
+  mutable ChildrenIndex childrenIndex_;
   bool deferDefaults_ = false;
   std::shared_ptr<Fields> deferredRecord_;
   std::shared_ptr<const Fields> deferredDefaults_;

@@ -22,17 +22,24 @@
 // document holds (its records and its tree) once the open is over.
 // Each line ends with its goal in words and whether this run met it, on
 // the wall clock (the ratio) with the CPU time's ratio beside it.
+//
+// Every figure is taken on two inputs: the repeated sample commands
+// ("samples") and a sequence written as a lab writes one ("lab": plate by
+// plate, loops of 1 to 24 passes, procedure calls, values varying command
+// by command; see labsequence.h), whose run list is about twelve times as
+// long as its command count.
 
 #include "cmdfields.h"
 #include "dialogs.h"
 #include "editor/frmsequenceeditor.h"
 #include "fields.h"
 #include "inihelper.h"
+#include "labsequence.h"
 #include "sequencexml.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
-#include "wiring/editorwindow.h"
 #include "wiring/application.h"
+#include "wiring/editorwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,7 +64,10 @@
 namespace {
 
 constexpr double kGoalMsPerCommand = 0.1; // 1,000 commands in 0.1 s
-constexpr double kGoalPeakMb = 300;       // 100,000 commands open
+constexpr double kGoalPeakMb = 300;       // 100,000 commands open; Validate File of 10,000
+
+// The two inputs every figure is taken on.
+enum class Input { Samples, Lab };
 
 // Answers every question as a user who keeps nothing would, and says what
 // was asked: a benchmark must never wait for a window.
@@ -108,6 +118,8 @@ struct Program {
   QList<std::shared_ptr<Fields>> commands; // one round of the samples' commands
   QMap<int, QString> files;                // by number of commands
   QMap<int, QString> unlikeFiles;          // the same, no command like another
+  QMap<int, QString> labFiles;             // written as a lab writes
+  labsequence::Samples labSamples;         // what the lab sequences are made of
 };
 Program *program = nullptr;
 
@@ -133,7 +145,7 @@ void CopyRecord(const Fields &source, Fields &target) {
 
 // The commands of the samples, as the program reads them.
 bool TakeSampleCommands(Program &p) {
-  for (const char *sample : {"platetransfer.obs", "washmix.obs"}) {
+  for (const char *sample : {"platetransfer.obs", "washmix.obs", "procedureloop.obs"}) {
     const QString copy = p.data.filePath(QString::fromLatin1(sample));
     QFile::remove(copy);
     if (!QFile::copy(QStringLiteral(ORBELLE_SOURCE_DIR "/tests/fixtures/samples/") + QString::fromLatin1(sample), copy))
@@ -142,6 +154,11 @@ bool TakeSampleCommands(Program &p) {
     if (!window)
       return false;
     p.templates = window->Editor().CmdTemplates();
+    labsequence::TakeSamples(window->Document(), p.labSamples);
+    if (qstrcmp(sample, "procedureloop.obs") == 0) {
+      CloseEditors();
+      continue;
+    }
     for (const auto &record : window->Document()) {
       auto kept = std::make_shared<Fields>();
       kept->Key = record->Key;
@@ -156,7 +173,7 @@ bool TakeSampleCommands(Program &p) {
     }
     CloseEditors();
   }
-  return p.roots.size() == 2 && !p.commands.isEmpty() && p.templates;
+  return p.roots.size() == 2 && !p.commands.isEmpty() && p.templates && labsequence::HasEverything(p.labSamples);
 }
 
 // Makes one number of the record differ from every other command's: its
@@ -243,6 +260,21 @@ QString SequenceFile(int count) {
   return program->files.value(count);
 }
 
+QString LabSequenceFile(int count) {
+  if (!program->labFiles.contains(count)) {
+    const QString name = QStringLiteral("lab-%1.obs").arg(count);
+    const QString why =
+        labsequence::Write(program->labSamples, program->templates.get(), program->data.path(), name, count);
+    if (!why.isEmpty())
+      std::fprintf(stderr, "bench_sequences: the lab sequence was not written: %s\n", qPrintable(why));
+    program->labFiles.insert(count, why.isEmpty() ? program->data.filePath(name) : QString());
+    malloc_trim(0);
+  }
+  return program->labFiles.value(count);
+}
+
+QString InputFile(Input input, int count) { return input == Input::Lab ? LabSequenceFile(count) : SequenceFile(count); }
+
 QString UnlikeSequenceFile(int count) {
   if (!program->unlikeFiles.contains(count)) {
     program->unlikeFiles.insert(count, WriteSequence(*program, count, true));
@@ -293,9 +325,9 @@ Times Goal(const benchmark::State &state, int commands) {
   return {ms, ms};
 }
 
-void BM_OpenInEditor(benchmark::State &state) {
+void BM_OpenInEditor(benchmark::State &state, Input input) {
   const int count = int(state.range(0));
-  const QString path = SequenceFile(count);
+  const QString path = InputFile(input, count);
   Times times;
   qsizetype nodes = 0;
   for (auto _ : state) {
@@ -326,12 +358,18 @@ void BM_OpenInEditor(benchmark::State &state) {
          {"open with the tree shown, 0.1 s per 1,000 commands", 1, count >= 100000 ? kGoalPeakMb : 0});
 }
 
-void BM_ValidateFile(benchmark::State &state) {
+// The first pass checks every entry; a file found valid and unchanged since
+// then only has its run list built again on the passes after it. The peak
+// (VmHWM) is the passes' own, over what the open file holds.
+void BM_ValidateFile(benchmark::State &state, Input input) {
   const int count = int(state.range(0));
-  if (!Open(SequenceFile(count))) {
+  EditorWindow *window = Open(InputFile(input, count));
+  if (!window) {
     state.SkipWithError("the sequence did not open");
     return;
   }
+  malloc_trim(0);
+  ResetPeakResident();
   Times times;
   for (auto _ : state) {
     const Stopwatch watch;
@@ -339,8 +377,12 @@ void BM_ValidateFile(benchmark::State &state) {
     times.Add(watch);
     state.SetIterationTime(watch.WallMs() / 1000.0);
   }
+  state.counters["peak_resident_mb"] = PeakResidentMb();
+  if (const auto run = window->RunCmdFields())
+    state.counters["entries"] = double(run->Count());
   CloseEditors();
-  Report(state, times, Goal(state, count), {"Validate File, 0.1 s per 1,000 commands", 1});
+  Report(state, times, Goal(state, count),
+         {"Validate File, 0.1 s per 1,000 commands", 1, count == 10000 ? kGoalPeakMb : 0});
 }
 
 void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalText &goal) {
@@ -418,11 +460,11 @@ void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalTe
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void BM_ReadIntoDocument(benchmark::State &state) {
+void BM_ReadIntoDocument(benchmark::State &state, Input input) {
 #ifdef ORBELLE_HAVE_PUGIXML
-  ReadIntoDocument(state, SequenceFile(int(state.range(0))), {"reading within 3x pugixml", 3});
+  ReadIntoDocument(state, InputFile(input, int(state.range(0))), {"reading within 3x pugixml", 3});
 #else
-  ReadIntoDocument(state, SequenceFile(int(state.range(0))),
+  ReadIntoDocument(state, InputFile(input, int(state.range(0))),
                    {"reading within 3x Qt's tokenizer (pugixml not found)", 3});
 #endif
 }
@@ -436,8 +478,8 @@ void BM_ReadIntoDocumentUnlike(benchmark::State &state) {
                    {"no command like another, shown beside the goal of 3", 3});
 }
 
-void BM_SaveSequence(benchmark::State &state) {
-  const QString path = SequenceFile(int(state.range(0)));
+void BM_SaveSequence(benchmark::State &state, Input input) {
+  const QString path = InputFile(input, int(state.range(0)));
   CmdFields doc;
   doc.FileInfo().Path = program->data.path();
   doc.FileInfo().Filename = QFileInfo(path).fileName();
@@ -470,14 +512,60 @@ void BM_SaveSequence(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-BENCHMARK(BM_ReadIntoDocument)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadIntoDocument, samples, Input::Samples)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadIntoDocument, lab, Input::Lab)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIntoDocumentUnlike)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveSequence)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenInEditor)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ValidateFile)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-// Last: the peak it shows is the largest sequence's.
-BENCHMARK(BM_OpenInEditor)
-    ->Name("BM_OpenInEditor")
+BENCHMARK_CAPTURE(BM_SaveSequence, samples, Input::Samples)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveSequence, lab, Input::Lab)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenInEditor, samples, Input::Samples)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenInEditor, lab, Input::Lab)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ValidateFile, samples, Input::Samples)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ValidateFile, lab, Input::Lab)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Last: the peak each shows is the largest sequence's.
+BENCHMARK_CAPTURE(BM_OpenInEditor, samples, Input::Samples)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenInEditor, lab, Input::Lab)
     ->Arg(100000)
     ->Iterations(1)
     ->UseManualTime()
@@ -523,6 +611,7 @@ int main(int argc, char **argv) {
   p.templates.reset();
   p.roots.clear();
   p.commands.clear();
+  p.labSamples.clear();
   CloseEditors();
   p.main = nullptr;
   p.app.reset();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class DocumentTest : public ::testing::Test {
@@ -254,6 +256,51 @@ TEST_F(DocumentTest, ChildrenInListOrder) {
   for (const auto &c : doc.Children("MAINSEQUENCE.1"))
     keys << c->Key;
   EXPECT_EQ(keys, (QStringList{"A.3", "B.4"}));
+}
+
+// The children are kept in an index: after each kind of change, asked
+// before and after it, they are what a look at every record gives.
+TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
+  const auto byScan = [this](const QString &parent) {
+    QStringList keys;
+    for (const auto &r : doc)
+      if (r->ParentKey.compare(parent, Qt::CaseInsensitive) == 0)
+        keys << r->Key;
+    return keys;
+  };
+  const auto children = [this](const QString &parent) {
+    QStringList keys;
+    for (const auto &c : doc.Children(parent))
+      keys << c->Key;
+    return keys;
+  };
+  const struct Step {
+    const char *what;
+    std::function<void(CmdFields &)> change;
+  } steps[] = {
+      {"appended", [](CmdFields &d) { d.Add(nullptr, "MAINSEQUENCE.1", "C.5"); }},
+      {"added after a sibling", [](CmdFields &d) { d.Add(nullptr, "MAINSEQUENCE.1", "D.6", "A.3"); }},
+      {"added after its parent", [](CmdFields &d) { d.Add(nullptr, "Mainsequence.1", "E.7", "MAINSEQUENCE.1"); }},
+      {"added inside a child", [](CmdFields &d) { d.Add(nullptr, "A.3", "F.8", "A.3"); }},
+      {"removed by key", [](CmdFields &d) { d.Remove("d.6"); }},
+      {"removed by position", [](CmdFields &d) { d.Remove(2); }},
+      {"moved", [](CmdFields &d) { d.Move("C.5", "SUBROUTINESECTION.2"); }},
+      {"a duplicate key refused", [](CmdFields &d) { d.Add(nullptr, "SUBROUTINESECTION.2", "a.3"); }},
+      {"emptied", [](CmdFields &d) { d.RemoveAll(); }},
+      {"filled again", [](CmdFields &d) { d.Add(nullptr, "MAINSEQUENCE.1", "G.9"); }},
+  };
+  doc.Add(nullptr, "", "MAINSEQUENCE.1");
+  doc.Add(nullptr, "MAINSEQUENCE.1", "A.3");
+  doc.Add(nullptr, "", "SUBROUTINESECTION.2");
+  doc.Add(nullptr, "mainsequence.1", "B.4");
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    children("MAINSEQUENCE.1"); // the index made before the change
+    step.change(doc);
+    for (const QString parent : {"MAINSEQUENCE.1", "mainsequence.1", "A.3", "", "SUBROUTINESECTION.2"})
+      EXPECT_EQ(children(parent), byScan(parent)) << parent.toStdString();
+  }
+  EXPECT_EQ(children("MAINSEQUENCE.1"), QStringList{"G.9"});
 }
 
 TEST(ListText, KeysAreEnclosedInBars) {

@@ -226,6 +226,19 @@ void frmCmd::SetNodeText(Fields &record) const {
                                           : Title() + u' ' + txtFilename_->text() + u'/' + cboList_->currentText();
 }
 
+void frmCmd::UpdateFromValues(const CmdFields &document, Fields &record) const {
+  const QString stored = record.Value(kTargetField).toString();
+  if (!flowcontrol::IsSet(record.Value(kThisFileField))) {
+    record.Text = Title() + u' ' + record.Value(kFilenameField).toString() + u'/' + stored;
+    return;
+  }
+  const Target target = ParseTarget(stored, &document);
+  if (!target.ParentKey.isEmpty())
+    record.SetValue(kTargetField, TargetValue(target.ParentKey, target.ProcedureKey, target.Text));
+  const bool none = target.ProcedureKey.isEmpty() && target.Text.isEmpty();
+  record.Text = Title() + u' ' + (none ? NoneSelected() : target.Text);
+}
+
 QString frmCmd::TargetFromForm() const {
   QString parentKey;
   const int groupData = cboGroup_->currentData().toInt();
@@ -289,6 +302,13 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   const bool savedChanged = record->Changed;
+  if (!ShowsOnPage(oCmdFields)) {
+    // A call read from a file: its target and tree text come from its
+    // values alone; the page is loaded when the call is shown.
+    UpdateFromValues(oCmdFields, *record);
+    record->Changed = savedChanged;
+    return;
+  }
   ResetForm();
   chkThisFile_->setChecked(flowcontrol::IsSet(record->Value(kThisFileField)));
   chkDifferentFile_->setChecked(flowcontrol::IsSet(record->Value(kDifferentFileField)));

@@ -45,6 +45,9 @@ private:
   void FillGroupList();
   void FillProcedureList(const QString &parentKey);
   QString TargetFromForm() const;
+  // The stored target brought to its full form and the tree text, from the
+  // record's values alone (a call read from a file).
+  void UpdateFromValues(const CmdFields &document, Fields &record) const;
   void SetNodeText(Fields &record) const;
 
   QCheckBox *chkThisFile_ = nullptr;

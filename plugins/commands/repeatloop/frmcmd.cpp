@@ -91,6 +91,17 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   const bool savedChanged = record->Changed;
+  if (!ShowsOnPage(oCmdFields)) {
+    // A loop read from a file: its tree text comes from its values alone
+    // (what the page would show of them); the page is loaded when the loop
+    // is shown.
+    const QVariant title = record->Value(kTitleField);
+    const QVariant count = record->Value(kCountField);
+    record->Text = NodeText(Title(), title.isValid() ? title.toString() : QString(),
+                            count.isValid() ? count.toString() : QStringLiteral("1"), FieldLabel(2));
+    record->Changed = savedChanged;
+    return;
+  }
   ClearForm();
   if (const auto title = record->Item(kTitleField))
     txtTitle_->setText(title->Value.toString());

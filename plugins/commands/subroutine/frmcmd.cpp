@@ -60,6 +60,13 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   const bool savedChanged = record->Changed;
+  if (!ShowsOnPage(oCmdFields)) {
+    // A procedure read from a file: its tree text comes from its name alone.
+    const QVariant name = record->Value(kNameField);
+    record->Text = Title() + u' ' + (name.isValid() ? name.toString() : DefaultName());
+    record->Changed = savedChanged;
+    return;
+  }
   txtName_->setText(DefaultName());
   const QVariant name = record->Value(kNameField);
   if (name.isValid())

@@ -68,12 +68,16 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   static const FieldKeys<5> keys({"cboTips", "optManual", "optAutomatic", "VALIDATE:Register2", "VALIDATE:Register3"});
   const auto [tips, manual, automatic, register2, register3] = keys.In(*record);
-  const QString kind = RegisterKind(*record, register3);
   const QString tip = ValueOf(tips).toString();
-  cboTips_->setCurrentIndex(tipIndexes_->Find(tip));
+  const int tipIndex = tipIndexes_->Find(tip);
+  // A command read from a file is brought up to date from its values; the
+  // page is loaded when the command is shown.
+  if (ShowsOnPage(oCmdFields)) {
+    cboTips_->setCurrentIndex(tipIndex);
+    ShowContinueFields(manual, automatic, RegisterKind(*record, register3));
+  }
   if (register2)
-    register2->Value = QVariant::fromValue(qint32(cboTips_->currentData().toInt()));
-  ShowContinueFields(manual, automatic, kind);
+    register2->Value = QVariant::fromValue(qint32(cboTips_->itemData(tipIndex).toInt()));
   record->Text = summaries_.Text({tip}, [&] { return SummaryText(tip); });
   record->Changed = false;
 }

@@ -49,10 +49,12 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   static const FieldKeys<4> keys({"optManual", "optAutomatic", "VALIDATE:Register2", "VALIDATE:Register3"});
   const auto [manual, automatic, register2, register3] = keys.In(*record);
-  const QString kind = RegisterKind(*record, register3);
   if (register2)
     register2->Value = QVariant::fromValue(qint16(0));
-  ShowContinueFields(manual, automatic, kind);
+  // A command read from a file is brought up to date from its values; the
+  // page is loaded when the command is shown.
+  if (ShowsOnPage(oCmdFields))
+    ShowContinueFields(manual, automatic, RegisterKind(*record, register3));
   record->Text = SummaryText();
   record->Changed = false;
 }

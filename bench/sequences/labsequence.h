@@ -1,0 +1,189 @@
+#pragma once
+// A sequence written as a lab writes one: plate by plate, each plate a
+// Repeat Loop of 1 to 24 passes holding Tip Collect, Move to the source
+// plate (stage, plate type and quadrant varying), Aspirate (5 to 280 uL),
+// Move to the target, Dispense, Mix (1 to 10 cycles), Wash Tips, Tip Eject
+// and a call of one of a few procedures, each procedure a Move. The values
+// change from plate to plate, drawn from a fixed series, so the same count
+// always gives the same file; every value is one the shipped configuration
+// accepts.
+//
+// The records are made from the commands of the sample files (as the
+// program reads them), so every field a command has is there; the values
+// the forms derive from the ones set here are brought up to date by reading
+// the file back (see labsequence::Write).
+
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "fields.h"
+
+#include <QFile>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+namespace labsequence {
+
+// The sample commands the lab sequence is made of, by template
+// ("MAINSEQUENCE", "SUBROUTINESECTION", "TIPCOLLECT", "MOVE", ...).
+using Samples = QMap<QString, std::shared_ptr<const Fields>>;
+
+inline QString TemplateOf(const QString &key) { return key.left(key.indexOf(u'.')); }
+
+// Takes the first record of each template of a document read from a sample.
+inline void TakeSamples(const CmdFields &document, Samples &samples) {
+  for (const auto &record : document) {
+    const QString templateKey = TemplateOf(record->Key);
+    if (samples.contains(templateKey))
+      continue;
+    auto kept = std::make_shared<Fields>();
+    kept->Key = record->Key;
+    kept->ParentKey = record->ParentKey;
+    for (const auto &field : *record)
+      if (const auto added = kept->Add(field->Value, field->Key))
+        added->Caption = field->Caption;
+    CmdFields::Copy(*record, *kept);
+    samples.insert(templateKey, kept);
+  }
+}
+
+inline bool HasEverything(const Samples &samples) {
+  for (const char *templateKey : {"MAINSEQUENCE", "SUBROUTINESECTION", "SUBROUTINE", "REPEATLOOP", "BRANCHTO",
+                                  "TIPCOLLECT", "MOVE", "ASPIRATE", "DISPENSE", "MIX", "WASHTIPS", "TIPEJECT"})
+    if (!samples.contains(QString::fromLatin1(templateKey)))
+      return false;
+  return true;
+}
+
+// A fixed series of numbers (a linear congruential generator).
+class Series {
+public:
+  explicit Series(quint32 seed) : state_(seed) {}
+  // A number from 0 to n - 1.
+  int Next(int n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return int((state_ >> 8) % quint32(n));
+  }
+
+private:
+  quint32 state_;
+};
+
+class Writer {
+public:
+  Writer(const Samples &samples, CmdFields &doc) : samples_(samples), doc_(doc) {}
+
+  std::shared_ptr<Fields> Add(const char *templateKey, const QString &parentKey, const QString &key = QString()) {
+    const QString name = QString::fromLatin1(templateKey);
+    const Fields &source = *samples_.value(name);
+    const QString own = key.isEmpty() ? name + u'.' + QString::number(doc_.NextKey()) : key;
+    auto record = doc_.AddFields(nullptr, parentKey, own);
+    for (const auto &field : source)
+      if (const auto added = record->Add(field->Value, field->Key))
+        added->Caption = field->Caption;
+    CmdFields::Copy(source, *record);
+    return record;
+  }
+
+private:
+  const Samples &samples_;
+  CmdFields &doc_;
+};
+
+inline void SetMove(Fields &move, Series &series) {
+  static const char *const kPlates[] = {"96 Well Flat Bottom", "96 Well Round Bottom", "96 Well PCR Plate",
+                                        "96 Deep Well 2 mL",   "384 Well Flat Bottom", "384 Deep Well"};
+  const int stage = 1 + series.Next(6);
+  const QString plate = QString::fromLatin1(kPlates[series.Next(6)]);
+  move.SetValue(QStringLiteral("cboPosition"), QStringLiteral("Stage %1").arg(stage));
+  move.SetValue(QStringLiteral("cboVesselType"), plate);
+  // The 96 channel head reaches a 384 well plate in one of four quadrants.
+  const bool quadrants = plate.startsWith(QLatin1String("384"));
+  const QString row = quadrants && series.Next(2) ? QStringLiteral("B") : QStringLiteral("A");
+  const QString column = quadrants && series.Next(2) ? QStringLiteral("2") : QStringLiteral("1");
+  move.SetValue(QStringLiteral("cboRowStart"), row);
+  move.SetValue(QStringLiteral("cboRowEnd"), row);
+  move.SetValue(QStringLiteral("cboColumnStart"), column);
+  move.SetValue(QStringLiteral("cboColumnEnd"), column);
+  move.Text = QStringLiteral("Move to Stage %1").arg(stage);
+}
+
+constexpr int kProcedures = 4;
+constexpr int kCommandsPerPlate = 10; // the loop and the nine commands in it
+
+// Fills `doc` (empty) with about `count` commands under the main sequence and
+// the procedure library.
+inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed = 79) {
+  Writer writer(samples, doc);
+  Series series(seed);
+  const QString main = QStringLiteral("MAINSEQUENCE.1");
+  const QString library = QStringLiteral("SUBROUTINESECTION.2");
+  writer.Add("MAINSEQUENCE", QString(), main);
+  writer.Add("SUBROUTINESECTION", QString(), library);
+  doc.setNextKey(2);
+  QStringList procedures;
+  for (int p = 1; p <= kProcedures; ++p) {
+    const QString name = QStringLiteral("Visit plate %1").arg(p);
+    const auto procedure = writer.Add("SUBROUTINE", library);
+    procedure->SetValue(QStringLiteral("txtName"), name);
+    procedure->Text = QStringLiteral("Procedure ") + name;
+    procedures.append(u'/' + library + u'/' + procedure->Key + QStringLiteral("/TEXT.") + name);
+    SetMove(*writer.Add("MOVE", procedure->Key), series);
+  }
+  const int plates = std::max(1, (count - 2 - 2 * kProcedures) / kCommandsPerPlate);
+  for (int plate = 1; plate <= plates; ++plate) {
+    const auto loop = writer.Add("REPEATLOOP", main);
+    const int passes = 1 + series.Next(24);
+    loop->SetValue(QStringLiteral("txtTitle"), QStringLiteral("Plate %1").arg(plate));
+    loop->SetValue(QStringLiteral("txtLoop"), QVariant::fromValue<qint16>(qint16(passes)));
+    loop->SetValue(QStringLiteral("chkResetCounter"), true);
+    loop->Text = passes > 1 ? QStringLiteral("Plate %1 (%2 iterations)").arg(plate).arg(passes)
+                            : QStringLiteral("Plate %1").arg(plate);
+    const QString in = loop->Key;
+    writer.Add("TIPCOLLECT", in);
+    SetMove(*writer.Add("MOVE", in), series);
+    const auto aspirate = writer.Add("ASPIRATE", in);
+    const double volume = 5 + series.Next(276);
+    aspirate->SetValue(QStringLiteral("txtVolume"), volume);
+    aspirate->Text = QStringLiteral("Aspirate %1ul").arg(volume);
+    SetMove(*writer.Add("MOVE", in), series);
+    writer.Add("DISPENSE", in);
+    const auto mix = writer.Add("MIX", in);
+    const double cycles = 1 + series.Next(10);
+    mix->SetValue(QStringLiteral("txtMixCycles"), cycles);
+    mix->Text = QStringLiteral("Mix %1 cycles").arg(cycles);
+    writer.Add("WASHTIPS", in);
+    writer.Add("TIPEJECT", in);
+    const auto call = writer.Add("BRANCHTO", in);
+    const int target = series.Next(kProcedures);
+    call->SetValue(QStringLiteral("cboList"), procedures.at(target));
+    call->Text = QStringLiteral("Call Procedure Visit plate %1").arg(target + 1);
+  }
+}
+
+// Writes the lab sequence of about `count` commands to folder/filename:
+// made, saved, read back (the forms bring every derived value up to date)
+// and saved again. Empty on success, else why not.
+inline QString Write(const Samples &samples, CmdTemplates *templates, const QString &folder, const QString &filename,
+                     int count) {
+  {
+    CmdFields doc;
+    Fill(samples, doc, count);
+    doc.FileInfo().Path = folder;
+    doc.FileInfo().Filename = filename;
+    doc.FileInfo().SequenceValid = true;
+    if (!doc.SaveFile(templates))
+      return doc.LastError().isEmpty() ? QStringLiteral("not saved") : doc.LastError();
+  }
+  CmdFields doc;
+  doc.FileInfo().Path = folder;
+  doc.FileInfo().Filename = filename;
+  if (!doc.ReadFile(templates))
+    return doc.LastError().isEmpty() ? QStringLiteral("not read back") : doc.LastError();
+  doc.FileInfo().SequenceValid = true;
+  if (!doc.SaveFile(templates))
+    return doc.LastError().isEmpty() ? QStringLiteral("not saved again") : doc.LastError();
+  return {};
+}
+
+} // namespace labsequence

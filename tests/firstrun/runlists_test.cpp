@@ -1,0 +1,165 @@
+// The run list that Validate File builds for each sample sequence and for a
+// sequence written as a lab writes one (plates in loops, procedure calls)
+// must not change, entry for entry and field for field, however it is
+// built: each is compared with a committed description made by the program
+// as it was.
+//
+// To write the description again after a deliberate change of what a run
+// list holds: ORBELLE_WRITE_SAMPLES=1 ctest -R RunListsOfTheSamples
+
+#include "firstrunhelpers.h"
+
+#include "cmdfields.h"
+#include "editor/frmsequenceeditor.h"
+#include "fields.h"
+#include "labsequence.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/frmvalidate.h"
+#include "validation/runchain.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A value as text that tells its type and every bit of a number.
+QString ValueText(const QVariant &value) {
+  QString text = QString::fromLatin1(value.typeName() ? value.typeName() : "none") + u':';
+  switch (value.typeId()) {
+  case QMetaType::Float: return text + QString::number(double(value.toFloat()), 'g', 9);
+  case QMetaType::Double: return text + QString::number(value.toDouble(), 'g', 17);
+  default: return text + value.toString();
+  }
+}
+
+// "<command key>.<n>" cut before its second ".".
+QString SourceKey(const QString &key) {
+  const qsizetype first = key.indexOf(u'.');
+  const qsizetype second = first < 0 ? -1 : key.indexOf(u'.', first + 1);
+  return second < 0 ? key : key.left(second);
+}
+
+// Every entry with its flags and fields. An entry whose fields are, one by
+// one, those of the entry before it made from the same command (a loop's
+// next pass) names that entry instead of listing them again.
+QString DescribeRunList(const CmdFields &run) {
+  QString out = QStringLiteral("entries %1, global values \"%2\", fail \"%3\"\n")
+                    .arg(run.Count())
+                    .arg(run.GlobalValueList, run.FileInfo().SequenceFailText());
+  QHash<QString, std::pair<QString, QString>> lastFields; // by source key: entry key, fields
+  for (const auto &entry : run) {
+    out += QStringLiteral("entry %1 in %2: \"%3\" changed %4 selected %5 valid %6 fail \"%7\"\n")
+               .arg(entry->Key, entry->ParentKey, entry->Text)
+               .arg(entry->Changed)
+               .arg(entry->Selected)
+               .arg(entry->Valid)
+               .arg(entry->FailText);
+    QString fields;
+    for (const auto &field : *entry)
+      fields += QStringLiteral("  %1 = %2 (%3)\n").arg(field->Key, ValueText(field->Value), field->Caption);
+    const QString source = SourceKey(entry->Key);
+    const auto last = lastFields.constFind(source);
+    if (last != lastFields.constEnd() && last->second == fields)
+      out += QStringLiteral("  fields as %1\n").arg(last->first);
+    else
+      out += fields;
+    lastFields.insert(source, {entry->Key, fields});
+  }
+  return out;
+}
+
+// Which run entries each command of the edited sequence made.
+QString DescribeParentKeys(CmdFields &doc) {
+  QString out;
+  if (StringCollection *keys = doc.ParentKeys())
+    for (int i = 0; i < keys->Count(); ++i)
+      out += QStringLiteral("made %1\n").arg(keys->ItemAt(i));
+  return out;
+}
+
+class RunListsOfTheSamples : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(firstrun::PrepareDataFolder());
+    app = firstrun::StartProgram({});
+    main = &app->Main();
+    ASSERT_TRUE(main);
+  }
+  void TearDown() override {
+    samples.clear();
+    firstrun::CloseProgram(app);
+  }
+
+  EditorWindow *Open(const QString &path) {
+    main->OpenSequenceFile(path);
+    return firstrun::ActiveEditor(*main);
+  }
+
+  void CloseEditors() {
+    main->mdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::unique_ptr<Application> app;
+  frmMain *main = nullptr;
+  labsequence::Samples samples;
+};
+
+TEST_F(RunListsOfTheSamples, StayAsCommitted) {
+  const QStringList sampleFiles = {QStringLiteral("platetransfer.obs"), QStringLiteral("procedureloop.obs"),
+                                   QStringLiteral("washmix.obs")};
+  QStringList paths;
+  std::shared_ptr<CmdTemplates> templates;
+  for (const QString &sample : sampleFiles) {
+    paths.append(testsupport::CopyFixture(QStringLiteral("samples/") + sample));
+    EditorWindow *window = Open(paths.last());
+    ASSERT_TRUE(window) << sample.toStdString();
+    templates = window->Editor().CmdTemplates();
+    labsequence::TakeSamples(window->Document(), samples);
+  }
+  CloseEditors();
+  ASSERT_TRUE(labsequence::HasEverything(samples));
+  // Twelve plates: loops of several lengths, each procedure called.
+  const QString written =
+      labsequence::Write(samples, templates.get(), testsupport::DataDir(), QStringLiteral("lab.obs"), 130);
+  ASSERT_TRUE(written.isEmpty()) << written.toStdString();
+  paths.append(testsupport::DataDir() + QStringLiteral("/lab.obs"));
+
+  QString description;
+  for (const QString &path : std::as_const(paths)) {
+    EditorWindow *window = Open(path);
+    ASSERT_TRUE(window) << path.toStdString();
+    main->mnuRunValidateFile_Click();
+    frmValidate *validate = app->Chain().ValidateWindow();
+    ASSERT_TRUE(validate);
+    std::string failures;
+    for (int row = 0; row < validate->grdFail()->rowCount(); ++row)
+      if (const QTableWidgetItem *item = validate->grdFail()->item(row, 1))
+        failures += item->text().toStdString() + "\n";
+    EXPECT_TRUE(validate->Valid()) << path.toStdString() << "\n" << failures;
+    const auto run = window->RunCmdFields();
+    ASSERT_TRUE(run) << path.toStdString();
+    description += QStringLiteral("run list of %1\n").arg(QFileInfo(path).fileName()) + DescribeRunList(*run) +
+                   DescribeParentKeys(window->Document());
+    CloseEditors();
+  }
+
+  const QString fixture = testsupport::Fixture(QStringLiteral("samples/runlists.txt"));
+  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
+    testsupport::WriteFile(fixture, description.toUtf8());
+  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
+  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
+  // Line by line, so that a difference names its place.
+  const QStringList mine = description.split(u'\n');
+  const QStringList theirs = committed.split(u'\n');
+  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
+    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
+  EXPECT_EQ(mine.size(), theirs.size());
+}
+
+} // namespace
