@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -81,6 +82,10 @@ const Hostile kHostile[] = {
     {"jscript_repeats_a_gigabyte", "JScript",
      "function Bad() { return 'x'.repeat(1 << 30).length; }\nfunction Good(n) { return n + 1; }\n",
      "The script ran out of memory|Script time limit of 3 s reached"},
+    // A built-in that does not look at the interrupt: the host is ended.
+    {"jscript_splits_in_one_long_builtin", "JScript",
+     "function Bad() { return 'ab'.repeat(1 << 22).split('').length; }\nfunction Good(n) { return n + 1; }\n",
+     "Script time limit of 3 s reached|The script ran out of memory"},
     {"jscript_doubles_a_text", "JScript",
      "function Bad() { var s = 'x'; for (;;) s = s + s; }\nfunction Good(n) { return n + 1; }\n",
      "The script ran out of memory|Script time limit of 3 s reached|Invalid string length"},
@@ -107,6 +112,34 @@ TEST(ScriptHost, ADeadHostFailsTheCallSayingWhyAndAFreshOneHasTheCode) {
   ASSERT_TRUE(sc.Run("Kept", {}, r)) << sc.LastError().description.toStdString();
   EXPECT_EQ(r.ToText(), "42");
   EXPECT_EQ(sc.Procedures().size(), 2);
+}
+
+TEST(ScriptHost, AHostThatCannotStartFailsTheCallAndTheControlStaysUsable) {
+  ScriptControl sc;
+  ASSERT_TRUE(sc.SetLanguage("JScript"));
+  qputenv("ORBELLE_SCRIPT_HOST", "/no/such/orbelle-script-host");
+  EXPECT_FALSE(sc.AddCode("function One() { return 1; }"));
+  EXPECT_TRUE(sc.LastError().description.startsWith("The script engine could not be started"))
+      << sc.LastError().description.toStdString();
+  qunsetenv("ORBELLE_SCRIPT_HOST");
+  ASSERT_TRUE(sc.AddCode("function One() { return 1; }")) << sc.LastError().description.toStdString();
+  ScriptValue r;
+  ASSERT_TRUE(sc.Run("One", {}, r));
+  EXPECT_EQ(r.ToText(), "1");
+}
+
+TEST(ScriptHost, TheProgramHandlesItsEventsDuringALongCall) {
+  ScriptControl sc;
+  sc.SetTimeout(1);
+  ASSERT_TRUE(sc.SetLanguage("vbscript"));
+  ASSERT_TRUE(sc.AddCode("Sub Spin\n Do\n Loop\nEnd Sub\n"));
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(100);
+  ScriptValue r;
+  EXPECT_FALSE(sc.Run("Spin", {}, r));
+  EXPECT_GE(ticks, 5) << "the timer kept firing while the script ran";
 }
 
 TEST(ScriptHost, TheMemoryLimitIsReadFromTheSettings) {
