@@ -27,6 +27,8 @@ namespace {
 using namespace scriptprotocol;
 
 const QString kHostName = QStringLiteral("orbelle-script-host");
+// The longest the program goes without handling its events while it waits.
+constexpr int kEventTurnMs = 20;
 
 // The program that runs the engines: ORBELLE_SCRIPT_HOST, else beside the
 // program (the build tree), else the installed libexec folder.
@@ -106,6 +108,8 @@ public:
     Send(fill);
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     qint64 paused = 0;
     // The host's own watchdog interrupts a script at the limit; the extra
     // time is for a built-in that cannot be interrupted.
@@ -142,11 +146,14 @@ public:
                             QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds), 0};
         return std::nullopt;
       }
-      if (process_.waitForReadyRead(int(std::min<qint64>(left, 50))) || process_.bytesAvailable() > 0)
+      if (process_.waitForReadyRead(int(std::min<qint64>(left, kEventTurnMs))) || process_.bytesAvailable() > 0)
         buffer_ += process_.readAllStandardOutput();
-      // The windows stay responsive while a script runs.
-      if (QCoreApplication::instance())
+      // The windows stay responsive while a script runs; a quick call
+      // comes back before they need a turn.
+      if (sinceEvents.elapsed() >= kEventTurnMs && QCoreApplication::instance()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        sinceEvents.restart();
+      }
     }
   }
 
@@ -514,13 +521,13 @@ bool ScriptControl::Parse(const QString &code, QList<ScriptProcedure> &procedure
 }
 
 void ScriptControl::Reset() {
-  d->lastError = {};
+  if (!d->Enter())
+    return; // the running call keeps the code it runs
+  const QScopeGuard leave([this] { d->busy = false; });
   d->added.clear();
   d->procedures.clear();
-  if (d->busy || !d->host || !d->host->Running())
+  if (!d->host || !d->host->Running())
     return;
-  d->busy = true;
-  const QScopeGuard leave([this] { d->busy = false; });
   ScriptError ignored;
   d->host->Call([](QDataStream &out) { out << quint8(Op::Reset); }, d->timeout, ignored);
   if (d->host)

@@ -31,7 +31,9 @@
 // usable. While a call runs the program keeps handling its events; it never
 // waits on the host longer than the time limit and one second. MsgBox and
 // InputBox of a script are shown by the program, through the Dialogs seam,
-// and the time limit pauses while they wait.
+// and the time limit pauses while they wait. A call that comes while another
+// one runs (from an event handled meanwhile) fails with "The script control
+// is busy".
 //
 // Settings are the caller's: ScriptControlSettings reads them from
 // Orbelle.ini [ScriptControl]. The host is looked for in
