@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-serialport-dev qt6-declarative-dev qt6-multimedia-dev libgl-dev dbus-daemon
-  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libglib2.0-dev
   poppler-utils xvfb xauth
 )
 

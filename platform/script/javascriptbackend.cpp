@@ -1,5 +1,7 @@
 #include "javascriptbackend.h"
 
+#include "scriptlimits.h"
+
 #include <QJSEngine>
 #include <QJSValue>
 #include <QJSValueIterator>
@@ -48,9 +50,7 @@ public:
         }
         statementStart = word == QLatin1String("else") || word == QLatin1String("do");
         break;
-      case Tok::Value:
-        statementStart = false;
-        break;
+      case Tok::Value: statementStart = false; break;
       case Tok::Open:
         ++depth;
         statementStart = punct == QLatin1Char('{');
@@ -59,9 +59,7 @@ public:
         depth = std::max(0, depth - 1);
         statementStart = punct == QLatin1Char('}');
         break;
-      default:
-        statementStart = punct == QLatin1Char(';');
-        break;
+      default: statementStart = punct == QLatin1Char(';'); break;
       }
     }
     return out;
@@ -80,8 +78,8 @@ private:
     const QChar c = s_[i_];
     if (IsIdentStart(c)) {
       *word = Identifier();
-      static const QStringList beforeExpression = {"return", "typeof", "instanceof", "in", "of", "new",
-                                                   "delete", "void", "throw", "case", "do", "else", "yield"};
+      static const QStringList beforeExpression = {"return", "typeof", "instanceof", "in", "of",   "new",  "delete",
+                                                   "void",   "throw",  "case",       "do", "else", "yield"};
       lastWasValue_ = !beforeExpression.contains(*word);
       return Tok::Word;
     }
@@ -265,19 +263,27 @@ QList<ScriptProcedure> JavaScriptTopLevelFunctions(const QString &code) { return
 class JsObjectBridge final : public QObject {
   Q_OBJECT
 public:
-  JsObjectBridge(std::shared_ptr<ScriptObject> object, QJSEngine *engine, std::function<ScriptValue(const QJSValue &)> in,
+  using In = std::function<bool(const QJSValue &, ScriptValue &, ScriptError &)>;
+  JsObjectBridge(std::shared_ptr<ScriptObject> object, QJSEngine *engine, In in,
                  std::function<QJSValue(const ScriptValue &)> out)
       : object_(std::move(object)), engine_(engine), in_(std::move(in)), out_(std::move(out)) {}
   std::shared_ptr<ScriptObject> object() const { return object_; }
 
   Q_INVOKABLE QString typeName() const { return object_->TypeName(); }
+  Q_INVOKABLE bool isProperty(const QString &member) const { return object_->IsProperty(member); }
   Q_INVOKABLE QJSValue invoke(const QString &member, int call, const QJSValue &args) {
     QList<ScriptValue> list;
-    const int n = args.property(QStringLiteral("length")).toInt();
-    for (int i = 0; i < n; ++i)
-      list.append(in_(args.property(quint32(i))));
-    ScriptValue result;
     ScriptError error;
+    const int n = args.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) {
+      ScriptValue value;
+      if (!in_(args.property(quint32(i)), value, error)) {
+        engine_->throwError(error.description);
+        return QJSValue();
+      }
+      list.append(value);
+    }
+    ScriptValue result;
     if (!object_->Invoke(member, ScriptObject::Call(call), list, result, error)) {
       engine_->throwError(error.description);
       return QJSValue();
@@ -288,7 +294,7 @@ public:
 private:
   std::shared_ptr<ScriptObject> object_;
   QJSEngine *engine_;
-  std::function<ScriptValue(const QJSValue &)> in_;
+  In in_;
   std::function<QJSValue(const ScriptValue &)> out_;
 };
 
@@ -320,23 +326,24 @@ public:
     engine_.installExtensions(QJSEngine::ConsoleExtension);
     QJSEngine::setObjectOwnership(&host_, QJSEngine::CppOwnership);
     engine_.globalObject().setProperty(QStringLiteral("__orbelleHost"), engine_.newQObject(&host_));
-    engine_.evaluate(QStringLiteral(
-        "function ActiveXObject(name) { return __orbelleHost.create(String(name)); }\n"
-        "function __orbelleWrap(b) {\n"
-        "  return new Proxy({}, {\n"
-        "    get: function (t, p) {\n"
-        "      if (p === '__orbelleBridge') return b;\n"
-        "      if (typeof p !== 'string') return undefined;\n"
-        "      if (p === 'toString' || p === 'valueOf') return function () { return b.typeName(); };\n"
-        "      return function () { return b.invoke(p, 0, Array.prototype.slice.call(arguments)); };\n"
-        "    },\n"
-        "    set: function (t, p, v) { b.invoke(String(p), 2, [v]); return true; }\n"
-        "  });\n"
-        "}\n"
-        "function __orbelleCall(f, args) {\n"
-        "  try { return { ok: true, value: f.apply(null, args) }; }\n"
-        "  catch (e) { return { ok: false, error: e }; }\n"
-        "}\n"));
+    engine_.evaluate(
+        QStringLiteral("function ActiveXObject(name) { return __orbelleHost.create(String(name)); }\n"
+                       "function __orbelleWrap(b) {\n"
+                       "  return new Proxy({}, {\n"
+                       "    get: function (t, p) {\n"
+                       "      if (p === '__orbelleBridge') return b;\n"
+                       "      if (typeof p !== 'string') return undefined;\n"
+                       "      if (p === 'toString' || p === 'valueOf') return function () { return b.typeName(); };\n"
+                       "      if (b.isProperty(p)) return b.invoke(p, 1, []);\n"
+                       "      return function () { return b.invoke(p, 0, Array.prototype.slice.call(arguments)); };\n"
+                       "    },\n"
+                       "    set: function (t, p, v) { b.invoke(String(p), 2, [v]); return true; }\n"
+                       "  });\n"
+                       "}\n"
+                       "function __orbelleCall(f, args) {\n"
+                       "  try { return { ok: true, value: f.apply(null, args) }; }\n"
+                       "  catch (e) { return { ok: false, error: e }; }\n"
+                       "}\n"));
     wrap_ = engine_.globalObject().property(QStringLiteral("__orbelleWrap"));
     call_ = engine_.globalObject().property(QStringLiteral("__orbelleCall"));
   }
@@ -344,54 +351,71 @@ public:
   QJSEngine &js() { return engine_; }
   QJSValue call() const { return call_; }
 
-  ScriptValue FromJs(const QJSValue &v) {
-    if (v.isUndefined() || v.isNull())
-      return ScriptValue();
-    if (v.isBool())
-      return ScriptValue::Boolean(v.toBool());
-    if (v.isNumber()) {
+  // A value of the engine in the control's terms; false with error for a
+  // value beyond the limits (a huge or self-containing array, a huge text).
+  bool FromJs(const QJSValue &v, ScriptValue &out, ScriptError &error, int depth = 0) {
+    const auto tooLarge = [&](const QString &what) {
+      error = ScriptError{scriptlimits::OutOfMemory, QStringLiteral("Out of memory: %1").arg(what), 0};
+      return false;
+    };
+    if (v.isUndefined() || v.isNull()) {
+      out = ScriptValue();
+    } else if (v.isBool()) {
+      out = ScriptValue::Boolean(v.toBool());
+    } else if (v.isNumber()) {
       const double d = v.toNumber();
       if (d == std::trunc(d) && d >= -2147483648.0 && d <= 2147483647.0 && !(d == 0 && std::signbit(d)))
-        return ScriptValue::Long(qint32(d));
-      return ScriptValue::Double(d);
-    }
-    if (v.isString())
-      return ScriptValue::String(v.toString());
-    if (v.isDate())
-      return ScriptValue::Date(v.toDateTime());
-    if (v.isArray()) {
+        out = ScriptValue::Long(qint32(d));
+      else
+        out = ScriptValue::Double(d);
+    } else if (v.isString()) {
+      QString text = v.toString();
+      if (text.size() > scriptlimits::kMaxTextLength)
+        return tooLarge(QStringLiteral("a text of %1 characters").arg(text.size()));
+      out = ScriptValue::String(text);
+    } else if (v.isDate()) {
+      out = ScriptValue::Date(v.toDateTime());
+    } else if (v.isArray()) {
+      if (depth >= scriptlimits::kMaxDepth)
+        return tooLarge(QStringLiteral("arrays nested more than %1 deep").arg(scriptlimits::kMaxDepth));
+      const double length = v.property(QStringLiteral("length")).toNumber();
+      if (!(length <= double(scriptlimits::kMaxArrayItems)))
+        return tooLarge(QStringLiteral("an array of %1 items").arg(length, 0, 'g', 15));
+      const int n = int(length);
       auto array = std::make_shared<ScriptArray>();
-      const int n = v.property(QStringLiteral("length")).toInt();
-      for (int i = 0; i < n; ++i)
-        array->items.append(FromJs(v.property(quint32(i))));
+      array->items.reserve(n);
+      for (int i = 0; i < n; ++i) {
+        ScriptValue item;
+        if (!FromJs(v.property(quint32(i)), item, error, depth + 1))
+          return false;
+        array->items.append(std::move(item));
+      }
       array->upperBounds = {n - 1};
-      return ScriptValue::Array(array);
+      out = ScriptValue::Array(array);
+    } else {
+      const QJSValue bridge = v.isObject() ? v.property(QStringLiteral("__orbelleBridge")) : QJSValue();
+      if (auto *b = qobject_cast<JsObjectBridge *>(bridge.toQObject())) {
+        out = ScriptValue::Object(b->object());
+      } else {
+        QString text = v.toString();
+        if (text.size() > scriptlimits::kMaxTextLength)
+          return tooLarge(QStringLiteral("a text of %1 characters").arg(text.size()));
+        out = ScriptValue::String(text);
+      }
     }
-    if (v.isObject()) {
-      const QJSValue bridge = v.property(QStringLiteral("__orbelleBridge"));
-      if (auto *b = qobject_cast<JsObjectBridge *>(bridge.toQObject()))
-        return ScriptValue::Object(b->object());
-    }
-    return ScriptValue::String(v.toString());
+    return true;
   }
 
   QJSValue ToJs(const ScriptValue &v) {
     switch (v.type()) {
-    case ScriptValue::Type::Empty:
-      return QJSValue(QJSValue::UndefinedValue);
-    case ScriptValue::Type::Null:
-      return QJSValue(QJSValue::NullValue);
-    case ScriptValue::Type::Boolean:
-      return QJSValue(v.AsBoolean());
+    case ScriptValue::Type::Empty: return QJSValue(QJSValue::UndefinedValue);
+    case ScriptValue::Type::Null: return QJSValue(QJSValue::NullValue);
+    case ScriptValue::Type::Boolean: return QJSValue(v.AsBoolean());
     case ScriptValue::Type::Integer:
-    case ScriptValue::Type::Long:
-      return QJSValue(v.AsInteger());
-    case ScriptValue::Type::Double:
-      return QJSValue(v.AsDouble());
-    case ScriptValue::Type::Date:
-      return engine_.toScriptValue(v.AsDateTime());
-    case ScriptValue::Type::String:
-      return QJSValue(v.AsString());
+    case ScriptValue::Type::Long: return QJSValue(v.AsInteger());
+    case ScriptValue::Type::Double: return QJSValue(v.AsDouble());
+    case ScriptValue::Type::Date: return engine_.toScriptValue(v.AsDateTime());
+    case ScriptValue::Type::String: return QJSValue(v.AsString());
     case ScriptValue::Type::Array: {
       const auto a = v.AsArray();
       QJSValue out = engine_.newArray(uint(a->items.size()));
@@ -401,7 +425,8 @@ public:
     }
     case ScriptValue::Type::Object: {
       auto *bridge = new JsObjectBridge(
-          v.AsObject(), &engine_, [this](const QJSValue &x) { return FromJs(x); },
+          v.AsObject(), &engine_,
+          [this](const QJSValue &x, ScriptValue &out, ScriptError &error) { return FromJs(x, out, error); },
           [this](const ScriptValue &x) { return ToJs(x); });
       return wrap_.call({engine_.newQObject(bridge)}); // the engine owns the bridge
     }
@@ -449,7 +474,8 @@ bool JavaScriptBackend::AddCode(const QString &code, QList<ScriptProcedure> &def
   }
   defined = JavaScriptTopLevelFunctions(code);
   for (const ScriptProcedure &p : defined) {
-    auto it = std::find_if(procedures_.begin(), procedures_.end(), [&](const ScriptProcedure &q) { return q.Name == p.Name; });
+    auto it = std::find_if(procedures_.begin(), procedures_.end(),
+                           [&](const ScriptProcedure &q) { return q.Name == p.Name; });
     if (it == procedures_.end())
       procedures_.append(p);
     else
@@ -460,7 +486,8 @@ bool JavaScriptBackend::AddCode(const QString &code, QList<ScriptProcedure> &def
 
 QList<ScriptProcedure> JavaScriptBackend::Procedures() const { return procedures_; }
 
-bool JavaScriptBackend::Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result, ScriptError &error) {
+bool JavaScriptBackend::Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result,
+                            ScriptError &error) {
   QJSEngine &js = engine_->js();
   const QJSValue fn = js.globalObject().property(name);
   if (!fn.isCallable()) {
@@ -475,8 +502,7 @@ bool JavaScriptBackend::Run(const QString &name, const QList<ScriptValue> &args,
     error = ErrorOf(outcome.isError() ? outcome : outcome.property(QStringLiteral("error")), kThrown);
     return false;
   }
-  result = engine_->FromJs(outcome.property(QStringLiteral("value")));
-  return true;
+  return engine_->FromJs(outcome.property(QStringLiteral("value")), result, error);
 }
 
 void JavaScriptBackend::Reset() {
@@ -484,11 +510,30 @@ void JavaScriptBackend::Reset() {
   procedures_.clear();
 }
 
+bool JavaScriptBackend::Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) {
+  procedures.clear();
+  // The Function constructor compiles a text without running it. A separate
+  // engine without the host's objects keeps the module out of reach.
+  QJSEngine js;
+  js.globalObject().setProperty(QStringLiteral("__orbelleSource"), code);
+  const QJSValue compiled = js.evaluate(QStringLiteral("new Function(__orbelleSource)"));
+  if (compiled.isError()) {
+    // The constructor tells no line; the text itself, which fails to
+    // compile all the same, does (and so runs nothing).
+    const QJSValue located = js.evaluate(code, QString(), 1);
+    error = ErrorOf(located.isError() ? located : compiled, kSyntaxError);
+    return false;
+  }
+  procedures = JavaScriptTopLevelFunctions(code);
+  return true;
+}
+
 void JavaScriptBackend::Interrupt() { engine_->js().setInterrupted(true); }
 void JavaScriptBackend::ClearInterrupt() { engine_->js().setInterrupted(false); }
 
 static const ScriptBackendRegistration kJavaScript{
-    QStringLiteral("javascript"), {QStringLiteral("JScript"), QStringLiteral("javascript")},
-    [](ScriptHost &host) { return std::make_unique<JavaScriptBackend>(host); }};
+    QStringLiteral("javascript"), {QStringLiteral("JScript"), QStringLiteral("javascript")}, [](ScriptHost &host) {
+      return std::make_unique<JavaScriptBackend>(host);
+    }};
 
 #include "javascriptbackend.moc"

@@ -36,8 +36,8 @@
 #include <memory>
 
 struct ORBELLE_SCRIPT_EXPORT ScriptProcedure {
-  QString Name;      // as written in the source
-  int NumArgs = 0;   // declared parameters
+  QString Name;               // as written in the source
+  int NumArgs = 0;            // declared parameters
   bool HasReturnValue = true; // false for a procedure that cannot return a value (a VBScript Sub)
   friend bool operator==(const ScriptProcedure &, const ScriptProcedure &) = default;
 };
@@ -76,6 +76,9 @@ public:
   virtual bool Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result, ScriptError &error) = 0;
   // Discards all code and module state.
   virtual void Reset() = 0;
+  // Reads code without running any of it or keeping it: false with error
+  // when it does not compile, else the procedures it declares.
+  virtual bool Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) = 0;
   // Thread-safe: stop the busy AddCode / Run as soon as possible.
   virtual void Interrupt() = 0;
   // Makes the backend ready for the next call after an Interrupt.

@@ -2,130 +2,324 @@
 
 #include "appdata.h"
 #include "conversions.h"
+#include "dialogs.h"
 #include "inihelper.h"
+#include "scriptengines.h"
+#include "scriptprotocol.h"
 
-#include <QHash>
-#include <QMutex>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 
-#include <chrono>
-#include <condition_variable>
+#include <csignal>
+#include <cstring>
 #include <map>
-#include <mutex>
-#include <thread>
+
+#ifndef ORBELLE_SCRIPT_HOST_FROM_BIN
+#define ORBELLE_SCRIPT_HOST_FROM_BIN "../libexec/orbelle/orbelle-script-host"
+#endif
 
 namespace {
 
-struct BackendEntry {
-  QString module;
-  ScriptBackendFactory factory;
-};
+using namespace scriptprotocol;
 
-struct Registry {
-  QMutex mutex;
-  QHash<QString, BackendEntry> byLanguage; // lower-case language name
-  QList<ScriptObjectFactory> objectFactories;
-};
+const QString kHostName = QStringLiteral("orbelle-script-host");
+// The longest the program goes without handling its events while it waits.
+constexpr int kEventTurnMs = 20;
 
-Registry &TheRegistry() {
-  static Registry registry;
-  return registry;
+// The program that runs the engines: ORBELLE_SCRIPT_HOST, else beside the
+// program (the build tree), else the installed libexec folder.
+QString FindHost() {
+  const QString chosen = qEnvironmentVariable("ORBELLE_SCRIPT_HOST");
+  if (!chosen.isEmpty())
+    return chosen;
+  const QDir dir(QCoreApplication::applicationDirPath());
+  for (const QString &candidate :
+       {dir.filePath(kHostName), dir.filePath(QStringLiteral(ORBELLE_SCRIPT_HOST_FROM_BIN))}) {
+    const QFileInfo info(candidate);
+    if (info.isFile() && info.isExecutable())
+      return info.absoluteFilePath();
+  }
+  return QString();
 }
 
-std::optional<BackendEntry> FindBackend(const QString &language) {
-  Registry &r = TheRegistry();
-  QMutexLocker lock(&r.mutex);
-  const auto it = r.byLanguage.constFind(language.toLower());
-  if (it == r.byLanguage.constEnd())
-    return std::nullopt;
-  return *it;
+QString SignalName(int signal) {
+  if (const char *abbrev = sigabbrev_np(signal))
+    return QStringLiteral("SIG") + QString::fromLatin1(abbrev);
+  return QStringLiteral("signal %1").arg(signal);
 }
 
-bool IsVBScript(const QString &language) { return language.compare(QLatin1String("vbscript"), Qt::CaseInsensitive) == 0; }
-
-// Runs beside the user-interface thread and interrupts a backend whose call
-// outlives the time limit. One call at a time is watched.
-class Watchdog {
+// One running host: its process and the objects handed over to it. A fresh
+// one is made whenever the last one is gone, so objects of a dead host
+// (held through weak references) fail instead of reaching a new one.
+class HostProcess final : public ObjectPeer {
 public:
-  Watchdog() : thread_([this] { Loop(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-  void Start(ScriptBackend *backend, int seconds) {
-    std::lock_guard lock(mutex_);
-    backend_ = backend;
-    remaining_ = std::chrono::milliseconds(qint64(seconds) * 1000);
-    held_ = false;
-    fired_ = false;
-    deadline_ = Clock::now() + remaining_;
-    cv_.notify_all();
-  }
-  // Returns whether the watchdog interrupted the call.
-  bool Stop() {
-    std::lock_guard lock(mutex_);
-    backend_ = nullptr;
-    cv_.notify_all();
-    return fired_;
-  }
-  void Hold(bool held) {
-    std::lock_guard lock(mutex_);
-    if (!backend_ || held == held_)
+  enum class End { Reply, TimeLimit, Gone };
+
+  ~HostProcess() override {
+    if (process_.state() == QProcess::NotRunning)
       return;
-    held_ = held;
-    if (held)
-      remaining_ = std::max(std::chrono::milliseconds(0),
-                            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()));
-    else
-      deadline_ = Clock::now() + remaining_;
-    cv_.notify_all();
+    // Closing its input ends the host once it is idle; files a script left
+    // open are closed in good order.
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(1000)) {
+      process_.kill();
+      process_.waitForFinished(1000);
+    }
+  }
+
+  bool Start(const std::shared_ptr<HostProcess> &self, int memoryLimitMB, ScriptError &error) {
+    codec_ = std::make_unique<Codec>(objects_, self);
+    const QString program = FindHost();
+    if (program.isEmpty()) {
+      error = ScriptError{scripterror::EngineEnded,
+                          QStringLiteral("The script engine could not be started: %1 not found").arg(kHostName), 0};
+      return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the address sanitizer a failed allocation must fail as it
+    // does in a release build, not end the host with a report.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                           QStringLiteral(":allocator_may_return_null=1"));
+#endif
+    process_.setProcessEnvironment(environment);
+    process_.setReadChannel(QProcess::StandardOutput);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(program, {QStringLiteral("--memory-limit-mb"), QString::number(std::max(0, memoryLimitMB))});
+    if (!process_.waitForStarted(5000)) {
+      error = ScriptError{scripterror::EngineEnded,
+                          QStringLiteral("The script engine could not be started: %1").arg(process_.errorString()), 0};
+      return false;
+    }
+    return true;
+  }
+
+  bool Running() const { return process_.state() == QProcess::Running; }
+
+  // Sends a call and waits for its reply, answering the host's requests
+  // meanwhile. limitSeconds > 0 bounds the wait (dialogs the host asked for
+  // do not count); past it the host is ended. The reply's stream starts
+  // after its Op.
+  template <typename Fill> std::optional<QByteArray> Call(Fill fill, int limitSeconds, ScriptError &error) {
+    Send(fill);
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    qint64 paused = 0;
+    // The host's own watchdog interrupts a script at the limit; the extra
+    // time is for a built-in that cannot be interrupted.
+    const qint64 budget = limitSeconds > 0 ? qint64(limitSeconds) * 1000 + 900 : -1;
+    for (;;) {
+      std::optional<QByteArray> payload;
+      while (true) {
+        if (!TakeFrame(buffer_, payload)) {
+          Kill();
+          error = ScriptError{scripterror::EngineEnded,
+                              QStringLiteral("The script engine ended unexpectedly: malformed reply"), 0};
+          return std::nullopt;
+        }
+        if (!payload)
+          break;
+        if (!payload->isEmpty() && quint8(payload->at(0)) == quint8(Op::Reply))
+          return payload->mid(1);
+        QElapsedTimer answering;
+        answering.start();
+        Answer(*payload);
+        paused += answering.elapsed(); // the operator's time at a dialog
+      }
+      if (!Running()) {
+        buffer_ += process_.readAllStandardOutput();
+        if (!buffer_.isEmpty() && ContainsFrame())
+          continue;
+        error = EndedError();
+        return std::nullopt;
+      }
+      const qint64 left = budget < 0 ? 50 : budget - (clock.elapsed() - paused);
+      if (left <= 0) {
+        Kill();
+        error = ScriptError{scripterror::TimeLimit,
+                            QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds), 0};
+        return std::nullopt;
+      }
+      if (process_.waitForReadyRead(int(std::min<qint64>(left, kEventTurnMs))) || process_.bytesAvailable() > 0)
+        buffer_ += process_.readAllStandardOutput();
+      // The windows stay responsive while a script runs; a quick call
+      // comes back before they need a turn.
+      if (sinceEvents.elapsed() >= kEventTurnMs && QCoreApplication::instance()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        sinceEvents.restart();
+      }
+    }
+  }
+
+  Codec &codec() { return *codec_; }
+  void ResetObjects() { objects_.Clear(); }
+  void SetLimit(int seconds) { limitSeconds_ = seconds; }
+
+  bool InvokeRemote(quint32 handle, const QString &member, ScriptObject::Call call, const QList<ScriptValue> &args,
+                    ScriptValue &result, ScriptError &error) override {
+    if (!Running()) {
+      error = ScriptError{91, QStringLiteral("The object is no longer available"), 0};
+      return false;
+    }
+    const auto reply = Call(
+        [&](QDataStream &out) {
+          out << quint8(Op::Invoke) << handle << member << quint8(call);
+          codec_->Write(out, args);
+        },
+        limitSeconds_, error);
+    return reply && ReadOutcome(*reply, result, error);
+  }
+
+  bool IsPropertyRemote(quint32 handle, const QString &member) override {
+    ScriptError error;
+    if (!Running())
+      return false;
+    const auto reply =
+        Call([&](QDataStream &out) { out << quint8(Op::IsProperty) << handle << member; }, limitSeconds_, error);
+    if (!reply)
+      return false;
+    QDataStream in(*reply);
+    in.setVersion(kStreamVersion);
+    bool property = false;
+    in >> property;
+    return property;
+  }
+
+  bool ReadOutcome(const QByteArray &reply, ScriptValue &result, ScriptError &error) {
+    QDataStream in(reply);
+    in.setVersion(kStreamVersion);
+    bool ok = false;
+    in >> ok;
+    error = ReadError(in);
+    ScriptValue value;
+    if (!codec_->Read(in, value)) {
+      error =
+          ScriptError{scripterror::OutOfMemory, QStringLiteral("Out of memory: the script's value is too large"), 0};
+      return false;
+    }
+    result = value;
+    return ok;
   }
 
 private:
-  using Clock = std::chrono::steady_clock;
-  void Loop() {
-    std::unique_lock lock(mutex_);
-    while (!quit_) {
-      if (!backend_ || held_ || fired_) {
-        cv_.wait(lock);
-        continue;
-      }
-      if (cv_.wait_until(lock, deadline_) == std::cv_status::timeout && backend_ && !held_ && !fired_ &&
-          Clock::now() >= deadline_) {
-        fired_ = true;
-        backend_->Interrupt();
-      }
+  bool ContainsFrame() const {
+    QByteArray copy = buffer_;
+    std::optional<QByteArray> payload;
+    return TakeFrame(copy, payload) && payload.has_value();
+  }
+
+  template <typename Fill> void Send(Fill fill) {
+    QByteArray payload;
+    {
+      QDataStream out(&payload, QIODevice::WriteOnly);
+      out.setVersion(kStreamVersion);
+      fill(out);
+    }
+    process_.write(Frame(payload));
+  }
+
+  void Kill() {
+    process_.kill();
+    process_.waitForFinished(1000);
+  }
+
+  ScriptError EndedError() {
+    process_.waitForFinished(1000);
+    if (process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == kExitOutOfMemory)
+      return ScriptError{scripterror::OutOfMemory, QStringLiteral("The script ran out of memory"), 0};
+    const QString how = process_.exitStatus() == QProcess::CrashExit
+                            ? SignalName(process_.exitCode())
+                            : QStringLiteral("exit status %1").arg(process_.exitCode());
+    return ScriptError{scripterror::EngineEnded, QStringLiteral("The script engine ended unexpectedly: %1").arg(how),
+                       0};
+  }
+
+  // Answers one request of the host.
+  void Answer(const QByteArray &payload) {
+    QDataStream in(payload);
+    in.setVersion(kStreamVersion);
+    quint8 op = 0;
+    in >> op;
+    switch (Op(op)) {
+    case Op::MsgBox: {
+      QString prompt, title;
+      qint32 style = 0;
+      in >> prompt >> style >> title;
+      const int result = Dialogs::Instance().MsgBox(prompt, style, title);
+      Send([&](QDataStream &out) { out << quint8(Op::Reply) << qint32(result); });
+      return;
+    }
+    case Op::InputBox: {
+      QString prompt, title, defaultText;
+      in >> prompt >> title >> defaultText;
+      const std::optional<QString> answer = Dialogs::Instance().InputBox(prompt, title, defaultText);
+      Send([&](QDataStream &out) { out << quint8(Op::Reply) << answer.has_value() << answer.value_or(QString()); });
+      return;
+    }
+    case Op::CreateObject: {
+      QString progId;
+      in >> progId;
+      ScriptError error;
+      // The host makes the objects it has itself (the file object); these
+      // are the program's own.
+      std::shared_ptr<ScriptObject> object = CreateScriptObject(progId, error);
+      SendOutcome(object != nullptr, error, object ? ScriptValue::Object(object) : ScriptValue());
+      return;
+    }
+    case Op::Invoke: {
+      quint32 handle = 0;
+      QString member;
+      quint8 call = 0;
+      QList<ScriptValue> args;
+      in >> handle >> member >> call;
+      ScriptValue result;
+      ScriptError error;
+      bool ok = false;
+      const auto object = objects_.Find(handle);
+      if (!codec_->Read(in, args))
+        error = ScriptError{scripterror::OutOfMemory, QStringLiteral("Out of memory: an argument is too large"), 0};
+      else if (!object)
+        error = ScriptError{91, QStringLiteral("The object is no longer available"), 0};
+      else
+        ok = object->Invoke(member, ScriptObject::Call(call), args, result, error);
+      SendOutcome(ok, error, ok ? result : ScriptValue());
+      return;
+    }
+    case Op::IsProperty: {
+      quint32 handle = 0;
+      QString member;
+      in >> handle >> member;
+      const auto object = objects_.Find(handle);
+      const bool property = object && object->IsProperty(member);
+      Send([&](QDataStream &out) { out << quint8(Op::Reply) << property; });
+      return;
+    }
+    default: Kill(); return;
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  ScriptBackend *backend_ = nullptr;
-  Clock::time_point deadline_;
-  std::chrono::milliseconds remaining_{0};
-  bool held_ = false;
-  bool fired_ = false;
-  bool quit_ = false;
-  std::thread thread_;
+  void SendOutcome(bool ok, const ScriptError &error, const ScriptValue &value) {
+    Send([&](QDataStream &out) {
+      out << quint8(Op::Reply) << ok;
+      WriteError(out, error);
+      codec_->Write(out, value);
+    });
+  }
+
+  QProcess process_;
+  QByteArray buffer_;
+  int limitSeconds_ = 0;
+  ObjectTable objects_;
+  std::unique_ptr<Codec> codec_;
 };
 
 } // namespace
-
-void RegisterScriptBackend(const QString &module, const QStringList &languages, ScriptBackendFactory factory) {
-  Registry &r = TheRegistry();
-  QMutexLocker lock(&r.mutex);
-  for (const QString &language : languages)
-    r.byLanguage.insert(language.toLower(), BackendEntry{module, factory});
-}
-
-void RegisterScriptObjectFactory(ScriptObjectFactory factory) {
-  Registry &r = TheRegistry();
-  QMutexLocker lock(&r.mutex);
-  r.objectFactories.append(std::move(factory));
-}
 
 ScriptControlSettings ScriptControlSettings::Read(const QString &iniFile) {
   ScriptControlSettings s;
@@ -139,73 +333,76 @@ ScriptControlSettings ScriptControlSettings::Read(const QString &iniFile) {
   const QString allow = ini.ReadValue(QStringLiteral("ScriptControl"), QStringLiteral("AllowUI"), file, QString());
   if (const auto b = conv::ToBoolean(allow))
     s.allowUI = *b;
+  const QString memory = ini.ReadValue(QStringLiteral("ScriptControl"), QStringLiteral("MemoryLimit"), file, QString());
+  if (const auto n = conv::LocaleNumber(memory); n && *n >= 0 && *n <= 1024 * 1024)
+    s.memoryLimitMB = int(*n);
   return s;
 }
 
-class ScriptControl::Impl final : public ScriptHost {
+class ScriptControl::Impl final {
 public:
   QString language = QStringLiteral("vbscript");
-  std::map<QString, std::unique_ptr<ScriptBackend>> modules; // by module name
   ScriptError lastError;
   int timeout = 30;
   bool allowUI = true;
-  Watchdog watchdog;
+  int memoryLimitMB = 1024;
+  std::map<QString, QList<ScriptProcedure>> procedures; // by module
+  // The code added so far, by language, for a fresh host.
+  QList<std::pair<QString, QString>> added;
+  std::shared_ptr<HostProcess> host;
+  bool busy = false;
 
-  bool AllowUI() const override { return allowUI; }
-  std::shared_ptr<ScriptObject> CreateObject(const QString &progId, ScriptError &error) override {
-    QList<ScriptObjectFactory> factories;
-    {
-      Registry &r = TheRegistry();
-      QMutexLocker lock(&r.mutex);
-      factories = r.objectFactories;
-    }
-    for (const ScriptObjectFactory &f : factories)
-      if (auto object = f(progId))
-        return object;
-    error = ScriptError{scripterror::CannotCreateObject,
-                        QStringLiteral("ActiveX component can't create object: '%1'").arg(progId), 0};
-    return nullptr;
-  }
-  void HoldTimeLimit(bool held) override { watchdog.Hold(held); }
-
-  // The backend of the current language, made on first use; nullptr with
-  // lastError when none serves it.
-  ScriptBackend *Current() {
-    const auto entry = FindBackend(language);
-    if (!entry) {
-      lastError = IsVBScript(language)
-                      ? ScriptError{scripterror::NotSupported, QStringLiteral("VBScript is not available"), 0}
-                      : ScriptError{scripterror::NotSupported,
-                                    QStringLiteral("The script language %1 is not supported.").arg(language), 0};
+  // A running host with the control's code; nullptr with lastError.
+  HostProcess *Host() {
+    if (host && host->Running())
+      return host.get();
+    host = std::make_shared<HostProcess>();
+    if (!host->Start(host, memoryLimitMB, lastError)) {
+      host.reset();
       return nullptr;
     }
-    auto &slot = modules[entry->module];
-    if (!slot)
-      slot = entry->factory(*this);
-    return slot.get();
-  }
-  ScriptBackend *CurrentIfMade() const {
-    const auto entry = FindBackend(language);
-    if (!entry)
-      return nullptr;
-    const auto it = modules.find(entry->module);
-    return it == modules.end() ? nullptr : it->second.get();
+    host->SetLimit(timeout);
+    for (const auto &[lang, code] : std::as_const(added)) {
+      QList<ScriptProcedure> defined;
+      if (!AddToHost(lang, code, defined)) {
+        if (host && !host->Running())
+          host.reset();
+        return nullptr;
+      }
+    }
+    return host.get();
   }
 
-  // Runs one backend call under the time limit.
-  template <typename Call> bool Watched(ScriptBackend *backend, Call call) {
-    if (timeout > 0)
-      watchdog.Start(backend, timeout);
-    ScriptError error;
-    bool ok = call(error);
-    if (timeout > 0 && watchdog.Stop()) {
-      backend->ClearInterrupt();
-      ok = false;
-      error = ScriptError{scripterror::TimeLimit, QStringLiteral("Script time limit of %1 s reached").arg(timeout), 0};
-    }
-    if (!ok)
-      lastError = error.IsSet() ? error : ScriptError{scripterror::NotSupported, QStringLiteral("Script failed"), 0};
+  bool AddToHost(const QString &lang, const QString &code, QList<ScriptProcedure> &defined) {
+    const auto reply =
+        host->Call([&](QDataStream &out) { out << quint8(Op::AddCode) << lang << code << qint32(timeout) << allowUI; },
+                   timeout, lastError);
+    if (!reply)
+      return false;
+    QDataStream in(*reply);
+    in.setVersion(kStreamVersion);
+    bool ok = false;
+    in >> ok;
+    lastError = ReadError(in);
+    defined = ReadProcedures(in);
+    const QList<ScriptProcedure> all = ReadProcedures(in);
+    if (ok)
+      procedures[ScriptModuleOf(lang)] = all;
+    else
+      defined.clear();
     return ok;
+  }
+
+  // Guards against a call made while another one waits (the program keeps
+  // handling events meanwhile).
+  bool Enter() {
+    lastError = {};
+    if (busy) {
+      lastError = ScriptError{scripterror::Busy, QStringLiteral("The script control is busy"), 0};
+      return false;
+    }
+    busy = true;
+    return true;
   }
 };
 
@@ -216,7 +413,7 @@ QString ScriptControl::Language() const { return d->language; }
 
 bool ScriptControl::SetLanguage(const QString &language) {
   d->lastError = {};
-  if (!IsVBScript(language) && !FindBackend(language)) {
+  if (language.compare(QLatin1String("vbscript"), Qt::CaseInsensitive) != 0 && ScriptModuleOf(language).isEmpty()) {
     d->lastError = ScriptError{scripterror::NotSupported,
                                QStringLiteral("The script language %1 is not supported.").arg(language), 0};
     return false;
@@ -226,20 +423,32 @@ bool ScriptControl::SetLanguage(const QString &language) {
 }
 
 bool ScriptControl::AddCode(const QString &code, QList<ScriptProcedure> *defined) {
-  d->lastError = {};
-  ScriptBackend *backend = d->Current();
-  if (!backend)
+  if (defined)
+    defined->clear();
+  if (!d->Enter())
+    return false;
+  const QScopeGuard leave([this] { d->busy = false; });
+  if (ScriptModuleOf(d->language).isEmpty()) {
+    d->lastError = ScriptEngines::Unavailable(d->language);
+    return false;
+  }
+  if (!d->Host())
     return false;
   QList<ScriptProcedure> procs;
-  const bool ok = d->Watched(backend, [&](ScriptError &e) { return backend->AddCode(code, procs, e); });
+  if (!d->AddToHost(d->language, code, procs))
+    return false;
+  // A text added again is replayed once, at its latest place.
+  const std::pair<QString, QString> entry{d->language, code};
+  d->added.removeOne(entry);
+  d->added.append(entry);
   if (defined)
-    *defined = ok ? procs : QList<ScriptProcedure>();
-  return ok;
+    *defined = procs;
+  return true;
 }
 
 QList<ScriptProcedure> ScriptControl::Procedures() const {
-  const ScriptBackend *backend = d->CurrentIfMade();
-  return backend ? backend->Procedures() : QList<ScriptProcedure>();
+  const auto it = d->procedures.find(ScriptModuleOf(d->language));
+  return it == d->procedures.end() ? QList<ScriptProcedure>() : it->second;
 }
 
 std::optional<ScriptProcedure> ScriptControl::FindProcedure(const QString &name) const {
@@ -250,38 +459,97 @@ std::optional<ScriptProcedure> ScriptControl::FindProcedure(const QString &name)
 }
 
 bool ScriptControl::Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result) {
-  d->lastError = {};
   result = ScriptValue();
+  if (!d->Enter())
+    return false;
+  const QScopeGuard leave([this] { d->busy = false; });
   if (args.size() > 5) {
     d->lastError = ScriptError{scripterror::ArgumentCount, QStringLiteral("Wrong number of arguments"), 0};
     return false;
   }
-  ScriptBackend *backend = d->Current();
-  if (!backend)
+  if (ScriptModuleOf(d->language).isEmpty()) {
+    d->lastError = ScriptEngines::Unavailable(d->language);
+    return false;
+  }
+  for (const ScriptValue &a : args)
+    if (!scriptprotocol::CheckValue(a, d->lastError))
+      return false;
+  HostProcess *host = d->Host();
+  if (!host)
+    return false;
+  const auto reply = host->Call(
+      [&](QDataStream &out) {
+        out << quint8(Op::Run) << d->language << name;
+        host->codec().Write(out, args);
+        out << qint32(d->timeout) << d->allowUI;
+      },
+      d->timeout, d->lastError);
+  if (!reply)
     return false;
   ScriptValue value;
-  const bool ok = d->Watched(backend, [&](ScriptError &e) { return backend->Run(name, args, value, e); });
+  if (!host->ReadOutcome(*reply, value, d->lastError))
+    return false;
+  d->lastError = {};
+  result = value;
+  return true;
+}
+
+bool ScriptControl::Parse(const QString &code, QList<ScriptProcedure> &procedures) {
+  procedures.clear();
+  if (!d->Enter())
+    return false;
+  const QScopeGuard leave([this] { d->busy = false; });
+  if (ScriptModuleOf(d->language).isEmpty()) {
+    d->lastError = ScriptEngines::Unavailable(d->language);
+    return false;
+  }
+  HostProcess *host = d->Host();
+  if (!host)
+    return false;
+  const auto reply =
+      host->Call([&](QDataStream &out) { out << quint8(Op::Parse) << d->language << code; }, d->timeout, d->lastError);
+  if (!reply)
+    return false;
+  QDataStream in(*reply);
+  in.setVersion(kStreamVersion);
+  bool ok = false;
+  in >> ok;
+  d->lastError = ReadError(in);
   if (ok)
-    result = value;
+    procedures = ReadProcedures(in);
   return ok;
 }
 
 void ScriptControl::Reset() {
-  d->lastError = {};
-  for (auto &[name, backend] : d->modules)
-    if (backend)
-      backend->Reset();
+  if (!d->Enter())
+    return; // the running call keeps the code it runs
+  const QScopeGuard leave([this] { d->busy = false; });
+  d->added.clear();
+  d->procedures.clear();
+  if (!d->host || !d->host->Running())
+    return;
+  ScriptError ignored;
+  d->host->Call([](QDataStream &out) { out << quint8(Op::Reset); }, d->timeout, ignored);
+  if (d->host)
+    d->host->ResetObjects();
 }
 
 const ScriptError &ScriptControl::LastError() const { return d->lastError; }
 
 int ScriptControl::Timeout() const { return d->timeout; }
-void ScriptControl::SetTimeout(int seconds) { d->timeout = std::max(0, seconds); }
+void ScriptControl::SetTimeout(int seconds) {
+  d->timeout = std::max(0, seconds);
+  if (d->host)
+    d->host->SetLimit(d->timeout);
+}
 bool ScriptControl::AllowUI() const { return d->allowUI; }
 void ScriptControl::SetAllowUI(bool allow) { d->allowUI = allow; }
+int ScriptControl::MemoryLimit() const { return d->memoryLimitMB; }
+void ScriptControl::SetMemoryLimit(int megabytes) { d->memoryLimitMB = std::max(0, megabytes); }
 void ScriptControl::Apply(const ScriptControlSettings &settings) {
   SetTimeout(settings.timeoutSeconds);
   SetAllowUI(settings.allowUI);
+  SetMemoryLimit(settings.memoryLimitMB);
 }
 
-bool ScriptControl::IsAvailable(const QString &language) { return FindBackend(language).has_value(); }
+bool ScriptControl::IsAvailable(const QString &language) { return !ScriptModuleOf(language).isEmpty(); }

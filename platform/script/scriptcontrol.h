@@ -17,10 +17,28 @@
 // and the language stays; "vbscript" is always accepted and, while its
 // backend is not built in, AddCode fails "VBScript is not available".
 //
-// A watchdog limits each AddCode and Run to Timeout seconds (0: no limit);
-// past it the call fails with "Script time limit of <n> s reached" and the
-// control stays usable. Settings are the caller's: ScriptControlSettings
-// reads them from Orbelle.ini [ScriptControl].
+// The engines run in a helper process of the program (the script host,
+// orbelle-script-host), one per control, started on first use. A script can
+// cost a call, never the program:
+// - each AddCode and Run is limited to Timeout seconds (0: no limit); past
+//   it the call fails with "Script time limit of <n> s reached";
+// - the host may grow by MemoryLimit MB (0: no limit); a script that needs
+//   more fails its call with "The script ran out of memory";
+// - a host that ends otherwise fails the call with "The script engine ended
+//   unexpectedly: <signal>".
+// The next call after the host is gone starts a fresh one and adds the
+// control's code again (module variables start anew), so the control stays
+// usable. While a call runs the program keeps handling its events; it never
+// waits on the host longer than the time limit and one second. MsgBox and
+// InputBox of a script are shown by the program, through the Dialogs seam,
+// and the time limit pauses while they wait. A call that comes while another
+// one runs (from an event handled meanwhile) fails with "The script control
+// is busy".
+//
+// Settings are the caller's: ScriptControlSettings reads them from
+// Orbelle.ini [ScriptControl]. The host is looked for in
+// ORBELLE_SCRIPT_HOST, beside the program, then in the installed libexec
+// folder.
 
 #include "script_export.h"
 #include "scriptbackend.h"
@@ -34,16 +52,20 @@
 
 // Error numbers the control itself gives.
 namespace scripterror {
-constexpr int NotSupported = 380;     // language not supported / not available
-constexpr int TimeLimit = 1000;       // time limit reached
-constexpr int NoProcedure = 35;       // no procedure of that name
-constexpr int ArgumentCount = 450;    // wrong number of arguments
+constexpr int NotSupported = 380;  // language not supported / not available
+constexpr int TimeLimit = 1000;    // time limit reached
+constexpr int NoProcedure = 35;    // no procedure of that name
+constexpr int ArgumentCount = 450; // wrong number of arguments
 constexpr int CannotCreateObject = 429;
+constexpr int OutOfMemory = 7;    // the host ran out of memory, or a value beyond the limits
+constexpr int EngineEnded = 1001; // the host ended otherwise, or could not be started
+constexpr int Busy = 1002;        // a call came while another was running
 } // namespace scripterror
 
 struct ORBELLE_SCRIPT_EXPORT ScriptControlSettings {
-  int timeoutSeconds = 30; // [ScriptControl] Timeout
-  bool allowUI = true;     // [ScriptControl] AllowUI
+  int timeoutSeconds = 30;  // [ScriptControl] Timeout
+  bool allowUI = true;      // [ScriptControl] AllowUI
+  int memoryLimitMB = 1024; // [ScriptControl] MemoryLimit; 0 = no limit
   // Reads Orbelle.ini (the application-data one unless a file is given);
   // missing or unreadable keys keep the defaults above.
   static ScriptControlSettings Read(const QString &iniFile = QString());
@@ -75,14 +97,20 @@ public:
   bool Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result);
   // Discards the code of every module.
   void Reset();
+  // Reads code in the current language without running or keeping any of
+  // it (a syntax check); false with LastError when it does not compile,
+  // else procedures lists what it declares.
+  bool Parse(const QString &code, QList<ScriptProcedure> &procedures);
 
   // The error of the last failed call (cleared by each call).
   const ScriptError &LastError() const;
 
-  int Timeout() const;              // seconds; 0 = no limit
+  int Timeout() const; // seconds; 0 = no limit
   void SetTimeout(int seconds);
   bool AllowUI() const;
   void SetAllowUI(bool allow);
+  int MemoryLimit() const; // MB; 0 = no limit; takes effect at the next host start
+  void SetMemoryLimit(int megabytes);
   void Apply(const ScriptControlSettings &settings);
 
   // Whether a backend serves the language (e.g. "vbscript" once built in).

@@ -14,6 +14,7 @@ const QDateTime &Epoch() {
 } // namespace
 
 ScriptObject::~ScriptObject() = default;
+bool ScriptObject::IsProperty(const QString &) const { return false; }
 
 ScriptValue ScriptValue::Null() {
   ScriptValue v;
@@ -126,15 +127,11 @@ QString ScriptValue::ToText() const {
   switch (type_) {
   case Type::Empty:
   case Type::Null:
-  case Type::Array:
-    return QString();
-  case Type::Boolean:
-    return AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+  case Type::Array: return QString();
+  case Type::Boolean: return AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
   case Type::Integer:
-  case Type::Long:
-    return QString::number(AsInteger());
-  case Type::Double:
-    return DoubleText(AsDouble());
+  case Type::Long: return QString::number(AsInteger());
+  case Type::Double: return DoubleText(AsDouble());
   case Type::Date: {
     const QDateTime dt = AsDateTime();
     const bool hasTime = dt.time() != QTime(0, 0);
@@ -145,28 +142,21 @@ QString ScriptValue::ToText() const {
       return dt.toString(QStringLiteral("hh:mm:ss"));
     return dt.toString(QStringLiteral("yyyy-MM-dd"));
   }
-  case Type::String:
-    return AsString();
-  case Type::Object:
-    return AsObject()->TypeName();
+  case Type::String: return AsString();
+  case Type::Object: return AsObject()->TypeName();
   }
   return QString();
 }
 
 double ScriptValue::ToNumber() const {
   switch (type_) {
-  case Type::Boolean:
-    return AsBoolean() ? -1.0 : 0.0;
+  case Type::Boolean: return AsBoolean() ? -1.0 : 0.0;
   case Type::Integer:
-  case Type::Long:
-    return AsInteger();
+  case Type::Long: return AsInteger();
   case Type::Double:
-  case Type::Date:
-    return AsDouble();
-  case Type::String:
-    return conv::LeadingNumber(AsString());
-  default:
-    return 0.0;
+  case Type::Date: return AsDouble();
+  case Type::String: return conv::LeadingNumber(AsString());
+  default: return 0.0;
   }
 }
 

@@ -44,7 +44,7 @@ class ORBELLE_SCRIPT_EXPORT ScriptValue {
 public:
   enum class Type { Empty, Null, Boolean, Integer, Long, Double, Date, String, Object, Array };
 
-  ScriptValue() = default;                       // Empty
+  ScriptValue() = default; // Empty
   static ScriptValue Null();
   static ScriptValue Boolean(bool b);
   static ScriptValue Integer(qint16 i);
@@ -64,12 +64,12 @@ public:
   // Access by type; asking for another type than the value's gives false /
   // 0 / "" / nullptr (no conversion: use ToText / ToNumber for that).
   bool AsBoolean() const;
-  qint32 AsInteger() const;       // Integer or Long
-  double AsDouble() const;        // Double or Date (day count)
+  qint32 AsInteger() const; // Integer or Long
+  double AsDouble() const;  // Double or Date (day count)
   QString AsString() const;
   std::shared_ptr<ScriptObject> AsObject() const;
   std::shared_ptr<ScriptArray> AsArray() const;
-  QDateTime AsDateTime() const;   // Date only, local time
+  QDateTime AsDateTime() const; // Date only, local time
 
   // The text the desktop scripting languages give a value: Empty "", Null
   // "", Boolean "True"/"False", numbers with "." as decimal point and up to
@@ -81,7 +81,8 @@ public:
   // count; String by the locale-free leading-number reader; others 0.
   double ToNumber() const;
 
-  friend bool operator==(const ScriptValue &a, const ScriptValue &b); // same type and same content (handles by identity)
+  friend bool operator==(const ScriptValue &a,
+                         const ScriptValue &b); // same type and same content (handles by identity)
 
 private:
   Type type_ = Type::Empty;
@@ -111,4 +112,8 @@ public:
   // doesn't support this property or method") on failure.
   virtual bool Invoke(const QString &member, Call call, const QList<ScriptValue> &args, ScriptValue &result,
                       ScriptError &error) = 0;
+  // Whether the member is a property (read as a value) rather than a method.
+  // Languages that tell the two apart (JScript's `f.AtEndOfStream` against
+  // `f.ReadLine()`) ask; the default is a method.
+  virtual bool IsProperty(const QString &member) const;
 };

@@ -9,6 +9,7 @@
 #include "testsupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,11 +30,11 @@ TEST(ScriptConvertValue, TextNumbersAndBooleans) {
     QString type;
     QVariant expected;
   } rows[] = {
-      {"12abc", kNumeric, 12.0},       {"  3.5e1x", kNumeric, 35.0}, {"&H10", kNumeric, 16.0},
-      {"abc", kNumeric, 0.0},          {"", kNumeric, 0.0},          {"12abc", kText, QString("12abc")},
-      {"", kText, QString()},          {"TRUE", kBoolean, true},     {"false", kBoolean, false},
-      {"0", kBoolean, false},          {"-2.5", kBoolean, true},     {"yes", kBoolean, QVariant()},
-      {"", kBoolean, QVariant()},      {"12", "Date", QVariant()},
+      {"12abc", kNumeric, 12.0},  {"  3.5e1x", kNumeric, 35.0}, {"&H10", kNumeric, 16.0},
+      {"abc", kNumeric, 0.0},     {"", kNumeric, 0.0},          {"12abc", kText, QString("12abc")},
+      {"", kText, QString()},     {"TRUE", kBoolean, true},     {"false", kBoolean, false},
+      {"0", kBoolean, false},     {"-2.5", kBoolean, true},     {"yes", kBoolean, QVariant()},
+      {"", kBoolean, QVariant()}, {"12", "Date", QVariant()},
   };
   for (const auto &row : rows) {
     const QVariant v = ConvertValue(row.text, row.type);
@@ -43,9 +44,12 @@ TEST(ScriptConvertValue, TextNumbersAndBooleans) {
 }
 
 TEST(ScriptLanguageNames, ListTextsMapToControlNames) {
-  const std::pair<const char *, const char *> rows[] = {{"VBScript", "vbscript"},   {"Microsoft JScript", "JScript"},
-                                                        {"microsoft jscript", "JScript"}, {"JavaScript", "javascript"},
-                                                        {"XML", "XML"},             {"Perl", ""}};
+  const std::pair<const char *, const char *> rows[] = {{"VBScript", "vbscript"},
+                                                        {"Microsoft JScript", "JScript"},
+                                                        {"microsoft jscript", "JScript"},
+                                                        {"JavaScript", "javascript"},
+                                                        {"XML", "XML"},
+                                                        {"Perl", ""}};
   for (const auto &[list, engine] : rows)
     EXPECT_EQ(GetScriptLanguage(list), engine) << list;
 }
@@ -57,7 +61,10 @@ TEST(ScriptFiles, NamesJoinWithSlashAndLinesEndInCrLf) {
   const struct {
     QByteArray bytes;
     QString text;
-  } rows[] = {{"", "\r\n"}, {"a\nb", "a\r\nb\r\n"}, {"a\r\nb\r\n", "a\r\nb\r\n"}, {"\xEF\xBB\xBFx=\"\xC3\xA9\"", "x=\"\u00e9\"\r\n"}};
+  } rows[] = {{"", "\r\n"},
+              {"a\nb", "a\r\nb\r\n"},
+              {"a\r\nb\r\n", "a\r\nb\r\n"},
+              {"\xEF\xBB\xBFx=\"\xC3\xA9\"", "x=\"\u00e9\"\r\n"}};
   for (const auto &row : rows) {
     const QString file = testsupport::WriteFile(dir + "/s.js", row.bytes);
     EXPECT_EQ(ReadScriptFile(file), row.text) << row.bytes.toStdString();
@@ -78,9 +85,9 @@ protected:
   QComboBox *paramType(int i) { return control<QComboBox>(ParamTypeKey(i)); }
 
   // A command of the document set to run `procedure` of a fixture.
-  std::shared_ptr<Fields> Command(const QString &file, const QString &procedure, QList<QPair<QVariant, QString>> args = {},
-                                  const QString &returnType = kText, bool runOnce = false,
-                                  const QString &language = "Microsoft JScript") {
+  std::shared_ptr<Fields> Command(const QString &file, const QString &procedure,
+                                  QList<QPair<QVariant, QString>> args = {}, const QString &returnType = kText,
+                                  bool runOnce = false, const QString &language = "Microsoft JScript") {
     const QString key = "SCRIPTFILEEXECUTE." + QString::number(doc.NextKey());
     auto record = doc.Add(&form, "MAINSEQUENCE.1", key);
     record->SetValue(kFilePath, Fixtures());
@@ -102,8 +109,8 @@ protected:
     auto entry = form.AddToList(&cmds, doc, run, command->Key, reset);
     if (!run.Item("QUERY")) {
       auto query = run.Add(nullptr, QString(), "QUERY");
-      for (const char *flag : {"HIDDEN:CheckPostQuery", "HIDDEN:GetQuery", "HIDDEN:PostQuery", "HIDDEN:FailQuery",
-                               "HIDDEN:IgnoreQuery"})
+      for (const char *flag :
+           {"HIDDEN:CheckPostQuery", "HIDDEN:GetQuery", "HIDDEN:PostQuery", "HIDDEN:FailQuery", "HIDDEN:IgnoreQuery"})
         query->Add(false, flag);
     }
     entry->SetValue("HIDDEN:RunOnceLocked", false);
@@ -136,9 +143,9 @@ TEST_F(ScriptCommand, ANewCommandTakesNameFolderAndRunModeFromThePage) {
   for (const auto &field : *record)
     keys << field->Key;
   EXPECT_EQ(keys, QStringList({"txtFilename", "txtFilePath", "cboLanguage", "cboProcedure", "txtParam1",
-                               "cboParam1Type", "txtParam2", "cboParam2Type", "txtParam3", "cboParam3Type",
-                               "txtParam4", "cboParam4Type", "txtParam5", "cboParam5Type", "txtReturnValue",
-                               "optRunOnce", "optRunDuring", "cboReturn", "HIDDEN:RunOnceLocked"}));
+                               "cboParam1Type", "txtParam2", "cboParam2Type", "txtParam3", "cboParam3Type", "txtParam4",
+                               "cboParam4Type", "txtParam5", "cboParam5Type", "txtReturnValue", "optRunOnce",
+                               "optRunDuring", "cboReturn", "HIDDEN:RunOnceLocked"}));
   EXPECT_EQ(record->Value(kFilename), "calc.js");
   EXPECT_EQ(record->Value(kFilePath), "/lab/");
   EXPECT_EQ(record->Value(kLanguage), "VBScript");
@@ -154,7 +161,8 @@ TEST_F(ScriptCommand, ANewCommandTakesNameFolderAndRunModeFromThePage) {
 
 TEST_F(ScriptCommand, ArgumentRowsFollowTheProcedure) {
   const QString dir = testsupport::DataDir();
-  testsupport::WriteFile(dir + "/rows.js", "function None() {}\nfunction Two(a, b) {}\nfunction Five(a, b, c, d, e) {}\n");
+  testsupport::WriteFile(dir + "/rows.js",
+                         "function None() {}\nfunction Two(a, b) {}\nfunction Five(a, b, c, d, e) {}\n");
   control<QLineEdit>(kFilename)->setText("rows.js");
   control<QLineEdit>(kFilePath)->setText(dir);
   control<QComboBox>(kLanguage)->setCurrentText("JavaScript");
@@ -331,8 +339,8 @@ TEST_F(ScriptCommand, ValidationNamesFileAndProcedure) {
     EXPECT_EQ(valid, !*row.reason) << row.file;
     EXPECT_EQ(record->Valid, valid);
     if (*row.reason) {
-      EXPECT_TRUE(record->FailText.startsWith(Fixtures() + "/" + row.file + ", procedure " + row.procedure + ": " +
-                                              row.reason))
+      EXPECT_TRUE(
+          record->FailText.startsWith(Fixtures() + "/" + row.file + ", procedure " + row.procedure + ": " + row.reason))
           << record->FailText.toStdString();
     } else {
       EXPECT_EQ(record->FailText, "");
@@ -344,6 +352,44 @@ TEST_F(ScriptCommand, ValidationNamesFileAndProcedure) {
     EXPECT_FALSE(form.ValidateFields(*vb, false));
     EXPECT_TRUE(vb->FailText.contains("VBScript is not available"));
   }
+}
+
+// Validation reads a script and runs none of it: a message box or a file
+// written at module level happens in a run only.
+TEST_F(ScriptCommand, ValidationParsesWithoutRunningTheScript) {
+  const QString dir = testsupport::DataDir();
+  const QString written = dir + "/written.txt";
+  const struct {
+    const char *file;
+    QByteArray text;
+    const char *language;
+  } rows[] = {
+      {"ready.vbs", "MsgBox \"Ready\"\r\nFunction Main()\r\n Main = 1\r\nEnd Function\r\n", "VBScript"},
+      {"writes.vbs",
+       "Set f = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"" + written.toUtf8() +
+           "\")\r\nf.Write \"x\"\r\nf.Close\r\nFunction Main()\r\nEnd Function\r\n",
+       "VBScript"},
+      {"writes.js",
+       "var f = new ActiveXObject('Scripting.FileSystemObject').CreateTextFile('" + written.toUtf8() +
+           "'); f.Write('x'); f.Close();\nfunction Main() { return 1; }\n",
+       "Microsoft JScript"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file);
+    testsupport::WriteFile(dir + "/" + row.file, row.text);
+    const auto record = Command(row.file, "Main", {}, kText, false, row.language);
+    record->SetValue(kFilePath, dir);
+    EXPECT_TRUE(form.ValidateFields(*record, false)) << record->FailText.toStdString();
+    EXPECT_EQ(record->FailText, "");
+  }
+  EXPECT_FALSE(QFile::exists(written));
+  EXPECT_TRUE(testsupport::Prompts().isEmpty());
+  // A run does run the module's statements.
+  auto command = Command("writes.js", "Main");
+  command->SetValue(kFilePath, dir);
+  const auto entry = Build(command);
+  EXPECT_EQ(entry->Value(kReturnValue), "1");
+  EXPECT_TRUE(QFile::exists(written));
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "shell/shell.h"
 #include "waiting.h"
 
+#include "driverdoubles.h"
+#include "recordinghost.h"
+
 #include <testsupport.h>
 
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,7 +42,7 @@ TEST(ShellValues, ShowWindowValues) {
         << row.visible << row.normal << row.minimized;
 }
 
-TEST(ShellValues, ParametersSplitIntoArgumentsNeverForAShell) {
+TEST(ShellValues, ParametersSplitAsAShellSplitsWordsAndNothingIsExpanded) {
   const struct {
     const char *parameters;
     QStringList arguments;
@@ -46,11 +50,31 @@ TEST(ShellValues, ParametersSplitIntoArgumentsNeverForAShell) {
       {"", {}},
       {"   ", {}},
       {"a \"b c\" d", {"a", "b c", "d"}},
+      {"-c 'echo ran > out.txt'", {"-c", "echo ran > out.txt"}},
+      {"'it''s' \"say \\\"hi\\\"\"", {"its", "say \"hi\""}},
+      {"a\\ b c\\\\d", {"a b", "c\\d"}},
+      {"\"single ' inside\" 'double \" inside'", {"single ' inside", "double \" inside"}},
       {"$(id) > f", {"$(id)", ">", "f"}},
       {"a;rm -rf x", {"a;rm", "-rf", "x"}},
+      {"~ ~/x $HOME *", {"~", "~/x", "$HOME", "*"}},
   };
   for (const auto &row : rows)
     EXPECT_EQ(SplitArguments(row.parameters), row.arguments) << row.parameters;
+  // A text that does not split says why, and validation names it.
+  for (const char *broken : {"-c 'echo ran", "\"open", "trailing\\"}) {
+    QString error;
+    EXPECT_FALSE(SplitArguments(broken, &error)) << broken;
+    EXPECT_FALSE(error.isEmpty()) << broken;
+    EXPECT_TRUE(CheckParameters(broken).startsWith(QString("Unable to split the parameters \"%1\" : ").arg(broken)))
+        << CheckParameters(broken).toStdString();
+  }
+  EXPECT_EQ(CheckParameters("-c 'echo ran > out.txt'"), "");
+}
+
+TEST(ShellValues, HowAProgramEnded) {
+  EXPECT_EQ(EndText("/bin/sh", false, 0), "");
+  EXPECT_EQ(EndText("/bin/sh", false, 2), "/bin/sh ended with status 2");
+  EXPECT_EQ(EndText("prog", true, SIGTERM), "prog ended by signal SIGTERM");
 }
 
 TEST(ShellValues, TreeTextKeepsTheBlankOfAnEmptyName) {
@@ -236,6 +260,59 @@ TEST_F(ShellRun, ValidationChecksWhatTheStartWouldRun) {
     EXPECT_EQ(record.FailText, row.valid ? QString() : "Unable to find file : \"" + row.name + "\"");
   }
   QDir::setCurrent(folder);
+}
+
+// The parameters reach the program as a shell user wrote them.
+TEST_F(ShellRun, ShellQuotingReachesTheProgram) {
+  entry->SetValue(kFilename, QString("/bin/sh"));
+  entry->SetValue(kParameters, QString("-c 'echo ran > \"%1\"'").arg(out));
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(Lines(), QStringList{"ran"});
+  // An unterminated quote fails validation naming the text.
+  entry->SetValue(kParameters, QString("-c 'echo ran"));
+  EXPECT_FALSE(form.ValidateFields(*entry, false));
+  EXPECT_TRUE(entry->FailText.startsWith("Unable to split the parameters \"-c 'echo ran\" : "))
+      << entry->FailText.toStdString();
+}
+
+// A waited-for program that fails is written to the port log and shown in
+// the run's status; the run goes on.
+TEST_F(ShellRun, AProgramThatEndsBadlyIsReportedAndTheRunGoesOn) {
+  RecordingDriver driver;
+  RecordingHost host;
+  form.setParent(&host);
+  CmdFields doc;
+  CmdFields queue;
+  queue.Add(nullptr, QString(), runstate::QueryKey());
+  for (const QString &flag : {runstate::key::GetQuery, runstate::key::PostQuery, runstate::key::CheckPostQuery,
+                              runstate::key::FailQuery, runstate::key::IgnoreQuery})
+    runstate::PutQueryValue(queue, flag, false);
+  auto command = doc.Add(nullptr, QString(), "SHELL.1");
+  AddRecordFields(*command, Settings(), Captions());
+  command->SetValue(kFilename, QString("/bin/sh"));
+  const struct {
+    const char *parameters;
+    QString reported; // "" when nothing is
+  } rows[] = {
+      {"-c 'exit 2'", "/bin/sh ended with status 2"},
+      {"-c 'kill -TERM $$'", "/bin/sh ended by signal SIGTERM"},
+      {"-c 'exit 0'", ""},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.parameters);
+    command->SetValue(kParameters, QString(row.parameters));
+    bool reset = false;
+    const auto queued = form.AddToList(&driver, doc, queue, command->Key, reset);
+    ASSERT_TRUE(queued);
+    driver.Logged.clear();
+    host.Status.clear();
+    EXPECT_EQ(form.Execute(queue, queued->Key), "");
+    EXPECT_FALSE(runstate::QueryFlag(queue, runstate::key::FailQuery));
+    EXPECT_EQ(driver.Logged, row.reported.isEmpty() ? QStringList() : QStringList{row.reported});
+    const QStringList ended = host.Status.filter(" ended ");
+    EXPECT_EQ(ended, row.reported.isEmpty() ? QStringList() : QStringList{row.reported});
+  }
+  form.setParent(nullptr);
 }
 
 } // namespace

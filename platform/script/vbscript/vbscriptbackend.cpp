@@ -1,5 +1,6 @@
 #include "vbscriptbackend.h"
 
+#include "vbsast.h"
 #include "vbsfiles.h"
 
 namespace {
@@ -28,6 +29,7 @@ public:
   explicit ObjectForScripts(std::shared_ptr<vbs::Object> object) : object_(std::move(object)) {}
   const std::shared_ptr<vbs::Object> &Inner() const { return object_; }
   QString TypeName() const override { return object_->TypeName(); }
+  bool IsProperty(const QString &member) const override { return object_->IsProperty(member.toLower()); }
   bool Invoke(const QString &member, Call call, const QList<ScriptValue> &args, ScriptValue &result,
               ScriptError &error) override {
     try {
@@ -99,9 +101,9 @@ const bool kFileObjectRegistered = [] {
   return true;
 }();
 
-const ScriptBackendRegistration kRegistration{
-    QStringLiteral("vbscript"), {QStringLiteral("vbscript")},
-    [](ScriptHost &host) { return std::make_unique<VBScriptBackend>(host); }};
+const ScriptBackendRegistration kRegistration{QStringLiteral("vbscript"),
+                                              {QStringLiteral("vbscript")},
+                                              [](ScriptHost &host) { return std::make_unique<VBScriptBackend>(host); }};
 
 } // namespace
 
@@ -111,9 +113,12 @@ ScriptValue ToScriptValue(const vbs::Variant &v) {
   case VType::Empty: return ScriptValue();
   case VType::Null: return ScriptValue::Null();
   case VType::Boolean: return ScriptValue::Boolean(v.RawInt() != 0);
-  case VType::Integer: case VType::Byte: return ScriptValue::Integer(qint16(v.RawInt()));
+  case VType::Integer:
+  case VType::Byte: return ScriptValue::Integer(qint16(v.RawInt()));
   case VType::Long: return ScriptValue::Long(v.RawInt());
-  case VType::Single: case VType::Double: case VType::Currency: return ScriptValue::Double(v.RawDouble());
+  case VType::Single:
+  case VType::Double:
+  case VType::Currency: return ScriptValue::Double(v.RawDouble());
   case VType::Date: return ScriptValue::Date(v.RawDouble());
   case VType::String: return ScriptValue::String(v.RawString());
   case VType::Object: {
@@ -216,6 +221,19 @@ bool VBScriptBackend::Run(const QString &name, const QList<ScriptValue> &args, S
 }
 
 void VBScriptBackend::Reset() { engine_.Reset(); }
+
+bool VBScriptBackend::Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) {
+  procedures.clear();
+  try {
+    const std::unique_ptr<vbs::Program> program = vbs::Parse(code);
+    for (const auto &p : program->procedures)
+      procedures.append(ScriptProcedure{p->display, int(p->params.size()), p->isFunction});
+    return true;
+  } catch (const vbs::ScriptError &e) {
+    error = ToScriptError(e);
+    return false;
+  }
+}
 
 void VBScriptBackend::Interrupt() { engine_.Interrupt(); }
 

@@ -19,6 +19,7 @@ public:
   QList<ScriptProcedure> Procedures() const override;
   bool Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result, ScriptError &error) override;
   void Reset() override;
+  bool Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) override;
   void Interrupt() override;
   void ClearInterrupt() override;
 

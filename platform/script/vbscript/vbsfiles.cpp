@@ -23,6 +23,28 @@ QByteArray Encode(const QString &text) {
   return bytes;
 }
 
+// A file a script opens must be a plain file: reading a device or a pipe
+// could block for good or never end (/dev/zero, a FIFO without a writer).
+void RequireRegularFile(const QFileInfo &info, const QString &path) {
+  if (info.exists() && !info.isFile()) {
+    ScriptError e;
+    e.number = 52;
+    e.description = QStringLiteral("'%1' is not a regular file").arg(path);
+    throw e;
+  }
+}
+
+// No more than the longest text a script can hold is read from a file.
+QByteArray ReadCapped(QFile &f, const QString &path) {
+  constexpr qint64 kLongestText = qint64(1) << 25;
+  if (f.size() > kLongestText)
+    Raise(7, path);
+  const QByteArray bytes = f.read(kLongestText + 1);
+  if (bytes.size() > kLongestText)
+    Raise(7, path);
+  return bytes;
+}
+
 } // namespace
 
 QString LocalPath(const QString &path) {
@@ -55,6 +77,7 @@ std::unique_ptr<TextStream> TextStream::Open(const QString &path, int mode, bool
   const QFileInfo info(local);
   if (path.isEmpty() || info.isDir())
     Raise(52, path);
+  RequireRegularFile(info, path);
   if (!info.absoluteDir().exists())
     Raise(76, path);
   if (!info.exists() && !create)
@@ -66,7 +89,7 @@ std::unique_ptr<TextStream> TextStream::Open(const QString &path, int mode, bool
       QFile f(local);
       if (!f.open(QIODevice::ReadOnly))
         Raise(70, path);
-      stream->text_ = conv::FromCodePage(f.readAll());
+      stream->text_ = conv::FromCodePage(ReadCapped(f, path));
     } else {
       QFile f(local);
       if (!f.open(QIODevice::WriteOnly))
@@ -189,6 +212,9 @@ class TextStreamObject final : public Object {
 public:
   explicit TextStreamObject(std::unique_ptr<files::TextStream> stream) : stream_(std::move(stream)) {}
   QString TypeName() const override { return QStringLiteral("TextStream"); }
+  bool IsProperty(const QString &name) const override {
+    return name == u"atendofstream" || name == u"atendofline" || name == u"line";
+  }
   Variant Invoke(const QString &name, std::vector<Variant> &args) override {
     files::TextStream &s = *stream_;
     if (name == u"readline") {
@@ -268,7 +294,8 @@ public:
       ArgCount(args, 1, 4, QStringLiteral("OpenTextFile"));
       const int mode = Given(args, 1) ? args[1].ToLong() : files::ForReading;
       const bool create = Given(args, 2) && args[2].ToBool();
-      return Variant::Obj(std::make_shared<TextStreamObject>(files::TextStream::Open(args[0].ToString(), mode, create)));
+      return Variant::Obj(
+          std::make_shared<TextStreamObject>(files::TextStream::Open(args[0].ToString(), mode, create)));
     }
     if (name == u"createtextfile") {
       ArgCount(args, 1, 3, QStringLiteral("CreateTextFile"));

@@ -70,11 +70,15 @@ Variant Variant::Whole(double n) {
 
 bool Variant::IsNumeric() const {
   switch (type_) {
-  case VType::Integer: case VType::Long: case VType::Single: case VType::Double: case VType::Currency:
-  case VType::Date: case VType::Boolean: case VType::Byte:
-    return true;
-  default:
-    return false;
+  case VType::Integer:
+  case VType::Long:
+  case VType::Single:
+  case VType::Double:
+  case VType::Currency:
+  case VType::Date:
+  case VType::Boolean:
+  case VType::Byte: return true;
+  default: return false;
   }
 }
 
@@ -88,8 +92,14 @@ double Variant::ToDouble() const {
   switch (type_) {
   case VType::Empty: return 0;
   case VType::Null: Raise(94);
-  case VType::Integer: case VType::Long: case VType::Boolean: case VType::Byte: return i_;
-  case VType::Single: case VType::Double: case VType::Currency: case VType::Date: return d_;
+  case VType::Integer:
+  case VType::Long:
+  case VType::Boolean:
+  case VType::Byte: return i_;
+  case VType::Single:
+  case VType::Double:
+  case VType::Currency:
+  case VType::Date: return d_;
   case VType::String: {
     double d;
     if (ParseNumber(s_, d))
@@ -141,8 +151,7 @@ bool Variant::ToBool() const {
       return d != 0;
     Raise(13);
   }
-  default:
-    return ToDouble() != 0;
+  default: return ToDouble() != 0;
   }
 }
 
@@ -165,10 +174,13 @@ QString Variant::ToString() const {
   switch (type_) {
   case VType::Empty: return QString();
   case VType::Null: Raise(94);
-  case VType::Integer: case VType::Long: case VType::Byte: return QString::number(i_);
+  case VType::Integer:
+  case VType::Long:
+  case VType::Byte: return QString::number(i_);
   case VType::Boolean: return i_ ? QStringLiteral("True") : QStringLiteral("False");
   case VType::Single: return SingleToText(d_);
-  case VType::Double: case VType::Currency: return NumberToText(d_);
+  case VType::Double:
+  case VType::Currency: return NumberToText(d_);
   case VType::Date: return DateToText(d_);
   case VType::String: return s_;
   case VType::Object:
@@ -259,6 +271,8 @@ void Object::Assign(const QString &lowerName, std::vector<Variant> &, const Vari
 
 Variant Object::DefaultValue() { Raise(438); }
 
+bool Object::IsProperty(const QString &) const { return false; }
+
 bool ParseNumber(const QString &text, double &out) {
   const QString t = text.trimmed();
   if (t.isEmpty())
@@ -286,8 +300,7 @@ bool ParseNumber(const QString &text, double &out) {
       out = qint32(quint32(v));
     return true;
   }
-  static const QRegularExpression number(
-      QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eEdD][+-]?\\d+)?$"));
+  static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eEdD][+-]?\\d+)?$"));
   if (!number.match(t).hasMatch())
     return false;
   out = conv::LeadingNumber(t);
@@ -296,8 +309,8 @@ bool ParseNumber(const QString &text, double &out) {
 
 namespace {
 const qint64 kEpoch = QDate(1899, 12, 30).toJulianDay();
-const char *const kMonths[] = {"january", "february", "march", "april", "may", "june", "july",
-                               "august", "september", "october", "november", "december"};
+const char *const kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                               "july",    "august",   "september", "october", "november", "december"};
 } // namespace
 
 double DateFromParts(int y, int m, int d) {
@@ -341,9 +354,11 @@ QString DateToText(double d) {
   TimeToParts(d, h, n, s);
   const QString datePart = QStringLiteral("%1/%2/%3").arg(m).arg(day).arg(y);
   const int h12 = h % 12 == 0 ? 12 : h % 12;
-  const QString timePart =
-      QStringLiteral("%1:%2:%3 %4").arg(h12).arg(n, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'))
-          .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+  const QString timePart = QStringLiteral("%1:%2:%3 %4")
+                               .arg(h12)
+                               .arg(n, 2, 10, QLatin1Char('0'))
+                               .arg(s, 2, 10, QLatin1Char('0'))
+                               .arg(h < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
   const bool hasTime = h || n || s;
   if (std::trunc(d) == 0 && hasTime)
     return timePart;
@@ -357,7 +372,8 @@ bool ParseDate(const QString &text, double &out) {
   // Date: m/d/yyyy, m-d-yyyy, yyyy-m-d, "d monthname yyyy", "monthname d, yyyy";
   // time: h:mm[:ss] [AM|PM]. Either may stand alone.
   static const QRegularExpression re(QStringLiteral(
-      "^(?:(\\d{1,4})[/-](\\d{1,2})(?:[/-](\\d{1,4}))?|([A-Za-z]+)\\s+(\\d{1,2}),?\\s+(\\d{1,4})|(\\d{1,2})\\s+([A-Za-z]+)\\s+(\\d{1,4}))?"
+      "^(?:(\\d{1,4})[/-](\\d{1,2})(?:[/"
+      "-](\\d{1,4}))?|([A-Za-z]+)\\s+(\\d{1,2}),?\\s+(\\d{1,4})|(\\d{1,2})\\s+([A-Za-z]+)\\s+(\\d{1,4}))?"
       "\\s*(?:(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm])?)?$"));
   const auto mt = re.match(t);
   if (!mt.hasMatch())
@@ -379,19 +395,27 @@ bool ParseDate(const QString &text, double &out) {
     const int a = mt.captured(1).toInt(), b = mt.captured(2).toInt();
     if (mt.captured(3).isEmpty()) {
       // m/d: the current year.
-      m = a; d = b; y = QDate::currentDate().year();
+      m = a;
+      d = b;
+      y = QDate::currentDate().year();
     } else if (mt.captured(1).size() > 2) {
-      y = a; m = b; d = mt.captured(3).toInt();
+      y = a;
+      m = b;
+      d = mt.captured(3).toInt();
     } else {
-      m = a; d = b; y = fullYear(mt.captured(3).toInt(), int(mt.captured(3).size()));
+      m = a;
+      d = b;
+      y = fullYear(mt.captured(3).toInt(), int(mt.captured(3).size()));
     }
     any = true;
   } else if (!mt.captured(4).isEmpty()) {
-    m = monthOf(mt.captured(4)); d = mt.captured(5).toInt();
+    m = monthOf(mt.captured(4));
+    d = mt.captured(5).toInt();
     y = fullYear(mt.captured(6).toInt(), int(mt.captured(6).size()));
     any = true;
   } else if (!mt.captured(8).isEmpty()) {
-    d = mt.captured(7).toInt(); m = monthOf(mt.captured(8));
+    d = mt.captured(7).toInt();
+    m = monthOf(mt.captured(8));
     y = fullYear(mt.captured(9).toInt(), int(mt.captured(9).size()));
     any = true;
   }

@@ -45,19 +45,73 @@ QString ErrorDescription(int number);
 class Variant {
 public:
   Variant() = default;
-  static Variant Null() { Variant v; v.type_ = VType::Null; return v; }
-  static Variant Bool(bool b) { Variant v; v.type_ = VType::Boolean; v.i_ = b ? -1 : 0; return v; }
-  static Variant Int(int i) { Variant v; v.type_ = VType::Integer; v.i_ = i; return v; }
-  static Variant Long(qint32 i) { Variant v; v.type_ = VType::Long; v.i_ = i; return v; }
-  static Variant Byte(int i) { Variant v; v.type_ = VType::Byte; v.i_ = i; return v; }
-  static Variant Dbl(double d) { Variant v; v.type_ = VType::Double; v.d_ = d; return v; }
-  static Variant Sng(double d) { Variant v; v.type_ = VType::Single; v.d_ = double(float(d)); return v; }
+  static Variant Null() {
+    Variant v;
+    v.type_ = VType::Null;
+    return v;
+  }
+  static Variant Bool(bool b) {
+    Variant v;
+    v.type_ = VType::Boolean;
+    v.i_ = b ? -1 : 0;
+    return v;
+  }
+  static Variant Int(int i) {
+    Variant v;
+    v.type_ = VType::Integer;
+    v.i_ = i;
+    return v;
+  }
+  static Variant Long(qint32 i) {
+    Variant v;
+    v.type_ = VType::Long;
+    v.i_ = i;
+    return v;
+  }
+  static Variant Byte(int i) {
+    Variant v;
+    v.type_ = VType::Byte;
+    v.i_ = i;
+    return v;
+  }
+  static Variant Dbl(double d) {
+    Variant v;
+    v.type_ = VType::Double;
+    v.d_ = d;
+    return v;
+  }
+  static Variant Sng(double d) {
+    Variant v;
+    v.type_ = VType::Single;
+    v.d_ = double(float(d));
+    return v;
+  }
   static Variant Cur(double d);
-  static Variant Date(double d) { Variant v; v.type_ = VType::Date; v.d_ = d; return v; }
-  static Variant Str(QString s) { Variant v; v.type_ = VType::String; v.s_ = std::move(s); return v; }
-  static Variant Obj(std::shared_ptr<Object> o) { Variant v; v.type_ = VType::Object; v.o_ = std::move(o); return v; }
+  static Variant Date(double d) {
+    Variant v;
+    v.type_ = VType::Date;
+    v.d_ = d;
+    return v;
+  }
+  static Variant Str(QString s) {
+    Variant v;
+    v.type_ = VType::String;
+    v.s_ = std::move(s);
+    return v;
+  }
+  static Variant Obj(std::shared_ptr<Object> o) {
+    Variant v;
+    v.type_ = VType::Object;
+    v.o_ = std::move(o);
+    return v;
+  }
   static Variant Nothing() { return Obj(nullptr); }
-  static Variant Arr(std::shared_ptr<ArrayData> a) { Variant v; v.type_ = VType::Array; v.a_ = std::move(a); return v; }
+  static Variant Arr(std::shared_ptr<ArrayData> a) {
+    Variant v;
+    v.type_ = VType::Array;
+    v.a_ = std::move(a);
+    return v;
+  }
   // The smallest integer subtype that holds n (Integer, Long), else Double.
   static Variant Whole(double n);
 
@@ -85,7 +139,7 @@ public:
   // Conversions with the language's rules; each raises 13 (or 94 for Null)
   // when the value does not convert.
   double ToDouble() const;
-  qint32 ToLong() const;   // rounds half to even; 6 on overflow
+  qint32 ToLong() const; // rounds half to even; 6 on overflow
   qint16 ToInteger() const;
   bool ToBool() const;
   QString ToString() const;
@@ -105,10 +159,10 @@ private:
 };
 
 struct ArrayData {
-  std::vector<int> upper;  // upper bound of each dimension (lower bounds are 0)
+  std::vector<int> upper;     // upper bound of each dimension (lower bounds are 0)
   std::vector<Variant> items; // row-major, last index fastest
-  bool fixed = false;      // declared with a size by Dim: ReDim refuses it
-  int depth = 1;           // arrays nested in this one, itself counted
+  bool fixed = false;         // declared with a size by Dim: ReDim refuses it
+  int depth = 1;              // arrays nested in this one, itself counted
   // Notes an array stored as an item; raises "Out of stack space" when
   // arrays nest too deep to be walked safely.
   void NoteItem(const Variant &item);
@@ -127,6 +181,9 @@ public:
   virtual void Assign(const QString &lowerName, std::vector<Variant> &args, const Variant &value);
   // The value of the object used without a member.
   virtual Variant DefaultValue();
+  // Whether a member is a property (languages other than VBScript read it
+  // without a call).
+  virtual bool IsProperty(const QString &lowerName) const;
 };
 
 // Text <-> number rules, locale independent ("." is the decimal point).

@@ -24,21 +24,33 @@ namespace scriptfileexecute {
 
 namespace {
 const LanguageStrings &ScriptStrings() {
-  static const LanguageStrings table = CmdLanguageStrings(
-      CmdPlugin::ScriptFileExecute, {{1214, "Run this command once at the start of file execution"},
-                                     {1215, "Run this command during file execution"},
-                                     {1216, "Return value"}});
+  static const LanguageStrings table =
+      CmdLanguageStrings(CmdPlugin::ScriptFileExecute, {{1214, "Run this command once at the start of file execution"},
+                                                        {1215, "Run this command during file execution"},
+                                                        {1216, "Return value"}});
   return table;
 }
 
 QString Text(const Fields &record, const QString &key) { return VariantText(record.Value(key)); }
 
 // The designed captions of the labels lblField(0) to lblField(16).
-const char *const kLabels[] = {"File name",   "File path",   "Language",    "Name",        "Parameter 1",
-                               "Type",        "Parameter 2", "Type",        "Parameter 3", "Type",
-                               "Parameter 4", "Type",        "Parameter 5", "Type",
+const char *const kLabels[] = {"File name",
+                               "File path",
+                               "Language",
+                               "Name",
+                               "Parameter 1",
+                               "Type",
+                               "Parameter 2",
+                               "Type",
+                               "Parameter 3",
+                               "Type",
+                               "Parameter 4",
+                               "Type",
+                               "Parameter 5",
+                               "Type",
                                "Run this command once at the start of file execution",
-                               "Run this command during file execution", "Return value"};
+                               "Run this command during file execution",
+                               "Return value"};
 
 void SelectListIndex(QComboBox *combo, const QString &text) { combo->setCurrentIndex(FindListIndex(text, combo)); }
 } // namespace
@@ -50,7 +62,9 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ScriptFileExecute, ScriptStrings()) {
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Script File Execution"));
   page->addWidget(picture, 0, 0);
   page->addWidget(title, 0, 1);
-  auto label = [](QWidget *parent, int index) { return AddFieldLabel(parent, index, QString::fromLatin1(kLabels[index])); };
+  auto label = [](QWidget *parent, int index) {
+    return AddFieldLabel(parent, index, QString::fromLatin1(kLabels[index]));
+  };
   auto edit = [](QWidget *parent, const QString &name) {
     auto *box = new QLineEdit(parent);
     box->setObjectName(name);
@@ -241,8 +255,10 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   QList<std::pair<QString, QVariant>> fields = {
-      {kFilename, txtFilename_->text()}, {kFilePath, txtFilePath_->text()},
-      {kLanguage, kLanguages.first()},   {kProcedure, QString()},
+      {kFilename, txtFilename_->text()},
+      {kFilePath, txtFilePath_->text()},
+      {kLanguage, kLanguages.first()},
+      {kProcedure, QString()},
   };
   for (int i = 1; i <= kMaxArguments; ++i) {
     fields.append({ParamKey(i), QString()});
@@ -418,16 +434,16 @@ bool frmCmd::ValidateFields(Fields &oFields, bool) {
   const QString folder = Text(oFields, kFilePath);
   const QString name = Text(oFields, kFilename);
   const QFileInfo file(ScriptFileName(folder, name));
-  const QString memoKey = QStringList{file.filePath(), Text(oFields, kLanguage), Text(oFields, kProcedure),
-                                      QString::number(file.size()),
-                                      QString::number(file.lastModified().toMSecsSinceEpoch())}
-                              .join(u'|');
+  const QString memoKey =
+      QStringList{file.filePath(), Text(oFields, kLanguage), Text(oFields, kProcedure), QString::number(file.size()),
+                  QString::number(file.lastModified().toMSecsSinceEpoch())}
+          .join(u'|');
   auto memo = checked_.constFind(memoKey);
   if (memo == checked_.constEnd() || !file.exists()) {
     if (checked_.size() > 256)
       checked_.clear();
-    memo = checked_.insert(memoKey, CheckScript(folder, name, Text(oFields, kLanguage), Text(oFields, kProcedure),
-                                                engine_.Timeout()));
+    memo = checked_.insert(memoKey,
+                           CheckScript(engine_, folder, name, Text(oFields, kLanguage), Text(oFields, kProcedure)));
   }
   const std::optional<QString> failure = *memo;
   oFields.FailText = failure ? *failure + QStringLiteral("\r\n") : QString();

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace scriptfileexecute {
 
@@ -74,40 +75,27 @@ ScriptValue ToScriptValue(const QVariant &value) {
   if (!value.isValid() || value.isNull())
     return ScriptValue();
   switch (value.typeId()) {
-  case QMetaType::Bool:
-    return ScriptValue::Boolean(value.toBool());
-  case QMetaType::Short:
-    return ScriptValue::Integer(qint16(value.toInt()));
-  case QMetaType::Int:
-    return ScriptValue::Long(value.toInt());
+  case QMetaType::Bool: return ScriptValue::Boolean(value.toBool());
+  case QMetaType::Short: return ScriptValue::Integer(qint16(value.toInt()));
+  case QMetaType::Int: return ScriptValue::Long(value.toInt());
   case QMetaType::Float:
   case QMetaType::Double:
-  case QMetaType::LongLong:
-    return ScriptValue::Double(value.toDouble());
-  case QMetaType::QDateTime:
-    return ScriptValue::Date(value.toDateTime());
-  default:
-    return ScriptValue::String(value.toString());
+  case QMetaType::LongLong: return ScriptValue::Double(value.toDouble());
+  case QMetaType::QDateTime: return ScriptValue::Date(value.toDateTime());
+  default: return ScriptValue::String(value.toString());
   }
 }
 
 QVariant FromScriptValue(const ScriptValue &value) {
   switch (value.type()) {
   case ScriptValue::Type::Empty:
-  case ScriptValue::Type::Null:
-    return {};
-  case ScriptValue::Type::Boolean:
-    return value.AsBoolean();
-  case ScriptValue::Type::Integer:
-    return QVariant::fromValue<qint16>(qint16(value.AsInteger()));
-  case ScriptValue::Type::Long:
-    return QVariant::fromValue<qint32>(value.AsInteger());
-  case ScriptValue::Type::Double:
-    return value.AsDouble();
-  case ScriptValue::Type::Date:
-    return value.AsDateTime();
-  default:
-    return value.ToText();
+  case ScriptValue::Type::Null: return {};
+  case ScriptValue::Type::Boolean: return value.AsBoolean();
+  case ScriptValue::Type::Integer: return QVariant::fromValue<qint16>(qint16(value.AsInteger()));
+  case ScriptValue::Type::Long: return QVariant::fromValue<qint32>(value.AsInteger());
+  case ScriptValue::Type::Double: return value.AsDouble();
+  case ScriptValue::Type::Date: return value.AsDateTime();
+  default: return value.ToText();
   }
 }
 
@@ -126,20 +114,21 @@ QString ErrorReason(const ScriptControl &control) {
   return e.line > 0 ? QStringLiteral("%1 (line %2)").arg(e.description).arg(e.line) : e.description;
 }
 
-std::optional<QString> CheckScript(const QString &folder, const QString &name, const QString &languageText,
-                                   const QString &procedure, int timeoutSeconds) {
+std::optional<QString> CheckScript(ScriptControl &control, const QString &folder, const QString &name,
+                                   const QString &languageText, const QString &procedure) {
   const QString fileName = ScriptFileName(folder, name);
   const auto fail = [&](const QString &reason) { return FailureText(fileName, procedure, reason); };
   const auto code = ReadScriptFile(fileName);
   if (!code)
     return fail(QStringLiteral("the file cannot be read"));
-  ScriptControl control;
-  control.SetTimeout(timeoutSeconds);
-  control.SetAllowUI(false);
+  // The control's language is the commands'; the check leaves it as it was.
+  const QString language = control.Language();
+  const auto restore = qScopeGuard([&] { control.SetLanguage(language); });
   if (!control.SetLanguage(GetScriptLanguage(languageText)))
     return fail(ErrorReason(control));
+  // Read, not run: a script's statements run in a run only.
   QList<ScriptProcedure> defined;
-  if (!control.AddCode(*code, &defined))
+  if (!control.Parse(*code, defined))
     return fail(QStringLiteral("the script does not compile: ") + ErrorReason(control));
   for (const ScriptProcedure &p : defined)
     if (p.Name.compare(procedure, Qt::CaseInsensitive) == 0) {
@@ -150,6 +139,14 @@ std::optional<QString> CheckScript(const QString &folder, const QString &name, c
       return std::nullopt;
     }
   return fail(QStringLiteral("the file has no such procedure"));
+}
+
+std::optional<QString> CheckScript(const QString &folder, const QString &name, const QString &languageText,
+                                   const QString &procedure, int timeoutSeconds) {
+  ScriptControl control;
+  control.SetTimeout(timeoutSeconds);
+  control.SetAllowUI(false);
+  return CheckScript(control, folder, name, languageText, procedure);
 }
 
 } // namespace scriptfileexecute

@@ -77,8 +77,13 @@ QString ErrorReason(const ScriptControl &control);
 
 // Checks that the command's script can run: the file is readable, compiles
 // in the command's language, defines the procedure, and the procedure takes
-// at most five arguments. Uses a control of its own, so the engine the
-// commands share is not touched. Gives the failure text, or nothing.
+// at most five arguments. The script is parsed, never run, so none of its
+// statements (a message box, a file written) happens at validation. The
+// control's code and language are left as they were. Gives the failure
+// text, or nothing.
+std::optional<QString> CheckScript(ScriptControl &control, const QString &folder, const QString &name,
+                                   const QString &languageText, const QString &procedure);
+// The same with a control of its own.
 std::optional<QString> CheckScript(const QString &folder, const QString &name, const QString &languageText,
                                    const QString &procedure, int timeoutSeconds);
 

@@ -6,6 +6,8 @@
 #include "fields.h"
 #include "formlanguage.h"
 #include "frmmessage.h"
+#include "hostinterfaces.h"
+#include "icmds.h"
 #include "listhelpers.h"
 #include "runstate.h"
 
@@ -234,16 +236,31 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   record->Text = NodeText(Title(), values.Filename);
 }
 
+std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                          const QString &sKey, bool &bResetHidden) {
+  runCmds_ = oIcmds;
+  return CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
+}
+
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
-  return shell::Execute(oCmdFields, sKey, [this](const QString &text, qint64 pid) {
-    if (!message_)
-      message_ = std::make_unique<frmMessage>();
-    message_->ShowFor(text, Images().Resource(QStringLiteral("IMGCMDLARGE")), pid);
-  });
+  return shell::Execute(
+      oCmdFields, sKey,
+      [this](const QString &text, qint64 pid) {
+        if (!message_)
+          message_ = std::make_unique<frmMessage>();
+        message_->ShowFor(text, Images().Resource(QStringLiteral("IMGCMDLARGE")), pid);
+      },
+      [this](const QString &text) {
+        if (runCmds_)
+          runCmds_->LogText(text);
+        host::SetStatusText(Host(), text);
+      });
 }
 
 bool frmCmd::ValidateFields(Fields &oFields, bool) {
-  const QString failure = CheckProgram(Text(oFields, kFilename), LoadLanguageString(403));
+  QString failure = CheckProgram(Text(oFields, kFilename), LoadLanguageString(403));
+  if (failure.isEmpty())
+    failure = CheckParameters(Text(oFields, kParameters));
   oFields.Valid = failure.isEmpty();
   oFields.FailText = failure;
   return failure.isEmpty();

@@ -27,6 +27,8 @@ public:
   void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
   QString Execute(CmdFields &oCmdFields, const QString &sKey, bool bTestMode = false) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
+  std::shared_ptr<Fields> AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
+                                    const QString &sKey, bool &bResetHidden) override;
 
   Captions PageCaptions() const;
 
@@ -62,6 +64,9 @@ private:
   QRadioButton *optWindowMaximized_ = nullptr;
   QPlainTextEdit *txtMessage_ = nullptr;
   std::unique_ptr<frmMessage> message_;
+  // The driver the run list was built for: its port log hears how a
+  // waited-for program ended.
+  ICmds *runCmds_ = nullptr;
 };
 
 } // namespace shell

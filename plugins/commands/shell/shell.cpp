@@ -11,8 +11,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <glib.h>
+
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -73,7 +76,41 @@ int ShowWindowValue(bool visible, bool normal, bool minimized) {
   return normal ? 1 : minimized ? 2 : 3;
 }
 
-QStringList SplitArguments(const QString &parameters) { return QProcess::splitCommand(parameters); }
+std::optional<QStringList> SplitArguments(const QString &parameters, QString *error) {
+  if (parameters.trimmed().isEmpty())
+    return QStringList();
+  const QByteArray text = parameters.toUtf8();
+  gint argc = 0;
+  gchar **argv = nullptr;
+  GError *failure = nullptr;
+  if (!g_shell_parse_argv(text.constData(), &argc, &argv, &failure)) {
+    if (error)
+      *error = failure ? QString::fromUtf8(failure->message) : QString();
+    g_clear_error(&failure);
+    return std::nullopt;
+  }
+  QStringList out;
+  for (gint i = 0; i < argc; ++i)
+    out << QString::fromUtf8(argv[i]);
+  g_strfreev(argv);
+  return out;
+}
+
+QString CheckParameters(const QString &parameters) {
+  QString error;
+  if (SplitArguments(parameters, &error))
+    return {};
+  return QStringLiteral("Unable to split the parameters \"%1\" : %2").arg(parameters, error);
+}
+
+QString EndText(const QString &program, bool crashed, int code) {
+  if (crashed) {
+    const char *abbrev = sigabbrev_np(code);
+    const QString name = abbrev ? QStringLiteral("SIG") + QString::fromLatin1(abbrev) : QString::number(code);
+    return QStringLiteral("%1 ended by signal %2").arg(program, name);
+  }
+  return code == 0 ? QString() : QStringLiteral("%1 ended with status %2").arg(program).arg(code);
+}
 
 std::optional<QString> ResolveProgram(const QString &name) {
   if (name.isEmpty())
@@ -91,18 +128,61 @@ QString CheckProgram(const QString &name, const QString &notFound) {
   return notFound + QStringLiteral(" : \"") + name + u'"';
 }
 
-StartResult StartProgram(const QString &name, const QString &parameters) {
-  StartResult result;
+namespace {
+
+// The program and its arguments set on `process`; the reason when they
+// cannot be.
+QString Prepare(QProcess &process, const QString &name, const QString &parameters) {
   const auto program = ResolveProgram(name);
   if (!program) {
     const QFileInfo info(name);
-    result.Error = info.exists() ? qt_error_string(EACCES) : qt_error_string(ENOENT);
+    return info.exists() ? qt_error_string(EACCES) : qt_error_string(ENOENT);
+  }
+  QString error;
+  const auto arguments = SplitArguments(parameters, &error);
+  if (!arguments)
+    return error;
+  CloseOnExec();
+  process.setProgram(*program);
+  process.setArguments(*arguments);
+  return {};
+}
+
+} // namespace
+
+StartResult RunProgram(const QString &name, const QString &parameters,
+                       const std::function<void(qint64 pid)> &onStarted) {
+  StartResult result;
+  QProcess process;
+  result.Error = Prepare(process, name, parameters);
+  if (!result.Error.isEmpty())
+    return result;
+  // As a detached program would: our own standard channels.
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.setInputChannelMode(QProcess::ForwardedInputChannel);
+  process.start();
+  if (!process.waitForStarted(-1)) {
+    result.Error = process.errorString();
     return result;
   }
-  CloseOnExec();
+  result.Pid = process.processId();
+  if (onStarted)
+    onStarted(result.Pid);
+  waiting::WaitOn([&] { return process.state() == QProcess::NotRunning; }, -1, {},
+                  [&](int ms) {
+                    process.waitForFinished(ms);
+                    return true;
+                  });
+  result.Error = EndText(name, process.exitStatus() == QProcess::CrashExit, process.exitCode());
+  return result;
+}
+
+StartResult StartProgram(const QString &name, const QString &parameters) {
+  StartResult result;
   QProcess process;
-  process.setProgram(*program);
-  process.setArguments(SplitArguments(parameters));
+  result.Error = Prepare(process, name, parameters);
+  if (!result.Error.isEmpty())
+    return result;
   if (!process.startDetached(&result.Pid)) {
     result.Pid = 0;
     result.Error = process.errorString();
@@ -129,7 +209,7 @@ void WaitForProcess(qint64 pid) {
   waiting::WaitUntil([pid] { return !ProcessRunning(pid); }, -1);
 }
 
-QString Execute(CmdFields &list, const QString &sKey, const ShowMessage &showMessage) {
+QString Execute(CmdFields &list, const QString &sKey, const ShowMessage &showMessage, const ReportEnd &reportEnd) {
   if (runstate::EndPassWithoutQueries(list) != runstate::Pass::Main)
     return {};
   // The operator chose to go on without the program.
@@ -139,16 +219,32 @@ QString Execute(CmdFields &list, const QString &sKey, const ShowMessage &showMes
   if (!entry)
     return {};
   const QString name = Text(*entry, kFilename);
+  const QString message = Text(*entry, kMessage);
+  const auto startedMessage = [&](qint64 pid) {
+    if (IsTrue(*entry, kViewHidden) && !message.isEmpty() && showMessage)
+      showMessage(message, pid);
+  };
+  if (IsTrue(*entry, kWait)) {
+    bool started = false;
+    const StartResult ended = RunProgram(name, Text(*entry, kParameters), [&](qint64 pid) {
+      started = true;
+      startedMessage(pid);
+    });
+    if (!started) {
+      runstate::RaiseQueryFail(list);
+      return QStringLiteral("Unable to start \"%1\": %2").arg(name, ended.Error);
+    }
+    // A program that failed is the run's news, not its end.
+    if (!ended.Error.isEmpty() && reportEnd)
+      reportEnd(ended.Error);
+    return {};
+  }
   const StartResult started = StartProgram(name, Text(*entry, kParameters));
   if (!started.Error.isEmpty()) {
     runstate::RaiseQueryFail(list);
     return QStringLiteral("Unable to start \"%1\": %2").arg(name, started.Error);
   }
-  const QString message = Text(*entry, kMessage);
-  if (IsTrue(*entry, kViewHidden) && !message.isEmpty() && showMessage)
-    showMessage(message, started.Pid);
-  if (IsTrue(*entry, kWait))
-    WaitForProcess(started.Pid);
+  startedMessage(started.Pid);
   return {};
 }
 

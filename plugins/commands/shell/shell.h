@@ -64,8 +64,20 @@ QString NodeText(const QString &title, const QString &filename);
 // portable way exists here), so every value starts the program alike.
 int ShowWindowValue(bool visible, bool normal, bool minimized);
 
-// The arguments of a parameter text: blanks separate, double quotes group.
-QStringList SplitArguments(const QString &parameters);
+// The arguments of a parameter text, split as a POSIX shell splits words
+// (blanks separate; single quotes, double quotes and a backslash group and
+// escape) with nothing expanded: "$(id)", ";" and "~" stay as they are.
+// Nothing, with the reason in `error` when given, for a text that does not
+// split (an unterminated quote, a trailing backslash).
+std::optional<QStringList> SplitArguments(const QString &parameters, QString *error = nullptr);
+
+// The validation of a parameter text: "" when it splits, else the failure
+// text naming it.
+QString CheckParameters(const QString &parameters);
+
+// How a waited-for program ended when it did not end well: "<program> ended
+// with status 2", "<program> ended by signal SIGTERM"; "" for status 0.
+QString EndText(const QString &program, bool crashed, int code);
 
 // The program a name starts: a name with a "/" as it stands, a bare name
 // looked up on the path. Nothing when it is not an executable regular file.
@@ -83,6 +95,13 @@ struct StartResult {
 };
 StartResult StartProgram(const QString &name, const QString &parameters);
 
+// Starts the program as StartProgram does and waits, with window events going
+// on, until it has ended (a run's Stop does not end the wait: the program is
+// left to finish); onStarted is told its process id first. Error holds the
+// reason it could not start, or else EndText of how it ended.
+StartResult RunProgram(const QString &name, const QString &parameters,
+                       const std::function<void(qint64 pid)> &onStarted);
+
 // Whether the process `pid` still runs.
 bool ProcessRunning(qint64 pid);
 // Waits, with window events going on, until the process has ended. A run's
@@ -92,10 +111,15 @@ void WaitForProcess(qint64 pid);
 // Shows the message window watching process `pid`.
 using ShowMessage = std::function<void(const QString &message, qint64 pid)>;
 
+// Tells the run how a waited-for program ended (port log and status).
+using ReportEnd = std::function<void(const QString &text)>;
+
 // Runs entry sKey: the query and post-query passes only end; the main pass
 // starts the program, shows the message for a hidden one and waits when
 // asked. A program that cannot be started makes the run ask "Query fail"
-// and gives the reason; the call after an Ignore starts nothing. Else "".
-QString Execute(CmdFields &list, const QString &sKey, const ShowMessage &showMessage);
+// and gives the reason; the call after an Ignore starts nothing. A waited-for
+// program that ends with a non-zero status or by a signal is reported and
+// the run goes on. Else "".
+QString Execute(CmdFields &list, const QString &sKey, const ShowMessage &showMessage, const ReportEnd &reportEnd = {});
 
 } // namespace shell
