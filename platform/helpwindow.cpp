@@ -232,7 +232,12 @@ void HelpWindow::buildWindow() {
       engine_->searchEngine()->reindexDocumentation();
     }
   });
-  // The contents and the index fill in as the engine reads the collection.
+  // The contents and the index fill in as the engine reads the collection;
+  // the contents open at their first level, on the page shown.
+  connect(engine_->contentModel(), &QHelpContentModel::contentsCreated, this, [this, contents] {
+    contents->expandToDepth(0);
+    syncContents(browser_->source());
+  });
   resize(960, 680);
 }
 

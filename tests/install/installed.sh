@@ -44,7 +44,7 @@ for binary in "$prefix/bin/Orbelle" "$prefix/bin/pellion-sim" "$prefix/$libdir"/
   if grep -q "not found" <<<"$deps"; then fail "$binary: $(grep 'not found' <<<"$deps")"; fi
   while read -r lib; do
     case "$lib" in "$prefix/"*) ;; *) fail "$binary uses $lib from outside the prefix" ;; esac
-  done < <(awk '/lib(Orbelle|ZK)[^ ]*\.so/ { print $3 }' <<<"$deps")
+  done < <(sed -n 's/^[[:space:]]*lib\(Orbelle\|ZK\)[^ ]*\.so => \(.*\) (0x[0-9a-f]*)$/\2/p' <<<"$deps")
 done
 
 # The desktop entry names the installed program.
