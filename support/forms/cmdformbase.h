@@ -11,8 +11,8 @@
 //
 // Loading (Load, run once by the plug-in's Connect): the language captions
 // (LoadFormLanguage), then the command's own Prepare, then the help file:
-// the plug-in library's own folder followed by "/Pellion.hlp" for an
-// instrument command or "/Orbelle.hlp" for an intrinsic one. The captions
+// the program's compressed help file, which holds the topics of every
+// command, intrinsic or instrument. The captions
 // and the help file never fail; Prepare's result is the result of the load.
 //
 // Fields. AddFields is shared: it loads the stored defaults into the page
