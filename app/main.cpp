@@ -1,4 +1,5 @@
 #include "appdata.h"
+#include "installlayout.h"
 #include "shell/commandline.h"
 #include "shell/frmmain.h"
 #include "shell/singleinstance.h"
@@ -13,6 +14,8 @@
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orbelle"));
+  // The desktop entry the window belongs to (its icon and name in the shell).
+  QGuiApplication::setDesktopFileName(QStringLiteral("orbelle"));
   const QStringList arguments = QApplication::arguments().mid(1);
 
   SingleInstance instance(GetAppDataFolder());
@@ -27,6 +30,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "Orbelle is running but did not answer; %s was not opened.\n", qPrintable(file));
     return 1;
   }
+
+  // Installed, a new data folder gets the default settings beside the program.
+  if (const QString failed = installlayout::PrepareDataFolder(GetAppDataFolder()); !failed.isEmpty())
+    std::fprintf(stderr, "Orbelle: %s\n", qPrintable(failed));
 
   StartupOptions options;
   options.arguments = arguments;

@@ -1,5 +1,7 @@
 #include "componentfactory.h"
 
+#include "installlayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -31,9 +33,8 @@ QString moduleName(const QString &identifier) {
 } // namespace
 
 QStringList ComponentFactory::PluginFolders() {
-  QStringList folders;
-  if (QCoreApplication::instance())
-    folders << QCoreApplication::applicationDirPath() + QStringLiteral("/plugins");
+  // Beside the program in the build folder, in <libdir>/orbelle/plugins once installed.
+  QStringList folders = installlayout::PluginFolders();
   const QString extra = qEnvironmentVariable("ORBELLE_PLUGIN_PATH");
   for (const QString &f : extra.split(u':', Qt::SkipEmptyParts))
     folders << f;

@@ -1,21 +1,39 @@
 #include "helpviewer.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
+#include "helpwindow.h"
+#include "installlayout.h"
 
-bool HelpViewer::open() {
-  if (HelpFile.isEmpty() || !QFileInfo(HelpFile).isFile()) {
-    lastMessage_ = QStringLiteral("Help file %1 not found").arg(QFileInfo(HelpFile).fileName());
+#include <QFileInfo>
+
+QString HelpViewer::ProgramHelpFile() { return installlayout::HelpFile(); }
+
+void HelpViewer::CloseHelpWindow() { HelpWindow::CloseCurrent(); }
+
+bool HelpViewer::ShowContextHelp(int contextId) {
+  const QString file = HelpFile.isEmpty() ? ProgramHelpFile() : HelpFile;
+  HelpWindow *window = HelpWindow::ForFile(file, &lastMessage_);
+  if (!window)
+    return false;
+  const QUrl topic = window->TopicUrl(contextId);
+  if (topic.isEmpty()) {
+    // The contents at least, and the status bar says what is missing.
+    window->ShowUrl(window->ContentsUrl());
+    lastMessage_ = QStringLiteral("No help topic %1 in %2").arg(contextId).arg(QFileInfo(file).fileName());
     return false;
   }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile))) {
-    lastMessage_ = QStringLiteral("Help file %1 cannot be shown").arg(QFileInfo(HelpFile).fileName());
-    return false;
-  }
+  window->ShowUrl(topic);
   lastMessage_.clear();
   return true;
 }
 
-bool HelpViewer::ShowContextHelp(int) { return open(); }
-bool HelpViewer::ShowHelpPage(int) { return open(); }
+bool HelpViewer::ShowHelpPage(int page) {
+  if (page != Search)
+    return ShowContextHelp(page);
+  const QString file = HelpFile.isEmpty() ? ProgramHelpFile() : HelpFile;
+  HelpWindow *window = HelpWindow::ForFile(file, &lastMessage_);
+  if (!window)
+    return false;
+  window->ShowSearch();
+  lastMessage_.clear();
+  return true;
+}

@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-declarative-dev qt6-multimedia-dev libgl-dev dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libglib2.0-dev
   poppler-utils xvfb xauth
+  qt6-tools-dev qt6-documentation-tools
+  desktop-file-utils libxml2-utils shared-mime-info xdotool
 )
 
 missing=()

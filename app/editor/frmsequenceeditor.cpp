@@ -94,6 +94,8 @@ void frmSequenceEditor::ResetDevice(const QString &sCmd) {
 
 std::shared_ptr<ICmds> frmSequenceEditor::OrbelleCmds() const { return cmds_; }
 
+qint32 frmSequenceEditor::ShownHelpContextID() const { return shownForm_ ? shownForm_->HelpContextID() : 0; }
+
 QString frmSequenceEditor::GlobalValueList() const { return oCmdFields ? oCmdFields->GlobalValueList : QString(); }
 
 std::shared_ptr<ICmd> frmSequenceEditor::templateOf(const QString &key) const {

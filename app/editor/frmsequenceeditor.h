@@ -97,6 +97,8 @@ public:
   bool FileValid() const { return fileValid_; }
   std::shared_ptr<ICmds> OrbelleCmds() const;
   QString GlobalValueList() const;
+  // The help context of the command shown in the pane, 0 when none is.
+  qint32 ShownHelpContextID() const;
   bool HasScriptCmd() const { return mbHasScriptCmd; }
   // Writes the document to its file (Save As with bLoadDialogue, or for a
   // new sequence); true when it was written.

@@ -7,6 +7,7 @@
 #include "icmds.h"
 #include "iconfig.h"
 #include "inihelper.h"
+#include "shell/helpcontexts.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -14,7 +15,7 @@
 #include <QTreeView>
 
 namespace {
-constexpr int kHelpContext = 2002;
+constexpr int kHelpContext = helpcontext::Options;
 constexpr int kOK = 0;
 constexpr int kCancel = 1;
 constexpr int kHelp = 2;

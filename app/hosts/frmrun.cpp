@@ -6,6 +6,7 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "irun.h"
+#include "shell/helpcontexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,7 +14,7 @@
 #include <QPushButton>
 
 namespace {
-constexpr int kHelpContext = 2001;
+constexpr int kHelpContext = helpcontext::Run;
 constexpr int kHelp = 2;
 constexpr int kStart = 3;
 constexpr int kStop = 4;

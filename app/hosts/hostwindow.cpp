@@ -6,6 +6,7 @@
 #include "windowplacement.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -152,6 +153,17 @@ void HostWindow::holdSize() {
   } else if (heldSize_.isValid()) {
     setFixedSize(heldSize_);
   }
+}
+
+void HostWindow::keyPressEvent(QKeyEvent *event) {
+  QPushButton *help = event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier ? cmdButton(2) : nullptr;
+  if (!help) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // Also when the tool hides its buttons: the help is still its topic.
+  help->click();
+  event->accept();
 }
 
 void HostWindow::changeEvent(QEvent *event) {

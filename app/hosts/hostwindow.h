@@ -8,8 +8,8 @@
 // released, since the form outlives it and the next host wires it again.
 
 #include "hostinterfaces.h"
-#include "hostrunstate.h"
 #include "hostlayout.h"
+#include "hostrunstate.h"
 #include "hostshell.h"
 
 #include <QPointer>
@@ -93,6 +93,8 @@ protected:
   void returnToEditor();
 
   void changeEvent(QEvent *event) override;
+  // F1 does what the window's Help button does.
+  void keyPressEvent(QKeyEvent *event) override;
 
   bool changed_ = false;
   bool disableClose_ = false;

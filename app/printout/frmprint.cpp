@@ -8,11 +8,13 @@
 #include "previewlayout.h"
 #include "printerdestination.h"
 #include "sequenceprintout.h"
+#include "shell/helpcontexts.h"
 #include "zkprint.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPrintDialog>
@@ -27,7 +29,7 @@
 #include <cmath>
 
 namespace {
-constexpr int kHelpContext = 1005;
+constexpr int kHelpContext = helpcontext::PrintPreview;
 // Twips: the page's distance from the frame's corner, and the least frame
 // height worth laying out.
 constexpr int kPageMargin = 240;
@@ -348,6 +350,15 @@ void FrmPrint::ButtonClick(const QString &key) {
     page->show();
   layoutFrame();
   setPanel(pageCountPanel_, hoststrings::Load(406) + QStringLiteral(" %1/ %2").arg(currentPage_).arg(pageCount_));
+}
+
+void FrmPrint::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    shell().ShowHelpTopic(kHelpContext);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void FrmPrint::closeEvent(QCloseEvent *event) {

@@ -69,6 +69,8 @@ public:
 protected:
   void resizeEvent(QResizeEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  // F1 shows the window's help topic, as its Help button.
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   void buildToolbar();

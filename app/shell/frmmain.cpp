@@ -12,7 +12,7 @@
 #include "frmclipboard.h"
 #include "frmtoolbox.h"
 #include "frmwatermark.h"
-#include "helppages.h"
+#include "helpcontexts.h"
 #include "iaddin.h"
 #include "icmds.h"
 #include "ieditorwindow.h"
@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -43,7 +44,7 @@
 
 namespace {
 
-constexpr int kMainHelpContext = 1000;
+constexpr int kMainHelpContext = helpcontext::MainWindow;
 const QString kGeneral = QStringLiteral("General");
 
 QString OrbelleIni() { return AppDataFile(QStringLiteral("Orbelle.ini")); }
@@ -919,14 +920,38 @@ void frmMain::mnuAddInOption_Click(int index) {
 // ---------------------------------------------------------------- Help
 
 void frmMain::ShowHelp(int context) {
-  const QString message = helppages::Show(oHelp_, context);
-  if (!message.isEmpty())
-    statusBar()->showMessage(message, 8000);
+  if (!oHelp_.ShowHelpPage(context))
+    statusBar()->showMessage(oHelp_.LastMessage(), 8000);
 }
 
-void frmMain::mnuHelpContents_Click() { ShowHelp(0); }
-void frmMain::mnuHelpSearch_Click() { ShowHelp(-2); }
+void frmMain::mnuHelpContents_Click() { ShowHelp(HelpViewer::Contents); }
+void frmMain::mnuHelpSearch_Click() { ShowHelp(HelpViewer::Search); }
 void frmMain::HelpForMainWindow() { ShowHelp(kMainHelpContext); }
+
+int frmMain::ActiveHelpContext() const {
+  // The topic of the editor's command when the editor has the focus (or is
+  // the active child window), else the main window's.
+  IEditorWindow *editor = ActiveEditor();
+  QWidget *focus = QApplication::focusWidget();
+  QWidget *editorWidget = editor ? editor->EditorWidget() : nullptr;
+  const QMdiSubWindow *active = mdiArea_->activeSubWindow();
+  const bool inEditor = editorWidget && ((focus && editorWidget->isAncestorOf(focus)) || focus == editorWidget ||
+                                         (active && active->widget() == editorWidget));
+  if (inEditor && editor->HelpContextID() != 0)
+    return editor->HelpContextID();
+  return kMainHelpContext;
+}
+
+void frmMain::keyPressEvent(QKeyEvent *event) {
+  // F1 reaches here from every part of the window that does not answer it
+  // itself (the host windows show their own topic).
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    ShowHelp(ActiveHelpContext());
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
 
 void frmMain::mnuHelpAbout_Click() {
   frmAbout about(this, oCmds().get());

@@ -164,10 +164,13 @@ public slots:
   // Shows the help page of a context number (0 contents, -2 search), or
   // says in the status bar that there is none.
   void ShowHelp(int context);
+  // The help context F1 opens: the active editor's command, else the main window's.
+  int ActiveHelpContext() const;
   void RemoveLoadedForm(const QString &key);
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

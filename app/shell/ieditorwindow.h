@@ -67,6 +67,8 @@ public:
   virtual std::shared_ptr<CmdFields> oCmdFields() { return nullptr; }
   // The keys of the document's global values separated by "|".
   virtual QString GlobalValueList() const { return {}; }
+  // The help context of what the editor shows (its command's), 0 for none.
+  virtual qint32 HelpContextID() const { return 0; }
 };
 
 // The editor that a widget is, or nullptr.

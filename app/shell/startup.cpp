@@ -144,9 +144,6 @@ void Startup::Finish(frmMain &main) {
   const std::shared_ptr<ICmds> driver = s.CreateDriver();
   main.setDriver(driver);
   main.BuildAddInsMenu();
-  if (driver)
-    main.oHelp().HelpFile =
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + driver->ID() + QStringLiteral(".chm");
   main.setClipboard(std::make_shared<CmdFields>());
   if (driver)
     s.ShowAutoCorrect(main, *driver);

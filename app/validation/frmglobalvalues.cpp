@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -215,6 +216,15 @@ void frmGlobalValues::cmdButton_Click(int index) {
   }
   default: break;
   }
+}
+
+void frmGlobalValues::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    cmdButton_Click(2);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void frmGlobalValues::closeEvent(QCloseEvent *event) {

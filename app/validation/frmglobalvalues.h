@@ -61,6 +61,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  // F1 shows the help, as the Help button.
+  void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -175,6 +176,15 @@ void frmValidate::FillGrid() {
   }
   if (grid_->rowCount() > 0)
     grid_->selectRow(0);
+}
+
+void frmValidate::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    cmdButton_Click(2);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void frmValidate::cmdButton_Click(int index) {

@@ -2,6 +2,7 @@
 // The validation window: the validated file, one row per failing command
 // with its reasons, a status line, and OK, Show, Help and Debug.
 
+#include "shell/helpcontexts.h"
 #include "validation/validationinterfaces.h"
 #include "validation/validationpass.h"
 
@@ -20,7 +21,7 @@ public:
   // Width and height in twips; also the smallest size.
   static constexpr int kWidth = 8640;
   static constexpr int kHeight = 5895;
-  static constexpr int kHelpContext = 1009;
+  static constexpr int kHelpContext = helpcontext::Validation;
 
   frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWidget *parent = nullptr);
   ~frmValidate() override;
@@ -40,6 +41,10 @@ public:
   static QString DebugListing(const CmdFields &runList);
   // Shows the debug listing window.
   void Command1_Click();
+
+protected:
+  // F1 shows the window's help topic, as its Help button.
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   void SetStatus(int message, const QString &image);

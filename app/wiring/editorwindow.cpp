@@ -67,6 +67,8 @@ void EditorWindow::ApplyPendingEdits() { editor_->setChanged(true); }
 std::shared_ptr<::CmdFields> EditorWindow::oCmdFields() { return editor_->oCmdFields; }
 QString EditorWindow::GlobalValueList() const { return editor_->GlobalValueList(); }
 
+qint32 EditorWindow::HelpContextID() const { return editor_ ? editor_->ShownHelpContextID() : 0; }
+
 ::CmdFields &EditorWindow::Document() { return *editor_->oCmdFields; }
 std::shared_ptr<::CmdFields> EditorWindow::RunCmdFields() const { return editor_->oRunCmdFields; }
 void EditorWindow::setRunCmdFields(std::shared_ptr<::CmdFields> runList) {

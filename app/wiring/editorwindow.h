@@ -46,6 +46,7 @@ public:
   void ApplyPendingEdits() override;
   std::shared_ptr<::CmdFields> oCmdFields() override;
   QString GlobalValueList() const override;
+  qint32 HelpContextID() const override;
 
   // IValidationEditor
   ::CmdFields &Document() override;

@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <dlfcn.h>
-
 // A click on the frame gives the focus to the host's command tree.
 class CmdFormBase::FrameClickFilter final : public QObject {
 public:
@@ -59,20 +57,7 @@ FormLoadResult CmdFormBase::Load() {
   return prepared;
 }
 
-QString CmdFormBase::LibraryFolder() {
-  // The address of this function lies in the module the support code is
-  // linked into: the plug-in's own library (or the program in tests).
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void *>(&CmdFormBase::LibraryFolder), &info) == 0 || !info.dli_fname)
-    return {};
-  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
-QString CmdFormBase::HelpFileName(const CmdPluginInfo &plugin, const QString &libraryFolder) {
-  return libraryFolder + (plugin.Intrinsic ? QStringLiteral("/Orbelle.hlp") : QStringLiteral("/Pellion.hlp"));
-}
-
-QString CmdFormBase::DefaultHelpFile() const { return HelpFileName(Plugin(), LibraryFolder()); }
+QString CmdFormBase::DefaultHelpFile() const { return HelpViewer::ProgramHelpFile(); }
 
 bool CmdFormBase::ShowHelp() {
   if (help_.ShowContextHelp(helpContextId_))
@@ -153,7 +138,7 @@ std::pair<QLabel *, QLabel *> CmdFormBase::AddTitle(QWidget *parent, const QStri
   return {picture, title};
 }
 
-QString CmdFormBase::DataFolderHelpFile() { return AppDataFile(QStringLiteral("Orbelle.hlp")); }
+QString CmdFormBase::DataFolderHelpFile() { return HelpViewer::ProgramHelpFile(); }
 
 QObject *CmdFormBase::AsObject() { return window_.get(); }
 

@@ -11,8 +11,8 @@
 //
 // Loading (Load, run once by the plug-in's Connect): the language captions
 // (LoadFormLanguage), then the command's own Prepare, then the help file:
-// the plug-in library's own folder followed by "/Pellion.hlp" for an
-// instrument command or "/Orbelle.hlp" for an intrinsic one. The captions
+// the program's compressed help file, which holds the topics of every
+// command, intrinsic or instrument. The captions
 // and the help file never fail; Prepare's result is the result of the load.
 //
 // Fields. AddFields is shared: it loads the stored defaults into the page
@@ -85,17 +85,13 @@ public:
   QString LoadLanguageString(int number) const { return strings_.LoadLanguageString(number); }
   const CmdImages &Images() const { return images_; }
 
-  // The help file, set when the form loads.
+  // The help file, set when the form loads: the program's, whose topics
+  // cover every command.
   HelpViewer &Help() { return help_; }
   QString HelpFile() const { return help_.HelpFile; }
   // Shows the command's help topic; when the help cannot be shown the
   // reason goes to the host's status panel. False when it was not shown.
   bool ShowHelp();
-
-  // The folder of the library (plug-in module) this code is built into.
-  static QString LibraryFolder();
-  // The help file of a plug-in whose library lies in `libraryFolder`.
-  static QString HelpFileName(const CmdPluginInfo &plugin, const QString &libraryFolder);
 
   // ICmdForm
   QObject *AsObject() override;
@@ -178,7 +174,7 @@ protected:
   // The command's large picture imgCmdLarge and its title lblTitle (Arial),
   // made under `parent`.
   static std::pair<QLabel *, QLabel *> AddTitle(QWidget *parent, const QString &designed);
-  // The help file of intrinsic commands kept in the data folder.
+  // The help file of intrinsic commands: the program's too.
   static QString DataFolderHelpFile();
   // Every widget of the form, the frame's included.
   QList<QWidget *> Controls() const;

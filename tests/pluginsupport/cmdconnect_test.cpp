@@ -4,6 +4,7 @@
 #include "cmdplugins.h"
 #include "componentfactory.h"
 #include "fields.h"
+#include "helpviewer.h"
 #include "hostinterfaces.h"
 #include "icmds.h"
 #include "inihelper.h"
@@ -186,15 +187,8 @@ TEST(CmdFormBase, LoadAppliesCaptionsPreparesAndSetsTheHelpFile) {
   ASSERT_TRUE(form.Frame());
   EXPECT_EQ(form.Frame()->objectName(), "picFrame");
   EXPECT_EQ(form.Window()->findChild<QLineEdit *>("txtTime")->text(), "2.5");
-  EXPECT_EQ(form.HelpFile(), CmdFormBase::LibraryFolder() + "/Pellion.hlp");
+  EXPECT_EQ(form.HelpFile(), HelpViewer::ProgramHelpFile());
   EXPECT_FALSE(form.Window()->findChild<QLabel *>("imgCmdLarge")->pixmap().isNull());
-}
-
-TEST(CmdFormBase, HelpFileFollowsTheKindOfCommand) {
-  EXPECT_EQ(CmdFormBase::HelpFileName(CmdPluginRow(CmdPlugin::Move), "/opt/orbelle/plugins"),
-            "/opt/orbelle/plugins/Pellion.hlp");
-  EXPECT_EQ(CmdFormBase::HelpFileName(CmdPluginRow(CmdPlugin::BranchTo), "/opt/orbelle/plugins"),
-            "/opt/orbelle/plugins/Orbelle.hlp");
 }
 
 class StatusHost final : public QObject, public IHostWindow {
@@ -208,10 +202,11 @@ public:
 TEST(CmdFormBase, MissingHelpFileIsToldInTheHostStatusPanel) {
   supportsample::frmCmd form;
   form.Load();
+  form.Help().HelpFile = DataDir() + "/missing.qch";
   StatusHost host;
   form.setParent(&host);
   EXPECT_FALSE(form.ShowHelp());
-  EXPECT_EQ(host.Status, "Help file Pellion.hlp not found");
+  EXPECT_EQ(host.Status, "Help file missing.qch not found");
 }
 
 TEST(CmdFormBase, SetFieldReachesTheControlWhileTheFrameIsShownInAHost) {
@@ -246,7 +241,11 @@ TEST(CmdFormBase, ARememberedControlIsFoundAgainOnceItIsGoneRenamedOrMovedAway) 
   QWidget elsewhere;
   const Step steps[] = {
       {"renamed", [&] { first->setObjectName("lblOld"); }, ""},
-      {"another made", [&] { second = new QLabel("Second", form.Frame()); second->setObjectName("lblTitle"); },
+      {"another made",
+       [&] {
+         second = new QLabel("Second", form.Frame());
+         second->setObjectName("lblTitle");
+       },
        "Second"},
       {"the other deleted", [&] { delete second; }, ""},
       {"renamed back", [&] { first->setObjectName("lblTitle"); }, "Delay"},
@@ -409,12 +408,10 @@ TEST_F(SampleModuleTest, CreatedByIdentifierWithOneSharedForm) {
   EXPECT_EQ(form->Title(), "Delay");
   EXPECT_EQ(form->CmdImage(16, true).value<QPixmap>().size(), QSize(16, 16));
 
-  // The module found its own folder for the help file.
+  // The module's form uses the program's help file.
   auto *helpLabel = form->AsObject()->findChild<QLabel *>("lblHelpFile");
   ASSERT_TRUE(helpLabel);
-  const QFileInfo help(helpLabel->text());
-  EXPECT_EQ(help.fileName(), "Pellion.hlp");
-  EXPECT_EQ(QFileInfo(help.path()).canonicalFilePath(), QFileInfo(PLUGINSUPPORT_PLUGIN_DIR).canonicalFilePath());
+  EXPECT_EQ(helpLabel->text(), HelpViewer::ProgramHelpFile());
 
   QPointer<QObject> window = form->AsObject();
   form.reset();

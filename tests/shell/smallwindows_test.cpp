@@ -4,7 +4,6 @@
 #include "shell/frmmain.h"
 #include "shell/frmsplash.h"
 #include "shell/frmwatermark.h"
-#include "shell/helppages.h"
 #include "shell/windowhooks.h"
 #include "shelltesthelpers.h"
 #include "testsupport.h"
@@ -72,14 +71,13 @@ TEST(WindowHooks, HookedWindowKeepsItsSizeUnlessMaximised) {
   EXPECT_EQ(window.size(), QSize(400, 300));
 }
 
-TEST(HelpPages, PagesByContextAndAStatusTextWhenMissing) {
-  EXPECT_EQ(helppages::PagePath("/opt/orbelle/Pellion.chm", 1008), "/opt/orbelle/Pellion/1008.html");
-  EXPECT_EQ(helppages::PagePath("/opt/orbelle/Pellion.chm", 0), "/opt/orbelle/Pellion/index.html");
-  EXPECT_EQ(helppages::PagePath("/opt/orbelle/Pellion.chm", -2), "/opt/orbelle/Pellion/search.html");
+TEST(HelpPages, AMissingHelpFileIsToldInTheStatusBar) {
   frmMain main(false);
-  main.oHelp().HelpFile = testsupport::DataDir() + "/Pellion.chm";
+  main.oHelp().HelpFile = testsupport::DataDir() + "/missing.qch";
   main.mnuHelpContents_Click();
-  EXPECT_TRUE(main.statusBar()->currentMessage().contains("index.html"));
+  EXPECT_EQ(main.statusBar()->currentMessage(), "Help file missing.qch not found");
+  main.mnuHelpSearch_Click();
+  EXPECT_EQ(main.statusBar()->currentMessage(), "Help file missing.qch not found");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // entry.
 #include "cmdfields.h"
 #include "fields.h"
+#include "helpviewer.h"
 #include "shell/frmcmd.h"
 
 #include <testsupport.h>
@@ -71,7 +72,7 @@ TEST_F(ShellPage, ANewCommandWaitsShownNormal) {
   }
   EXPECT_EQ(record->Text, "Execute External Application ");
   EXPECT_EQ(form.HelpContextID(), 8008);
-  EXPECT_EQ(form.HelpFile(), testsupport::DataDir() + "/Orbelle.hlp");
+  EXPECT_EQ(form.HelpFile(), HelpViewer::ProgramHelpFile());
   EXPECT_EQ(control<QPushButton>("cmdButton_1")->text(), "Select");
 }
 

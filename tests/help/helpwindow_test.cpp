@@ -1,0 +1,276 @@
+// The help window on a small help file compiled from the test's own pages
+// (contents, topics by context, back and forward, index, search, a missing
+// file), and F1 on every command page and add-in tool of the build opening
+// the topic of its own help context.
+
+#include "cmdfields.h"
+#include "driverdoubles.h"
+#include "helpcontexts.h"
+#include "helpviewer.h"
+#include "helpwindow.h"
+#include "hosts/frmaddin.h"
+#include "hosts/hostshell.h"
+#include "iaddin.h"
+#include "icmd.h"
+#include "icmdform.h"
+#include "shell/frmmain.h"
+#include "shell/frmtoolbox.h"
+#include "shell/helpcontexts.h"
+#include "shelltesthelpers.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QHelpEngine>
+#include <QHelpIndexModel>
+#include <QHelpSearchEngine>
+#include <QHelpSearchResult>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Page(const QUrl &url) { return url.path().section(QStringLiteral("/doc/"), 1); }
+
+class HelpWindowTest : public ::testing::Test {
+protected:
+  void TearDown() override { HelpViewer::CloseHelpWindow(); }
+  HelpViewer Sample() {
+    HelpViewer viewer;
+    viewer.HelpFile = QStringLiteral(ORBELLE_SAMPLE_HELP_FILE);
+    return viewer;
+  }
+};
+
+TEST_F(HelpWindowTest, OpensAtTheTopicOfAContextAndAtTheContents) {
+  HelpViewer viewer = Sample();
+  const struct {
+    int context;
+    bool shown;
+    const char *page;
+  } cases[] = {{9003, true, "commands/pour.html"},
+               {9004, true, "commands/stir.html"},
+               {HelpViewer::Contents, true, "index.html"},
+               {4242, false, "index.html"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.context);
+    EXPECT_EQ(viewer.ShowContextHelp(c.context), c.shown);
+    ASSERT_TRUE(HelpWindow::Current());
+    EXPECT_TRUE(HelpWindow::Current()->isVisible());
+    EXPECT_EQ(Page(HelpWindow::Current()->CurrentUrl()), c.page);
+    EXPECT_EQ(viewer.LastMessage(), c.shown ? QString() : QStringLiteral("No help topic 4242 in sample.qch"));
+  }
+  // The page is read from the help file, with its title.
+  auto *browser = HelpWindow::Current()->findChild<QTextBrowser *>("txtTopic");
+  ASSERT_TRUE(browser);
+  EXPECT_TRUE(browser->toPlainText().contains("Sample Help"));
+  // The collection that the engine writes lives in the data folder.
+  EXPECT_TRUE(QFileInfo::exists(testsupport::DataDir() + "/help/orbelle.qhc"));
+}
+
+TEST_F(HelpWindowTest, BackAndForwardFollowWhatWasShown) {
+  HelpViewer viewer = Sample();
+  viewer.ShowContextHelp(9003);
+  viewer.ShowContextHelp(9004);
+  HelpWindow *window = HelpWindow::Current();
+  auto *back = window->findChild<QAction *>("actBack");
+  auto *forward = window->findChild<QAction *>("actForward");
+  ASSERT_TRUE(back && forward);
+  EXPECT_TRUE(back->isEnabled());
+  EXPECT_FALSE(forward->isEnabled());
+  back->trigger();
+  EXPECT_EQ(Page(window->CurrentUrl()), "commands/pour.html");
+  EXPECT_TRUE(forward->isEnabled());
+  forward->trigger();
+  EXPECT_EQ(Page(window->CurrentUrl()), "commands/stir.html");
+  // A link of the page is followed inside the help.
+  auto *browser = window->findChild<QTextBrowser *>("txtTopic");
+  emit browser->anchorClicked(QUrl("pour.html"));
+  EXPECT_EQ(Page(window->CurrentUrl()), "commands/pour.html");
+  window->findChild<QAction *>("actContents")->trigger();
+  EXPECT_EQ(Page(window->CurrentUrl()), "index.html");
+}
+
+TEST_F(HelpWindowTest, TheIndexFindsAPageByKeyword) {
+  HelpViewer viewer = Sample();
+  viewer.ShowContextHelp(HelpViewer::Contents);
+  HelpWindow *window = HelpWindow::Current();
+  auto *filter = window->findChild<QLineEdit *>("txtIndex");
+  ASSERT_TRUE(filter);
+  QHelpIndexModel *index = window->Engine()->indexModel();
+  if (index->isCreatingIndex() || index->rowCount() == 0) {
+    QSignalSpy created(index, &QHelpIndexModel::indexCreated);
+    ASSERT_TRUE(created.wait(30000));
+  }
+  QTest::keyClicks(filter, "volume");
+  QTest::keyClick(filter, Qt::Key_Return);
+  EXPECT_EQ(Page(window->CurrentUrl()), "commands/pour.html");
+}
+
+TEST_F(HelpWindowTest, TheSearchOpensAndFindsTheWordsOfThePages) {
+  HelpViewer viewer = Sample();
+  EXPECT_TRUE(viewer.ShowHelpPage(HelpViewer::Search));
+  HelpWindow *window = HelpWindow::Current();
+  EXPECT_EQ(window->findChild<QTabWidget *>("tabHelp")->currentIndex(), 2);
+  QHelpSearchEngine *search = window->Engine()->searchEngine();
+  QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+  if (indexed.isEmpty())
+    ASSERT_TRUE(indexed.wait(30000));
+  QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+  search->search("Stir");
+  ASSERT_TRUE(searched.wait(30000));
+  QStringList pages;
+  for (const QHelpSearchResult &result : search->searchResults(0, search->searchResultCount()))
+    pages << Page(result.url());
+  EXPECT_TRUE(pages.contains("commands/stir.html")) << pages.join(' ').toStdString();
+}
+
+TEST_F(HelpWindowTest, AMissingHelpFileIsToldAndOpensNothing) {
+  HelpViewer viewer;
+  viewer.HelpFile = testsupport::DataDir() + "/gone.qch";
+  EXPECT_FALSE(viewer.ShowContextHelp(9003));
+  EXPECT_EQ(viewer.LastMessage(), "Help file gone.qch not found");
+  EXPECT_FALSE(viewer.ShowHelpPage(HelpViewer::Search));
+  EXPECT_EQ(HelpWindow::Current(), nullptr);
+}
+
+// ---- F1 on the build's own forms and the program's help file ----------------
+
+// What the help window shows for a context: its topic when the help file
+// has one, else the contents with the message naming the context.
+struct Shown {
+  QString page;
+  QString message;
+};
+QString ExpectedFor(int context) {
+  HelpWindow *window = HelpWindow::Current();
+  const QUrl topic = window ? window->TopicUrl(context) : QUrl();
+  return topic.isEmpty() ? QStringLiteral("No help topic %1 in orbelle.qch").arg(context) : Page(topic);
+}
+
+// The host shell of the program: the add-in window's help goes to the help viewer.
+class ViewerShell final : public HostShell {
+public:
+  void ShowHelpTopic(int contextId) override {
+    requested = contextId;
+    HelpViewer viewer;
+    message = viewer.ShowContextHelp(contextId) ? QString() : viewer.LastMessage();
+  }
+  int requested = 0;
+  QString message;
+};
+
+TEST(HelpKey, F1InEachAddInToolOpensItsOwnTopic) {
+  helptest::UseShippedSettings();
+  const auto driver = std::make_shared<RecordingDriver>();
+  int tools = 0;
+  QStringList wrong;
+  for (const QString &name : helptest::PluginModules()) {
+    const helptest::LoadedModule module = helptest::LoadModule(name);
+    auto *addIn = dynamic_cast<IAddIn *>(module.component.get());
+    if (!addIn)
+      continue;
+    ++tools;
+    SCOPED_TRACE(name.toStdString());
+    const auto form = addIn->Form();
+    ASSERT_TRUE(form);
+    ViewerShell shell;
+    auto *window = new FrmAddIn(&shell, driver);
+    window->setAddInForm(form);
+    window->show();
+    QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, Qt::Key_F1);
+    EXPECT_EQ(shell.requested, form->HelpContextID());
+    const QString got = shell.message.isEmpty() ? Page(HelpWindow::Current()->CurrentUrl()) : shell.message;
+    if (got != ExpectedFor(form->HelpContextID()) || shell.requested != form->HelpContextID())
+      wrong << QStringLiteral("%1: %2").arg(name, got);
+    window->setDisableClose(false);
+    delete window;
+  }
+  EXPECT_GE(tools, 10);
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+  HelpViewer::CloseHelpWindow();
+}
+
+// An editor window that shows one command page, as the sequence editor does.
+class PageEditor final : public QWidget, public IEditorWindow {
+public:
+  QWidget *EditorWidget() override { return this; }
+  bool GetSequenceFile(const QString &, const QString &) override { return true; }
+  bool Changed() const override { return false; }
+  void SaveFile(bool) override {}
+  qint32 HelpContextID() const override { return form ? form->HelpContextID() : 0; }
+  std::shared_ptr<ICmdForm> form;
+};
+
+class PageParts final : public IShellParts {
+public:
+  IEditorWindow *NewEditorWindow() override { return editor = new PageEditor; }
+  PageEditor *editor = nullptr;
+};
+
+TEST(HelpKey, F1OnEachCommandPageOpensItsOwnTopicAndElseTheMainWindows) {
+  helptest::UseShippedSettings();
+  const auto log = std::make_shared<EventLog>();
+  PageParts parts;
+  frmMain main(false, &parts);
+  main.setDriver(std::make_shared<TestDriver>(SmallTemplates(), log));
+  main.setClipboard(std::make_shared<CmdFields>());
+  main.LoadToolBox().Docked = QStringLiteral("LEFT");
+  main.DockToolbox(16);
+  main.show();
+
+  // Without a command shown, the main window's topic.
+  QTest::keyClick(&main, Qt::Key_F1);
+  const auto shownFor = [&](int context) {
+    const QString message = main.statusBar()->currentMessage();
+    return message.startsWith("No help topic") || !HelpWindow::Current() ? message
+                                                                         : Page(HelpWindow::Current()->CurrentUrl());
+  };
+  EXPECT_EQ(shownFor(helpcontext::MainWindow), ExpectedFor(helpcontext::MainWindow));
+
+  main.mnuFileNew_Click();
+  ASSERT_TRUE(parts.editor);
+  ASSERT_EQ(main.ActiveEditor(), parts.editor);
+  const auto driver = std::make_shared<RecordingDriver>();
+  int pages = 0;
+  QStringList wrong;
+  for (const QString &name : helptest::PluginModules()) {
+    const helptest::LoadedModule module = helptest::LoadModule(name);
+    auto *cmd = dynamic_cast<ICmd *>(module.component.get());
+    if (!cmd)
+      continue;
+    cmd->setObjectParent(driver);
+    const auto form = cmd->Form();
+    if (!form || !form->Frame())
+      continue;
+    ++pages;
+    QWidget *frame = form->Frame();
+    QWidget *home = frame->parentWidget();
+    parts.editor->form = form;
+    frame->setParent(parts.editor);
+    frame->show();
+    main.statusBar()->clearMessage();
+    // From the deepest control of the page, as a user in one of its fields.
+    QList<QWidget *> inside = frame->findChildren<QWidget *>();
+    QWidget *target = inside.isEmpty() ? frame : inside.last();
+    QTest::keyClick(target, Qt::Key_F1);
+    const int context = form->HelpContextID();
+    const QString got = shownFor(context);
+    if (got != ExpectedFor(context == 0 ? helpcontext::MainWindow : context))
+      wrong << QStringLiteral("%1 (%2): %3").arg(name).arg(context).arg(got);
+    frame->hide();
+    frame->setParent(home);
+    parts.editor->form.reset();
+  }
+  EXPECT_GE(pages, 20);
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+  HelpViewer::CloseHelpWindow();
+}
+
+} // namespace
