@@ -81,5 +81,7 @@ std::shared_ptr<Component> ComponentFactory::Create(const QString &identifier) {
   auto object = module->CreateConnect();
   if (!object)
     complain(QStringLiteral("component \"%1\" gave no object").arg(identifier));
+  else
+    object->moduleName_ = QFileInfo(path).completeBaseName();
   return object;
 }

@@ -20,6 +20,13 @@
 class ORBELLE_PLATFORM_EXPORT Component {
 public:
   virtual ~Component();
+  // The module the factory created it from ("OBPCalibrateZ"); empty for an
+  // object made directly.
+  const QString &ModuleName() const { return moduleName_; }
+
+private:
+  friend class ComponentFactory;
+  QString moduleName_;
 };
 
 class ORBELLE_PLATFORM_EXPORT ComponentModule {

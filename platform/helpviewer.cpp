@@ -9,12 +9,14 @@ QString HelpViewer::ProgramHelpFile() { return installlayout::HelpFile(); }
 
 void HelpViewer::CloseHelpWindow() { HelpWindow::CloseCurrent(); }
 
-bool HelpViewer::ShowContextHelp(int contextId) {
+bool HelpViewer::ShowContextHelp(int contextId) { return ShowAddInHelp(contextId, QString()); }
+
+bool HelpViewer::ShowAddInHelp(int contextId, const QString &addInModule) {
   const QString file = HelpFile.isEmpty() ? ProgramHelpFile() : HelpFile;
   HelpWindow *window = HelpWindow::ForFile(file, &lastMessage_);
   if (!window)
     return false;
-  const QUrl topic = window->TopicUrl(contextId);
+  const QUrl topic = window->TopicUrl(contextId, addInModule);
   if (topic.isEmpty()) {
     // The contents at least, and the status bar says what is missing.
     window->ShowUrl(window->ContentsUrl());

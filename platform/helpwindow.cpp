@@ -249,7 +249,12 @@ QUrl HelpWindow::ContentsUrl() const {
   return files.isEmpty() ? QUrl() : files.first();
 }
 
-QUrl HelpWindow::TopicUrl(int contextId) const {
+QUrl HelpWindow::TopicUrl(int contextId, const QString &addInModule) const {
+  if (!addInModule.isEmpty()) {
+    const QList<QHelpLink> own = engine_->documentsForIdentifier(QStringLiteral("addin:") + addInModule.toLower());
+    if (!own.isEmpty())
+      return own.first().url;
+  }
   if (contextId == 0)
     return ContentsUrl();
   const QList<QHelpLink> links = engine_->documentsForIdentifier(QString::number(contextId));

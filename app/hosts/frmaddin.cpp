@@ -61,7 +61,7 @@ void FrmAddIn::Cancel() {
 }
 
 void FrmAddIn::Help() {
-  shell().ShowHelpTopic(helpContextId_);
+  shell().ShowAddInHelpTopic(helpContextId_, helpModule_);
   picFrame()->setFocus();
 }
 

@@ -16,6 +16,8 @@ public:
 
   // Wires the form into a window that holds none yet, then shows the window.
   void setAddInForm(const std::shared_ptr<IAddInForm> &form);
+  // The module the tool came from: its help page is found by it.
+  void setHelpModule(const QString &module) { helpModule_ = module; }
   std::shared_ptr<IAddInForm> AddInForm() const { return form_; }
   int HelpContextID() const { return helpContextId_; }
 
@@ -35,4 +37,5 @@ private:
 
   std::shared_ptr<IAddInForm> form_;
   int helpContextId_ = 0;
+  QString helpModule_;
 };

@@ -56,6 +56,8 @@ public:
   // holds the new run list.
   virtual void RunStart() {}
   virtual void ShowHelpTopic(int contextId) {}
+  // An add-in tool's help: its own page, found by the module it came from.
+  virtual void ShowAddInHelpTopic(int contextId, const QString &addInModule) { ShowHelpTopic(contextId); }
   // File > Print Setup is offered while a print preview is open.
   virtual void EnablePrintSetup(bool enabled) {}
   // While a run executes the computer neither sleeps nor idles.

@@ -924,6 +924,11 @@ void frmMain::ShowHelp(int context) {
     statusBar()->showMessage(oHelp_.LastMessage(), 8000);
 }
 
+void frmMain::ShowAddInHelp(int context, const QString &addInModule) {
+  if (!oHelp_.ShowAddInHelp(context, addInModule))
+    statusBar()->showMessage(oHelp_.LastMessage(), 8000);
+}
+
 void frmMain::mnuHelpContents_Click() { ShowHelp(HelpViewer::Contents); }
 void frmMain::mnuHelpSearch_Click() { ShowHelp(HelpViewer::Search); }
 void frmMain::HelpForMainWindow() { ShowHelp(kMainHelpContext); }

@@ -164,6 +164,7 @@ public slots:
   // Shows the help page of a context number (0 contents, -2 search), or
   // says in the status bar that there is none.
   void ShowHelp(int context);
+  void ShowAddInHelp(int context, const QString &addInModule);
   // The help context F1 opens: the active editor's command, else the main window's.
   int ActiveHelpContext() const;
   void RemoveLoadedForm(const QString &key);

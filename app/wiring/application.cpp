@@ -229,6 +229,9 @@ public:
   }
   void RunStart() override { wiring_.Chain().mnuRunStart_Click(); }
   void ShowHelpTopic(int contextId) override { main_.ShowHelp(contextId); }
+  void ShowAddInHelpTopic(int contextId, const QString &addInModule) override {
+    main_.ShowAddInHelp(contextId, addInModule);
+  }
   void KeepAwake(bool running) override {
     if (running)
       awake_.Hold(QStringLiteral("A run is in progress on the instrument"));
@@ -452,6 +455,7 @@ void Application::AddIn(int n) {
   auto *window = new FrmAddIn(shell_.get(), cmds);
   window->setWindowTitle(addIn->Caption());
   window->setTag(ShowInMain(window, false));
+  window->setHelpModule(addIn->ModuleName());
   window->setAddInForm(form);
   if (QMdiSubWindow *sub = SubWindowOf(window)) {
     CentreInMain(window);

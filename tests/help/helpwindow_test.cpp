@@ -147,21 +147,24 @@ struct Shown {
   QString page;
   QString message;
 };
-QString ExpectedFor(int context) {
+QString ExpectedFor(int context, const QString &addInModule = QString()) {
   HelpWindow *window = HelpWindow::Current();
-  const QUrl topic = window ? window->TopicUrl(context) : QUrl();
+  const QUrl topic = window ? window->TopicUrl(context, addInModule) : QUrl();
   return topic.isEmpty() ? QStringLiteral("No help topic %1 in orbelle.qch").arg(context) : Page(topic);
 }
 
 // The host shell of the program: the add-in window's help goes to the help viewer.
 class ViewerShell final : public HostShell {
 public:
-  void ShowHelpTopic(int contextId) override {
+  void ShowHelpTopic(int contextId) override { ShowAddInHelpTopic(contextId, QString()); }
+  void ShowAddInHelpTopic(int contextId, const QString &addInModule) override {
     requested = contextId;
+    requestedModule = addInModule;
     HelpViewer viewer;
-    message = viewer.ShowContextHelp(contextId) ? QString() : viewer.LastMessage();
+    message = viewer.ShowAddInHelp(contextId, addInModule) ? QString() : viewer.LastMessage();
   }
   int requested = 0;
+  QString requestedModule;
   QString message;
 };
 
@@ -181,14 +184,20 @@ TEST(HelpKey, F1InEachAddInToolOpensItsOwnTopic) {
     ASSERT_TRUE(form);
     ViewerShell shell;
     auto *window = new FrmAddIn(&shell, driver);
+    window->setHelpModule(module.component->ModuleName());
     window->setAddInForm(form);
     window->show();
     QWidget *target = window->focusWidget() ? window->focusWidget() : window;
     QTest::keyClick(target, Qt::Key_F1);
     EXPECT_EQ(shell.requested, form->HelpContextID());
+    EXPECT_EQ(shell.requestedModule, name);
     const QString got = shell.message.isEmpty() ? Page(HelpWindow::Current()->CurrentUrl()) : shell.message;
-    if (got != ExpectedFor(form->HelpContextID()) || shell.requested != form->HelpContextID())
+    if (got != ExpectedFor(form->HelpContextID(), name) || shell.requested != form->HelpContextID())
       wrong << QStringLiteral("%1: %2").arg(name, got);
+    // Tools share context numbers with commands: each tool has a page of its own.
+    if (HelpWindow::Current() &&
+        HelpWindow::Current()->Engine()->documentsForIdentifier(QStringLiteral("addin:") + name.toLower()).isEmpty())
+      wrong << QStringLiteral("%1: no page of its own").arg(name);
     window->setDisableClose(false);
     delete window;
   }
