@@ -238,7 +238,7 @@ TEST_F(ChangeCageTest, StepOneDependsOnTheModuleTheInstrumentReports) {
   ExpectMessage(kUnplugSD, false, 2);
   // Its cable is still in.
   EXPECT_EQ(Click(), Step({"STATUS 96_384", "STATUS SD"}));
-  ExpectMessage(kUnplugSD, true, 2);
+  ExpectMessage("The pipetting module cable is still connected. " + kUnplugSD, true, 2);
   TearDown();
 
   // Any other answer asks nothing new; the cable check comes next.

@@ -243,8 +243,10 @@ TEST_F(ChangeHeadTest, TheListsOfferFittingHeadsAndTips) {
   QStringList offered;
   for (int i = 0; i < heads->count(); ++i)
     offered << heads->itemText(i);
-  // Microtiter heads, and of the teach tools only the one named "NONE".
-  EXPECT_EQ(offered, QStringList({"96 Channel Head 300 uL", "384 Channel Head 30 uL", "Any Head Tool", "Odd Head"}));
+  // Microtiter heads, and of the teach tools only those named "NONE": the
+  // shipped 96/384 teach tool, not the single-channel one.
+  EXPECT_EQ(offered, QStringList({"96 Channel Head 300 uL", "384 Channel Head 30 uL", "96/384 Channel Teach Tool",
+                                  "Any Head Tool", "Odd Head"}));
   auto *tips = Control<QComboBox>(form.get(), "cboTipType");
   auto *changeTips = Control<QCheckBox>(form.get(), "chkChangeTips");
   ChooseHead("384 Channel Head 30 uL");
