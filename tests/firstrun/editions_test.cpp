@@ -31,6 +31,8 @@ QStringList ListedAddIns(const char *resource) {
   }
 }
 
+QString PellionIni() { return testsupport::DataDir() + QStringLiteral("/Pellion.ini"); }
+
 TEST(ShippedEditions, EveryAddInLoadsWithAMenuEntryOfItsOwnAndEveryToolIsReached) {
   const struct {
     const char *edition, *resource;
@@ -69,7 +71,21 @@ TEST(ShippedEditions, EveryAddInLoadsWithAMenuEntryOfItsOwnAndEveryToolIsReached
     for (const QString &name : names)
       reached.insert(name.toLower());
     firstrun::CloseProgram(app);
+    // The rest of Pellion.ini stays as the program left it through a switch.
+    IniHelper::ClearCache();
+    if (&edition == &editions[0])
+      IniHelper().WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), PellionIni(),
+                             QStringLiteral("17"));
+    else
+      EXPECT_EQ(
+          IniHelper().ReadValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), PellionIni(), QString()),
+          QStringLiteral("17"));
   }
+
+  // An edition it does not know changes nothing.
+  const QByteArray before = testsupport::ReadFile(PellionIni());
+  EXPECT_FALSE(firstrun::PrepareDataFolder(QStringLiteral("service")));
+  EXPECT_EQ(testsupport::ReadFile(PellionIni()), before);
 
   // Every plug-in module that is an add-in tool, found in the plug-in
   // folder, is listed by one of the two configurations.
