@@ -11,6 +11,14 @@
 # Orbelle runs there, the new start only hands its file to it (nothing is
 # prepared, no simulator started); a simulator already running for the
 # folder is used as it is.
+#
+# ORBELLE_EDITION=calibration ./run.sh switches the Add-Ins menu to the
+# calibration tools, ORBELLE_EDITION=operator ./run.sh back to the
+# operator's (scripts/prepare-data.sh); the choice stays for later starts.
+#
+# The simulated instrument plays the operator too (pellion-sim --operator):
+# what the change wizards ask of the operator is done by the time they
+# check it. ORBELLE_SIM_OPERATOR=0 starts it without.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -31,6 +39,9 @@ sim_running() {
 }
 
 if orbelle_running; then
+  if [ -n "${ORBELLE_EDITION:-}" ]; then
+    echo "Orbelle is running on $data: close it first to switch its tools to ORBELLE_EDITION=$ORBELLE_EDITION" >&2
+  fi
   exec build/release/bin/Orbelle "$@"
 fi
 # The data folder from resources/; port 1 is the simulator's unless a device is named.
@@ -40,7 +51,10 @@ if { [ -z "$port1" ] || [ "$port1" = "$simlink" ]; } && sim_running; then
   echo "Simulated instrument already running on $simlink"
   exec build/release/bin/Orbelle "$@"
 elif [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
-  build/release/bin/pellion-sim --link "$simlink" --state "$data/pellion-sim.state" > "$data/pellion-sim.out" &
+  operator=(--operator)
+  [ "${ORBELLE_SIM_OPERATOR:-1}" = 0 ] && operator=()
+  build/release/bin/pellion-sim --link "$simlink" --state "$data/pellion-sim.state" "${operator[@]}" \
+    > "$data/pellion-sim.out" &
   sim=$!
   stop_sim() { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; }
   trap stop_sim EXIT

@@ -147,8 +147,9 @@ TEST_F(ChangeCageTest, ThePreconditionsAreAskedOfTheInstrument) {
       {"neither", "set pipette OPEN\nset magazine OPEN\n", microtiter, ""},
       {"a tag after the first read's =", "set mech SD\non \"RFID READ_PERSISTENT\" reply MODEL=SD8\n", tagRead,
        kRefuseTag},
-      {"a five-field tag read again", "set mech SD\nset rfid_model SD8\non \"RFID READ_PERSISTENT\" #1 reply SYNTAX_ERROR\n",
-       tagReadTwice, kRefuseTag},
+      {"a five-field tag read again",
+       "set mech SD\nset rfid_model SD8\non \"RFID READ_PERSISTENT\" #1 reply SYNTAX_ERROR\n", tagReadTwice,
+       kRefuseTag},
       {"a second read that is no record",
        "set mech SD\non \"RFID READ_PERSISTENT\" #1 reply SYNTAX_ERROR\non \"RFID READ_PERSISTENT\" #2 reply A,B\n",
        tagReadTwice, ""},
@@ -179,7 +180,7 @@ TEST_F(ChangeCageTest, ThePreconditionsAreAskedOfTheInstrument) {
 }
 
 TEST_F(ChangeCageTest, AFullChangeFromA96384ModuleToASerialDiluteOne) {
-  Open((std::string(kWilling) + "on \"MOVE Z 3800\" #1 set mech SD\n"   // the operator swaps the module
+  Open((std::string(kWilling) + "on \"MOVE Z 3800\" #1 set mech SD\n"        // the operator swaps the module
                                 "on \"MOVE Z 0\" #1 set module_sd CLOSED\n") // and plugs in its cable
            .c_str());
   EXPECT_EQ(Continue(), Sent(QStringList{"REV", "STATUS PIPETTE", "STATUS MAGAZINE"}));
@@ -237,7 +238,7 @@ TEST_F(ChangeCageTest, StepOneDependsOnTheModuleTheInstrumentReports) {
   ExpectMessage(kUnplugSD, false, 2);
   // Its cable is still in.
   EXPECT_EQ(Click(), Step({"STATUS 96_384", "STATUS SD"}));
-  ExpectMessage(kUnplugSD, true, 2);
+  ExpectMessage("The pipetting module cable is still connected. " + kUnplugSD, true, 2);
   TearDown();
 
   // Any other answer asks nothing new; the cable check comes next.
@@ -269,20 +270,21 @@ TEST_F(ChangeCageTest, WhatTheOperatorHasNotDoneIsAskedAgainInRed) {
   Continue();
   Click();
   EXPECT_EQ(Click(), Step({"STATUS 96_384", "STATUS SD"}));
-  ExpectMessage(kUnplug96, true, 2);
+  // What the check still found comes first.
+  ExpectMessage("The pipetting module cable is still connected. " + kUnplug96, true, 2);
   EXPECT_TRUE(form->StartButton()->isEnabled());
   EXPECT_EQ(Caption(), "Next");
   Click();
   EXPECT_EQ(Click(), Step({"STATUS CAGE"}));
-  ExpectMessage(kBarDown, true, 3);
+  ExpectMessage("The release bar is still UP. " + kBarDown, true, 3);
   Click();
   Click();
   EXPECT_EQ(Click(), Step({"STATUS CAGE"}));
-  ExpectMessage(kBarUp, true, 5);
+  ExpectMessage("The release bar is still DOWN. " + kBarUp, true, 5);
   Click();
   ExpectMessage(changecage::PlugMessage(false), false, 6);
   EXPECT_EQ(Click(), Step({"STATUS 96_384", "STATUS SD"}));
-  ExpectMessage(changecage::PlugAgainMessage(false), true, 6);
+  ExpectMessage("No pipetting module cable is connected. " + changecage::PlugAgainMessage(false), true, 6);
   // A 96/384 module again: the first entry of its kind.
   Set("CageType", "Installed", "2");
   Click();
@@ -293,8 +295,8 @@ TEST_F(ChangeCageTest, WhatTheOperatorHasNotDoneIsAskedAgainInRed) {
 TEST_F(ChangeCageTest, AKindThatIsNotConfiguredIsNotRecorded) {
   Set("CageType", "Item2", ""); // the list ends before the serial-dilute entry
   Set("CageType", "Item3", "\"Spare SD Module\",SERIALDILUTE,1,0,0,1500,0,2100,2300,50,-2800");
-  Open((std::string(kWilling) + "on \"MOVE Z 3800\" #1 set mech SD\non \"MOVE Z 0\" #1 set module_sd CLOSED\n")
-           .c_str());
+  Open(
+      (std::string(kWilling) + "on \"MOVE Z 3800\" #1 set mech SD\non \"MOVE Z 0\" #1 set module_sd CLOSED\n").c_str());
   Continue();
   for (int click = 0; click < 5; ++click)
     Click();
@@ -354,8 +356,8 @@ TEST_F(ChangeCageTest, AMovePausedByTheDoorIsSentAgainAndARefusedMoveAborts) {
   Click();
   testsupport::Dialogs().Clear();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
-  EXPECT_EQ(Click(), Step({"STATUS 96_384", "STATUS SD", "RFID OFF", "MOVE SLIDER_OPEN", "MOVE Z 4200"}) +
-                         Sent("MOVE Z 4200"));
+  EXPECT_EQ(Click(),
+            Step({"STATUS 96_384", "STATUS SD", "RFID OFF", "MOVE SLIDER_OPEN", "MOVE Z 4200"}) + Sent("MOVE Z 4200"));
   ExpectMessage(kBarDown, false, 3);
   EXPECT_EQ(testsupport::Prompts().value(0).left(19), "Error: Door is open");
 
@@ -388,6 +390,35 @@ TEST_F(ChangeCageTest, DuringARunNothingIsSent) {
   EXPECT_EQ(Continue(), QStringList());
   EXPECT_EQ(testsupport::Prompts().filter("This tool cannot be used while a run is executing.").size(), 2);
   EXPECT_EQ(form->WizardStep(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// pellion-sim playing the operator, from its default instrument (a 96/384
+// module with a head and a tip magazine): the operator takes them off for
+// the preconditions, and each change is walked to its end, twice in a row.
+TEST_F(ChangeCageTest, OnTheSimulatorPlayingTheOperatorTheChangeIsWalkedToTheEndTwice) {
+  sim.SetExtraArguments({"--operator"});
+  Open("");
+  Continue();
+  EXPECT_TRUE(Initial()->isHidden());
+  EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
+  const struct {
+    const char *module, *installed;
+  } changes[] = {{"1/8/12 Channel Pipetting Module", "2"}, {"96/384 Channel Pipetting Module", "1"}};
+  for (const auto &change : changes) {
+    SCOPED_TRACE(change.module);
+    int clicks = 0;
+    do {
+      Click();
+      EXPECT_FALSE(form->MessageRed()) << form->MessageText().toStdString();
+    } while (++clicks < 10 && !form->MessageText().startsWith("Pipettor Module change complete"));
+    EXPECT_EQ(clicks, 6);
+    ExpectMessage(QString("Pipettor Module change complete, new module is '") + change.module + "'", false, 1);
+    EXPECT_EQ(Value("CageType", "Installed"), change.installed);
+  }
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -243,8 +243,10 @@ TEST_F(ChangeHeadTest, TheListsOfferFittingHeadsAndTips) {
   QStringList offered;
   for (int i = 0; i < heads->count(); ++i)
     offered << heads->itemText(i);
-  // Microtiter heads, and of the teach tools only the one named "NONE".
-  EXPECT_EQ(offered, QStringList({"96 Channel Head 300 uL", "384 Channel Head 30 uL", "Any Head Tool", "Odd Head"}));
+  // Microtiter heads, and of the teach tools only those named "NONE": the
+  // shipped 96/384 teach tool, not the single-channel one.
+  EXPECT_EQ(offered, QStringList({"96 Channel Head 300 uL", "384 Channel Head 30 uL", "96/384 Channel Teach Tool",
+                                  "Any Head Tool", "Odd Head"}));
   auto *tips = Control<QComboBox>(form.get(), "cboTipType");
   auto *changeTips = Control<QCheckBox>(form.get(), "chkChangeTips");
   ChooseHead("384 Channel Head 30 uL");
@@ -365,6 +367,105 @@ TEST_F(ChangeHeadTest, TheShippedSlowingPercentagesGiveSpeedsTheInstrumentTakes)
     }
   }
   EXPECT_EQ(speeds, 8);
+}
+
+} // namespace
+
+namespace {
+
+// pellion-sim playing the operator, on the shipped switches (RFID on): the
+// change is walked to its end, twice in a row, choosing the head the
+// operator has on the bench; nothing is asked again on the way.
+class ChangeHeadWithOperatorTest : public ChangeHeadTest {
+protected:
+  void Walk(const QString &head, const QString &complete) {
+    ChooseHead(head);
+    int clicks = 0;
+    do {
+      Click();
+      EXPECT_FALSE(form->MessageRed()) << form->MessageText().toStdString();
+    } while (++clicks < 12 && !form->MessageText().startsWith("Change complete"));
+    EXPECT_EQ(form->MessageText(), complete);
+    EXPECT_EQ(Caption(), "Start");
+    EXPECT_EQ(Control<QLineEdit>(form.get(), "txtCurrentHeadType")->text(), head);
+  }
+  void WalkTwice() {
+    sim.SetExtraArguments({"--operator"});
+    Set("DeviceType", "SensorEnableRFID", "1");
+    Open("");
+    Walk("384 Channel Head 30 uL", "Change complete: 384 Channel Head 30 uL / 30 uL Tips (384 Channel)");
+    EXPECT_EQ(Value("HeadType", "Installed"), "2");
+    EXPECT_EQ(Value("TipType", "Installed"), "2");
+    Walk("96 Channel Head 300 uL", "Change complete: 96 Channel Head 300 uL / 300 uL Tips (96 Channel)");
+    EXPECT_EQ(Value("HeadType", "Installed"), "1");
+    EXPECT_EQ(Value("TipType", "Installed"), "1");
+  }
+};
+
+TEST_F(ChangeHeadWithOperatorTest, WithTheTipSensorTheChangeIsWalkedToTheEndTwice) { WalkTwice(); }
+
+TEST_F(ChangeHeadWithOperatorTest, AsShippedTheChangeIsWalkedToTheEndTwice) {
+  Set("DeviceType", "SensorEnableTipsInstalled", "0");
+  WalkTwice();
+}
+
+// The operator keeps the head the tag check finds wrong: it is taken off
+// again and the next one from the bench goes in.
+TEST_F(ChangeHeadWithOperatorTest, AHeadTheOperatorDidNotHaveFirstIsFetchedAfterTheTagCheck) {
+  sim.SetExtraArguments({"--operator", "--operator-heads", "H384,H96"});
+  Set("DeviceType", "SensorEnableRFID", "1");
+  Open("");
+  ChooseHead("96 Channel Head 300 uL");
+  int clicks = 0;
+  QStringList messages;
+  do {
+    Click();
+    messages << form->MessageText();
+  } while (++clicks < 16 && !form->MessageText().startsWith("Change complete"));
+  EXPECT_TRUE(messages.contains(
+      "You have not installed a 96 Channel Head 300 uL head. Please click the 'Next' button to continue."))
+      << messages.join('\n').toStdString();
+  EXPECT_EQ(form->MessageText(), "Change complete: 96 Channel Head 300 uL / 300 uL Tips (96 Channel)");
+  EXPECT_EQ(Value("HeadType", "Installed"), "1");
+}
+
+// Without the operator's help each check that finds the old state says what
+// it found before asking again.
+TEST_F(ChangeHeadTest, ACheckThatFindsTheOldStateSaysWhatItFound) {
+  Open("on \"MOVE S 2400\" #2 set magazine OPEN\n"     // the magazine out at the second request
+       "on \"MOVE S 1900\" #2 set pipette OPEN\n"      // the head too
+       "on \"MOVE S 0\" #2 set pipette CLOSED\n"       // the new head in at the second
+       "on \"MOVE S 2400\" #4 set magazine CLOSED\n"); // and the new magazine
+  ChooseHead("384 Channel Head 30 uL");
+  const struct {
+    const char *message;
+    bool red;
+    qint16 step;
+  } clicks[] = {
+      {"Remove the tip magazine. Click the 'Next' button when you have done this.", false, 2},
+      {"A tip magazine is still installed. Remove the tip magazine. Click the 'Next' button when you have done this.",
+       true, 2},
+      {"Remove the current pipette head. Click the 'Next' button when you have done this.", false, 4},
+      {"A pipette head is still installed. Remove the current pipette head. Click the 'Next' button when you have "
+       "done this.",
+       true, 4},
+      {"Insert a 384 Channel Head 30 uL head. Click the 'Next' button when you have done this.", false, 5},
+      {"No pipette head was found. Insert a 384 Channel Head 30 uL head. Click the 'Next' button when you have done "
+       "this.",
+       true, 5},
+      {"Insert a 30 uL Tips (384 Channel) tip magazine. Click the 'Next' button when you have done this.", false, 6},
+      {"No tip magazine was found. Insert a 30 uL Tips (384 Channel) tip magazine. Click the 'Next' button when you "
+       "have done this.",
+       true, 6},
+      {"Change complete: 384 Channel Head 30 uL / 30 uL Tips (384 Channel)", false, 1},
+  };
+  for (const auto &click : clicks) {
+    SCOPED_TRACE(click.message);
+    Click();
+    EXPECT_EQ(form->MessageText(), click.message);
+    EXPECT_EQ(form->MessageRed(), click.red);
+    EXPECT_EQ(form->WizardStep(), click.step);
+  }
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "testsupport.h"
-#include "wiring/editorwindow.h"
 #include "wiring/application.h"
+#include "wiring/editorwindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,9 +25,16 @@ namespace firstrun {
 inline QString SimLink() { return testsupport::DataDir() + QStringLiteral("/pellion-sim.tty"); }
 inline QString SimLog() { return testsupport::DataDir() + QStringLiteral("/pellion-sim.log"); }
 
-// scripts/prepare-data.sh on the test's data folder; no splash pause.
-inline ::testing::AssertionResult PrepareDataFolder() {
+// scripts/prepare-data.sh on the test's data folder; no splash pause. A
+// non-empty edition is passed as ORBELLE_EDITION.
+inline ::testing::AssertionResult PrepareDataFolder(const QString &edition = QString()) {
   QProcess script;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (edition.isEmpty())
+    env.remove(QStringLiteral("ORBELLE_EDITION"));
+  else
+    env.insert(QStringLiteral("ORBELLE_EDITION"), edition);
+  script.setProcessEnvironment(env);
   script.start(QStringLiteral("bash"),
                {QStringLiteral(ORBELLE_SOURCE_DIR "/scripts/prepare-data.sh"), testsupport::DataDir(), SimLink()});
   if (!script.waitForFinished(30000) || script.exitCode() != 0)

@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -275,6 +277,140 @@ TEST_F(ShippedInstrument, HardwareDiscoveryLeavesTheFileByteIdentical) {
   EXPECT_TRUE(sim.ReceivedLines().contains(QStringLiteral("RFID READ_PERSISTENT MODEL")));
   mc.setPortOpen(false);
   EXPECT_EQ(testsupport::ReadFile(ini), testsupport::ReadFile(shipped));
+}
+
+} // namespace
+
+namespace {
+
+// Both shipped configurations: the operator's (Pellion.ini.new) and the
+// calibration edition's (Pellion-calibration.ini.new).
+class ShippedEdition : public ::testing::TestWithParam<const char *> {
+protected:
+  void SetUp() override {
+    file_ = testsupport::DataDir() + QStringLiteral("/Pellion.ini");
+    QFile::remove(file_);
+    ASSERT_TRUE(QFile::copy(testsupport::Resource(QString::fromLatin1(GetParam())), file_));
+    QFile(file_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    LoadCurrentRecords(records_);
+  }
+
+  // Every entry of a type section, read through its reader up to the first
+  // without a caption, as the tools walk them.
+  template <class Record, class Reader> std::vector<Record> Walk(Reader read) {
+    std::vector<Record> all;
+    for (int n = 1; n < 1000; ++n) {
+      Record record = read(QString::number(n));
+      if (record.Caption.isEmpty())
+        break;
+      all.push_back(record);
+    }
+    return all;
+  }
+  std::vector<HeadTypeRecord> Heads() {
+    return Walk<HeadTypeRecord>([&](const QString &n) { return ReadHeadRecord(records_, n, QString()); });
+  }
+  std::vector<TipTypeRecord> Tips() {
+    return Walk<TipTypeRecord>([&](const QString &n) { return ReadTipRecord(records_, n, QString()); });
+  }
+
+  QString file_;
+  CurrentRecords records_;
+};
+
+// Each tool finds the entries it needs by a rule of its own: the teach tools
+// by kind and head type name, the tips a new head takes by kind and
+// channels, the serial-dilute lists by kind, the nests by the stage position
+// and head types they name.
+TEST_P(ShippedEdition, EachToolsSelectionRuleFindsItsEntry) {
+  const std::vector<HeadTypeRecord> heads = Heads();
+  const std::vector<TipTypeRecord> tips = Tips();
+  ASSERT_FALSE(heads.empty());
+
+  // The teach tools: the first head of kind CALIBRATE with the name the
+  // calibration, Z, syringe and nest tools and the head wizard look for.
+  const struct {
+    const char *tool, *name;
+    int channels;
+  } teachTools[] = {{"single-channel teach tool", "1_CH_SHORT", 1}, {"96/384 teach tool", "NONE", 96}};
+  for (const auto &teach : teachTools) {
+    const auto found = std::find_if(heads.begin(), heads.end(), [&](const HeadTypeRecord &h) {
+      return h.Kind == u"CALIBRATE" && h.HeadTypeName == QLatin1String(teach.name);
+    });
+    ASSERT_NE(found, heads.end()) << teach.tool;
+    EXPECT_EQ(found->Channels, teach.channels) << teach.tool;
+  }
+
+  // The head wizard offers the 96/384 heads and the 96/384 teach tool, and
+  // for each head at least one tip type of its kind for its channels.
+  QStringList offered;
+  for (const HeadTypeRecord &head : heads) {
+    if (!(head.Kind == u"MICROTITER" || (head.Kind == u"CALIBRATE" && head.HeadTypeName == u"NONE")))
+      continue;
+    offered << head.Caption;
+    if (head.Kind == u"CALIBRATE")
+      continue;
+    const bool fits = std::any_of(tips.begin(), tips.end(), [&](const TipTypeRecord &tip) {
+      return tip.Field1 == head.Kind && ((head.Channels == 96 && tip.Head96) || (head.Channels == 384 && tip.Head384));
+    });
+    EXPECT_TRUE(fits) << head.Caption.toStdString();
+  }
+  EXPECT_TRUE(offered.contains(QStringLiteral("96/384 Channel Teach Tool"))) << offered.join(u',').toStdString();
+  EXPECT_TRUE(offered.contains(records_.Head.Caption)) << "the installed head is preselected";
+
+  // The syringe and serial-dilute tools list the serial-dilute heads and
+  // tips and the tip racks of the labware library.
+  EXPECT_TRUE(
+      std::any_of(heads.begin(), heads.end(), [](const HeadTypeRecord &h) { return h.Kind == u"SERIALDILUTE"; }));
+  EXPECT_TRUE(
+      std::any_of(tips.begin(), tips.end(), [](const TipTypeRecord &t) { return t.Field1 == u"SERIALDILUTE"; }));
+  const auto plates = Walk<PlateTypeRecord>([&](const QString &n) { return ReadPlateRecord(records_, n, QString()); });
+  EXPECT_TRUE(std::any_of(plates.begin(), plates.end(),
+                          [](const PlateTypeRecord &p) { return p.VesselType.toUpper().contains(u"TIPRACK"); }));
+
+  // Each nest stands at a stage position of every device, has its factory
+  // layout, and each of its slots takes a head type the file describes.
+  const auto nests =
+      Walk<NestTypeRecord>([&](const QString &n) { return ReadNestRecord(records_, n, QString(), QString()); });
+  ASSERT_FALSE(nests.empty());
+  EXPECT_TRUE(std::any_of(nests.begin(), nests.end(),
+                          [&](const NestTypeRecord &n) { return n.Caption == records_.Nest.Caption; }));
+  for (const NestTypeRecord &nest : nests) {
+    SCOPED_TRACE(nest.Caption.toStdString());
+    for (const char *device : {"1", "2"}) {
+      records_.Device = ReadDeviceRecord(records_, QString::fromLatin1(device), QString());
+      EXPECT_EQ(ReadStagePosition(records_, QString(), nest.StagePosition, QString()).Name, nest.StagePosition)
+          << device;
+    }
+    EXPECT_EQ(ReadNestCalibration(records_, QString(), nest.StagePosition).Caption, nest.StagePosition);
+    for (const NestSlotRecord &slot : nest.Slots)
+      EXPECT_TRUE(std::any_of(heads.begin(), heads.end(), [&](const HeadTypeRecord &h) {
+        return h.HeadTypeName == slot.HeadTypeName;
+      })) << slot.HeadTypeName.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothConfigurations, ShippedEdition,
+                         ::testing::Values("Pellion.ini.new", "Pellion-calibration.ini.new"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return info.index == 0 ? std::string("Operator") : std::string("Calibration");
+                         });
+
+// The two configurations describe one instrument: apart from their
+// comments they differ only in the add-ins they list.
+TEST(ShippedEditions, DifferOnlyInTheirAddIns) {
+  const auto body = [](const char *name) {
+    QStringList kept;
+    for (const QString &line :
+         QString::fromLatin1(testsupport::ReadFile(testsupport::Resource(QString::fromLatin1(name))))
+             .split(QStringLiteral("\r\n")))
+      if (!line.startsWith(u';') && !line.startsWith(QLatin1String("AddIn")))
+        kept << line;
+    return kept;
+  };
+  const QStringList operatorFile = body("Pellion.ini.new");
+  ASSERT_GT(operatorFile.size(), 100);
+  EXPECT_EQ(operatorFile, body("Pellion-calibration.ini.new"));
 }
 
 } // namespace

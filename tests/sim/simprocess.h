@@ -83,6 +83,9 @@ public:
     return clean;
   }
 
+  // Further command-line options for the next Start (for instance "--operator").
+  void SetExtraArguments(const QStringList &arguments) { extraArguments_ = arguments; }
+
   bool IsRunning() const { return process_ && process_->state() == QProcess::Running; }
   // The symbolic link to the terminal device: the program's port path.
   QString LinkPath() const { return dir_ ? dir_->filePath(QStringLiteral("pellion-tty")) : QString(); }
@@ -140,8 +143,9 @@ private:
   bool Launch(const QString &scenarioPath, int timeoutMs) {
     process_ = std::make_unique<QProcess>();
     process_->setProgram(Program());
-    process_->setArguments({QStringLiteral("--link"), LinkPath(), QStringLiteral("--scenario"), scenarioPath,
-                            QStringLiteral("--log"), LogPath(), QStringLiteral("--state"), StatePath()});
+    process_->setArguments(QStringList{QStringLiteral("--link"), LinkPath(), QStringLiteral("--scenario"), scenarioPath,
+                                       QStringLiteral("--log"), LogPath(), QStringLiteral("--state"), StatePath()} +
+                           extraArguments_);
     process_->start();
     if (!process_->waitForStarted(timeoutMs)) {
       error_ = QStringLiteral("cannot start %1: %2").arg(Program(), process_->errorString());
@@ -175,6 +179,7 @@ private:
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QProcess> process_;
   QString device_;
+  QStringList extraArguments_;
   QString error_;
   QString stderrText_;
 };

@@ -1,6 +1,7 @@
 // pellion-sim: a simulated Pellion instrument on a pseudo-terminal.
 //
 //   pellion-sim --link PATH [--scenario FILE] [--log FILE] [--state FILE] [--verbose]
+//               [--operator [--operator-heads MODEL,...]]
 //
 // Creates a pseudo-terminal, makes PATH a symbolic link to its device, prints
 // "ready <device>" and answers on it until SIGTERM or SIGINT, when the link is
@@ -131,7 +132,13 @@ int main(int argc, char **argv) {
   const QCommandLineOption stateOption(QStringLiteral("state"),
                                        QStringLiteral("Rewrite the instrument's state here after every command."),
                                        QStringLiteral("file"));
-  parser.addOptions({linkOption, scenarioOption, logOption, verboseOption, stateOption});
+  const QCommandLineOption operatorOption(
+      QStringLiteral("operator"),
+      QStringLiteral("Play the operator: do what the change wizards ask before they check."));
+  const QCommandLineOption headsOption(
+      QStringLiteral("operator-heads"),
+      QStringLiteral("RFID models of the heads on the operator's bench (default H384)."), QStringLiteral("models"));
+  parser.addOptions({linkOption, scenarioOption, logOption, verboseOption, stateOption, operatorOption, headsOption});
   parser.process(app);
 
   if (!parser.isSet(linkOption) || parser.value(linkOption).isEmpty()) {
@@ -226,6 +233,12 @@ int main(int argc, char **argv) {
   {
     pellionsim::FrameLink link(master);
     pellionsim::Simulator simulator(scenario, &link, logFile.isOpen() ? &logFile : nullptr);
+    if (parser.isSet(operatorOption)) {
+      pellionsim::OperatorSettings settings;
+      if (parser.isSet(headsOption))
+        settings.bench = parser.value(headsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+      simulator.SetOperator(settings);
+    }
     if (parser.isSet(stateOption)) {
       simulator.SetStateFile(parser.value(stateOption));
       if (!simulator.WriteState()) {

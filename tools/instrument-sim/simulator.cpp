@@ -111,7 +111,11 @@ void Simulator::Answer(const Pending &pending) {
     options.pause = actions.pause;
     options.collision = actions.collision;
     options.motionMs = actions.motionMs;
+    if (operator_)
+      operator_->BeforeAnswer(pending.command, instrument_);
     lines = instrument_.Execute(pending.command, options);
+    if (operator_)
+      operator_->AfterAnswer(pending.command, lines, instrument_);
   }
   if (actions.reply)
     lines = *actions.reply;

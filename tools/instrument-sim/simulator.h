@@ -4,11 +4,14 @@
 // one after the other, in the order they came.
 
 #include "instrument.h"
+#include "operator.h"
 #include "scenario.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+
+#include <optional>
 
 class QIODevice;
 
@@ -27,6 +30,8 @@ public:
   void SetStateFile(const QString &path) { statePath_ = path; }
   // Writes the state file now; false (with a diagnostic) when it cannot.
   bool WriteState();
+  // An operator at the instrument from now on (see operator.h).
+  void SetOperator(const OperatorSettings &settings) { operator_.emplace(settings); }
 
 signals:
   void Diagnostic(const QString &text);
@@ -52,6 +57,7 @@ private:
   QList<Pending> queue_;
   bool answering_ = false;
   QString statePath_;
+  std::optional<Operator> operator_;
 };
 
 } // namespace pellionsim

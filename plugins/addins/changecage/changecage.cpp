@@ -62,6 +62,11 @@ const QString kVerifyPlug = QStringLiteral("Verifying cable has been connected")
 const QString kHomeAll = QStringLiteral("Home all axes.");
 const QString kPlugEnd = QStringLiteral(". Click the 'Next' button when you have done this.");
 const QString kRight = QStringLiteral("BACK RIGHT (96/384 pipetting module)");
+// What a check still found, said before the request is made again.
+const QString kStillConnected = QStringLiteral("The pipetting module cable is still connected. ");
+const QString kStillUp = QStringLiteral("The release bar is still UP. ");
+const QString kStillDown = QStringLiteral("The release bar is still DOWN. ");
+const QString kNoCable = QStringLiteral("No pipetting module cable is connected. ");
 const QString kLeft = QStringLiteral("BACK LEFT (1/8/12 channel pipetting module)");
 
 QString WithoutLineEnds(QString text) { return text.remove(kCrLf); }
@@ -77,8 +82,8 @@ QString PlugMessage(bool excluded) {
 
 QString PlugAgainMessage(bool excluded) {
   return QStringLiteral("Connect the pipetting module cable which can be found at the ") + kLeft +
-         (excluded ? QString() : QStringLiteral(" or ") + kRight) + QStringLiteral(" of the currently installed module") +
-         kPlugEnd;
+         (excluded ? QString() : QStringLiteral(" or ") + kRight) +
+         QStringLiteral(" of the currently installed module") + kPlugEnd;
 }
 
 QString RefusalText(bool head, bool magazine) {
@@ -259,11 +264,11 @@ int frmAddIn::Step2() {
   if (!SenseModules(microtiter, serialDilute))
     return 0;
   if (microtiter) {
-    AskAgain(kUnplug96);
+    AskAgain(kStillConnected + kUnplug96);
     return 0;
   }
   if (serialDilute) {
-    AskAgain(kUnplugSD);
+    AskAgain(kStillConnected + kUnplugSD);
     return 0;
   }
   QString reply;
@@ -289,7 +294,7 @@ int frmAddIn::Step3() {
   QString reply;
   WaitForMotion(instrument::Status(QStringLiteral("CAGE")), reply);
   if (reply.contains(QStringLiteral("UP"))) {
-    AskAgain(kBarDown);
+    AskAgain(kStillUp + kBarDown);
     return 0;
   }
   ShowMessage(kRelease);
@@ -317,7 +322,7 @@ int frmAddIn::Step5() {
   QString reply;
   WaitForMotion(instrument::Status(QStringLiteral("CAGE")), reply);
   if (reply.contains(QStringLiteral("DOWN"))) {
-    AskAgain(kBarUp);
+    AskAgain(kStillDown + kBarUp);
     return 0;
   }
   ShowMessage(kClamp);
@@ -340,7 +345,7 @@ int frmAddIn::Step6() {
   if (!SenseModules(microtiter, serialDilute))
     return 0;
   if (!microtiter && !serialDilute) {
-    AskAgain(PlugAgainMessage(kvxExcluded_));
+    AskAgain(kNoCable + PlugAgainMessage(kvxExcluded_));
     return 0;
   }
   if (!RecordNewModule(microtiter, serialDilute))

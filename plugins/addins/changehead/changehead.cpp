@@ -51,6 +51,11 @@ const QString kRemoveMagazine =
 const QString kRemoveHead =
     QStringLiteral("Remove the current pipette head. Click the 'Next' button when you have done this.");
 const QString kNextClick = QStringLiteral(". Click the 'Next' button when you have done this.");
+// What a check still found, said before the request is made again.
+const QString kMagazineStillIn = QStringLiteral("A tip magazine is still installed. ");
+const QString kHeadStillIn = QStringLiteral("A pipette head is still installed. ");
+const QString kNoHead = QStringLiteral("No pipette head was found. ");
+const QString kNoMagazine = QStringLiteral("No tip magazine was found. ");
 
 QString Number(qint64 value) { return QString::number(value); }
 
@@ -191,6 +196,8 @@ void frmAddIn::RunWizardStep() {
 }
 
 frmAddIn::Outcome frmAddIn::Step1() {
+  found_.clear();
+  magazineAsked_ = false;
   StartButton()->setText(QStringLiteral("Next"));
   ShowMessage(QStringLiteral("Homing all axes."));
   if (!ConnectToDevice())
@@ -256,7 +263,7 @@ frmAddIn::Outcome frmAddIn::Step2() {
     ShowMessage(QStringLiteral("Releasing tip magazine clamp."));
     if (ReleaseMagazine(false)) {
       StartButton()->setText(QStringLiteral("Next"));
-      ShowMessage(kRemoveMagazine);
+      ShowMessage(kMagazineStillIn + kRemoveMagazine, true);
     }
     return {};
   }
@@ -276,7 +283,8 @@ frmAddIn::Outcome frmAddIn::Step3() {
     return {};
   SendLine(
       instrument::Move(QStringLiteral("S"), Number(HeadReleasePosition(records_.AxisS.SignZ2, cage.ClampApproachS))));
-  ShowMessage(kRemoveHead);
+  ShowMessage(found_ + kRemoveHead, !found_.isEmpty());
+  found_.clear();
   setWizardStep(4);
   return {};
 }
@@ -286,13 +294,17 @@ frmAddIn::Outcome frmAddIn::Step4() {
       CheckSensor(QStringLiteral("Checking pipette head status."), instrument::Status(QStringLiteral("PIPETTE")));
   if (!pipette)
     return {};
-  if (pipette->contains(kClosed) && headSensor_)
+  if (pipette->contains(kClosed) && headSensor_) {
+    found_ = kHeadStillIn;
     return {3};
+  }
   if (!SendLine(instrument::Move(QStringLiteral("S"), 0)))
     return {};
-  ShowMessage(newHead_.Kind == kCalibrate
-                  ? QStringLiteral("Insert any 96 or 384 channel pipette head") + kNextClick
-                  : QStringLiteral("Insert a ") + newHead_.Caption + QStringLiteral(" head") + kNextClick);
+  ShowMessage(found_ + (newHead_.Kind == kCalibrate
+                            ? QStringLiteral("Insert any 96 or 384 channel pipette head") + kNextClick
+                            : QStringLiteral("Insert a ") + newHead_.Caption + QStringLiteral(" head") + kNextClick),
+              !found_.isEmpty());
+  found_.clear();
   setWizardStep(5);
   return {};
 }
@@ -301,8 +313,10 @@ frmAddIn::Outcome frmAddIn::Step5() {
   const auto pipette = CheckSensor(QStringLiteral("Clamping head."), instrument::Status(QStringLiteral("PIPETTE")));
   if (!pipette)
     return {};
-  if (headSensor_ && !pipette->contains(kClosed))
+  if (headSensor_ && !pipette->contains(kClosed)) {
+    found_ = kNoHead;
     return {4};
+  }
   const CageTypeRecord &cage = records_.Cage;
   if (!SendLine(instrument::Move(QStringLiteral("S"), Number(cage.HeadClampS))))
     return {};
@@ -335,11 +349,16 @@ frmAddIn::Outcome frmAddIn::Step6() {
     return {};
   if (magazine->contains(kClosed) && tipSensor_)
     return {7};
+  // Asked for before and still not there: said first.
+  const QString found = magazineAsked_ && tipSensor_ ? kNoMagazine : QString();
   ShowMessage(QStringLiteral("Releasing tip magazine clamp."));
-  if (ReleaseMagazine(true))
-    ShowMessage(newHead_.Kind == kCalibrate
-                    ? QStringLiteral("Insert the ") + newHead_.Caption + kNextClick
-                    : QStringLiteral("Insert a ") + newTip_.Caption + QStringLiteral(" tip magazine") + kNextClick);
+  if (ReleaseMagazine(true)) {
+    ShowMessage(found + (newHead_.Kind == kCalibrate ? QStringLiteral("Insert the ") + newHead_.Caption + kNextClick
+                                                     : QStringLiteral("Insert a ") + newTip_.Caption +
+                                                           QStringLiteral(" tip magazine") + kNextClick),
+                !found.isEmpty());
+    magazineAsked_ = true;
+  }
   // Without the sensor the magazine put in cannot be checked.
   if (!tipSensor_)
     setWizardStep(7);
@@ -347,6 +366,7 @@ frmAddIn::Outcome frmAddIn::Step6() {
 }
 
 frmAddIn::Outcome frmAddIn::Step7() {
+  magazineAsked_ = false;
   ShowMessage(QStringLiteral("Resetting the pipette."));
   StartButton()->setEnabled(false);
   // Only what the operator chose to change is recorded as changed.

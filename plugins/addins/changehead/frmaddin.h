@@ -77,6 +77,11 @@ private:
   TipTypeRecord newTip_;
   bool tipSensor_ = false;
   bool headSensor_ = true;
+  // What a step's check found still as it was, said (in red) before the
+  // request that follows; empty when the check found what it asked for.
+  QString found_;
+  // Step 6 has asked for the tip magazine: a check without one then says so.
+  bool magazineAsked_ = false;
 
   QLineEdit *txtCurrentHeadType_ = nullptr;
   QLineEdit *txtCurrentTipType_ = nullptr;

@@ -1,0 +1,53 @@
+#pragma once
+// The operator at the simulated instrument (pellion-sim --operator): the
+// hands that the head and tip change and the module change ask for. It
+// watches the commands the instrument takes and, by the time the program
+// checks, has done what was asked: tip magazine out or in, head out and a
+// head from the bench in, cable unplugged and plugged, release bar down and
+// up, module exchanged. README.md beside this file tells what it reacts to.
+
+#include "instrument.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pellionsim {
+
+struct OperatorSettings {
+  // Where the default pipetting module's clamps open (the shipped
+  // configuration's 96/384 module): S positions of the tip magazine clamp
+  // and of the head clamp, Z positions of the release bar and of the
+  // module clamp's release.
+  qint64 magazineReleaseS = 2400;
+  qint64 headReleaseS = 1900;
+  qint64 barHeightZ = 4200;
+  qint64 releaseHeightZ = 3800;
+  // The RFID models of the heads on the bench, taken from the front; a head
+  // taken off goes to the back.
+  QStringList bench{QStringLiteral("H384")};
+};
+
+class Operator final {
+public:
+  explicit Operator(OperatorSettings settings = {});
+
+  // Before the instrument answers `command`: what the operator did while the
+  // program asked for it.
+  void BeforeAnswer(const QString &command, Instrument &instrument);
+  // Once the instrument has answered `command` with `reply`: what the
+  // operator does as the instrument moves.
+  void AfterAnswer(const QString &command, const QStringList &reply, Instrument &instrument);
+
+  const QStringList &Bench() const { return settings_.bench; }
+
+private:
+  void Set(Instrument &instrument, const char *name, const QString &value);
+  // Takes the head (and the tip magazine) off the module; the head goes to the bench.
+  void ClearModule(Instrument &instrument);
+
+  OperatorSettings settings_;
+  QString previous_;       // the command before, without motion polls
+  bool exchanged_ = false; // the module was exchanged; its bar and cable are still to do
+};
+
+} // namespace pellionsim
