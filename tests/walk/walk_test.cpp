@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -340,11 +341,19 @@ TEST_P(ProgramWalk, EveryWindowInReach) {
       QStringLiteral("--gtest_filter=%1.%2")
           .arg(QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()),
                QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  screen.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
-                      QStringLiteral("-screen 0 %1x%2x24").arg(walk.screen.width()).arg(walk.screen.height()),
-                      QCoreApplication::applicationFilePath(), filter});
-  ASSERT_TRUE(screen.waitForFinished(600000)) << screen.readAll().toStdString();
-  const QByteArray output = screen.readAll();
+  QByteArray output;
+  // Walks started side by side may pick the same free display at once; the
+  // one that loses asks for another.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    screen.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
+                        QStringLiteral("-screen 0 %1x%2x24").arg(walk.screen.width()).arg(walk.screen.height()),
+                        QCoreApplication::applicationFilePath(), filter});
+    ASSERT_TRUE(screen.waitForFinished(600000)) << screen.readAll().toStdString();
+    output = screen.readAll();
+    if (!output.contains("Xvfb failed to start"))
+      break;
+    QThread::msleep(500 + 500 * attempt);
+  }
   EXPECT_EQ(screen.exitCode(), 0) << output.toStdString();
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
