@@ -2,6 +2,8 @@
 
 #include "atomicsave.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -17,12 +19,34 @@ const QString kBookmarkNs = QStringLiteral("http://www.freedesktop.org/standards
 const QString kMimeNs = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString kApplication = QStringLiteral("Orbelle");
 
+// The command line that opens a listed file: the program that is running,
+// by its real path, so an installed copy is named as well as a build. A path
+// with blanks or other reserved characters is quoted as desktop entries
+// quote their arguments.
+QString ExecLine() {
+  QString program = QCoreApplication::applicationFilePath();
+  static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+  if (std::any_of(program.cbegin(), program.cend(), [](QChar c) { return reserved.contains(c); })) {
+    QString quoted;
+    for (QChar c : program) {
+      if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+        quoted += u'\\';
+      quoted += c;
+    }
+    program = u'"' + quoted + u'"';
+  }
+  // The list keeps the line shell-quoted, as other writers of it do.
+  QString line = program + QStringLiteral(" %f");
+  line.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+  return u'\'' + line + u'\'';
+}
+
 QString Stamp(const QDateTime &when) { return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z")); }
 
 QDomDocument EmptyList() {
   QDomDocument doc;
-  doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                  QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+  doc.appendChild(
+      doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
   QDomElement root = doc.createElement(QStringLiteral("xbel"));
   root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
   root.setAttribute(QStringLiteral("xmlns:bookmark"), kBookmarkNs);
@@ -122,10 +146,10 @@ bool Add(const QString &path, const QString &mimeType, const QString &xbelFile, 
   if (application.isNull()) {
     application = doc.createElement(QStringLiteral("bookmark:application"));
     application.setAttribute(QStringLiteral("name"), kApplication);
-    application.setAttribute(QStringLiteral("exec"), QStringLiteral("'orbelle %f'"));
     application.setAttribute(QStringLiteral("count"), 0);
     applications.appendChild(application);
   }
+  application.setAttribute(QStringLiteral("exec"), ExecLine());
   application.setAttribute(QStringLiteral("modified"), stamp);
   application.setAttribute(QStringLiteral("count"), application.attribute(QStringLiteral("count")).toInt() + 1);
 

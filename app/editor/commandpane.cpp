@@ -102,6 +102,14 @@ void CommandPane::DrawCmd(QString &sKey, bool bClearCmd) {
     frame->setParent(editor_.picCmd);
     frame->move(0, 0);
     frame->raise();
+    // The pane shows one page: a page drawn without taking the one before
+    // down (a Global Value) would otherwise show through it, since pages
+    // paint no background of their own.
+    for (QWidget *other : editor_.picCmd->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+      if (other != frame) {
+        other->hide();
+        other->setParent(nullptr);
+      }
   }
   editor_.oCmdFields->GetFields(editor_.shownForm_.get(), sKey);
   ValidateFields(true);
@@ -119,7 +127,7 @@ void CommandPane::DrawCmd(QString &sKey, bool bClearCmd) {
   editor_.oCmdFields->UpdateGlobalValueLists(editor_.NodeKey(node), false);
   editor_.ShowCommandsValidity();
   if (QWidget *frame = editor_.shownForm_->Frame()) {
-    frame->resize(editor_.picCmd->size());
+    frame->resize(editor_.PageSize());
     frame->setVisible(true);
   }
   editor_.picCmd->setEnabled(!IsInExternalSubRoutine(*editor_.tree_, editor_.cmdTag_));

@@ -202,6 +202,8 @@ public:
 
   // Lays out every control (window resize, separator release, error box).
   void SizeControls();
+  // The size a command page takes in the pane.
+  QSize PageSize() const;
 
 protected:
   void resizeEvent(QResizeEvent *event) override;

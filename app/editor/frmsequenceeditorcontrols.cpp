@@ -321,7 +321,23 @@ void frmSequenceEditor::SizeControls() {
   vsbScroll->raise();
   picHsbScroll->raise();
   if (shownForm_ && pane_->frameInPane())
-    shownForm_->Frame()->resize(picCmd->size());
+    shownForm_->Frame()->resize(PageSize());
+}
+
+QSize frmSequenceEditor::PageSize() const {
+  // A page stretched under the scroll bars would put its right-hand and
+  // bottom controls where no bar reaches them: it takes the part of the pane
+  // the bars leave free, but never less than the largest command needs.
+  const auto templates = const_cast<frmSequenceEditor *>(this)->CmdTemplates();
+  const int needW = templates ? templates->MinCmdWidth() : 0;
+  const int needH = templates ? templates->MinCmdHeight() : 0;
+  int width = picCmd->width();
+  int height = picCmd->height();
+  if (!vsbScroll->isHidden())
+    width = qMin(width, qMax(vsbScroll->x(), needW));
+  if (!picHsbScroll->isHidden())
+    height = qMin(height, qMax(picHsbScroll->y(), needH));
+  return QSize(width, height);
 }
 
 void frmSequenceEditor::ScrollCmd() {

@@ -9,10 +9,12 @@ Result Layout(const Input &in) {
   if (in.kind == Kind::AddIn) {
     const int buttons = in.showButtons ? in.buttons.height() : 0;
     const int status = in.showStatusBar ? in.statusHeight : 0;
-    out.client = QSize(in.frame.width() + TwipsToPixels(125), in.frame.height() + buttons + status);
+    // A page narrower than the button row still leaves every button inside the window.
+    const int rowWidth = in.showButtons ? in.buttons.width() + 2 * TwipsToPixels(125) : 0;
+    out.client = QSize(qMax(in.frame.width() + TwipsToPixels(125), rowWidth), in.frame.height() + buttons + status);
     out.buttons = QPoint(out.client.width() - in.buttons.width() - TwipsToPixels(125), in.frame.height());
   } else {
-    out.client = QSize(in.frame.width() + TwipsToPixels(100),
+    out.client = QSize(qMax(in.frame.width(), in.buttons.width()) + TwipsToPixels(100),
                        in.frame.height() + TwipsToPixels(150) + in.buttonHeight + in.statusHeight);
     out.buttons = QPoint(static_cast<int>(std::lround((out.client.width() - in.buttons.width()) * 0.5)),
                          in.frame.height() + TwipsToPixels(50));

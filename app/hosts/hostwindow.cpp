@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeView>
@@ -17,6 +18,23 @@ constexpr int kButtonWidth = 81;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 8;
 constexpr int kChangedPanelWidth = 90;
+
+// The size a page lays itself out at. A page of fixed size keeps it; a page
+// built with layouts has no useful size of its own until it is shown (Qt's
+// default 100 x 30), so it takes the size its layout asks for once polished,
+// and never less than a size its form gave it.
+QSize PageSize(QWidget *frame) {
+  if (frame->minimumSize() == frame->maximumSize() && !frame->minimumSize().isEmpty())
+    return frame->minimumSize();
+  QLayout *layout = frame->layout();
+  if (!layout)
+    return frame->size();
+  frame->ensurePolished();
+  layout->activate();
+  QSize size = frame->testAttribute(Qt::WA_Resized) ? frame->size() : QSize(0, 0);
+  size = size.expandedTo(frame->sizeHint()).expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize());
+  return size.boundedTo(frame->maximumSize());
+}
 } // namespace
 
 HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool changedIndicator, QWidget *parent)
@@ -104,12 +122,34 @@ void HostWindow::embedFrame(QWidget *frame) {
     return;
   frame_ = frame;
   frameHome_ = frame->parentWidget();
+  const QSize size = PageSize(frame);
   frame->setParent(picFrame_);
-  frame->move(0, 0);
+  frame->setGeometry(0, 0, size.width(), size.height());
   frame->raise();
-  picFrame_->setFixedSize(frame->size());
+  picFrame_->setFixedSize(size);
   picFrame_->setEnabled(true);
   frame->setVisible(true);
+  // A page that shows another of its steps may need more room than its first.
+  frame->installEventFilter(this);
+}
+
+bool HostWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == frame_ && event->type() == QEvent::LayoutRequest && fitted_)
+    growToPage();
+  return QWidget::eventFilter(watched, event);
+}
+
+void HostWindow::growToPage() {
+  const QSize size = PageSize(frame_).expandedTo(picFrame_->size());
+  if (size == picFrame_->size())
+    return;
+  picFrame_->setFixedSize(size);
+  frame_->resize(size);
+  // The window grows where the user has it.
+  std::optional<QPoint> place;
+  if (const QWidget *outer = parentWidget(); outer && !isWindow())
+    place = outer->pos();
+  placeWindow(place);
 }
 
 void HostWindow::giveFrameBack() {
@@ -117,20 +157,29 @@ void HostWindow::giveFrameBack() {
     return;
   QWidget *frame = frame_;
   frame_ = nullptr;
+  frame->removeEventFilter(this);
   // The form keeps its frame for the next window that carries it.
   frame->setParent(frameHome_);
   frame->move(0, 0);
 }
 
 void HostWindow::fitWindow(hostlayout::Kind kind, bool showButtons, bool showStatusBar) {
-  hostlayout::Input in;
-  in.kind = kind;
+  fit_.kind = kind;
+  fit_.showButtons = showButtons;
+  fit_.showStatusBar = showStatusBar;
+  fitted_ = true;
+  placeWindow(std::nullopt);
+}
+
+void HostWindow::placeWindow(std::optional<QPoint> topLeft) {
+  const hostlayout::Kind kind = fit_.kind;
+  const bool showButtons = fit_.showButtons;
+  const bool showStatusBar = fit_.showStatusBar;
+  hostlayout::Input in = fit_;
   in.frame = picFrame_->size();
   in.buttons = picButtons_->size();
   in.buttonHeight = kButtonHeight;
   in.statusHeight = sbStatusBar_->sizeHint().height();
-  in.showButtons = showButtons;
-  in.showStatusBar = showStatusBar;
   const hostlayout::Result out = hostlayout::Layout(in);
   picFrame_->move(0, 0);
   picButtons_->move(out.buttons);
@@ -140,7 +189,7 @@ void HostWindow::fitWindow(hostlayout::Kind kind, bool showButtons, bool showSta
   heldSize_ = out.client;
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  windowplacement::Place(this, out.client, shell().MainWindow());
+  windowplacement::Place(this, out.client, shell().MainWindow(), topLeft);
   holdSize();
 }
 

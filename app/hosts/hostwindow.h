@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 
 class ICmds;
 class QLabel;
@@ -95,12 +96,19 @@ protected:
   void changeEvent(QEvent *event) override;
   // F1 does what the window's Help button does.
   void keyPressEvent(QKeyEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
   bool changed_ = false;
   bool disableClose_ = false;
 
 private:
   void holdSize();
+  // Sizes the window around picFrame as fitWindow asked, at `topLeft` of
+  // its area or centred there.
+  void placeWindow(std::optional<QPoint> topLeft);
+  // The embedded page asks for more room than it has: picFrame and the
+  // window grow (never shrink), where the window is.
+  void growToPage();
 
   HostShell *shell_;
   HostShell bareShell_;
@@ -116,4 +124,6 @@ private:
   QPointer<QWidget> frame_;
   QPointer<QWidget> frameHome_;
   QSize heldSize_;
+  hostlayout::Input fit_;
+  bool fitted_ = false;
 };

@@ -7,6 +7,7 @@
 #include "cmdtemplates.h"
 #include "conversions.h"
 #include "dialogs.h"
+#include "fileinfo.h"
 #include "form1.h"
 #include "frmabout.h"
 #include "frmclipboard.h"
@@ -38,6 +39,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -350,12 +352,17 @@ void frmMain::SetupToolbar() {
     if (!picture.isNull())
       it.value()->setIcon(QIcon(picture));
     it.value()->setToolTip(shell::LoadLanguageText(name));
+    // Screen readers (and tests) find a picture-only button by its name.
+    if (QWidget *widget = tbrToolbar_->widgetForAction(it.value()))
+      widget->setAccessibleName(it.value()->toolTip().trimmed());
     if (!it.value()->isSeparator() && it.key() != QLatin1String("_14") && it.key() != QLatin1String("_25"))
       it.value()->setText(QString());
   }
   cboAddCommand_->setToolTip(shell::LoadLanguageString(429));
+  cboAddCommand_->setAccessibleName(cboAddCommand_->toolTip().trimmed());
   BuildCommandCombo(true);
   txtPipettor_->setToolTip(QStringLiteral("Currently loaded pipettor"));
+  txtPipettor_->setAccessibleName(txtPipettor_->toolTip());
   addCommandGuard_ = false;
 }
 
@@ -534,9 +541,21 @@ QMdiSubWindow *frmMain::addChild(QWidget *form) {
 }
 
 void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath) {
+  if (!parts_)
+    return; // a main window made without an editor opens none
+  QString filename = sFilename;
+  QString path = sPath;
+  if (filename.isEmpty()) {
+    // The file is chosen before a window opens: no empty editor waits
+    // behind the dialog, and a cancelled choice leaves nothing behind.
+    ::FileInfo chooser;
+    chooser.GetFileName(filename, path, ::FileInfo::ShowOpen);
+    if (filename.isEmpty())
+      return;
+  }
   IEditorWindow *editor = NewEditorWindow();
   if (!editor)
-    return; // a main window made without an editor opens none
+    return;
   QApplication::setOverrideCursor(Qt::BusyCursor);
   QWidget *widget = editor->EditorWidget();
   const LoadedForm lf = formList_->Add(widget, QString::number(formList_->NextKey()));
@@ -546,9 +565,10 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   const QString key = lf.Key;
   connect(widget, &QObject::destroyed, this, [this, key] { RemoveLoadedForm(key); });
   sub->show();
+  placeNewEditor(sub);
   mdiArea_->setActiveSubWindow(sub);
   LoadToolBox().SetParent(editor);
-  if (!editor->GetSequenceFile(sFilename, sPath)) {
+  if (!editor->GetSequenceFile(filename, path)) {
     // The file could not be read (the editor said why): no window is kept.
     delete sub;
     QApplication::restoreOverrideCursor();
@@ -563,6 +583,20 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   ShowCurrentFile(current ? current->EditorWidget()->windowTitle() : QString());
   ShowClipboardState();
   QApplication::restoreOverrideCursor();
+}
+
+int frmMain::cascadeStep() const { return mdiArea_->style()->pixelMetric(QStyle::PM_TitleBarHeight); }
+
+void frmMain::placeNewEditor(QMdiSubWindow *sub) {
+  const QRect area = mdiArea_->viewport()->rect();
+  const QSize size = sub->size().boundedTo(area.size());
+  std::optional<QPoint> last;
+  if (lastEditor_ && lastEditor_ != sub && lastEditor_->isVisible() && !lastEditor_->isMinimized() &&
+      !lastEditor_->isMaximized())
+    last = lastEditor_->pos();
+  const QPoint first((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+  sub->setGeometry(QRect(windowlayout::CascadeNext(area, size, last, cascadeStep(), first), size));
+  lastEditor_ = sub;
 }
 
 void frmMain::OpenSequenceFile(const QString &path) {
@@ -696,7 +730,24 @@ void frmMain::Tile(std::vector<QRect> (*arrangement)(int, const QRect &)) {
 void frmMain::mnuWindowTileHorizontal_Click() { Tile(&windowlayout::TileHorizontally); }
 void frmMain::mnuWindowTileVertical_Click() { Tile(&windowlayout::TileVertically); }
 
-void frmMain::mnuWindowCascade_Click() { mdiArea_->cascadeSubWindows(); }
+void frmMain::mnuWindowCascade_Click() {
+  // Back to front, so the window in front stays in front; each keeps its size.
+  std::vector<QMdiSubWindow *> windows;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList(QMdiArea::StackingOrder))
+    if (sub->isVisible() && !sub->isMinimized())
+      windows.push_back(sub);
+  std::vector<QSize> sizes;
+  for (QMdiSubWindow *sub : windows) {
+    if (sub->isMaximized())
+      sub->showNormal();
+    sizes.push_back(sub->size());
+  }
+  const auto rects = windowlayout::Cascade(sizes, mdiArea_->viewport()->rect(), cascadeStep());
+  for (size_t i = 0; i < windows.size(); ++i) {
+    windows[i]->setGeometry(rects[i]);
+    windows[i]->raise();
+  }
+}
 
 void frmMain::mnuWindowArrange_Click() {
   std::vector<QMdiSubWindow *> minimised;

@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -195,6 +196,11 @@ private:
   void Tile(std::vector<QRect> (*arrangement)(int, const QRect &));
   void TearDown();
   IEditorWindow *NewEditorWindow();
+  // A new editor opens inside the document area, cascaded from the editor
+  // opened last and back at the top left where it would leave the area.
+  void placeNewEditor(QMdiSubWindow *sub);
+  // How far each cascaded window lies right of and below the one before.
+  int cascadeStep() const;
 
   bool debugMode_ = false;
   IShellParts *parts_ = nullptr;
@@ -225,5 +231,6 @@ private:
   QPointer<frmToolBox> toolbox_;
   QPointer<frmClipBoard> clipboard_;
   QPointer<Form1> listing_;
+  QPointer<QMdiSubWindow> lastEditor_;
   frmWatermark *watermark_ = nullptr;
 };

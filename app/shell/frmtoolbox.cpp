@@ -104,6 +104,8 @@ void frmToolBox::BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool
       widget->setObjectName(button.key);
       widget->setIcon(QIcon(images_.value(button.key)));
       widget->setToolTip(button.toolTip);
+      // Without captions the button is a picture: its name says what it adds.
+      widget->setAccessibleName(button.title);
       widget->setText(button.caption);
       widget->setToolButtonStyle(button.caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
       const QString key = button.key;

@@ -52,4 +52,28 @@ std::vector<QRect> ArrangeIcons(int count, const QRect &area, const QSize &icon)
   return rects;
 }
 
+QPoint CascadeNext(const QRect &area, const QSize &size, const std::optional<QPoint> &last, int step,
+                   const QPoint &first) {
+  if (!last)
+    return first;
+  const QPoint next = *last + QPoint(step, step);
+  const QRect placed(next, size);
+  if (placed.right() > area.right() || placed.bottom() > area.bottom() || next.x() < area.left() ||
+      next.y() < area.top())
+    return area.topLeft();
+  return next;
+}
+
+std::vector<QRect> Cascade(const std::vector<QSize> &sizes, const QRect &area, int step) {
+  std::vector<QRect> rects;
+  std::optional<QPoint> last;
+  for (const QSize &own : sizes) {
+    const QSize size = own.boundedTo(area.size());
+    const QPoint place = CascadeNext(area, size, last, step, area.topLeft());
+    rects.emplace_back(place, size);
+    last = place;
+  }
+  return rects;
+}
+
 } // namespace windowlayout

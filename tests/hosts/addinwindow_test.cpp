@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,36 @@ TEST(AddInWindow, ButtonRowAndStatusBarCountOnlyWhenTheAddInWantsThem) {
     EXPECT_EQ(f.window->HelpContextID(), 4711);
   }
   EXPECT_GT(heightWithBoth, 200);
+}
+
+TEST(AddInWindow, APageLaidOutByLayoutsGetsTheRoomItAsksFor) {
+  for (const bool resizedByItsForm : {false, true}) {
+    SCOPED_TRACE(resizedByItsForm);
+    // A page of layouts, never shown: Qt gives it no useful size of its own.
+    auto form = std::make_shared<AddInForm>();
+    Shell shell;
+    QPointer<FrmAddIn> window = new FrmAddIn(&shell, std::make_shared<Cmds>());
+    auto *page = new QWidget(&form->widgets.home);
+    page->setObjectName("fraLaidOut");
+    auto *layout = new QVBoxLayout(page);
+    auto *body = new QWidget(page);
+    body->setMinimumSize(520, 380);
+    layout->addWidget(body);
+    auto *query = new QPushButton("Query the instrument", page);
+    layout->addWidget(query);
+    if (resizedByItsForm)
+      page->resize(700, 300); // wider than it asks for: kept, and as high as it needs
+    form->widgets.frame = page;
+    window->setAddInForm(form);
+    const QSize asked = page->sizeHint();
+    EXPECT_GE(page->width(), resizedByItsForm ? 700 : asked.width());
+    EXPECT_GE(page->height(), asked.height());
+    EXPECT_EQ(window->picFrame()->size(), page->size());
+    EXPECT_EQ(window->HeldSize().width(), page->width() + 8);
+    EXPECT_TRUE(page->rect().contains(query->geometry()));
+    EXPECT_TRUE(window->rect().contains(window->picButtons()->geometry()));
+    delete window.data();
+  }
 }
 
 TEST(AddInWindow, IsWiredOnceAndWritesTheStatusPanel) {

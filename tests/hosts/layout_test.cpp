@@ -39,6 +39,27 @@ TEST(HostLayout, WindowSizeAndButtonRowPerKind) {
   }
 }
 
+TEST(HostLayout, APageNarrowerThanTheButtonRowStillHoldsEveryButton) {
+  for (const Kind kind : {Kind::Run, Kind::Options, Kind::AddIn}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Input in;
+    in.kind = kind;
+    in.frame = QSize(100, 30);
+    in.buttons = QSize(259, 25);
+    in.buttonHeight = 25;
+    in.statusHeight = 20;
+    const Result out = Layout(in);
+    EXPECT_GE(out.buttons.x(), 0);
+    EXPECT_LE(out.buttons.x() + in.buttons.width(), out.client.width());
+  }
+  Input hidden;
+  hidden.kind = Kind::AddIn;
+  hidden.frame = QSize(100, 30);
+  hidden.buttons = QSize(259, 25);
+  hidden.showButtons = false;
+  EXPECT_EQ(Layout(hidden).client.width(), 108) << "a hidden row asks for no room";
+}
+
 TEST(HostLayout, CentredEvenWhenLargerThanTheArea) {
   EXPECT_EQ(Centred(QSize(1000, 800), QSize(400, 300)), QPoint(300, 250));
   EXPECT_EQ(Centred(QSize(300, 200), QSize(401, 300)), QPoint(-51, -50));

@@ -20,10 +20,10 @@ QString OrbelleIni() { return AppDataFile(QStringLiteral("Orbelle.ini")); }
 
 struct RecentCase {
   const char *name;
-  const char *ini;     // the [General] keys before
-  const char *opened;  // the file opened or saved ("" for none)
-  QStringList shown;   // the menu afterwards, most recent first
-  QStringList keys;    // MRU_1 .. MRU_10 afterwards
+  const char *ini;    // the [General] keys before
+  const char *opened; // the file opened or saved ("" for none)
+  QStringList shown;  // the menu afterwards, most recent first
+  QStringList keys;   // MRU_1 .. MRU_10 afterwards
 };
 
 QString TenStored() {
@@ -57,26 +57,30 @@ TEST_P(RecentFilesTest, ReadsNineKeysAndWritesOnlyTheShownOnes) {
   EXPECT_EQ(keys, c.keys);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, RecentFilesTest,
-    ::testing::Values(
-        // An empty key is passed over, a duplicate dropped whatever its case,
-        // and the key after the written ones keeps its old value.
-        RecentCase{"GapAndDuplicate", "MRU_1=/d/A.obs\nMRU_2=\nMRU_3=/d/a.OBS\nMRU_4=/d/B.obs\n", "/d/D.obs",
-                   {"/d/D.obs", "/d/A.obs", "/d/B.obs"},
-                   {"/d/D.obs", "/d/A.obs", "/d/B.obs", "/d/B.obs", "", "", "", "", "", ""}},
-        // A file already listed moves to the top.
-        RecentCase{"ReopenedMovesUp", "MRU_1=/d/A.obs\nMRU_2=/d/B.obs\nMRU_3=/d/C.obs\n", "/D/c.OBS",
-                   {"/D/c.OBS", "/d/A.obs", "/d/B.obs"},
-                   {"/D/c.OBS", "/d/A.obs", "/d/B.obs", "", "", "", "", "", "", ""}},
-        // Ten stored and no new file: nine shown, key 10 neither read nor
-        // rewritten.
-        RecentCase{"TenStoredNoNewFile", "ten", "", Numbered(1, 9), Numbered(1, 10)},
-        // Ten stored and a new file: the new one and the first nine.
-        RecentCase{"TenStoredAndNewFile", "ten", "/new.obs", QStringList{"/new.obs"} + Numbered(1, 9),
-                   QStringList{"/new.obs"} + Numbered(1, 9)},
-        RecentCase{"NothingStored", "", "", {}, {"", "", "", "", "", "", "", "", "", ""}}),
-    [](const ::testing::TestParamInfo<RecentCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Examples, RecentFilesTest,
+                         ::testing::Values(
+                             // An empty key is passed over, a duplicate dropped whatever its case,
+                             // and the key after the written ones keeps its old value.
+                             RecentCase{"GapAndDuplicate",
+                                        "MRU_1=/d/A.obs\nMRU_2=\nMRU_3=/d/a.OBS\nMRU_4=/d/B.obs\n",
+                                        "/d/D.obs",
+                                        {"/d/D.obs", "/d/A.obs", "/d/B.obs"},
+                                        {"/d/D.obs", "/d/A.obs", "/d/B.obs", "/d/B.obs", "", "", "", "", "", ""}},
+                             // A file already listed moves to the top.
+                             RecentCase{"ReopenedMovesUp",
+                                        "MRU_1=/d/A.obs\nMRU_2=/d/B.obs\nMRU_3=/d/C.obs\n",
+                                        "/D/c.OBS",
+                                        {"/D/c.OBS", "/d/A.obs", "/d/B.obs"},
+                                        {"/D/c.OBS", "/d/A.obs", "/d/B.obs", "", "", "", "", "", "", ""}},
+                             // Ten stored and no new file: nine shown, key 10 neither read nor
+                             // rewritten.
+                             RecentCase{"TenStoredNoNewFile", "ten", "", Numbered(1, 9), Numbered(1, 10)},
+                             // Ten stored and a new file: the new one and the first nine.
+                             RecentCase{"TenStoredAndNewFile", "ten", "/new.obs",
+                                        QStringList{"/new.obs"} + Numbered(1, 9),
+                                        QStringList{"/new.obs"} + Numbered(1, 9)},
+                             RecentCase{"NothingStored", "", "", {}, {"", "", "", "", "", "", "", "", "", ""}}),
+                         [](const ::testing::TestParamInfo<RecentCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- pipettor text
 
@@ -138,6 +142,38 @@ TEST(WindowLayout, IconsFillRowsFromTheBottomLeft) {
   EXPECT_EQ(icons[0], QRect(0, 270, 160, 30));
   EXPECT_EQ(icons[1], QRect(160, 270, 160, 30));
   EXPECT_EQ(icons[2], QRect(0, 240, 160, 30)); // two to a row in 400 pixels
+}
+
+TEST(WindowLayout, NewWindowsCascadeFromTheLastAndStartAgainAtTheTopLeft) {
+  const QRect area(0, 0, 800, 600);
+  const struct {
+    QSize size;
+    std::optional<QPoint> last;
+    QPoint place;
+  } cases[] = {
+      {{760, 570}, std::nullopt, {20, 15}},     // the first: where it was asked to go
+      {{400, 300}, QPoint(20, 15), {45, 40}},   // one step on
+      {{760, 570}, QPoint(20, 15), {0, 0}},     // one step on would leave the area
+      {{400, 300}, QPoint(375, 10), {400, 35}}, // right edge exactly at the area's
+      {{400, 300}, QPoint(376, 10), {0, 0}},    // one pixel beyond
+      {{400, 300}, QPoint(10, 275), {35, 300}}, // bottom edge exactly at the area's
+      {{400, 300}, QPoint(10, 276), {0, 0}},
+      {{400, 300}, QPoint(-60, -40), {0, 0}}, // a last window moved partly out
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(windowlayout::CascadeNext(area, c.size, c.last, 25, QPoint(20, 15)), c.place)
+        << c.size.width() << "x" << c.size.height() << " after " << (c.last ? c.last->x() : -1);
+}
+
+TEST(WindowLayout, CascadeKeepsSizesUpToTheArea) {
+  const auto rects = windowlayout::Cascade({QSize(300, 200), QSize(900, 250), QSize(700, 500), QSize(300, 200)},
+                                           QRect(0, 0, 800, 600), 30);
+  ASSERT_EQ(rects.size(), 4u);
+  EXPECT_EQ(rects[0], QRect(0, 0, 300, 200));
+  EXPECT_EQ(rects[1], QRect(0, 0, 800, 250)); // as wide as the area: back at the top left
+  EXPECT_EQ(rects[2], QRect(30, 30, 700, 500));
+  EXPECT_EQ(rects[3], QRect(60, 60, 300, 200));
+  EXPECT_TRUE(windowlayout::Cascade({}, QRect(0, 0, 800, 600), 30).empty());
 }
 
 // ---------------------------------------------------------------- toolbox buttons

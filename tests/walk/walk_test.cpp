@@ -1,0 +1,368 @@
+// The whole program walked once on a virtual screen, for each shipped
+// configuration and at two screen sizes: the start, every Add-Ins entry, the
+// options, every command page of the toolbox, a second sequence beside the
+// first and the windows cascaded, the print preview and the run window.
+// Each window's geometry is checked against what it holds (every button in
+// sight or in reach of a scroll bar, one command page at a time, windows
+// inside the document area), and a picture of the screen is kept in the
+// build folder (walk/<configuration>-<width>x<height>/) for a person to look
+// at.
+//
+// The test starts itself again under xvfb-run -a (the screen part runs in
+// that second process, on the X11 platform), and skips without xvfb-run.
+
+#include "cmdfields.h"
+#include "editor/frmsequenceeditor.h"
+#include "firstrun/firstrunhelpers.h"
+#include "hosts/frmaddin.h"
+#include "hosts/frmconfig.h"
+#include "hosts/frmrun.h"
+#include "printout/frmprint.h"
+#include "shell/frmtoolbox.h"
+#include "walk/windowchecks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kOnScreen[] = "ORBELLE_TEST_ON_SCREEN";
+
+struct Walk {
+  QString configuration; // file name in resources/
+  QSize screen;
+};
+
+std::vector<Walk> Walks() {
+  std::vector<Walk> walks;
+  const QDir resources(QStringLiteral(ORBELLE_SOURCE_DIR "/resources"));
+  for (const QString &name : resources.entryList({QStringLiteral("Pellion*.ini.new")}, QDir::Files, QDir::Name))
+    for (const QSize screen : {QSize(1280, 900), QSize(1024, 768)})
+      walks.push_back({name, screen});
+  return walks;
+}
+
+QString WalkName(const Walk &walk);
+
+// gtest names a walk by its configuration and screen.
+void PrintTo(const Walk &walk, std::ostream *out) { *out << WalkName(walk).toStdString(); }
+
+QString WalkName(const Walk &walk) {
+  QString stem = walk.configuration;
+  stem.chop(static_cast<int>(QStringLiteral(".ini.new").size()));
+  return QStringLiteral("%1-%2x%3").arg(stem).arg(walk.screen.width()).arg(walk.screen.height());
+}
+
+void Settle(int ms = 50) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTest::qWait(ms);
+}
+
+// The pictures of one walk, numbered in the order they were taken.
+class Camera {
+public:
+  explicit Camera(const QString &folder) : folder_(folder) {
+    QDir(folder_).removeRecursively();
+    QDir().mkpath(folder_);
+  }
+  void Shoot(const QString &what) {
+    Settle(150);
+    QString name = what;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString path = QStringLiteral("%1/%2-%3.png").arg(folder_).arg(++count_, 2, 10, QLatin1Char('0')).arg(name);
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    EXPECT_TRUE(saved) << "no picture of " << qPrintable(what);
+  }
+
+private:
+  QString folder_;
+  int count_ = 0;
+};
+
+// A window that waits for an answer of its own (not through the program's
+// dialogs) would stop the walk: it is pictured, named and closed.
+class ModalWatch {
+public:
+  explicit ModalWatch(Camera &camera) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, &camera] {
+      QWidget *modal = QApplication::activeModalWidget();
+      if (!modal)
+        return;
+      found_ << modal->windowTitle();
+      camera.Shoot(QStringLiteral("unexpected-") + modal->windowTitle());
+      modal->close();
+    });
+    timer_.start(500);
+  }
+  ~ModalWatch() { EXPECT_TRUE(found_.isEmpty()) << "windows that waited: " << qPrintable(found_.join(u'|')); }
+
+private:
+  QTimer timer_;
+  QStringList found_;
+};
+
+template <class T> T *Front(frmMain &main) {
+  QMdiSubWindow *sub = main.mdiArea()->activeSubWindow();
+  return sub ? qobject_cast<T *>(sub->widget()) : nullptr;
+}
+
+QMdiSubWindow *FrameOf(QWidget *window) {
+  return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
+}
+
+void ExpectInReach(QWidget &window, frmMain &main, const QWidget *skip = nullptr) {
+  const QStringList findings = windowchecks::UnreachableButtons(window, *main.mdiArea(), skip);
+  EXPECT_TRUE(findings.isEmpty()) << qPrintable(window.windowTitle() + QStringLiteral(":\n") + findings.join(u'\n'));
+}
+
+void ExpectInsideArea(QWidget &window, frmMain &main) {
+  QMdiSubWindow *sub = FrameOf(&window);
+  ASSERT_TRUE(sub);
+  const QRect area = main.mdiArea()->viewport()->rect();
+  EXPECT_TRUE(area.contains(sub->geometry()))
+      << qPrintable(window.windowTitle()) << " at " << sub->x() << "," << sub->y() << " " << sub->width() << "x"
+      << sub->height() << " leaves the document area of " << area.width() << "x" << area.height();
+}
+
+void Close(QWidget *window) {
+  QPointer<QWidget> alive = window;
+  if (QMdiSubWindow *sub = FrameOf(window))
+    sub->close();
+  else if (window)
+    window->close();
+  Settle();
+  EXPECT_FALSE(alive) << "a window did not close";
+}
+
+void WalkAddIns(frmMain &main, Camera &camera) {
+  for (int n = 1; n <= 10; ++n) {
+    QAction *entry = main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+    if (!entry || !entry->isVisible() || !main.Menu(QStringLiteral("mnuAddIn"))->isVisible())
+      break;
+    SCOPED_TRACE(qPrintable(entry->text()));
+    entry->trigger();
+    Settle();
+    FrmAddIn *window = Front<FrmAddIn>(main);
+    ASSERT_TRUE(window) << "the add-in did not open";
+    camera.Shoot(QStringLiteral("addin-") + entry->text());
+    if (QWidget *page = window->EmbeddedFrame())
+      EXPECT_EQ(windowchecks::Squeezed(*page).toStdString(), "");
+    ExpectInReach(*window, main);
+    Close(window);
+  }
+}
+
+void WalkOptions(frmMain &main, Camera &camera) {
+  main.mnuToolsOptions_Click();
+  Settle();
+  FrmConfig *window = Front<FrmConfig>(main);
+  ASSERT_TRUE(window) << "the options did not open";
+  camera.Shoot(QStringLiteral("options"));
+  ExpectInReach(*window, main);
+  Close(window);
+}
+
+// Every command of the toolbox added to a new sequence, and shown again by
+// selecting it after the Main Sequence: one page at a time, its own.
+void WalkCommandPages(frmMain &main, Camera &camera) {
+  main.mnuFileNew_Click();
+  Settle();
+  EditorWindow *window = firstrun::ActiveEditor(main);
+  ASSERT_TRUE(window);
+  ExpectInsideArea(*window, main);
+  frmSequenceEditor &editor = window->Editor();
+  camera.Shoot(QStringLiteral("new-sequence"));
+  const frmToolBox *toolbox = main.ToolBox();
+  ASSERT_TRUE(toolbox);
+  const windowchecks::ScrolledPane pane{editor.picCmd,    editor.picFrame,  editor.picHsbScroll,
+                                        editor.hsbScroll, editor.vsbScroll, editor.vsbScroll};
+  auto expectOnePage = [&](const QString &title) {
+    EXPECT_EQ(windowchecks::ShownChildren(*editor.picCmd), 1) << "pages shown for " << qPrintable(title);
+    QWidget *page = nullptr;
+    for (QWidget *child : editor.picCmd->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+      if (child->isVisibleTo(editor.picCmd))
+        page = child;
+    ASSERT_TRUE(page);
+    if (const auto *label = page->findChild<QLabel *>(QStringLiteral("lblTitle"))) {
+      EXPECT_EQ(label->text().trimmed(), title.trimmed());
+    }
+    const QStringList findings = windowchecks::UnreachableInPane(pane);
+    EXPECT_TRUE(findings.isEmpty()) << qPrintable(title + QStringLiteral(":\n") + findings.join(u'\n'));
+  };
+  QStringList addedKeys;
+  for (const ToolboxButton &button : toolbox->Buttons()) {
+    if (button.kind != ToolboxButton::Command || !button.enabled)
+      continue;
+    SCOPED_TRACE(qPrintable(button.title));
+    QToolButton *widget = toolbox->Button(button.key);
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->accessibleName(), button.title);
+    const int before = window->Document().Count();
+    // Where the command may stand: in the Main Sequence, with the
+    // procedures, or under a command added before (an assignment under its
+    // Global Value).
+    QStringList places{QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("SUBROUTINESECTION.2")};
+    places << addedKeys;
+    for (const QString &at : places) {
+      editor.ShowNode(at);
+      Settle(10);
+      QTest::mouseClick(widget, Qt::LeftButton);
+      Settle(10);
+      if (window->Document().Count() > before)
+        break;
+    }
+    ASSERT_GT(window->Document().Count(), before) << "the command could not be added";
+    const QString added = editor.CurrentKey();
+    addedKeys << added;
+    expectOnePage(button.title);
+    camera.Shoot(QStringLiteral("command-") + button.title);
+    editor.ShowNode(QStringLiteral("MAINSEQUENCE.1"));
+    Settle(10);
+    expectOnePage(QStringLiteral("Main Sequence"));
+    editor.ShowNode(added);
+    Settle(10);
+    expectOnePage(button.title);
+  }
+  ExpectInReach(*window, main, editor.picCmd);
+}
+
+void WalkPrintPreview(Application &app, Camera &camera) {
+  frmMain &main = app.Main();
+  main.mnuFilePrint_Click();
+  Settle(300);
+  FrmPrint *preview = app.PrintPreviewWindow();
+  ASSERT_TRUE(preview) << "the print preview did not open";
+  camera.Shoot(QStringLiteral("print-preview"));
+  ExpectInReach(*preview, main);
+  Close(preview);
+}
+
+void WalkSecondSequenceAndRun(Application &app, Camera &camera) {
+  frmMain &main = app.Main();
+  const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
+  main.OpenSequenceFile(sample);
+  Settle();
+  EditorWindow *second = firstrun::ActiveEditor(main);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->windowTitle(), QStringLiteral("platetransfer.obs"));
+  ExpectInsideArea(*second, main);
+  camera.Shoot(QStringLiteral("second-sequence"));
+
+  std::vector<std::pair<QMdiSubWindow *, QSize>> sizes;
+  for (QMdiSubWindow *sub : main.mdiArea()->subWindowList())
+    if (sub->isVisible())
+      sizes.emplace_back(sub, sub->size());
+  main.mnuWindowCascade_Click();
+  Settle();
+  const QRect area = main.mdiArea()->viewport()->rect();
+  for (const auto &[sub, size] : sizes) {
+    EXPECT_EQ(sub->size(), size.boundedTo(area.size())) << qPrintable(sub->windowTitle()) << " changed its size";
+    EXPECT_TRUE(area.contains(sub->geometry())) << qPrintable(sub->windowTitle()) << " left the document area";
+  }
+  camera.Shoot(QStringLiteral("cascade"));
+
+  if (QMdiSubWindow *sub = FrameOf(second))
+    main.mdiArea()->setActiveSubWindow(sub);
+  main.mnuRunStart_Click();
+  Settle(300);
+  if (FrmRun *run = app.RunWindow(); run && run->isVisible()) {
+    camera.Shoot(QStringLiteral("run-window"));
+    ExpectInReach(*run, main);
+    Close(run);
+  } else {
+    // The configuration does not fit the sample: the validation says why.
+    camera.Shoot(QStringLiteral("run-refused"));
+    ADD_FAILURE() << "Run > Start on the sample opened no run window";
+  }
+}
+
+void WalkOnScreen(const Walk &walk) {
+  Camera camera(QStringLiteral(ORBELLE_BINARY_DIR "/walk/") + WalkName(walk));
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  const QString data = testsupport::DataDir();
+  QFile::remove(data + QStringLiteral("/Pellion.new"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORBELLE_SOURCE_DIR "/resources/") + walk.configuration,
+                          data + QStringLiteral("/Pellion.new")));
+  firstrun::DefaultSimulator sim;
+  ASSERT_TRUE(sim.Start());
+
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ModalWatch watch(camera);
+  const QRect screen = main.screen()->geometry();
+  EXPECT_TRUE(screen.contains(main.frameGeometry())) << "the main window leaves the screen";
+  camera.Shoot(QStringLiteral("start"));
+
+  WalkAddIns(main, camera);
+  WalkOptions(main, camera);
+  WalkCommandPages(main, camera);
+  WalkPrintPreview(*app, camera);
+  WalkSecondSequenceAndRun(*app, camera);
+  camera.Shoot(QStringLiteral("end"));
+  firstrun::CloseProgram(app);
+  sim.Stop();
+}
+
+class ProgramWalk : public ::testing::TestWithParam<Walk> {};
+
+TEST_P(ProgramWalk, EveryWindowInReach) {
+  const Walk &walk = GetParam();
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    WalkOnScreen(walk);
+    return;
+  }
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  if (xvfb.isEmpty())
+    GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it): the program was not walked";
+  QProcess screen;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kOnScreen), QStringLiteral("1"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  screen.setProcessEnvironment(env);
+  screen.setProcessChannelMode(QProcess::MergedChannels);
+  const QString filter =
+      QStringLiteral("--gtest_filter=%1.%2")
+          .arg(QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()),
+               QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  QByteArray output;
+  // Walks started side by side may pick the same free display at once; the
+  // one that loses asks for another.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    screen.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
+                        QStringLiteral("-screen 0 %1x%2x24").arg(walk.screen.width()).arg(walk.screen.height()),
+                        QCoreApplication::applicationFilePath(), filter});
+    ASSERT_TRUE(screen.waitForFinished(600000)) << screen.readAll().toStdString();
+    output = screen.readAll();
+    if (!output.contains("Xvfb failed to start"))
+      break;
+    QThread::msleep(500 + 500 * attempt);
+  }
+  EXPECT_EQ(screen.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ProgramWalk, ::testing::ValuesIn(Walks()),
+                         [](const ::testing::TestParamInfo<Walk> &info) {
+                           return WalkName(info.param)
+                               .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"))
+                               .toStdString();
+                         });
+
+} // namespace
