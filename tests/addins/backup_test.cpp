@@ -442,8 +442,7 @@ TYPED_TEST(BothBuilds, AFileThatCannotBeWrittenIsReported) {
   AtomicSave::SetFreeSpaceForTesting(changed.size() / 2);
   this->Import(file);
   AtomicSave::SetFreeSpaceForTesting(std::nullopt);
-  EXPECT_EQ(this->LastBox().prompt,
-            "The calibration data could not be written to:\r\n\r\n" + IniPath() + "\r\n\r\nNo space left on device");
+  EXPECT_EQ(this->LastBox().prompt, "The calibration data could not be written to:\r\n\r\n" + IniPath());
   EXPECT_EQ(this->Questions().size(), 3);
   EXPECT_EQ(testsupport::ReadFile(IniPath()), changed);
   EXPECT_EQ(FilesIn(testsupport::DataDir()), QStringList({"Pellion.ini"}));
@@ -454,8 +453,7 @@ TYPED_TEST(BothBuilds, AFileThatCannotBeWrittenIsReported) {
   AtomicSave::SetFreeSpaceForTesting(earlier.size() / 2);
   this->Export(file);
   AtomicSave::SetFreeSpaceForTesting(std::nullopt);
-  EXPECT_EQ(this->LastBox().prompt,
-            "The calibration data could not be written to:\r\n\r\n" + file + "\r\n\r\nNo space left on device");
+  EXPECT_EQ(this->LastBox().prompt, "The calibration data could not be written to:\r\n\r\n" + file);
   EXPECT_EQ(testsupport::ReadFile(file), earlier);
   EXPECT_EQ(FilesIn(Backup(QString())), QStringList({"cal.bak"}));
 }
