@@ -793,3 +793,19 @@ TEST(CalibrationDataList, ItemsAreWrittenAndReadBack) {
 }
 
 } // namespace
+
+namespace {
+
+// A copy of a whole settings file is a backup like any other: the shipped
+// one reads in full, and so does the test's own.
+TEST(CalibrationBackupCheck, WholeSettingsFilesRead) {
+  for (const QByteArray &text : {testsupport::ReadFile(testsupport::Resource("Pellion.ini.new")), QByteArray(kLive)}) {
+    WriteIni(text);
+    const QString copy = testsupport::WriteFile(Backup("copy.ini"), text);
+    CurrentRecords records;
+    const auto damage = setup::CheckCalibrationBackup(records, copy, IniPath(), true);
+    EXPECT_FALSE(damage) << (damage ? (damage->Section + " " + damage->Key + ": " + damage->Text).toStdString() : "");
+  }
+}
+
+} // namespace
