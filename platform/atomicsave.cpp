@@ -49,11 +49,45 @@ int writeAll(int fd, const QByteArray &bytes, qint64 &written) {
 
 } // namespace
 
+namespace {
+
+// Links followed before a chain counts as a loop, as the system counts them.
+constexpr int kMostLinks = 40;
+
+// The file at the end of the chain of links that starts at `path` (the path
+// itself when it is no link), or the errno of why there is none: a loop, or
+// a link that cannot be read. A link to a file not yet there gives that
+// file, so the save creates it where the link points.
+int FinalFile(const QString &path, QString &final) {
+  QByteArray name = QFile::encodeName(path);
+  for (int hops = 0; hops <= kMostLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      final = QFile::decodeName(name);
+      return 0;
+    }
+    QByteArray target(st.st_size > 0 ? st.st_size + 1 : 4096, '\0');
+    const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
+    if (n < 0)
+      return errno;
+    target.truncate(n);
+    // A relative link is relative to the folder that holds it.
+    if (!target.startsWith('/')) {
+      const qsizetype slash = name.lastIndexOf('/');
+      target = (slash < 0 ? QByteArray() : name.left(slash + 1)) + target;
+    }
+    name = target;
+  }
+  return ELOOP;
+}
+
+} // namespace
+
 AtomicSave::AtomicSave(const QString &path) : path_(path), target_(path) {
-  // Saving through a link replaces the file it points to, not the link.
-  const QFileInfo info(path);
-  if (info.isSymLink())
-    target_ = info.symLinkTarget();
+  // Saving through links replaces the file at the end of the chain, never a
+  // link on the way.
+  if (!path.isEmpty())
+    resolveError_ = FinalFile(path, target_);
 }
 
 AtomicSave::~AtomicSave() { Cancel(); }
@@ -68,14 +102,23 @@ bool AtomicSave::fail(int error) {
 bool AtomicSave::Open() {
   if (fd_ >= 0 || !error_.isEmpty())
     return false;
+  if (resolveError_)
+    return fail(resolveError_);
   if (target_.isEmpty())
     return fail(ENOENT);
+  const QByteArray target = QFile::encodeName(target_);
   struct stat existing {};
-  if (::stat(QFile::encodeName(target_).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+  if (::stat(target.constData(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode))
       return fail(EISDIR);
-    error_ = kNotRegular;
-    return false;
+    if (!S_ISREG(existing.st_mode)) {
+      error_ = kNotRegular;
+      return false;
+    }
+    // The rename would replace a file whatever its own permission says: a
+    // file the user may not write is refused as writing it would be.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+      return fail(errno);
   }
   const QFileInfo info(target_);
   const QByteArray folder = QFile::encodeName(info.absolutePath());

@@ -5,8 +5,10 @@
 // old file. On any failure the old file stays as it was, byte for byte, and
 // the caller gets the system's own reason ("No space left on device").
 //
-// Only a regular file is ever replaced or written (a link is followed to
-// it): a device, a pipe, a socket or a folder in its place is refused.
+// Only a regular file is ever replaced or written (a chain of links is
+// followed to the file at its end, a loop of links is refused): a device, a
+// pipe, a socket or a folder in its place is refused, and so is a file the
+// user may not write, as writing into it would be.
 //
 // Unlike a buffered writer, nothing is held back in memory: every Write
 // reaches the file system at once, so a full disk is seen whatever the size
@@ -51,8 +53,9 @@ public:
 private:
   bool fail(int error);
 
-  QString path_;   // the file as named (a link keeps being a link)
-  QString target_; // the file that is replaced
+  QString path_;         // the file as named (a link keeps being a link)
+  QString target_;       // the file that is replaced
+  int resolveError_ = 0; // why the links named lead to no file
   QByteArray temp_;
   int fd_ = -1;
   qint64 written_ = 0;

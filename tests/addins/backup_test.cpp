@@ -18,7 +18,10 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace addintest;
@@ -317,7 +320,8 @@ TEST_F(DeviceBackup, ABackupOfOneDeviceLeavesAnothersPositionsAlone) {
 
 TEST_F(DeviceBackup, ABackupWithoutHeightsKeepsTheLiveOnes) {
   const QString file = testsupport::WriteFile(
-      Backup("plates.bak"), "[PlateType]\r\nItem1=\"Deep well\",PLATE,8,12,40,7,9,9,14.38,11.24,ROUND,38,1,2\r\n");
+      Backup("plates.bak"), "[PlateType]\r\nItem1=\"Deep well\",PLATE,8,12,40,7,9,9,14.38,11.24,ROUND,38,1,2,0,0,0,0,0,"
+                            "0,0,0,0,0,0,0,0,0,-1,25,0\r\n");
   const QStringList heights = IniHelper().SectionKeys("Z_Calibration", IniPath());
   QStringList values;
   for (const QString &key : heights)
@@ -502,6 +506,53 @@ TEST_F(BackupDeathTest, AReadOnlyFolderChangesNothing) {
   EXPECT_EQ(FilesIn(Backup(QString())), QStringList({"cal.bak"}));
 }
 
+// An earlier backup the user may not write (mode 444 in a folder the user
+// may write) is not replaced by a later export: the export fails with the
+// system's reason, and the file keeps its bytes. Run as the user nobody
+// where the tests run as root.
+// True when every folder above `folder` lets anyone pass through it.
+bool ReachableByEveryone(const QString &folder) {
+  for (QDir dir(QFileInfo(folder).absolutePath()); !dir.isRoot(); dir.cdUp()) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(dir.absolutePath()).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+      return false;
+  }
+  return true;
+}
+
+TEST_F(BackupDeathTest, AnEarlierBackupTheUserMayNotWriteKeepsItsBytes) {
+  const QString data = testsupport::DataDir();
+  if (geteuid() == 0 && !ReachableByEveryone(data))
+    GTEST_SKIP() << "the test folder lies in a folder the user nobody cannot pass through";
+  const QString file = Backup("cal.bak");
+  const QByteArray earlier = "[Notes]\r\nText=kept\r\n";
+  testsupport::WriteFile(file, earlier);
+  const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  ASSERT_TRUE(QFile::setPermissions(file, readable));
+  ASSERT_TRUE(QFile::setPermissions(IniPath(), readable | QFileDevice::WriteOwner));
+  ASSERT_TRUE(QFile::setPermissions(data, readable | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ExeGroup | QFileDevice::ExeOther));
+  // Open to everyone, without the sticky bit that would refuse on its own.
+  ASSERT_TRUE(QFile::setPermissions(Backup(QString()), readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                           QFileDevice::ExeOther | QFileDevice::WriteOwner |
+                                                           QFileDevice::WriteGroup | QFileDevice::WriteOther));
+  testsupport::Dialogs().Clear();
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+          std::_Exit(3);
+        Export(file);
+        std::_Exit(LastBox().prompt ==
+                           "The calibration data could not be written to:\r\n\r\n" + file + "\r\n\r\nPermission denied"
+                       ? 0
+                       : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(testsupport::ReadFile(file), earlier);
+  EXPECT_EQ(FilesIn(Backup(QString())), QStringList({"cal.bak"}));
+}
+
 // ---------------------------------------------------------------- value lists
 
 QStringList ListItems(const QString &file) {
@@ -580,19 +631,16 @@ TEST_F(OlderBackup, ItemsTheExportDoesNotWriteAreLeftOutAndCounted) {
                                                                  "Item3=DeviceType,Installed,-1,2\r\n"
                                                                  "Item4=HeadType,Item2,5,3\r\n"
                                                                  "Item5=Position_9,Item1,3,5\r\n"
-                                                                 "Item6=DeviceType,AxisCalibratedZ,-1,maybe\r\n"
-                                                                 "Item7=Position_1,Item1,4,abc\r\n"
-                                                                 "Item8=Position_1,Item2,8,12\r\n"
-                                                                 "Item9=HeadType,Item2,12,901\r\n"
-                                                                 "Item10=Position_1,Item9,3,5\r\n");
+                                                                 "Item6=Position_1,Item2,8,12\r\n"
+                                                                 "Item7=HeadType,Item2,12,901\r\n"
+                                                                 "Item8=Position_1,Item9,3,5\r\n");
   Import(file);
   EXPECT_EQ(LastBox().prompt,
-            "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n8 items were not imported.");
+            "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n6 items were not imported.");
   EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "7.5");
   EXPECT_EQ(Value("HeadType", "Item2").split(',').value(12), "901");
   EXPECT_EQ(Value("Objects", "Module1"), "Aspirate");
   EXPECT_EQ(Value("DeviceType", "Installed"), "1");
-  EXPECT_EQ(Value("DeviceType", "AxisCalibratedZ"), "0");
   // A field the entry does not hold has no place.
   EXPECT_EQ(Value("Position_1", "Item2"), "NEST8,\"Nest 8\",NEST8,3200,3300,8,10");
 
@@ -605,6 +653,128 @@ TEST_F(OlderBackup, ItemsTheExportDoesNotWriteAreLeftOutAndCounted) {
   EXPECT_EQ(LastBox().prompt,
             "No calibration data was found in:\r\n\r\n" + none + "\r\n\r\n1 items were not imported.");
   EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
+}
+
+// ---------------------------------------------------------------- damaged backups
+
+// A good backup made damaged: how, and where the import must find it.
+struct Damage {
+  const char *name;
+  std::function<QByteArray(const QByteArray &)> make;
+  const char *section, *key, *text; // nullptr: wherever the cut fell
+};
+
+QByteArray CutAfter(const QByteArray &bytes, const QByteArray &marker) {
+  const qsizetype at = bytes.indexOf(marker);
+  return at < 0 ? QByteArray() : bytes.left(at + marker.size());
+}
+QByteArray Replaced(QByteArray bytes, const QByteArray &from, const QByteArray &to) {
+  return bytes.contains(from) ? bytes.replace(from, to) : QByteArray();
+}
+
+const Damage kRecordDamages[] = {
+    {"cut inside the STAGE1 record", [](const QByteArray &b) { return CutAfter(b, "PLATE,1000,"); }, "Position_1",
+     "Item1", "STAGE1,\"Stage 1\",PLATE,1000,"},
+    {"cut inside DeltaZ", [](const QByteArray &b) { return CutAfter(b, "DeltaZ=-"); }, "Z_Calibration", "DeltaZ", "-"},
+    {"cut at half its bytes", [](const QByteArray &b) { return b.left(b.size() / 2); }, nullptr, nullptr, nullptr},
+    {"a NUL inside the DeltaZ key",
+     [](const QByteArray &b) { return Replaced(b, "DeltaZ=", QByteArray("Del\0taZ=", 8)); }, "Z_Calibration",
+     "Del\\x00taZ", "-12"},
+    {"DeltaZ of letters", [](const QByteArray &b) { return Replaced(b, "DeltaZ=-12", "DeltaZ=abc"); }, "Z_Calibration",
+     "DeltaZ", "abc"},
+    {"stage X x1000", [](const QByteArray &b) { return Replaced(b, "PLATE,1000,2000", "PLATE,x1000,2000"); },
+     "Position_1", "Item1", nullptr},
+    {"stage Y NaN", [](const QByteArray &b) { return Replaced(b, "PLATE,1000,2000", "PLATE,1000,NaN"); }, "Position_1",
+     "Item1", nullptr},
+};
+
+// The items of the list: 8 flags, DeltaZ (9), two heads of two fields
+// (10-13), then the stage positions, STAGE1's X and Y as items 14 and 15.
+const Damage kListDamages[] = {
+    {"cut inside the STAGE1 record", [](const QByteArray &b) { return CutAfter(b, "Position_1,Item1,4,"); },
+     "CalibrationData", "Item15", "Position_1,Item1,4,"},
+    {"cut inside DeltaZ", [](const QByteArray &b) { return CutAfter(b, "DeltaZ,-1,-"); }, "CalibrationData", "Item9",
+     "Z_Calibration,DeltaZ,-1,-"},
+    {"cut at half its bytes", [](const QByteArray &b) { return b.left(b.size() / 2); }, nullptr, nullptr, nullptr},
+    {"a NUL inside the DeltaZ key",
+     [](const QByteArray &b) { return Replaced(b, "DeltaZ,", QByteArray("Del\0taZ,", 8)); }, "CalibrationData", "Item9",
+     "Z_Calibration,Del\\x00taZ,-1,-12"},
+    {"DeltaZ of letters", [](const QByteArray &b) { return Replaced(b, "DeltaZ,-1,-12", "DeltaZ,-1,abc"); },
+     "CalibrationData", "Item9", "Z_Calibration,DeltaZ,-1,abc"},
+    {"stage X x1000",
+     [](const QByteArray &b) { return Replaced(b, "Position_1,Item1,3,1000", "Position_1,Item1,3,x1000"); },
+     "CalibrationData", "Item14", "Position_1,Item1,3,x1000"},
+    {"stage Y NaN",
+     [](const QByteArray &b) { return Replaced(b, "Position_1,Item1,4,2000", "Position_1,Item1,4,NaN"); },
+     "CalibrationData", "Item15", "Position_1,Item1,4,NaN"},
+};
+
+// Each damaged copy of a good backup imports nothing: Pellion.ini keeps its
+// bytes and the message names the file and the first item that does not
+// read. The good backup itself still imports.
+TYPED_TEST(BothBuilds, ADamagedBackupImportsNothing) {
+  constexpr bool records = std::is_same_v<TypeParam, CalibrateDeviceForm>;
+  const QString good = Backup("good.bak");
+  this->Export(good);
+  const QByteArray bytes = testsupport::ReadFile(good);
+  ASSERT_FALSE(bytes.isEmpty());
+  // A value the import would change, so that any write shows.
+  ASSERT_TRUE(IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20"));
+  ASSERT_TRUE(IniHelper().WriteValue("Position_1", "Item1", IniPath(), "STAGE1,\"Stage 1\",PLATE,1,2"));
+  const QByteArray live = testsupport::ReadFile(IniPath());
+
+  for (const Damage &d : records ? kRecordDamages : kListDamages) {
+    SCOPED_TRACE(d.name);
+    const QByteArray damaged = d.make(bytes);
+    ASSERT_FALSE(damaged.isEmpty());
+    const QString file = testsupport::WriteFile(Backup(QStringLiteral("damaged.bak")), damaged);
+    testsupport::Dialogs().Clear();
+    this->Import(file);
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
+    const ScriptedDialogs::Question box = this->LastBox();
+    EXPECT_EQ(box.title, "Import Calibration Data");
+    EXPECT_EQ(box.style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+    const QString start = "The backup " + file + " is damaged at [";
+    EXPECT_TRUE(box.prompt.startsWith(start)) << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.endsWith("\". Nothing was imported.")) << box.prompt.toStdString();
+    if (d.section) {
+      const QString item = QStringLiteral("[%1] %2: \"").arg(d.section, d.key);
+      EXPECT_TRUE(box.prompt.startsWith("The backup " + file + " is damaged at " + item)) << box.prompt.toStdString();
+      if (d.text)
+        EXPECT_EQ(box.prompt.mid(box.prompt.indexOf(item) + item.size()),
+                  QString::fromLatin1(d.text) + "\". Nothing was imported.");
+    }
+    EXPECT_FALSE(box.prompt.contains("imported from"));
+    this->ExpectIdle();
+    EXPECT_EQ(FilesIn(testsupport::DataDir()), QStringList({"Pellion.ini"}));
+  }
+
+  testsupport::Dialogs().Clear();
+  this->Import(good);
+  EXPECT_TRUE(this->LastBox().prompt.startsWith("Your calibration data has been imported from:"));
+  EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "-12");
+  EXPECT_EQ(Value("Position_1", "Item1").split(',').mid(3, 2), QStringList({"1000", "2000"}));
+}
+
+// A settings-file backup without some of the single values it would write
+// keeps the live ones, and the message counts them.
+TEST_F(DeviceBackup, ValuesTheBackupLacksStayAsTheyAre) {
+  const QString file = Backup("cal.bak");
+  Export(file);
+  QByteArray bytes = testsupport::ReadFile(file);
+  for (const QByteArray line :
+       {QByteArray("DeltaZTolerance=3\r\n"), QByteArray("SDXYEncoderMMStepFactorOff=0.5\r\n")}) {
+    ASSERT_TRUE(bytes.contains(line)) << line.toStdString();
+    bytes.replace(line, "");
+  }
+  testsupport::WriteFile(file, bytes);
+  ASSERT_TRUE(IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20"));
+  Import(file);
+  EXPECT_EQ(LastBox().prompt,
+            "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n2 items were not imported.");
+  EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "-12");
+  EXPECT_EQ(Value("Z_Calibration", "DeltaZTolerance"), "3");
+  EXPECT_EQ(Value("DeviceType", "SDXYEncoderMMStepFactorOff"), "0.5");
 }
 
 TEST(CalibrationDataList, ItemsAreWrittenAndReadBack) {
@@ -620,6 +790,22 @@ TEST(CalibrationDataList, ItemsAreWrittenAndReadBack) {
   EXPECT_EQ(setup::ReadCalibrationDataList("2", file),
             (setup::CalibrationDataRecord{"2", "Z_Calibration", "DeltaZ", "-1", ""}));
   EXPECT_EQ(setup::ReadCalibrationDataList("3", file), setup::CalibrationDataRecord{});
+}
+
+} // namespace
+
+namespace {
+
+// A copy of a whole settings file is a backup like any other: the shipped
+// one reads in full, and so does the test's own.
+TEST(CalibrationBackupCheck, WholeSettingsFilesRead) {
+  for (const QByteArray &text : {testsupport::ReadFile(testsupport::Resource("Pellion.ini.new")), QByteArray(kLive)}) {
+    WriteIni(text);
+    const QString copy = testsupport::WriteFile(Backup("copy.ini"), text);
+    CurrentRecords records;
+    const auto damage = setup::CheckCalibrationBackup(records, copy, IniPath(), true);
+    EXPECT_FALSE(damage) << (damage ? (damage->Section + " " + damage->Key + ": " + damage->Text).toStdString() : "");
+  }
 }
 
 } // namespace

@@ -74,6 +74,55 @@ TEST(SetupReplies, ModuleAndPumpAnswers) {
   EXPECT_EQ(setup::WithoutLineEnds("A\r\nB\r\n"), "AB");
 }
 
+// A value counts only as the asked key, "=" and a number that fits 32 bits;
+// a flag only as the asked key and "=ON" or "=OFF".
+TEST(SetupReplies, OnlyTheAskedKeyWithAUsableValueCounts) {
+  using setup::DownloadedReply;
+  const struct {
+    const char *key, *reply;
+    DownloadedReply::Use use;
+    double value;
+  } values[] = {
+      {"STAGE3_X", "STAGE3_X=4321", DownloadedReply::Value, 4321},
+      {"Delta_Z", "DELTA_Z=-12.5", DownloadedReply::Value, -12.5},
+      {"STAGE3_X", " STAGE3_X = 1234.5 ", DownloadedReply::Value, 1234.5},
+      {"STAGE3_X", "STAGE3_X=2147483647", DownloadedReply::Value, 2147483647},
+      {"STAGE3_X", "SYNTAX_ERROR", DownloadedReply::Keep, 0},
+      {"STAGE3_X", "GARBAGE", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "4321", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "STAGE3_X=43X1", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "STAGE3_X=", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "STAGE4_X=999", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "STAGE3_X=1E308", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "STAGE3_X=2147483648", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "STAGE3_X=NAN", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "STAGE3_X=1,5", DownloadedReply::Unusable, 0},
+      {"STAGE3_X", "STAGE3_X=1=2", DownloadedReply::Unusable, 0},
+  };
+  for (const auto &c : values) {
+    const DownloadedReply got = setup::DownloadedValue(c.key, c.reply);
+    EXPECT_EQ(got.use, c.use) << c.reply;
+    if (c.use == DownloadedReply::Value)
+      EXPECT_EQ(got.value, c.value) << c.reply;
+  }
+  const struct {
+    const char *reply;
+    DownloadedReply::Use use;
+    double value;
+  } flags[] = {
+      {"AXISCALIBRATEDS=ON", DownloadedReply::Value, 1},    {"AXISCALIBRATEDS=OFF", DownloadedReply::Value, 0},
+      {"SYNTAX_ERROR", DownloadedReply::Keep, 0},           {"AXISCALIBRATEDS=ONE", DownloadedReply::Unusable, 0},
+      {"AXISCALIBRATEDZ=ON", DownloadedReply::Unusable, 0}, {"ON", DownloadedReply::Unusable, 0},
+      {"AXISCALIBRATEDS=1", DownloadedReply::Unusable, 0},
+  };
+  for (const auto &c : flags) {
+    const DownloadedReply got = setup::DownloadedFlag("AxisCalibratedS", c.reply);
+    EXPECT_EQ(got.use, c.use) << c.reply;
+    if (c.use == DownloadedReply::Value)
+      EXPECT_EQ(got.value, c.value) << c.reply;
+  }
+}
+
 // ---------------------------------------------------------------- upload text
 
 class SetupUploadText : public ::testing::Test {
@@ -612,8 +661,63 @@ QString EntryField(const QString &entry, int field) { return entry.split(',').va
 
 } // namespace
 
-using DeviceDownload = UploadOnSim<CalibrateDeviceForm>;
-using OlderDownload = UploadOnSim<PellionSetupForm>;
+template <class Form> class DownloadOnSim : public UploadOnSim<Form> {
+protected:
+  // An answer the download cannot use, or none at all, ends it: nothing more
+  // is asked, Pellion.ini keeps every byte, and the status, a box and the
+  // port log name the key and the reply. Stage 3's X is 1200 in the file and
+  // 4321 in the instrument.
+  void ExpectAnUnusableAnswerChangesNothing() {
+    const struct {
+      const char *rule;
+      const char *told; // how the request went, as the status names it
+    } cases[] = {
+        {"reply GARBAGE", "answered \"GARBAGE\""},
+        {"reply STAGE3_X=43x1", "answered \"STAGE3_X=43x1\""},
+        {"reply STAGE3_X=", "answered \"STAGE3_X=\""},
+        {"reply STAGE4_X=999", "answered \"STAGE4_X=999\""},
+        {"reply STAGE3_X=1e308", "answered \"STAGE3_X=1e308\""},
+        {"noack", "not answered"},
+        {"noend", nullptr},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.rule);
+      this->SetUp();
+      this->Open(QStringLiteral("set mech SD\ncalibration STAGE3_X 4321\ncalibration DELTA_Z 7\n"
+                                "on \"GET_CALIBRATION STAGE3_X\" %1\n")
+                     .arg(QString::fromLatin1(c.rule)));
+      // The driver stores what it learns of the instrument when its port
+      // opens: that is its own business, not the download's.
+      this->driver->MachineControl()->setPortOpen(true);
+      const QByteArray before = testsupport::ReadFile(this->ini);
+      this->host.changed = true;
+      this->form->DownloadCalibration();
+      EXPECT_EQ(this->Sent(), Asked({"STAGE1_X", "STAGE1_Y", "STAGE2_X", "STAGE2_Y", "STAGE3_X"}));
+      EXPECT_EQ(testsupport::ReadFile(this->ini), before);
+      const QString status = this->host.Status.last();
+      EXPECT_TRUE(status.startsWith("Download from Pellion not completed: STAGE3_X ")) << status.toStdString();
+      if (c.told)
+        EXPECT_EQ(status, "Download from Pellion not completed: STAGE3_X " + QString::fromLatin1(c.told));
+      const auto boxes = this->Boxes();
+      ASSERT_FALSE(boxes.isEmpty());
+      const ScriptedDialogs::Question box = boxes.last();
+      EXPECT_EQ(box.title, "Download Calibration Data from Pellion");
+      EXPECT_TRUE(box.prompt.startsWith("Download from Pellion not completed.\r\n\r\nGET_CALIBRATION STAGE3_X was "))
+          << box.prompt.toStdString();
+      EXPECT_TRUE(box.prompt.endsWith("\r\n\r\nPellion.ini was not changed.")) << box.prompt.toStdString();
+      if (c.told)
+        EXPECT_TRUE(box.prompt.contains(QString::fromLatin1(c.told))) << box.prompt.toStdString();
+      EXPECT_THAT(this->PortLog().toStdString(),
+                  HasSubstr("Message dialogue : Download Calibration Data from Pellion [Download from Pellion not "
+                            "completed., , GET_CALIBRATION STAGE3_X was "));
+      EXPECT_FALSE(this->host.changed);
+      EXPECT_TRUE(this->form->cmdButton(1)->isEnabled());
+      this->TearDown();
+    }
+  }
+};
+using DeviceDownload = DownloadOnSim<CalibrateDeviceForm>;
+using OlderDownload = DownloadOnSim<PellionSetupForm>;
 
 TEST_F(DeviceDownload, AsksEveryKeyInOrderAndStoresTheAnswers) {
   // S steps of 0.005 mm for the stroke; a second 96/384 head after the first.
@@ -678,16 +782,19 @@ TEST_F(DeviceDownload, FieldsBeyondTheEditionWidthsSurvive) {
   EXPECT_EQ(host.Status.last(), "");
 }
 
-TEST_F(DeviceDownload, AnUnansweredRequestStoresNothingLater) {
-  Open("set mech SD\ncalibration STAGE4_X 1\ncalibration STAGE4_Y 2\ncalibration DELTA_Z 5\n"
-       "on \"GET_CALIBRATION STAGE3_X\" noack\n");
-  const QString stage4 = Get("Position_1", "Item4");
+TEST_F(DeviceDownload, AnUnusableAnswerChangesNothing) { ExpectAnUnusableAnswerChangesNothing(); }
+TEST_F(OlderDownload, AnUnusableAnswerChangesNothing) { ExpectAnUnusableAnswerChangesNothing(); }
+
+TEST_F(OlderDownload, AnUnusableFlagChangesNothing) {
+  Open("set mech SD\ncalibration AxisCalibratedXY OFF\n"
+       "on \"GET_CALIBRATION AxisCalibratedSDXY\" reply AXISCALIBRATEDSDXY=MAYBE\n");
+  driver->MachineControl()->setPortOpen(true);
+  const QByteArray before = testsupport::ReadFile(ini);
   form->DownloadCalibration();
-  EXPECT_EQ(Sent(), Asked({"STAGE1_X", "STAGE1_Y", "STAGE2_X", "STAGE2_Y", "STAGE3_X"}));
-  EXPECT_EQ(Get("Position_1", "Item4"), stage4);
-  EXPECT_EQ(Get("Z_Calibration", "DeltaZ"), "-12");
-  EXPECT_EQ(host.Status.last(), "Download from Pellion not completed");
-  EXPECT_TRUE(form->cmdButton(1)->isEnabled());
+  EXPECT_EQ(Sent().last(), "GET_CALIBRATION AxisCalibratedSDXY");
+  EXPECT_EQ(testsupport::ReadFile(ini), before);
+  EXPECT_EQ(host.Status.last(),
+            "Download from Pellion not completed: AxisCalibratedSDXY answered \"AXISCALIBRATEDSDXY=MAYBE\"");
 }
 
 TEST_F(DeviceDownload, CancelAsksNothing) {

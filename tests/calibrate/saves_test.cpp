@@ -5,6 +5,8 @@
 
 #include "calibratepage.h"
 
+#include "atomicsave.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -17,10 +19,10 @@ namespace {
 
 // The pages of the saves, as the start page opens them.
 struct Page {
-  int start;        // the calibration's button on the start page
-  const char *box;  // the precondition's check box
-  int go;           // its Continue
-  int save;         // the page's Save
+  int start;         // the calibration's button on the start page
+  const char *box;   // the precondition's check box
+  int go;            // its Continue
+  int save;          // the page's Save
   bool serialDilute; // the 1/8/12 channel module is installed
 };
 const Page kStageXYPage{1, "chkContinueXY", 24, 16, false};
@@ -63,7 +65,8 @@ protected:
     Write("VolumeCorrection_1_CH_LONG_12.5", "Item2", "20,1.1,\"VC_1CHL_20\"");
     Write("VolumeCorrection_8_CH_30", "Item1", "10,0.95,\"VC_8CH_30_10\"");
     Write("VCTIP300", "Item1", "5,1.5,\"VCT_5\"");
-    Write("TipType", "Item4", "\"300 uL Tips\",SERIALDILUTE,5,300,0,0,0,0,0,-9000,51.5,0,0,0,0,1,1,1,\"VCTIP300\",59,0,0,0");
+    Write("TipType", "Item4",
+          "\"300 uL Tips\",SERIALDILUTE,5,300,0,0,0,0,0,-9000,51.5,0,0,0,0,1,1,1,\"VCTIP300\",59,0,0,0");
   }
   bool OnStartPage() { return !Named<QGroupBox>("fraCalibrationSteps")->isHidden(); }
   QStringList Titles() {
@@ -191,8 +194,12 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
 TEST_F(CalibrateSaveTest, WithoutUploadOnlyTheSpeedLinesAreSent) {
   const QStringList microtiterSpeeds{"SET_SPEED S 2500", "SET_SPEED Z 4000", "SET_SPEED X 6000", "SET_SPEED Y 6000",
                                      "HOME Z"};
-  const QStringList serialDiluteSpeeds{"SET_SPEED S 2500",    "SET_SPEED Z 4000",    "SET_SPEED X 6000",
-                                       "SET_SPEED Y 6000",    "SET_SPEED SD_X 2000", "SET_SPEED SD_Y 2000",
+  const QStringList serialDiluteSpeeds{"SET_SPEED S 2500",
+                                       "SET_SPEED Z 4000",
+                                       "SET_SPEED X 6000",
+                                       "SET_SPEED Y 6000",
+                                       "SET_SPEED SD_X 2000",
+                                       "SET_SPEED SD_Y 2000",
                                        "HOME Z"};
   for (const Taught &t : kTaught) {
     SCOPED_TRACE(t.name);
@@ -224,9 +231,7 @@ TEST_F(CalibrateSaveTest, AnAbortedTransferLeavesTheFileAsItWas) {
     Fresh();
     ASSERT_NO_FATAL_FAILURE(Teach(t.page, t.boxes));
     const QByteArray before = testsupport::ReadFile(IniPath());
-    driver->link->BeforeSend = [this](const QString &line) {
-      driver->link->Succeeds = !line.startsWith("SET_SPEED");
-    };
+    driver->link->BeforeSend = [this](const QString &line) { driver->link->Succeeds = !line.startsWith("SET_SPEED"); };
     const QStringList sent = Save();
     EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
     EXPECT_FALSE(sent.contains("SET_SPEED Z 4000"));
@@ -436,8 +441,9 @@ TEST_F(CalibrateSaveTest, NestSaveMovesTheNestsAndResetsTheirSlots) {
 TEST_F(CalibrateSaveTest, SyringeSaveStrokesFollowEachHead) {
   // A 1250 uL head with no eject stroke, the 12.5 uL 8-channel head made a
   // second 30 uL one, and the 30 uL 12-channel head made a 50 uL one.
-  Write("HeadType", "Item3",
-        "\"1 Channel Head 1250 uL\",SERIALDILUTE,20,1250,25,1,20,0,0,0,3100,0,1000,0,0,0,1_CH_SHORT,1,\"PH1S-1250\",1,0");
+  Write(
+      "HeadType", "Item3",
+      "\"1 Channel Head 1250 uL\",SERIALDILUTE,20,1250,25,1,20,0,0,0,3100,0,1000,0,0,0,1_CH_SHORT,1,\"PH1S-1250\",1,0");
   Write("HeadType", "Item10",
         "\"8 Channel Head 30 uL b\",SERIALDILUTE,0.5,30,2,8,800,0,0,0,3100,0,1000,2,0,0,8_CH,1,\"PH8-30b\",1,0");
   Write("HeadType", "Item12",
@@ -453,6 +459,53 @@ TEST_F(CalibrateSaveTest, SyringeSaveStrokesFollowEachHead) {
       << "from the teach tool alone";
   EXPECT_EQ(Lines(sent, "AspirateOrigin_8Ch_12_S").size(), 0);
   EXPECT_EQ(Lines(sent, "TipEject_1Ch_12_S").size(), 1) << "12.5 uL is sent as 12";
+}
+
+// The caption of the first head the syringe save stores: a serial-dilute
+// head or the single-channel teach tool.
+QString FirstSyringeHead() {
+  for (int n = 1;; ++n) {
+    const QStringList fields = Value("HeadType", QStringLiteral("Item%1").arg(n)).split(',');
+    if (fields.size() < 17)
+      return {};
+    if (fields[1] == "SERIALDILUTE" || (fields[1] == "CALIBRATE" && fields[16] == "1_CH_SHORT"))
+      return QString(fields[0]).remove(u'"');
+  }
+}
+
+// A head the syringe save cannot store (its origin does not fit 32 bits,
+// or the file takes no write) ends the save naming it: nothing is sent
+// after the verification and Pellion.ini stays as it was.
+TEST_F(CalibrateSaveTest, SyringeSaveStopsAtAHeadItCannotStore) {
+  const struct {
+    const char *name;
+    std::function<void()> arrange, undo;
+  } cases[] = {
+      // 2147483000 steps of 0.002 mm: with the taught 2250 past 32 bits.
+      {"an origin beyond 32 bits", [] { Write("HeadType", "SDTeachToolOffsetMM", "4294966"); }, [] {}},
+      {"a write that fails", [] { AtomicSave::SetFreeSpaceForTesting(0); },
+       [] { AtomicSave::SetFreeSpaceForTesting(std::nullopt); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    ASSERT_NO_FATAL_FAILURE(Teach(kSyringePage, kTaught[4].boxes));
+    const QString head = FirstSyringeHead();
+    ASSERT_FALSE(head.isEmpty());
+    c.arrange();
+    const QByteArray before = testsupport::ReadFile(IniPath());
+    const QStringList sent = Save();
+    c.undo();
+    EXPECT_EQ(sent, QStringList({"HOME S", "MOVE S 2250"}));
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
+    const QString told = "The head type " + head + " could not be saved.";
+    ASSERT_FALSE(dialogs->Questions().isEmpty());
+    EXPECT_EQ(dialogs->Questions().last().prompt, told);
+    EXPECT_EQ(dialogs->Questions().last().title, "Save S Axis Positions");
+    EXPECT_EQ(Status(), told);
+    EXPECT_TRUE(host.changed);
+    EXPECT_TRUE(Button(kSyringePage.save)->isEnabled());
+  }
 }
 
 TEST_F(CalibrateSaveTest, SyringeIsVerifiedBeforeTheQuestion) {

@@ -12,7 +12,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +205,125 @@ TEST(AtomicSave, ASettingsWriteOnAFullDiskIsToldOnceAndLosesNothing) {
     EXPECT_EQ(told.size(), 2) << real;
     writefailures::SetReporter(nullptr);
   }
+}
+
+// A save runs as the user who asked for it: where this process runs as
+// root (as in CI), `body` runs in a child process that has become the user
+// nobody. Its exit code, or nothing when no child could be had that way
+// (`why` says why).
+std::optional<int> AsUnprivilegedUser(const std::function<int()> &body, QString &why) {
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+  if (const passwd *nobody = ::getpwnam("nobody")) {
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+  }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    why = QStringLiteral("no child process: %1").arg(qt_error_string(errno));
+    return std::nullopt;
+  }
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+      ::_exit(126);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    why = QStringLiteral("the child process did not end normally");
+    return std::nullopt;
+  }
+  if (WEXITSTATUS(status) == 126) {
+    why = QStringLiteral("could not become the user nobody");
+    return std::nullopt;
+  }
+  return WEXITSTATUS(status);
+}
+
+// A file the user may not write, in a folder the user may write: every save
+// onto it (a plain save, a settings write, an append) fails with the
+// system's reason and the file keeps its bytes. Renaming a new file over it
+// would otherwise replace it in spite of its permission.
+TEST(AtomicSave, AFileTheUserMayNotWriteIsNotReplaced) {
+  // The folder is open to everyone (no sticky bit, which would refuse the
+  // rename on its own); the file is readable only.
+  ASSERT_TRUE(QFile::setPermissions(DataDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                   QFile::ExeGroup));
+  const QString folder = DataDir() + "/shared";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+  const QByteArray old = "[DeviceType]\r\nInstalled=2\r\n";
+  const QString path = WriteFile(folder + "/Pellion.ini", old);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+
+  enum : int { Refused = 0, Unreachable = 77, Saved = 1, OtherReason = 2 };
+  QString why;
+  const auto code = AsUnprivilegedUser(
+      [&]() -> int {
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+          return Unreachable;
+        QString error;
+        if (AtomicSave::Save(path, "new", &error))
+          return Saved;
+        if (error != QStringLiteral("Permission denied"))
+          return OtherReason;
+        IniHelper::ClearCache();
+        if (IniHelper().WriteValue("DeviceType", "Installed", path, "3"))
+          return Saved;
+        if (AtomicSave::Append(path, "more", &error))
+          return Saved;
+        return error == QStringLiteral("Permission denied") ? Refused : OtherReason;
+      },
+      why);
+  if (!code)
+    GTEST_SKIP() << why.toStdString();
+  if (*code == Unreachable)
+    GTEST_SKIP() << "the test folder cannot be reached by the user nobody";
+  EXPECT_EQ(*code, Refused);
+  EXPECT_EQ(ReadFile(path), old);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Pellion.ini"});
+}
+
+// A save through a chain of links writes the file at its end and leaves
+// every link a link; a chain that runs in a loop is refused.
+TEST(AtomicSave, FollowsEveryLinkToTheFinalFile) {
+  const QString folder = DataDir();
+  const QString file = WriteFile(folder + "/files/final.txt", "old");
+  // An absolute link to the file, and a relative one to that link.
+  ASSERT_TRUE(QFile::link(file, folder + "/files/middle.txt"));
+  ASSERT_EQ(::symlink("files/middle.txt", QFile::encodeName(folder + "/first.txt").constData()), 0);
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "save");
+    QString error;
+    EXPECT_TRUE(append ? AtomicSave::Append(folder + "/first.txt", "+", &error)
+                       : AtomicSave::Save(folder + "/first.txt", "new text", &error))
+        << error.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/first.txt").isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + "/files/middle.txt").isSymLink());
+  }
+  EXPECT_EQ(ReadFile(file), "new text+");
+  EXPECT_EQ(QDir(folder + "/files").entryList(QDir::Files | QDir::Hidden), (QStringList{"final.txt", "middle.txt"}));
+
+  // A link to a file not yet there creates it where the chain ends.
+  ASSERT_EQ(::symlink("files/new.txt", QFile::encodeName(folder + "/ahead.txt").constData()), 0);
+  EXPECT_TRUE(AtomicSave::Save(folder + "/ahead.txt", "made"));
+  EXPECT_EQ(ReadFile(folder + "/files/new.txt"), "made");
+  EXPECT_TRUE(QFileInfo(folder + "/ahead.txt").isSymLink());
+
+  ASSERT_EQ(::symlink("loop-b", QFile::encodeName(folder + "/loop-a").constData()), 0);
+  ASSERT_EQ(::symlink("loop-a", QFile::encodeName(folder + "/loop-b").constData()), 0);
+  for (const bool append : {false, true}) {
+    QString error;
+    EXPECT_FALSE(append ? AtomicSave::Append(folder + "/loop-a", "x", &error)
+                        : AtomicSave::Save(folder + "/loop-a", "x", &error));
+    EXPECT_EQ(error, "Too many levels of symbolic links");
+  }
+  EXPECT_TRUE(QFileInfo(folder + "/loop-a").isSymLink());
+  EXPECT_TRUE(QFileInfo(folder + "/loop-b").isSymLink());
 }
 
 } // namespace

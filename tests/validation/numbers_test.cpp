@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct NumberCase {
@@ -84,12 +86,16 @@ TEST(UnusableNumbers, EveryCommandRefusesThemNamingFieldAndText) {
 // auto-correct brought to the minimum; it never runs as it stands.
 TEST(UnusableNumbers, CountsBelowTheirMinimumAreRefused) {
   testsupport::CopyFixture("validation/Pellion.ini");
-  const NumberCase cases[] = {
-      {"OBRepeatLoop", "REPEATLOOP", "txtLoop", "integer", "-3"},
-      {"OBPMix", "MIX", "txtMixCycles", "integer", "0"},
-      {"OBPWashTips", "WASHTIPS", "txtCycles", "integer", "-1"},
+  const struct {
+    NumberCase number;
+    std::optional<double> corrected; // what auto-correct makes of it, where the command corrects
+  } cases[] = {
+      {{"OBRepeatLoop", "REPEATLOOP", "txtLoop", "integer", "-3"}, 0},
+      {{"OBRepeatLoop", "REPEATLOOP", "txtLoop", "integer", "-32768"}, 0},
+      {{"OBPMix", "MIX", "txtMixCycles", "integer", "0"}, std::nullopt},
+      {{"OBPWashTips", "WASHTIPS", "txtCycles", "integer", "-1"}, std::nullopt},
   };
-  for (const NumberCase &c : cases) {
+  for (const auto &[c, corrected] : cases) {
     const std::string name = std::string(c.templateKey) + " " + c.text;
     ReadCommand read;
     ASSERT_NO_FATAL_FAILURE(Read(c, read)) << name;
@@ -99,7 +105,34 @@ TEST(UnusableNumbers, CountsBelowTheirMinimumAreRefused) {
     EXPECT_FALSE(record->Valid) << name;
     EXPECT_TRUE(record->FailText.contains(label + QStringLiteral(" too low")))
         << name << ": " << record->FailText.toStdString();
+
+    if (!corrected)
+      continue;
+    EXPECT_FALSE(read.cmd->Form()->ValidateFields(*record, true)) << name;
+    EXPECT_TRUE(record->FailText.contains(QStringLiteral(" auto corrected to minimum"))) << name;
+    EXPECT_EQ(record->Value(QString::fromLatin1(c.field)).toDouble(), *corrected) << name;
+    EXPECT_TRUE(read.cmd->Form()->ValidateFields(*record, false)) << name;
   }
+}
+
+// A loop whose count is below 0 is not laid out as a loop of no iterations:
+// its place in the run list carries the refusal, naming the field and the
+// count, and that entry fails the run's validation.
+TEST(UnusableNumbers, ALoopCountBelowZeroFailsTheRunList) {
+  testsupport::CopyFixture("validation/Pellion.ini");
+  ReadCommand read;
+  ASSERT_NO_FATAL_FAILURE(Read({"OBRepeatLoop", "REPEATLOOP", "txtLoop", "integer", "-3"}, read));
+  CmdFields run;
+  bool reset = false;
+  read.cmd->Form()->AddToList(nullptr, read.doc, run, QStringLiteral("REPEATLOOP.1"), reset);
+  ASSERT_EQ(run.Count(), 1);
+  const auto entry = *run.begin();
+  EXPECT_TRUE(entry->Key.startsWith(QStringLiteral("REPEATLOOP.1.")));
+  EXPECT_FALSE(read.cmd->Form()->CheckFields(*entry));
+  EXPECT_FALSE(entry->Valid);
+  EXPECT_EQ(entry->FailText, "iterations \"-3\" too low (0 - 32767)\r\n");
+  // The document keeps the count as it was read.
+  EXPECT_EQ(read.record->Value(QStringLiteral("txtLoop")).toInt(), -3);
 }
 
 } // namespace

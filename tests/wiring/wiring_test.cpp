@@ -40,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -621,6 +622,46 @@ TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesCanBeScrolledToEachEdge) 
   EXPECT_LE(frame->geometry().right(), area->width());
   for (int index : {0, 1, 2})
     EXPECT_TRUE(config->cmdButton(index)->isVisible()) << index;
+}
+
+} // namespace
+
+namespace {
+
+// A Repeat Loop whose count the user typed as -3 is refused by the
+// validation before the run: the validation window names the field and the
+// count, no run starts, and the instrument receives nothing from it.
+TEST_F(WiringTest, ALoopCountBelowZeroIsRefusedAndNothingIsSent) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnTheSimulator());
+  EditorWindow *window = Active();
+  ASSERT_TRUE(window);
+  frmSequenceEditor &editor = window->Editor();
+  editor.Toolbox_ButtonClick(QStringLiteral("REPEATLOOP"), QString());
+  const QString loop = editor.PaneKey();
+  ASSERT_TRUE(loop.startsWith(QStringLiteral("REPEATLOOP.")));
+  auto *count = editor.picCmd->findChild<QLineEdit *>(QStringLiteral("txtLoop"));
+  ASSERT_NE(count, nullptr);
+  count->setText(QStringLiteral("-3"));
+  editor.Toolbox_ButtonClick(QStringLiteral("ASPIRATE"), QString());
+  editor.ShowNode(kMain);
+  ASSERT_EQ(window->Document().Item(loop)->Value(QStringLiteral("txtLoop")).toInt(), -3);
+  const qsizetype before = sim.ReceivedLines().size();
+
+  main->mnuRunStart_Click();
+
+  frmValidate *validation = app->Chain().ValidateWindow();
+  ASSERT_NE(validation, nullptr);
+  EXPECT_FALSE(validation->Valid());
+  QStringList reasons;
+  for (int row = 0; row < validation->grdFail()->rowCount(); ++row)
+    for (int column = 0; column < validation->grdFail()->columnCount(); ++column)
+      if (const QTableWidgetItem *item = validation->grdFail()->item(row, column))
+        reasons << item->text();
+  EXPECT_TRUE(reasons.join('|').contains(QStringLiteral("iterations \"-3\" too low (0 - 32767)")))
+      << reasons.join('|').toStdString();
+  EXPECT_TRUE(app->RunWindow() == nullptr || !app->RunWindow()->isVisible());
+  EXPECT_EQ(sim.ReceivedLines().mid(before), QStringList());
+  EXPECT_FALSE(window->FileValid());
 }
 
 } // namespace

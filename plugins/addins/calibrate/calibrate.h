@@ -145,7 +145,6 @@ void ShiftStagePositions(CurrentRecords &records, qint32 dX, qint32 dY);
 // "SET_CALIBRATION SAVE"; then, always, the speed lines.
 QString StageXYSaveText(CurrentRecords &records);
 
-
 // The Z save's measurement and tolerance check.
 using calibration::DeltaZRefusal;
 using calibration::MeasureDeltaZ;
@@ -180,8 +179,9 @@ QString NestSaveText(CurrentRecords &records);
 // direction of S) as their aspirate origin and are stored; returns what is
 // sent: the teach tool's eject and lock, each head's tip eject and origin,
 // the S flag, "SET_CALIBRATION SAVE" with UploadCalibrationData, then the
-// speed lines.
-QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught);
+// speed lines. A head whose origin does not fit or cannot be written ends
+// the save: its caption goes to `failedHead` and the result is empty.
+QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught, QString &failedHead);
 
 // The question before the factory positions replace the taught ones.
 QString FactoryDefaultsQuestion(qint32 kind);

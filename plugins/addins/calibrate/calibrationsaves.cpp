@@ -220,7 +220,8 @@ QString NestSaveText(CurrentRecords &records) {
       "AxisCalibratedSDNest", &DeviceTypeRecord::AxisCalibratedSDNest);
 }
 
-QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught) {
+QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught, QString &failedHead) {
+  failedHead.clear();
   calibration::CalibrationLines text;
   const QString file = DefaultInstrumentFile();
   for (int n = 1; n <= kLastItem; ++n) {
@@ -232,10 +233,15 @@ QString StoreSyringeOrigins(CurrentRecords &records, qint32 taught) {
       continue;
     const bool teachTool = head.Kind != kSerialDilute;
     const std::optional<qint32> origin = calibration::TaughtSReference(taught, head, records.AxisS);
-    if (!origin)
-      continue;
-    head.SStartBase = *origin;
-    WriteHeadRecord(head, file);
+    // A head whose origin has no number, or that cannot be stored, ends the
+    // save: its strokes would be sent from an origin the computer does not
+    // keep.
+    if (origin)
+      head.SStartBase = *origin;
+    if (!origin || !WriteHeadRecord(head, file)) {
+      failedHead = head.Caption;
+      return {};
+    }
     if (teachTool) {
       // The writer derived the eject position from the new origin.
       head = ReadHeadRecord(records, item, QString());
@@ -263,7 +269,19 @@ bool frmAddIn::RunSave(const SaveFrame &frame) {
   const FileSnapshot before(file);
   records_.Ini.WriteValue(QStringLiteral("DeviceType"), frame.FlagKey, file, QStringLiteral("1"));
   records_.Device = ReadDeviceRecord(records_, QString(), QString());
-  const QString text = frame.Store();
+  QString failedHead;
+  const QString text = frame.Store(failedHead);
+  if (!failedHead.isEmpty()) {
+    // Nothing is sent, and the computer keeps what it had, as the
+    // instrument does.
+    before.Restore();
+    LoadCurrentRecords(records_);
+    const QString told = QStringLiteral("The head type ") + failedHead + QStringLiteral(" could not be saved.");
+    MsgBox(told, msgbox::OKOnly + msgbox::Exclamation, frame.Title);
+    SetStatusText(told);
+    ApplyEnableButtons(true, true);
+    return false;
+  }
 
   if (!frame.StatusWithUploadOnly || records_.Device.UploadCalibrationData)
     SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
@@ -298,7 +316,7 @@ bool frmAddIn::SaveXYPositions() {
   frame.Question = calibration::StageSaveQuestion();
   frame.FlagKey = QStringLiteral("AxisCalibratedXY");
   frame.AbortStatus = QStringLiteral("Aborted");
-  frame.Store = [this] {
+  frame.Store = [this](QString &) {
     ShiftStagePositions(records_, BoxSteps("txtXCurrentStep") - selectedReference_.X,
                         BoxSteps("txtYCurrentStep") - selectedReference_.Y);
     return StageXYSaveText(records_);
@@ -326,8 +344,8 @@ bool frmAddIn::SaveZPosition() {
     const std::optional<ZDifference> difference = MeasureDeltaZ(records_.Cage.Kind, z, zStep, box);
     const QString title = QStringLiteral("Calibrate Z axis");
     if (!difference) {
-      MsgBox(QStringLiteral("Error: The Z axis has no step size in Pellion.ini"),
-             msgbox::OKOnly + msgbox::Exclamation, title);
+      MsgBox(QStringLiteral("Error: The Z axis has no step size in Pellion.ini"), msgbox::OKOnly + msgbox::Exclamation,
+             title);
       return false;
     }
     if (const std::optional<QString> refusal = DeltaZRefusal(difference->DeltaZ, z.DeltaZTolerance, zStep)) {
@@ -337,7 +355,7 @@ bool frmAddIn::SaveZPosition() {
     deltaZ = difference->DeltaZ;
     return true;
   };
-  frame.Store = [this, &deltaZ] {
+  frame.Store = [this, &deltaZ](QString &) {
     records_.Ini.WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), DefaultInstrumentFile(),
                             calibration::Whole(deltaZ));
     records_.ZCalibration.DeltaZ = deltaZ;
@@ -351,7 +369,7 @@ bool frmAddIn::SaveSDXYPositions() {
   frame.Title = QStringLiteral("Save Serial Dilute X and Y Axis Positions");
   frame.Question = calibration::SerialDiluteSaveQuestion(QStringLiteral("serial dilute location"));
   frame.FlagKey = QStringLiteral("AxisCalibratedSDXY");
-  frame.Store = [this] {
+  frame.Store = [this](QString &) {
     ShiftSerialDilutePairs(records_, BoxSteps("txtSDXCurrentStep") - selectedReference_.SD1X,
                            BoxSteps("txtSDYCurrentStep") - selectedReference_.SD1Y, false);
     return SDXYSaveText(records_);
@@ -365,7 +383,7 @@ bool frmAddIn::SaveNestPositions() {
   frame.Question = calibration::SerialDiluteSaveQuestion(QStringLiteral("location within each Nest"));
   frame.FlagKey = QStringLiteral("AxisCalibratedSDNest");
   frame.StatusWithUploadOnly = true;
-  frame.Store = [this] {
+  frame.Store = [this](QString &) {
     ShiftSerialDilutePairs(records_, BoxSteps("txtSDXCurrentStep") - selectedReference_.SD1X,
                            BoxSteps("txtSDYCurrentStep") - selectedReference_.SD1Y, true);
     ResetNestSlots(records_);
@@ -380,11 +398,12 @@ bool frmAddIn::VerifySAxisPosition() {
   // The operator watches the tool settle after each line.
   if (RunBatch(text, kVerifyWaitSeconds) != TextOutcome::Completed)
     return false;
-  const int answer = MsgBox(QStringLiteral("Please visually check the teach tool calibration position to ensure that\r\n"
-                                           "the lower edge of the upper part of the teach tool \r\n"
-                                           "completely covers the silver indication ring beneath it.\r\n\r\n"
-                                           "Is the calibration position correct?"),
-                            msgbox::YesNo, QStringLiteral("Calibrate Syringe Axis"));
+  const int answer =
+      MsgBox(QStringLiteral("Please visually check the teach tool calibration position to ensure that\r\n"
+                            "the lower edge of the upper part of the teach tool \r\n"
+                            "completely covers the silver indication ring beneath it.\r\n\r\n"
+                            "Is the calibration position correct?"),
+             msgbox::YesNo, QStringLiteral("Calibrate Syringe Axis"));
   SetStatusText(QString());
   return answer == msgbox::Yes;
 }
@@ -401,7 +420,9 @@ bool frmAddIn::SaveSAxisPosition() {
                                   "Click [OK] to save these values.");
   frame.FlagKey = QStringLiteral("AxisCalibratedS");
   frame.StatusWithUploadOnly = true;
-  frame.Store = [this] { return StoreSyringeOrigins(records_, BoxSteps("txtSyringeCurrentStep")); };
+  frame.Store = [this](QString &failedHead) {
+    return StoreSyringeOrigins(records_, BoxSteps("txtSyringeCurrentStep"), failedHead);
+  };
   return RunSave(frame);
 }
 

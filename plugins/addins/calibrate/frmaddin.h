@@ -108,8 +108,9 @@ private:
     QString FlagKey;  // the [DeviceType] key set to "1"
     // Before anything is stored; false ends the save (it told the operator).
     std::function<bool()> Check;
-    // The save's own writes; returns the text to send.
-    std::function<QString()> Store;
+    // The save's own writes; returns the text to send. A save that cannot
+    // store a head names it instead, and then nothing is sent.
+    std::function<QString(QString &failedHead)> Store;
     // "Updating the Pellion's memory..." only when the text holds the
     // calibration lines.
     bool StatusWithUploadOnly = false;

@@ -114,23 +114,29 @@ bool StagedFile::Open() {
   return true;
 }
 
-bool StagedFile::Commit(bool keepEarlier, QString *kept) {
-  if (work_.isEmpty())
+bool StagedFile::Commit(bool keepEarlier, QString *kept, QString *reason) {
+  QString why;
+  const auto failed = [&] {
+    if (reason)
+      *reason = why;
     return false;
+  };
+  if (work_.isEmpty())
+    return failed();
   const auto text = ReadAll(work_);
   if (!text)
-    return false;
+    return failed();
   QString earlier;
   if (keepEarlier && QFileInfo(target_).isFile()) {
     const auto old = ReadAll(target_);
     earlier = KeptFileName(target_);
-    if (!old || !AtomicSave::Save(earlier, *old))
-      return false;
+    if (!old || !AtomicSave::Save(earlier, *old, &why))
+      return failed();
   }
-  if (!AtomicSave::Save(target_, *text)) {
+  if (!AtomicSave::Save(target_, *text, &why)) {
     if (!earlier.isEmpty())
       QFile::remove(earlier);
-    return false;
+    return failed();
   }
   Drop();
   if (kept)

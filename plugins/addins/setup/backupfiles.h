@@ -34,8 +34,9 @@ public:
   QString Path() const { return work_; }
   // Puts the new text in place of the target. With `keepEarlier`, a target
   // already there is first copied to KeptFileName (its path in `kept`). On
-  // failure the target is as it was and no copy stays.
-  bool Commit(bool keepEarlier, QString *kept = nullptr);
+  // failure the target is as it was and no copy stays; `reason` then gets
+  // the system's reason when one is known ("Permission denied").
+  bool Commit(bool keepEarlier, QString *kept = nullptr, QString *reason = nullptr);
 
 private:
   void Drop();

@@ -8,8 +8,12 @@
 #include "recordwriters.h"
 
 #include <QFile>
+#include <QList>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
+#include <cstring>
 
 namespace setup {
 
@@ -183,6 +187,34 @@ const QString kPositionPrefix = QStringLiteral("Position_");
 
 enum class ItemOutcome { Imported, LeftOut, Failed };
 
+// What the value of a list item must read as when the import takes it: a
+// flag, DeltaZ's number, or a whole number for a head's or a position's
+// field; nothing for an item that no export writes (it is left out).
+std::optional<char> ListedKind(const CalibrationDataRecord &item) {
+  const auto index = conv::ToInt32(item.FieldIndex);
+  if (!index)
+    return std::nullopt;
+  if (*index == -1) {
+    if (Is(item.Section, QStringLiteral("DeviceType"))) {
+      for (const ListedFlag &flag : kFlags)
+        if (Is(item.Key, QString::fromLatin1(flag.stored)))
+          return 'B';
+    } else if (Is(item.Section, QStringLiteral("Z_Calibration")) && Is(item.Key, QStringLiteral("DeltaZ"))) {
+      return 'N';
+    }
+    return std::nullopt;
+  }
+  static const QRegularExpression itemKey(QStringLiteral("^Item[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
+  if (!itemKey.match(item.Key).hasMatch())
+    return std::nullopt;
+  if (Is(item.Section, QStringLiteral("HeadType")))
+    return *index == 10 || *index == 12 ? std::optional<char>('W') : std::nullopt;
+  if (item.Section.startsWith(kPositionPrefix, Qt::CaseInsensitive) && item.Section.size() > kPositionPrefix.size() &&
+      *index >= 3 && *index <= 10)
+    return 'W';
+  return std::nullopt;
+}
+
 ItemOutcome Outcome(bool written) { return written ? ItemOutcome::Imported : ItemOutcome::Failed; }
 
 // Puts `value` into comma field `index` of [section] key of `target`. An
@@ -203,11 +235,12 @@ ItemOutcome PutField(const QString &section, const QString &key, int index, cons
 }
 
 ItemOutcome ImportItem(CurrentRecords &records, const CalibrationDataRecord &item, const QString &target) {
-  const auto index = conv::ToInt32(item.FieldIndex);
-  if (!index)
+  // Every value was read before the import began (CheckCalibrationBackup).
+  if (!ListedKind(item))
     return ItemOutcome::LeftOut;
+  const int index = *conv::ToInt32(item.FieldIndex);
   const IniHelper ini;
-  if (*index == -1) {
+  if (index == -1) {
     if (Is(item.Section, QStringLiteral("DeviceType"))) {
       for (const ListedFlag &flag : kFlags) {
         if (!Is(item.Key, QString::fromLatin1(flag.stored)))
@@ -218,40 +251,32 @@ ItemOutcome ImportItem(CurrentRecords &records, const CalibrationDataRecord &ite
         return Outcome(
             ini.WriteValue(QStringLiteral("DeviceType"), QString::fromLatin1(flag.stored), target, Flag(*on)));
       }
-    } else if (Is(item.Section, QStringLiteral("Z_Calibration")) && Is(item.Key, QStringLiteral("DeltaZ"))) {
-      if (const auto delta = conv::LocaleNumber(item.Value))
-        return Outcome(
-            ini.WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), target, Decimal(*delta)));
+      return ItemOutcome::LeftOut;
     }
-    return ItemOutcome::LeftOut;
+    const auto delta = conv::LocaleNumber(item.Value);
+    if (!delta)
+      return ItemOutcome::LeftOut;
+    return Outcome(ini.WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), target, Decimal(*delta)));
   }
 
-  static const QRegularExpression itemKey(QStringLiteral("^Item[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
   const auto whole = conv::ToInt32(item.Value);
-  if (!whole || !itemKey.match(item.Key).hasMatch())
+  if (!whole)
     return ItemOutcome::LeftOut;
-  if (Is(item.Section, QStringLiteral("HeadType"))) {
-    if (*index != 10 && *index != 12)
-      return ItemOutcome::LeftOut;
-    return PutField(QStringLiteral("HeadType"), item.Key, *index, QString::number(*whole), target);
-  }
-  if (!item.Section.startsWith(kPositionPrefix, Qt::CaseInsensitive) || *index < 3 || *index > 10)
-    return ItemOutcome::LeftOut;
+  if (Is(item.Section, QStringLiteral("HeadType")))
+    return PutField(QStringLiteral("HeadType"), item.Key, index, QString::number(*whole), target);
   const QString deviceKey = item.Section.mid(kPositionPrefix.size());
-  if (deviceKey.isEmpty())
-    return ItemOutcome::LeftOut;
   const DeviceTypeRecord device = ReadDeviceRecord(records, deviceKey, target);
   if (device.Caption.isEmpty())
     return ItemOutcome::LeftOut;
   QString value = QString::number(*whole);
-  if (*index >= 5) {
+  if (index >= 5) {
     // The list holds motor steps; the file keeps encoder units.
     const auto units = SerialDiluteFileValues({*whole}, GetSDXYStepFactor(device));
     if (!units)
       return ItemOutcome::LeftOut;
     value = units->first();
   }
-  return PutField(item.Section, item.Key, *index, value, target);
+  return PutField(item.Section, item.Key, index, value, target);
 }
 
 } // namespace
@@ -346,6 +371,210 @@ ListImportOutcome ImportCalibrationList(CurrentRecords &records, const QString &
     }
   }
   return out;
+}
+
+// ---------------------------------------------------------------- damage
+
+namespace {
+
+// What a field holds, as the import reads it back: any text, a number, a
+// whole number that fits 32 bits, or a flag (True/False or a number).
+enum Kind : char { kText = 'T', kNumber = 'N', kWhole = 'W', kFlag = 'B' };
+
+bool Reads(char kind, const QString &text) {
+  switch (kind) {
+  case kNumber: return conv::LocaleNumber(text).has_value();
+  case kWhole: return conv::ToInt32(text).has_value();
+  case kFlag: return conv::ToBoolean(text).has_value();
+  default: return true;
+  }
+}
+
+// The lists a record backup holds, each field's kind in field order, and
+// the field whose empty text ends the list.
+struct ListShape {
+  QString section;
+  const char *fields;
+  int endField;
+};
+
+QList<ListShape> RecordLists(const QString &deviceKey) {
+  return {
+      {QStringLiteral("DeviceType"), "TBT", 0},
+      {QStringLiteral("CageType"), "TTBBBNNNNNN", 0},
+      {QStringLiteral("NestCalibration"), "TNNNNNN", 0},
+      {QStringLiteral("NestType"), "TTTTNNNNTTNNNNTTNNNN", 0},
+      {QStringLiteral("HeadType"), "TTNNNNNBBBNNNNNNTBTBN", 0},
+      {QStringLiteral("Calibration_") + deviceKey, "TNNNNNNNNB", 0},
+      {QStringLiteral("Position_") + deviceKey, "TTTNNNNNNNNBBTBBNNBB", 1},
+      {QStringLiteral("PlateType"), "TTNNNNNNNNTNNNBBBBBBBBBBBBBBNN", 0},
+  };
+}
+
+struct SingleKey {
+  const char *section;
+  const char *key;
+  char kind;
+};
+
+// The keys of a section that an import writes besides its list.
+constexpr SingleKey kSingleKeys[] = {
+    {"DeviceType", "UploadCalibrationData", kFlag},
+    {"DeviceType", "DownloadCalibrationData", kFlag},
+    {"DeviceType", "ImportCalibrationData", kFlag},
+    {"DeviceType", "ExportCalibrationData", kFlag},
+    {"DeviceType", "SDXYEncoderStatus", kFlag},
+    {"DeviceType", "SDXYEncoderMMStepFactorOn", kNumber},
+    {"DeviceType", "SDXYEncoderMMStepFactorOff", kNumber},
+    {"DeviceType", "CollisionDetectEnableZ", kFlag},
+    {"DeviceType", "ZCollisionStatus", kFlag},
+    {"DeviceType", "CollisionDetectEnableSDXY", kFlag},
+    {"DeviceType", "SDXYCollisionStatus", kFlag},
+    {"CageType", "CageReleaseBarHeight", kNumber},
+    {"CageType", "CageReleaseHeight", kNumber},
+    {"Z_Calibration", "MountHeight", kNumber},
+    {"Z_Calibration", "StageHeightLower", kNumber},
+    {"Z_Calibration", "StageHeightUpper", kNumber},
+    {"Z_Calibration", "HeadDepth_1ch_Short", kNumber},
+    {"Z_Calibration", "Headdepth_1ch_Long", kNumber},
+    {"Z_Calibration", "HeadDepth_8ch", kNumber},
+    {"Z_Calibration", "HeadDepth_12ch", kNumber},
+    {"Z_Calibration", "HeadDepth_96_384", kNumber},
+    {"Z_Calibration", "HeadDepth_TeachTool_1Ch", kNumber},
+    {"Z_Calibration", "HeadDepth_TeachTool_96_384", kNumber},
+    {"Z_Calibration", "NestDepth_Y", kNumber},
+    {"Z_Calibration", "NestDepth_XY_6", kNumber},
+    {"Z_Calibration", "TipMountDepth12", kNumber},
+    {"Z_Calibration", "TipMountDepth30", kNumber},
+    {"Z_Calibration", "TipMountDepth125", kNumber},
+    {"Z_Calibration", "TipMountDepth300", kNumber},
+    {"Z_Calibration", "TipMountDepth1250", kNumber},
+    {"Z_Calibration", "CalibrationPlateDepth", kNumber},
+    {"Z_Calibration", "DeltaZ", kNumber},
+    {"Z_Calibration", "DeltaZTolerance", kNumber},
+    {"PlateType", "SBSA1Xmm", kNumber},
+    {"PlateType", "SBSA1Ymm", kNumber},
+};
+
+bool Holds(const QStringList &keys, const QString &key) { return keys.contains(key, Qt::CaseInsensitive); }
+
+std::optional<BackupDamage> CheckList(const IniHelper &ini, const ListShape &list, const QString &source,
+                                      const QString &live) {
+  const int width = static_cast<int>(std::strlen(list.fields));
+  for (int n = 1; n <= kLastItem; ++n) {
+    const QString key = QStringLiteral("Item") + QString::number(n);
+    const QString text = ini.ReadValue(list.section, key, source, QString());
+    QStringList fields;
+    ini.Split(fields, QStringLiteral(","), text);
+    if (text.isEmpty() || QString(fields.value(list.endField)).remove(u'"').isEmpty())
+      return std::nullopt;
+    // The entry it replaces tells how many fields a whole one has.
+    int required = width;
+    if (const QString replaced = ini.ReadValue(list.section, key, live, QString()); !replaced.isEmpty()) {
+      QStringList liveFields;
+      ini.Split(liveFields, QStringLiteral(","), replaced);
+      required = std::min(required, static_cast<int>(liveFields.size()));
+    }
+    bool whole = fields.size() >= required;
+    for (int i = 0; whole && i < std::min(width, static_cast<int>(fields.size())); ++i)
+      whole = Reads(list.fields[i], fields.at(i));
+    if (!whole)
+      return BackupDamage{list.section, key, text};
+  }
+  return std::nullopt;
+}
+
+// Control characters shown as the escapes a person can read in a message.
+QString Visible(const QString &text) {
+  QString shown;
+  for (const QChar c : text)
+    shown += c.unicode() < 0x20 && c != u'\t' ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0')) : c;
+  return shown;
+}
+
+// A line of `sections` that holds a control character, or a last line
+// that has no line end (the file was cut there).
+std::optional<BackupDamage> CheckLines(const QString &source, const QStringList &sections) {
+  QFile file(source);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+  const QStringList lines = conv::FromCodePage(bytes).split(lineEnd);
+  const bool ended = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
+  QString section;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString &line = lines.at(i);
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
+      section = trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed();
+      continue;
+    }
+    if (!sections.contains(section, Qt::CaseInsensitive))
+      continue;
+    const bool cut = !ended && i == lines.size() - 1 && !line.isEmpty();
+    const bool control =
+        std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+    if (cut || control) {
+      const qsizetype equals = line.indexOf(u'=');
+      return BackupDamage{section, Visible(equals < 0 ? line : line.left(equals).trimmed()),
+                          Visible(equals < 0 ? QString() : line.mid(equals + 1))};
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, const QString &source, const QString &live,
+                                                   bool recordFormat) {
+  const IniHelper ini;
+  if (!recordFormat) {
+    for (int n = 1; n <= kLastItem; ++n) {
+      const CalibrationDataRecord item = ReadCalibrationDataList(QString::number(n), source);
+      if (item.Section.isEmpty())
+        break;
+      if (const auto kind = ListedKind(item); kind && !Reads(*kind, item.Value))
+        return BackupDamage{kListSection, QStringLiteral("Item") + item.ItemNumber,
+                            ini.ReadValue(kListSection, QStringLiteral("Item") + item.ItemNumber, source, QString())};
+    }
+    return CheckLines(source, {kListSection});
+  }
+  LoadCurrentRecords(records);
+  QStringList sections{QStringLiteral("Z_Calibration")};
+  for (const ListShape &list : RecordLists(records.Device.Key)) {
+    sections << list.section;
+    if (auto damage = CheckList(ini, list, source, live))
+      return damage;
+  }
+  for (const SingleKey &single : kSingleKeys) {
+    const QString section = QString::fromLatin1(single.section);
+    const QString key = QString::fromLatin1(single.key);
+    if (!Holds(ini.SectionKeys(section, source), key))
+      continue;
+    const QString text = ini.ReadValue(section, key, source, QString());
+    if (!Reads(single.kind, text))
+      return BackupDamage{section, key, text};
+  }
+  return CheckLines(source, sections);
+}
+
+int KeepKeysTheBackupLacks(const QString &source, const QString &live, const QString &target, bool &written) {
+  const IniHelper ini;
+  int lacked = 0;
+  for (const SingleKey &single : kSingleKeys) {
+    const QString section = QString::fromLatin1(single.section);
+    const QString key = QString::fromLatin1(single.key);
+    const QStringList held = ini.SectionKeys(section, source);
+    // A section the backup does not hold at all is not imported.
+    if (held.isEmpty() || Holds(held, key))
+      continue;
+    ++lacked;
+    if (Holds(ini.SectionKeys(section, live), key) &&
+        !ini.WriteValue(section, key, target, ini.ReadValue(section, key, live, QString())))
+      written = false;
+  }
+  return lacked;
 }
 
 } // namespace setup

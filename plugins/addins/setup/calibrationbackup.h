@@ -16,8 +16,34 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace setup {
+
+// Where a backup does not read: the section and key of the first value
+// that is not what its field holds (a cut record, a word where a number
+// belongs, a control character in a line), and that value's text.
+struct BackupDamage {
+  QString Section;
+  QString Key;
+  QString Text;
+};
+
+// Reads every value that an import of `source` would write into `live`
+// before anything is written: nothing when all of them read. `recordFormat`
+// is the backup of whole records, otherwise the list of single values. A
+// record must hold the fields of the entry it replaces; a value must read
+// as its field's kind; a line may hold no control character and the file
+// must end with a line end, as every writer ends it.
+std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, const QString &source, const QString &live,
+                                                   bool recordFormat);
+
+// After a record import into `target` (a copy of `live`): the single keys
+// that the import writes ([DeviceType] switches, [CageType] heights,
+// [Z_Calibration], [PlateType] origin) and that a section of `source`
+// lacks get their value of `live` back. Returns how many keys the backup
+// lacked that way; false in `written` when a write failed.
+int KeepKeysTheBackupLacks(const QString &source, const QString &live, const QString &target, bool &written);
 
 // What a copy of the calibration groups did.
 struct TransferOutcome {

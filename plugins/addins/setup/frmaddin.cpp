@@ -413,9 +413,11 @@ namespace {
 const QString kSerialDilute = QStringLiteral("SERIALDILUTE");
 const QString kMicrotiter = QStringLiteral("MICROTITER");
 const QString kCalibrate = QStringLiteral("CALIBRATE");
+const QString kDownloadTitle = QStringLiteral("Download Calibration Data from Pellion");
+const QString kNotCompleted = QStringLiteral("Download from Pellion not completed");
 
 // A whole-number field takes the value rounded, halves to the even
-// neighbour; a value out of range leaves the field as it was.
+// neighbour (the reply was checked to fit).
 void TakeWhole(qint32 &field, const std::optional<double> &value) {
   if (value)
     if (const auto whole = conv::ToInt32(*value))
@@ -440,16 +442,46 @@ template <typename Record, typename Read, typename Visit> void EachItem(Read rea
   }
 }
 
+// The stage location `caption` of `file`, by its name: the first entry that
+// bears it, or the entry without a caption that ends the list.
+PositionRecord PositionByName(const CurrentRecords &records, const QString &caption, const QString &file) {
+  PositionRecord position;
+  for (int n = 1; n <= kLastEntry; ++n) {
+    position = ReadStagePosition(records, QString::number(n), QString(), file);
+    if (position.Name == caption || position.Caption.isEmpty())
+      break;
+  }
+  return position;
+}
+
 } // namespace
 
-bool frmAddIn::Ask(const QString &key, std::optional<double> &value) {
-  QString reply;
-  value.reset();
+bool frmAddIn::Stopped() const { return fault_.has_value() || Aborted(); }
+
+bool frmAddIn::Request(const QString &key, QString &reply) {
+  reply.clear();
+  if (Stopped())
+    return false;
   if (!SendMachineCommand(instrument::GetCalibration(key), reply)) {
-    downloadIncomplete_ = true;
+    fault_ = DownloadFault{key, WithoutLineEnds(reply), false};
     return false;
   }
-  value = DownloadedValue(WithoutLineEnds(reply));
+  reply = WithoutLineEnds(reply);
+  return true;
+}
+
+bool frmAddIn::Ask(const QString &key, std::optional<double> &value) {
+  value.reset();
+  QString reply;
+  if (!Request(key, reply))
+    return false;
+  const DownloadedReply answer = DownloadedValue(key, reply);
+  if (answer.use == DownloadedReply::Unusable) {
+    fault_ = DownloadFault{key, reply, true};
+    return false;
+  }
+  if (answer.use == DownloadedReply::Value)
+    value = answer.value;
   return true;
 }
 
@@ -463,13 +495,25 @@ void frmAddIn::DownloadCalibration() {
       MsgBox(QStringLiteral("The calibration data stored on the Pellion will be transferred\r\n"
                             "to the local Orbelle data file on this computer, overwriting any existing data.\r\n\r\n"
                             "Click [OK] to download this information."),
-             msgbox::OKCancel + msgbox::Exclamation, QStringLiteral("Download Calibration Data from Pellion"));
+             msgbox::OKCancel + msgbox::Exclamation, kDownloadTitle);
   if (answer == msgbox::Cancel) {
     EnableButtons(true);
     Status(QString());
     return;
   }
-  downloadIncomplete_ = false;
+  // Every answer goes into a copy of Pellion.ini, which takes its place in
+  // one write only when every answer was usable: a download that is cut
+  // short or answered with nonsense leaves every value as it was.
+  const QString live = IniHelper::OpenedFile(DefaultInstrumentFile());
+  StagedFile copy(live, true);
+  if (!copy.Open()) {
+    CouldNotWrite(live, kDownloadTitle);
+    Status(kNotCompleted);
+    EnableButtons(true);
+    return;
+  }
+  work_ = copy.Path();
+  fault_.reset();
   Status(QStringLiteral("Downloading Data from Pellion...Stage XY"));
   const std::pair<const char *, const char *> locations[] = {{"STAGE1", "STAGE1"},
                                                              {"STAGE2", "STAGE2"},
@@ -495,21 +539,44 @@ void frmAddIn::DownloadCalibration() {
   DownloadSDPositions();
   if (build_.DownloadsCalibrationState)
     DownloadCalibrationStatus();
+  work_.clear();
   SetHostChanged(false);
-  // A download cut short leaves Pellion.ini partly updated: say so.
-  Status(downloadIncomplete_ || Aborted() ? QStringLiteral("Download from Pellion not completed") : QString());
+  if (fault_) {
+    ReportDownloadFault(*fault_);
+  } else if (Aborted()) {
+    Status(kNotCompleted);
+  } else if (QString reason; !copy.Commit(false, nullptr, &reason)) {
+    CouldNotWrite(live, kDownloadTitle, reason);
+    Status(kNotCompleted);
+  } else {
+    Status(QString());
+  }
   EnableButtons(true);
 }
 
+void frmAddIn::ReportDownloadFault(const DownloadFault &fault) {
+  const QString request = QStringLiteral("GET_CALIBRATION ") + fault.key;
+  QString what;
+  if (fault.answered)
+    what = QStringLiteral("answered \"%1\"").arg(fault.reply);
+  else if (fault.reply.isEmpty())
+    what = QStringLiteral("not answered");
+  else
+    what = QStringLiteral("not answered completely (\"%1\")").arg(fault.reply);
+  Status(kNotCompleted + QStringLiteral(": ") + fault.key + u' ' + what);
+  // Through the driver, so the port log keeps it beside the exchange.
+  ShowMessageDialogue(kNotCompleted + QStringLiteral(".\r\n\r\n") + request + QStringLiteral(" was ") + what +
+                          QStringLiteral(".\r\n\r\nPellion.ini was not changed."),
+                      msgbox::OKOnly, kDownloadTitle, AnswerInLog::Number);
+}
+
 void frmAddIn::DownloadPosition(const QString &key, const QString &caption) {
-  if (Aborted()) {
-    downloadIncomplete_ = true;
+  if (Stopped())
     return;
-  }
   std::optional<double> x, y;
   if (!Ask(key + QStringLiteral("_X"), x))
     return;
-  PositionRecord position = ReadStagePosition(records_, QString(), caption, QString());
+  PositionRecord position = PositionByName(records_, caption, work_);
   TakeWhole(position.X, x);
   if (!Ask(key + QStringLiteral("_Y"), y))
     return;
@@ -517,32 +584,31 @@ void frmAddIn::DownloadPosition(const QString &key, const QString &caption) {
   // A location the file does not list is not added. Field 17 keeps the
   // number it holds.
   if (position.Name == caption)
-    WriteStagePosition(records_, position, QString(), PositionField17::Number);
+    WriteStagePosition(records_, position, work_, PositionField17::Number);
 }
 
 void frmAddIn::DownloadHeights() {
-  if (Aborted())
+  if (Stopped())
     return;
   Status(QStringLiteral("Downloading Data from Pellion...Heights"));
   std::optional<double> delta;
   if (Ask(QStringLiteral("Delta_Z"), delta) && delta)
-    IniHelper().WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), DefaultInstrumentFile(),
-                           Decimal(*delta));
+    IniHelper().WriteValue(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ"), work_, Decimal(*delta));
 }
 
 void frmAddIn::DownloadMicrotiterData() {
-  if (Aborted())
+  if (Stopped())
     return;
   std::optional<CageTypeRecord> cage;
-  EachItem<CageTypeRecord>([this](const QString &n) { return ReadCageRecord(records_, n, QString()); },
+  EachItem<CageTypeRecord>([this](const QString &n) { return ReadCageRecord(records_, n, work_); },
                            [&cage](const CageTypeRecord &c) {
                              if (!cage && c.Kind == kMicrotiter)
                                cage = c;
                            });
   CurrentRecords scratch = records_;
-  EachItem<HeadTypeRecord>([&scratch](const QString &n) { return ReadHeadRecord(scratch, n, QString()); },
+  EachItem<HeadTypeRecord>([&](const QString &n) { return ReadHeadRecord(scratch, n, work_); },
                            [&](HeadTypeRecord head) {
-                             if (head.Kind != kMicrotiter)
+                             if (head.Kind != kMicrotiter || Stopped())
                                return;
                              std::optional<double> v;
                              CageTypeRecord c = cage.value_or(CageTypeRecord{});
@@ -561,27 +627,27 @@ void frmAddIn::DownloadMicrotiterData() {
                              if (!Ask(QStringLiteral("AspirateOrigin_96_384"), v))
                                return;
                              TakeWhole(head.SStartBase, v);
-                             WriteHeadRecord(head, DefaultInstrumentFile());
+                             WriteHeadRecord(head, work_);
                              // Without a 96/384 module in the list its values have no place.
                              if (cage) {
-                               WriteCageRecord(c, DefaultInstrumentFile());
+                               WriteCageRecord(c, work_);
                                cage = c;
                              }
                            });
 }
 
 void frmAddIn::DownloadLiquidHandlingData() {
-  if (Aborted())
+  if (Stopped())
     return;
   Status(QStringLiteral("Downloading Data from Pellion...Liquid Handling"));
   const float sStep = records_.AxisS.StepSize;
   CurrentRecords scratch = records_;
   EachItem<HeadTypeRecord>(
-      [&scratch](const QString &n) { return ReadHeadRecord(scratch, n, QString()); },
+      [&](const QString &n) { return ReadHeadRecord(scratch, n, work_); },
       [&](HeadTypeRecord head) {
         const bool teachTool = head.Kind == kCalibrate &&
                                (build_.DownloadsModuleAndTips || head.HeadTypeName == QLatin1String("1_CH_SHORT"));
-        if (head.Kind != kSerialDilute && !teachTool)
+        if ((head.Kind != kSerialDilute && !teachTool) || Stopped())
           return;
         const auto requests = [&] {
           std::optional<double> v;
@@ -609,8 +675,6 @@ void frmAddIn::DownloadLiquidHandlingData() {
             return;
           const QString part = QString::number(head.Channels) + volume;
           if (build_.DownloadsModuleAndTips) {
-            if (Aborted())
-              return;
             if (!Ask(QStringLiteral("TipEject_") + part, v))
               return;
             if (v)
@@ -621,13 +685,13 @@ void frmAddIn::DownloadLiquidHandlingData() {
           TakeWhole(head.SStartBase, v);
         };
         requests();
-        if (!Aborted())
-          WriteHeadRecord(head, DefaultInstrumentFile());
+        if (!Stopped())
+          WriteHeadRecord(head, work_);
       });
 }
 
 void frmAddIn::DownloadTipData() {
-  if (Aborted()) {
+  if (Stopped()) {
     Status(QString());
     return;
   }
@@ -637,8 +701,10 @@ void frmAddIn::DownloadTipData() {
     if (v)
       TakeWhole(field, std::round(Millimetres(*v, zStep)));
   };
-  EachItem<TipTypeRecord>([this](const QString &n) { return ReadTipRecord(records_, n, QString()); },
+  EachItem<TipTypeRecord>([this](const QString &n) { return ReadTipRecord(records_, n, work_); },
                           [&](TipTypeRecord tip) {
+                            if (Stopped())
+                              return;
                             const auto requests = [&] {
                               if (tip.Field1 != kSerialDilute)
                                 return;
@@ -663,14 +729,14 @@ void frmAddIn::DownloadTipData() {
                               }
                             };
                             requests();
-                            if (!Aborted())
-                              WriteTipRecord(tip, DefaultInstrumentFile());
+                            if (!Stopped())
+                              WriteTipRecord(tip, work_);
                           });
   Status(QString());
 }
 
 void frmAddIn::DownloadSDPositions() {
-  if (Aborted())
+  if (Stopped())
     return;
   Status(QStringLiteral("Downloading Data from Pellion...SD XY"));
   const std::pair<const char *, const char *> locations[] = {
@@ -679,33 +745,36 @@ void frmAddIn::DownloadSDPositions() {
     std::optional<double> x, y;
     if (!Ask(QString::fromLatin1(key) + QStringLiteral("_X"), x))
       return;
-    PositionRecord position = ReadStagePosition(records_, QString(), QString::fromLatin1(caption), QString());
+    PositionRecord position = PositionByName(records_, QString::fromLatin1(caption), work_);
     TakeWhole(position.Field5, x);
     if (!Ask(QString::fromLatin1(key) + QStringLiteral("_Y"), y))
       return;
     TakeWhole(position.Field6, y);
     if (position.Name == QLatin1String(caption))
-      WriteStagePosition(records_, position, QString(), PositionField17::Number);
+      WriteStagePosition(records_, position, work_, PositionField17::Number);
   }
 }
 
 void frmAddIn::DownloadCalibrationStatus() {
-  if (Aborted())
+  if (Stopped())
     return;
   Status(QStringLiteral("Downloading Data from Pellion...Calibration Status"));
   DeviceTypeRecord &device = records_.Device;
   for (const auto &[key, flag] : calibration::CalibrationStateFlags()) {
     QString reply;
-    if (!SendMachineCommand(instrument::GetCalibration(QString::fromLatin1(key)), reply)) {
-      downloadIncomplete_ = true;
-      continue;
+    const QString name = QString::fromLatin1(key);
+    if (!Request(name, reply))
+      break;
+    const DownloadedReply answer = DownloadedFlag(name, reply);
+    if (answer.use == DownloadedReply::Unusable) {
+      fault_ = DownloadFault{name, reply, true};
+      break;
     }
-    reply = WithoutLineEnds(reply);
-    if (!reply.contains(QLatin1String("SYNTAX_ERROR")))
-      device.*flag = DownloadedFlag(reply);
+    if (answer.use == DownloadedReply::Value)
+      device.*flag = answer.value != 0;
   }
-  if (!Aborted())
-    WriteDeviceRecord(device, DefaultInstrumentFile(), DeviceKeys::WithCalibrationState);
+  if (!Stopped())
+    WriteDeviceRecord(device, work_, DeviceKeys::WithCalibrationState);
   Status(QString());
 }
 
@@ -742,8 +811,9 @@ QString frmAddIn::ChooseBackupFile(bool exporting) {
   return chosen;
 }
 
-void frmAddIn::CouldNotWrite(const QString &path, const QString &title) {
-  MsgBox(QStringLiteral("The calibration data could not be written to:\r\n\r\n") + path,
+void frmAddIn::CouldNotWrite(const QString &path, const QString &title, const QString &reason) {
+  MsgBox(QStringLiteral("The calibration data could not be written to:\r\n\r\n") + path +
+             (reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + reason),
          msgbox::OKOnly + msgbox::Critical, title);
 }
 
@@ -771,6 +841,14 @@ void frmAddIn::ImportCalibration() {
 }
 
 bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &note) {
+  // Every value the import would write is read first: a backup that is cut
+  // short or holds a value that does not read imports nothing at all.
+  if (const auto damage = CheckCalibrationBackup(records_, chosen, live, build_.BacksUpRecords)) {
+    MsgBox(QStringLiteral("The backup %1 is damaged at [%2] %3: \"%4\". Nothing was imported.")
+               .arg(chosen, damage->Section, damage->Key, damage->Text),
+           msgbox::OKOnly + msgbox::Critical, kImportTitle);
+    return false;
+  }
   // The import goes into a copy of the live file, which takes its place
   // only once every value is in: an import completes or changes nothing.
   StagedFile copy(IniHelper::OpenedFile(live), true);
@@ -787,6 +865,9 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
                                 [this](const QString &text) { Status(text); });
     written = out.Written;
     found = out.Found;
+    // A value the backup does not hold stays as the live file has it.
+    if (written)
+      leftOut = KeepKeysTheBackupLacks(chosen, live, copy.Path(), written);
   } else {
     LoadCurrentRecords(records_);
     const ListImportOutcome out = ImportCalibrationList(records_, chosen, copy.Path());
@@ -806,8 +887,8 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
            msgbox::OKOnly + msgbox::Exclamation, kImportTitle);
     return false;
   }
-  if (!copy.Commit(false)) {
-    CouldNotWrite(live, kImportTitle);
+  if (QString reason; !copy.Commit(false, nullptr, &reason)) {
+    CouldNotWrite(live, kImportTitle, reason);
     return false;
   }
   return true;
@@ -833,14 +914,15 @@ void frmAddIn::ExportCalibration() {
     }
     // An earlier backup under that name is kept, never overwritten.
     QString kept;
-    if (written && backup.Commit(true, &kept)) {
+    QString reason;
+    if (written && backup.Commit(true, &kept, &reason)) {
       MsgBox(QStringLiteral("Your calibration data has been exported to:\r\n\r\n") + target +
                  QStringLiteral("\r\n\r\nYou can import the data in this file to reset your \r\n"
                                 "calibration data at any time using this Add-In module.") +
                  (kept.isEmpty() ? QString() : QStringLiteral("\r\n\r\nThe earlier file was kept as: ") + kept),
              msgbox::OKOnly + msgbox::Information, kExportTitle);
     } else {
-      CouldNotWrite(target, kExportTitle);
+      CouldNotWrite(target, kExportTitle, reason);
     }
   }
   Status(QString());

@@ -13,6 +13,8 @@
 #include "currentrecords.h"
 #include "setup.h"
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -60,9 +62,21 @@ private:
   void QueryPumpModule();
   bool Aborted() const;
 
-  // "GET_CALIBRATION <key>": false when the request failed; `value` is
-  // empty when the instrument keeps no such key.
+  // Why a download stopped: the key asked and the reply (empty when none
+  // came); `answered` when a reply came but could not be used.
+  struct DownloadFault {
+    QString key;
+    QString reply;
+    bool answered = false;
+  };
+  // A fault or the link's Abort ends the download: nothing more is asked.
+  bool Stopped() const;
+  // "GET_CALIBRATION <key>": false (the fault noted) when the request failed.
+  bool Request(const QString &key, QString &reply);
+  // The same for a value: false when the request failed or the reply is
+  // unusable; `value` is empty when the instrument keeps no such key.
   bool Ask(const QString &key, std::optional<double> &value);
+  void ReportDownloadFault(const DownloadFault &fault);
   void DownloadPosition(const QString &key, const QString &caption);
   void DownloadHeights();
   void DownloadMicrotiterData();
@@ -77,7 +91,9 @@ private:
   // Builds the import in a copy of Pellion.ini and puts it in place; false
   // (and a message) when nothing was imported.
   bool ImportInto(const QString &chosen, const QString &live, QString &leftOut);
-  void CouldNotWrite(const QString &path, const QString &title);
+  // The message of a file that could not be written, with the system's
+  // reason when there is one.
+  void CouldNotWrite(const QString &path, const QString &title, const QString &reason = QString());
 
   // Fills a type list from its section, with "Not installed" first unless
   // it is the device list; filling writes nothing.
@@ -94,8 +110,10 @@ private:
   CurrentRecords records_;
   bool kvxExcluded_ = false;
   QString status_;
-  // A download request failed or was passed over for Abort.
-  bool downloadIncomplete_ = false;
+  // During a download: the copy of Pellion.ini that takes every answer,
+  // and what stopped it.
+  QString work_;
+  std::optional<DownloadFault> fault_;
 
   QComboBox *cboDeviceType_ = nullptr;
   QComboBox *cboCageType_ = nullptr;

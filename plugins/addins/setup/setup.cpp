@@ -4,6 +4,7 @@
 #include "instrumentreply.h"
 #include "recordreaders.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace setup {
@@ -60,13 +61,49 @@ QString TagCode(const QString &reply, const Build &build, bool modelRead) {
   return parts.at(2);
 }
 
-std::optional<double> DownloadedValue(const QString &reply) {
-  if (reply.contains(QLatin1String("SYNTAX_ERROR")))
+namespace {
+
+// The text after "<key>=" of a reply that names `key`; nothing for a reply
+// that names no key or another one.
+std::optional<QString> ValueOfKey(const QString &key, const QString &reply) {
+  const QString trimmed = reply.trimmed();
+  const qsizetype equals = trimmed.indexOf(u'=');
+  if (equals < 0 || trimmed.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0)
     return std::nullopt;
-  return conv::LeadingNumber(instrument::ReplyValue(reply));
+  return trimmed.mid(equals + 1).trimmed();
 }
 
-bool DownloadedFlag(const QString &reply) { return reply.contains(QLatin1String("=ON")); }
+DownloadedReply Unusable() { return {}; }
+
+} // namespace
+
+DownloadedReply DownloadedValue(const QString &key, const QString &reply) {
+  if (reply.contains(QLatin1String("SYNTAX_ERROR")))
+    return {DownloadedReply::Keep, 0};
+  const auto text = ValueOfKey(key, reply);
+  if (!text || text->isEmpty())
+    return Unusable();
+  // The instrument writes "." as its decimal point and nothing else: no
+  // comma, no group separator, no words.
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const double value = c.toDouble(*text, &ok);
+  if (!ok || !conv::ToInt32(value))
+    return Unusable();
+  return {DownloadedReply::Value, value};
+}
+
+DownloadedReply DownloadedFlag(const QString &key, const QString &reply) {
+  if (reply.contains(QLatin1String("SYNTAX_ERROR")))
+    return {DownloadedReply::Keep, 0};
+  const auto text = ValueOfKey(key, reply);
+  if (text && text->compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0)
+    return {DownloadedReply::Value, 1};
+  if (text && text->compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0)
+    return {DownloadedReply::Value, 0};
+  return Unusable();
+}
 
 bool PumpsConnected(const QString &reply) { return !reply.contains(QLatin1String("OPEN")); }
 

@@ -57,12 +57,24 @@ QString TagCode(const QString &reply, const Build &build, bool modelRead);
 // True unless the reply to STATUS PUMPS says the module is open (absent).
 bool PumpsConnected(const QString &reply);
 
-// A calibration value the instrument sent back: the leading number of the
-// reply's value; nothing when the instrument keeps no such key
-// ("SYNTAX_ERROR"), so the stored value stays.
-std::optional<double> DownloadedValue(const QString &reply);
-// A calibration flag the instrument sent back: on when the reply holds "=ON".
-bool DownloadedFlag(const QString &reply);
+// What one answer to "GET_CALIBRATION <key>" gives the download.
+struct DownloadedReply {
+  enum Use {
+    Value,    // the value to store
+    Keep,     // the instrument keeps no such key ("SYNTAX_ERROR"): the stored value stays
+    Unusable, // any other answer: the download must not store anything
+  };
+  Use use = Unusable;
+  double value = 0; // a flag is 1 (on) or 0 (off)
+};
+// A calibration value counts only as "<key>=<number>" (the key as asked,
+// in any letter case): the whole text after "=" a number whose nearest
+// whole number fits 32 bits, as every value of the instrument's memory
+// does. A reply that names another key, holds no number, a number with
+// other text, or one out of that range is unusable.
+DownloadedReply DownloadedValue(const QString &key, const QString &reply);
+// A calibration flag counts only as "<key>=ON" or "<key>=OFF".
+DownloadedReply DownloadedFlag(const QString &key, const QString &reply);
 
 // The whole calibration text in the build's order, ended by
 // "SET_CALIBRATION SAVE". `records` must hold the installed instrument's

@@ -127,6 +127,14 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
 
 std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                           const QString &sKey, bool &bResetHidden) {
+  // A count the validation refuses is not laid out as nothing at all: the
+  // run list carries the refusal, so the run does not start.
+  if (const auto loop = oCmdFields.Item(sKey)) {
+    if (const QString refusal = CountRefusal(*loop); !refusal.isEmpty()) {
+      flowcontrol::AddFailedEntry(oCmdFields, oChildCmdFields, sKey, refusal);
+      return nullptr;
+    }
+  }
   Expand(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
   return nullptr;
 }

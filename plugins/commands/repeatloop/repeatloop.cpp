@@ -71,6 +71,14 @@ bool Validate(Fields &oFields, bool bAutoCorrect) {
   return failText.isEmpty();
 }
 
+QString CountRefusal(const Fields &loop) {
+  const auto count = ReadCount(loop);
+  if (!count || *count >= kMinCount)
+    return {};
+  // The range rule's own words, with the count it found.
+  return CountCaption(loop) + QStringLiteral(" \"%1\" too low (0 - 32767)").arg(*count);
+}
+
 void Expand(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &sKey, bool &bResetHidden) {
   const auto loop = oCmdFields.Item(sKey);
   if (!loop)

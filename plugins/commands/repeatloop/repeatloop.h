@@ -30,6 +30,12 @@ QString NodeText(const QString &commandTitle, const QString &titleText, const QS
 // then passes. The result is True only when nothing had to be reported.
 bool Validate(Fields &oFields, bool bAutoCorrect);
 
+// Why the loop may not be laid out with the count it holds: a count below
+// the range, "<caption> \"<count>\" too low (0 - 32767)", named with its
+// value as an unusable count is. "" when the count is in range (or cannot
+// be read at all, which the layout reports itself).
+QString CountRefusal(const Fields &loop);
+
 // Lays out the loop: the reset flag takes the loop's option (the caller's
 // variable), each iteration adds the selected children in document order,
 // and the flag is False after every iteration. A count that cannot be read
