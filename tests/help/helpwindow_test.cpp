@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
+#include <QHelpLink>
 #include <QHelpSearchEngine>
 #include <QHelpSearchResult>
 #include <QLineEdit>
