@@ -9,14 +9,14 @@ QString HelpViewer::ProgramHelpFile() { return installlayout::HelpFile(); }
 
 void HelpViewer::CloseHelpWindow() { HelpWindow::CloseCurrent(); }
 
-bool HelpViewer::ShowContextHelp(int contextId) { return ShowAddInHelp(contextId, QString()); }
+bool HelpViewer::ShowContextHelp(int contextId) { return ShowModuleHelp(contextId, QString()); }
 
-bool HelpViewer::ShowAddInHelp(int contextId, const QString &addInModule) {
+bool HelpViewer::ShowModuleHelp(int contextId, const QString &module) {
   const QString file = HelpFile.isEmpty() ? ProgramHelpFile() : HelpFile;
   HelpWindow *window = HelpWindow::ForFile(file, &lastMessage_);
   if (!window)
     return false;
-  const QUrl topic = window->TopicUrl(contextId, addInModule);
+  const QUrl topic = window->TopicUrl(contextId, module);
   if (topic.isEmpty()) {
     // The contents at least, and the status bar says what is missing.
     window->ShowUrl(window->ContentsUrl());

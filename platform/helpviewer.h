@@ -21,9 +21,9 @@ public:
   // Returns false when the help file is missing or has no topic for it;
   // LastMessage then holds the text to show.
   bool ShowContextHelp(int contextId);
-  // The topic of an add-in tool: its own page when the help file has one,
-  // else the context's.
-  bool ShowAddInHelp(int contextId, const QString &addInModule);
+  // The topic of a plug-in (an add-in tool, a command): the page of its
+  // module when the help file has one, else the context's.
+  bool ShowModuleHelp(int contextId, const QString &module);
   // As ShowContextHelp; Search (-2) opens the full-text search.
   bool ShowHelpPage(int page);
   QString LastMessage() const { return lastMessage_; }

@@ -249,9 +249,9 @@ QUrl HelpWindow::ContentsUrl() const {
   return files.isEmpty() ? QUrl() : files.first();
 }
 
-QUrl HelpWindow::TopicUrl(int contextId, const QString &addInModule) const {
-  if (!addInModule.isEmpty()) {
-    const QList<QHelpLink> own = engine_->documentsForIdentifier(QStringLiteral("addin:") + addInModule.toLower());
+QUrl HelpWindow::TopicUrl(int contextId, const QString &module) const {
+  if (!module.isEmpty()) {
+    const QList<QHelpLink> own = engine_->documentsForIdentifier(QStringLiteral("module:") + module.toLower());
     if (!own.isEmpty())
       return own.first().url;
   }

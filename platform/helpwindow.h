@@ -32,9 +32,9 @@ public:
   ~HelpWindow() override;
 
   // The page of a help context; empty when the file has no topic for it.
-  // An add-in tool's own page (found by its module's name) comes first: the
-  // tools' context numbers were given per tool and repeat the commands'.
-  QUrl TopicUrl(int contextId, const QString &addInModule = QString()) const;
+  // A plug-in's own page (found by its module's name) comes first: the add-in
+  // tools' context numbers repeat the commands', and some commands have none.
+  QUrl TopicUrl(int contextId, const QString &module = QString()) const;
   QUrl ContentsUrl() const;
   void ShowUrl(const QUrl &url);
   void ShowSearch();

@@ -166,7 +166,7 @@ void CommandPane::ValidateFields(bool bForceCheck) {
 void CommandPane::cmdButton_Click(int Index) {
   switch (Index) {
   case 2:
-    editor_.host_.ShowHelp(editor_.shownForm_ ? editor_.shownForm_->HelpContextID() : 0);
+    editor_.host_.ShowCommandHelp(editor_.ShownHelpContextID(), editor_.ShownHelpModule());
     editor_.focusTree();
     break;
   case 6:

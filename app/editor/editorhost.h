@@ -49,6 +49,9 @@ public:
   virtual void EndTest(frmSequenceEditor &editor) = 0;
   // Shows the help topic of a command form.
   virtual void ShowHelp(qint32 helpContextId) = 0;
+  // The same for a command of the plug-in module named: its page is found by
+  // the module when the context has none.
+  virtual void ShowCommandHelp(qint32 helpContextId, const QString &module) { ShowHelp(helpContextId); }
 
   // The clipboard window's tree, rebuilt after every cut or copy; null while
   // the host has none.

@@ -96,6 +96,11 @@ std::shared_ptr<ICmds> frmSequenceEditor::OrbelleCmds() const { return cmds_; }
 
 qint32 frmSequenceEditor::ShownHelpContextID() const { return shownForm_ ? shownForm_->HelpContextID() : 0; }
 
+QString frmSequenceEditor::ShownHelpModule() const {
+  const auto cmd = shownForm_ ? templateOf(cmdTag_) : nullptr;
+  return cmd ? cmd->ModuleName() : QString();
+}
+
 QString frmSequenceEditor::GlobalValueList() const { return oCmdFields ? oCmdFields->GlobalValueList : QString(); }
 
 std::shared_ptr<ICmd> frmSequenceEditor::templateOf(const QString &key) const {

@@ -99,6 +99,8 @@ public:
   QString GlobalValueList() const;
   // The help context of the command shown in the pane, 0 when none is.
   qint32 ShownHelpContextID() const;
+  // The plug-in module of the command shown, "" when none is.
+  QString ShownHelpModule() const;
   bool HasScriptCmd() const { return mbHasScriptCmd; }
   // Writes the document to its file (Save As with bLoadDialogue, or for a
   // new sequence); true when it was written.

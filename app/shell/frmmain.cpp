@@ -975,8 +975,8 @@ void frmMain::ShowHelp(int context) {
     statusBar()->showMessage(oHelp_.LastMessage(), 8000);
 }
 
-void frmMain::ShowAddInHelp(int context, const QString &addInModule) {
-  if (!oHelp_.ShowAddInHelp(context, addInModule))
+void frmMain::ShowModuleHelp(int context, const QString &module) {
+  if (!oHelp_.ShowModuleHelp(context, module))
     statusBar()->showMessage(oHelp_.LastMessage(), 8000);
 }
 
@@ -984,25 +984,39 @@ void frmMain::mnuHelpContents_Click() { ShowHelp(HelpViewer::Contents); }
 void frmMain::mnuHelpSearch_Click() { ShowHelp(HelpViewer::Search); }
 void frmMain::HelpForMainWindow() { ShowHelp(kMainHelpContext); }
 
-int frmMain::ActiveHelpContext() const {
-  // The topic of the editor's command when the editor has the focus (or is
-  // the active child window), else the main window's.
+bool frmMain::EditorHasFocus() const {
   IEditorWindow *editor = ActiveEditor();
   QWidget *focus = QApplication::focusWidget();
   QWidget *editorWidget = editor ? editor->EditorWidget() : nullptr;
   const QMdiSubWindow *active = mdiArea_->activeSubWindow();
-  const bool inEditor = editorWidget && ((focus && editorWidget->isAncestorOf(focus)) || focus == editorWidget ||
-                                         (active && active->widget() == editorWidget));
-  if (inEditor && editor->HelpContextID() != 0)
+  return editorWidget && ((focus && editorWidget->isAncestorOf(focus)) || focus == editorWidget ||
+                          (active && active->widget() == editorWidget));
+}
+
+int frmMain::ActiveHelpContext() const {
+  // The topic of the editor's command when the editor has the focus (or is
+  // the active child window), else the main window's.
+  IEditorWindow *editor = ActiveEditor();
+  if (EditorHasFocus() && editor->HelpContextID() != 0)
     return editor->HelpContextID();
   return kMainHelpContext;
+}
+
+QString frmMain::ActiveHelpModule() const {
+  // A command without a context of its own is found by its module.
+  IEditorWindow *editor = ActiveEditor();
+  return EditorHasFocus() && editor->HelpContextID() == 0 ? editor->HelpModule() : QString();
 }
 
 void frmMain::keyPressEvent(QKeyEvent *event) {
   // F1 reaches here from every part of the window that does not answer it
   // itself (the host windows show their own topic).
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    ShowHelp(ActiveHelpContext());
+    const QString module = ActiveHelpModule();
+    if (module.isEmpty())
+      ShowHelp(ActiveHelpContext());
+    else
+      ShowModuleHelp(ActiveHelpContext(), module);
     event->accept();
     return;
   }

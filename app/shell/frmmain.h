@@ -165,9 +165,11 @@ public slots:
   // Shows the help page of a context number (0 contents, -2 search), or
   // says in the status bar that there is none.
   void ShowHelp(int context);
-  void ShowAddInHelp(int context, const QString &addInModule);
+  void ShowModuleHelp(int context, const QString &module);
   // The help context F1 opens: the active editor's command, else the main window's.
   int ActiveHelpContext() const;
+  QString ActiveHelpModule() const;
+  bool EditorHasFocus() const;
   void RemoveLoadedForm(const QString &key);
 
 protected:

@@ -69,6 +69,8 @@ public:
   virtual QString GlobalValueList() const { return {}; }
   // The help context of what the editor shows (its command's), 0 for none.
   virtual qint32 HelpContextID() const { return 0; }
+  // The plug-in module of that command: its page when it has no context.
+  virtual QString HelpModule() const { return {}; }
 };
 
 // The editor that a widget is, or nullptr.

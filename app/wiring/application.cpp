@@ -182,6 +182,9 @@ public:
         }
   }
   void ShowHelp(qint32 helpContextId) override { main_.ShowHelp(helpContextId); }
+  void ShowCommandHelp(qint32 helpContextId, const QString &module) override {
+    main_.ShowModuleHelp(helpContextId, module);
+  }
 
 private:
   Application &wiring_;
@@ -229,9 +232,7 @@ public:
   }
   void RunStart() override { wiring_.Chain().mnuRunStart_Click(); }
   void ShowHelpTopic(int contextId) override { main_.ShowHelp(contextId); }
-  void ShowAddInHelpTopic(int contextId, const QString &addInModule) override {
-    main_.ShowAddInHelp(contextId, addInModule);
-  }
+  void ShowAddInHelpTopic(int contextId, const QString &module) override { main_.ShowModuleHelp(contextId, module); }
   void KeepAwake(bool running) override {
     if (running)
       awake_.Hold(QStringLiteral("A run is in progress on the instrument"));

@@ -68,6 +68,7 @@ std::shared_ptr<::CmdFields> EditorWindow::oCmdFields() { return editor_->oCmdFi
 QString EditorWindow::GlobalValueList() const { return editor_->GlobalValueList(); }
 
 qint32 EditorWindow::HelpContextID() const { return editor_ ? editor_->ShownHelpContextID() : 0; }
+QString EditorWindow::HelpModule() const { return editor_ ? editor_->ShownHelpModule() : QString(); }
 
 ::CmdFields &EditorWindow::Document() { return *editor_->oCmdFields; }
 std::shared_ptr<::CmdFields> EditorWindow::RunCmdFields() const { return editor_->oRunCmdFields; }

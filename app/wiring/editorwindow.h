@@ -47,6 +47,7 @@ public:
   std::shared_ptr<::CmdFields> oCmdFields() override;
   QString GlobalValueList() const override;
   qint32 HelpContextID() const override;
+  QString HelpModule() const override;
 
   // IValidationEditor
   ::CmdFields &Document() override;

@@ -148,9 +148,9 @@ struct Shown {
   QString page;
   QString message;
 };
-QString ExpectedFor(int context, const QString &addInModule = QString()) {
+QString ExpectedFor(int context, const QString &module = QString()) {
   HelpWindow *window = HelpWindow::Current();
-  const QUrl topic = window ? window->TopicUrl(context, addInModule) : QUrl();
+  const QUrl topic = window ? window->TopicUrl(context, module) : QUrl();
   return topic.isEmpty() ? QStringLiteral("No help topic %1 in orbelle.qch").arg(context) : Page(topic);
 }
 
@@ -158,11 +158,11 @@ QString ExpectedFor(int context, const QString &addInModule = QString()) {
 class ViewerShell final : public HostShell {
 public:
   void ShowHelpTopic(int contextId) override { ShowAddInHelpTopic(contextId, QString()); }
-  void ShowAddInHelpTopic(int contextId, const QString &addInModule) override {
+  void ShowAddInHelpTopic(int contextId, const QString &module) override {
     requested = contextId;
-    requestedModule = addInModule;
+    requestedModule = module;
     HelpViewer viewer;
-    message = viewer.ShowAddInHelp(contextId, addInModule) ? QString() : viewer.LastMessage();
+    message = viewer.ShowModuleHelp(contextId, module) ? QString() : viewer.LastMessage();
   }
   int requested = 0;
   QString requestedModule;
@@ -197,7 +197,7 @@ TEST(HelpKey, F1InEachAddInToolOpensItsOwnTopic) {
       wrong << QStringLiteral("%1: %2").arg(name, got);
     // Tools share context numbers with commands: each tool has a page of its own.
     if (HelpWindow::Current() &&
-        HelpWindow::Current()->Engine()->documentsForIdentifier(QStringLiteral("addin:") + name.toLower()).isEmpty())
+        HelpWindow::Current()->Engine()->documentsForIdentifier(QStringLiteral("module:") + name.toLower()).isEmpty())
       wrong << QStringLiteral("%1: no page of its own").arg(name);
     window->setDisableClose(false);
     delete window;
@@ -215,7 +215,9 @@ public:
   bool Changed() const override { return false; }
   void SaveFile(bool) override {}
   qint32 HelpContextID() const override { return form ? form->HelpContextID() : 0; }
+  QString HelpModule() const override { return form ? module : QString(); }
   std::shared_ptr<ICmdForm> form;
+  QString module;
 };
 
 class PageParts final : public IShellParts {
@@ -224,7 +226,7 @@ public:
   PageEditor *editor = nullptr;
 };
 
-TEST(HelpKey, F1OnEachCommandPageOpensItsOwnTopicAndElseTheMainWindows) {
+TEST(HelpKey, F1OnEachCommandPageOpensItsOwnTopic) {
   helptest::UseShippedSettings();
   const auto log = std::make_shared<EventLog>();
   PageParts parts;
@@ -263,6 +265,7 @@ TEST(HelpKey, F1OnEachCommandPageOpensItsOwnTopicAndElseTheMainWindows) {
     QWidget *frame = form->Frame();
     QWidget *home = frame->parentWidget();
     parts.editor->form = form;
+    parts.editor->module = name;
     frame->setParent(parts.editor);
     frame->show();
     main.statusBar()->clearMessage();
@@ -272,8 +275,12 @@ TEST(HelpKey, F1OnEachCommandPageOpensItsOwnTopicAndElseTheMainWindows) {
     QTest::keyClick(target, Qt::Key_F1);
     const int context = form->HelpContextID();
     const QString got = shownFor(context);
-    if (got != ExpectedFor(context == 0 ? helpcontext::MainWindow : context))
+    // A command without a context has a page of its own, found by its module.
+    if (got != (context == 0 ? ExpectedFor(helpcontext::MainWindow, name) : ExpectedFor(context)))
       wrong << QStringLiteral("%1 (%2): %3").arg(name).arg(context).arg(got);
+    if (context == 0 && HelpWindow::Current() &&
+        HelpWindow::Current()->Engine()->documentsForIdentifier(QStringLiteral("module:") + name.toLower()).isEmpty())
+      wrong << QStringLiteral("%1: no page of its own").arg(name);
     frame->hide();
     frame->setParent(home);
     parts.editor->form.reset();
