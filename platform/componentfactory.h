@@ -22,7 +22,7 @@ public:
   virtual ~Component();
   // The module the factory created it from ("OBPCalibrateZ"); empty for an
   // object made directly.
-  const QString &ModuleName() const { return moduleName_; }
+  const QString &PluginModule() const { return moduleName_; }
 
 private:
   friend class ComponentFactory;

@@ -98,7 +98,7 @@ qint32 frmSequenceEditor::ShownHelpContextID() const { return shownForm_ ? shown
 
 QString frmSequenceEditor::ShownHelpModule() const {
   const auto cmd = shownForm_ ? templateOf(cmdTag_) : nullptr;
-  return cmd ? cmd->ModuleName() : QString();
+  return cmd ? cmd->PluginModule() : QString();
 }
 
 QString frmSequenceEditor::GlobalValueList() const { return oCmdFields ? oCmdFields->GlobalValueList : QString(); }

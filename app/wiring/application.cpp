@@ -456,7 +456,7 @@ void Application::AddIn(int n) {
   auto *window = new FrmAddIn(shell_.get(), cmds);
   window->setWindowTitle(addIn->Caption());
   window->setTag(ShowInMain(window, false));
-  window->setHelpModule(addIn->ModuleName());
+  window->setHelpModule(addIn->PluginModule());
   window->setAddInForm(form);
   if (QMdiSubWindow *sub = SubWindowOf(window)) {
     CentreInMain(window);

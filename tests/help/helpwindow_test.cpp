@@ -185,7 +185,7 @@ TEST(HelpKey, F1InEachAddInToolOpensItsOwnTopic) {
     ASSERT_TRUE(form);
     ViewerShell shell;
     auto *window = new FrmAddIn(&shell, driver);
-    window->setHelpModule(module.component->ModuleName());
+    window->setHelpModule(module.component->PluginModule());
     window->setAddInForm(form);
     window->show();
     QWidget *target = window->focusWidget() ? window->focusWidget() : window;
