@@ -264,4 +264,19 @@ TEST_F(ProgramWindows, TheRecentDocumentsListNamesTheProgramThatRuns) {
   EXPECT_TRUE(QFileInfo(QCoreApplication::applicationFilePath()).isExecutable());
 }
 
+// The help of a command page is found through the module its plug-in was
+// loaded from; Main Sequence has no help context, so only the module finds
+// its page.
+TEST_F(ProgramWindows, ACommandPageKnowsTheModuleItsHelpIsFoundBy) {
+  main->mnuFileNew_Click();
+  EditorWindow *window = firstrun::ActiveEditor(*main);
+  ASSERT_TRUE(window);
+  frmSequenceEditor &editor = window->Editor();
+  editor.ShowNode(kMain);
+  EXPECT_EQ(editor.ShownHelpContextID(), 0);
+  EXPECT_EQ(editor.ShownHelpModule(), QStringLiteral("OBMainSequence"));
+  editor.ShowNode(kProcedures);
+  EXPECT_EQ(editor.ShownHelpModule(), QStringLiteral("OBSubRoutineSection"));
+}
+
 } // namespace
