@@ -76,9 +76,11 @@ void LimitMemory(quint64 limitMb) {
     std::perror("orbelle-script-host: setrlimit");
 }
 
-bool ReadFully(int fd, char *data, size_t size) {
+// Moves the whole buffer through read or write, across short transfers and
+// interrupted calls; false at the end of the pipe or on an error.
+template <typename Transfer, typename Byte> bool Fully(Transfer transfer, int fd, Byte *data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::read(fd, data, size);
+    const ssize_t n = transfer(fd, data, size);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -89,18 +91,8 @@ bool ReadFully(int fd, char *data, size_t size) {
   return true;
 }
 
-bool WriteFully(int fd, const char *data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
+bool ReadFully(int fd, char *data, size_t size) { return Fully(::read, fd, data, size); }
+bool WriteFully(int fd, const char *data, size_t size) { return Fully(::write, fd, data, size); }
 
 class Host final : public ObjectPeer {
 public:
