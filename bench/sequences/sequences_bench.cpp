@@ -56,6 +56,8 @@
 #include <ctime>
 #include <malloc.h>
 #include <memory>
+#include <string>
+#include <utility>
 
 #ifdef ORBELLE_HAVE_PUGIXML
 #include <pugixml.hpp>
@@ -512,64 +514,29 @@ void BM_SaveSequence(benchmark::State &state, Input input) {
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-BENCHMARK_CAPTURE(BM_ReadIntoDocument, samples, Input::Samples)
-    ->Arg(10000)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadIntoDocument, lab, Input::Lab)
-    ->Arg(10000)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadIntoDocumentUnlike)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SaveSequence, samples, Input::Samples)
-    ->Arg(10000)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SaveSequence, lab, Input::Lab)
-    ->Arg(10000)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenInEditor, samples, Input::Samples)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenInEditor, lab, Input::Lab)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ValidateFile, samples, Input::Samples)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ValidateFile, lab, Input::Lab)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-// Last: the peak each shows is the largest sequence's.
-BENCHMARK_CAPTURE(BM_OpenInEditor, samples, Input::Samples)
-    ->Arg(100000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenInEditor, lab, Input::Lab)
-    ->Arg(100000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Every figure on both inputs, samples first, in this order; the largest
+// opens come last, so the peak each shows is the largest sequence's.
+void RegisterBenchmarks() {
+  using Figure = void (*)(benchmark::State &, Input);
+  const auto both = [](const char *name, Figure figure, std::initializer_list<int64_t> sizes, int iterations) {
+    for (const auto &[label, input] : {std::pair{"samples", Input::Samples}, std::pair{"lab", Input::Lab}}) {
+      auto *registered = benchmark::RegisterBenchmark((std::string(name) + "/" + label).c_str(), figure, input);
+      for (const int64_t size : sizes)
+        registered->Arg(size);
+      registered->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+  };
+  both("BM_ReadIntoDocument", BM_ReadIntoDocument, {10000}, 5);
+  benchmark::RegisterBenchmark("BM_ReadIntoDocumentUnlike", BM_ReadIntoDocumentUnlike)
+      ->Arg(10000)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  both("BM_SaveSequence", BM_SaveSequence, {10000}, 5);
+  both("BM_OpenInEditor", BM_OpenInEditor, {1000, 10000}, 3);
+  both("BM_ValidateFile", BM_ValidateFile, {1000, 10000, 100000}, 3);
+  both("BM_OpenInEditor", BM_OpenInEditor, {100000}, 1);
+}
 
 bool Start(Program &p) {
   QProcess script;
@@ -602,6 +569,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "bench_sequences: the program did not start on the shipped configuration\n");
     return 1;
   }
+  RegisterBenchmarks();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
