@@ -15,12 +15,24 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace firstrun {
+
+// A field's value as text that tells its type and every bit of a number,
+// for descriptions compared line for line with a committed one.
+inline QString ValueText(const QVariant &value) {
+  QString text = QString::fromLatin1(value.typeName() ? value.typeName() : "none") + u':';
+  switch (value.typeId()) {
+  case QMetaType::Float: return text + QString::number(double(value.toFloat()), 'g', 9);
+  case QMetaType::Double: return text + QString::number(value.toDouble(), 'g', 17);
+  default: return text + value.toString();
+  }
+}
 
 inline QString SimLink() { return testsupport::DataDir() + QStringLiteral("/pellion-sim.tty"); }
 inline QString SimLog() { return testsupport::DataDir() + QStringLiteral("/pellion-sim.log"); }

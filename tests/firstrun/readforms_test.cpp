@@ -35,16 +35,6 @@
 
 namespace {
 
-// A value as text that tells its type and every bit of a number.
-QString ValueText(const QVariant &value) {
-  QString text = QString::fromLatin1(value.typeName() ? value.typeName() : "none") + u':';
-  switch (value.typeId()) {
-  case QMetaType::Float: return text + QString::number(double(value.toFloat()), 'g', 9);
-  case QMetaType::Double: return text + QString::number(value.toDouble(), 'g', 17);
-  default: return text + value.toString();
-  }
-}
-
 QString DescribeRecords(const CmdFields &doc) {
   QString out;
   for (const auto &record : doc) {
@@ -55,7 +45,7 @@ QString DescribeRecords(const CmdFields &doc) {
                .arg(record->Valid)
                .arg(record->FailText);
     for (const auto &field : *record)
-      out += QStringLiteral("  %1 = %2 (%3)\n").arg(field->Key, ValueText(field->Value), field->Caption);
+      out += QStringLiteral("  %1 = %2 (%3)\n").arg(field->Key, firstrun::ValueText(field->Value), field->Caption);
   }
   return out;
 }
@@ -70,7 +60,8 @@ QString DescribePage(QWidget *frame) {
     if (auto *edit = qobject_cast<QLineEdit *>(control))
       state = u'"' + edit->text() + u'"';
     else if (auto *combo = qobject_cast<QComboBox *>(control))
-      state = QStringLiteral("#%1 \"%2\" of %3").arg(combo->currentIndex()).arg(combo->currentText()).arg(combo->count());
+      state =
+          QStringLiteral("#%1 \"%2\" of %3").arg(combo->currentIndex()).arg(combo->currentText()).arg(combo->count());
     else if (auto *button = qobject_cast<QAbstractButton *>(control))
       state = QStringLiteral("\"%1\" checked %2").arg(button->text()).arg(button->isChecked());
     else if (auto *label = qobject_cast<QLabel *>(control))

@@ -27,16 +27,6 @@
 
 namespace {
 
-// A value as text that tells its type and every bit of a number.
-QString ValueText(const QVariant &value) {
-  QString text = QString::fromLatin1(value.typeName() ? value.typeName() : "none") + u':';
-  switch (value.typeId()) {
-  case QMetaType::Float: return text + QString::number(double(value.toFloat()), 'g', 9);
-  case QMetaType::Double: return text + QString::number(value.toDouble(), 'g', 17);
-  default: return text + value.toString();
-  }
-}
-
 // "<command key>.<n>" cut before its second ".".
 QString SourceKey(const QString &key) {
   const qsizetype first = key.indexOf(u'.');
@@ -61,7 +51,7 @@ QString DescribeRunList(const CmdFields &run) {
                .arg(entry->FailText);
     QString fields;
     for (const auto &field : *entry)
-      fields += QStringLiteral("  %1 = %2 (%3)\n").arg(field->Key, ValueText(field->Value), field->Caption);
+      fields += QStringLiteral("  %1 = %2 (%3)\n").arg(field->Key, firstrun::ValueText(field->Value), field->Caption);
     const QString source = SourceKey(entry->Key);
     const auto last = lastFields.constFind(source);
     if (last != lastFields.constEnd() && last->second == fields)
