@@ -141,8 +141,8 @@ bool CmdFields::ValidateFields(ICmdForm *oFrm, const QString &sKey, bool bAutoCo
 }
 
 void CmdFields::Copy(const Fields &oSrcFields, Fields &oDestFields) {
-  for (const auto &src : oSrcFields)
-    oDestFields.SetValue(src->Key, src->Value);
+  for (const Field &src : oSrcFields.ReadOnly())
+    oDestFields.SetValue(src.Key, src.Value);
   oDestFields.Text = oSrcFields.Text;
   oDestFields.Selected = oSrcFields.Selected;
   oDestFields.Valid = oSrcFields.Valid;

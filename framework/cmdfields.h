@@ -27,6 +27,8 @@ class PasswordCodec;
 class ORBELLE_CMDS_EXPORT StringCollection final {
 public:
   QString Item(const QString &key) const;
+  // The text of a key itself, to change in place; nullptr when there is none.
+  std::shared_ptr<QString> Held(const QString &key) const { return list_.Item(key); }
   bool Contains(const QString &key) const { return list_.Contains(key); }
   int Count() const { return list_.Count(); }
   // Sets (adding when new) the text of a key.
@@ -180,6 +182,15 @@ public:
   // Records sRunKey under sParentKey ("S:|R1||R2|", each run key once).
   // The record is meant to be written only through this member.
   void AddToParentKeys(const QString &sParentKey, const QString &sRunKey);
+  // The same for a run key just made (so recorded nowhere yet).
+  void AddNewToParentKeys(const QString &sParentKey, const QString &sRunKey);
+  // The fields (keys, captions, marks) the first entry a form made for this
+  // run list got from it, kept by the form to make its later entries
+  // without its page; nullptr before the form's first entry.
+  std::shared_ptr<const Fields> EntryShape(const void *form) const { return entryShapes_.value(form); }
+  void NoteEntryShape(const void *form, std::shared_ptr<const Fields> shape) {
+    entryShapes_.insert(form, std::move(shape));
+  }
   // nullptr before the first ResetParentKeys.
   StringCollection *ParentKeys() { return parentKeys_.get(); }
   void ResetParentKeys();
@@ -200,6 +211,8 @@ public:
 
 private:
   void fillDeferred();
+  // Records the key of `entry`, an entry of `runList`, under sParentKey.
+  void recordRunKey(const CmdFields &runList, const QString &sParentKey, const std::shared_ptr<Fields> &entry);
   void forgetRecent() {
     recent_.reset();
     recentKey_.clear();
@@ -247,6 +260,9 @@ private:
     struct Seen {
       QSet<QString> runKeys;
       qsizetype textSize = 0; // size of the text the set was taken from
+      // Keys just made are appended without entering the set: it is made
+      // from the text again when a key that may be there is recorded.
+      bool complete = true;
     };
     std::unique_ptr<StringCollection> collection;
     QHash<QString, Seen> seen; // by source key
@@ -258,9 +274,14 @@ private:
     StringCollection *get() const { return collection.get(); }
   };
   ParentKeyRecord parentKeys_;
+  QHash<const void *, std::shared_ptr<const Fields>> entryShapes_;
   // Held by a run list while it is being built: the source commands being
   // expanded, outermost first, so a procedure that calls itself is refused.
-  QStringList expansion_;
+  struct Expanding {
+    const CmdFields *source;
+    QString key;
+  };
+  QList<Expanding> expansion_;
   std::shared_ptr<StringCollection> preChange_;
   std::shared_ptr<StringCollection> postChange_;
   QString lastError_;

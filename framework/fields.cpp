@@ -51,9 +51,52 @@ constexpr int kIndexFrom = 64;
 Fields::~Fields() = default;
 
 Fields::Fields(const Fields &other)
-    : Key(other.Key), ParentKey(other.ParentKey), Text(other.Text), Changed(other.Changed),
-      Selected(other.Selected), Valid(other.Valid), FailText(other.FailText), NotInstalled(other.NotInstalled),
-      slots_(other.slots_), dense_(other.dense_), block_(other.block_), olderBlocks_(other.olderBlocks_) {}
+    : Key(other.Key), ParentKey(other.ParentKey), Text(other.Text), Changed(other.Changed), Selected(other.Selected),
+      Valid(other.Valid), FailText(other.FailText), NotInstalled(other.NotInstalled) {
+  ShareFieldsOf(other);
+}
+
+void Fields::ShareFieldsOf(const Fields &source) {
+  if (&source == this)
+    return;
+  slots_.clear();
+  olderBlocks_.clear();
+  block_ = {};
+  dense_ = 0;
+  free_ = 0;
+  hint_ = 0;
+  index_.reset();
+  sharers_.reset();
+  if (source.Count() == 0)
+    return;
+  if (!source.sharers_)
+    source.sharers_ = std::make_shared<char>();
+  sharers_ = source.sharers_;
+  slots_ = source.slots_;
+  dense_ = source.dense_;
+  block_ = source.block_;
+  olderBlocks_ = source.olderBlocks_;
+  // The free places of the block stay the source's to fill: they are not
+  // listed here.
+}
+
+void Fields::ownFields() const {
+  if (sharers_.use_count() > 1) {
+    const int n = Count();
+    Block own{std::make_shared<Field[]>(size_t(n)), n};
+    for (int i = 0; i < n; ++i)
+      own.fields[size_t(i)] = *fieldAt(i);
+    slots_.clear();
+    olderBlocks_.clear();
+    block_ = std::move(own);
+    // Positions are unchanged, so the index by key stays true.
+    dense_ = n;
+    free_ = 0;
+  }
+  // Once the others have gone their own way the fields are this record's
+  // alone.
+  sharers_.reset();
+}
 
 Fields &Fields::operator=(const Fields &other) {
   if (this != &other) {
@@ -68,8 +111,9 @@ Fields::Fields(Fields &&other) noexcept
     : Key(std::move(other.Key)), ParentKey(std::move(other.ParentKey)), Text(std::move(other.Text)),
       Changed(other.Changed), Selected(other.Selected), Valid(other.Valid), FailText(std::move(other.FailText)),
       NotInstalled(std::move(other.NotInstalled)), slots_(std::exchange(other.slots_, {})),
-      dense_(std::exchange(other.dense_, 0)), block_(std::exchange(other.block_, {})), olderBlocks_(std::exchange(other.olderBlocks_, {})),
-      free_(std::exchange(other.free_, 0)), index_(std::move(other.index_)) {}
+      dense_(std::exchange(other.dense_, 0)), block_(std::exchange(other.block_, {})),
+      olderBlocks_(std::exchange(other.olderBlocks_, {})), free_(std::exchange(other.free_, 0)),
+      sharers_(std::move(other.sharers_)), index_(std::move(other.index_)) {}
 
 Fields &Fields::operator=(Fields &&other) noexcept {
   if (this != &other) {
@@ -86,6 +130,7 @@ Fields &Fields::operator=(Fields &&other) noexcept {
     block_ = std::exchange(other.block_, {});
     olderBlocks_ = std::exchange(other.olderBlocks_, {});
     free_ = std::exchange(other.free_, 0);
+    sharers_ = std::move(other.sharers_);
     hint_ = 0;
     index_ = std::move(other.index_);
   }
@@ -146,6 +191,7 @@ Field *Fields::addField() {
 }
 
 void Fields::Reserve(int count) {
+  Own();
   const int more = count - Count();
   if (more <= 0)
     return;
@@ -196,6 +242,7 @@ std::shared_ptr<Field> Fields::Add(const QVariant &value, const QString &key) {
     outside->Key = key;
     return outside;
   }
+  Own();
   Field *field = addField();
   field->Key = key; // shared by the key itself
   field->Value = fieldtext::SharedValue(value);
@@ -214,6 +261,7 @@ void Fields::addCopies(const Fields &source, bool withValues) {
   waiting::YieldSometimes();
   if (&source == this)
     return;
+  Own();
   Reserve(Count() + source.Count());
   // The source's keys differ from one another: a record that starts empty
   // (a command read from a file) takes them all without looking.
@@ -233,6 +281,7 @@ void Fields::addCopies(const Fields &source, bool withValues) {
 }
 
 void Fields::TakeMissingValues(const Fields &source) {
+  Own();
   const int n = Count();
   const int sourceCount = source.Count();
   for (int i = 0; i < n; ++i) {
@@ -255,6 +304,7 @@ void Fields::TakeMissingValues(const Fields &source) {
 }
 
 void Fields::erase(int at) {
+  Own();
   listInSlots();
   slots_.erase(slots_.begin() + at);
   index_.reset();
@@ -280,6 +330,13 @@ bool Fields::SetValue(const QString &key, const QVariant &value) {
   const int at = find(key);
   if (at < 0)
     return false;
+  if (SharesFields()) {
+    // Setting a shared field to the value it holds changes nothing.
+    const QVariant &held = fieldAt(at)->Value;
+    if (held.metaType() == value.metaType() && held == value)
+      return true;
+  }
+  Own();
   fieldAt(at)->Value = fieldtext::SharedValue(value);
   return true;
 }

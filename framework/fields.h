@@ -46,8 +46,8 @@ class ORBELLE_CMDS_EXPORT Fields final {
 public:
   Fields() = default;
   ~Fields();
-  // A copy lists the same Field objects (as the record's own list does:
-  // entries are shared, never copied), and adds its own from then on.
+  // A copy shares the fields of its original until either of them changes
+  // one (see Own).
   Fields(const Fields &other);
   Fields &operator=(const Fields &other);
   Fields(Fields &&other) noexcept;
@@ -82,14 +82,24 @@ public:
   // Makes room for `count` fields in all, so that adding up to that many
   // allocates once.
   void Reserve(int count);
+  // Item, Find and going over the fields hand out fields that may be
+  // changed: a record sharing its fields first takes its own copies of
+  // them (Own). Get, At, Value and ReadOnly only read, and never copy.
   std::shared_ptr<Field> Item(const QString &key) const {
+    Own();
     const int at = find(key);
     return at < 0 ? nullptr : held(fieldAt(at));
+  }
+  // The field of a key to read, nullptr when there is none.
+  const Field *Get(const QString &key) const {
+    const int at = find(key);
+    return at < 0 ? nullptr : fieldAt(at);
   }
   // The field of a key itself, without a shared pointer to it, for a caller
   // that holds the record and is done with the field before the record
   // changes; nullptr when there is none.
   Field *Find(const QString &key) const {
+    Own();
     // Mostly the field after the one found last, whose key shares the very
     // characters asked for (the reader asks by the record's own key text).
     const int next = std::atomic_ref<int>(hint_).load(std::memory_order_relaxed);
@@ -105,6 +115,7 @@ public:
     return at < 0 ? nullptr : fieldAt(at);
   }
   std::shared_ptr<Field> Item(int position) const {
+    Own();
     return position >= 1 && position <= Count() ? held(fieldAt(position - 1)) : nullptr;
   }
   int Count() const { return dense_ > 0 ? dense_ : static_cast<int>(slots_.size()); }
@@ -148,8 +159,72 @@ public:
     const Fields *owner_ = nullptr;
     int at_ = 0;
   };
-  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator begin() const {
+    Own();
+    return const_iterator(this, 0);
+  }
   const_iterator end() const { return const_iterator(this, Count()); }
+
+  // The fields in list order, to read only.
+  class ReadRange {
+  public:
+    class iterator {
+    public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = Field;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Field *;
+      using reference = const Field &;
+      iterator() = default;
+      iterator(const Fields *owner, int at) : owner_(owner), at_(at) {}
+      const Field &operator*() const { return *owner_->fieldAt(at_); }
+      const Field *operator->() const { return owner_->fieldAt(at_); }
+      iterator &operator++() {
+        ++at_;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator old = *this;
+        ++at_;
+        return old;
+      }
+      bool operator==(const iterator &o) const { return at_ == o.at_; }
+      bool operator!=(const iterator &o) const { return at_ != o.at_; }
+
+    private:
+      const Fields *owner_ = nullptr;
+      int at_ = 0;
+    };
+    explicit ReadRange(const Fields &owner) : owner_(&owner) {}
+    iterator begin() const { return iterator(owner_, 0); }
+    iterator end() const { return iterator(owner_, owner_->Count()); }
+
+  private:
+    const Fields *owner_;
+  };
+  ReadRange ReadOnly() const { return ReadRange(*this); }
+
+  // Copy on write. A record made to share another's fields (a run-list
+  // entry sharing its command's, a copy) lists the very same Field objects
+  // until one of the two is to be changed: that one then takes copies of
+  // its own (Own, called by every member that changes a field or hands one
+  // out for changing). Whatever reads through Get, At, Value and ReadOnly
+  // reads the shared fields themselves.
+  //
+  // Makes this record, which holds no field yet, share the fields of
+  // `source` (keys, values, captions), its flags and texts left alone.
+  void ShareFieldsOf(const Fields &source);
+  // Whether this record lists fields another record lists too.
+  bool SharesFields() const { return sharers_ && sharers_.use_count() > 1; }
+  // The same for every record listing the very same fields, unchanged, for
+  // as long as one of them does; empty for a record whose fields never were
+  // shared.
+  std::weak_ptr<const void> SharedFieldsToken() const { return sharers_; }
+  // Gives this record copies of its own of the fields it shares, if any.
+  void Own() const {
+    if (sharers_)
+      ownFields();
+  }
 
 private:
   // A block fields are made in; the record holds every block one of its
@@ -175,18 +250,26 @@ private:
   void erase(int at);
   // AddCopies, with or without the values.
   void addCopies(const Fields &source, bool withValues);
+  // Own, for a record that has shared its fields.
+  void ownFields() const;
 
-  Slots slots_;
+  // The fields' storage is mutable: a record that shares it (copy on write)
+  // takes its own copy from members that only read its values but hand out
+  // fields for changing (Item, Find).
+  mutable Slots slots_;
   // A record whose fields are the first places of its block, in order (as
   // a command made from its defaults is), keeps no slots: dense_ says how
   // many there are. Any other change lists them in slots_ (dense_ is 0).
-  int dense_ = 0;
+  mutable int dense_ = 0;
   // The block made last (where free places are) and the ones before it.
-  Block block_;
-  std::vector<Block> olderBlocks_;
+  mutable Block block_;
+  mutable std::vector<Block> olderBlocks_;
   // Places at the end of block_ still free for this record's new fields
   // (none in a copy: the block is its original's to fill).
-  int free_ = 0;
+  mutable int free_ = 0;
+  // Held alike by every record listing the same fields (see ShareFieldsOf);
+  // null for a record that never shared them.
+  mutable std::shared_ptr<void> sharers_;
   // Where the next search by key starts (see find).
   mutable int hint_ = 0;
   // Built for the rare record with many fields.

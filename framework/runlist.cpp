@@ -14,6 +14,7 @@
 #include "icmds.h"
 #include "runstatekeys.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -89,14 +90,15 @@ QStringList LinkedAssignments(const StringCollection &lists, const QString &key)
   return lists.Count() == 0 ? QStringList() : listtext::Keys(lists.Item(key));
 }
 
-// Who a source document is while the run list is built: documents read from
-// a file anew for every call are the same document when they name the same
-// file.
-QString SourceIdentity(const CmdFields &source) {
-  const ::FileInfo &info = source.FileInfo();
-  if (!info.Filename.isEmpty())
-    return QStringLiteral("file:") + info.FullPath();
-  return QStringLiteral("doc:") + QString::number(reinterpret_cast<quintptr>(&source), 16);
+// Whether two source documents are one while the run list is built:
+// documents read from a file anew for every call are the same document when
+// they name the same file.
+bool SameSource(const CmdFields &a, const CmdFields &b) {
+  if (&a == &b)
+    return true;
+  const ::FileInfo &x = a.FileInfo();
+  const ::FileInfo &y = b.FileInfo();
+  return !x.Filename.isEmpty() && !y.Filename.isEmpty() && x.FullPath() == y.FullPath();
 }
 
 } // namespace
@@ -116,8 +118,11 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
                              bool &bResetMode) {
   // A procedure reached again from inside itself would be written out
   // without end; the run list being built remembers what it is expanding.
-  const QString frame = SourceIdentity(oSrcCmdFields) + u'\n' + sKey;
-  if (oRunCmdFields.expansion_.contains(frame)) {
+  const bool again =
+      std::any_of(oRunCmdFields.expansion_.cbegin(), oRunCmdFields.expansion_.cend(), [&](const Expanding &frame) {
+        return frame.key == sKey && SameSource(*frame.source, oSrcCmdFields);
+      });
+  if (again) {
     const auto record = oSrcCmdFields.Item(sKey);
     const QString name = record ? record->Value(QStringLiteral("txtName")).toString() : QString();
     oRunCmdFields.FileInfo().setSequenceFailText(
@@ -130,9 +135,9 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
         QStringLiteral("Commands are nested too deeply at %1; it was left out of the run list.").arg(sKey));
     return;
   }
-  oRunCmdFields.expansion_.append(frame);
+  oRunCmdFields.expansion_.append({&oSrcCmdFields, sKey});
   struct Leave {
-    QStringList &chain;
+    QList<Expanding> &chain;
     ~Leave() { chain.removeLast(); }
   } leave{oRunCmdFields.expansion_};
 
@@ -177,7 +182,7 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
     if (!assignmentForm())
       continue;
     if (const auto entry = assignForm->AddToList(oCmds, oSrcCmdFields, oRunCmdFields, assignKey, bResetMode)) {
-      AddToParentKeys(sKey, entry->Key);
+      recordRunKey(oRunCmdFields, sKey, entry);
       preEntries.append(entry->Key);
     }
   }
@@ -193,7 +198,7 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
     if (ownEntry)
       runKey = ownEntry->Key;
     if (!runKey.isEmpty())
-      AddToParentKeys(sKey, runKey);
+      recordRunKey(oRunCmdFields, sKey, ownEntry);
   }
   if (savedLoopCount) {
     if (const auto loop = oSrcCmdFields.Item(sKey))
@@ -234,12 +239,36 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
     if (!entry)
       continue;
     const QString entryKey = entry->Key;
-    AddToParentKeys(sKey, entryKey);
+    recordRunKey(oRunCmdFields, sKey, entry);
     entry->SetValue(kParentField, runKey);
     entry->SetValue(runstatekey::PreAssign, false);
     assignForm->Execute(oRunCmdFields, entryKey, false);
     CopyCurrentValue(oRunCmdFields, oSrcCmdFields, TargetOf(oRunCmdFields, entryKey));
   }
+}
+
+void CmdFields::recordRunKey(const CmdFields &runList, const QString &sParentKey,
+                             const std::shared_ptr<Fields> &entry) {
+  // The entry the run list added last, under its own key, was just made.
+  if (runList.recent_ == entry && entry->Key.constData() == runList.recentKey_.constData())
+    AddNewToParentKeys(sParentKey, entry->Key);
+  else
+    AddToParentKeys(sParentKey, entry->Key);
+}
+
+void CmdFields::AddNewToParentKeys(const QString &sParentKey, const QString &sRunKey) {
+  StringCollection *record = parentKeys_.get();
+  if (!record)
+    return;
+  ParentKeyRecord::Seen &seen = parentKeys_.seen[sParentKey];
+  const std::shared_ptr<QString> text = record->Held(sParentKey);
+  if (!text || text->isEmpty() || text->size() != seen.textSize) {
+    AddToParentKeys(sParentKey, sRunKey);
+    return;
+  }
+  text->append(u'|').append(sRunKey).append(u'|');
+  seen.textSize = text->size();
+  seen.complete = false;
 }
 
 void CmdFields::AddToParentKeys(const QString &sParentKey, const QString &sRunKey) {
@@ -249,30 +278,29 @@ void CmdFields::AddToParentKeys(const QString &sParentKey, const QString &sRunKe
   // Kept under the key as given: a record reached under another letter case
   // is taken from its text again by the size check below.
   ParentKeyRecord::Seen &seen = parentKeys_.seen[sParentKey];
-  qsizetype size = 0;
-  {
-    // Scoped so that no copy of the text is alive when it is appended to.
-    const QString text = record->Item(sParentKey);
-    size = text.size();
-    if (size == 0) {
-      const QString fresh = sParentKey + QStringLiteral(":|") + sRunKey + u'|';
-      record->Set(sParentKey, fresh);
-      seen.runKeys = {sRunKey};
-      seen.textSize = fresh.size();
-      return;
-    }
-    if (size != seen.textSize) {
-      // The text was written some other way: take the keys from it again.
-      const qsizetype colon = text.indexOf(u':');
-      const QStringList keys = listtext::Keys(colon < 0 ? text : text.mid(colon + 1));
-      seen.runKeys = QSet<QString>(keys.begin(), keys.end());
-      seen.textSize = size;
-    }
+  const std::shared_ptr<QString> text = record->Held(sParentKey);
+  if (!text || text->isEmpty()) {
+    const QString fresh = sParentKey + QStringLiteral(":|") + sRunKey + u'|';
+    record->Set(sParentKey, fresh);
+    seen.runKeys = {sRunKey};
+    seen.textSize = fresh.size();
+    seen.complete = true;
+    return;
+  }
+  if (text->size() != seen.textSize || !seen.complete) {
+    // The text was written some other way, or holds keys the set was not
+    // given: take the keys from it again.
+    const qsizetype colon = text->indexOf(u':');
+    const QStringList keys = listtext::Keys(colon < 0 ? *text : text->mid(colon + 1));
+    seen.runKeys = QSet<QString>(keys.begin(), keys.end());
+    seen.textSize = text->size();
+    seen.complete = true;
   }
   if (seen.runKeys.contains(sRunKey))
     return;
-  const QString element = u'|' + sRunKey + u'|';
-  record->Append(sParentKey, element);
+  // Appended in place: the list of a command repeated by a long loop grows
+  // in linear time.
+  text->append(u'|').append(sRunKey).append(u'|');
   seen.runKeys.insert(sRunKey);
-  seen.textSize = size + element.size();
+  seen.textSize = text->size();
 }

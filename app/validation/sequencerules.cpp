@@ -15,8 +15,6 @@ QString Read(const QString &section, const QString &key, const QString &iniFile)
   return IniHelper().ReadValue(section, key, iniFile, QString());
 }
 
-QString TemplateSection(const Fields &command) { return QStringLiteral("Settings_") + command.Key.section(u'.', 0, 0); }
-
 QStringList SplitComma(const QString &text) {
   QStringList parts;
   IniHelper().Split(parts, QStringLiteral(","), text);
@@ -117,6 +115,18 @@ std::shared_ptr<Rule> SequenceRules::Add(const QString &name, const QString &op,
   rule->FailText = failText;
   list_.Add(name, rule);
   return rule;
+}
+
+const QString &SequenceRules::TemplateLine(const QString &commandKey, const QString &key, const QString &iniFile) {
+  const qsizetype dot = commandKey.indexOf(u'.');
+  const QStringView kind = dot < 0 ? QStringView(commandKey) : QStringView(commandKey).left(dot);
+  QString id;
+  id.reserve(iniFile.size() + kind.size() + key.size() + 2);
+  id.append(iniFile).append(u'\n').append(kind).append(u'\n').append(key);
+  auto found = lines_.find(id);
+  if (found == lines_.end())
+    found = lines_.insert(id, Read(QStringLiteral("Settings_") + kind.toString(), key, iniFile));
+  return *found;
 }
 
 namespace rules {
@@ -239,7 +249,7 @@ QStringList LoadRules(SequenceRules &rules, const QString &iniFile) {
 
 QStringList RuleSet(const Fields &command, SequenceRules &rules, const QString &iniFile) {
   QStringList problems;
-  const QString line = Read(TemplateSection(command), QStringLiteral("Sequence_Rule_Set"), iniFile);
+  const QString &line = rules.TemplateLine(command.Key, QStringLiteral("Sequence_Rule_Set"), iniFile);
   if (line.isEmpty())
     return problems;
   for (QString item : SplitComma(line)) {
@@ -274,7 +284,7 @@ QStringList RuleSet(const Fields &command, SequenceRules &rules, const QString &
 }
 
 bool RuleCheck(Fields &command, SequenceRules &rules, const QString &iniFile) {
-  QString line = Read(TemplateSection(command), QStringLiteral("Sequence_Rule_Check"), iniFile);
+  QString line = rules.TemplateLine(command.Key, QStringLiteral("Sequence_Rule_Check"), iniFile);
   QString failText;
   StripChr(line, u' ');
   if (!line.isEmpty()) {

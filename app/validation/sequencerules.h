@@ -15,6 +15,7 @@
 
 #include "keyedlist.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -51,8 +52,14 @@ public:
   KeyedList<Rule>::const_iterator begin() const { return list_.begin(); }
   KeyedList<Rule>::const_iterator end() const { return list_.end(); }
 
+  // The text of `key` in a command kind's settings section ("Settings_<kind>")
+  // of iniFile. A collection serves one validation pass, in which the file
+  // does not change: each text is read once, not once per run-list entry.
+  const QString &TemplateLine(const QString &commandKey, const QString &key, const QString &iniFile);
+
 private:
   KeyedList<Rule> list_;
+  QHash<QString, QString> lines_; // by file, command kind and key
 };
 
 namespace rules {

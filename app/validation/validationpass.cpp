@@ -141,18 +141,18 @@ QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
       hash.AddFlag(record->Valid);
       hash.PutText(record->FailText);
     }
-    for (const auto &field : *record) {
-      if (IsRunCounter(field->Key))
+    for (const Field &field : record->ReadOnly()) {
+      if (IsRunCounter(field.Key))
         continue;
       // Both run-state names hold a colon; most keys hold none.
-      if (field->Key.contains(u':')) {
-        if (mode == HashMode::Saved && field->Key.contains(runstate::key::HiddenPrefix))
+      if (field.Key.contains(u':')) {
+        if (mode == HashMode::Saved && field.Key.contains(runstate::key::HiddenPrefix))
           continue;
-        if (mode == HashMode::Content && field->Key.contains(runstate::key::CurrentValue, Qt::CaseInsensitive))
+        if (mode == HashMode::Content && field.Key.contains(runstate::key::CurrentValue, Qt::CaseInsensitive))
           continue;
       }
-      AddFoldedKey(hash, field->Key);
-      AddValue(hash, field->Value);
+      AddFoldedKey(hash, field.Key);
+      AddValue(hash, field.Value);
     }
     hash.Add("\x1e", 1);
   }
@@ -260,7 +260,9 @@ public:
     if (!path.isEmpty() && !files_.contains(path))
       files_.append(path);
   }
-  QString FileOf(const QString &runKey) const { return entryFiles_.value(runKey.toLower()); }
+  QString FileOf(const QString &runKey) const {
+    return entryFiles_.isEmpty() ? QString() : entryFiles_.value(runKey.toLower());
+  }
   const QStringList &Files() const { return files_; }
 
 private:
@@ -289,7 +291,8 @@ QString SourceKey(const QString &key) {
 
 std::shared_ptr<ICmdForm> TemplateForm(ICmds &cmds, const QString &key) {
   const auto templates = cmds.CmdTemplates();
-  const auto cmd = templates ? templates->Item(key.section(u'.', 0, 0)) : nullptr;
+  const qsizetype dot = key.indexOf(u'.');
+  const auto cmd = templates ? templates->Item(dot < 0 ? key : key.left(dot)) : nullptr;
   return cmd ? cmd->Form() : nullptr;
 }
 
@@ -398,7 +401,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
     if (const auto global = doc.Item(key))
       global->SetValue(runstate::key::CurrentValue, global->Value(runstate::key::StartValue));
   for (const auto &record : doc)
-    if (record->Selected && record->Item(QStringLiteral("CurrentIndex")))
+    if (record->Selected && record->Get(QStringLiteral("CurrentIndex")))
       record->SetValue(QStringLiteral("CurrentIndex"), QVariant::fromValue<qint16>(0));
 
   auto run = std::make_shared<CmdFields>();
@@ -458,6 +461,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
     }
 
     QList<std::shared_ptr<Fields>> entries;
+    entries.reserve(run->Count());
     for (const auto &entry : *run)
       entries.append(entry);
     if (onStage)

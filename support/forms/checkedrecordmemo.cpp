@@ -31,22 +31,51 @@ bool WriteCheckedState(const Fields &record, QByteArray &state, qsizetype &value
 
 } // namespace
 
+bool CheckedRecordMemo::takeLast(Fields &record, const std::shared_ptr<Kept> &kept, bool &result) const {
+  const auto fields = record.SharedFieldsToken().lock();
+  if (!fields || last_.fields.lock() != fields || last_.kept.lock() != kept || last_.count != record.Count() ||
+      last_.valid != record.Valid || last_.text != record.Text || last_.failText != record.FailText)
+    return false;
+  record.Valid = last_.outcome.valid;
+  record.FailText = last_.outcome.failText;
+  result = last_.outcome.result;
+  return true;
+}
+
+void CheckedRecordMemo::noteLast(const Fields &record, const std::shared_ptr<Kept> &kept, bool validBefore,
+                                 const QString &failTextBefore, const Outcome &outcome) {
+  last_ = {};
+  if (record.SharedFieldsToken().expired())
+    return;
+  last_ = Last{record.SharedFieldsToken(), kept, record.Count(), validBefore, record.Text, failTextBefore, outcome};
+}
+
 bool CheckedRecordMemo::Check(Fields &record, const std::function<bool()> &check) {
-  Kept &kept = *kept_.Get([] { return std::make_shared<Kept>(); });
+  const std::shared_ptr<Kept> keptShare = kept_.Get([] { return std::make_shared<Kept>(); });
+  Kept &kept = *keptShare;
+  bool taken = false;
+  if (takeLast(record, keptShare, taken))
+    return taken;
   qsizetype valuesSize = 0;
   if (!WriteCheckedState(record, scratch_, valuesSize))
     return check();
   // Looked up in place: most commands of a long sequence find their outcome.
   if (const auto found = kept.constFind(QByteArray::fromRawData(scratch_.constData(), scratch_.size()));
       found != kept.cend()) {
-    record.Valid = found->valid;
-    record.FailText = found->failText;
-    return found->result;
+    const Outcome outcome = *found;
+    const bool validBefore = record.Valid;
+    const QString failTextBefore = record.FailText;
+    record.Valid = outcome.valid;
+    record.FailText = outcome.failText;
+    noteLast(record, keptShare, validBefore, failTextBefore, outcome);
+    return outcome.result;
   }
   const QByteArray before(scratch_.constData(), scratch_.size());
   const QString text = record.Text;
   const bool selected = record.Selected;
   const bool changed = record.Changed;
+  const bool validBefore = record.Valid;
+  const QString failTextBefore = record.FailText;
   const bool result = check();
   // A check that changed more than the validity and the failure text is
   // not kept. (The check may have used the scratch buffer itself.)
@@ -56,6 +85,8 @@ bool CheckedRecordMemo::Check(Fields &record, const std::function<bool()> &check
     return result;
   if (kept.size() >= kMostKept)
     kept.clear();
-  kept.insert(before, Outcome{result, record.Valid, record.FailText});
+  const Outcome outcome{result, record.Valid, record.FailText};
+  kept.insert(before, outcome);
+  noteLast(record, keptShare, validBefore, failTextBefore, outcome);
   return result;
 }

@@ -34,6 +34,25 @@ private:
     QString failText;
   };
   using Kept = QHash<QByteArray, Outcome>;
+  // The record answered last, when its fields are shared: a record listing
+  // the very same fields (the entries a loop makes of one command) with the
+  // same text and validity takes its outcome without its values being
+  // written out again.
+  struct Last {
+    std::weak_ptr<const void> fields;
+    std::weak_ptr<Kept> kept; // for the settings text it was found with
+    int count = 0;
+    bool valid = false;
+    QString text;
+    QString failText;
+    Outcome outcome;
+  };
+  bool takeLast(Fields &record, const std::shared_ptr<Kept> &kept, bool &result) const;
+  // `record` as it was checked: `validBefore` and `failTextBefore` are what
+  // it held before the check.
+  void noteLast(const Fields &record, const std::shared_ptr<Kept> &kept, bool validBefore,
+                const QString &failTextBefore, const Outcome &outcome);
   SettingsTextMemo<std::shared_ptr<Kept>> kept_;
   QByteArray scratch_; // the state being looked up
+  Last last_;
 };

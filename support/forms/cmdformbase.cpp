@@ -249,33 +249,92 @@ void CmdFormBase::MarkModified() {
   currentRecord_->Changed = true;
 }
 
+namespace {
+// Whether `source` holds exactly the fields an entry of the form gets (the
+// same keys, captions and marks in the same order), so that an entry made
+// from it would hold its values alone.
+bool HoldsEntryFields(const Fields &source, const Fields &shape) {
+  const int n = shape.Count();
+  if (source.Count() != n)
+    return false;
+  for (int i = 1; i <= n; ++i) {
+    const Field &mine = source.At(i);
+    const Field &theirs = shape.At(i);
+    // Keys and captions are mostly the one shared copy of their text.
+    const auto same = [](const FieldString &a, const FieldString &b) { return &a.text() == &b.text() || a == b; };
+    if (mine.PostXML != theirs.PostXML || !same(mine.Key, theirs.Key) || !same(mine.Caption, theirs.Caption))
+      return false;
+  }
+  return true;
+}
+} // namespace
+
 std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                                const QString &sKey, bool &) {
+  const auto source = oCmdFields.Item(sKey);
+  // A command holding the very fields its entries get (as nearly every
+  // command does) gives its entry its own fields to share until either is
+  // changed: long loops make many entries of one command, and neither the
+  // page nor a copy of the record is needed for them.
+  const std::shared_ptr<const Fields> shape = oChildCmdFields.EntryShape(this);
+  if (source && shape && HoldsEntryFields(*source, *shape)) {
+    const auto entry = oChildCmdFields.AddFields(nullptr, QString(), RunListEntryKey(oChildCmdFields, sKey));
+    if (entry && entry->Count() == 0) {
+      entry->ShareFieldsOf(*source);
+      entry->Changed = shape->Changed;
+      // The flags and texts, as the copy below gives them.
+      entry->Text = source->Text;
+      entry->Selected = source->Selected;
+      entry->Valid = source->Valid;
+      entry->FailText = source->FailText;
+      entry->NotInstalled = source->NotInstalled;
+    }
+    return entry;
+  }
   std::shared_ptr<Fields> entry;
   {
     const FlagHold adding(bAddingToList);
     entry = oChildCmdFields.AddFields(this, QString(), RunListEntryKey(oChildCmdFields, sKey));
   }
-  const auto source = oCmdFields.Item(sKey);
   if (!entry || !source)
     return entry;
   bool lacksField = false;
-  for (const auto &field : *entry)
-    lacksField = lacksField || !source->Item(field->Key);
+  for (const Field &field : entry->ReadOnly())
+    lacksField = lacksField || !source->Get(field.Key);
   if (lacksField) {
     Fields defaults;
     StoredDefaults(defaults);
     for (const auto &field : *entry)
-      if (!source->Item(field->Key))
+      if (!source->Get(field->Key))
         if (const auto stored = defaults.Item(field->Key))
           field->Value = stored->Value;
   }
   CmdFields::Copy(*source, *entry);
+  if (!shape)
+    oChildCmdFields.NoteEntryShape(this, std::make_shared<const Fields>(*entry));
   return entry;
 }
 
 QString CmdFormBase::RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey) {
-  return sKey + u'.' + QString::number(oChildCmdFields.NextKey());
+  // Written in one piece: a long run list makes one per entry.
+  char16_t digits[16];
+  qsizetype n = 0;
+  qint64 number = oChildCmdFields.NextKey();
+  const bool negative = number < 0;
+  if (negative)
+    number = -number;
+  do {
+    digits[n++] = char16_t(u'0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  QString key;
+  key.reserve(sKey.size() + 2 + n);
+  key.append(sKey).append(u'.');
+  if (negative)
+    key.append(u'-');
+  while (n > 0)
+    key.append(QChar(digits[--n]));
+  return key;
 }
 
 bool CmdFormBase::ValidateFields(Fields &oFields, bool) {

@@ -27,6 +27,9 @@ public:
 
   // The field of each key in `record`, nullptr for one it lacks.
   std::array<Field *, N> In(const Fields &record) const {
+    // The fields are handed out for changing: a record sharing them takes
+    // its own first.
+    record.Own();
     std::array<Field *, N> found{};
     std::size_t missing = N;
     const int count = record.Count();

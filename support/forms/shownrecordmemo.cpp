@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace {
 
 // Enough alike commands for any real file; beyond it the kept outcomes
@@ -51,9 +50,7 @@ public:
   }
   template <class T> void PutRaw(const T &value) { Put(&value, sizeof value); }
   // Writes over bytes already put, from `at`.
-  template <class T> void PatchRaw(qsizetype at, const T &value) {
-    std::memcpy(out_ + at, &value, sizeof value);
-  }
+  template <class T> void PatchRaw(qsizetype at, const T &value) { std::memcpy(out_ + at, &value, sizeof value); }
   void PutText(const QString &text) {
     PutRaw(qint64(text.size()));
     Put(text.utf16(), text.size() * 2);
@@ -96,9 +93,9 @@ bool SameExactValue(const QVariant &a, const QVariant &b) {
 
 bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes) {
   KeyWriter out(bytes);
-  for (const auto &field : record) {
-    out.PutText(field->Key);
-    if (!WriteExactValue(out, field->Value))
+  for (const Field &field : record.ReadOnly()) {
+    out.PutText(field.Key);
+    if (!WriteExactValue(out, field.Value))
       return false;
   }
   return true;
@@ -138,8 +135,8 @@ bool ShownRecordMemo::writeKey(Kept &kept, const Fields &record) {
     if (!same) {
       QList<QString> mine;
       mine.reserve(record.Count());
-      for (const auto &field : record)
-        mine.append(field->Key.text());
+      for (const Field &field : record.ReadOnly())
+        mine.append(field.Key.text());
       layout = kept.layouts.indexOf(mine);
       if (layout < 0) {
         layout = kept.layouts.size();
@@ -180,8 +177,7 @@ bool ShownRecordMemo::sameAsRecent(Recent &recent, const Fields &record) {
     if (!((name.constData() == key.constData() && name.size() == key.size()) || name == key))
       return false;
     QVariant &value = values[position - 1];
-    if (std::memcmp(static_cast<const void *>(&value), static_cast<const void *>(&field.Value), sizeof(QVariant)) ==
-        0)
+    if (std::memcmp(static_cast<const void *>(&value), static_cast<const void *>(&field.Value), sizeof(QVariant)) == 0)
       continue;
     if (!SameExactValue(field.Value, value))
       return false;
@@ -212,8 +208,7 @@ void ShownRecordMemo::followed(Kept &kept, qsizetype at) {
   kept.lastRecent = at;
 }
 
-void ShownRecordMemo::keepRecent(Kept &kept, const Fields &record, QList<QVariant> values,
-                                 const Outcome &outcome) {
+void ShownRecordMemo::keepRecent(Kept &kept, const Fields &record, QList<QVariant> values, const Outcome &outcome) {
   Recent recent;
   recent.names.reserve(record.Count());
   for (int position = 1; position <= record.Count(); ++position)
@@ -265,10 +260,10 @@ void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
     return;
   Outcome outcome;
   int position = 0;
-  for (const auto &field : record) {
+  for (const Field &field : record.ReadOnly()) {
     ++position;
-    if (!SameExactValue(field->Value, storedValues.at(position - 1)))
-      outcome.values.append({position, field->Value});
+    if (!SameExactValue(field.Value, storedValues.at(position - 1)))
+      outcome.values.append({position, field.Value});
   }
   outcome.text = record.Text;
   outcome.changed = record.Changed;

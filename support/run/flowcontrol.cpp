@@ -35,9 +35,9 @@ std::shared_ptr<Fields> AddFailedEntry(CmdFields &oCmdFields, CmdFields &oChildC
   if (!entry)
     return nullptr;
   if (source) {
-    for (const auto &field : *source)
-      if (auto copy = entry->Add(field->Value, field->Key))
-        copy->Caption = field->Caption;
+    for (const Field &field : source->ReadOnly())
+      if (auto copy = entry->Add(field.Value, field.Key))
+        copy->Caption = field.Caption;
     entry->Text = source->Text;
     entry->Selected = source->Selected;
   }

@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -242,8 +243,8 @@ TEST(Fields, SharedTextsKeepEveryRecordsOwnValues) {
 
   // Every value type comes back as it went in, long texts included.
   const QString longText(500, u'L');
-  const QVariant values[] = {QVariant(qint16(-3)), QVariant(qint32(7)), QVariant(true), QVariant(2.5),
-                             QVariant(1.5f), QVariant(QString()), QVariant(longText), QVariant()};
+  const QVariant values[] = {QVariant(qint16(-3)), QVariant(qint32(7)), QVariant(true),     QVariant(2.5),
+                             QVariant(1.5f),       QVariant(QString()), QVariant(longText), QVariant()};
   Fields typed;
   for (const QVariant &v : values) {
     const auto f = typed.Add(v, QStringLiteral("v%1").arg(typed.Count()));
@@ -281,8 +282,7 @@ TEST(Fields, KeysAndCaptionsReadAsGivenWhereverTheyAreHeld) {
     }
     EXPECT_EQ(first.Caption, c.text) << c.what;
     EXPECT_EQ(first.Caption.text().size(), c.text.size()) << c.what;
-    EXPECT_EQ(first.Caption.text().constData() == second.Caption.text().constData(), c.shared)
-        << c.what;
+    EXPECT_EQ(first.Caption.text().constData() == second.Caption.text().constData(), c.shared) << c.what;
     // Copies, moves and reassignments each keep their own text.
     Field copy = first;
     Field moved = std::move(second);
@@ -370,29 +370,93 @@ TEST(Fields, KeysFirstThenTheMissingValuesFromTheDefaults) {
   EXPECT_EQ(partial.Value(QStringLiteral("chkMix")).toString(), QStringLiteral("default chkMix"));
 }
 
-// A copied record lists the same fields; what either adds afterwards is its
-// own, however many are added.
-TEST(Fields, ACopyListsTheSameFieldsAndAddsItsOwn) {
-  Fields original;
-  original.Add(1, QStringLiteral("A"));
-  Fields copy = original;
-  EXPECT_EQ(copy.Item(QStringLiteral("a")), original.Item(QStringLiteral("a")));
-  for (int i = 0; i < 50; ++i) {
-    original.Add(i, QStringLiteral("O%1").arg(i));
-    copy.Add(-i, QStringLiteral("C%1").arg(i));
+// A copied record shares its original's fields (the same Field objects, read
+// in place) until either changes one or hands one out for changing: then
+// that one takes copies of its own, and the other keeps its values. What
+// either adds afterwards is its own, however many are added.
+TEST(Fields, ACopySharesItsFieldsUntilEitherChangesOne) {
+  const auto make = [] {
+    Fields record;
+    record.Add(1, QStringLiteral("A"));
+    record.Add(QStringLiteral("x"), QStringLiteral("B"));
+    for (int i = 0; i < 70; ++i) // past the size where a record indexes its keys
+      record.Add(i, QStringLiteral("N%1").arg(i));
+    return record;
+  };
+  struct Change {
+    const char *what;
+    std::function<void(Fields &)> apply;
+  };
+  const Change changes[] = {
+      {"SetValue", [](Fields &r) { r.SetValue(QStringLiteral("a"), 2); }},
+      {"Item by key", [](Fields &r) { r.Item(QStringLiteral("A"))->Value = 2; }},
+      {"Item by place", [](Fields &r) { r.Item(1)->Value = 2; }},
+      {"Find", [](Fields &r) { r.Find(QStringLiteral("a"))->Value = 2; }},
+      {"going over the fields",
+       [](Fields &r) {
+         for (const auto &field : r)
+           if (field->Key == u"A")
+             field->Value = 2;
+       }},
+      {"Remove", [](Fields &r) { r.Remove(QStringLiteral("A")); }},
+      {"Add", [](Fields &r) { r.Add(2, QStringLiteral("late")); }},
+  };
+  for (const Change &change : changes) {
+    for (const bool changeCopy : {true, false}) {
+      Fields original = make();
+      Fields copy = original;
+      ASSERT_TRUE(copy.SharesFields()) << change.what;
+      EXPECT_EQ(copy.Get(QStringLiteral("b")), original.Get(QStringLiteral("B"))) << change.what;
+      Fields &changed = changeCopy ? copy : original;
+      const Fields &kept = changeCopy ? original : copy;
+      change.apply(changed);
+      EXPECT_FALSE(changed.SharesFields()) << change.what;
+      EXPECT_FALSE(kept.SharesFields()) << change.what; // the only one left listing them
+      EXPECT_EQ(kept.Count(), 72) << change.what;
+      EXPECT_EQ(kept.Value(QStringLiteral("A")).toInt(), 1) << change.what;
+      EXPECT_EQ(kept.Value(QStringLiteral("late")), QVariant()) << change.what;
+      EXPECT_EQ(kept.Value(QStringLiteral("n69")).toInt(), 69) << change.what;
+      EXPECT_EQ(changed.Value(QStringLiteral("n69")).toInt(), 69) << change.what;
+      EXPECT_EQ(changed.Value(QStringLiteral("B")).toString(), QStringLiteral("x")) << change.what;
+      EXPECT_NE(changed.Get(QStringLiteral("b")), kept.Get(QStringLiteral("b"))) << change.what;
+    }
   }
-  EXPECT_EQ(original.Count(), 51);
-  EXPECT_EQ(copy.Count(), 51);
-  EXPECT_EQ(original.Item(QStringLiteral("c3")), nullptr);
-  EXPECT_EQ(copy.Value(QStringLiteral("c49")).toInt(), -49);
-  EXPECT_EQ(original.Value(QStringLiteral("o49")).toInt(), 49);
-  Fields moved = std::move(copy);
+
+  // Setting a shared field to the value it holds keeps the fields shared.
+  Fields original = make();
+  Fields copy = original;
+  copy.SetValue(QStringLiteral("B"), QStringLiteral("x"));
+  EXPECT_TRUE(copy.SharesFields());
+  // A field held from before the copy is the original's to change.
+  const auto held = original.Item(QStringLiteral("A"));
+  Fields entry;
+  entry.ShareFieldsOf(original);
+  original.SetValue(QStringLiteral("A"), 5);
+  EXPECT_EQ(entry.Value(QStringLiteral("A")).toInt(), 1);
+  EXPECT_EQ(original.Value(QStringLiteral("A")).toInt(), 5);
+  EXPECT_EQ(held->Value.toInt(), 1); // the field it was, now the entry's alone
+
+  // What each adds afterwards is its own.
+  Fields first;
+  first.Add(1, QStringLiteral("A"));
+  Fields second = first;
+  for (int i = 0; i < 50; ++i) {
+    first.Add(i, QStringLiteral("O%1").arg(i));
+    second.Add(-i, QStringLiteral("C%1").arg(i));
+  }
+  EXPECT_EQ(first.Count(), 51);
+  EXPECT_EQ(second.Count(), 51);
+  EXPECT_EQ(first.Item(QStringLiteral("c3")), nullptr);
+  EXPECT_EQ(second.Value(QStringLiteral("c49")).toInt(), -49);
+  EXPECT_EQ(first.Value(QStringLiteral("o49")).toInt(), 49);
+  Fields moved = std::move(second);
   EXPECT_EQ(moved.Value(QStringLiteral("C7")).toInt(), -7);
   moved.Add(5, QStringLiteral("late"));
   EXPECT_EQ(moved.Count(), 52);
-  original = moved;
-  EXPECT_EQ(original.Count(), 52);
-  EXPECT_EQ(original.Item(QStringLiteral("LATE")), moved.Item(QStringLiteral("late")));
+  first = moved;
+  EXPECT_EQ(first.Count(), 52);
+  EXPECT_EQ(first.Get(QStringLiteral("LATE")), moved.Get(QStringLiteral("late")));
+  EXPECT_EQ(first.Value(QStringLiteral("late")).toInt(), 5);
 }
 
 // Records built on several threads at once share texts safely.

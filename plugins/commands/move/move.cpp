@@ -326,10 +326,11 @@ const QStringList &FieldKeys() {
 }
 
 int WellCount(const QString &sequenceList) {
-  QStringList parts = sequenceList.split(u',');
-  if (!parts.isEmpty() && parts.last().isEmpty())
-    parts.removeLast();
-  return int(parts.size());
+  // The parts between commas, a last one left empty by a closing comma not
+  // counted; counted without splitting, as each loop pass asks again.
+  if (sequenceList.isEmpty())
+    return 0;
+  return int(sequenceList.count(u',') + (sequenceList.endsWith(u',') ? 0 : 1));
 }
 
 std::optional<WellIndex> ParseWellName(const QString &well) {
