@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QSet>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,40 @@ QString DescribeParentKeys(CmdFields &doc) {
     for (int i = 0; i < keys->Count(); ++i)
       out += QStringLiteral("made %1\n").arg(keys->ItemAt(i));
   return out;
+}
+
+// The loops of a lab's sequence make many entries of each command: they
+// hold their command's fields, not copies, until one of them is changed, and
+// a change (as a run makes) is that entry's alone.
+void ExpectEntriesShareTheirCommandsFields(CmdFields &run, CmdFields &doc) {
+  QSet<const Field *> blocks;
+  int entries = 0;
+  std::shared_ptr<Fields> shared;
+  for (const auto &entry : run) {
+    if (entry->Count() == 0)
+      continue;
+    ++entries;
+    blocks.insert(&entry->At(1));
+    const auto source = doc.Item(SourceKey(entry->Key));
+    if (!shared && source && source->Count() > 0 && &source->At(1) == &entry->At(1))
+      shared = entry;
+  }
+  EXPECT_LT(blocks.size() * 2, entries) << "entries hold copies of their commands' fields";
+  ASSERT_TRUE(shared) << "no entry shares its command's fields";
+  const auto source = doc.Item(SourceKey(shared->Key));
+  const Field &first = source->At(1);
+  const QString key = first.Key;
+  const QVariant before = first.Value;
+  std::shared_ptr<Fields> sibling;
+  for (const auto &entry : run)
+    if (entry != shared && entry->Count() > 0 && &entry->At(1) == &source->At(1))
+      sibling = entry;
+  shared->SetValue(key, QStringLiteral("changed by the run"));
+  EXPECT_EQ(shared->Value(key).toString(), QStringLiteral("changed by the run"));
+  EXPECT_EQ(source->Value(key), before);
+  if (sibling)
+    EXPECT_EQ(sibling->Value(key), before);
+  shared->SetValue(key, before);
 }
 
 class RunListsOfTheSamples : public ::testing::Test {
@@ -134,6 +169,8 @@ TEST_F(RunListsOfTheSamples, StayAsCommitted) {
     EXPECT_TRUE(validate->Valid()) << path.toStdString() << "\n" << failures;
     const auto run = window->RunCmdFields();
     ASSERT_TRUE(run) << path.toStdString();
+    if (path.endsWith(QStringLiteral("lab.obs")))
+      ExpectEntriesShareTheirCommandsFields(*run, window->Document());
     description += QStringLiteral("run list of %1\n").arg(QFileInfo(path).fileName()) + DescribeRunList(*run) +
                    DescribeParentKeys(window->Document());
     CloseEditors();
