@@ -41,7 +41,8 @@ struct CountingCheck {
     ++runs;
     const bool ok = record.Value(QStringLiteral("txtVolume")).toDouble() <= 100;
     record.Valid = ok;
-    record.FailText = ok ? QString() : QStringLiteral("Too much: ") + record.Value(QStringLiteral("txtVolume")).toString();
+    record.FailText =
+        ok ? QString() : QStringLiteral("Too much: ") + record.Value(QStringLiteral("txtVolume")).toString();
     return ok;
   }
 };
@@ -64,8 +65,8 @@ TEST_F(CheckedRecordMemoTest, AlikeRecordsAreCheckedOnceAndTakeTheOutcome) {
     int runsAfter;
   };
   const Case cases[] = {
-      {50, "STAGE1", true, 1},  {50, "STAGE1", true, 1},   {150, "STAGE1", false, 2}, {150, "STAGE1", false, 2},
-      {50, "STAGE2", true, 3},  {50.5, "STAGE1", true, 4}, {50, "STAGE1", true, 4},
+      {50, "STAGE1", true, 1}, {50, "STAGE1", true, 1},   {150, "STAGE1", false, 2}, {150, "STAGE1", false, 2},
+      {50, "STAGE2", true, 3}, {50.5, "STAGE1", true, 4}, {50, "STAGE1", true, 4},
   };
   for (const Case &c : cases) {
     Fields record = Record(c.volume, QString::fromLatin1(c.position));
@@ -95,6 +96,56 @@ TEST_F(CheckedRecordMemoTest, WhatTheRecordStartsFromIsPartOfWhatIsCompared) {
     EXPECT_TRUE(record->Valid);
     EXPECT_EQ(check.runs, ++runs);
   }
+}
+
+// Entries a loop makes of one command share its fields: each takes the
+// outcome of the one before it while its values, text and validity are those
+// it was checked with, and is checked on its own once any of them differs or
+// the settings change.
+TEST_F(CheckedRecordMemoTest, RecordsSharingTheirFieldsTakeTheOutcomeOnlyWhileAlike) {
+  Fields command = Record(150);
+  Fields first;
+  first.ShareFieldsOf(command);
+  first.Text = command.Text;
+  first.Valid = true;
+  EXPECT_FALSE(Check(first));
+  EXPECT_EQ(check.runs, 1);
+
+  Fields second;
+  second.ShareFieldsOf(command);
+  second.Text = command.Text;
+  second.Valid = true;
+  EXPECT_FALSE(Check(second));
+  EXPECT_FALSE(second.Valid);
+  EXPECT_EQ(second.FailText, QStringLiteral("Too much: 150"));
+  EXPECT_EQ(check.runs, 1);
+
+  // Its own value (a run's change) is its own outcome.
+  Fields third;
+  third.ShareFieldsOf(command);
+  third.Text = command.Text;
+  third.Valid = true;
+  third.SetValue(QStringLiteral("txtVolume"), 50.0);
+  EXPECT_TRUE(Check(third));
+  EXPECT_TRUE(third.Valid);
+  EXPECT_EQ(check.runs, 2);
+
+  // Starting from another text or failure text is checked anew.
+  Fields renamed;
+  renamed.ShareFieldsOf(command);
+  renamed.Text = QStringLiteral("Aspirate again");
+  renamed.Valid = true;
+  EXPECT_FALSE(Check(renamed));
+  EXPECT_EQ(check.runs, 3);
+
+  // Another settings text: checked again, shared fields or not.
+  testsupport::WriteFile(DefaultInstrumentFile(), "[DeviceType]\r\nInstalled=1\r\nMaxVolume=200\r\n");
+  Fields fourth;
+  fourth.ShareFieldsOf(command);
+  fourth.Text = QStringLiteral("Aspirate again");
+  fourth.Valid = true;
+  EXPECT_FALSE(Check(fourth));
+  EXPECT_EQ(check.runs, 4);
 }
 
 TEST_F(CheckedRecordMemoTest, ASettingsChangeChecksAgain) {
@@ -136,7 +187,8 @@ TEST_F(CheckedRecordMemoTest, NothingIsKeptWithoutTheInstrumentFileOrForACheckTh
 void ShowOnPage(Fields &record) {
   const double volume = record.Value(QStringLiteral("txtVolume")).toDouble();
   record.SetValue(QStringLiteral("VALIDATE:Register1"), QVariant::fromValue<qint16>(qint16(volume * 2)));
-  record.Text = QStringLiteral("Aspirate %1 at %2").arg(volume).arg(record.Value(QStringLiteral("cboPosition")).toString());
+  record.Text =
+      QStringLiteral("Aspirate %1 at %2").arg(volume).arg(record.Value(QStringLiteral("cboPosition")).toString());
   record.Changed = false;
 }
 
@@ -189,11 +241,13 @@ TEST_F(CheckedRecordMemoTest, AShownRecordTakesWhatShowingItMakesOfItAndAlikeOne
        },
        false},
       {"another volume", [] { return Record(75); }, true},
-      {"another register value", [] {
+      {"another register value",
+       [] {
          Fields r = Record(50);
          r.SetValue(QStringLiteral("VALIDATE:Register1"), QVariant::fromValue<qint16>(9));
          return r;
-       }, true},
+       },
+       true},
       {"the same values in another order", [] { return Reordered(50); }, true},
       {"the same values in another order again", [] { return Reordered(50); }, false},
       {"a name in another letter case", [] { return Renamed(50, QStringLiteral("chkblowout")); }, true},
@@ -282,8 +336,7 @@ TEST(SettingsTextKey, IsTheKeyOfBothFilesAsReadsSeeThem) {
   const Step steps[] = {
       {"no instrument file", [] { QFile::remove(DefaultInstrumentFile()); }, false},
       {"the instrument file made", [] { testsupport::WriteFile(DefaultInstrumentFile(), "[A]\r\nB=1\r\n"); }, false},
-      {"edited by another program",
-       [] { testsupport::WriteFile(DefaultInstrumentFile(), "[A]\r\nB=22\r\n"); }, false},
+      {"edited by another program", [] { testsupport::WriteFile(DefaultInstrumentFile(), "[A]\r\nB=22\r\n"); }, false},
       {"the program's own write in a batch",
        [&] { ini.WriteValue(QStringLiteral("A"), QStringLiteral("B"), DefaultInstrumentFile(), QStringLiteral("3")); },
        true},
@@ -326,8 +379,18 @@ TEST(RecordValuesKey, TellsValuesTypesAndNamesApart) {
     return RecordValuesKey(record);
   };
   const QList<QByteArray> keys = {
-      key(1.5),  key(1.25), key(-0.0), key(0.0), key(1), key(QVariant::fromValue<qint16>(1)), key(true), key(false),
-      key(QStringLiteral("1")), key(QStringLiteral("1"), QStringLiteral("b")), key(QVariant()), key(QString()),
+      key(1.5),
+      key(1.25),
+      key(-0.0),
+      key(0.0),
+      key(1),
+      key(QVariant::fromValue<qint16>(1)),
+      key(true),
+      key(false),
+      key(QStringLiteral("1")),
+      key(QStringLiteral("1"), QStringLiteral("b")),
+      key(QVariant()),
+      key(QString()),
   };
   for (qsizetype i = 0; i < keys.size(); ++i)
     for (qsizetype j = i + 1; j < keys.size(); ++j)
