@@ -70,7 +70,16 @@ public:
     // reader), under the very text it was added with: found without a look.
     if (recent_ && !key.isEmpty() && key.constData() == recentKey_.constData() && key.size() == recentKey_.size())
       return recent_;
-    return records_.Item(key);
+    // A run-list build asks for one command several times over under the
+    // very text of its key (the builder, the form, the form's base).
+    if (lookedUp_ && !key.isEmpty() && key.constData() == lookedUpKey_.constData() && key.size() == lookedUpKey_.size())
+      return lookedUp_;
+    auto found = records_.Item(key);
+    if (found) {
+      lookedUp_ = found;
+      lookedUpKey_ = key;
+    }
+    return found;
   }
   std::shared_ptr<Fields> Item(int position) const { return records_.Item(position); }
   int Count() const { return records_.Count(); }
@@ -216,11 +225,16 @@ private:
   void forgetRecent() {
     recent_.reset();
     recentKey_.clear();
+    lookedUp_.reset();
+    lookedUpKey_.clear();
   }
   // The record added last while it is still the document's, and the key
   // text it was added under (held, so that its characters stay its own).
   std::shared_ptr<Fields> recent_;
   QString recentKey_;
+  // The same for the record found last by Item.
+  mutable std::shared_ptr<Fields> lookedUp_;
+  mutable QString lookedUpKey_;
   KeyedList<Fields> records_;
   // Parent key to its children in list order. Appends (a file read, a run
   // list being built) keep it as it is; any other change of the list has it

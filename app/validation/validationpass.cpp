@@ -405,6 +405,10 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
       record->SetValue(QStringLiteral("CurrentIndex"), QVariant::fromValue<qint16>(0));
 
   auto run = std::make_shared<CmdFields>();
+  // The list is mostly built again as long as it was: room for as many
+  // entries spares growing its index on the way.
+  if (const auto previous = editor.RunCmdFields())
+    run->Reserve(previous->Count());
   editor.setRunCmdFields(run);
   RecordingCmds cmds(cmds_, doc);
 
