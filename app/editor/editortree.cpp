@@ -240,8 +240,8 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
   }();
   // Only the few commands that carry registers are looked through for them.
   const auto hasRegisters = [](const Fields &record) {
-    for (const auto &field : record)
-      if (field->Key.startsWith(registerPrefix, Qt::CaseInsensitive))
+    for (const Field &field : record.ReadOnly())
+      if (field.Key.startsWith(registerPrefix, Qt::CaseInsensitive))
         return true;
     return false;
   };

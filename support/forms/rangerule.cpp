@@ -40,12 +40,12 @@ QString CheckFieldRange(Field &oField, float min, float max, bool bAutoCorrect) 
 
 QString UnusableNumberFields(const Fields &record) {
   QString lines;
-  for (const auto &field : record) {
-    const QVariant &value = field->Value;
+  for (const Field &field : record.ReadOnly()) {
+    const QVariant &value = field.Value;
     const bool number = value.typeId() == QMetaType::Float || value.typeId() == QMetaType::Double;
     if (!AsUnreadNumber(value) && !(number && !VariantNumber(value)))
       continue;
-    const QString name = field->Caption.isEmpty() ? field->Key : field->Caption;
+    const QString name = field.Caption.isEmpty() ? field.Key : field.Caption;
     const double d = value.toDouble();
     const QString text = !number         ? VariantText(value)
                          : std::isnan(d) ? QStringLiteral("NaN")
