@@ -48,15 +48,9 @@ char *appendText(char *out, const char *text) {
   return out;
 }
 
-// At most ten bytes are written for one UTF-16 unit ("&#x10FFFF;" for a pair).
-constexpr qsizetype kMaxEscapedPerUnit = 10;
-
-void appendEscaped(QByteArray &buffer, const QString &text, bool validationBlock) {
+char *escapeInto(char *out, QStringView text, bool validationBlock) {
   const qsizetype size = text.size();
-  const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
-  const qsizetype start = buffer.size();
-  buffer.resize(start + size * kMaxEscapedPerUnit);
-  char *out = buffer.data() + start;
+  const char16_t *data = text.utf16();
   for (qsizetype i = 0; i < size; ++i) {
     const char16_t c = data[i];
     if (c >= 32 && c <= 126) {
@@ -94,6 +88,13 @@ void appendEscaped(QByteArray &buffer, const QString &text, bool validationBlock
     else
       out = appendHex(out, c, 4);
   }
+  return out;
+}
+
+void appendEscaped(QByteArray &buffer, const QString &text, bool validationBlock) {
+  const qsizetype start = buffer.size();
+  buffer.resize(start + text.size() * kMaxEscapedPerUnit);
+  char *out = escapeInto(buffer.data() + start, text, validationBlock);
   buffer.resize(out - buffer.constData());
 }
 
@@ -245,14 +246,24 @@ QChar CodePageChar(uchar byte) { return conv::CodePageChar(byte); }
 QString FromCodePage(const QByteArray &bytes) { return conv::FromCodePage(bytes); }
 
 bool IsStoredField(QStringView key) {
-  if (key.contains(runstatekey::HiddenPrefix))
+  // Every field of a command is asked about when it is saved: a key without
+  // a colon or a capital C, as most are, is answered at one look.
+  bool colon = false;
+  bool capitalC = false;
+  for (const QChar c : key) {
+    colon = colon || c == u':';
+    capitalC = capitalC || c == u'C';
+  }
+  if (colon && key.contains(runstatekey::HiddenPrefix))
     return false;
-  if (!key.contains(u"Current"))
+  if (!capitalC || !key.contains(u"Current"))
     return true;
   return !key.contains(u"CurrentIndex") && !key.contains(u"CurrentRow") && !key.contains(u"CurrentCol");
 }
 
 void AppendXmlEscaped(QByteArray &out, const QString &text) { appendEscaped(out, text, false); }
+
+char *WriteXmlEscaped(char *out, QStringView text) { return escapeInto(out, text, false); }
 
 QByteArray XmlEscape(const QString &text) {
   QByteArray out;

@@ -32,6 +32,11 @@ ORBELLE_CMDS_EXPORT SequenceFileKind GetSequenceFileKind(const QString &path);
 // never produced for the euro sign, which the code page has: "&#x80;").
 ORBELLE_CMDS_EXPORT void AppendXmlEscaped(QByteArray &out, const QString &text);
 ORBELLE_CMDS_EXPORT QByteArray XmlEscape(const QString &text);
+// At most ten bytes are written for one UTF-16 unit ("&#x10FFFF;" for a pair).
+constexpr qsizetype kMaxEscapedPerUnit = 10;
+// The same escaping written at `out`, which has room for text.size() *
+// kMaxEscapedPerUnit bytes; returns the end of what was written.
+ORBELLE_CMDS_EXPORT char *WriteXmlEscaped(char *out, QStringView text);
 
 // The same for the validation block, which the format has always carried
 // with "%" and "'" as they are.

@@ -16,6 +16,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace sequencefile;
 
 namespace {
@@ -155,7 +158,7 @@ class SequenceWriter final {
 public:
   SequenceWriter(CmdFields &doc, CmdTemplates *templates, AtomicSave &file, FileProgress &progress)
       : doc_(doc), templates_(templates), file_(file), progress_(progress) {
-    buffer_.reserve(kFlushSize + 4096);
+    grow(kFlushSize + 4096);
   }
 
   bool Write() {
@@ -173,60 +176,86 @@ public:
 private:
   static constexpr qsizetype kFlushSize = 1 << 20;
 
+  // The text not yet given to the file is written straight into buffer_,
+  // which is kept at its full size: used_ bytes of it are written. Every
+  // field of every command passes here, so no piece goes through a
+  // general-purpose append.
+  void grow(qsizetype size) {
+    buffer_.resize(size);
+    base_ = buffer_.data();
+  }
+  char *room(qsizetype n) {
+    if (used_ + n > buffer_.size())
+      grow(std::max(buffer_.size() * 2, used_ + n));
+    return base_ + used_;
+  }
+  void put(const char *text, qsizetype n) {
+    std::memcpy(room(n), text, size_t(n));
+    used_ += n;
+  }
+  void put(const char *text) { put(text, qsizetype(std::strlen(text))); }
+  void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+  void escaped(QStringView text) {
+    char *out = room(text.size() * kMaxEscapedPerUnit);
+    used_ = WriteXmlEscaped(out, text) - base_;
+  }
+
   void indent(int depth) {
-    static const QByteArray spaces(256, ' ');
-    while (depth > 0) {
-      const int n = qMin(depth, 256);
-      buffer_.append(spaces.constData(), n);
-      depth -= n;
-    }
+    if (depth <= 0)
+      return;
+    std::memset(room(depth), ' ', size_t(depth));
+    used_ += depth;
   }
   void line(int depth, const char *text) {
     indent(depth);
-    buffer_ += text;
-    buffer_ += "\r\n";
+    put(text);
+    put("\r\n", 2);
   }
   // <name>escaped text</name>
   void element(int depth, const char *name, const QString &text) {
     indent(depth);
-    buffer_ += '<';
-    buffer_ += name;
-    buffer_ += '>';
-    AppendXmlEscaped(buffer_, text);
-    buffer_ += "</";
-    buffer_ += name;
-    buffer_ += ">\r\n";
+    put('<');
+    put(name);
+    put('>');
+    escaped(text);
+    put("</", 2);
+    put(name);
+    put(">\r\n", 3);
   }
   void element(int depth, const char *name, const char *text) {
     indent(depth);
-    buffer_ += '<';
-    buffer_ += name;
-    buffer_ += '>';
-    buffer_ += text;
-    buffer_ += "</";
-    buffer_ += name;
-    buffer_ += ">\r\n";
+    put('<');
+    put(name);
+    put('>');
+    put(text);
+    put("</", 2);
+    put(name);
+    put(">\r\n", 3);
   }
   void attribute(const char *name, const QString &value) {
-    buffer_ += ' ';
-    buffer_ += name;
-    buffer_ += "=\"";
-    AppendXmlEscaped(buffer_, value);
-    buffer_ += '"';
+    put(' ');
+    put(name);
+    put("=\"", 2);
+    escaped(value);
+    put('"');
   }
 
   bool flush() {
     if (!error_.isEmpty())
       return false;
-    if (!buffer_.isEmpty() && !file_.Write(buffer_)) {
+    if (used_ > 0 && !file_.Write(QByteArray::fromRawData(base_, used_))) {
       error_ = file_.ErrorString();
       return false;
     }
-    buffer_.resize(0); // keeps its memory for the next part
+    used_ = 0; // the buffer keeps its memory for the next part
     return true;
   }
   void flushWhenFull() {
-    if (buffer_.size() >= kFlushSize)
+    if (used_ >= kFlushSize)
       flush();
   }
 
@@ -238,17 +267,17 @@ private:
 
   void writeHeader() {
     ::FileInfo &info = doc_.FileInfo();
-    buffer_ += "<?xml version=\"1.0\"?>\r\n\r\n";
-    buffer_ += "<!-- Orbelle sequence file -->\r\n\r\n";
+    put("<?xml version=\"1.0\"?>\r\n\r\n");
+    put("<!-- Orbelle sequence file -->\r\n\r\n");
     for (const char *text : kDocumentType)
       line(0, text);
     line(0, "<sequencefile>");
     indent(2);
-    buffer_ += "<header application=\"Orbelle\"";
+    put("<header application=\"Orbelle\"");
     attribute(
         "version",
         QStringLiteral("%1.%2.%3").arg(ORBELLE_VERSION_MAJOR).arg(ORBELLE_VERSION_MINOR).arg(ORBELLE_VERSION_PATCH));
-    buffer_ += ">\r\n";
+    put(">\r\n");
     element(4, "filename", info.Filename);
     element(4, "filecaption", info.Description);
     // The date of the last run in one fixed form; a text that is no date is
@@ -261,8 +290,10 @@ private:
     element(4, "editlock", boolText(info.EditLock != 0));
     line(4, "<validation>");
     element(6, "sequencevalid", boolText(info.SequenceValid));
-    appendValidation(buffer_, info.ValidationXML());
-    buffer_ += "\r\n";
+    QByteArray validation;
+    appendValidation(validation, info.ValidationXML());
+    put(validation);
+    put("\r\n");
     line(4, "</validation>");
     line(2, "</header>");
   }
@@ -275,7 +306,7 @@ private:
     const QByteArray moduleLine =
         "    <module progid=\"" + XmlEscape(caption) + "\" version=\"" + XmlEscape(version) + "\"></module>\r\n";
     for (qsizetype n = doc_.FileInfo().ObjectModules()->Count(); n > 0; --n)
-      buffer_ += moduleLine;
+      put(moduleLine);
     line(2, "</modules>");
   }
 
@@ -297,21 +328,21 @@ private:
     if (cmd)
       stored = nullptr;
     indent(depth);
-    buffer_ += "<command";
+    put("<command");
     attribute("module", cmd ? cmd->ModuleName() : stored ? stored->module : QString());
     attribute("template", templateKey);
     attribute("index", index);
-    buffer_ += " selected=\"";
-    buffer_ += boolText(record.Selected);
-    buffer_ += '"';
+    put(" selected=\"");
+    put(boolText(record.Selected));
+    put('"');
     if (stored) {
       attribute("valid", stored->valid);
     } else {
-      buffer_ += " valid=\"";
-      buffer_ += boolText(record.Valid);
-      buffer_ += '"';
+      put(" valid=\"");
+      put(boolText(record.Valid));
+      put('"');
     }
-    buffer_ += ">\r\n";
+    put(">\r\n");
     element(depth + 2, "caption", record.Text);
     if (stored ? stored->failText.has_value() : !record.Valid) {
       QString failText = stored ? *stored->failText : record.FailText;
@@ -331,10 +362,10 @@ private:
 
   void writeField(int depth, const QString &name, const QString &type, const QString &text) {
     indent(depth);
-    buffer_ += "<field";
+    put("<field");
     attribute("name", name);
     attribute("type", type);
-    buffer_ += ">\r\n";
+    put(">\r\n");
     element(depth + 2, "value", text);
     line(depth, "</field>");
   }
@@ -397,6 +428,8 @@ private:
   AtomicSave &file_;
   FileProgress &progress_;
   QByteArray buffer_;
+  char *base_ = nullptr;
+  qsizetype used_ = 0;
   QString error_;
 };
 

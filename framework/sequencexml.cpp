@@ -4,8 +4,8 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QtEndian>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <array>
 #include <cstring>
 #include <sys/mman.h>
@@ -152,9 +152,8 @@ protected:
 #ifdef __SSE2__
       static_assert(kLongestSharedValue == 32);
       const auto load = [](const uchar *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-      const quint32 equal =
-          quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes), load(value)))) |
-          quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes + 16), load(value + 16)))) << 16;
+      const quint32 equal = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes), load(value)))) |
+                            quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes + 16), load(value + 16)))) << 16;
       const quint32 wanted = length == 32 ? ~quint32(0) : (quint32(1) << length) - 1;
       return (equal & wanted) == wanted;
 #else
@@ -766,10 +765,10 @@ private:
       // Letters of either case (bytes from 0x80 on are below 'a' as signed),
       // digits, and the three marks.
       const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-      __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                 _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
-      ok = _mm_or_si128(ok, _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                          _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+      __m128i ok =
+          _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+      ok = _mm_or_si128(
+          ok, _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
       ok = _mm_or_si128(ok, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
       ok = _mm_or_si128(ok, _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
       ok = _mm_or_si128(ok, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
@@ -1702,7 +1701,7 @@ private:
       // The bytes past the tag masked off; each sixteen turned another way
       // before they are folded, so that equal bytes in two of them do not
       // cancel out.
-      alignas(16) static constexpr std::array<char, 2 * kLongest> kMask = [] {
+      alignas(16) static constexpr std::array<char, 2 *kLongest> kMask = [] {
         std::array<char, 2 * kLongest> mask{};
         for (qsizetype k = 0; k < kLongest; ++k)
           mask[size_t(k)] = char(0xFF);
@@ -1882,13 +1881,25 @@ void ParsedXml::Release(Node n) {
 void ParsedXml::Released::Add(const void *array, qint64 from, qint64 to) {
   if (to <= from || array == nullptr)
     return;
-  if (end > begin && from <= end && to >= begin) {
-    begin = qMin(begin, from);
-    end = qMax(end, to);
-  } else {
+  // Whether [from, to) meets or overlaps the stretch [b, e).
+  const auto meets = [&](qint64 b, qint64 e) { return e > b && from <= e && to >= b; };
+  if (meets(nextBegin, nextEnd)) {
+    from = qMin(from, nextBegin);
+    to = qMax(to, nextEnd);
+    nextBegin = nextEnd = 0;
+  }
+  if (end <= begin) {
     begin = from;
     end = to;
     returnedBegin = returnedEnd = 0;
+  } else if (meets(begin, end)) {
+    begin = qMin(begin, from);
+    end = qMax(end, to);
+  } else {
+    // Apart from the stretch: it waits to be joined to it.
+    nextBegin = from;
+    nextEnd = to;
+    return;
   }
   // Whole pages only, and a good many at a time: a system call per command
   // read would cost more than the memory is worth.

@@ -148,7 +148,8 @@ private:
   // element's.
   std::span<const Attr> attributesOf(Node n) const {
     const size_t begin = size_t(nodes_[size_t(n)].attributeBegin);
-    const size_t end = size_t(n) + 1 < nodes_.size() ? size_t(nodes_[size_t(n) + 1].attributeBegin) : attributes_.size();
+    const size_t end =
+        size_t(n) + 1 < nodes_.size() ? size_t(nodes_[size_t(n) + 1].attributeBegin) : attributes_.size();
     return {attributes_.data() + begin, end - begin};
   }
 
@@ -163,10 +164,15 @@ private:
 
   // The stretch of an array given up so far, grown while the parts given up
   // follow each other (as siblings read in turn do), and how much of it has
-  // gone back to the system, in bytes from the array's start.
+  // gone back to the system, in bytes from the array's start. The commands
+  // inside a command are given up before the command's own start tag and
+  // fields, which lie between them and the stretch: they wait as the next
+  // stretch till the command itself joins the two.
   struct Released {
     qint64 begin = 0;
     qint64 end = 0;
+    qint64 nextBegin = 0;
+    qint64 nextEnd = 0;
     qint64 returnedBegin = 0;
     qint64 returnedEnd = 0;
     void Add(const void *array, qint64 from, qint64 to);

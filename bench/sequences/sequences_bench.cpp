@@ -18,7 +18,9 @@
 // field again, which the repeating files profit from.
 // The memory the process holds at its peak (VmHWM) is shown after each
 // open: the peak is reset before the open, so it is the open's own; the
-// largest open's goal is a peak under 300 MB. Beside it, the heap the open
+// largest open's goal is a peak under 300 MB. The input files are written by
+// a child process, so that the process measured holds what a program that
+// opens the file holds, not what writing it left behind. Beside it, the heap the open
 // document holds (its records and its tree) once the open is over.
 // Each line ends with its goal in words and whether this run met it, on
 // the wall clock (the ratio) with the CPU time's ratio beside it.
@@ -42,6 +44,7 @@
 #include "wiring/editorwindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
@@ -196,7 +199,7 @@ void MakeUnlike(Fields &record, int i) {
 
 // `unlike`: each command with a number of its own (see MakeUnlike), so that
 // no command repeats another.
-QString WriteSequence(Program &p, int count, bool unlike = false) {
+QString WriteSequence(Program &p, const QString &folder, int count, bool unlike = false) {
   CmdFields doc;
   for (const auto &root : p.roots)
     CopyRecord(*root, *doc.AddFields(nullptr, QString(), root->Key));
@@ -209,7 +212,7 @@ QString WriteSequence(Program &p, int count, bool unlike = false) {
     if (unlike)
       MakeUnlike(*record, i);
   }
-  doc.FileInfo().Path = p.data.path();
+  doc.FileInfo().Path = folder;
   doc.FileInfo().Filename = (unlike ? QStringLiteral("unlike-%1.obs") : QStringLiteral("commands-%1.obs")).arg(count);
   doc.FileInfo().SequenceValid = true;
   if (!doc.SaveFile(p.templates.get()))
@@ -251,39 +254,50 @@ struct Times {
 
 // The program's times beside its reference's, per iteration, with the
 // ratios of the two (below the goal's bound meets it).
-// The sequence of that many commands, written the first time it is asked
-// for; empty when it could not be written. What writing it took is given
-// back to the system, so that the peaks measured later are the program's.
-QString SequenceFile(int count) {
-  if (!program->files.contains(count)) {
-    program->files.insert(count, WriteSequence(*program, count));
-    malloc_trim(0);
+// The kinds of input file, as the child process that writes one is told.
+enum class Kind { Samples, Unlike, Lab };
+const char *KindName(Kind kind) { return kind == Kind::Lab ? "lab" : kind == Kind::Unlike ? "unlike" : "samples"; }
+
+// Writes the input of that kind and size into `folder`; its path, or empty
+// (having said why) when it could not be written.
+QString WriteInput(Program &p, Kind kind, int count, const QString &folder) {
+  if (kind != Kind::Lab)
+    return WriteSequence(p, folder, count, kind == Kind::Unlike);
+  const QString name = QStringLiteral("lab-%1.obs").arg(count);
+  const QString why = labsequence::Write(p.labSamples, p.templates.get(), folder, name, count);
+  if (!why.isEmpty()) {
+    std::fprintf(stderr, "bench_sequences: the lab sequence was not written: %s\n", qPrintable(why));
+    return {};
   }
-  return program->files.value(count);
+  return QDir(folder).filePath(name);
 }
 
-QString LabSequenceFile(int count) {
-  if (!program->labFiles.contains(count)) {
-    const QString name = QStringLiteral("lab-%1.obs").arg(count);
-    const QString why =
-        labsequence::Write(program->labSamples, program->templates.get(), program->data.path(), name, count);
-    if (!why.isEmpty())
-      std::fprintf(stderr, "bench_sequences: the lab sequence was not written: %s\n", qPrintable(why));
-    program->labFiles.insert(count, why.isEmpty() ? program->data.filePath(name) : QString());
-    malloc_trim(0);
+// The input of that kind and size, written the first time it is asked for;
+// empty when it could not be written. It is written by a child process (this
+// program started again to write it), so that what writing it took never
+// counts in the memory this process holds when it opens the file.
+QString InputFile(Kind kind, int count) {
+  QMap<int, QString> &files = kind == Kind::Lab      ? program->labFiles
+                              : kind == Kind::Unlike ? program->unlikeFiles
+                                                     : program->files;
+  if (!files.contains(count)) {
+    const QString folder = program->data.path();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--write-input"), QString::fromLatin1(KindName(kind)), QString::number(count), folder});
+    QString path;
+    if (child.waitForFinished(600000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+      path = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    else
+      std::fprintf(stderr, "bench_sequences: the %s input of %d commands was not written\n", KindName(kind), count);
+    files.insert(count, path);
   }
-  return program->labFiles.value(count);
+  return files.value(count);
 }
 
-QString InputFile(Input input, int count) { return input == Input::Lab ? LabSequenceFile(count) : SequenceFile(count); }
-
-QString UnlikeSequenceFile(int count) {
-  if (!program->unlikeFiles.contains(count)) {
-    program->unlikeFiles.insert(count, WriteSequence(*program, count, true));
-    malloc_trim(0);
-  }
-  return program->unlikeFiles.value(count);
-}
+QString InputFile(Input input, int count) { return InputFile(input == Input::Lab ? Kind::Lab : Kind::Samples, count); }
+QString UnlikeSequenceFile(int count) { return InputFile(Kind::Unlike, count); }
 
 // The goal a benchmark states beside its figures: its time within `bound`
 // times the reference's (and, for the largest open, its memory peak under
@@ -556,6 +570,19 @@ bool Start(Program &p) {
 
 } // namespace
 
+// The program as it ends: the commands kept from the samples belong to the
+// plug-ins, so they go before the program unloads them.
+void Stop(Program &p) {
+  p.templates.reset();
+  p.roots.clear();
+  p.commands.clear();
+  p.labSamples.clear();
+  CloseEditors();
+  p.main = nullptr;
+  p.app.reset();
+  program = nullptr;
+}
+
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -569,20 +596,26 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "bench_sequences: the program did not start on the shipped configuration\n");
     return 1;
   }
+  // The child that writes one input file (see InputFile): "--write-input
+  // <kind> <count> <folder>"; it prints the file's path.
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() == 5 && arguments.at(1) == u"--write-input") {
+    const QString kind = arguments.at(2);
+    const QString path = WriteInput(p,
+                                    kind == u"lab"      ? Kind::Lab
+                                    : kind == u"unlike" ? Kind::Unlike
+                                                        : Kind::Samples,
+                                    arguments.at(3).toInt(), arguments.at(4));
+    std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
+    Stop(p);
+    return path.isEmpty() ? 1 : 0;
+  }
   RegisterBenchmarks();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(stdout);
-  // The commands kept from the samples belong to the plug-ins: they go
-  // before the program unloads them.
-  p.templates.reset();
-  p.roots.clear();
-  p.commands.clear();
-  p.labSamples.clear();
-  CloseEditors();
-  p.main = nullptr;
-  p.app.reset();
-  program = nullptr;
+  Stop(p);
   return 0;
 }

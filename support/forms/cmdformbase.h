@@ -153,6 +153,12 @@ protected:
   std::shared_ptr<Fields> SetCurrent(CmdFields &oCmdFields, const QString &sKey);
   // Forgets the shown command (when its document goes away).
   void ClearCurrent();
+  // Makes `record` of `document` the shown command again, as SetCurrent
+  // made it before (a page loaded from a copy of the command).
+  void RestoreCurrent(CmdFields *document, std::shared_ptr<Fields> record) {
+    currentDocument_ = document;
+    currentRecord_ = std::move(record);
+  }
 
   bool bAddingToList = false;
 

@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -146,7 +148,8 @@ const Case kCases[] = {
     {"CDATA with brackets", "<a><![CDATA[x]]y]]]&amp;<b>\r\n]]></a>", true},
     {"empty and blank CDATA", "<a> <![CDATA[]]> <![CDATA[  ]]> </a>", true},
     {"comments and instructions between elements",
-     "<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<?p x?>\r\n<a>\r\n  <!-- c -->\r\n  <b/> <?p?> \r\n</a>\r\n<!-- end -->\r\n",
+     "<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<?p x?>\r\n<a>\r\n  <!-- c -->\r\n  <b/> <?p?> \r\n</a>\r\n<!-- end "
+     "-->\r\n",
      true},
     {"blanks around a comment", "<a>x <!-- c --> <b/> <!-- c --> </a>", true},
     {"a comment with two dashes", "<a><!-- a -- b --></a>", false},
@@ -162,7 +165,10 @@ const Case kCases[] = {
     // Equal values are held once, however they are spelled.
     {"values equal once decoded",
      "<a><b x='&gt;123456789' y='>123456789'/><b x='abcdefgh1' y='abcdefgh2' z='abcdefgh1'/>"
-     "<b x='\xC4\x80" "abcdefgh' y='\xC4\x81" "abcdefgh' z='\xC4\x80" "abcdefgh'/><b x='abcdefgh\xC4\x80' y='abcdefgh'/>"
+     "<b x='\xC4\x80"
+     "abcdefgh' y='\xC4\x81"
+     "abcdefgh' z='\xC4\x80"
+     "abcdefgh'/><b x='abcdefgh\xC4\x80' y='abcdefgh'/>"
      "<b x='\xC3\xA9t\xC3\xA9' y='&#xE9;t&#xE9;'/><b x='a\tb' y='a b' z='a\r\nb'/></a>",
      true},
     {"< in an attribute", "<a b='<'/>", false},
@@ -287,8 +293,9 @@ TEST(XmlParse, TagsAlikeButForOneByteAreToldApart) {
 
 TEST(XmlParse, TooDeepNestingIsLeftToQtsReader) {
   // The second time the same tag is met too.
-  for (const char *xml : {"<a><b><c><d/></c></b></a>", "<a><b/><b><b><b/></b></b></a>                                  "
-                                                        "                                                            "}) {
+  for (const char *xml :
+       {"<a><b><c><d/></c></b></a>", "<a><b/><b><b><b/></b></b></a>                                  "
+                                     "                                                            "}) {
     SCOPED_TRACE(xml);
     const Outcome outcome = parseBothWays(xml, 3);
     EXPECT_FALSE(outcome.fastTook);
@@ -320,8 +327,9 @@ TEST(XmlParse, AFileReadInPiecesOrOfAnotherSizeThanSaidParsesAlike) {
   QByteArray xml = "<?xml version=\"1.0\"?>\r\n<sequencefile>\r\n  <sequence>\r\n";
   for (int i = 0; xml.size() < 700 * 1024; ++i)
     xml += "    <command template=\"NOTE\" index=\"" + QByteArray::number(i) + "\">\r\n      <caption>Note " +
-           QByteArray::number(i) + " &amp; &#x0D;\xC3\xA9</caption>\r\n      <field name=\"txtNote\" type=\"string\">\r\n" +
-           "        <value>" + QByteArray(i % 50, 'x') + "</value>\r\n      </field>\r\n    </command>\r\n";
+           QByteArray::number(i) +
+           " &amp; &#x0D;\xC3\xA9</caption>\r\n      <field name=\"txtNote\" type=\"string\">\r\n" + "        <value>" +
+           QByteArray(i % 50, 'x') + "</value>\r\n      </field>\r\n    </command>\r\n";
   xml += "  </sequence>\r\n</sequencefile>\r\n";
   QBuffer whole(&xml);
   ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
@@ -332,7 +340,8 @@ TEST(XmlParse, AFileReadInPiecesOrOfAnotherSizeThanSaidParsesAlike) {
   const struct {
     qint64 piece;
     qint64 saidSize; // -1 the true size
-  } cases[] = {{xml.size(), -1}, {4093, -1}, {7, -1}, {xml.size(), 0}, {65536, xml.size() / 3}, {xml.size(), 4 * xml.size()}};
+  } cases[] = {
+      {xml.size(), -1}, {4093, -1}, {7, -1}, {xml.size(), 0}, {65536, xml.size() / 3}, {xml.size(), 4 * xml.size()}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.piece);
     SCOPED_TRACE(c.saidSize);
@@ -350,12 +359,17 @@ TEST(XmlParse, AFileReadInPiecesOrOfAnotherSizeThanSaidParsesAlike) {
 // parent, the next siblings, their attributes and texts.
 class ReleasingWalk {
 public:
-  ReleasingWalk(const ParsedXml &whole, ParsedXml &released) : whole_(whole), released_(released) {}
+  ReleasingWalk(const ParsedXml &whole, ParsedXml &released, ParsedXml::Node probe = ParsedXml::kNone,
+                std::function<void()> atProbe = {})
+      : whole_(whole), released_(released), probe_(probe), atProbe_(std::move(atProbe)) {}
 
   void visit(ParsedXml::Node node) {
     ++visited_;
+    if (node == probe_ && atProbe_)
+      atProbe_();
     ASSERT_EQ(released_.Name(node), whole_.Name(node)) << "element " << node;
-    for (const qint32 name : {qint32(sequencefile::kTemplate), qint32(sequencefile::kIndex), qint32(sequencefile::kName)})
+    for (const qint32 name :
+         {qint32(sequencefile::kTemplate), qint32(sequencefile::kIndex), qint32(sequencefile::kName)})
       ASSERT_EQ(released_.Attribute(node, name), whole_.Attribute(node, name)) << "element " << node;
     if (released_.Name(node) != sequencefile::kCommand)
       ASSERT_EQ(released_.Text(node), whole_.Text(node)) << "element " << node;
@@ -373,32 +387,45 @@ public:
 private:
   const ParsedXml &whole_;
   ParsedXml &released_;
+  ParsedXml::Node probe_; // where atProbe_ is called, before its element is read
+  std::function<void()> atProbe_;
   int visited_ = 0;
 };
 
+void Walk(QByteArray xml);
+
 TEST(XmlParse, ReleasingCommandsOnceReadLeavesTheRestWhole) {
   // Large enough that whole pages of every part of the parse are given back,
-  // with sections inside sections, so that released stretches meet and nest.
-  QByteArray xml = "<sequencefile><header><filecaption>kept</filecaption></header><sequence>"
-                   "<command template='MAINSEQUENCE' index='1'><caption>Main</caption>";
-  int index = 2;
-  const auto command = [&](auto &&self, int depth) -> void {
-    const QByteArray i = QByteArray::number(index++);
-    xml += "<command template='T" + QByteArray::number(depth) + "' index='" + i + "'><caption>Command " + i +
-           "</caption>";
-    for (int f = 0; f < 4; ++f)
-      xml += "<field name='f" + QByteArray::number(f) + "' type='string'><value>" + i + " &amp; " +
-             QByteArray(40, char('a' + f)) + "</value></field>";
-    if (depth < 2 && index % 7 == 0)
-      for (int k = 0; k < 3; ++k)
-        self(self, depth + 1);
-    xml += "</command>";
-  };
-  while (index < 6000)
-    command(command, 0);
-  xml += "</command><command template='LAST' index='0'><caption>after all</caption></command></sequence>"
-         "<trailer name='end'>the last text</trailer></sequencefile>";
+  // with sections inside sections, so that released stretches meet and nest:
+  // here and there, and in every command (each command's own start tag and
+  // fields then lie between the commands inside it and those before it).
+  for (const int sectionEvery : {7, 1}) {
+    SCOPED_TRACE(sectionEvery);
+    QByteArray xml = "<sequencefile><header><filecaption>kept</filecaption></header><sequence>"
+                     "<command template='MAINSEQUENCE' index='1'><caption>Main</caption>";
+    int index = 2;
+    const auto command = [&](auto &&self, int depth) -> void {
+      const QByteArray i = QByteArray::number(index++);
+      xml += "<command template='T" + QByteArray::number(depth) + "' index='" + i + "'><caption>Command " + i +
+             "</caption>";
+      for (int f = 0; f < 4; ++f)
+        xml += "<field name='f" + QByteArray::number(f) + "' type='string'><value>" + i + " &amp; " +
+               QByteArray(40, char('a' + f)) + "</value></field>";
+      if (depth < 2 && index % sectionEvery == 0)
+        for (int k = 0; k < 3; ++k)
+          self(self, depth + 1);
+      xml += "</command>";
+    };
+    while (index < 6000)
+      command(command, 0);
+    xml += "</command><command template='LAST' index='0'><caption>after all</caption></command></sequence>"
+           "<trailer name='end'>the last text</trailer></sequencefile>";
+    Walk(xml);
+  }
+}
 
+// The walk of ReleasingCommandsOnceReadLeavesTheRestWhole over one file.
+void Walk(QByteArray xml) {
   // The parse is far smaller than what is given back by default: the walk
   // is made with memory given back from the first byte, and as by default.
   for (const bool fast : {true, false})
@@ -418,8 +445,24 @@ TEST(XmlParse, ReleasingCommandsOnceReadLeavesTheRestWhole) {
         ++middle;
       const auto page = quintptr(sysconf(_SC_PAGESIZE));
       const quintptr middleText = (quintptr(released->TextView(middle).data()) + page - 1) / page * page;
-      ReleasingWalk walk(*whole, *released);
+      const auto resident = [&] {
+        unsigned char pages = 0;
+        EXPECT_EQ(mincore(reinterpret_cast<void *>(middleText), page, &pages), 0);
+        return (pages & 1) != 0;
+      };
+      // The last command inside the main sequence: by the time it is read,
+      // the middle of the file has gone back, not only once the main
+      // sequence itself is released.
+      const ParsedXml::Node main = whole->FirstDescendant(whole->Root(), sequencefile::kCommand);
+      ParsedXml::Node last = ParsedXml::kNone;
+      for (ParsedXml::Node child = whole->FirstChild(main); child != ParsedXml::kNone;
+           child = whole->NextSibling(child, main))
+        if (whole->Name(child) == sequencefile::kCommand)
+          last = child;
+      bool residentAtLast = true;
+      ReleasingWalk walk(*whole, *released, last, [&] { residentAtLast = resident(); });
       walk.visit(released->Root());
+      EXPECT_EQ(residentAtLast, releasingFrom != 0);
       EXPECT_GT(walk.visited(), 6000 * 6);
       // What no command holds is still there once every command is released.
       const ParsedXml::Node root = released->Root();
@@ -427,9 +470,7 @@ TEST(XmlParse, ReleasingCommandsOnceReadLeavesTheRestWhole) {
       EXPECT_EQ(released->Text(released->FirstDescendant(root, sequencefile::kFilecaption)), "kept");
       // The texts of the commands in the middle of the file have gone back to
       // the system, where the parse is large enough to give memory back.
-      unsigned char resident = 0;
-      ASSERT_EQ(mincore(reinterpret_cast<void *>(middleText), page, &resident), 0);
-      EXPECT_EQ(resident & 1, releasingFrom == 0 ? 0 : 1);
+      EXPECT_EQ(resident(), releasingFrom != 0);
     }
 }
 

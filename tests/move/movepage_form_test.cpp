@@ -1,8 +1,8 @@
 // The Move page offscreen: its lists, defaults, grid and field transfer.
 #include "cmdfields.h"
 #include "cmdtemplates.h"
-#include "icmd.h"
 #include "fields.h"
+#include "icmd.h"
 #include "imagecombo.h"
 #include "inihelper.h"
 #include "move/frmcmd.h"
@@ -585,6 +585,24 @@ TEST_F(MovePage, CommandsReadFromAFileAreWhatShowingThemMakesThem) {
     form->SetFields(written, key);
     written.Item(key)->SetValue("VALIDATE:Register4", QVariant::fromValue(qint32(99)));
   }
+  // Then positions and labware as a file may name them: of other types, in
+  // other letter case, not offered there, or not offered at all.
+  const struct {
+    const char *position;
+    const char *vessel;
+  } named[] = {
+      {"Reservoir", "Reservoir"},   {"Reservoir", "96 Plate"}, {"stage 2", "tall PLATE"},    {"Tip Chute", "96 Plate"},
+      {"Deck Access", "Reservoir"}, {"Nowhere", "Deep Plate"}, {"Stage 1", "No such plate"}, {"Stage 2", ""},
+      {"Tip Rack", "Tip Rack 300"}, {"Stage 1", "384 Plate"}};
+  for (const auto &[position, vessel] : named) {
+    const QString key = QStringLiteral("MOVE.%1").arg(written.NextKey());
+    NewMove(written, key);
+    form->SetFields(written, key);
+    const auto record = written.Item(key);
+    record->SetValue("cboPosition", QString::fromLatin1(position));
+    record->SetValue("cboVesselType", QString::fromLatin1(vessel));
+    record->SetValue("VALIDATE:Register4", QVariant::fromValue(qint32(99)));
+  }
   written.FileInfo().Path = dir.path();
   written.FileInfo().Filename = QStringLiteral("moves.obs");
   ASSERT_TRUE(written.SaveFile(&templates));
@@ -596,12 +614,13 @@ TEST_F(MovePage, CommandsReadFromAFileAreWhatShowingThemMakesThem) {
     EXPECT_TRUE(doc->ReadFile(&templates));
     return doc;
   };
+  // The labware numbers of the six moves picked through the page.
   const auto registers = [](const CmdFields &doc) {
     QList<int> numbers;
     for (const auto &record : doc)
       if (record->Key.startsWith("MOVE."))
         numbers << record->Value("VALIDATE:Register4").toInt();
-    return numbers;
+    return numbers.mid(0, 6);
   };
 
   const auto fromFile = read();

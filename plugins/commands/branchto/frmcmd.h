@@ -34,6 +34,9 @@ public:
 protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
   QString DefaultHelpFile() const override;
+  // A new call is the same whatever the page showed (the page is reset
+  // first), except while the page reads another file for its list.
+  bool KeepsDefaults() const override { return !loading_; }
 
 private:
   QString NoneSelected() const { return LoadLanguageString(402); }

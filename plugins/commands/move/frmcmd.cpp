@@ -210,16 +210,19 @@ qint32 frmCmd::ComboItemData(const char *name) const {
 }
 
 FormLoadResult frmCmd::Prepare() {
+  ShowPendingPage();
   if (const auto excluded = IsKVXExcluded())
     kvxExcluded_ = *excluded;
   // The position and module lists depend on the flag: fill them afresh.
   memo_.reset();
   shownMemo_.Reset();
+  shownLists_.Reset();
   HideWellSelection();
   return FormLoadResult::Ok();
 }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;

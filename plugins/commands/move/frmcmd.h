@@ -10,13 +10,16 @@
 
 #include "cmdformbase.h"
 #include "currentrecords.h"
+#include "settingstext.h"
 #include "shownrecordmemo.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -40,6 +43,15 @@ public:
   void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
   void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
   void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
+  void SetField(Field &oField, const QVariant &vValue) override {
+    ShowPendingPage();
+    CmdFormBase::SetField(oField, vValue);
+  }
+  // The page, showing the command last read as if loaded at its reading.
+  QWidget *Frame() override {
+    ShowPendingPage();
+    return CmdFormBase::Frame();
+  }
 
   // True while the page fills its own lists.
   bool Loading() const { return loading_; }
@@ -85,7 +97,40 @@ private:
     bool ListsFilled = false;
   };
 
-  // Filling the lists.
+  // Filling the lists. An entry of the position or labware list: its text
+  // and its item number.
+  struct ListEntry {
+    QString Caption;
+    qint32 Number = 0;
+  };
+  // The positions the page offers, in list order.
+  QList<ListEntry> PositionEntries() const;
+  // The labware offered at a position of `positionType` (upper case), in
+  // list order; whether the type allows any labware, and whether any
+  // labware of the file is available at all.
+  struct VesselList {
+    QList<ListEntry> Entries;
+    bool Allowed = false;
+    bool AnySelectable = false;
+  };
+  VesselList VesselEntries(const QString &positionType);
+  // The item number of the labware the page selects for a command of that
+  // position and labware text (its VALIDATE:Register4), without the page.
+  qint32 ShownVesselNumber(const QVariant &position, const QVariant &vessel);
+  // What ShownVesselNumber worked out for the settings text as it reads.
+  struct ShownLists {
+    struct List {
+      QStringList Captions;
+      QList<qint32> Numbers;
+    };
+    std::optional<List> Positions;
+    QHash<QString, List> VesselsByType;
+    QHash<QString, qint32> Numbers; // by position and labware text
+    QString LastPosition;
+    QString LastVessel;
+    std::optional<qint32> LastPair;
+  };
+  SettingsTextMemo<std::shared_ptr<ShownLists>> shownLists_;
   void FillPositionList();
   void FillVesselTypeList();
   void FillChannelList();
@@ -123,6 +168,18 @@ private:
 
   // Loads a command into the page (GetFields outside the reading of a file).
   void ShowFields(CmdFields &oCmdFields, const QString &sKey);
+  // Brings a command read from a file up to date as ShowFields would,
+  // leaving the loading of the page till the page is next looked at or used.
+  void ShowRead(CmdFields &oCmdFields, const QString &sKey, const std::shared_ptr<Fields> &record);
+  // Loads the command whose page loading ShowRead left, if any.
+  void ShowPendingPage();
+  struct PendingPage {
+    std::shared_ptr<CmdFields> Copy; // the command as it was read
+    QString Key;
+    CmdFields *Document = nullptr; // the shown command's, as ShowFields leaves it
+    std::shared_ptr<Fields> Record;
+  };
+  std::optional<PendingPage> pendingPage_;
   // The tree text of a command: "Move to" and its position.
   void GetSummaryText(Fields &record) const;
   QComboBox *Combo(const char *name) const;

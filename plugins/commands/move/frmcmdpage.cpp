@@ -208,6 +208,7 @@ void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::LoadDefaultValues() {
+  ShowPendingPage();
   const IniHelper ini;
   const QString file = DefaultInstrumentFile();
   loading_ = true;
@@ -280,34 +281,64 @@ void frmCmd::LoadDefaultValues() {
 
 // Lists -----------------------------------------------------------------------
 
+QList<frmCmd::ListEntry> frmCmd::PositionEntries() const {
+  QList<ListEntry> entries;
+  const IniHelper ini;
+  const QString file = DefaultInstrumentFile();
+  const QString section = QStringLiteral("Position_") + records_.Device.Key;
+  for (int n = 1;; ++n) {
+    QString value = ini.ReadValue(section, QStringLiteral("Item") + QString::number(n), file, QString());
+    if (value.isEmpty())
+      break;
+    const QStringList fields = value.remove(u'"').split(u',');
+    // An item without a type is not offered.
+    if (fields.size() < 3)
+      continue;
+    const QString &type = fields[2];
+    static const QStringList offered = {"PIPETTE", "RESERVOIR", "TIPWASH", "TIPRACK", "TIPEJECT", "DECKACCESS"};
+    if (!offered.contains(type) || (kvxExcluded_ && (type == u"TIPRACK" || type == u"TIPEJECT")))
+      continue;
+    entries.append({fields[1], n});
+  }
+  return entries;
+}
+
 void frmCmd::FillPositionList() {
   QComboBox *list = Combo("cboPosition");
   if (!list)
     return;
   const QString remembered = list->currentText();
-  const IniHelper ini;
-  const QString file = DefaultInstrumentFile();
-  const QString section = QStringLiteral("Position_") + records_.Device.Key;
   {
     const QSignalBlocker quiet(list);
     list->clear();
-    for (int n = 1;; ++n) {
-      QString value = ini.ReadValue(section, QStringLiteral("Item") + QString::number(n), file, QString());
-      if (value.isEmpty())
-        break;
-      const QStringList fields = value.remove(u'"').split(u',');
-      // An item without a type is not offered.
-      if (fields.size() < 3)
-        continue;
-      const QString &type = fields[2];
-      static const QStringList offered = {"PIPETTE", "RESERVOIR", "TIPWASH", "TIPRACK", "TIPEJECT", "DECKACCESS"};
-      if (!offered.contains(type) || (kvxExcluded_ && (type == u"TIPRACK" || type == u"TIPEJECT")))
-        continue;
-      list->addItem(fields[1], n);
-    }
+    for (const ListEntry &entry : PositionEntries())
+      list->addItem(entry.Caption, entry.Number);
   }
   if (list->count() > 0)
     SelectIndex(list, FindListIndex(remembered, list));
+}
+
+frmCmd::VesselList frmCmd::VesselEntries(const QString &positionType) {
+  VesselList vessels;
+  QStringList allowed;
+  if (positionType == u"PIPETTE")
+    allowed = {"PLATE", "RESERVOIR"};
+  else if (positionType == u"BARCODE")
+    allowed = {"PLATE"};
+  else if (positionType == u"RESERVOIR" || positionType == u"TIPRACK" || positionType == u"TIPWASH")
+    allowed = {positionType};
+  vessels.Allowed = !allowed.isEmpty();
+  for (int n = 1; n < 10000; ++n) {
+    const PlateTypeRecord plate = Plate(n);
+    if (plate.Available) {
+      vessels.AnySelectable = true;
+      if (allowed.contains(plate.VesselType))
+        vessels.Entries.append({plate.Caption, n});
+    }
+    if (plate.Caption.isEmpty())
+      break;
+  }
+  return vessels;
 }
 
 void frmCmd::FillVesselTypeList() {
@@ -317,33 +348,18 @@ void frmCmd::FillVesselTypeList() {
   const PositionRecord position = Position(ComboItemData("cboPosition"));
   const QString type = position.PositionType.toUpper();
   const QString remembered = list->currentText();
-  QStringList allowed;
-  if (type == u"PIPETTE")
-    allowed = {"PLATE", "RESERVOIR"};
-  else if (type == u"BARCODE")
-    allowed = {"PLATE"};
-  else if (type == u"RESERVOIR" || type == u"TIPRACK" || type == u"TIPWASH")
-    allowed = {type};
   const bool offersNone = type == u"TIPEJECT" || type == u"DECKACCESS";
   {
     const QSignalBlocker quiet(list);
     list->clear();
-    bool anySelectable = false;
-    for (int n = 1; n < 10000; ++n) {
-      const PlateTypeRecord plate = Plate(n);
-      if (plate.Available) {
-        anySelectable = true;
-        if (allowed.contains(plate.VesselType))
-          list->addItem(plate.Caption, n);
-      }
-      if (plate.Caption.isEmpty())
-        break;
-    }
+    const VesselList vessels = VesselEntries(type);
+    for (const ListEntry &entry : vessels.Entries)
+      list->addItem(entry.Caption, entry.Number);
     // The list's state follows the position type once any labware can be
     // chosen at all; with none it keeps the state it had.
-    if (anySelectable && !allowed.isEmpty())
+    if (vessels.AnySelectable && vessels.Allowed)
       EnableControl(list, true);
-    else if (anySelectable && offersNone) {
+    else if (vessels.AnySelectable && offersNone) {
       EnableControl(list, false);
       EnableMoveControls(true);
     }
@@ -701,15 +717,95 @@ void frmCmd::WellGridClick(int row, int column) {
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   if (ShowsOnPage(oCmdFields)) {
+    ShowPendingPage();
     ShowFields(oCmdFields, sKey);
     return;
   }
   // A command read from a file is loaded into the page when it is shown.
   // What loading it does to its record (the labware's number, the tree
-  // text) is worked out through the page once for each set of stored
-  // values: a file repeats the same few moves many times.
-  if (const auto record = oCmdFields.Item(sKey))
-    shownMemo_.Apply(*record, [&] { ShowFields(oCmdFields, sKey); });
+  // text) follows from its position and labware and the settings files;
+  // the outcome is kept for each set of stored values, for the next alike.
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  shownMemo_.Apply(*record, [&] { ShowRead(oCmdFields, sKey, record); });
+}
+
+void frmCmd::ShowRead(CmdFields &oCmdFields, const QString &sKey, const std::shared_ptr<Fields> &record) {
+  const auto position = record->Item(QStringLiteral("cboPosition"));
+  const auto vessel = record->Item(QStringLiteral("cboVesselType"));
+  if (!position || !vessel) {
+    // Without either, the page keeps what it showed before: worked out
+    // through the page.
+    ShowPendingPage();
+    ShowFields(oCmdFields, sKey);
+    return;
+  }
+  record->SetValue(QStringLiteral("VALIDATE:Register4"),
+                   QVariant::fromValue(ShownVesselNumber(position->Value, vessel->Value)));
+  GetSummaryText(*record);
+  record->Changed = false;
+  // The page shows the command the next time it is looked at or used, as
+  // if it had been loaded now: a copy of it as it was read.
+  auto copy = std::make_shared<CmdFields>();
+  const auto kept = copy->AddFields(nullptr, QString(), sKey);
+  for (const auto &field : *record)
+    if (const auto added = kept->Add(field->Value, field->Key))
+      added->Caption = field->Caption;
+  CmdFields::Copy(*record, *kept);
+  pendingPage_ = PendingPage{std::move(copy), sKey, &oCmdFields, record};
+}
+
+void frmCmd::ShowPendingPage() {
+  if (!pendingPage_)
+    return;
+  const PendingPage pending = std::move(*pendingPage_);
+  pendingPage_.reset();
+  ShowFields(*pending.Copy, pending.Key);
+  RestoreCurrent(pending.Document, pending.Record);
+}
+
+qint32 frmCmd::ShownVesselNumber(const QVariant &position, const QVariant &vessel) {
+  ShownLists &lists = *shownLists_.Get([] { return std::make_shared<ShownLists>(); });
+  const QString positionText = VariantText(position);
+  const QString vesselText = VariantText(vessel);
+  // Mostly the very pair of the command before.
+  if (lists.LastPair && lists.LastPosition == positionText && lists.LastVessel == vesselText)
+    return *lists.LastPair;
+  lists.LastPosition = positionText;
+  lists.LastVessel = vesselText;
+  lists.LastPair.reset();
+  QString pair = positionText;
+  pair.append(QChar(0)).append(vesselText);
+  if (const auto found = lists.Numbers.constFind(pair); found != lists.Numbers.cend())
+    return *(lists.LastPair = *found);
+  // The lists as the page fills them: the positions once, the labware for
+  // the type of the position chosen. A text no entry has selects the first.
+  RefreshRecords();
+  const FlagGuard memoInUse(memoInUse_);
+  if (!lists.Positions) {
+    lists.Positions.emplace();
+    for (const ListEntry &entry : PositionEntries()) {
+      lists.Positions->Captions.append(entry.Caption);
+      lists.Positions->Numbers.append(entry.Number);
+    }
+  }
+  const auto numberAt = [](const ShownLists::List &list, const QString &text) {
+    return list.Numbers.isEmpty() ? 0 : list.Numbers.at(FindListIndex(text, list.Captions));
+  };
+  const QString type = Position(numberAt(*lists.Positions, positionText)).PositionType.toUpper();
+  auto vessels = lists.VesselsByType.find(type);
+  if (vessels == lists.VesselsByType.end()) {
+    ShownLists::List list;
+    for (const ListEntry &entry : VesselEntries(type).Entries) {
+      list.Captions.append(entry.Caption);
+      list.Numbers.append(entry.Number);
+    }
+    vessels = lists.VesselsByType.insert(type, list);
+  }
+  const qint32 number = numberAt(*vessels, vesselText);
+  lists.Numbers.insert(pair, number);
+  return *(lists.LastPair = number);
 }
 
 void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
@@ -765,6 +861,7 @@ void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   if (IsChecked("optByIncrement"))
     BuildWellSequence();
   const auto record = oCmdFields.Item(sKey);

@@ -22,6 +22,9 @@ public:
 protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
   QString DefaultHelpFile() const override;
+  // A new loop is the same whatever the page showed (the page is cleared
+  // first).
+  bool KeepsDefaults() const override { return true; }
 
 private:
   void ClearForm();

@@ -10,8 +10,10 @@ namespace subroutine {
 QString UniqueName(const CmdFields &document, const QString &name, const QString &ownKey) {
   QSet<QString> taken;
   for (const auto &record : document) {
-    const qsizetype dot = record->Key.indexOf(u'.');
-    if (dot < 0 || record->Key.left(dot + 1) != kKeyPart || record->Key == ownKey)
+    // A procedure's key starts with the key part, whose only dot is its
+    // last character. Looked at without a copy: a procedure read from a
+    // file after the main sequence goes over every command before it.
+    if (!record->Key.startsWith(kKeyPart) || record->Key == ownKey)
       continue;
     const QVariant value = record->Value(kNameField);
     if (value.isValid())
