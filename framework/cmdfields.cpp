@@ -52,10 +52,13 @@ std::shared_ptr<Fields> CmdFields::Add(ICmdForm *oFrm, const QString &sParentKey
     if (records_.Add(sKey, record, sAfterKey)) {
       recent_ = record;
       recentKey_ = sKey;
-      if (sAfterKey.isEmpty())
+      if (sAfterKey.isEmpty()) {
         childrenIndex_.Appended(record);
-      else
+        templateIndex_.Appended(record);
+      } else {
         childrenIndex_.Forget();
+        templateIndex_.Forget();
+      }
     }
   }
   if (oFrm)
@@ -106,13 +109,14 @@ void CmdFields::Move(const QString &sKey, const QString &sPreviousKey) {
   if (old->NotInstalled)
     moved->FailText = old->FailText; // still not installed
   moved->Reserve(old->Count());
-  for (const auto &f : *old)
-    moved->Add(f->Value, f->Key);
+  for (const Field &f : old->ReadOnly())
+    moved->Add(f.Value, f.Key);
   const QString storedKey = records_.KeyAt(records_.IndexOf(sKey));
   forgetRecent();
   records_.Remove(sKey);
   records_.Add(storedKey, moved, sPreviousKey);
   childrenIndex_.Forget();
+  templateIndex_.Forget();
 }
 
 void CmdFields::GetFields(ICmdForm *oFrm, const QString &sKey) {
@@ -143,6 +147,10 @@ bool CmdFields::ValidateFields(ICmdForm *oFrm, const QString &sKey, bool bAutoCo
 void CmdFields::Copy(const Fields &oSrcFields, Fields &oDestFields) {
   for (const Field &src : oSrcFields.ReadOnly())
     oDestFields.SetValue(src.Key, src.Value);
+  CopyState(oSrcFields, oDestFields);
+}
+
+void CmdFields::CopyState(const Fields &oSrcFields, Fields &oDestFields) {
   oDestFields.Text = oSrcFields.Text;
   oDestFields.Selected = oSrcFields.Selected;
   oDestFields.Valid = oSrcFields.Valid;
@@ -165,6 +173,23 @@ const QList<std::shared_ptr<Fields>> *CmdFields::ChildrenIndex::Of(const KeyedLi
   }
   const auto it = byParent_.constFind(Parent{parentKey});
   return it == byParent_.constEnd() ? nullptr : &*it;
+}
+
+QList<std::shared_ptr<Fields>> CmdFields::OfTemplate(const QString &templateKey) const {
+  return templateIndex_.Of(records_, templateKey);
+}
+
+const QList<std::shared_ptr<Fields>> &CmdFields::TemplateIndex::Of(const KeyedList<Fields> &records,
+                                                                   const QString &templateKey) {
+  auto it = byTemplate_.find(templateKey);
+  if (it == byTemplate_.end()) {
+    QList<std::shared_ptr<Fields>> found;
+    for (const auto &record : records)
+      if (IsOf(record->Key, templateKey))
+        found.append(record);
+    it = byTemplate_.insert(templateKey, std::move(found));
+  }
+  return *it;
 }
 
 void CmdFields::ResetParentKeys() { parentKeys_ = std::make_unique<StringCollection>(); }

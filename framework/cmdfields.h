@@ -110,11 +110,13 @@ public:
     forgetRecent();
     records_.Remove(key);
     childrenIndex_.Forget();
+    templateIndex_.Forget();
   }
   void Remove(int position) {
     forgetRecent();
     records_.Remove(position);
     childrenIndex_.Forget();
+    templateIndex_.Forget();
   }
   // Removes every record at once (removing them one by one from the front
   // renumbers the rest each time).
@@ -122,6 +124,7 @@ public:
     forgetRecent();
     records_.Clear();
     childrenIndex_.Forget();
+    templateIndex_.Forget();
   }
   // 1-based position of a record, 0 when there is none.
   int IndexOf(const QString &key) const { return records_.IndexOf(key); }
@@ -146,6 +149,8 @@ public:
   // Copies the values of the fields both records have, then Text, Selected,
   // Valid, FailText and NotInstalled.
   static void Copy(const Fields &oSrcFields, Fields &oDestFields);
+  // The second half of Copy: Text, Selected, Valid, FailText, NotInstalled.
+  static void CopyState(const Fields &oSrcFields, Fields &oDestFields);
 
   ::FileInfo &FileInfo() { return *fileInfo_; }
   const ::FileInfo &FileInfo() const { return *fileInfo_; }
@@ -156,6 +161,10 @@ public:
   // was added under (Add, Move keep it), and the index follows every add,
   // removal and move.
   QList<std::shared_ptr<Fields>> Children(const QString &parentKey) const;
+  // Records whose key starts with `templateKey` and a full stop (compared
+  // with regard to letter case), in list order; found through an index of
+  // the document's own, kept as the children's is.
+  QList<std::shared_ptr<Fields>> OfTemplate(const QString &templateKey) const;
 
   // ---- the sequence file --------------------------------------------
   // Writes the file named by FileInfo (Path, Filename). True when the
@@ -262,6 +271,28 @@ private:
     bool built_ = false;
   };
   mutable ChildrenIndex childrenIndex_;
+  // Template part of the key (the text before its first full stop) to the
+  // records of that template, in list order, for the templates asked for:
+  // each is found in one pass when first asked for, then kept up to date.
+  class TemplateIndex {
+  public:
+    void Forget() { byTemplate_.clear(); }
+    void Appended(const std::shared_ptr<Fields> &record) {
+      for (auto it = byTemplate_.begin(); it != byTemplate_.end(); ++it)
+        if (IsOf(record->Key, it.key()))
+          it->append(record);
+    }
+    const QList<std::shared_ptr<Fields>> &Of(const KeyedList<Fields> &records, const QString &templateKey);
+
+  private:
+    // Looked at without a copy of the key's part.
+    static bool IsOf(const QString &key, const QString &templateKey) {
+      return key.size() > templateKey.size() && key.at(templateKey.size()) == u'.' && key.startsWith(templateKey) &&
+             !templateKey.contains(u'.');
+    }
+    QHash<QString, QList<std::shared_ptr<Fields>>> byTemplate_;
+  };
+  mutable TemplateIndex templateIndex_;
   bool deferDefaults_ = false;
   std::shared_ptr<Fields> deferredRecord_;
   std::shared_ptr<const Fields> deferredDefaults_;

@@ -353,9 +353,10 @@ private:
       for (const auto &field : stored->fields)
         writeField(depth + 2, field.name, field.type, field.text);
     } else {
-      for (const auto &field : record)
-        if (IsStoredField(field->Key.text()))
-          writeField(depth + 2, field->Key, TypeName(field->Value), ValueText(field->Value));
+      // Read in place: a record may share its fields with a run list.
+      for (const Field &field : record.ReadOnly())
+        if (IsStoredField(field.Key.text()))
+          writeField(depth + 2, field.Key, TypeName(field.Value), ValueText(field.Value));
     }
     return !cmd || cmd->Children() || cmd->GlobalValues();
   }

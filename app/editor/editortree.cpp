@@ -79,8 +79,7 @@ QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, 
   return makeNode(key, record, text, editor_.templateOf(key) != nullptr);
 }
 
-QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, const QString &text,
-                                      bool installed) {
+QTreeWidgetItem *EditorTree::makeNode(const QString &key, const Fields *record, const QString &text, bool installed) {
   Quiet quiet(editor_.quiet_);
   auto *node = new EditorNode(key, !installed);
   node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

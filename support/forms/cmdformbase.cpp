@@ -282,12 +282,7 @@ std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, C
     if (entry && entry->Count() == 0) {
       entry->ShareFieldsOf(*source);
       entry->Changed = shape->Changed;
-      // The flags and texts, as the copy below gives them.
-      entry->Text = source->Text;
-      entry->Selected = source->Selected;
-      entry->Valid = source->Valid;
-      entry->FailText = source->FailText;
-      entry->NotInstalled = source->NotInstalled;
+      CmdFields::CopyState(*source, *entry); // as the copy below gives them
     }
     return entry;
   }

@@ -259,7 +259,8 @@ TEST_F(DocumentTest, ChildrenInListOrder) {
 }
 
 // The children are kept in an index: after each kind of change, asked
-// before and after it, they are what a look at every record gives.
+// before and after it, they are what a look at every record gives; so are
+// the records of each template.
 TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
   const auto byScan = [this](const QString &parent) {
     QStringList keys;
@@ -274,6 +275,21 @@ TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
       keys << c->Key;
     return keys;
   };
+  // The same for the records of a template, by the part of their key before
+  // its first full stop, letter case and all.
+  const auto ofTemplateByScan = [this](const QString &templateKey) {
+    QStringList keys;
+    for (const auto &r : doc)
+      if (r->Key.startsWith(templateKey + u'.'))
+        keys << r->Key;
+    return keys;
+  };
+  const auto ofTemplate = [this](const QString &templateKey) {
+    QStringList keys;
+    for (const auto &r : doc.OfTemplate(templateKey))
+      keys << r->Key;
+    return keys;
+  };
   const struct Step {
     const char *what;
     std::function<void(CmdFields &)> change;
@@ -286,6 +302,7 @@ TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
       {"removed by position", [](CmdFields &d) { d.Remove(2); }},
       {"moved", [](CmdFields &d) { d.Move("C.5", "SUBROUTINESECTION.2"); }},
       {"a duplicate key refused", [](CmdFields &d) { d.Add(nullptr, "SUBROUTINESECTION.2", "a.3"); }},
+      {"another letter case", [](CmdFields &d) { d.Add(nullptr, "MAINSEQUENCE.1", "a.10"); }},
       {"emptied", [](CmdFields &d) { d.RemoveAll(); }},
       {"filled again", [](CmdFields &d) { d.Add(nullptr, "MAINSEQUENCE.1", "G.9"); }},
   };
@@ -295,10 +312,13 @@ TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
   doc.Add(nullptr, "mainsequence.1", "B.4");
   for (const Step &step : steps) {
     SCOPED_TRACE(step.what);
-    children("MAINSEQUENCE.1"); // the index made before the change
+    children("MAINSEQUENCE.1"); // the indexes made before the change
+    ofTemplate("A");
     step.change(doc);
     for (const QString parent : {"MAINSEQUENCE.1", "mainsequence.1", "A.3", "", "SUBROUTINESECTION.2"})
       EXPECT_EQ(children(parent), byScan(parent)) << parent.toStdString();
+    for (const QString templateKey : {"A", "a", "C", "D", "G", "MAINSEQUENCE", "SUBROUTINESECTION"})
+      EXPECT_EQ(ofTemplate(templateKey), ofTemplateByScan(templateKey)) << templateKey.toStdString();
   }
   EXPECT_EQ(children("MAINSEQUENCE.1"), QStringList{"G.9"});
 }

@@ -215,7 +215,6 @@ FormLoadResult frmCmd::Prepare() {
     kvxExcluded_ = *excluded;
   // The position and module lists depend on the flag: fill them afresh.
   memo_.reset();
-  shownMemo_.Reset();
   shownLists_.Reset();
   HideWellSelection();
   return FormLoadResult::Ok();

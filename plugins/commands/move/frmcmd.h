@@ -11,7 +11,6 @@
 #include "cmdformbase.h"
 #include "currentrecords.h"
 #include "settingstext.h"
-#include "shownrecordmemo.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -188,7 +187,6 @@ private:
 
   CurrentRecords records_;
   std::optional<RecordMemo> memo_;
-  ShownRecordMemo shownMemo_;
   bool memoInUse_ = false;
   mutable QHash<QString, QPointer<QWidget>> controls_;
   bool kvxExcluded_ = true;

@@ -723,12 +723,9 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   }
   // A command read from a file is loaded into the page when it is shown.
   // What loading it does to its record (the labware's number, the tree
-  // text) follows from its position and labware and the settings files;
-  // the outcome is kept for each set of stored values, for the next alike.
-  const auto record = oCmdFields.Item(sKey);
-  if (!record)
-    return;
-  shownMemo_.Apply(*record, [&] { ShowRead(oCmdFields, sKey, record); });
+  // text) follows from its position and labware and the settings files.
+  if (const auto record = oCmdFields.Item(sKey))
+    ShowRead(oCmdFields, sKey, record);
 }
 
 void frmCmd::ShowRead(CmdFields &oCmdFields, const QString &sKey, const std::shared_ptr<Fields> &record) {
@@ -747,12 +744,11 @@ void frmCmd::ShowRead(CmdFields &oCmdFields, const QString &sKey, const std::sha
   record->Changed = false;
   // The page shows the command the next time it is looked at or used, as
   // if it had been loaded now: a copy of it as it was read.
+  // It shares the record's fields until either is changed.
   auto copy = std::make_shared<CmdFields>();
   const auto kept = copy->AddFields(nullptr, QString(), sKey);
-  for (const auto &field : *record)
-    if (const auto added = kept->Add(field->Value, field->Key))
-      added->Caption = field->Caption;
-  CmdFields::Copy(*record, *kept);
+  kept->ShareFieldsOf(*record);
+  CmdFields::CopyState(*record, *kept);
   pendingPage_ = PendingPage{std::move(copy), sKey, &oCmdFields, record};
 }
 

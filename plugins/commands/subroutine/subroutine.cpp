@@ -9,11 +9,11 @@ namespace subroutine {
 
 QString UniqueName(const CmdFields &document, const QString &name, const QString &ownKey) {
   QSet<QString> taken;
-  for (const auto &record : document) {
-    // A procedure's key starts with the key part, whose only dot is its
-    // last character. Looked at without a copy: a procedure read from a
-    // file after the main sequence goes over every command before it.
-    if (!record->Key.startsWith(kKeyPart) || record->Key == ownKey)
+  // The procedures alone, through the document's index: a procedure read
+  // from a file after the main sequence would otherwise go over every
+  // command before it.
+  for (const auto &record : document.OfTemplate(kKeyPart.left(kKeyPart.size() - 1))) {
+    if (record->Key == ownKey)
       continue;
     const QVariant value = record->Value(kNameField);
     if (value.isValid())
