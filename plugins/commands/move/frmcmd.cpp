@@ -215,6 +215,7 @@ FormLoadResult frmCmd::Prepare() {
     kvxExcluded_ = *excluded;
   // The position and module lists depend on the flag: fill them afresh.
   memo_.reset();
+  shownMemo_.Reset();
   shownLists_.Reset();
   HideWellSelection();
   return FormLoadResult::Ok();

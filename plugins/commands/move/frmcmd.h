@@ -11,6 +11,7 @@
 #include "cmdformbase.h"
 #include "currentrecords.h"
 #include "settingstext.h"
+#include "shownrecordmemo.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -187,6 +188,7 @@ private:
 
   CurrentRecords records_;
   std::optional<RecordMemo> memo_;
+  ShownRecordMemo shownMemo_;
   bool memoInUse_ = false;
   mutable QHash<QString, QPointer<QWidget>> controls_;
   bool kvxExcluded_ = true;

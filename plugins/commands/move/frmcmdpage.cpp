@@ -723,9 +723,12 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   }
   // A command read from a file is loaded into the page when it is shown.
   // What loading it does to its record (the labware's number, the tree
-  // text) follows from its position and labware and the settings files.
-  if (const auto record = oCmdFields.Item(sKey))
-    ShowRead(oCmdFields, sKey, record);
+  // text) follows from its position and labware and the settings files;
+  // the outcome is kept for each set of stored values, for the next alike.
+  const auto record = oCmdFields.Item(sKey);
+  if (!record)
+    return;
+  shownMemo_.Apply(*record, [&] { ShowRead(oCmdFields, sKey, record); });
 }
 
 void frmCmd::ShowRead(CmdFields &oCmdFields, const QString &sKey, const std::shared_ptr<Fields> &record) {
