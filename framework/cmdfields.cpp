@@ -56,8 +56,7 @@ std::shared_ptr<Fields> CmdFields::Add(ICmdForm *oFrm, const QString &sParentKey
         childrenIndex_.Appended(record);
         templateIndex_.Appended(record);
       } else {
-        childrenIndex_.Forget();
-        templateIndex_.Forget();
+        forgetIndexes();
       }
     }
   }
@@ -115,8 +114,7 @@ void CmdFields::Move(const QString &sKey, const QString &sPreviousKey) {
   forgetRecent();
   records_.Remove(sKey);
   records_.Add(storedKey, moved, sPreviousKey);
-  childrenIndex_.Forget();
-  templateIndex_.Forget();
+  forgetIndexes();
 }
 
 void CmdFields::GetFields(ICmdForm *oFrm, const QString &sKey) {

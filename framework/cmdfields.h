@@ -109,22 +109,19 @@ public:
   void Remove(const QString &key) {
     forgetRecent();
     records_.Remove(key);
-    childrenIndex_.Forget();
-    templateIndex_.Forget();
+    forgetIndexes();
   }
   void Remove(int position) {
     forgetRecent();
     records_.Remove(position);
-    childrenIndex_.Forget();
-    templateIndex_.Forget();
+    forgetIndexes();
   }
   // Removes every record at once (removing them one by one from the front
   // renumbers the rest each time).
   void RemoveAll() {
     forgetRecent();
     records_.Clear();
-    childrenIndex_.Forget();
-    templateIndex_.Forget();
+    forgetIndexes();
   }
   // 1-based position of a record, 0 when there is none.
   int IndexOf(const QString &key) const { return records_.IndexOf(key); }
@@ -200,8 +197,6 @@ public:
   // Records sRunKey under sParentKey ("S:|R1||R2|", each run key once).
   // The record is meant to be written only through this member.
   void AddToParentKeys(const QString &sParentKey, const QString &sRunKey);
-  // The same for a run key just made (so recorded nowhere yet).
-  void AddNewToParentKeys(const QString &sParentKey, const QString &sRunKey);
   // The fields (keys, captions, marks) the first entry a form made for this
   // run list got from it, kept by the form to make its later entries
   // without its page; nullptr before the form's first entry.
@@ -231,6 +226,14 @@ private:
   void fillDeferred();
   // Records the key of `entry`, an entry of `runList`, under sParentKey.
   void recordRunKey(const CmdFields &runList, const QString &sParentKey, const std::shared_ptr<Fields> &entry);
+  // AddToParentKeys; `made` says sRunKey was just made, so is in no list yet.
+  void addToParentKeys(const QString &sParentKey, const QString &sRunKey, bool made);
+  // After any change of the list but an append: the indexes are made
+  // again when next asked.
+  void forgetIndexes() {
+    childrenIndex_.Forget();
+    templateIndex_.Forget();
+  }
   void forgetRecent() {
     recent_.reset();
     recentKey_.clear();

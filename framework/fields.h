@@ -10,6 +10,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // What a sequence file held for a command whose plug-in is not installed
@@ -131,34 +133,45 @@ public:
   // Sets the value of an existing field; false when there is none.
   bool SetValue(const QString &key, const QVariant &value);
 
-  // Fields in list order, each handed out as a shared pointer that keeps
-  // it alive as Item's do.
-  class const_iterator {
+private:
+  // Goes over the fields by position; `Give` makes what each one gives.
+  template <typename Give> class Positions {
   public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = std::shared_ptr<Field>;
+    using reference = decltype(Give()(std::declval<const Fields *>(), 0));
+    using value_type = std::remove_cvref_t<reference>;
     using difference_type = std::ptrdiff_t;
     using pointer = void;
-    using reference = std::shared_ptr<Field>;
-    const_iterator() = default;
-    const_iterator(const Fields *owner, int at) : owner_(owner), at_(at) {}
-    std::shared_ptr<Field> operator*() const { return owner_->held(owner_->fieldAt(at_)); }
-    const_iterator &operator++() {
+    Positions() = default;
+    Positions(const Fields *owner, int at) : owner_(owner), at_(at) {}
+    reference operator*() const { return Give()(owner_, at_); }
+    Positions &operator++() {
       ++at_;
       return *this;
     }
-    const_iterator operator++(int) {
-      const_iterator old = *this;
+    Positions operator++(int) {
+      Positions old = *this;
       ++at_;
       return old;
     }
-    bool operator==(const const_iterator &o) const { return at_ == o.at_; }
-    bool operator!=(const const_iterator &o) const { return at_ != o.at_; }
+    bool operator==(const Positions &o) const { return at_ == o.at_; }
+    bool operator!=(const Positions &o) const { return at_ != o.at_; }
 
   private:
     const Fields *owner_ = nullptr;
     int at_ = 0;
   };
+  struct HeldField {
+    std::shared_ptr<Field> operator()(const Fields *owner, int at) const { return owner->held(owner->fieldAt(at)); }
+  };
+  struct ReadField {
+    const Field &operator()(const Fields *owner, int at) const { return *owner->fieldAt(at); }
+  };
+
+public:
+  // Fields in list order, each handed out as a shared pointer that keeps
+  // it alive as Item's do.
+  using const_iterator = Positions<HeldField>;
   const_iterator begin() const {
     Own();
     return const_iterator(this, 0);
@@ -168,33 +181,7 @@ public:
   // The fields in list order, to read only.
   class ReadRange {
   public:
-    class iterator {
-    public:
-      using iterator_category = std::forward_iterator_tag;
-      using value_type = Field;
-      using difference_type = std::ptrdiff_t;
-      using pointer = const Field *;
-      using reference = const Field &;
-      iterator() = default;
-      iterator(const Fields *owner, int at) : owner_(owner), at_(at) {}
-      const Field &operator*() const { return *owner_->fieldAt(at_); }
-      const Field *operator->() const { return owner_->fieldAt(at_); }
-      iterator &operator++() {
-        ++at_;
-        return *this;
-      }
-      iterator operator++(int) {
-        iterator old = *this;
-        ++at_;
-        return old;
-      }
-      bool operator==(const iterator &o) const { return at_ == o.at_; }
-      bool operator!=(const iterator &o) const { return at_ != o.at_; }
-
-    private:
-      const Fields *owner_ = nullptr;
-      int at_ = 0;
-    };
+    using iterator = Positions<ReadField>;
     explicit ReadRange(const Fields &owner) : owner_(&owner) {}
     iterator begin() const { return iterator(owner_, 0); }
     iterator end() const { return iterator(owner_, owner_->Count()); }

@@ -250,28 +250,15 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
 void CmdFields::recordRunKey(const CmdFields &runList, const QString &sParentKey,
                              const std::shared_ptr<Fields> &entry) {
   // The entry the run list added last, under its own key, was just made.
-  if (runList.recent_ == entry && entry->Key.constData() == runList.recentKey_.constData())
-    AddNewToParentKeys(sParentKey, entry->Key);
-  else
-    AddToParentKeys(sParentKey, entry->Key);
-}
-
-void CmdFields::AddNewToParentKeys(const QString &sParentKey, const QString &sRunKey) {
-  StringCollection *record = parentKeys_.get();
-  if (!record)
-    return;
-  ParentKeyRecord::Seen &seen = parentKeys_.seen[sParentKey];
-  const std::shared_ptr<QString> text = record->Held(sParentKey);
-  if (!text || text->isEmpty() || text->size() != seen.textSize) {
-    AddToParentKeys(sParentKey, sRunKey);
-    return;
-  }
-  text->append(u'|').append(sRunKey).append(u'|');
-  seen.textSize = text->size();
-  seen.complete = false;
+  const bool made = runList.recent_ == entry && entry->Key.constData() == runList.recentKey_.constData();
+  addToParentKeys(sParentKey, entry->Key, made);
 }
 
 void CmdFields::AddToParentKeys(const QString &sParentKey, const QString &sRunKey) {
+  addToParentKeys(sParentKey, sRunKey, false);
+}
+
+void CmdFields::addToParentKeys(const QString &sParentKey, const QString &sRunKey, bool made) {
   StringCollection *record = parentKeys_.get();
   if (!record)
     return;
@@ -287,6 +274,18 @@ void CmdFields::AddToParentKeys(const QString &sParentKey, const QString &sRunKe
     seen.complete = true;
     return;
   }
+  // Appended in place: the list of a command repeated by a long loop grows
+  // in linear time.
+  const auto append = [&] {
+    text->append(u'|').append(sRunKey).append(u'|');
+    seen.textSize = text->size();
+  };
+  if (made && text->size() == seen.textSize) {
+    // A key just made is in no list yet: the set need not hear of it.
+    append();
+    seen.complete = false;
+    return;
+  }
   if (text->size() != seen.textSize || !seen.complete) {
     // The text was written some other way, or holds keys the set was not
     // given: take the keys from it again.
@@ -298,9 +297,6 @@ void CmdFields::AddToParentKeys(const QString &sParentKey, const QString &sRunKe
   }
   if (seen.runKeys.contains(sRunKey))
     return;
-  // Appended in place: the list of a command repeated by a long loop grows
-  // in linear time.
-  text->append(u'|').append(sRunKey).append(u'|');
+  append();
   seen.runKeys.insert(sRunKey);
-  seen.textSize = text->size();
 }

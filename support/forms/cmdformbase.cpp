@@ -257,11 +257,11 @@ bool HoldsEntryFields(const Fields &source, const Fields &shape) {
   const int n = shape.Count();
   if (source.Count() != n)
     return false;
+  // Keys and captions are mostly the one shared copy of their text.
+  const auto same = [](const FieldString &a, const FieldString &b) { return &a.text() == &b.text() || a == b; };
   for (int i = 1; i <= n; ++i) {
     const Field &mine = source.At(i);
     const Field &theirs = shape.At(i);
-    // Keys and captions are mostly the one shared copy of their text.
-    const auto same = [](const FieldString &a, const FieldString &b) { return &a.text() == &b.text() || a == b; };
     if (mine.PostXML != theirs.PostXML || !same(mine.Key, theirs.Key) || !same(mine.Caption, theirs.Caption))
       return false;
   }
@@ -311,25 +311,11 @@ std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, C
 }
 
 QString CmdFormBase::RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey) {
-  // Written in one piece: a long run list makes one per entry.
-  char16_t digits[16];
-  qsizetype n = 0;
-  qint64 number = oChildCmdFields.NextKey();
-  const bool negative = number < 0;
-  if (negative)
-    number = -number;
-  do {
-    digits[n++] = char16_t(u'0' + number % 10);
-    number /= 10;
-  } while (number > 0);
+  // Made in one piece: a long run list makes one per entry.
+  const QString number = QString::number(oChildCmdFields.NextKey());
   QString key;
-  key.reserve(sKey.size() + 2 + n);
-  key.append(sKey).append(u'.');
-  if (negative)
-    key.append(u'-');
-  while (n > 0)
-    key.append(QChar(digits[--n]));
-  return key;
+  key.reserve(sKey.size() + 1 + number.size());
+  return key.append(sKey).append(u'.').append(number);
 }
 
 bool CmdFormBase::ValidateFields(Fields &oFields, bool) {
