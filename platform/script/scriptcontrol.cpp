@@ -195,10 +195,8 @@ public:
     QDataStream in(reply);
     in.setVersion(kStreamVersion);
     bool ok = false;
-    in >> ok;
-    error = ReadError(in);
     ScriptValue value;
-    if (!codec_->Read(in, value)) {
+    if (!codec_->ReadOutcome(in, ok, error, value)) {
       error =
           ScriptError{scripterror::OutOfMemory, QStringLiteral("Out of memory: the script's value is too large"), 0};
       return false;
@@ -306,9 +304,8 @@ private:
 
   void SendOutcome(bool ok, const ScriptError &error, const ScriptValue &value) {
     Send([&](QDataStream &out) {
-      out << quint8(Op::Reply) << ok;
-      WriteError(out, error);
-      codec_->Write(out, value);
+      out << quint8(Op::Reply);
+      codec_->WriteOutcome(out, ok, error, value);
     });
   }
 

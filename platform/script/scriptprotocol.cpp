@@ -81,6 +81,19 @@ void ObjectTable::Clear() {
   byObject_.clear();
 }
 
+void Codec::WriteOutcome(QDataStream &out, bool ok, const ScriptError &error, const ScriptValue &value) {
+  out << ok;
+  WriteError(out, error);
+  Write(out, value);
+}
+
+bool Codec::ReadOutcome(QDataStream &in, bool &ok, ScriptError &error, ScriptValue &value) {
+  ok = false;
+  in >> ok;
+  error = ReadError(in);
+  return Read(in, value);
+}
+
 void Codec::Write(QDataStream &out, const ScriptValue &value) {
   out << quint8(value.type());
   switch (value.type()) {

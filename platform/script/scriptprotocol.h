@@ -93,6 +93,11 @@ public:
   // False for a malformed value or one beyond the limits.
   bool Read(QDataStream &in, ScriptValue &value, int depth = 0);
   bool Read(QDataStream &in, QList<ScriptValue> &values);
+  // The outcome of a call or a code's addition: whether it succeeded, its
+  // error and its value. Reading it is false when the value does not read
+  // (success and error are read all the same).
+  void WriteOutcome(QDataStream &out, bool ok, const ScriptError &error, const ScriptValue &value);
+  bool ReadOutcome(QDataStream &in, bool &ok, ScriptError &error, ScriptValue &value);
 
 private:
   ObjectTable &mine_;

@@ -155,10 +155,8 @@ private:
 
   bool ReadOutcome(QDataStream &in, ScriptValue &result, ScriptError &error) {
     bool ok = false;
-    in >> ok;
-    error = ReadError(in);
     ScriptValue value;
-    if (!codec_->Read(in, value))
+    if (!codec_->ReadOutcome(in, ok, error, value))
       Fail();
     result = value;
     return ok;
@@ -311,9 +309,8 @@ private:
 
   void SendOutcome(bool ok, const ScriptError &error, const ScriptValue &value) {
     Send([&](QDataStream &out) {
-      out << quint8(Op::Reply) << ok;
-      WriteError(out, error);
-      codec_->Write(out, value);
+      out << quint8(Op::Reply);
+      codec_->WriteOutcome(out, ok, error, value);
     });
   }
 
