@@ -4,6 +4,8 @@
 #include "passwordcodec.h"
 #include "waiting.h"
 
+#include <utility>
+
 // ---- StringCollection ----------------------------------------------------
 
 QString StringCollection::Item(const QString &key) const {
@@ -74,6 +76,7 @@ void CmdFields::DeferDefaults(bool on) {
 
 void CmdFields::DeferredDefaults(std::shared_ptr<Fields> record, std::shared_ptr<const Fields> defaults) {
   FillDeferredDefaults();
+  deferredWhole_ = record && defaults && record->SharesFieldsWith(*defaults);
   deferredRecord_ = std::move(record);
   deferredDefaults_ = std::move(defaults);
 }
@@ -82,15 +85,25 @@ void CmdFields::fillDeferred() {
   // Taken out first: giving the values must not give them a second time.
   const auto record = std::move(deferredRecord_);
   const auto defaults = std::move(deferredDefaults_);
-  if (defaults)
+  const bool whole = std::exchange(deferredWhole_, false);
+  if (defaults && !whole)
     record->TakeMissingValues(*defaults);
 }
 
 void CmdFields::FillDeferredFrom(const Fields &values) {
   const auto record = std::move(deferredRecord_);
-  deferredDefaults_.reset();
-  if (record)
+  const auto defaults = std::move(deferredDefaults_);
+  const bool whole = std::exchange(deferredWhole_, false);
+  if (!record)
+    return;
+  if (whole && defaults && record->SharesFieldsWith(*defaults) && values.Count() == record->Count())
+    record->ShareFieldsOf(values);
+  else if (!whole)
     record->TakeMissingValues(values);
+  else
+    for (const Field &field : values.ReadOnly())
+      if (Field *mine = record->Find(field.Key))
+        mine->Value = field.Value;
 }
 
 qint32 CmdFields::NextKey() { return ++nextKey_; }
@@ -179,15 +192,47 @@ QList<std::shared_ptr<Fields>> CmdFields::OfTemplate(const QString &templateKey)
 
 const QList<std::shared_ptr<Fields>> &CmdFields::TemplateIndex::Of(const KeyedList<Fields> &records,
                                                                    const QString &templateKey) {
-  auto it = byTemplate_.find(templateKey);
-  if (it == byTemplate_.end()) {
-    QList<std::shared_ptr<Fields>> found;
-    for (const auto &record : records)
-      if (IsOf(record->Key, templateKey))
-        found.append(record);
-    it = byTemplate_.insert(templateKey, std::move(found));
+  for (const auto &[key, found] : byTemplate_)
+    if (key == templateKey)
+      return found;
+  if (whole_) {
+    static const QList<std::shared_ptr<Fields>> none;
+    return none;
   }
-  return *it;
+  QList<std::shared_ptr<Fields>> found;
+  for (const auto &record : records)
+    if (IsOf(record->Key, templateKey))
+      found.append(record);
+  return byTemplate_.emplace_back(templateKey, std::move(found)).second;
+}
+
+void CmdFields::TemplateIndex::Whole(const KeyedList<Fields> &records) {
+  if (whole_)
+    return;
+  byTemplate_.clear();
+  last_ = -1;
+  whole_ = true;
+  for (const auto &record : records)
+    listed(record);
+}
+
+void CmdFields::TemplateIndex::listed(const std::shared_ptr<Fields> &record) {
+  const qsizetype dot = record->Key.indexOf(u'.');
+  if (dot < 0)
+    return;
+  const QStringView part = QStringView(record->Key).left(dot);
+  // Mostly the template of the record before, or one of the few others.
+  if (last_ < 0 || QStringView(byTemplate_[size_t(last_)].first) != part) {
+    last_ = -1;
+    for (size_t i = 0; i < byTemplate_.size() && last_ < 0; ++i)
+      if (QStringView(byTemplate_[i].first) == part)
+        last_ = qsizetype(i);
+    if (last_ < 0) {
+      byTemplate_.emplace_back(part.toString(), QList<std::shared_ptr<Fields>>());
+      last_ = qsizetype(byTemplate_.size()) - 1;
+    }
+  }
+  byTemplate_[size_t(last_)].second.append(record);
 }
 
 void CmdFields::ResetParentKeys() { parentKeys_ = std::make_unique<StringCollection>(); }

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 
 class CmdTemplates;
@@ -86,10 +87,12 @@ public:
   // Makes room for `count` records in all (a file read knows how many).
   void Reserve(int count) { records_.Reserve(count); }
   // While a file is read, a record that a form makes from its kept defaults
-  // gets the keys alone at first: the reader sets the values the file holds
-  // once, not over copies of the defaults, and FillDeferredDefaults (called
-  // too by the next Add and when deferring ends) gives every other field
-  // its default.
+  // shares the defaults' fields, or gets the keys alone at first: the
+  // reader sets the values the file holds once, not over copies of the
+  // defaults, and FillDeferredDefaults (called too by the next Add and when
+  // deferring ends) gives every other field of a record of keys alone its
+  // default. (A record sharing the defaults holds them all already: its
+  // first change gives it copies of them.)
   void DeferDefaults(bool on);
   bool DefersDefaults() const { return deferDefaults_; }
   void DeferredDefaults(std::shared_ptr<Fields> record, std::shared_ptr<const Fields> defaults);
@@ -104,7 +107,8 @@ public:
   }
   // Gives the record waiting for its defaults the values of `values`, a
   // record of the same keys, in their place: a value `values` holds empty
-  // stays empty.
+  // stays empty. A record still sharing its defaults shares the fields of
+  // `values` instead.
   void FillDeferredFrom(const Fields &values);
   void Remove(const QString &key) {
     forgetRecent();
@@ -162,6 +166,11 @@ public:
   // with regard to letter case), in list order; found through an index of
   // the document's own, kept as the children's is.
   QList<std::shared_ptr<Fields>> OfTemplate(const QString &templateKey) const;
+  // Keeps every record's template listed from now on, not only the
+  // templates asked for, until the index is next forgotten: a document
+  // being read from a file looks its procedures up as they are read, when a
+  // first look would go over every command read before them.
+  void IndexEveryTemplate() { templateIndex_.Whole(records_); }
 
   // ---- the sequence file --------------------------------------------
   // Writes the file named by FileInfo (Path, Filename). True when the
@@ -279,26 +288,42 @@ private:
   // each is found in one pass when first asked for, then kept up to date.
   class TemplateIndex {
   public:
-    void Forget() { byTemplate_.clear(); }
+    void Forget() {
+      byTemplate_.clear();
+      whole_ = false;
+    }
+    void Whole(const KeyedList<Fields> &records);
     void Appended(const std::shared_ptr<Fields> &record) {
-      for (auto it = byTemplate_.begin(); it != byTemplate_.end(); ++it)
-        if (IsOf(record->Key, it.key()))
-          it->append(record);
+      if (whole_) {
+        listed(record);
+        return;
+      }
+      for (auto &[templateKey, records] : byTemplate_)
+        if (IsOf(record->Key, templateKey))
+          records.append(record);
     }
     const QList<std::shared_ptr<Fields>> &Of(const KeyedList<Fields> &records, const QString &templateKey);
 
   private:
+    // Lists the record under its template (the key up to its first full
+    // stop), when it has one.
+    void listed(const std::shared_ptr<Fields> &record);
     // Looked at without a copy of the key's part.
     static bool IsOf(const QString &key, const QString &templateKey) {
       return key.size() > templateKey.size() && key.at(templateKey.size()) == u'.' && key.startsWith(templateKey) &&
              !templateKey.contains(u'.');
     }
-    QHash<QString, QList<std::shared_ptr<Fields>>> byTemplate_;
+    // The few templates asked for: gone over for every record added. (A
+    // list found stays where it is while others are added.)
+    std::deque<std::pair<QString, QList<std::shared_ptr<Fields>>>> byTemplate_;
+    bool whole_ = false;  // every template is listed
+    qsizetype last_ = -1; // the one a record was listed under last
   };
   mutable TemplateIndex templateIndex_;
   bool deferDefaults_ = false;
   std::shared_ptr<Fields> deferredRecord_;
   std::shared_ptr<const Fields> deferredDefaults_;
+  bool deferredWhole_ = false; // the record shares its defaults' fields
   qint32 nextKey_ = 0;
   std::unique_ptr<::FileInfo> fileInfo_;
   std::unique_ptr<PasswordCodec> codec_;

@@ -203,6 +203,8 @@ public:
   void ShareFieldsOf(const Fields &source);
   // Whether this record lists fields another record lists too.
   bool SharesFields() const { return sharers_ && sharers_.use_count() > 1; }
+  // Whether this record lists the very fields `other` lists, unchanged.
+  bool SharesFieldsWith(const Fields &other) const { return sharers_ && sharers_ == other.sharers_; }
   // The same for every record listing the very same fields, unchanged, for
   // as long as one of them does; empty for a record whose fields never were
   // shared.

@@ -88,7 +88,11 @@ struct CommandShape {
     // The text of the value as the read knows it for that type: one text,
     // one place (kNoText for an empty value).
     const QString *text = nullptr;
-    bool operator==(const FieldElement &) const = default;
+    // The text first: elements mostly differ by their value alone.
+    bool operator==(const FieldElement &other) const {
+      return text == other.text && attributeBytes == other.attributeBytes &&
+             std::memcmp(attributes.data(), other.attributes.data(), attributeBytes) == 0;
+    }
   };
   std::vector<FieldElement> fields;
   // The defaults the records were made from: others give other values.
@@ -168,6 +172,28 @@ public:
   // handful of commands of each kind again and again.
   static constexpr size_t kShapesKept = 6;
   std::vector<std::unique_ptr<CommandShape>> shapes;
+  // Commands whose values vary from one to the next (positions, volumes)
+  // seldom match a kept shape: after many misses in a row, only every so
+  // often is a match looked for, so that they are not compared and noted
+  // for nothing.
+  static constexpr int kMissesBeforeRest = 16;
+  static constexpr int kRest = 64;
+  int shapeMisses = 0;
+  int restingFor = 0;
+  bool LooksForShape() {
+    if (restingFor == 0)
+      return true;
+    --restingFor;
+    return false;
+  }
+  void ShapeFound(bool found) {
+    if (found) {
+      shapeMisses = 0;
+    } else if (++shapeMisses >= kMissesBeforeRest) {
+      shapeMisses = kMissesBeforeRest - 1; // one more miss after the rest rests again
+      restingFor = kRest;
+    }
+  }
 
 private:
   QString text_;
@@ -258,6 +284,18 @@ void SetValue(Field &field, const QVariant &value) {
   std::construct_at(&field.Value, value);
 }
 
+// Whether two values are of one type and the same, numbers bit for bit (a
+// negative zero is kept as the file has it).
+bool SameBits(const QVariant &a, const QVariant &b) {
+  if (a.metaType() != b.metaType())
+    return false;
+  switch (a.typeId()) {
+  case QMetaType::Double: return std::memcmp(a.constData(), b.constData(), sizeof(double)) == 0;
+  case QMetaType::Float: return std::memcmp(a.constData(), b.constData(), sizeof(float)) == 0;
+  default: return a == b;
+  }
+}
+
 // Lets the forms defer the defaults of the records they make while it
 // lives (see CmdFields::DeferDefaults); every record is whole once it goes.
 class DeferringDefaults final {
@@ -305,6 +343,7 @@ public:
     const qint64 commands = xml_->Count(kCommand);
     progress_.SetMax(commands);
     doc_.Reserve(int(qMin<qint64>(doc_.Count() + commands, std::numeric_limits<int>::max())));
+    doc_.IndexEveryTemplate();
     doc_.FileInfo().clearSequenceFailText();
     for (const auto &record : doc_)
       heldBefore_.insert(record.get());
@@ -533,11 +572,13 @@ private:
     KnownText *shapes = nullptr;
     std::shared_ptr<const Fields> defaults;
     bool fromShape = false;
-    if (fill && !existed && !stored && templateText)
+    if (fill && !existed && !stored && templateText && templateText->LooksForShape())
       if (const auto *waiting = doc_.DeferredDefaultsOf(*record); waiting && *waiting) {
         defaults = *waiting;
         shapes = templateText;
-        if (const CommandShape *shape = sameShape(node, *shapes, defaults)) {
+        const CommandShape *shape = sameShape(node, *shapes, defaults);
+        shapes->ShapeFound(shape != nullptr);
+        if (shape) {
           doc_.FillDeferredFrom(*shape->values);
           fromShape = true;
         } else {
@@ -671,8 +712,7 @@ private:
   // for the command's shape.
   void readField(Node child, Fields &record, StoredCommand *stored,
                  std::vector<CommandShape::FieldElement> *recording = nullptr) {
-    KnownText *name = knownAttribute(child, kName);
-    KnownText *type = knownAttribute(child, kType);
+    const auto [name, type] = fieldAttributes(child);
     const Node value = xml_->FirstChild(child);
     const Node textNode = value == kNone ? child : value;
     std::optional<KnownText::Value> scratch; // made only for a value not held
@@ -721,6 +761,17 @@ private:
       record.Add(read->converted.value_or(QVariant(read->text)), nameText);
       return;
     }
+    // A record still sharing its defaults keeps sharing them for a value the
+    // file holds as the default holds it: only a value that differs gives
+    // the record copies of its own.
+    if (read->converted && read->converted->isValid() && record.SharesFields()) {
+      const Field *held = name ? record.Get(name->Lookup()) : record.Get(xml_->Attribute(child, kName));
+      if (held && SameBits(held->Value, *read->converted)) {
+        if (name)
+          name->Found(*held);
+        return;
+      }
+    }
     Field *field = name ? record.Find(name->Lookup()) : record.Find(xml_->Attribute(child, kName));
     if (!field)
       return;
@@ -732,8 +783,7 @@ private:
       if (!read->converted->isValid())
         doc_.FillDeferredDefaults();
       SetValue(*field, *read->converted);
-    }
-    else if (IsNumberType(valueType))
+    } else if (IsNumberType(valueType))
       // Kept as written: validation names it, and a save keeps it.
       field->Value = UnreadNumberValue(type ? type->Text() : typeText, read->text);
   }
@@ -746,7 +796,10 @@ private:
       return textOf(node);
     if (raw == kind->lastCaption)
       return kind->lastCaption;
-    QString text = textOf(node);
+    // Not looked for among the texts held: a caption that differs from the
+    // one before mostly names its own values (a volume, a position), and
+    // the form gives the command its tree text anew once it is read.
+    QString text = xml_->Text(node);
     // Only a text read as it stands can be compared with the next one's.
     kind->lastCaption = text == raw ? text : QString();
     return text;
@@ -799,6 +852,31 @@ private:
       byAddress_.Add(raw, known);
     return known;
   }
+  // What the read knows of a field element's name and type. A command's
+  // field elements mostly repeat those of the commands before it byte for
+  // byte (see ParsedXml::AttributeBytes): found again by those bytes.
+  std::pair<KnownText *, KnownText *> fieldAttributes(Node node) {
+    const std::span<const std::byte> bytes = xml_->AttributeBytes(node);
+    if (bytes.size() > FieldAttributes::kMostBytes)
+      return {knownAttribute(node, kName), knownAttribute(node, kType)};
+    size_t hash = bytes.size();
+    for (size_t at = 0; at + sizeof(quint32) <= bytes.size(); at += sizeof(quint32)) {
+      quint32 word;
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    }
+    hash ^= hash >> 29;
+    FieldAttributes &slot = fieldAttributes_[hash % fieldAttributes_.size()];
+    if (slot.held && slot.size == bytes.size() && std::memcmp(slot.bytes.data(), bytes.data(), bytes.size()) == 0)
+      return {slot.name, slot.type};
+    slot.name = knownAttribute(node, kName);
+    slot.type = knownAttribute(node, kType);
+    slot.size = bytes.size();
+    std::copy(bytes.begin(), bytes.end(), slot.bytes.begin());
+    slot.held = true;
+    return {slot.name, slot.type};
+  }
+
   // A short value of a type the read knows, converted once.
   const KnownText::Value *knownValue(KnownText &type, QStringView raw) {
     if (raw.isEmpty() || raw.size() > kLongestShared)
@@ -859,6 +937,15 @@ private:
   std::unordered_map<QString, KnownText, texts::Hash, texts::Same> knownTexts_; // attribute values
   texts::Set sharedTexts_;                                                      // element texts
   ByAddress byAddress_;
+  struct FieldAttributes {
+    static constexpr size_t kMostBytes = 32;
+    std::array<std::byte, kMostBytes> bytes{};
+    size_t size = 0;
+    bool held = false;
+    KnownText *name = nullptr;
+    KnownText *type = nullptr;
+  };
+  std::array<FieldAttributes, 256> fieldAttributes_{};
   size_t valuesHeld_ = 0;
   // The field elements of the command being read field by field, for its
   // template's shape, and whether one could not be noted.

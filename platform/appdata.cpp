@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 // The folder is looked up and created once for each value of the setting
@@ -16,7 +18,29 @@ struct KnownFolder {
   bool set = false;   // whether the setting was there
   QByteArray setting; // as the environment holds it
   QString folder;
+  // Where the environment's list held the setting when it was last looked
+  // at (entry, its text), or its length and last entry without one.
+  char **environment = nullptr;
+  qsizetype entry = -2; // -1: no setting; -2: not looked at
+  const char *entryText = nullptr;
+  qsizetype count = 0;
+  const char *lastText = nullptr;
 };
+
+void noteEnvironment(KnownFolder &known) {
+  static constexpr char kName[] = "ORBELLE_DATA_DIR=";
+  known.environment = environ;
+  known.entry = -1;
+  known.count = 0;
+  for (char **entry = environ; entry && *entry; ++entry, ++known.count)
+    if (std::strncmp(*entry, kName, sizeof kName - 1) == 0) {
+      known.entry = known.count;
+      known.entryText = *entry;
+    }
+  known.lastText = known.count > 0 ? environ[known.count - 1] : nullptr;
+  if (!environ)
+    known.entry = -2;
+}
 
 KnownFolder &knownFolder() {
   static KnownFolder known;
@@ -44,18 +68,34 @@ QString findAppDataFolder(const QString &setting) {
 } // namespace
 
 QString GetAppDataFolder() {
-  // The setting is compared as the environment holds it: this runs for
-  // every settings read, and decoding it each time is most of its cost.
-  const char *raw = std::getenv("ORBELLE_DATA_DIR");
   KnownFolder &known = knownFolder();
-  if (known.known && known.set == (raw != nullptr) && (!raw || known.setting == raw))
+  // Asked for several times for every command of a sequence being read,
+  // so a change of the setting is told without a search of the
+  // environment: setenv and unsetenv change the entries of its list, never
+  // an entry's text, and a variable set anew is added at the list's end.
+  // While the setting's own entry stands where it stood (or, with no
+  // setting, the list ends where it ended), the setting is as it was.
+  if (known.known && known.environment == environ && environ) {
+    const bool same = known.entry >= 0 ? environ[known.entry] == known.entryText
+                                       : known.entry == -1 && environ[known.count] == nullptr &&
+                                             (known.count == 0 || environ[known.count - 1] == known.lastText);
+    if (same)
+      return known.folder;
+  }
+  // The setting is compared as the environment holds it: decoding it each
+  // time is most of the cost of a look.
+  const char *raw = std::getenv("ORBELLE_DATA_DIR");
+  if (known.known && known.set == (raw != nullptr) && (!raw || known.setting == raw)) {
+    noteEnvironment(known);
     return known.folder;
+  }
   const QString folder = findAppDataFolder(raw ? QString::fromLocal8Bit(raw) : QString());
   // A folder that cannot be had is looked for again next time.
   known.known = !folder.isEmpty();
   known.set = raw != nullptr;
   known.setting = raw ? QByteArray(raw) : QByteArray();
   known.folder = folder;
+  noteEnvironment(known);
   return folder;
 }
 

@@ -12,6 +12,9 @@
 //   meets the goal); Qt's XML tokenizer over them and the program's own parse
 //   alone (parse_ms) are shown beside it;
 //   saving: a plain write of the same bytes (3x meets the goal).
+// The first read of the process, which also works out each form's stored
+// defaults once, is shown apart (first_read_ms, first_read_ratio): the goal
+// is taken on the reads after it, as every later file of a session reads.
 // Reading is shown too for a file in which every command has a number of its
 // own (ReadIntoDocumentUnlike): a read takes the values of a command whose
 // field elements repeat an earlier one's of its kind without reading each
@@ -418,10 +421,10 @@ void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalTe
   // with what ran before it.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-  for (auto _ : state) {
+  // pugixml's time for the bytes: the second of two parses, the first
+  // making the memory its tree needs resident.
+  const auto reference = [&](Times &times) {
 #ifdef ORBELLE_HAVE_PUGIXML
-    // The second of two parses: the first makes the memory its tree needs
-    // resident, so that the reference is pugixml's own parsing time.
     for (int pass = 0; pass < 2; ++pass) {
       QByteArray copy = bytes; // parsed in place: a fresh copy each time
       copy.detach();
@@ -429,11 +432,43 @@ void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalTe
       const Stopwatch watch;
       const pugi::xml_parse_result parsed = tree.load_buffer_inplace(copy.data(), size_t(copy.size()));
       if (pass == 1)
-        referenceTimes.Add(watch);
+        times.Add(watch);
       if (!parsed)
         state.SkipWithError("pugixml did not parse the sequence");
     }
+#else
+    (void)times;
 #endif
+  };
+  // The program's read of the file into a new document; `heapMb`, when
+  // given, gets what the records read hold on the heap, the parse being gone.
+  const auto read = [&](Times &times, double *heapMb) {
+    CmdFields doc;
+    doc.FileInfo().Path = program->data.path();
+    doc.FileInfo().Filename = QFileInfo(path).fileName();
+    const double heapBefore = HeapInUseMb();
+    const Stopwatch watch;
+    if (!doc.ReadFile(program->templates.get()))
+      state.SkipWithError("the sequence could not be read");
+    times.Add(watch);
+    if (heapMb)
+      *heapMb = HeapInUseMb() - heapBefore;
+    return watch.WallMs();
+  };
+  // The first read of a process also works out, once, what each form gives
+  // a new command (its stored defaults, through its page): shown apart, as
+  // the reads after it are what every later file of the session costs.
+  {
+    Times first;
+    Times firstReference;
+    reference(firstReference);
+    read(first, nullptr);
+    state.counters["first_read_ms"] = first.wallMs;
+    if (firstReference.wallMs > 0)
+      state.counters["first_read_ratio"] = first.wallMs / firstReference.wallMs;
+  }
+  for (auto _ : state) {
+    reference(referenceTimes);
     {
       const Stopwatch watch;
       QXmlStreamReader tokens(bytes);
@@ -452,17 +487,9 @@ void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalTe
         state.SkipWithError("the sequence did not parse");
       parseTimes.Add(watch);
     }
-    CmdFields doc;
-    doc.FileInfo().Path = program->data.path();
-    doc.FileInfo().Filename = QFileInfo(path).fileName();
-    const double heapBefore = HeapInUseMb();
-    const Stopwatch watch;
-    if (!doc.ReadFile(program->templates.get()))
-      state.SkipWithError("the sequence could not be read");
-    programTimes.Add(watch);
-    state.SetIterationTime(watch.WallMs() / 1000.0);
-    // What the records read hold on the heap, the parse being gone.
-    state.counters["records_heap_mb"] = HeapInUseMb() - heapBefore;
+    double heapMb = 0;
+    state.SetIterationTime(read(programTimes, &heapMb) / 1000.0);
+    state.counters["records_heap_mb"] = heapMb;
   }
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   mallopt(M_TRIM_THRESHOLD, 128 * 1024);

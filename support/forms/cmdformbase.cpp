@@ -181,7 +181,9 @@ void CmdFormBase::AddFields(CmdFields &oCmdFields, const QString &sKey) {
     if (const auto record = oCmdFields.Item(sKey)) {
       const std::shared_ptr<Fields> defaults = keptDefaults(); // held: adding yields to events
       if (oCmdFields.DefersDefaults() && record->Count() == 0) {
-        record->AddKeysOf(*defaults);
+        // Shared until the reader sets a value the file holds: a command
+        // holding its defaults alone never takes copies of them.
+        record->ShareFieldsOf(*defaults);
         oCmdFields.DeferredDefaults(record, defaults);
       } else {
         record->AddCopies(*defaults);

@@ -25,27 +25,34 @@ public:
 
   const QString &Key(std::size_t i) const { return keys_[i]; }
 
-  // The field of each key in `record`, nullptr for one it lacks.
+  // The field of each key in `record`, nullptr for one it lacks, handed
+  // out for changing: a record sharing its fields takes its own first.
   std::array<Field *, N> In(const Fields &record) const {
-    // The fields are handed out for changing: a record sharing them takes
-    // its own first.
     record.Own();
     std::array<Field *, N> found{};
+    const std::array<const Field *, N> fields = Read(record);
+    for (std::size_t i = 0; i < N; ++i)
+      found[i] = const_cast<Field *>(fields[i]); // the record's own now, as Find hands them out
+    return found;
+  }
+
+  // The same for reading alone: a record sharing its fields keeps sharing.
+  std::array<const Field *, N> Read(const Fields &record) const {
+    std::array<const Field *, N> found{};
     std::size_t missing = N;
     const int count = record.Count();
     for (int position = 1; position <= count && missing > 0; ++position) {
       const QString &key = record.At(position).Key;
       for (std::size_t i = 0; i < N; ++i)
         if (!found[i] && keys_[i].constData() == key.constData() && keys_[i].size() == key.size()) {
-          // A record hands out its fields for changing (as Find does).
-          found[i] = const_cast<Field *>(&record.At(position));
+          found[i] = &record.At(position);
           --missing;
           break;
         }
     }
     for (std::size_t i = 0; missing > 0 && i < N; ++i)
       if (!found[i]) {
-        found[i] = record.Find(keys_[i]);
+        found[i] = record.Get(keys_[i]);
         --missing;
       }
     return found;

@@ -113,6 +113,9 @@ bool ShownRecordMemo::writeKey(Kept &kept, const Fields &record) {
     kept.outcomes.clear();
     kept.layouts.clear();
     kept.lastLayout = -1;
+    kept.recent.clear(); // they name their layouts
+    kept.lastRecent = -1;
+    kept.replaced = 0;
   }
   qsizetype layout = kept.lastLayout;
   {
@@ -164,11 +167,12 @@ QList<QVariant> ValuesOf(const Fields &record) {
 constexpr qsizetype kMostRecent = 8;
 } // namespace
 
-bool ShownRecordMemo::sameAsRecent(Recent &recent, const Fields &record) {
+bool ShownRecordMemo::sameAsRecent(const Kept &kept, Recent &recent, const Fields &record) {
   const int count = record.Count();
-  if (recent.values.size() != count)
+  if (recent.values.size() != count || recent.layout < 0 || recent.layout >= kept.layouts.size() ||
+      kept.layouts.at(recent.layout).size() != count)
     return false;
-  const QString *names = recent.names.constData();
+  const QString *names = kept.layouts.at(recent.layout).constData();
   QVariant *values = recent.values.data();
   for (int position = 1; position <= count; ++position) {
     const Field &field = record.At(position);
@@ -189,13 +193,30 @@ bool ShownRecordMemo::sameAsRecent(Recent &recent, const Fields &record) {
 }
 
 const ShownRecordMemo::Outcome *ShownRecordMemo::recentOutcome(Kept &kept, const Fields &record) {
+  constexpr int kMissesBeforeRest = 16;
+  constexpr int kRest = 64;
+  if (kept.restingFor > 0) {
+    --kept.restingFor;
+    return nullptr;
+  }
+  const Outcome *outcome = matchRecent(kept, record);
+  if (outcome) {
+    kept.recentMisses = 0;
+  } else if (++kept.recentMisses >= kMissesBeforeRest) {
+    kept.recentMisses = kMissesBeforeRest - 1; // one more miss after the rest rests again
+    kept.restingFor = kRest;
+  }
+  return outcome;
+}
+
+const ShownRecordMemo::Outcome *ShownRecordMemo::matchRecent(Kept &kept, const Fields &record) {
   const qsizetype predicted = kept.lastRecent >= 0 ? kept.recent.at(kept.lastRecent).next : -1;
-  if (predicted >= 0 && sameAsRecent(kept.recent[predicted], record)) {
+  if (predicted >= 0 && sameAsRecent(kept, kept.recent[predicted], record)) {
     kept.lastRecent = predicted;
     return &kept.recent.at(predicted).outcome;
   }
   for (qsizetype i = 0; i < kept.recent.size(); ++i)
-    if (i != predicted && sameAsRecent(kept.recent[i], record)) {
+    if (i != predicted && sameAsRecent(kept, kept.recent[i], record)) {
       followed(kept, i);
       return &kept.recent.at(i).outcome;
     }
@@ -208,11 +229,9 @@ void ShownRecordMemo::followed(Kept &kept, qsizetype at) {
   kept.lastRecent = at;
 }
 
-void ShownRecordMemo::keepRecent(Kept &kept, const Fields &record, QList<QVariant> values, const Outcome &outcome) {
+void ShownRecordMemo::keepRecent(Kept &kept, qsizetype layout, QList<QVariant> values, const Outcome &outcome) {
   Recent recent;
-  recent.names.reserve(record.Count());
-  for (int position = 1; position <= record.Count(); ++position)
-    recent.names.append(record.At(position).Key.text());
+  recent.layout = layout;
   recent.values = std::move(values);
   recent.outcome = outcome;
   qsizetype at = kept.recent.size();
@@ -248,11 +267,14 @@ void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
   // Looked up in place; copied only when kept.
   if (const auto found = kept.outcomes.constFind(QByteArray::fromRawData(scratch_.constData(), scratch_.size()));
       found != kept.outcomes.cend()) {
-    keepRecent(kept, record, ValuesOf(record), *found);
+    // Not made a recent one: a file that goes over more sets of values
+    // than are kept recent (positions, labware, quadrants varying) would
+    // only push them out in turn, each at the cost of a copy.
     applyOutcome(record, *found);
     return;
   }
   const QByteArray stored(scratch_.constData(), scratch_.size());
+  const qsizetype layout = kept.lastLayout;
   const Flags before = FlagsOf(record);
   QList<QVariant> storedValues = ValuesOf(record);
   show();
@@ -267,7 +289,7 @@ void ShownRecordMemo::Apply(Fields &record, const std::function<void()> &show) {
   }
   outcome.text = record.Text;
   outcome.changed = record.Changed;
-  keepRecent(kept, record, std::move(storedValues), outcome);
+  keepRecent(kept, layout, std::move(storedValues), outcome);
   if (kept.outcomes.size() >= kMostKept)
     kept.outcomes.clear();
   kept.outcomes.insert(stored, std::move(outcome));

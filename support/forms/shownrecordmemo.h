@@ -80,7 +80,7 @@ private:
   // The stored values (and their field names) of a record met lately, with
   // its outcome, and which of the recent records came after it last time.
   struct Recent {
-    QList<QString> names;
+    qsizetype layout = -1; // its field names: Kept::layouts
     QList<QVariant> values;
     Outcome outcome;
     qsizetype next = -1;
@@ -99,16 +99,23 @@ private:
     QList<Recent> recent;
     qsizetype lastRecent = -1; // the one the record before matched
     qsizetype replaced = 0;    // the place a new one takes once all are used
+    // A file whose values vary from command to command seldom matches a
+    // recent one: after many misses in a row the recent ones are left
+    // unlooked at for a while.
+    int recentMisses = 0;
+    int restingFor = 0;
   };
   // Writes the key of `record` to scratch_; false when it has none.
   bool writeKey(Kept &kept, const Fields &record);
   // Whether `record` holds the names and the very values of `recent`;
   // values found alike but not copies of each other are taken over.
-  static bool sameAsRecent(Recent &recent, const Fields &record);
+  static bool sameAsRecent(const Kept &kept, Recent &recent, const Fields &record);
   // The outcome of a recent record alike `record`; nullptr when none is.
   static const Outcome *recentOutcome(Kept &kept, const Fields &record);
-  // Keeps `outcome` as that of the record with these stored values.
-  static void keepRecent(Kept &kept, const Fields &record, QList<QVariant> values, const Outcome &outcome);
+  static const Outcome *matchRecent(Kept &kept, const Fields &record);
+  // Keeps `outcome` as that of a record of that layout with these stored
+  // values.
+  static void keepRecent(Kept &kept, qsizetype layout, QList<QVariant> values, const Outcome &outcome);
   // Notes that recent record `at` came after the one matched before.
   static void followed(Kept &kept, qsizetype at);
   static void applyOutcome(Fields &record, const Outcome &outcome);

@@ -159,7 +159,7 @@ const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
 std::vector<FieldRow> frmCmd::ShownRows() const { return EditedFields(); }
 QString frmCmd::Summary(const Fields &record) const {
   static const FieldKeys<1> keys({"txtVolume"});
-  const auto [volume] = keys.In(record);
+  const auto [volume] = keys.Read(record);
   const QString title = Title();
   return summaries_.Text({title, ValueOf(volume)}, [&] { return SummaryText(record, title); });
 }

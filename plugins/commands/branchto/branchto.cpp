@@ -84,6 +84,8 @@ Target ParseTarget(const QString &value, const CmdFields *document) {
   return target;
 }
 
+bool HoldsKeys(const QString &value) { return value.contains(kTextMark); }
+
 QString TargetValue(const QString &parentKey, const QString &procedureKey, const QString &text) {
   return u'/' + parentKey + u'/' + procedureKey + kTextMark + text;
 }

@@ -32,6 +32,9 @@ struct Target {
 // Cuts a stored target. A bare name is looked up in `document` (may be
 // null): the first command whose text is "Procedure <name>" gives the keys.
 Target ParseTarget(const QString &value, const CmdFields *document);
+// Whether a stored target holds its procedure's keys and text, so that
+// ParseTarget cuts it without a look at any document.
+bool HoldsKeys(const QString &value);
 // "/<parent>/<procedure>/TEXT.<text>".
 QString TargetValue(const QString &parentKey, const QString &procedureKey, const QString &text);
 

@@ -232,11 +232,25 @@ void frmCmd::UpdateFromValues(const CmdFields &document, Fields &record) const {
     record.Text = Title() + u' ' + record.Value(kFilenameField).toString() + u'/' + stored;
     return;
   }
+  const QString title = Title();
+  if (lastUpdated_ && lastUpdated_->stored == stored && lastUpdated_->title == title) {
+    if (!lastUpdated_->value.isEmpty())
+      record.SetValue(kTargetField, lastUpdated_->value);
+    record.Text = lastUpdated_->text;
+    return;
+  }
   const Target target = ParseTarget(stored, &document);
-  if (!target.ParentKey.isEmpty())
-    record.SetValue(kTargetField, TargetValue(target.ParentKey, target.ProcedureKey, target.Text));
+  QString value;
+  if (!target.ParentKey.isEmpty()) {
+    value = TargetValue(target.ParentKey, target.ProcedureKey, target.Text);
+    record.SetValue(kTargetField, value);
+  }
   const bool none = target.ProcedureKey.isEmpty() && target.Text.isEmpty();
-  record.Text = Title() + u' ' + (none ? NoneSelected() : target.Text);
+  record.Text = title + u' ' + (none ? NoneSelected() : target.Text);
+  if (HoldsKeys(stored) && !none)
+    lastUpdated_ = UpdatedTarget{stored, title, value, record.Text};
+  else
+    lastUpdated_.reset(); // looked up in the document: not kept
 }
 
 QString frmCmd::TargetFromForm() const {

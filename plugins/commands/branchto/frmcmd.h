@@ -5,6 +5,8 @@
 
 #include "cmdformbase.h"
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -61,6 +63,15 @@ private:
   QLineEdit *txtPath_ = nullptr;
   // The keys of the listed procedures, each followed by "|".
   QString keyList_;
+  // What UpdateFromValues made of the stored target it met last, when that
+  // held its keys: the calls of a file mostly name a few procedures.
+  struct UpdatedTarget {
+    QString stored;
+    QString title;
+    QString value; // empty: the stored target stays
+    QString text;
+  };
+  mutable std::optional<UpdatedTarget> lastUpdated_;
   bool busy_ = false;
   bool loading_ = false;
 };

@@ -120,7 +120,7 @@ const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
 std::vector<FieldRow> frmCmd::ShownRows() const { return LoadOrder(); }
 QString frmCmd::Summary(const Fields &record) const {
   static const FieldKeys<3> keys({"optDispenseAll", "optBlowOut", "txtVolume"});
-  const auto [all, blowOut, volume] = keys.In(record);
+  const auto [all, blowOut, volume] = keys.Read(record);
   const QString title = Title();
   return summaries_.Text({title, ValueOf(all), ValueOf(blowOut), ValueOf(volume)},
                          [&] { return SummaryText(record, title); });

@@ -114,7 +114,7 @@ void frmCmd::LoadDefaultValues() {
 const std::vector<FieldRow> &frmCmd::FieldRows() const { return FieldTable(); }
 QString frmCmd::Summary(const Fields &record) const {
   static const FieldKeys<2> keys({"txtMixCycles", "chkBlowOut"});
-  const auto [cycles, blowOut] = keys.In(record);
+  const auto [cycles, blowOut] = keys.Read(record);
   const QString title = Title();
   return summaries_.Text({title, ValueOf(cycles), ValueOf(blowOut)}, [&] { return SummaryText(record, title); });
 }

@@ -67,7 +67,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   static const FieldKeys<5> keys({"cboTips", "optManual", "optAutomatic", "VALIDATE:Register2", "VALIDATE:Register3"});
-  const auto [tips, manual, automatic, register2, register3] = keys.In(*record);
+  const auto [tips, manual, automatic, register2, register3] = keys.Read(*record);
   const QString tip = ValueOf(tips).toString();
   const int tipIndex = tipIndexes_->Find(tip);
   // A command read from a file is brought up to date from its values; the
@@ -76,8 +76,10 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
     cboTips_->setCurrentIndex(tipIndex);
     ShowContinueFields(manual, automatic, RegisterKind(*record, register3));
   }
+  // Set through the record: a command sharing its values with others
+  // keeps sharing them while the register stays as it was.
   if (register2)
-    register2->Value = QVariant::fromValue(qint32(cboTips_->itemData(tipIndex).toInt()));
+    record->SetValue(keys.Key(3), QVariant::fromValue(qint32(cboTips_->itemData(tipIndex).toInt())));
   record->Text = summaries_.Text({tip}, [&] { return SummaryText(tip); });
   record->Changed = false;
 }

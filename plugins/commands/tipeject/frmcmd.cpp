@@ -48,9 +48,11 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   static const FieldKeys<4> keys({"optManual", "optAutomatic", "VALIDATE:Register2", "VALIDATE:Register3"});
-  const auto [manual, automatic, register2, register3] = keys.In(*record);
+  const auto [manual, automatic, register2, register3] = keys.Read(*record);
+  // Set through the record: a command sharing its values with others
+  // keeps sharing them while the register stays as it was.
   if (register2)
-    register2->Value = QVariant::fromValue(qint16(0));
+    record->SetValue(keys.Key(2), QVariant::fromValue(qint16(0)));
   // A command read from a file is brought up to date from its values; the
   // page is loaded when the command is shown.
   if (ShowsOnPage(oCmdFields))

@@ -225,7 +225,7 @@ Captions frmCmd::PageCaptions() const {
 
 QString frmCmd::Summary(const Fields &record) const {
   static const FieldKeys<2> keys({"txtCycles", "chkBlowOut"});
-  const auto [cycles, blowOut] = keys.In(record);
+  const auto [cycles, blowOut] = keys.Read(record);
   const Captions captions = PageCaptions();
   return summaries_.Text({ValueOf(cycles), ValueOf(blowOut), captions.Title, captions.Cycles, captions.BlowOut},
                          [&] { return SummaryText(record, captions); });
