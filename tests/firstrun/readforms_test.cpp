@@ -105,6 +105,22 @@ void SetText(Fields &record, const char *key, const QString &text) {
     field->Value = value;
 }
 
+// Compares `description` line by line with the committed one at fixture
+// `name` (written afresh instead when ORBELLE_WRITE_SAMPLES is set).
+void ExpectCommitted(const QString &description, const QString &name) {
+  const QString fixture = testsupport::Fixture(name);
+  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
+    testsupport::WriteFile(fixture, description.toUtf8());
+  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
+  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
+  // Line by line, so that a difference names its place.
+  const QStringList mine = description.split(u'\n');
+  const QStringList theirs = committed.split(u'\n');
+  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
+    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
+  EXPECT_EQ(mine.size(), theirs.size());
+}
+
 class ReadCommandsThroughForms : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -119,6 +135,25 @@ protected:
     commands.clear();
     templates.reset();
     firstrun::CloseProgram(app);
+  }
+
+  // everykind.obs in the data folder, naming the scripts and the external
+  // procedure file it uses there; the templates of the program.
+  void PrepareEveryKind() {
+    const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
+    main->OpenSequenceFile(sample);
+    EditorWindow *window = firstrun::ActiveEditor(*main);
+    ASSERT_TRUE(window);
+    templates = window->Editor().CmdTemplates();
+    ASSERT_TRUE(templates);
+    for (const char *script : {"calc.js", "other.js"})
+      testsupport::CopyFixture(QStringLiteral("scripts/") + QString::fromLatin1(script));
+    testsupport::CopyFixture(QStringLiteral("editor/external.obs"));
+    QString text =
+        QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture(QStringLiteral("samples/everykind.obs"))));
+    ASSERT_TRUE(text.contains(QLatin1String("@DATA@")));
+    text.replace(QStringLiteral("@DATA@"), testsupport::DataDir());
+    testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/everykind.obs"), text.toUtf8());
   }
 
   // The commands of the samples, as the program reads them: the main
@@ -140,6 +175,24 @@ protected:
     }
     ASSERT_TRUE(templates);
     ASSERT_GE(roots.size(), 2);
+  }
+
+  // Reads `file` of the data folder twice (the second read meets what the
+  // forms kept from the first) and describes after each read every record
+  // and every form's page.
+  QString DescribeReads(const QString &file) {
+    QString description;
+    for (int read = 1; read <= 2; ++read) {
+      CmdFields doc;
+      doc.FileInfo().Path = testsupport::DataDir();
+      doc.FileInfo().Filename = file;
+      EXPECT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
+      description += QStringLiteral("read %1\n").arg(read) + DescribeRecords(doc);
+      for (const auto &command : *templates)
+        if (const auto form = command->Form(); form && form->Frame())
+          description += QStringLiteral("page of %1\n").arg(command->Key()) + DescribePage(form->Frame());
+    }
+    return description;
   }
 
   std::unique_ptr<Application> app;
@@ -210,30 +263,20 @@ TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
   written.FileInfo().SequenceValid = true;
   ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
 
-  // Read twice: the second read meets what the forms kept from the first.
-  QString description;
-  for (int read = 1; read <= 2; ++read) {
-    CmdFields doc;
-    doc.FileInfo().Path = testsupport::DataDir();
-    doc.FileInfo().Filename = QStringLiteral("forms.obs");
-    ASSERT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
-    description += QStringLiteral("read %1\n").arg(read) + DescribeRecords(doc);
-    for (const auto &command : *templates)
-      if (const auto form = command->Form(); form && form->Frame())
-        description += QStringLiteral("page of %1\n").arg(command->Key()) + DescribePage(form->Frame());
-  }
+  ExpectCommitted(DescribeReads(QStringLiteral("forms.obs")), QStringLiteral("samples/readforms.txt"));
+}
 
-  const QString fixture = testsupport::Fixture(QStringLiteral("samples/readforms.txt"));
-  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
-    testsupport::WriteFile(fixture, description.toUtf8());
-  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
-  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
-  // Line by line, so that a difference names its place.
-  const QStringList mine = description.split(u'\n');
-  const QStringList theirs = committed.split(u'\n');
-  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
-    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
-  EXPECT_EQ(mine.size(), theirs.size());
+// The intrinsic commands and the head, stage map and script commands, each
+// several times with other values (empty and missing fields among them),
+// nested in a group and a procedure: global values with assignments and
+// exports, a head collect naming its nest by type (NEST8, NEST12), notes of
+// several lines, a script file and one that is missing, external procedures.
+TEST_F(ReadCommandsThroughForms, LeaveEveryKindOfCommandAndItsPageAsCommitted) {
+  ASSERT_NO_FATAL_FAILURE(PrepareEveryKind());
+  QString description = DescribeReads(QStringLiteral("everykind.obs"));
+  // The data folder is another for each run.
+  description.replace(testsupport::DataDir(), QStringLiteral("<data>"));
+  ExpectCommitted(description, QStringLiteral("samples/readforms-everykind.txt"));
 }
 
 // A field the file holds as empty stays empty, and one it leaves out takes
