@@ -3,6 +3,8 @@
 #include "cmdformbase.h"
 
 namespace {
+qint64 pagesLoaded = 0;
+
 // A copy of `source` in `copy`, under its own key and parent, sharing its fields.
 void ShareRecord(CmdFields &copy, const Fields &source) {
   const auto kept = copy.AddFields(nullptr, source.ParentKey, source.Key);
@@ -10,6 +12,13 @@ void ShareRecord(CmdFields &copy, const Fields &source) {
   CmdFields::CopyState(source, *kept);
 }
 } // namespace
+
+qint64 PendingPage::PagesLoaded() { return pagesLoaded; }
+
+void PendingPage::Show(CmdFields &doc, const QString &sKey) {
+  ++pagesLoaded;
+  show_(doc, sKey);
+}
 
 bool PendingPage::ShowsOnPage(const CmdFields &doc) { return CmdFormBase::ShowsOnPage(doc); }
 
@@ -33,7 +42,7 @@ bool PendingPage::Load() {
     return false;
   const Held held = std::move(*held_);
   held_.reset(); // loading uses the page: nothing is left to load then
-  show_(*held.Copy, held.Key);
+  Show(*held.Copy, held.Key);
   form_.RestoreCurrent(held.Document, held.Record);
   return true;
 }

@@ -17,10 +17,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class CmdFormBase;
 
@@ -37,16 +39,22 @@ public:
   // GetFields of such a form: outside a read, the kept command (if any) and
   // then command sKey are loaded into the page; while `doc` is read, the
   // command becomes the form's shown one as loading it would make it, `read`
-  // brings the record up to date without the page and the command is kept.
+  // brings the record up to date without the page and the command is kept,
+  // with the records whose keys `read` returns, if it returns any (Keep).
   template <class Read> void GetFields(CmdFields &doc, const QString &sKey, Read &&read) {
     if (ShowsOnPage(doc)) {
       Load();
-      show_(doc, sKey);
+      Show(doc, sKey);
       return;
     }
-    if (const auto record = MakeCurrent(doc, sKey)) {
+    const auto record = MakeCurrent(doc, sKey);
+    if (!record)
+      return;
+    if constexpr (std::is_void_v<std::invoke_result_t<Read, Fields &>>) {
       read(*record);
       Keep(doc, sKey, record);
+    } else {
+      Keep(doc, sKey, record, read(*record));
     }
   }
   // Keeps record sKey of `document` as it reads now, in place of the command
@@ -58,9 +66,18 @@ public:
   // shown command again. True when a command was loaded.
   bool Load();
   bool Holds() const { return held_.has_value(); }
+  // The kept command as it was read (what the page would show), or nullptr.
+  const Fields *Kept() const { return held_ ? held_->Copy->Item(held_->Key).get() : nullptr; }
+  // Drops the kept command: for a form about to put its whole page to the
+  // state of a new command, which loading the kept one first cannot change.
+  void Forget() { held_.reset(); }
+  // How many commands forms have loaded into their pages through a
+  // PendingPage so far: reading a file loads none.
+  static qint64 PagesLoaded();
 
 private:
   static bool ShowsOnPage(const CmdFields &doc);
+  void Show(CmdFields &doc, const QString &sKey);
   std::shared_ptr<Fields> MakeCurrent(CmdFields &doc, const QString &sKey);
   struct Held {
     std::shared_ptr<CmdFields> Copy;
