@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -277,6 +278,117 @@ TEST_F(ReadCommandsThroughForms, LeaveEveryKindOfCommandAndItsPageAsCommitted) {
   // The data folder is another for each run.
   description.replace(testsupport::DataDir(), QStringLiteral("<data>"));
   ExpectCommitted(description, QStringLiteral("samples/readforms-everykind.txt"));
+}
+
+// Reading a file loads no command into its form's page: each command's page
+// is loaded when the page is next looked at, and only the last command read
+// of each kind. Many commands of each kind differ in a value their page
+// shows; the pages' text boxes and lists are watched during the read and
+// when they are looked at afterwards.
+TEST_F(ReadCommandsThroughForms, LoadNoPageWhileReadingAndOnlyTheLastCommandsWhenLookedAt) {
+  ASSERT_NO_FATAL_FAILURE(PrepareEveryKind());
+  CmdFields sample;
+  sample.FileInfo().Path = testsupport::DataDir();
+  sample.FileInfo().Filename = QStringLiteral("everykind.obs");
+  ASSERT_TRUE(sample.ReadFile(templates.get())) << sample.LastError().toStdString();
+
+  // Each kind: the field its page shows in a text box or list, and the
+  // values given to its ten commands in turn.
+  struct Kind {
+    const char *templateKey;
+    const char *field;
+    QStringList values;
+  };
+  const auto numbered = [](const char *text) {
+    QStringList values;
+    for (int i = 1; i <= 5; ++i)
+      values.append(QString::fromLatin1(text).arg(i));
+    return values;
+  };
+  const std::vector<Kind> kinds = {
+      {"NOTE", "txtNote", numbered("note %1")},
+      {"SHELL", "txtFilename", numbered("/opt/program%1")},
+      {"EXTERNALSUBROUTINE", "txtFilename", numbered("procedures%1.obs")},
+      {"GLOBALVALUE", "txtCaption", numbered("caption %1")},
+      {"GLOBALVALUEASSIGN", "txtComments", numbered("assignment %1")},
+      {"GLOBALVALUEEXPORT", "txtComments", numbered("export %1")},
+      {"SCRIPTFILEEXECUTE", "txtFilename", numbered("script%1.js")},
+      {"STAGEMAP",
+       "cboVessel1",
+       {QStringLiteral("96 Well Flat Bottom"), QStringLiteral("24 Well Plate"), QStringLiteral("8 Row Reservoir"),
+        QStringLiteral("96 Well PCR Plate"), QStringLiteral("Single Well Reservoir")}},
+      // A new command shows the installed nest, the other one only a command.
+      {"HEADCOLLECT", "cboPosition", {QStringLiteral("Head Nest 12 Channel")}},
+  };
+  CmdFields written;
+  for (const auto &record : sample)
+    if (record->ParentKey.isEmpty() || record->Key.startsWith(QLatin1String("ASPIRATE")))
+      CopyRecord(*record, *written.AddFields(nullptr, record->ParentKey, record->Key));
+  written.setNextKey(sample.NextKey());
+  for (const Kind &kind : kinds) {
+    const QString templateKey = QString::fromLatin1(kind.templateKey);
+    std::shared_ptr<Fields> source;
+    for (const auto &record : sample)
+      if (!source && record->Key.startsWith(templateKey + u'.'))
+        source = record;
+    ASSERT_TRUE(source) << kind.templateKey;
+    // Assignments stay under their command, the rest go in the main sequence.
+    const QString parent = templateKey == u"GLOBALVALUEASSIGN" ? source->ParentKey : QStringLiteral("MAINSEQUENCE.1");
+    for (int n = 0; n < 10; ++n) {
+      const QString &value = kind.values.at(n % kind.values.size());
+      const QString index = templateKey == u"GLOBALVALUE" ? QStringLiteral("V%1").arg(written.NextKey())
+                                                          : QString::number(written.NextKey());
+      written.setNextKey(written.NextKey() + (templateKey == u"GLOBALVALUE" ? 1 : 0));
+      auto record = written.AddFields(nullptr, parent, templateKey + u'.' + index);
+      CopyRecord(*source, *record);
+      record->SetValue(QString::fromLatin1(kind.field), value);
+      if (templateKey == u"GLOBALVALUE")
+        record->SetValue(QStringLiteral("txtName"), index);
+    }
+  }
+  written.FileInfo().Path = testsupport::DataDir();
+  written.FileInfo().Filename = QStringLiteral("many.obs");
+  ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
+
+  // Every text a page's text box or list comes to show.
+  QStringList shown;
+  std::vector<QMetaObject::Connection> watches;
+  for (const auto &command : *templates) {
+    const auto form = command->Form();
+    QWidget *frame = form ? form->Frame() : nullptr;
+    if (!frame)
+      continue;
+    for (auto *box : frame->findChildren<QLineEdit *>())
+      watches.push_back(QObject::connect(box, &QLineEdit::textChanged, [&](const QString &text) { shown << text; }));
+    for (auto *box : frame->findChildren<QPlainTextEdit *>())
+      watches.push_back(QObject::connect(box, &QPlainTextEdit::textChanged, [&, box] { shown << box->toPlainText(); }));
+    for (auto *list : frame->findChildren<QComboBox *>())
+      watches.push_back(
+          QObject::connect(list, &QComboBox::currentTextChanged, [&](const QString &text) { shown << text; }));
+  }
+  const auto shownOf = [&](const Kind &kind) {
+    QStringList of;
+    for (const QString &value : kind.values)
+      if (shown.contains(value))
+        of.append(value);
+    return of;
+  };
+
+  CmdFields doc;
+  doc.FileInfo().Path = testsupport::DataDir();
+  doc.FileInfo().Filename = QStringLiteral("many.obs");
+  ASSERT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
+  for (const Kind &kind : kinds)
+    EXPECT_EQ(shownOf(kind), QStringList()) << kind.templateKey << " while reading";
+
+  shown.clear();
+  for (const Kind &kind : kinds)
+    if (const auto command = templates->Item(QString::fromLatin1(kind.templateKey)))
+      command->Form()->Frame();
+  for (const Kind &kind : kinds)
+    EXPECT_EQ(shownOf(kind), QStringList(kind.values.last())) << kind.templateKey << " when looked at";
+  for (const auto &watch : watches)
+    QObject::disconnect(watch);
 }
 
 // A field the file holds as empty stays empty, and one it leaves out takes
