@@ -3,8 +3,6 @@
 #include "cmdformbase.h"
 
 namespace {
-qint64 pagesLoaded = 0;
-
 // A copy of `source` in `copy`, under its own key and parent, sharing its fields.
 void ShareRecord(CmdFields &copy, const Fields &source) {
   const auto kept = copy.AddFields(nullptr, source.ParentKey, source.Key);
@@ -12,13 +10,6 @@ void ShareRecord(CmdFields &copy, const Fields &source) {
   CmdFields::CopyState(source, *kept);
 }
 } // namespace
-
-qint64 PendingPage::PagesLoaded() { return pagesLoaded; }
-
-void PendingPage::Show(CmdFields &doc, const QString &sKey) {
-  ++pagesLoaded;
-  show_(doc, sKey);
-}
 
 bool PendingPage::ShowsOnPage(const CmdFields &doc) { return CmdFormBase::ShowsOnPage(doc); }
 
@@ -42,7 +33,7 @@ bool PendingPage::Load() {
     return false;
   const Held held = std::move(*held_);
   held_.reset(); // loading uses the page: nothing is left to load then
-  Show(*held.Copy, held.Key);
+  show_(*held.Copy, held.Key);
   form_.RestoreCurrent(held.Document, held.Record);
   return true;
 }

@@ -17,7 +17,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -44,7 +43,7 @@ public:
   template <class Read> void GetFields(CmdFields &doc, const QString &sKey, Read &&read) {
     if (ShowsOnPage(doc)) {
       Load();
-      Show(doc, sKey);
+      show_(doc, sKey);
       return;
     }
     const auto record = MakeCurrent(doc, sKey);
@@ -71,13 +70,9 @@ public:
   // Drops the kept command: for a form about to put its whole page to the
   // state of a new command, which loading the kept one first cannot change.
   void Forget() { held_.reset(); }
-  // How many commands forms have loaded into their pages through a
-  // PendingPage so far: reading a file loads none.
-  static qint64 PagesLoaded();
 
 private:
   static bool ShowsOnPage(const CmdFields &doc);
-  void Show(CmdFields &doc, const QString &sKey);
   std::shared_ptr<Fields> MakeCurrent(CmdFields &doc, const QString &sKey);
   struct Held {
     std::shared_ptr<CmdFields> Copy;
