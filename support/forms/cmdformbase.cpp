@@ -148,7 +148,10 @@ void CmdFormBase::setParent(QObject *host) {
     clickFilter_->setHost(host);
 }
 
-void CmdFormBase::SetField(Field &oField, const QVariant &vValue) { SetControlValue(Controls(), oField, vValue); }
+void CmdFormBase::SetField(Field &oField, const QVariant &vValue) {
+  ShowPendingPage();
+  SetControlValue(Controls(), oField, vValue);
+}
 
 namespace {
 // Holds a counter above zero for as long as it lives.

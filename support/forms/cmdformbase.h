@@ -105,7 +105,11 @@ public:
   QString Name() const override;
   QVariant CmdImage(qint16 iSize, bool bValid) override;
   QString Title() const override;
-  QWidget *Frame() override { return frame_.data(); }
+  // The page, showing first the command a read left to load (pendingpage.h).
+  QWidget *Frame() override {
+    ShowPendingPage();
+    return frame_.data();
+  }
   qint32 HelpContextID() const override { return helpContextId_; }
 
   // The command the page shows (set by GetFields), or nullptr; and its document.
@@ -162,6 +166,11 @@ protected:
 
   bool bAddingToList = false;
 
+  // Loads into the page the command whose loading a read left (a form's
+  // PendingPage); nothing for a form that never leaves one. Frame and
+  // SetField load it first; a form's own entry points that use its page do.
+  virtual void ShowPendingPage() {}
+
   // The command's own preparation when the form loads: filling its lists,
   // loading its default values. A failure here fails the load.
   virtual FormLoadResult Prepare() { return FormLoadResult::Ok(); }
@@ -186,6 +195,7 @@ protected:
   QList<QWidget *> Controls() const;
 
 private:
+  friend class PendingPage; // makes the read record the shown one again
   const std::shared_ptr<Fields> &keptDefaults();
   class FrameClickFilter;
 

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <charconv>
@@ -206,6 +207,13 @@ QString SingleText(float value) {
     text.replace(u'e', u'E');
   }
   return text;
+}
+
+QString PlainTextBoxText(const QString &text) {
+  // The box keeps its text in a document of its own.
+  QTextDocument document;
+  document.setPlainText(text);
+  return document.toPlainText();
 }
 
 QString StoredLineBreaks(const QString &edited) {

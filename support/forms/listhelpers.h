@@ -100,6 +100,10 @@ qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fiel
 // Line breaks of text edited in a multi-line box (line feeds) in the form
 // stored fields keep them in: carriage return and line feed.
 QString StoredLineBreaks(const QString &edited);
+// The text a multi-line plain text box gives back after being given `text`
+// (its line breaks as line feeds, a no-break space as a space), worked out
+// without a box.
+QString PlainTextBoxText(const QString &text);
 
 // The text of a field value as the forms show it ("True"/"False" for
 // Booleans, numbers in their shortest form, single-precision values as the

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -105,6 +106,22 @@ void SetText(Fields &record, const char *key, const QString &text) {
     field->Value = value;
 }
 
+// Compares `description` line by line with the committed one at fixture
+// `name` (written afresh instead when ORBELLE_WRITE_SAMPLES is set).
+void ExpectCommitted(const QString &description, const QString &name) {
+  const QString fixture = testsupport::Fixture(name);
+  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
+    testsupport::WriteFile(fixture, description.toUtf8());
+  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
+  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
+  // Line by line, so that a difference names its place.
+  const QStringList mine = description.split(u'\n');
+  const QStringList theirs = committed.split(u'\n');
+  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
+    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
+  EXPECT_EQ(mine.size(), theirs.size());
+}
+
 class ReadCommandsThroughForms : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -119,6 +136,25 @@ protected:
     commands.clear();
     templates.reset();
     firstrun::CloseProgram(app);
+  }
+
+  // everykind.obs in the data folder, naming the scripts and the external
+  // procedure file it uses there; the templates of the program.
+  void PrepareEveryKind() {
+    const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
+    main->OpenSequenceFile(sample);
+    EditorWindow *window = firstrun::ActiveEditor(*main);
+    ASSERT_TRUE(window);
+    templates = window->Editor().CmdTemplates();
+    ASSERT_TRUE(templates);
+    for (const char *script : {"calc.js", "other.js"})
+      testsupport::CopyFixture(QStringLiteral("scripts/") + QString::fromLatin1(script));
+    testsupport::CopyFixture(QStringLiteral("editor/external.obs"));
+    QString text =
+        QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture(QStringLiteral("samples/everykind.obs"))));
+    ASSERT_TRUE(text.contains(QLatin1String("@DATA@")));
+    text.replace(QStringLiteral("@DATA@"), testsupport::DataDir());
+    testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/everykind.obs"), text.toUtf8());
   }
 
   // The commands of the samples, as the program reads them: the main
@@ -140,6 +176,24 @@ protected:
     }
     ASSERT_TRUE(templates);
     ASSERT_GE(roots.size(), 2);
+  }
+
+  // Reads `file` of the data folder twice (the second read meets what the
+  // forms kept from the first) and describes after each read every record
+  // and every form's page.
+  QString DescribeReads(const QString &file) {
+    QString description;
+    for (int read = 1; read <= 2; ++read) {
+      CmdFields doc;
+      doc.FileInfo().Path = testsupport::DataDir();
+      doc.FileInfo().Filename = file;
+      EXPECT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
+      description += QStringLiteral("read %1\n").arg(read) + DescribeRecords(doc);
+      for (const auto &command : *templates)
+        if (const auto form = command->Form(); form && form->Frame())
+          description += QStringLiteral("page of %1\n").arg(command->Key()) + DescribePage(form->Frame());
+    }
+    return description;
   }
 
   std::unique_ptr<Application> app;
@@ -210,30 +264,131 @@ TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
   written.FileInfo().SequenceValid = true;
   ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
 
-  // Read twice: the second read meets what the forms kept from the first.
-  QString description;
-  for (int read = 1; read <= 2; ++read) {
-    CmdFields doc;
-    doc.FileInfo().Path = testsupport::DataDir();
-    doc.FileInfo().Filename = QStringLiteral("forms.obs");
-    ASSERT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
-    description += QStringLiteral("read %1\n").arg(read) + DescribeRecords(doc);
-    for (const auto &command : *templates)
-      if (const auto form = command->Form(); form && form->Frame())
-        description += QStringLiteral("page of %1\n").arg(command->Key()) + DescribePage(form->Frame());
-  }
+  ExpectCommitted(DescribeReads(QStringLiteral("forms.obs")), QStringLiteral("samples/readforms.txt"));
+}
 
-  const QString fixture = testsupport::Fixture(QStringLiteral("samples/readforms.txt"));
-  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
-    testsupport::WriteFile(fixture, description.toUtf8());
-  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
-  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
-  // Line by line, so that a difference names its place.
-  const QStringList mine = description.split(u'\n');
-  const QStringList theirs = committed.split(u'\n');
-  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
-    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
-  EXPECT_EQ(mine.size(), theirs.size());
+// The intrinsic commands and the head, stage map and script commands, each
+// several times with other values (empty and missing fields among them),
+// nested in a group and a procedure: global values with assignments and
+// exports, a head collect naming its nest by type (NEST8, NEST12), notes of
+// several lines, a script file and one that is missing, external procedures.
+TEST_F(ReadCommandsThroughForms, LeaveEveryKindOfCommandAndItsPageAsCommitted) {
+  ASSERT_NO_FATAL_FAILURE(PrepareEveryKind());
+  QString description = DescribeReads(QStringLiteral("everykind.obs"));
+  // The data folder is another for each run.
+  description.replace(testsupport::DataDir(), QStringLiteral("<data>"));
+  ExpectCommitted(description, QStringLiteral("samples/readforms-everykind.txt"));
+}
+
+// Reading a file loads no command into its form's page: each command's page
+// is loaded when the page is next looked at, and only the last command read
+// of each kind. Many commands of each kind differ in a value their page
+// shows; the pages' text boxes and lists are watched during the read and
+// when they are looked at afterwards.
+TEST_F(ReadCommandsThroughForms, LoadNoPageWhileReadingAndOnlyTheLastCommandsWhenLookedAt) {
+  ASSERT_NO_FATAL_FAILURE(PrepareEveryKind());
+  CmdFields sample;
+  sample.FileInfo().Path = testsupport::DataDir();
+  sample.FileInfo().Filename = QStringLiteral("everykind.obs");
+  ASSERT_TRUE(sample.ReadFile(templates.get())) << sample.LastError().toStdString();
+
+  // Each kind: the field its page shows in a text box or list, and the
+  // values given to its ten commands in turn.
+  struct Kind {
+    const char *templateKey;
+    const char *field;
+    QStringList values;
+  };
+  const auto numbered = [](const char *text) {
+    QStringList values;
+    for (int i = 1; i <= 5; ++i)
+      values.append(QString::fromLatin1(text).arg(i));
+    return values;
+  };
+  const std::vector<Kind> kinds = {
+      {"NOTE", "txtNote", numbered("note %1")},
+      {"SHELL", "txtFilename", numbered("/opt/program%1")},
+      {"EXTERNALSUBROUTINE", "txtFilename", numbered("procedures%1.obs")},
+      {"GLOBALVALUE", "txtCaption", numbered("caption %1")},
+      {"GLOBALVALUEASSIGN", "txtComments", numbered("assignment %1")},
+      {"GLOBALVALUEEXPORT", "txtComments", numbered("export %1")},
+      {"SCRIPTFILEEXECUTE", "txtFilename", numbered("script%1.js")},
+      {"STAGEMAP",
+       "cboVessel1",
+       {QStringLiteral("96 Well Flat Bottom"), QStringLiteral("24 Well Plate"), QStringLiteral("8 Row Reservoir"),
+        QStringLiteral("96 Well PCR Plate"), QStringLiteral("Single Well Reservoir")}},
+      // A new command shows the installed nest, the other one only a command.
+      {"HEADCOLLECT", "cboPosition", {QStringLiteral("Head Nest 12 Channel")}},
+  };
+  CmdFields written;
+  for (const auto &record : sample)
+    if (record->ParentKey.isEmpty() || record->Key.startsWith(QLatin1String("ASPIRATE")))
+      CopyRecord(*record, *written.AddFields(nullptr, record->ParentKey, record->Key));
+  written.setNextKey(sample.NextKey());
+  for (const Kind &kind : kinds) {
+    const QString templateKey = QString::fromLatin1(kind.templateKey);
+    std::shared_ptr<Fields> source;
+    for (const auto &record : sample)
+      if (!source && record->Key.startsWith(templateKey + u'.'))
+        source = record;
+    ASSERT_TRUE(source) << kind.templateKey;
+    // Assignments stay under their command, the rest go in the main sequence.
+    const QString parent = templateKey == u"GLOBALVALUEASSIGN" ? source->ParentKey : QStringLiteral("MAINSEQUENCE.1");
+    for (int n = 0; n < 10; ++n) {
+      const QString &value = kind.values.at(n % kind.values.size());
+      const QString index = templateKey == u"GLOBALVALUE" ? QStringLiteral("V%1").arg(written.NextKey())
+                                                          : QString::number(written.NextKey());
+      written.setNextKey(written.NextKey() + (templateKey == u"GLOBALVALUE" ? 1 : 0));
+      auto record = written.AddFields(nullptr, parent, templateKey + u'.' + index);
+      CopyRecord(*source, *record);
+      record->SetValue(QString::fromLatin1(kind.field), value);
+      if (templateKey == u"GLOBALVALUE")
+        record->SetValue(QStringLiteral("txtName"), index);
+    }
+  }
+  written.FileInfo().Path = testsupport::DataDir();
+  written.FileInfo().Filename = QStringLiteral("many.obs");
+  ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
+
+  // Every text a page's text box or list comes to show.
+  QStringList shown;
+  std::vector<QMetaObject::Connection> watches;
+  for (const auto &command : *templates) {
+    const auto form = command->Form();
+    QWidget *frame = form ? form->Frame() : nullptr;
+    if (!frame)
+      continue;
+    for (auto *box : frame->findChildren<QLineEdit *>())
+      watches.push_back(QObject::connect(box, &QLineEdit::textChanged, [&](const QString &text) { shown << text; }));
+    for (auto *box : frame->findChildren<QPlainTextEdit *>())
+      watches.push_back(QObject::connect(box, &QPlainTextEdit::textChanged, [&, box] { shown << box->toPlainText(); }));
+    for (auto *list : frame->findChildren<QComboBox *>())
+      watches.push_back(
+          QObject::connect(list, &QComboBox::currentTextChanged, [&](const QString &text) { shown << text; }));
+  }
+  const auto shownOf = [&](const Kind &kind) {
+    QStringList of;
+    for (const QString &value : kind.values)
+      if (shown.contains(value))
+        of.append(value);
+    return of;
+  };
+
+  CmdFields doc;
+  doc.FileInfo().Path = testsupport::DataDir();
+  doc.FileInfo().Filename = QStringLiteral("many.obs");
+  ASSERT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
+  for (const Kind &kind : kinds)
+    EXPECT_EQ(shownOf(kind), QStringList()) << kind.templateKey << " while reading";
+
+  shown.clear();
+  for (const Kind &kind : kinds)
+    if (const auto command = templates->Item(QString::fromLatin1(kind.templateKey)))
+      command->Form()->Frame();
+  for (const Kind &kind : kinds)
+    EXPECT_EQ(shownOf(kind), QStringList(kind.values.last())) << kind.templateKey << " when looked at";
+  for (const auto &watch : watches)
+    QObject::disconnect(watch);
 }
 
 // A field the file holds as empty stays empty, and one it leaves out takes

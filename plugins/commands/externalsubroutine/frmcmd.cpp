@@ -113,6 +113,12 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
+  // Of the page only the check box outlasts the clearing: the command kept
+  // for the page puts its own there instead of being loaded.
+  if (const Fields *kept = pendingPage_.Kept()) {
+    chkCheckFile_->setChecked(flowcontrol::IsSet(*kept, kCheckField));
+    pendingPage_.Forget();
+  }
   ClearForm();
   const QList<QPair<QString, QString>> fields = {{kFilenameField, txtFilename_->text()},
                                                  {kPathField, txtPath_->text()},
@@ -133,6 +139,13 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  // A command read from a file is named by its file as the box would show it.
+  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) {
+    record.Text = Title() + u' ' + record.Value(kFilenameField).toString().left(txtFilename_->maxLength());
+  });
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -149,6 +162,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
@@ -182,6 +196,7 @@ bool frmCmd::ValidateFields(Fields &oFields, bool) {
 }
 
 void frmCmd::Select() {
+  ShowPendingPage();
   QString name;
   QString folder;
   ::FileInfo info;
@@ -195,6 +210,7 @@ void frmCmd::Select() {
 }
 
 void frmCmd::Reload() {
+  ShowPendingPage();
   ShowStamp(flowcontrol::SequenceFilePath(txtPath_->text(), txtFilename_->text(), BaseFolder()));
   ShowChanged(false);
   if (const auto record = CurrentRecord())

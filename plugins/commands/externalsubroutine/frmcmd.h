@@ -4,6 +4,7 @@
 // command invalid. The sequence editor brings the procedures in.
 
 #include "cmdformbase.h"
+#include "pendingpage.h"
 
 class QCheckBox;
 class QLabel;
@@ -29,9 +30,12 @@ public:
 
 protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void ShowPendingPage() override { pendingPage_.Load(); }
   QString DefaultHelpFile() const override;
 
 private:
+  // Loads a command into the page (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
   void ClearForm();
   void ShowStamp(const QString &path);
   void ShowChanged(bool changed);
@@ -46,6 +50,7 @@ private:
   QCheckBox *chkCheckFile_ = nullptr;
   QLabel *lblFileChanged_ = nullptr;
   QPushButton *reload_ = nullptr;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
 };
 
 } // namespace externalsubroutine

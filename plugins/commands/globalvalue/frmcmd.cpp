@@ -104,6 +104,7 @@ frmCmd::frmCmd(LanguageStrings strings) : CmdFormBase(CmdPlugin::GlobalValue, st
 }
 
 FormLoadResult frmCmd::Prepare() {
+  ShowPendingPage();
   const QSignalBlocker quiet(cboValueType_);
   cboValueType_->clear();
   for (int number : {400, 401, 402})
@@ -140,8 +141,11 @@ void frmCmd::LoadDefaultValues() {
   // The record made for a new name is filled from the stored one; the page
   // goes on showing what was stored, so that storing it again (the editor
   // may keep the command shown) cannot write an emptied page over it.
-  if (!renaming_)
-    ResetForm();
+  if (renaming_)
+    return;
+  // The reset page is the same whatever value it showed.
+  pendingPage_.Forget();
+  ResetForm();
 }
 
 Captions frmCmd::PageCaptions() const {
@@ -166,11 +170,19 @@ Page frmCmd::PageValues() const {
 }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   if (const auto record = oCmdFields.Item(sKey))
     AddRecordFields(*record, PageValues(), PageCaptions());
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  // A value read from a file is named by its caption as the box would show it.
+  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) {
+    record.Text = RecordText(PageCaptions(), VariantText(record.Value(kCaption)).left(txtCaption_->maxLength()));
+  });
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -198,6 +210,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   if (!oCmdFields.Item(sKey))
     return;
   Page page = PageValues();
@@ -215,6 +228,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetField(Field &oField, const QVariant &vValue) {
+  ShowPendingPage();
   // The list shows the language's texts of the stored words.
   if (oField.Key.compare(kValueType, Qt::CaseInsensitive) == 0) {
     cboValueType_->setCurrentIndex(TypeIndex(VariantText(vValue)));

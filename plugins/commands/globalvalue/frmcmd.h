@@ -5,6 +5,7 @@
 
 #include "cmdformbase.h"
 #include "globalvalue.h"
+#include "pendingpage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,8 +36,11 @@ protected:
   // A global value is found in the run list by its own key.
   QString RunListEntryKey(CmdFields &, const QString &sKey) override { return sKey; }
   FormLoadResult Prepare() override;
+  void ShowPendingPage() override { pendingPage_.Load(); }
 
 private:
+  // Loads a command into the page (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
   void ShowDefaultControl();
   void DefaultClicked();
 
@@ -48,6 +52,7 @@ private:
   QCheckBox *chkPrompt_ = nullptr;
   // True while SetFields moves the stored record to its new key.
   bool renaming_ = false;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
 };
 
 } // namespace globalvalue

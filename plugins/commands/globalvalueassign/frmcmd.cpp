@@ -377,7 +377,18 @@ void frmCmd::InsertCalculationParameter() {
   txtValueCalculate_->setFocus();
 }
 
+void frmCmd::LoadDefaultValues() {
+  // The reset leaves the caption box as it was: as the command kept for the
+  // page would leave it, instead of loading that command.
+  if (pendingPage_.Holds()) {
+    txtCaption_->setText(readCaption_);
+    pendingPage_.Forget();
+  }
+  ResetForm();
+}
+
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
@@ -400,6 +411,50 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
 void frmCmd::StoredDefaults(Fields &record) { AddRecordFields(record, NewAssignment(), PageCaptions()); }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  // A command read from a file is named by its comments, or by the caption
+  // its page comes to show; the page shows its command and the global
+  // values read before it.
+  pendingPage_.GetFields(oCmdFields, sKey, [&](Fields &record) {
+    const QString before = pendingPage_.Holds() ? readCaption_ : txtCaption_->text();
+    readCaption_ = ShownCaption(oCmdFields, record, before);
+    record.Text = globalvalueassign::BuildCommandText(Title(), Text(record, kComments).left(txtComments_->maxLength()),
+                                                      readCaption_);
+    QStringList context = listtext::Keys(oCmdFields.GlobalValueList);
+    context.append(record.ParentKey);
+    return context;
+  });
+}
+
+QString frmCmd::ShownCaption(const CmdFields &document, const Fields &record, QString caption) const {
+  const auto choose = [&](const QString &name) {
+    if (const auto global = globalvalues::GlobalValueRecord(document, name))
+      caption = Text(*global, QStringLiteral("txtCaption")).left(txtCaption_->maxLength());
+  };
+  // The list filled afresh chooses its first entry, then none; then the
+  // stored name is chosen (the first entry for none; a name the list lacks
+  // is added).
+  QStringList names;
+  for (const QString &key : listtext::Keys(document.GlobalValueList))
+    if (const auto global = document.Item(key))
+      names.append(global->Value(QStringLiteral("txtName")).toString());
+  if (!names.isEmpty())
+    choose(names.first());
+  const QString stored = Text(record, kGlobalValue);
+  if (stored.isEmpty()) {
+    if (!names.isEmpty())
+      choose(names.first());
+    return caption;
+  }
+  for (const QString &name : names)
+    if (name.compare(stored, Qt::CaseInsensitive) == 0) {
+      choose(name);
+      return caption;
+    }
+  choose(stored);
+  return caption;
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -454,6 +509,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;

@@ -11,6 +11,7 @@
 
 #include "cmdformbase.h"
 #include "globalvalueassign.h"
+#include "pendingpage.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -49,7 +50,8 @@ public:
   QString BuildCommandText() const;
 
 protected:
-  void LoadDefaultValues() override { ResetForm(); }
+  void LoadDefaultValues() override;
+  void ShowPendingPage() override { pendingPage_.Load(); }
   // A new assignment's fields, known without the page (which may show
   // another assignment while a run list is built).
   void StoredDefaults(Fields &record) override;
@@ -57,6 +59,12 @@ protected:
 
 private:
   class FieldCombo;
+  // Loads a command into the page (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
+  // The caption box after a command read from a file were loaded into the
+  // page showing `caption`: choosing a global value that has a record shows
+  // its caption.
+  QString ShownCaption(const CmdFields &document, const Fields &record, QString caption) const;
   void EnableValueControls();
   void EnableConditionControls();
   void EnableLinkControls();
@@ -88,6 +96,9 @@ private:
   QComboBox *cboValueParameter_ = nullptr;
   QPushButton *cmdInsert_ = nullptr;
   CmdFields *runList_ = nullptr;
+  // What the caption box shows once the command kept for the page is loaded.
+  QString readCaption_;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
 };
 
 } // namespace globalvalueassign

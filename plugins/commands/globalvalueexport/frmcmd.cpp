@@ -269,6 +269,7 @@ QString frmCmd::OutputText() const {
 }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
@@ -284,6 +285,18 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
 void frmCmd::StoredDefaults(Fields &record) { AddRecordFields(record, NewExport(), PageCaptions()); }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  // A command read from a file is named by its comments as the box would
+  // give them back; its page shows the global values read before it.
+  pendingPage_.GetFields(oCmdFields, sKey, [&](Fields &record) {
+    const QString comments = Text(record, kComments);
+    if (!readComments_ || readComments_->first != comments)
+      readComments_.emplace(comments, PlainTextBoxText(comments));
+    record.Text = globalvalueexport::BuildCommandText(Title(), StoredLineBreaks(readComments_->second));
+    return listtext::Keys(oCmdFields.GlobalValueList);
+  });
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -308,6 +321,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;

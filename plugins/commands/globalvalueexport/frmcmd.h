@@ -9,8 +9,11 @@
 
 #include "cmdformbase.h"
 #include "globalvalueexport.h"
+#include "pendingpage.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -48,11 +51,18 @@ public:
   QString OutputText() const;
 
 protected:
-  void LoadDefaultValues() override { ResetForm(); }
+  // The reset page is the same whatever export it showed.
+  void LoadDefaultValues() override {
+    pendingPage_.Forget();
+    ResetForm();
+  }
+  void ShowPendingPage() override { pendingPage_.Load(); }
   void StoredDefaults(Fields &record) override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 
 private:
+  // Loads a command into the page (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
   void ShowInsertList(int type);
   void InsertAtCaret(const QString &text);
 
@@ -72,6 +82,9 @@ private:
   // The template last shown as stored, and the box's text made of it.
   QString shownOutput_;
   QString shownBoxText_;
+  // The comments last read from a file and the box's text made of them.
+  std::optional<std::pair<QString, QString>> readComments_;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
 };
 
 } // namespace globalvalueexport

@@ -61,12 +61,10 @@ void frmCmd::PositionChanged() {
   MarkModified();
 }
 
-void frmCmd::FillNestPositionList() {
+frmCmd::ListEntries frmCmd::NestEntries() const {
   const IniHelper ini;
   const QString file = DefaultInstrumentFile();
-  const QString installed = ini.ReadValue(QStringLiteral("NestType"), QStringLiteral("Installed"), file, QString());
-  position_->clear();
-  int selected = -1;
+  ListEntries entries;
   for (int n = 1;; ++n) {
     const QString item =
         ini.ReadValue(QStringLiteral("NestType"), QStringLiteral("Item") + QString::number(n), file, QString());
@@ -74,8 +72,36 @@ void frmCmd::FillNestPositionList() {
       break;
     QStringList parts;
     ini.Split(parts, QStringLiteral(","), item);
-    position_->addItem(parts.value(0).remove(u'"'), n);
-    if (installed == QString::number(n))
+    entries.Captions.append(parts.value(0).remove(u'"'));
+    entries.Numbers.append(n);
+  }
+  return entries;
+}
+
+frmCmd::ListEntries frmCmd::HeadEntries(int channels) {
+  ListEntries entries;
+  for (int n = 1;; ++n) {
+    const HeadTypeRecord head = ReadHeadRecord(records_, QString::number(n), {});
+    if (head.Caption.isEmpty())
+      break;
+    if (head.HeadFlag9 && (head.Channels == 1 || head.Channels == channels)) {
+      entries.Captions.append(head.Caption);
+      entries.Numbers.append(head.Key.toInt());
+    }
+  }
+  LoadAxisRecords(records_, {}, {}); // reading a serial-dilute head reloads the axes of its module
+  return entries;
+}
+
+void frmCmd::FillNestPositionList() {
+  const QString installed = IniHelper().ReadValue(QStringLiteral("NestType"), QStringLiteral("Installed"),
+                                                  DefaultInstrumentFile(), QString());
+  position_->clear();
+  int selected = -1;
+  const ListEntries nests = NestEntries();
+  for (qsizetype i = 0; i < nests.Numbers.size(); ++i) {
+    position_->addItem(nests.Captions.at(i), nests.Numbers.at(i));
+    if (installed == QString::number(nests.Numbers.at(i)))
       selected = position_->count() - 1;
   }
   // A combo box selects its first entry by itself: an Installed number that
@@ -87,26 +113,26 @@ void frmCmd::FillNestPositionList() {
 
 void frmCmd::FillHeadTypeList(int channels) {
   headType_->clear();
-  for (int n = 1;; ++n) {
-    const HeadTypeRecord head = ReadHeadRecord(records_, QString::number(n), {});
-    if (head.Caption.isEmpty())
-      break;
-    if (head.HeadFlag9 && (head.Channels == 1 || head.Channels == channels))
-      headType_->addItem(head.Caption, head.Key.toInt());
-  }
+  const ListEntries heads = HeadEntries(channels);
+  for (qsizetype i = 0; i < heads.Numbers.size(); ++i)
+    headType_->addItem(heads.Captions.at(i), heads.Numbers.at(i));
   headType_->setCurrentIndex(-1);
-  LoadAxisRecords(records_, {}, {}); // reading a serial-dilute head reloads the axes of its module
 }
 
 int frmCmd::NestChannels() {
-  if (position_->currentIndex() < 0)
-    return 0;
-  const NestTypeRecord nest = ReadNestRecord(records_, position_->currentData().toString(), {}, {});
+  return position_->currentIndex() < 0 ? 0 : NestChannels(position_->currentData().toInt());
+}
+
+int frmCmd::NestChannels(int nestNumber) {
+  const NestTypeRecord nest = ReadNestRecord(records_, QString::number(nestNumber), {}, {});
   const PositionRecord position = ReadStagePosition(records_, {}, nest.StagePosition, {});
   return int(conv::LeadingNumber(position.PositionType.mid(4)));
 }
 
 void frmCmd::LoadDefaultValues() {
+  // The lists are filled afresh and the stored choices made whatever the
+  // page showed.
+  pendingPage_.Forget();
   loading_ = true;
   LoadCurrentRecords(records_);
   FillNestPositionList();
@@ -119,6 +145,7 @@ void frmCmd::LoadDefaultValues() {
 }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
@@ -143,28 +170,69 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) { ShowRead(record); });
+}
+
+namespace {
+// A nest named by its type ("NEST8") is shown and kept by its caption.
+QString ShownNestText(Fields &record, const CurrentRecords &records) {
+  QString nestText = Text(record, "cboPosition");
+  if (nestText == u"NEST8" || nestText == u"NEST12") {
+    nestText = ReadNestRecord(records, {}, nestText, {}).Caption;
+    record.SetValue(QStringLiteral("cboPosition"), nestText);
+  }
+  return nestText;
+}
+
+// The nest register, and the tree text, of a command whose nest is shown as
+// `nestText`.
+void SetNestRegister(Fields &record, const CurrentRecords &records, const QString &nestText) {
+  const qint16 positionIndex = FindIniItemIndex(QStringLiteral("Position_") + records.Device.Key, nestText, 1);
+  const PositionRecord position = ReadStagePosition(records, QString::number(positionIndex), {}, {});
+  const NestTypeRecord nest = ReadNestRecord(records, {}, position.PositionType, {});
+  record.SetValue(QStringLiteral("VALIDATE:Register5"), Int(nest.Key.toInt()));
+  record.Text = SummaryText(record);
+  record.Changed = false;
+}
+} // namespace
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
   LoadCurrentRecords(records_);
-  QString nestText = Text(*record, "cboPosition");
-  if (nestText == u"NEST8" || nestText == u"NEST12") {
-    nestText = ReadNestRecord(records_, {}, nestText, {}).Caption;
-    record->SetValue(QStringLiteral("cboPosition"), nestText);
-  }
+  const QString nestText = ShownNestText(*record, records_);
   position_->setCurrentIndex(FindListIndex(nestText, position_));
   if (headType_->count() > 0)
     headType_->setCurrentIndex(FindListIndex(Text(*record, "cboHeadType"), headType_));
   record->SetValue(QStringLiteral("VALIDATE:Register1"), Int(headType_->currentData().toInt()));
-  const qint16 positionIndex = FindIniItemIndex(QStringLiteral("Position_") + records_.Device.Key, nestText, 1);
-  const PositionRecord position = ReadStagePosition(records_, QString::number(positionIndex), {}, {});
-  const NestTypeRecord nest = ReadNestRecord(records_, {}, position.PositionType, {});
-  record->SetValue(QStringLiteral("VALIDATE:Register5"), Int(nest.Key.toInt()));
-  record->Text = SummaryText(*record);
-  record->Changed = false;
+  SetNestRegister(*record, records_, nestText);
+}
+
+void frmCmd::ShowRead(Fields &record) {
+  LoadCurrentRecords(records_);
+  const QString nestText = ShownNestText(record, records_);
+  // The head list always holds the heads of the nest chosen (the page fills
+  // it again whenever another nest is chosen).
+  ShownLists &lists = *shownLists_.Get([this] {
+    auto made = std::make_shared<ShownLists>();
+    made->Nests = NestEntries();
+    return made;
+  });
+  const int channels = lists.Nests.Numbers.isEmpty()
+                           ? 0
+                           : NestChannels(lists.Nests.Numbers.at(FindListIndex(nestText, lists.Nests.Captions)));
+  auto heads = lists.Heads.find(channels);
+  if (heads == lists.Heads.end())
+    heads = lists.Heads.insert(channels, HeadEntries(channels));
+  const int head =
+      heads->Numbers.isEmpty() ? 0 : heads->Numbers.at(FindListIndex(Text(record, "cboHeadType"), heads->Captions));
+  record.SetValue(QStringLiteral("VALIDATE:Register1"), Int(head));
+  SetNestRegister(record, records_, nestText);
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;

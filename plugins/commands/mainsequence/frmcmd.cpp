@@ -338,6 +338,7 @@ void frmCmd::FillPipettorList() {
 void frmCmd::UpdatePipettorListState() { EnableControl(lstPipettors_, optSpecific_->isChecked()); }
 
 void frmCmd::SelectPipettors(const QString &sList) {
+  ShowPendingPage();
   const QStringList pieces = Pieces(sList);
   const QSignalBlocker blocker(lstPipettors_);
   for (int i = 0; i < lstPipettors_->count(); ++i) {
@@ -388,6 +389,8 @@ void frmCmd::HideNestRow() {
 }
 
 void frmCmd::LoadDefaultValues() {
+  // A setting that does not read as a Boolean leaves its box as it was.
+  ShowPendingPage();
   const bool wasLoading = bLoading_;
   bLoading_ = true;
   const QString ini = PellionIni();
@@ -420,6 +423,7 @@ void frmCmd::LoadDefaultValues() {
 // ---- the members ------------------------------------------------------------------
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
@@ -505,6 +509,11 @@ void frmCmd::ShowValues(const Fields &record) {
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  // The page only shows the sequence's settings: its tree text is the title.
+  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) { SetNodeText(record); });
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -518,6 +527,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 void frmCmd::RestorePage(const Fields &shown) { ShowValues(shown); }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;

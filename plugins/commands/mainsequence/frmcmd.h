@@ -6,6 +6,7 @@
 // pipettor types the sequence may run with.
 
 #include "cmdformbase.h"
+#include "pendingpage.h"
 
 #include <functional>
 
@@ -41,8 +42,11 @@ protected:
   void LoadDefaultValues() override;
   void RestorePage(const Fields &shown) override;
   QString DefaultHelpFile() const override;
+  void ShowPendingPage() override { pendingPage_.Load(); }
 
 private:
+  // Loads a command into the page (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
   // Fills a list from Item1, Item2, ... of a section of Pellion.ini (up to
   // the first empty one), each record admitted or not by `admit`, and
   // chooses the installed record. Returns the section's Installed text.
@@ -83,6 +87,7 @@ private:
   QRadioButton *optSpecific_ = nullptr;
   QListWidget *lstPipettors_ = nullptr;
   QLabel *lblSelectCount_ = nullptr;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
 };
 
 } // namespace mainsequence

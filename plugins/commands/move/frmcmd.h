@@ -10,6 +10,7 @@
 
 #include "cmdformbase.h"
 #include "currentrecords.h"
+#include "pendingpage.h"
 #include "settingstext.h"
 #include "shownrecordmemo.h"
 
@@ -43,15 +44,6 @@ public:
   void GetFields(CmdFields &oCmdFields, const QString &sKey) override;
   void SetFields(CmdFields &oCmdFields, const QString &sKey) override;
   void SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) override;
-  void SetField(Field &oField, const QVariant &vValue) override {
-    ShowPendingPage();
-    CmdFormBase::SetField(oField, vValue);
-  }
-  // The page, showing the command last read as if loaded at its reading.
-  QWidget *Frame() override {
-    ShowPendingPage();
-    return CmdFormBase::Frame();
-  }
 
   // True while the page fills its own lists.
   bool Loading() const { return loading_; }
@@ -172,14 +164,8 @@ private:
   // leaving the loading of the page till the page is next looked at or used.
   void ShowRead(CmdFields &oCmdFields, const QString &sKey, const std::shared_ptr<Fields> &record);
   // Loads the command whose page loading ShowRead left, if any.
-  void ShowPendingPage();
-  struct PendingPage {
-    std::shared_ptr<CmdFields> Copy; // the command as it was read
-    QString Key;
-    CmdFields *Document = nullptr; // the shown command's, as ShowFields leaves it
-    std::shared_ptr<Fields> Record;
-  };
-  std::optional<PendingPage> pendingPage_;
+  void ShowPendingPage() override;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
   // The tree text of a command: "Move to" and its position.
   void GetSummaryText(Fields &record) const;
   QComboBox *Combo(const char *name) const;

@@ -746,23 +746,11 @@ void frmCmd::ShowRead(CmdFields &oCmdFields, const QString &sKey, const std::sha
   GetSummaryText(*record);
   record->Changed = false;
   // The page shows the command the next time it is looked at or used, as
-  // if it had been loaded now: a copy of it as it was read.
-  // It shares the record's fields until either is changed.
-  auto copy = std::make_shared<CmdFields>();
-  const auto kept = copy->AddFields(nullptr, QString(), sKey);
-  kept->ShareFieldsOf(*record);
-  CmdFields::CopyState(*record, *kept);
-  pendingPage_ = PendingPage{std::move(copy), sKey, &oCmdFields, record};
+  // if it had been loaded now.
+  pendingPage_.Keep(oCmdFields, sKey, record);
 }
 
-void frmCmd::ShowPendingPage() {
-  if (!pendingPage_)
-    return;
-  const PendingPage pending = std::move(*pendingPage_);
-  pendingPage_.reset();
-  ShowFields(*pending.Copy, pending.Key);
-  RestoreCurrent(pending.Document, pending.Record);
-}
+void frmCmd::ShowPendingPage() { pendingPage_.Load(); }
 
 qint32 frmCmd::ShownVesselNumber(const QVariant &position, const QVariant &vessel) {
   ShownLists &lists = *shownLists_.Get([] { return std::make_shared<ShownLists>(); });

@@ -67,9 +67,22 @@ void frmCmd::PlaceNoteBox() {
 
 void frmCmd::ResetForm() { txtNote_->clear(); }
 
+void frmCmd::LoadDefaultValues() {
+  // The emptied box is the same whatever note it showed.
+  pendingPage_.Forget();
+  ResetForm();
+}
+
+void frmCmd::ShowPendingPage() {
+  // The note shown is the read record's, not the copy's the box was loaded from.
+  if (pendingPage_.Load())
+    shownRecord_ = CurrentRecord();
+}
+
 QString frmCmd::NoteText() const { return StoredLineBreaks(txtNote_->toPlainText()); }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
@@ -81,6 +94,12 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  // A note read from a file names itself by its stored text.
+  pendingPage_.GetFields(oCmdFields, sKey,
+                         [this](Fields &record) { record.Text = NodeText(Title(), VariantText(record.Value(kNote))); });
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -97,6 +116,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;

@@ -2,6 +2,7 @@
 // The page of a Note command: the note box, which follows the page's size.
 
 #include "cmdformbase.h"
+#include "pendingpage.h"
 
 class QPlainTextEdit;
 
@@ -25,12 +26,15 @@ public:
   QString NoteText() const;
 
 protected:
-  void LoadDefaultValues() override { ResetForm(); }
+  void LoadDefaultValues() override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
+  void ShowPendingPage() override;
 
 private:
   class PageResizer;
   void PlaceNoteBox();
+  // Loads a command into the note box (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
 
   QPlainTextEdit *txtNote_ = nullptr;
   // The note last shown, exactly as stored, and the text the box made of it:
@@ -39,6 +43,7 @@ private:
   std::weak_ptr<Fields> shownRecord_;
   QString shownNote_;
   QString shownBoxText_;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
 };
 
 } // namespace note

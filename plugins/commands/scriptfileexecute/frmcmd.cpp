@@ -205,6 +205,7 @@ void frmCmd::ClearScript() {
 }
 
 void frmCmd::LoadScript() {
+  ShowPendingPage();
   ApplyLanguage(cboLanguage_->currentText());
   ClearScript();
   LoadScriptFile(ShownFileName());
@@ -212,6 +213,7 @@ void frmCmd::LoadScript() {
 }
 
 void frmCmd::BrowseScriptFile() {
+  ShowPendingPage();
   QString name = txtFilename_->text();
   QString folder = txtFilePath_->text();
   folder.replace(u'\\', u'/');
@@ -254,9 +256,12 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
+  // A new command names the file the page shows, or would show once the
+  // command kept for it is loaded.
+  const bool kept = pendingPage_.Holds();
   QList<std::pair<QString, QVariant>> fields = {
-      {kFilename, txtFilename_->text()},
-      {kFilePath, txtFilePath_->text()},
+      {kFilename, kept ? read_.Name : txtFilename_->text()},
+      {kFilePath, kept ? read_.Folder : txtFilePath_->text()},
       {kLanguage, kLanguages.first()},
       {kProcedure, QString()},
   };
@@ -299,6 +304,47 @@ void frmCmd::StoredDefaults(Fields &record) {
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) { ShowRead(record); });
+}
+
+void frmCmd::ShowRead(Fields &record) {
+  if (!pendingPage_.Holds()) {
+    read_.Name = txtFilename_->text();
+    read_.Folder = txtFilePath_->text();
+    read_.Procedures.clear();
+    for (int i = 0; i < cboProcedure_->count(); ++i)
+      read_.Procedures.append(cboProcedure_->itemText(i));
+  }
+  const QString storedName = Text(record, kFilename);
+  const QString storedFolder = Text(record, kFilePath);
+  // As the page: another file (folder or name) than the one shown is loaded.
+  const bool reload = read_.Procedures.isEmpty() || storedName != read_.Name || storedFolder != read_.Folder ||
+                      engine_.Procedures().isEmpty();
+  read_.Name = storedName.left(txtFilename_->maxLength());
+  read_.Folder = storedFolder.left(txtFilePath_->maxLength());
+  if (reload) {
+    ApplyLanguage(Text(record, kLanguage));
+    if (const auto code = ReadScriptFile(ScriptFileName(read_.Folder, read_.Name)))
+      engine_.AddCode(*code);
+    read_.Procedures.clear();
+    for (const ScriptProcedure &p : engine_.Procedures())
+      read_.Procedures.append(p.Name);
+  }
+  // The stored procedure as the list shows it: the first for none, one the
+  // list lacks added to it.
+  const QString stored = Text(record, kProcedure);
+  QString shown = stored.isEmpty() ? read_.Procedures.value(0) : QString();
+  for (qsizetype i = 0; i < read_.Procedures.size() && shown.isEmpty() && !stored.isEmpty(); ++i)
+    if (read_.Procedures.at(i).compare(stored, Qt::CaseInsensitive) == 0)
+      shown = read_.Procedures.at(i);
+  if (shown.isEmpty() && !stored.isEmpty()) {
+    read_.Procedures.append(stored);
+    shown = stored;
+  }
+  record.Text = TreeText(Title(), read_.Name, shown);
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -331,6 +377,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;

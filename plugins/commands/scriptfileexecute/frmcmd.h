@@ -15,11 +15,13 @@
 // while the run list is built.
 
 #include "cmdformbase.h"
+#include "pendingpage.h"
 #include "scriptcontrol.h"
 #include "scriptfileexecute.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
 
 #include <optional>
 
@@ -62,8 +64,15 @@ protected:
   FormLoadResult Prepare() override;
   QString DefaultHelpFile() const override { return DataFolderHelpFile(); }
   QString RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey) override;
+  void ShowPendingPage() override { pendingPage_.Load(); }
 
 private:
+  // Loads a command into the page (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
+  // Brings a command read from a file up to date as ShowFields would: its
+  // script file goes into the engine when it is another than the one the
+  // page would show, the procedure list is worked out without the page.
+  void ShowRead(Fields &record);
   // Reads the file, adds it to the engine in the current language and lists
   // the engine's procedures. Gives the procedures the file itself defines
   // (none when it cannot be read or does not compile).
@@ -93,6 +102,15 @@ private:
   // Scripts already checked by validation: file, language, procedure and the
   // file's size and time, and the failure found.
   QHash<QString, std::optional<QString>> checked_;
+  // The file boxes and the procedure list as the command kept for the page
+  // leaves them once it is loaded.
+  struct ReadPage {
+    QString Name;
+    QString Folder;
+    QStringList Procedures;
+  };
+  ReadPage read_;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
 };
 
 } // namespace scriptfileexecute

@@ -159,6 +159,7 @@ void frmCmd::EnableWindowControls(bool visible) {
 }
 
 void frmCmd::SelectProgram() {
+  ShowPendingPage();
   FileDialogRequest request;
   request.mode = FileDialogRequest::Open;
   request.title = LoadLanguageString(402);
@@ -187,6 +188,7 @@ Settings frmCmd::PageSettings() const {
 }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   if (const auto record = oCmdFields.Item(sKey))
     AddRecordFields(*record, PageSettings(), PageCaptions());
 }
@@ -194,6 +196,13 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
 void frmCmd::StoredDefaults(Fields &record) { AddRecordFields(record, Settings(), PageCaptions()); }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  // A command read from a file is named by its program as the box would show it.
+  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) {
+    record.Text = NodeText(Title(), Text(record, kFilename).left(txtFilename_->maxLength()));
+  });
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -220,6 +229,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;

@@ -4,6 +4,7 @@
 // with the message window, the run-list entry, the check of the program).
 
 #include "cmdformbase.h"
+#include "pendingpage.h"
 #include "shell.h"
 
 #include <memory>
@@ -43,7 +44,12 @@ public:
   frmMessage *MessageWindow() const { return message_.get(); }
 
 protected:
-  void LoadDefaultValues() override { ResetForm(); }
+  // The reset page is the same whatever command it showed.
+  void LoadDefaultValues() override {
+    pendingPage_.Forget();
+    ResetForm();
+  }
+  void ShowPendingPage() override { pendingPage_.Load(); }
   void StoredDefaults(Fields &record) override;
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
   QString DefaultHelpFile() const override { return DataFolderHelpFile(); }
@@ -52,6 +58,8 @@ protected:
 
 private:
   Settings PageSettings() const;
+  // Loads a command into the page (GetFields outside the reading of a file).
+  void ShowFields(CmdFields &oCmdFields, const QString &sKey);
 
   QLineEdit *txtFilename_ = nullptr;
   QLineEdit *txtParameters_ = nullptr;
@@ -67,6 +75,7 @@ private:
   // The driver the run list was built for: its port log hears how a
   // waited-for program ended.
   ICmds *runCmds_ = nullptr;
+  PendingPage pendingPage_{*this, &frmCmd::ShowFields};
 };
 
 } // namespace shell

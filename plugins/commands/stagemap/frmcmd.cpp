@@ -79,7 +79,8 @@ void frmCmd::FillVesselList(int position) {
   const bool wasLoading = loading_;
   loading_ = true;
   list->clear();
-  for (const VesselEntry &entry : VesselEntries(position))
+  filled_.at(position - 1) = VesselEntries(position);
+  for (const VesselEntry &entry : *filled_.at(position - 1))
     list->addItem(entry.Description, entry.Record);
   list->setCurrentIndex(-1);
   loading_ = wasLoading;
@@ -102,9 +103,14 @@ FormLoadResult frmCmd::Prepare() {
   return FormLoadResult::Ok();
 }
 
-void frmCmd::LoadDefaultValues() { FillVesselLists(); }
+void frmCmd::LoadDefaultValues() {
+  // Every list filled afresh, none with a choice, whatever the page showed.
+  pendingPage_.Forget();
+  FillVesselLists();
+}
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
@@ -121,6 +127,31 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
+  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) { ShowRead(record); });
+}
+
+void frmCmd::ShowRead(Fields &record) {
+  for (int position = 1; position <= 6; ++position) {
+    // A list never filled is filled when the command is loaded.
+    const QList<VesselEntry> *entries = filled_.at(position - 1) ? &*filled_.at(position - 1) : nullptr;
+    if (!entries) {
+      VesselLists &fresh = *fresh_.Get([] { return std::make_shared<VesselLists>(); });
+      if (!fresh.at(position - 1))
+        fresh.at(position - 1) = VesselEntries(position);
+      entries = &*fresh.at(position - 1);
+    }
+    const QString stored = VariantText(record.Value(ListName(position)));
+    for (const VesselEntry &entry : *entries)
+      if (entry.Description.compare(stored, Qt::CaseInsensitive) == 0) {
+        record.SetValue(RegisterKey(position), QVariant::fromValue(qint32(entry.Record)));
+        break;
+      }
+  }
+  record.Text = Title() + u' ';
+  record.Changed = false;
+}
+
+void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = SetCurrent(oCmdFields, sKey);
   if (!record)
     return;
@@ -146,6 +177,7 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
 }
 
 void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
+  ShowPendingPage();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
