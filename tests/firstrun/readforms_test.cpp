@@ -26,11 +26,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableWidget>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -450,6 +452,68 @@ TEST_F(ReadCommandsThroughForms, AnEmptyFieldStaysEmptyAndAMissingOneTakesItsDef
     ASSERT_TRUE(read->Item(left));
     EXPECT_EQ(read->Value(left), defaults->Value(left)) << left.toStdString() << " in " << key.toStdString();
     EXPECT_EQ(read->Count(), defaults->Count());
+  }
+}
+
+// A command read holds its values shared (with its form's defaults, or with
+// an earlier command alike) until one of them is changed: the change is the
+// changed command's alone.
+TEST_F(ReadCommandsThroughForms, CommandsReadShareTheirValuesTillOneIsChanged) {
+  ASSERT_NO_FATAL_FAILURE(TakeSampleCommands());
+  CmdFields written;
+  for (int i = 0; i < 2; ++i)
+    CopyRecord(*roots.at(i), *written.AddFields(nullptr, QString(), roots.at(i)->Key));
+  written.setNextKey(2);
+  for (const auto &source : commands)
+    for (int copy = 0; copy < 3; ++copy) {
+      const QString templateKey = source->Key.left(source->Key.indexOf(u'.'));
+      CopyRecord(*source, *written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"),
+                                             templateKey + u'.' + QString::number(written.NextKey())));
+    }
+  written.FileInfo().Path = testsupport::DataDir();
+  written.FileInfo().Filename = QStringLiteral("shared.obs");
+  ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
+
+  CmdFields doc;
+  doc.FileInfo().Path = testsupport::DataDir();
+  doc.FileInfo().Filename = QStringLiteral("shared.obs");
+  ASSERT_TRUE(doc.ReadFile(templates.get())) << doc.LastError().toStdString();
+  // Read without taking copies.
+  const auto valuesOf = [](const Fields &record) {
+    QStringList values;
+    for (const Field &field : record.ReadOnly())
+      values << field.Key + u'=' + firstrun::ValueText(field.Value);
+    return values;
+  };
+  std::vector<std::pair<std::shared_ptr<Fields>, QStringList>> before;
+  int sharing = 0;
+  for (const auto &record : doc) {
+    sharing += record->SharesFields() ? 1 : 0;
+    before.emplace_back(record, valuesOf(*record));
+  }
+  EXPECT_GT(sharing, int(commands.size())) << "the commands alike share their values";
+
+  // One command of each kind that shares its values gets a text of its own.
+  QSet<QString> changedKinds;
+  std::set<const Fields *> changed;
+  for (const auto &record : doc) {
+    const QString kind = record->Key.left(record->Key.indexOf(u'.'));
+    if (!record->SharesFields() || changedKinds.contains(kind))
+      continue;
+    for (const Field &field : record->ReadOnly())
+      if (field.Value.typeId() == QMetaType::QString) {
+        ASSERT_TRUE(record->SetValue(field.Key, QStringLiteral("changed")));
+        EXPECT_EQ(record->Value(field.Key).toString(), QStringLiteral("changed"));
+        changedKinds.insert(kind);
+        changed.insert(record.get());
+        break;
+      }
+  }
+  EXPECT_FALSE(changed.empty());
+  for (const auto &[record, values] : before) {
+    if (!changed.count(record.get())) {
+      EXPECT_EQ(valuesOf(*record), values) << record->Key.toStdString();
+    }
   }
 }
 

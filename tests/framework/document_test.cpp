@@ -323,6 +323,37 @@ TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
   EXPECT_EQ(children("MAINSEQUENCE.1"), QStringList{"G.9"});
 }
 
+// A document that lists every template (as a file being read does) finds
+// the records of each, a template first asked for included, as a look at
+// every record does, through appends and after a change that forgets them.
+TEST_F(DocumentTest, EveryTemplateListedAsRecordsAreAdded) {
+  const auto byScan = [this](const QString &templateKey) {
+    QStringList keys;
+    for (const auto &r : doc)
+      if (r->Key.startsWith(templateKey + u'.') && !templateKey.contains(u'.'))
+        keys << r->Key;
+    return keys;
+  };
+  const auto ofTemplate = [this](const QString &templateKey) {
+    QStringList keys;
+    for (const auto &r : doc.OfTemplate(templateKey))
+      keys << r->Key;
+    return keys;
+  };
+  const QStringList templates{"A", "a", "B", "MOVE", "MOVE.1", "NODOT", "", "X"};
+  doc.Add(nullptr, "", "MAINSEQUENCE.1");
+  doc.Add(nullptr, "MAINSEQUENCE.1", "A.2");
+  doc.IndexEveryTemplate();
+  for (const char *key : {"B.3", "A.4", "MOVE.5", "a.6", "MOVE.5.7", "NODOT", ".8", "B.9"})
+    doc.Add(nullptr, "MAINSEQUENCE.1", QString::fromLatin1(key));
+  for (const QString &templateKey : templates)
+    EXPECT_EQ(ofTemplate(templateKey), byScan(templateKey)) << templateKey.toStdString();
+  doc.Remove("A.4");
+  doc.Add(nullptr, "MAINSEQUENCE.1", "A.10");
+  for (const QString &templateKey : templates)
+    EXPECT_EQ(ofTemplate(templateKey), byScan(templateKey)) << "after a removal: " << templateKey.toStdString();
+}
+
 TEST(ListText, KeysAreEnclosedInBars) {
   EXPECT_EQ(listtext::Keys("|A||B.2|"), (QStringList{"A", "B.2"}));
   EXPECT_EQ(listtext::Keys(""), QStringList{});

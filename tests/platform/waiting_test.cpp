@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -73,10 +74,11 @@ TEST(Waiting, WaitOnSleepsOutsideTheEventLoopButStillLetsEventsThrough) {
   // Whatever the sleep asked for, it is never longer than what is left of
   // the time-out, nor than the time until events are next let through.
   int longest = 0;
-  waiting::WaitOn([] { return false; }, 50, {}, [&](int ms) {
-    longest = std::max(longest, ms);
-    return true; // returns at once: the wait must not trust it to have slept
-  });
+  waiting::WaitOn([] { return false; }, 50, {},
+                  [&](int ms) {
+                    longest = std::max(longest, ms);
+                    return true; // returns at once: the wait must not trust it to have slept
+                  });
   EXPECT_GT(longest, 0);
   EXPECT_LE(longest, waiting::kEventTurnMs);
 }
@@ -94,6 +96,46 @@ TEST(AppData, AFolderThatCannotBeHadGivesNoPaths) {
   qputenv("ORBELLE_DATA_DIR", (blocker + "/Orbelle").toLocal8Bit());
   EXPECT_EQ(GetAppDataFolder(), "");
   EXPECT_EQ(AppDataFile("Pellion.ini"), "");
+}
+
+// The folder is told without a search of the environment while the
+// setting's entry stands where it stood; whatever else is set or unset
+// before or after it, and with the setting unset, the folder is the one the
+// environment names.
+TEST(AppData, FolderFollowsTheSettingWhateverElseTheEnvironmentDoes) {
+  const QByteArray was = qgetenv("ORBELLE_DATA_DIR");
+  const QString a = testsupport::DataDir() + "/a";
+  const QString b = testsupport::DataDir() + "/b";
+  const auto expected = [] {
+    const QString setting = qEnvironmentVariable("ORBELLE_DATA_DIR");
+    return setting.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Orbelle"
+                             : setting;
+  };
+  const struct Step {
+    const char *what;
+    std::function<void()> act;
+  } steps[] = {
+      {"set", [&] { qputenv("ORBELLE_DATA_DIR", a.toLocal8Bit()); }},
+      {"another variable added", [] { qputenv("ORBELLE_TEST_OTHER", "1"); }},
+      {"set to another folder", [&] { qputenv("ORBELLE_DATA_DIR", b.toLocal8Bit()); }},
+      {"set to the same text again", [&] { qputenv("ORBELLE_DATA_DIR", b.toLocal8Bit()); }},
+      {"unset", [] { qunsetenv("ORBELLE_DATA_DIR"); }},
+      {"another variable added while unset", [] { qputenv("ORBELLE_TEST_UNSET", "1"); }},
+      {"another variable removed while unset", [] { qunsetenv("ORBELLE_TEST_UNSET"); }},
+      {"set again, behind the others", [&] { qputenv("ORBELLE_DATA_DIR", a.toLocal8Bit()); }},
+      {"a variable before it removed", [] { qunsetenv("ORBELLE_TEST_OTHER"); }},
+      {"removed and added again",
+       [&] {
+         qunsetenv("ORBELLE_DATA_DIR");
+         qputenv("ORBELLE_DATA_DIR", b.toLocal8Bit());
+       }},
+  };
+  for (const Step &step : steps) {
+    step.act();
+    EXPECT_EQ(GetAppDataFolder(), expected()) << step.what;
+    EXPECT_EQ(GetAppDataFolder(), expected()) << step.what << ", asked again";
+  }
+  qputenv("ORBELLE_DATA_DIR", was);
 }
 
 TEST(AppData, PlainFileNames) {
