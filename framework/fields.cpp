@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // ---- shared texts ----------------------------------------------------------
@@ -80,12 +81,44 @@ void Fields::ShareFieldsOf(const Fields &source) {
   // listed here.
 }
 
+namespace {
+// Memory for a block of fields that are made at once as copies (see
+// CopiedBlock), not first made empty and then assigned.
+template <class T> struct LeftUnmade {
+  using value_type = T;
+  LeftUnmade() = default;
+  template <class U> LeftUnmade(const LeftUnmade<U> &) noexcept {}
+  T *allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T *p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  template <class U> void construct(U *) noexcept {} // made by the caller
+  template <class U, class A0, class... A> void construct(U *p, A0 &&a0, A &&...a) {
+    std::construct_at(p, std::forward<A0>(a0), std::forward<A>(a)...);
+  }
+  template <class U> bool operator==(const LeftUnmade<U> &) const noexcept { return true; }
+};
+
+// A block holding copies of `n` fields, the i-th given by `field(i)`.
+template <class Get> std::shared_ptr<Field[]> CopiedBlock(int n, Get field) {
+  auto block = std::allocate_shared<Field[]>(LeftUnmade<Field>(), std::size_t(n));
+  int made = 0;
+  try {
+    for (; made < n; ++made)
+      std::construct_at(&block[std::size_t(made)], *field(made));
+  } catch (...) {
+    // The block destroys every one of its fields: those not copied are made
+    // empty first.
+    for (int i = made; i < n; ++i)
+      std::construct_at(&block[std::size_t(i)]);
+    throw;
+  }
+  return block;
+}
+} // namespace
+
 void Fields::ownFields() const {
   if (sharers_.use_count() > 1) {
     const int n = Count();
-    Block own{std::make_shared<Field[]>(size_t(n)), n};
-    for (int i = 0; i < n; ++i)
-      own.fields[size_t(i)] = *fieldAt(i);
+    Block own{CopiedBlock(n, [this](int i) { return fieldAt(i); }), n};
     slots_.clear();
     olderBlocks_.clear();
     block_ = std::move(own);

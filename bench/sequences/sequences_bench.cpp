@@ -455,20 +455,10 @@ void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalTe
       *heapMb = HeapInUseMb() - heapBefore;
     return watch.WallMs();
   };
-  // The first read of a process also works out, once, what each form gives
-  // a new command (its stored defaults, through its page): shown apart, as
-  // the reads after it are what every later file of the session costs.
-  {
-    Times first;
-    Times firstReference;
-    reference(firstReference);
-    read(first, nullptr);
-    state.counters["first_read_ms"] = first.wallMs;
-    if (firstReference.wallMs > 0)
-      state.counters["first_read_ratio"] = first.wallMs / firstReference.wallMs;
-  }
-  for (auto _ : state) {
-    reference(referenceTimes);
+  // Qt's tokenizer and the program's own parse alone, shown beside the
+  // goal, are timed apart: the reads are each timed right after the
+  // reference, not after a pass of other work over the same bytes.
+  for (qint64 pass = 0; pass < state.max_iterations; ++pass) {
     {
       const Stopwatch watch;
       QXmlStreamReader tokens(bytes);
@@ -487,6 +477,21 @@ void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalTe
         state.SkipWithError("the sequence did not parse");
       parseTimes.Add(watch);
     }
+  }
+  // The first read of a process also works out, once, what each form gives
+  // a new command (its stored defaults, through its page): shown apart, as
+  // the reads after it are what every later file of the session costs.
+  {
+    Times first;
+    Times firstReference;
+    reference(firstReference);
+    read(first, nullptr);
+    state.counters["first_read_ms"] = first.wallMs;
+    if (firstReference.wallMs > 0)
+      state.counters["first_read_ratio"] = first.wallMs / firstReference.wallMs;
+  }
+  for (auto _ : state) {
+    reference(referenceTimes);
     double heapMb = 0;
     state.SetIterationTime(read(programTimes, &heapMb) / 1000.0);
     state.counters["records_heap_mb"] = heapMb;
