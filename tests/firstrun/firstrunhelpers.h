@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace firstrun {
@@ -117,5 +118,21 @@ inline void CloseProgram(std::unique_ptr<Application> &app) {
 }
 
 inline EditorWindow *ActiveEditor(frmMain &main) { return dynamic_cast<EditorWindow *>(main.ActiveEditor()); }
+
+// Compares `description` line by line with the committed one at fixture
+// `name` (written afresh instead when ORBELLE_WRITE_SAMPLES is set).
+inline void ExpectCommitted(const QString &description, const QString &name) {
+  const QString fixture = testsupport::Fixture(name);
+  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
+    testsupport::WriteFile(fixture, description.toUtf8());
+  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
+  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
+  // Line by line, so that a difference names its place.
+  const QStringList mine = description.split(u'\n');
+  const QStringList theirs = committed.split(u'\n');
+  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
+    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
+  EXPECT_EQ(mine.size(), theirs.size());
+}
 
 } // namespace firstrun

@@ -108,22 +108,6 @@ void SetText(Fields &record, const char *key, const QString &text) {
     field->Value = value;
 }
 
-// Compares `description` line by line with the committed one at fixture
-// `name` (written afresh instead when ORBELLE_WRITE_SAMPLES is set).
-void ExpectCommitted(const QString &description, const QString &name) {
-  const QString fixture = testsupport::Fixture(name);
-  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
-    testsupport::WriteFile(fixture, description.toUtf8());
-  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
-  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
-  // Line by line, so that a difference names its place.
-  const QStringList mine = description.split(u'\n');
-  const QStringList theirs = committed.split(u'\n');
-  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
-    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
-  EXPECT_EQ(mine.size(), theirs.size());
-}
-
 class ReadCommandsThroughForms : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -266,7 +250,7 @@ TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
   written.FileInfo().SequenceValid = true;
   ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
 
-  ExpectCommitted(DescribeReads(QStringLiteral("forms.obs")), QStringLiteral("samples/readforms.txt"));
+  firstrun::ExpectCommitted(DescribeReads(QStringLiteral("forms.obs")), QStringLiteral("samples/readforms.txt"));
 }
 
 // The intrinsic commands and the head, stage map and script commands, each
@@ -279,7 +263,7 @@ TEST_F(ReadCommandsThroughForms, LeaveEveryKindOfCommandAndItsPageAsCommitted) {
   QString description = DescribeReads(QStringLiteral("everykind.obs"));
   // The data folder is another for each run.
   description.replace(testsupport::DataDir(), QStringLiteral("<data>"));
-  ExpectCommitted(description, QStringLiteral("samples/readforms-everykind.txt"));
+  firstrun::ExpectCommitted(description, QStringLiteral("samples/readforms-everykind.txt"));
 }
 
 // Reading a file loads no command into its form's page: each command's page

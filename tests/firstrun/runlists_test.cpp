@@ -176,17 +176,7 @@ TEST_F(RunListsOfTheSamples, StayAsCommitted) {
     CloseEditors();
   }
 
-  const QString fixture = testsupport::Fixture(QStringLiteral("samples/runlists.txt"));
-  if (qEnvironmentVariableIsSet("ORBELLE_WRITE_SAMPLES"))
-    testsupport::WriteFile(fixture, description.toUtf8());
-  const QString committed = QString::fromUtf8(testsupport::ReadFile(fixture));
-  ASSERT_FALSE(committed.isEmpty()) << "no description committed at " << fixture.toStdString();
-  // Line by line, so that a difference names its place.
-  const QStringList mine = description.split(u'\n');
-  const QStringList theirs = committed.split(u'\n');
-  for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
-    ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
-  EXPECT_EQ(mine.size(), theirs.size());
+  firstrun::ExpectCommitted(description, QStringLiteral("samples/runlists.txt"));
 }
 
 } // namespace

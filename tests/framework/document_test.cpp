@@ -12,6 +12,23 @@ protected:
   FakeCmd cmd;
   FakeCmdForm &form = cmd.fakeForm();
   CmdFields doc;
+
+  // The keys of the records of a template, found by the document, and by a
+  // look at every record (the part of the key before its first full stop,
+  // letter case and all).
+  QStringList OfTemplate(const QString &templateKey) const {
+    QStringList keys;
+    for (const auto &r : doc.OfTemplate(templateKey))
+      keys << r->Key;
+    return keys;
+  }
+  QStringList OfTemplateByScan(const QString &templateKey) const {
+    QStringList keys;
+    for (const auto &r : doc)
+      if (r->Key.startsWith(templateKey + u'.') && !templateKey.contains(u'.'))
+        keys << r->Key;
+    return keys;
+  }
 };
 
 TEST_F(DocumentTest, NextKeyCountsFromOneAndFollowsAWrite) {
@@ -275,21 +292,6 @@ TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
       keys << c->Key;
     return keys;
   };
-  // The same for the records of a template, by the part of their key before
-  // its first full stop, letter case and all.
-  const auto ofTemplateByScan = [this](const QString &templateKey) {
-    QStringList keys;
-    for (const auto &r : doc)
-      if (r->Key.startsWith(templateKey + u'.'))
-        keys << r->Key;
-    return keys;
-  };
-  const auto ofTemplate = [this](const QString &templateKey) {
-    QStringList keys;
-    for (const auto &r : doc.OfTemplate(templateKey))
-      keys << r->Key;
-    return keys;
-  };
   const struct Step {
     const char *what;
     std::function<void(CmdFields &)> change;
@@ -313,12 +315,12 @@ TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
   for (const Step &step : steps) {
     SCOPED_TRACE(step.what);
     children("MAINSEQUENCE.1"); // the indexes made before the change
-    ofTemplate("A");
+    OfTemplate("A");
     step.change(doc);
     for (const QString parent : {"MAINSEQUENCE.1", "mainsequence.1", "A.3", "", "SUBROUTINESECTION.2"})
       EXPECT_EQ(children(parent), byScan(parent)) << parent.toStdString();
     for (const QString templateKey : {"A", "a", "C", "D", "G", "MAINSEQUENCE", "SUBROUTINESECTION"})
-      EXPECT_EQ(ofTemplate(templateKey), ofTemplateByScan(templateKey)) << templateKey.toStdString();
+      EXPECT_EQ(OfTemplate(templateKey), OfTemplateByScan(templateKey)) << templateKey.toStdString();
   }
   EXPECT_EQ(children("MAINSEQUENCE.1"), QStringList{"G.9"});
 }
@@ -327,19 +329,6 @@ TEST_F(DocumentTest, ChildrenFollowEveryChangeOfTheList) {
 // the records of each, a template first asked for included, as a look at
 // every record does, through appends and after a change that forgets them.
 TEST_F(DocumentTest, EveryTemplateListedAsRecordsAreAdded) {
-  const auto byScan = [this](const QString &templateKey) {
-    QStringList keys;
-    for (const auto &r : doc)
-      if (r->Key.startsWith(templateKey + u'.') && !templateKey.contains(u'.'))
-        keys << r->Key;
-    return keys;
-  };
-  const auto ofTemplate = [this](const QString &templateKey) {
-    QStringList keys;
-    for (const auto &r : doc.OfTemplate(templateKey))
-      keys << r->Key;
-    return keys;
-  };
   const QStringList templates{"A", "a", "B", "MOVE", "MOVE.1", "NODOT", "", "X"};
   doc.Add(nullptr, "", "MAINSEQUENCE.1");
   doc.Add(nullptr, "MAINSEQUENCE.1", "A.2");
@@ -347,11 +336,12 @@ TEST_F(DocumentTest, EveryTemplateListedAsRecordsAreAdded) {
   for (const char *key : {"B.3", "A.4", "MOVE.5", "a.6", "MOVE.5.7", "NODOT", ".8", "B.9"})
     doc.Add(nullptr, "MAINSEQUENCE.1", QString::fromLatin1(key));
   for (const QString &templateKey : templates)
-    EXPECT_EQ(ofTemplate(templateKey), byScan(templateKey)) << templateKey.toStdString();
+    EXPECT_EQ(OfTemplate(templateKey), OfTemplateByScan(templateKey)) << templateKey.toStdString();
   doc.Remove("A.4");
   doc.Add(nullptr, "MAINSEQUENCE.1", "A.10");
   for (const QString &templateKey : templates)
-    EXPECT_EQ(ofTemplate(templateKey), byScan(templateKey)) << "after a removal: " << templateKey.toStdString();
+    EXPECT_EQ(OfTemplate(templateKey), OfTemplateByScan(templateKey))
+        << "after a removal: " << templateKey.toStdString();
 }
 
 TEST(ListText, KeysAreEnclosedInBars) {
