@@ -122,3 +122,9 @@ public:
   // Not held by the older file format.
   bool PostXML = false;
 };
+
+// Whether two values are the same exactly: a copy of the very value, or the
+// same type and the same bits (the common types) or text. A value of
+// another type, or of a type not compared exactly, is never taken for the
+// same.
+ORBELLE_CMDS_EXPORT bool SameExactValue(const QVariant &a, const QVariant &b);

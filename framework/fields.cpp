@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -79,6 +80,33 @@ void Fields::ShareFieldsOf(const Fields &source) {
   olderBlocks_ = source.olderBlocks_;
   // The free places of the block stay the source's to fill: they are not
   // listed here.
+}
+
+bool SameExactValue(const QVariant &a, const QVariant &b) {
+  // A copy of the very value (as the values a file repeats mostly are) is
+  // the same value, whatever its type.
+  if (std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QVariant)) == 0)
+    return true;
+  if (a.metaType() != b.metaType())
+    return false;
+  const void *x = a.constData();
+  const void *y = b.constData();
+  switch (a.typeId()) {
+  case QMetaType::UnknownType: return true;
+  case QMetaType::Bool: return *static_cast<const bool *>(x) == *static_cast<const bool *>(y);
+  case QMetaType::Short: return *static_cast<const qint16 *>(x) == *static_cast<const qint16 *>(y);
+  case QMetaType::Int: return *static_cast<const qint32 *>(x) == *static_cast<const qint32 *>(y);
+  case QMetaType::LongLong: return *static_cast<const qint64 *>(x) == *static_cast<const qint64 *>(y);
+  case QMetaType::Float: return std::memcmp(x, y, sizeof(float)) == 0;
+  case QMetaType::Double: return std::memcmp(x, y, sizeof(double)) == 0;
+  case QMetaType::QString: {
+    const QString &p = *static_cast<const QString *>(x);
+    const QString &q = *static_cast<const QString *>(y);
+    // Values read from one file mostly share the very same text.
+    return (p.constData() == q.constData() && p.size() == q.size()) || p == q;
+  }
+  default: return false;
+  }
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "icmdform.h"
 #include "inibatch.h"
 #include "inihelper.h"
+#include "lookrest.h"
 #include "oldsequencereader.h"
 #include "passwordcodec.h"
 #include "readingfile.h"
@@ -173,27 +174,8 @@ public:
   static constexpr size_t kShapesKept = 6;
   std::vector<std::unique_ptr<CommandShape>> shapes;
   // Commands whose values vary from one to the next (positions, volumes)
-  // seldom match a kept shape: after many misses in a row, only every so
-  // often is a match looked for, so that they are not compared and noted
-  // for nothing.
-  static constexpr int kMissesBeforeRest = 16;
-  static constexpr int kRest = 64;
-  int shapeMisses = 0;
-  int restingFor = 0;
-  bool LooksForShape() {
-    if (restingFor == 0)
-      return true;
-    --restingFor;
-    return false;
-  }
-  void ShapeFound(bool found) {
-    if (found) {
-      shapeMisses = 0;
-    } else if (++shapeMisses >= kMissesBeforeRest) {
-      shapeMisses = kMissesBeforeRest - 1; // one more miss after the rest rests again
-      restingFor = kRest;
-    }
-  }
+  // seldom match a kept shape: they are not compared and noted for nothing.
+  LookRest shapeLooks;
 
 private:
   QString text_;
@@ -282,18 +264,6 @@ void SetValue(Field &field, const QVariant &value) {
   }
   std::destroy_at(&field.Value);
   std::construct_at(&field.Value, value);
-}
-
-// Whether two values are of one type and the same, numbers bit for bit (a
-// negative zero is kept as the file has it).
-bool SameBits(const QVariant &a, const QVariant &b) {
-  if (a.metaType() != b.metaType())
-    return false;
-  switch (a.typeId()) {
-  case QMetaType::Double: return std::memcmp(a.constData(), b.constData(), sizeof(double)) == 0;
-  case QMetaType::Float: return std::memcmp(a.constData(), b.constData(), sizeof(float)) == 0;
-  default: return a == b;
-  }
 }
 
 // Lets the forms defer the defaults of the records they make while it
@@ -572,12 +542,12 @@ private:
     KnownText *shapes = nullptr;
     std::shared_ptr<const Fields> defaults;
     bool fromShape = false;
-    if (fill && !existed && !stored && templateText && templateText->LooksForShape())
+    if (fill && !existed && !stored && templateText && templateText->shapeLooks.Looks())
       if (const auto *waiting = doc_.DeferredDefaultsOf(*record); waiting && *waiting) {
         defaults = *waiting;
         shapes = templateText;
         const CommandShape *shape = sameShape(node, *shapes, defaults);
-        shapes->ShapeFound(shape != nullptr);
+        shapes->shapeLooks.Found(shape != nullptr);
         if (shape) {
           doc_.FillDeferredFrom(*shape->values);
           fromShape = true;
@@ -766,7 +736,7 @@ private:
     // the record copies of its own.
     if (read->converted && read->converted->isValid() && record.SharesFields()) {
       const Field *held = name ? record.Get(name->Lookup()) : record.Get(xml_->Attribute(child, kName));
-      if (held && SameBits(held->Value, *read->converted)) {
+      if (held && SameExactValue(held->Value, *read->converted)) {
         if (name)
           name->Found(*held);
         return;

@@ -64,33 +64,6 @@ private:
 
 } // namespace
 
-bool SameExactValue(const QVariant &a, const QVariant &b) {
-  // A copy of the very value (as the values a file repeats mostly are) is
-  // the same value, whatever its type.
-  if (std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(QVariant)) == 0)
-    return true;
-  if (a.metaType() != b.metaType())
-    return false;
-  const void *x = a.constData();
-  const void *y = b.constData();
-  switch (a.typeId()) {
-  case QMetaType::UnknownType: return true;
-  case QMetaType::Bool: return *static_cast<const bool *>(x) == *static_cast<const bool *>(y);
-  case QMetaType::Short: return *static_cast<const qint16 *>(x) == *static_cast<const qint16 *>(y);
-  case QMetaType::Int: return *static_cast<const qint32 *>(x) == *static_cast<const qint32 *>(y);
-  case QMetaType::LongLong: return *static_cast<const qint64 *>(x) == *static_cast<const qint64 *>(y);
-  case QMetaType::Float: return std::memcmp(x, y, sizeof(float)) == 0;
-  case QMetaType::Double: return std::memcmp(x, y, sizeof(double)) == 0;
-  case QMetaType::QString: {
-    const QString &p = *static_cast<const QString *>(x);
-    const QString &q = *static_cast<const QString *>(y);
-    // Values read from one file mostly share the very same text.
-    return (p.constData() == q.constData() && p.size() == q.size()) || p == q;
-  }
-  default: return false;
-  }
-}
-
 bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes) {
   KeyWriter out(bytes);
   for (const Field &field : record.ReadOnly()) {
@@ -193,19 +166,10 @@ bool ShownRecordMemo::sameAsRecent(const Kept &kept, Recent &recent, const Field
 }
 
 const ShownRecordMemo::Outcome *ShownRecordMemo::recentOutcome(Kept &kept, const Fields &record) {
-  constexpr int kMissesBeforeRest = 16;
-  constexpr int kRest = 64;
-  if (kept.restingFor > 0) {
-    --kept.restingFor;
+  if (!kept.recentLooks.Looks())
     return nullptr;
-  }
   const Outcome *outcome = matchRecent(kept, record);
-  if (outcome) {
-    kept.recentMisses = 0;
-  } else if (++kept.recentMisses >= kMissesBeforeRest) {
-    kept.recentMisses = kMissesBeforeRest - 1; // one more miss after the rest rests again
-    kept.restingFor = kRest;
-  }
+  kept.recentLooks.Found(outcome != nullptr);
   return outcome;
 }
 

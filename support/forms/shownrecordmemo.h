@@ -6,6 +6,8 @@
 // worked out with, so that a file of many alike commands is read without
 // loading each one through the page.
 
+#include "field.h" // SameExactValue
+#include "lookrest.h"
 #include "settingstext.h"
 
 #include <QByteArray>
@@ -46,12 +48,6 @@ template <class Out> bool WriteExactValue(Out &out, const QVariant &value) {
     return true;
   }
 }
-
-// Whether two values are the same exactly: a copy of the very value, or the
-// same type and the same bits (the common types) or text. A value of
-// another type, or of a type not compared exactly, is never taken for the
-// same.
-bool SameExactValue(const QVariant &a, const QVariant &b);
 
 // The record's values, exactly (each field's name, type and value), as a key
 // to compare records by; empty when a value has no exact form.
@@ -100,10 +96,8 @@ private:
     qsizetype lastRecent = -1; // the one the record before matched
     qsizetype replaced = 0;    // the place a new one takes once all are used
     // A file whose values vary from command to command seldom matches a
-    // recent one: after many misses in a row the recent ones are left
-    // unlooked at for a while.
-    int recentMisses = 0;
-    int restingFor = 0;
+    // recent one.
+    LookRest recentLooks;
   };
   // Writes the key of `record` to scratch_; false when it has none.
   bool writeKey(Kept &kept, const Fields &record);

@@ -1,6 +1,6 @@
 #include "summarymemo.h"
 
-#include "shownrecordmemo.h"
+#include "field.h" // SameExactValue
 
 bool SummaryMemo::same(std::initializer_list<QVariant> parts) const {
   if (qsizetype(parts.size()) != parts_.size())

@@ -127,11 +127,7 @@ protected:
   // everykind.obs in the data folder, naming the scripts and the external
   // procedure file it uses there; the templates of the program.
   void PrepareEveryKind() {
-    const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
-    main->OpenSequenceFile(sample);
-    EditorWindow *window = firstrun::ActiveEditor(*main);
-    ASSERT_TRUE(window);
-    templates = window->Editor().CmdTemplates();
+    ASSERT_TRUE(OpenSample("platetransfer.obs"));
     ASSERT_TRUE(templates);
     for (const char *script : {"calc.js", "other.js"})
       testsupport::CopyFixture(QStringLiteral("scripts/") + QString::fromLatin1(script));
@@ -147,11 +143,8 @@ protected:
   // sequence and the procedures, and the commands under them.
   void TakeSampleCommands() {
     for (const char *sample : {"platetransfer.obs", "washmix.obs"}) {
-      const QString copy = testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(sample));
-      main->OpenSequenceFile(copy);
-      EditorWindow *window = firstrun::ActiveEditor(*main);
+      EditorWindow *window = OpenSample(sample);
       ASSERT_TRUE(window) << sample;
-      templates = window->Editor().CmdTemplates();
       for (const auto &record : window->Document()) {
         auto kept = std::make_shared<Fields>();
         kept->Key = record->Key;
@@ -162,6 +155,16 @@ protected:
     }
     ASSERT_TRUE(templates);
     ASSERT_GE(roots.size(), 2);
+  }
+
+  // Opens the sample file of that name from the data folder in the editor
+  // and takes the program's templates from it; its window, or nullptr.
+  EditorWindow *OpenSample(const char *name) {
+    main->OpenSequenceFile(testsupport::CopyFixture(QStringLiteral("samples/") + QString::fromLatin1(name)));
+    EditorWindow *window = firstrun::ActiveEditor(*main);
+    if (window)
+      templates = window->Editor().CmdTemplates();
+    return window;
   }
 
   // Reads `file` of the data folder twice (the second read meets what the
@@ -380,11 +383,8 @@ TEST_F(ReadCommandsThroughForms, LoadNoPageWhileReadingAndOnlyTheLastCommandsWhe
 // A field the file holds as empty stays empty, and one it leaves out takes
 // its default, in a command whose form gives its records their defaults.
 TEST_F(ReadCommandsThroughForms, AnEmptyFieldStaysEmptyAndAMissingOneTakesItsDefault) {
-  const QString copy = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
-  main->OpenSequenceFile(copy);
-  EditorWindow *window = firstrun::ActiveEditor(*main);
+  EditorWindow *window = OpenSample("platetransfer.obs");
   ASSERT_TRUE(window);
-  templates = window->Editor().CmdTemplates();
   ASSERT_TRUE(templates);
   const auto move = templates->Item(QStringLiteral("MOVE"));
   ASSERT_TRUE(move && move->Form());
