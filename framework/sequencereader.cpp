@@ -75,10 +75,13 @@ constexpr qsizetype kLongestShared = 64;
 constexpr size_t kMostHeld = 1 << 16;
 
 // The field elements a command of one template held last, as the parse holds
-// them; and once a second command held the very same ones, the values they
-// gave its record. Commands of a sequence mostly repeat the one before them
-// but for their index, and a command whose field elements are the same
-// takes those values without each field being looked for and set again.
+// them, and the values they gave its record. Commands of a sequence mostly
+// repeat the one before them but for their index and a value or two: a
+// command whose field elements are the same takes those values without each
+// field being looked for and set again, and one that differs in a few
+// values has only those read.
+class KnownText;
+
 struct CommandShape {
   struct FieldElement {
     // The name and type attributes as the parse holds them (see
@@ -89,6 +92,8 @@ struct CommandShape {
     // The text of the value as the read knows it for that type: one text,
     // one place (kNoText for an empty value).
     const QString *text = nullptr;
+    // The field's name as the read knows it (the same bytes, the same name).
+    const KnownText *name = nullptr;
     // The text first: elements mostly differ by their value alone.
     bool operator==(const FieldElement &other) const {
       return text == other.text && attributeBytes == other.attributeBytes &&
@@ -98,9 +103,12 @@ struct CommandShape {
   std::vector<FieldElement> fields;
   // The defaults the records were made from: others give other values.
   std::shared_ptr<const Fields> defaults;
-  // The values, in the order of the defaults' keys; none till a second
-  // command held the same field elements.
+  // The values, in the order of the defaults' keys, sharing the fields of
+  // the record read last with these elements.
   std::shared_ptr<Fields> values;
+  // Whether no two elements name the same field: only then can the values
+  // of a command that differs in a few elements be read from those alone.
+  bool distinctNames = false;
   // The text of every empty value of a shape: an element of no text and
   // nothing inside it.
   static const QString kNoText;
@@ -537,32 +545,41 @@ private:
     progress_.Add();
 
     // A record made from its form's defaults, waiting for the file's values,
-    // takes those of the command before it of its template when its field
-    // elements are that command's; else the ones it holds are noted.
+    // takes those of a command before it of its template when its field
+    // elements are that command's, or are but for a few values, which are
+    // then read on top of them; else the ones it holds are noted.
     KnownText *shapes = nullptr;
     std::shared_ptr<const Fields> defaults;
     bool fromShape = false;
+    CommandShape *near = nullptr;
     if (fill && !existed && !stored && templateText && templateText->shapeLooks.Looks())
       if (const auto *waiting = doc_.DeferredDefaultsOf(*record); waiting && *waiting) {
         defaults = *waiting;
         shapes = templateText;
-        const CommandShape *shape = sameShape(node, *shapes, defaults);
-        shapes->shapeLooks.Found(shape != nullptr);
-        if (shape) {
-          doc_.FillDeferredFrom(*shape->values);
-          fromShape = true;
-        } else {
-          recording_.clear();
-          recordingBroken_ = false;
-        }
+        const ShapeMatch match = matchShape(node, *shapes, defaults);
+        shapes->shapeLooks.Found(match.shape != nullptr);
+        if (match.shape)
+          doc_.FillDeferredFrom(*match.shape->values);
+        fromShape = match.shape && match.exact;
+        near = match.exact ? nullptr : match.shape;
+        recording_.clear();
+        recordingBroken_ = false;
       }
 
+    size_t nextDiffering = 0;
     for (Node child = xml_->FirstChild(node), next = kNone; child != kNone; child = next) {
       next = xml_->NextSibling(child, node);
       switch (xml_->Name(child)) {
       case kField:
-        if (fill && !fromShape)
+        if (!fill || fromShape)
+          break;
+        if (!near) {
           readField(child, *record, stored.get(), shapes ? &recording_ : nullptr);
+        } else if (nextDiffering < differing_.size() && differing_[nextDiffering].node == child) {
+          recording_.clear();
+          readField(child, *record, nullptr, &recording_);
+          differing_[nextDiffering++].text = recording_.empty() ? nullptr : recording_.front().text;
+        }
         break;
       case kCaption:
         if (fill)
@@ -579,18 +596,23 @@ private:
         break;
       // Commands inside a section the document already held belong to it
       // under the key it has, whatever letter case the file uses.
-      default:
+      default: {
         doc_.FillDeferredDefaults();
         shapes = nullptr; // the values are no longer the fields' alone
+        // The commands inside compare their own field elements.
+        std::vector<Differing> outer;
+        outer.swap(differing_);
         ReadSequenceXml(child, existed ? existing->Key : key);
+        differing_.swap(outer);
         releaseCommand(child);
         break;
+      }
       }
     }
 
     doc_.FillDeferredDefaults();
-    if (shapes && !fromShape && !recordingBroken_)
-      noteShape(*shapes, *record, defaults);
+    if (shapes && !fromShape)
+      noteShape(*shapes, *record, defaults, near);
     if (stored && fill) {
       record->NotInstalled = std::move(stored);
       record->Valid = false;
@@ -609,61 +631,116 @@ private:
     progress_.Serve();
   }
 
-  // Whether the field elements of a command are those of the shape, in the
-  // same order (its caption and fail text aside).
-  bool sameFields(Node node, const CommandShape &shape) const {
+  // Where a command's field elements differ from a shape's in their value
+  // alone: the place in the shape, the element, and the text the read then
+  // knows it by (nullptr when it knows none).
+  struct Differing {
+    size_t position;
+    Node node;
+    const QString *text;
+  };
+
+  // How many of the command's field elements (its caption and fail text
+  // aside) differ from the shape's, theirs in the same order, in their value
+  // alone; -1 when they differ otherwise, or at all when `differing` is not
+  // given. `differing` gets the ones that differ.
+  int differingFields(Node node, const CommandShape &shape, std::vector<Differing> *differing) const {
     size_t at = 0;
+    int differs = 0;
+    const auto otherwise = [&] {
+      if (differing)
+        differing->clear();
+      return -1;
+    };
     for (Node child = xml_->FirstChild(node); child != kNone; child = xml_->NextSibling(child, node)) {
       const qint32 name = xml_->Name(child);
       if (name == kCaption || name == kFailtext)
         continue;
       if (name != kField || at == shape.fields.size())
-        return false;
+        return otherwise();
       const CommandShape::FieldElement &field = shape.fields[at++];
       const std::span<const std::byte> attributes = xml_->AttributeBytes(child);
       if (attributes.size() != field.attributeBytes ||
           std::memcmp(attributes.data(), field.attributes.data(), attributes.size()) != 0)
-        return false;
+        return otherwise();
       const Node value = xml_->FirstChild(child);
       const Node textNode = value == kNone ? child : value;
       const QStringView text = xml_->TextView(textNode);
-      if (text.size() != field.text->size() ||
-          std::memcmp(text.data(), field.text->constData(), size_t(text.size()) * sizeof(QChar)) != 0)
-        return false;
-      if (field.text == &CommandShape::kNoText && xml_->FirstChild(textNode) != kNone)
-        return false;
+      const bool same =
+          text.size() == field.text->size() &&
+          std::memcmp(text.data(), field.text->constData(), size_t(text.size()) * sizeof(QChar)) == 0 &&
+          (field.text != &CommandShape::kNoText || xml_->FirstChild(textNode) == kNone);
+      if (same)
+        continue;
+      if (!differing)
+        return -1;
+      ++differs;
+      differing->push_back({at - 1, child, nullptr});
     }
-    return at == shape.fields.size();
+    return at == shape.fields.size() ? differs : otherwise();
   }
 
   // The kept shape of the template whose values a command takes, made
-  // first in the list; nullptr when none has the command's field elements.
-  const CommandShape *sameShape(Node node, KnownText &kind, const std::shared_ptr<const Fields> &defaults) const {
+  // first in the list: one with the command's very field elements, else
+  // the one met most lately that differs from them in a few values alone
+  // (differing_ lists them).
+  struct ShapeMatch {
+    CommandShape *shape = nullptr;
+    bool exact = false;
+  };
+  ShapeMatch matchShape(Node node, KnownText &kind, const std::shared_ptr<const Fields> &defaults) {
     auto &shapes = kind.shapes;
+    differing_.clear();
+    auto near = shapes.end();
     for (auto it = shapes.begin(); it != shapes.end(); ++it) {
       const CommandShape &shape = **it;
-      if (shape.values && shape.defaults == defaults && sameFields(node, shape)) {
+      if (!shape.values || shape.defaults != defaults)
+        continue;
+      const bool whole = near == shapes.end() && differing_.empty() && shape.distinctNames;
+      const int differs = differingFields(node, shape, whole ? &differing_ : nullptr);
+      if (differs == 0) {
+        differing_.clear();
         std::rotate(shapes.begin(), it, it + 1);
-        return shapes.front().get();
+        return {shapes.front().get(), true};
       }
+      // Reading half the fields or more on top of other values saves little.
+      if (whole && differs > 0 && size_t(differs) * 2 < shape.fields.size())
+        near = it;
+      else if (whole)
+        differing_.clear();
     }
-    return nullptr;
+    if (near == shapes.end())
+      return {};
+    std::rotate(shapes.begin(), near, near + 1);
+    return {shapes.front().get(), false};
   }
 
-  // After a command read field by field: its field elements become a shape
-  // of its template, and when they were one already (the second command
-  // alike), the values the record has now are kept with it.
-  void noteShape(KnownText &kind, const Fields &record, const std::shared_ptr<const Fields> &defaults) {
+  // After a command read: its field elements and its record's values become
+  // a shape of its template, the one it was read on top of (`near`) or a new
+  // one in place of the one met longest ago.
+  void noteShape(KnownText &kind, const Fields &record, const std::shared_ptr<const Fields> &defaults,
+                 CommandShape *near) {
     auto &shapes = kind.shapes;
+    if (near) {
+      // A value the read knows no text for leaves the shape behind.
+      const bool known = std::all_of(differing_.begin(), differing_.end(),
+                                     [](const Differing &d) { return d.text != nullptr; });
+      if (recordingBroken_ || !known) {
+        near->values.reset();
+        return;
+      }
+      for (const Differing &d : differing_)
+        near->fields[d.position].text = d.text;
+      near->values = sharing(record);
+      return;
+    }
+    if (recordingBroken_)
+      return;
     for (auto it = shapes.begin(); it != shapes.end(); ++it) {
       CommandShape &shape = **it;
       if (shape.defaults != defaults || shape.fields != recording_)
         continue;
-      if (!shape.values) {
-        auto values = std::make_shared<Fields>();
-        values->AddCopies(record);
-        shape.values = std::move(values);
-      }
+      shape.values = sharing(record);
       std::rotate(shapes.begin(), it, it + 1);
       return;
     }
@@ -673,7 +750,19 @@ private:
     CommandShape &shape = *shapes.front();
     shape.fields.swap(recording_);
     shape.defaults = defaults;
-    shape.values.reset();
+    shape.values = sharing(record);
+    std::vector<const KnownText *> names;
+    names.reserve(shape.fields.size());
+    for (const CommandShape::FieldElement &field : shape.fields)
+      names.push_back(field.name);
+    std::sort(names.begin(), names.end());
+    shape.distinctNames = std::adjacent_find(names.begin(), names.end()) == names.end();
+  }
+  // Values that share a record's fields till either changes one.
+  static std::shared_ptr<Fields> sharing(const Fields &record) {
+    auto values = std::make_shared<Fields>();
+    values->ShareFieldsOf(record);
+    return values;
   }
 
   // A field element of a command being filled: the value of the record's
@@ -715,6 +804,7 @@ private:
         std::copy(attributes.begin(), attributes.end(), element.attributes.begin());
         element.attributeBytes = attributes.size();
         element.text = text;
+        element.name = name;
       } else {
         recordingBroken_ = true;
       }
@@ -921,6 +1011,9 @@ private:
   // template's shape, and whether one could not be noted.
   std::vector<CommandShape::FieldElement> recording_;
   bool recordingBroken_ = false;
+  // The field elements of the command being read on top of a shape's
+  // values that differ from the shape's, in file order.
+  std::vector<Differing> differing_;
 };
 
 // The documents ReadFile is filling, with the depth of their reads.

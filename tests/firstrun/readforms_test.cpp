@@ -501,8 +501,9 @@ TEST_F(ReadCommandsThroughForms, CommandsReadShareTheirValuesTillOneIsChanged) {
   }
 }
 
-// A command whose field elements are those of an earlier command of its kind
-// takes the values they gave that one. What it ends up with must be what the
+// A command whose field elements are those of an earlier command of its kind,
+// or are but for a value or two, takes the values they gave that one (and
+// those two read on top). What it ends up with must be what the
 // same command read field by field gets: the same file with the first
 // character of every value written as a character reference, which no
 // earlier command's elements match.
@@ -531,6 +532,33 @@ TEST_F(ReadCommandsThroughForms, CommandsAlikeReadAsOnesReadFieldByField) {
       SetText(*add(*source), "txtVolume", QStringLiteral("75"));
   for (const auto &source : commands)
     add(*source);
+  // Then each a few times more, a value or two changed from copy to copy
+  // (one of them emptied): commands read on top of the values of the one
+  // before that differ from them in those alone.
+  for (const auto &source : commands)
+    for (int copy = 0; copy < 4; ++copy) {
+      const auto record = add(*source);
+      const int count = record->Count();
+      for (const int step : {copy, copy * 7 + 3}) {
+        if (count == 0)
+          break;
+        const auto field = record->Item(1 + step % count);
+        switch (field->Value.typeId()) {
+        case QMetaType::Double: field->Value = field->Value.toDouble() + 1 + copy; break;
+        case QMetaType::Bool: field->Value = !field->Value.toBool(); break;
+        case QMetaType::QString:
+          field->Value = copy == 2 ? QString() : QStringLiteral("v%1").arg(copy);
+          break;
+        default: {
+          // Kept in the field's own type.
+          QVariant changed(field->Value.toInt() + 1 + copy);
+          if (field->Value.isValid() && changed.convert(field->Value.metaType()))
+            field->Value = changed;
+          break;
+        }
+        }
+      }
+    }
   written.FileInfo().Path = testsupport::DataDir();
   written.FileInfo().Filename = QStringLiteral("alike.obs");
   written.FileInfo().SequenceValid = true;
