@@ -80,6 +80,26 @@ constexpr size_t kMostHeld = 1 << 16;
 // command whose field elements are the same takes those values without each
 // field being looked for and set again, and one that differs in a few
 // values has only those read.
+// Whether n bytes are the same: compared here rather than by a call, since
+// the ones compared while reading (a field element's attributes, a value)
+// are a few dozen bytes, over and over.
+inline bool sameBytes(const void *a, const void *b, size_t n) {
+  const auto *p = static_cast<const unsigned char *>(a);
+  const auto *q = static_cast<const unsigned char *>(b);
+  for (; n >= 8; n -= 8, p += 8, q += 8) {
+    quint64 x;
+    quint64 y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, q, 8);
+    if (x != y)
+      return false;
+  }
+  for (; n > 0; --n, ++p, ++q)
+    if (*p != *q)
+      return false;
+  return true;
+}
+
 class KnownText;
 
 struct CommandShape {
@@ -97,7 +117,7 @@ struct CommandShape {
     // The text first: elements mostly differ by their value alone.
     bool operator==(const FieldElement &other) const {
       return text == other.text && attributeBytes == other.attributeBytes &&
-             std::memcmp(attributes.data(), other.attributes.data(), attributeBytes) == 0;
+             sameBytes(attributes.data(), other.attributes.data(), attributeBytes);
     }
   };
   std::vector<FieldElement> fields;
@@ -661,15 +681,14 @@ private:
       const CommandShape::FieldElement &field = shape.fields[at++];
       const std::span<const std::byte> attributes = xml_->AttributeBytes(child);
       if (attributes.size() != field.attributeBytes ||
-          std::memcmp(attributes.data(), field.attributes.data(), attributes.size()) != 0)
+          !sameBytes(attributes.data(), field.attributes.data(), attributes.size()))
         return otherwise();
       const Node value = xml_->FirstChild(child);
       const Node textNode = value == kNone ? child : value;
       const QStringView text = xml_->TextView(textNode);
-      const bool same =
-          text.size() == field.text->size() &&
-          std::memcmp(text.data(), field.text->constData(), size_t(text.size()) * sizeof(QChar)) == 0 &&
-          (field.text != &CommandShape::kNoText || xml_->FirstChild(textNode) == kNone);
+      const bool same = text.size() == field.text->size() &&
+                        sameBytes(text.data(), field.text->constData(), size_t(text.size()) * sizeof(QChar)) &&
+                        (field.text != &CommandShape::kNoText || xml_->FirstChild(textNode) == kNone);
       if (same)
         continue;
       if (!differing)
@@ -927,7 +946,7 @@ private:
     }
     hash ^= hash >> 29;
     FieldAttributes &slot = fieldAttributes_[hash % fieldAttributes_.size()];
-    if (slot.held && slot.size == bytes.size() && std::memcmp(slot.bytes.data(), bytes.data(), bytes.size()) == 0)
+    if (slot.held && slot.size == bytes.size() && sameBytes(slot.bytes.data(), bytes.data(), bytes.size()))
       return {slot.name, slot.type};
     slot.name = knownAttribute(node, kName);
     slot.type = knownAttribute(node, kType);

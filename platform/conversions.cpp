@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <charconv>
@@ -205,8 +206,27 @@ QString NumberText(double value) {
   Made &slot = made[size_t((bits * 0x9E3779B97F4A7C15ull) >> 60)];
   if (slot.bits == bits && !slot.text.isEmpty())
     return slot.text;
-  QString s = QString::number(value, 'g', 15);
-  s.replace(u'e', u'E');
+  // The plain form (no exponent) of a value of at most fifteen significant
+  // digits, as most values are, straight from the standard library: the
+  // same text as Qt's, which is far slower to make it. (Rounded to fifteen
+  // digits such a value gives those digits back, with no tie for the two
+  // to round apart.)
+  QString s;
+  char digits[32];
+  const auto shortest = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific);
+  const char *mark = shortest.ec == std::errc() ? std::find(digits, shortest.ptr, 'e') : nullptr;
+  // The digits of the shortest text that reads back as the value
+  // ("-d.ddde+XX"), before its exponent.
+  const auto significant = mark ? std::count_if(static_cast<const char *>(digits), mark, [](char c) { return c >= '0' && c <= '9'; }) : 99;
+  std::to_chars_result plain{};
+  if (std::isfinite(value) && significant <= 15)
+    plain = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+  if (plain.ptr && plain.ec == std::errc() && !std::memchr(digits, 'e', size_t(plain.ptr - digits))) {
+    s = QString::fromLatin1(digits, plain.ptr - digits);
+  } else {
+    s = QString::number(value, 'g', 15);
+    s.replace(u'e', u'E');
+  }
   slot = {bits, s};
   return s;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,29 @@ TEST(Conversions, NumberTextsOfValuesMetAgain) {
       EXPECT_EQ(conv::NumberText(c.value), QString::fromLatin1(c.text)) << c.text;
     for (int i = 1; i <= 200; ++i) // more values than are kept
       EXPECT_EQ(conv::NumberText(i * 0.5), QString::number(i * 0.5, 'g', 15));
+  }
+}
+
+// The texts are Qt's fifteen significant digits, values of every size and
+// kind alike: whole, fractions, near where the exponent form starts, and
+// values whose fifteenth digit is rounded.
+TEST(Conversions, NumberTextsAreQtsFifteenDigits) {
+  std::vector<double> values = {1e-5,  1e-4,  0.00012345,  0.001,   999999999999999.0, 1e15, 1e14 + 0.5,
+                                123456789012345.6, 0.1 + 0.2, 2.0 / 3, 1e-300, 1.7976931348623157e308,
+                                -0.000099999999999999, 5e-324, 100, 1234.5678, -98765.4321};
+  std::mt19937_64 random(79);
+  std::uniform_real_distribution<double> fraction(-1, 1);
+  std::uniform_int_distribution<int> exponent(-8, 18);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = fraction(random) * std::pow(10.0, exponent(random));
+    values.push_back(value);
+    values.push_back(std::round(value));
+    values.push_back(std::round(value * 100) / 100);
+  }
+  for (const double value : values) {
+    QString qt = QString::number(value, 'g', 15);
+    qt.replace(u'e', u'E');
+    ASSERT_EQ(conv::NumberText(value), value == 0 ? QStringLiteral("0") : qt) << qt.toStdString();
   }
 }
 
