@@ -25,7 +25,7 @@ QByteArray SettingsTextKey() {
   static Known known;
   const quint64 generation = IniTrustedGeneration();
   QString folder = GetAppDataFolder();
-  if (generation != 0 && generation == known.generation && folder == known.folder)
+  if (generation != 0 && generation == known.generation && SameText(folder, known.folder))
     return known.key;
   QByteArray key = ReadSettingsTextKey();
   // Taken after the files were read: reading them may have moved it.

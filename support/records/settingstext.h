@@ -12,6 +12,12 @@
 // file is not there: nothing is kept for a missing file.
 QByteArray SettingsTextKey();
 
+// Whether two texts are the same, told at once for two copies of one text
+// (a key handed out again mostly is one).
+template <class Text> bool SameText(const Text &a, const Text &b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // One value kept for the settings' text it was computed from.
 template <class T> class SettingsTextMemo {
 public:
@@ -20,7 +26,7 @@ public:
   // file is missing).
   template <class Make> const T &Get(Make &&make) {
     const QByteArray key = SettingsTextKey();
-    if (!held_ || key.isEmpty() || key != key_) {
+    if (!held_ || key.isEmpty() || !SameText(key, key_)) {
       value_ = make();
       key_ = key;
       held_ = !key.isEmpty();

@@ -233,12 +233,13 @@ void frmCmd::UpdateFromValues(const CmdFields &document, Fields &record) const {
     return;
   }
   const QString title = Title();
-  if (lastUpdated_ && lastUpdated_->stored == stored && lastUpdated_->title == title) {
-    if (!lastUpdated_->value.isEmpty())
-      record.SetValue(kTargetField, lastUpdated_->value);
-    record.Text = lastUpdated_->text;
-    return;
-  }
+  for (const auto &updated : updated_)
+    if (updated && updated->stored == stored && updated->title == title) {
+      if (!updated->value.isEmpty())
+        record.SetValue(kTargetField, updated->value);
+      record.Text = updated->text;
+      return;
+    }
   const Target target = ParseTarget(stored, &document);
   QString value;
   if (!target.ParentKey.isEmpty()) {
@@ -247,10 +248,11 @@ void frmCmd::UpdateFromValues(const CmdFields &document, Fields &record) const {
   }
   const bool none = target.ProcedureKey.isEmpty() && target.Text.isEmpty();
   record.Text = title + u' ' + (none ? NoneSelected() : target.Text);
-  if (HoldsKeys(stored) && !none)
-    lastUpdated_ = UpdatedTarget{stored, title, value, record.Text};
-  else
-    lastUpdated_.reset(); // looked up in the document: not kept
+  // One looked up in the document by its text is not kept.
+  if (HoldsKeys(stored) && !none) {
+    updated_[nextUpdated_] = UpdatedTarget{stored, title, value, record.Text};
+    nextUpdated_ = (nextUpdated_ + 1) % kTargetsKept;
+  }
 }
 
 QString frmCmd::TargetFromForm() const {

@@ -5,6 +5,7 @@
 
 #include "cmdformbase.h"
 
+#include <array>
 #include <optional>
 
 class QCheckBox;
@@ -63,15 +64,18 @@ private:
   QLineEdit *txtPath_ = nullptr;
   // The keys of the listed procedures, each followed by "|".
   QString keyList_;
-  // What UpdateFromValues made of the stored target it met last, when that
-  // held its keys: the calls of a file mostly name a few procedures.
+  // What UpdateFromValues made of the stored targets it met last, when they
+  // held their keys: the calls of a file mostly name a few procedures, in
+  // turn (one per plate, say).
   struct UpdatedTarget {
     QString stored;
     QString title;
     QString value; // empty: the stored target stays
     QString text;
   };
-  mutable std::optional<UpdatedTarget> lastUpdated_;
+  static constexpr size_t kTargetsKept = 8;
+  mutable std::array<std::optional<UpdatedTarget>, kTargetsKept> updated_;
+  mutable size_t nextUpdated_ = 0; // the place the next one takes
   bool busy_ = false;
   bool loading_ = false;
 };
