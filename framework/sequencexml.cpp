@@ -1660,6 +1660,7 @@ private:
   // that the same bytes read the same wherever they come. (A tag taken
   // back is never kept: the values it held, which are forgotten, are in
   // no tag kept.)
+  static constexpr int kKnownTagBits = 11;
   struct KnownTag {
     static constexpr qsizetype kLongest = 64;
     static constexpr qint32 kMostAttributes = 4;
@@ -1681,10 +1682,13 @@ private:
     explicit TagHead(const char *p) {
       quint64 closes = 0;
 #ifdef __SSE2__
-      for (int k = 0; k < 4; ++k) {
+      // Most tags end in their first sixteen or forty-eight bytes: the
+      // blocks past the first '>' are loaded (the slot masks them off) but
+      // not looked through.
+      for (int k = 0; k < 4; ++k)
         blocks_[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-        closes |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(blocks_[k], _mm_set1_epi8('>'))))) << (16 * k);
-      }
+      for (int k = 0; k < 4 && closes == 0; ++k)
+        closes = quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(blocks_[k], _mm_set1_epi8('>'))))) << (16 * k);
 #else
       p_ = p;
       for (int k = 0; k < kLongest; ++k)
@@ -1717,12 +1721,12 @@ private:
       const quint64 low = quint64(_mm_cvtsi128_si64(folded));
       const quint64 high = quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
       const quint64 hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ quint64(length_);
-      return size_t((hash ^ (hash >> 31)) * 0xFF51AFD7ED558CCDull >> 56);
+      return size_t((hash ^ (hash >> 31)) * 0xFF51AFD7ED558CCDull >> (64 - kKnownTagBits));
 #else
       quint64 hash = quint64(length_);
       for (qsizetype k = 0; k < length_; ++k)
         hash = (hash ^ uchar(p_[k])) * 0x100000001B3ull;
-      return size_t(hash >> 56);
+      return size_t(hash >> (64 - kKnownTagBits));
 #endif
     }
 
@@ -1730,18 +1734,25 @@ private:
     bool is(const KnownTag &known) const {
       if (known.length != length_)
         return false;
-      quint64 equal = 0;
 #ifdef __SSE2__
-      for (int k = 0; k < 4; ++k) {
+      // Sixteen bytes at a time, up to the tag's end: most tags that differ
+      // do in their first sixteen.
+      for (int k = 0; k < 4 && 16 * k < length_; ++k) {
         const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(known.bytes + 16 * k));
-        equal |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, blocks_[k])))) << (16 * k);
+        const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, blocks_[k])));
+        const qsizetype rest = length_ - 16 * k;
+        const unsigned wanted = rest >= 16 ? 0xFFFFu : (1u << rest) - 1;
+        if ((equal & wanted) != wanted)
+          return false;
       }
+      return true;
 #else
+      quint64 equal = 0;
       for (int k = 0; k < kLongest; ++k)
         equal |= quint64(known.bytes[k] == p_[k]) << k;
-#endif
       const quint64 wanted = length_ == 64 ? ~quint64(0) : (quint64(1) << length_) - 1;
       return (equal & wanted) == wanted;
+#endif
     }
 
   private:
@@ -1752,7 +1763,10 @@ private:
     const char *p_;
 #endif
   };
-  std::array<KnownTag, 256> knownTags_{};
+  // Room for the tags of a file of many kinds of command, so that few of
+  // them share a place and put each other out in turn (the places taken
+  // are what is touched); held apart from the builder, which is on the stack.
+  std::vector<KnownTag> knownTags_ = std::vector<KnownTag>(size_t(1) << kKnownTagBits);
   // By depth, the kept tag of the element opened last there, if it was one.
   std::array<KnownTag *, 32> lastAtDepth_{};
 
