@@ -74,12 +74,6 @@ constexpr qsizetype kLongestShared = 64;
 // or numbers that never repeat stops adding and is read as it comes.
 constexpr size_t kMostHeld = 1 << 16;
 
-// The field elements a command of one template held last, as the parse holds
-// them, and the values they gave its record. Commands of a sequence mostly
-// repeat the one before them but for their index and a value or two: a
-// command whose field elements are the same takes those values without each
-// field being looked for and set again, and one that differs in a few
-// values has only those read.
 // Whether n bytes are the same: compared here rather than by a call, since
 // the ones compared while reading (a field element's attributes, a value)
 // are a few dozen bytes, over and over.
@@ -102,6 +96,12 @@ inline bool sameBytes(const void *a, const void *b, size_t n) {
 
 class KnownText;
 
+// The field elements a command of one template held last, as the parse holds
+// them, and the values they gave its record. Commands of a sequence mostly
+// repeat the one before them but for their index and a value or two: a
+// command whose field elements are the same takes those values without each
+// field being looked for and set again, and one that differs in a few
+// values has only those read.
 struct CommandShape {
   struct FieldElement {
     // The name and type attributes as the parse holds them (see
