@@ -123,6 +123,12 @@ public:
   bool PostXML = false;
 };
 
+// Whether two texts are the same, told at once for two copies of one text
+// (values read from one file, a key handed out again, mostly are).
+template <class Text> bool SameText(const Text &a, const Text &b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // Whether two values are the same exactly: a copy of the very value, or the
 // same type and the same bits (the common types) or text. A value of
 // another type, or of a type not compared exactly, is never taken for the

@@ -99,12 +99,7 @@ bool SameExactValue(const QVariant &a, const QVariant &b) {
   case QMetaType::LongLong: return *static_cast<const qint64 *>(x) == *static_cast<const qint64 *>(y);
   case QMetaType::Float: return std::memcmp(x, y, sizeof(float)) == 0;
   case QMetaType::Double: return std::memcmp(x, y, sizeof(double)) == 0;
-  case QMetaType::QString: {
-    const QString &p = *static_cast<const QString *>(x);
-    const QString &q = *static_cast<const QString *>(y);
-    // Values read from one file mostly share the very same text.
-    return (p.constData() == q.constData() && p.size() == q.size()) || p == q;
-  }
+  case QMetaType::QString: return SameText(*static_cast<const QString *>(x), *static_cast<const QString *>(y));
   default: return false;
   }
 }

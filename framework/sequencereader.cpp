@@ -742,8 +742,8 @@ private:
     auto &shapes = kind.shapes;
     if (near) {
       // A value the read knows no text for leaves the shape behind.
-      const bool known = std::all_of(differing_.begin(), differing_.end(),
-                                     [](const Differing &d) { return d.text != nullptr; });
+      const bool known =
+          std::all_of(differing_.begin(), differing_.end(), [](const Differing &d) { return d.text != nullptr; });
       if (recordingBroken_ || !known) {
         near->values.reset();
         return;

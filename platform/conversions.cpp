@@ -217,7 +217,8 @@ QString NumberText(double value) {
   const char *mark = shortest.ec == std::errc() ? std::find(digits, shortest.ptr, 'e') : nullptr;
   // The digits of the shortest text that reads back as the value
   // ("-d.ddde+XX"), before its exponent.
-  const auto significant = mark ? std::count_if(static_cast<const char *>(digits), mark, [](char c) { return c >= '0' && c <= '9'; }) : 99;
+  const auto significant =
+      mark ? std::count_if(static_cast<const char *>(digits), mark, [](char c) { return c >= '0' && c <= '9'; }) : 99;
   std::to_chars_result plain{};
   if (std::isfinite(value) && significant <= 15)
     plain = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);

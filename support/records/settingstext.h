@@ -5,18 +5,14 @@
 // files again; a form keeps what it computed under the key and computes it
 // afresh once the key moves.
 
+#include "field.h" // SameText
+
 #include <QByteArray>
 
 // The key of the instrument file's (Pellion.ini) and the program settings
 // file's (Orbelle.ini) texts as they read now. Empty when the instrument
 // file is not there: nothing is kept for a missing file.
 QByteArray SettingsTextKey();
-
-// Whether two texts are the same, told at once for two copies of one text
-// (a key handed out again mostly is one).
-template <class Text> bool SameText(const Text &a, const Text &b) {
-  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
 
 // One value kept for the settings' text it was computed from.
 template <class T> class SettingsTextMemo {

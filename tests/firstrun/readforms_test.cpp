@@ -157,6 +157,23 @@ protected:
     ASSERT_GE(roots.size(), 2);
   }
 
+  // Starts `written` with the samples' main sequence and procedure library,
+  // for copies of their commands to go under (AddCommandCopy).
+  void StartWithRoots(CmdFields &written) const {
+    for (int i = 0; i < 2; ++i)
+      CopyRecord(*roots.at(i), *written.AddFields(nullptr, QString(), roots.at(i)->Key));
+    written.setNextKey(2);
+  }
+  // A copy of `source` under the main sequence of `written`, with a key of
+  // its own.
+  static std::shared_ptr<Fields> AddCommandCopy(CmdFields &written, const Fields &source) {
+    const QString templateKey = source.Key.left(source.Key.indexOf(u'.'));
+    auto record = written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"),
+                                    templateKey + u'.' + QString::number(written.NextKey()));
+    CopyRecord(source, *record);
+    return record;
+  }
+
   // Opens the sample file of that name from the data folder in the editor
   // and takes the program's templates from it; its window, or nullptr.
   EditorWindow *OpenSample(const char *name) {
@@ -223,15 +240,10 @@ TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
       {},
   };
   CmdFields written;
-  for (int i = 0; i < 2; ++i)
-    CopyRecord(*roots.at(i), *written.AddFields(nullptr, QString(), roots.at(i)->Key));
-  written.setNextKey(2);
+  StartWithRoots(written);
   for (const Turn &turn : turns) {
     for (const auto &source : commands) {
-      const QString templateKey = source->Key.left(source->Key.indexOf(u'.'));
-      const QString key = templateKey + u'.' + QString::number(written.NextKey());
-      auto record = written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"), key);
-      CopyRecord(*source, *record);
+      const auto record = AddCommandCopy(written, *source);
       for (const auto &[field, text] : turn.texts)
         SetText(*record, field, text);
       if (turn.staleText)
@@ -241,13 +253,8 @@ TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
   // A tip command whose module register is stored as text, naming the
   // serial-dilute module: its options are not offered.
   for (const auto &source : commands)
-    if (source->Key.startsWith(QLatin1String("TIP"))) {
-      const QString templateKey = source->Key.left(source->Key.indexOf(u'.'));
-      auto record = written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"),
-                                      templateKey + u'.' + QString::number(written.NextKey()));
-      CopyRecord(*source, *record);
-      record->SetValue(QStringLiteral("VALIDATE:Register3"), QStringLiteral("2"));
-    }
+    if (source->Key.startsWith(QLatin1String("TIP")))
+      AddCommandCopy(written, *source)->SetValue(QStringLiteral("VALIDATE:Register3"), QStringLiteral("2"));
   written.FileInfo().Path = testsupport::DataDir();
   written.FileInfo().Filename = QStringLiteral("forms.obs");
   written.FileInfo().SequenceValid = true;
@@ -445,15 +452,10 @@ TEST_F(ReadCommandsThroughForms, AnEmptyFieldStaysEmptyAndAMissingOneTakesItsDef
 TEST_F(ReadCommandsThroughForms, CommandsReadShareTheirValuesTillOneIsChanged) {
   ASSERT_NO_FATAL_FAILURE(TakeSampleCommands());
   CmdFields written;
-  for (int i = 0; i < 2; ++i)
-    CopyRecord(*roots.at(i), *written.AddFields(nullptr, QString(), roots.at(i)->Key));
-  written.setNextKey(2);
+  StartWithRoots(written);
   for (const auto &source : commands)
-    for (int copy = 0; copy < 3; ++copy) {
-      const QString templateKey = source->Key.left(source->Key.indexOf(u'.'));
-      CopyRecord(*source, *written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"),
-                                             templateKey + u'.' + QString::number(written.NextKey())));
-    }
+    for (int copy = 0; copy < 3; ++copy)
+      AddCommandCopy(written, *source);
   written.FileInfo().Path = testsupport::DataDir();
   written.FileInfo().Filename = QStringLiteral("shared.obs");
   ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
@@ -514,30 +516,21 @@ TEST_F(ReadCommandsThroughForms, CommandsAlikeReadAsOnesReadFieldByField) {
   // value changed, then the first ones again: kinds seen with several sets
   // of values, alike and not.
   CmdFields written;
-  for (int i = 0; i < 2; ++i)
-    CopyRecord(*roots.at(i), *written.AddFields(nullptr, QString(), roots.at(i)->Key));
-  written.setNextKey(2);
-  const auto add = [&](const Fields &source) {
-    const QString templateKey = source.Key.left(source.Key.indexOf(u'.'));
-    auto record = written.AddFields(nullptr, QStringLiteral("MAINSEQUENCE.1"),
-                                    templateKey + u'.' + QString::number(written.NextKey()));
-    CopyRecord(source, *record);
-    return record;
-  };
+  StartWithRoots(written);
   for (const auto &source : commands)
     for (int copy = 0; copy < 3; ++copy)
-      add(*source);
+      AddCommandCopy(written, *source);
   for (const auto &source : commands)
     for (int copy = 0; copy < 2; ++copy)
-      SetText(*add(*source), "txtVolume", QStringLiteral("75"));
+      SetText(*AddCommandCopy(written, *source), "txtVolume", QStringLiteral("75"));
   for (const auto &source : commands)
-    add(*source);
+    AddCommandCopy(written, *source);
   // Then each a few times more, a value or two changed from copy to copy
   // (one of them emptied): commands read on top of the values of the one
   // before that differ from them in those alone.
   for (const auto &source : commands)
     for (int copy = 0; copy < 4; ++copy) {
-      const auto record = add(*source);
+      const auto record = AddCommandCopy(written, *source);
       const int count = record->Count();
       for (const int step : {copy, copy * 7 + 3}) {
         if (count == 0)
@@ -546,9 +539,7 @@ TEST_F(ReadCommandsThroughForms, CommandsAlikeReadAsOnesReadFieldByField) {
         switch (field->Value.typeId()) {
         case QMetaType::Double: field->Value = field->Value.toDouble() + 1 + copy; break;
         case QMetaType::Bool: field->Value = !field->Value.toBool(); break;
-        case QMetaType::QString:
-          field->Value = copy == 2 ? QString() : QStringLiteral("v%1").arg(copy);
-          break;
+        case QMetaType::QString: field->Value = copy == 2 ? QString() : QStringLiteral("v%1").arg(copy); break;
         default: {
           // Kept in the field's own type.
           QVariant changed(field->Value.toInt() + 1 + copy);
