@@ -10,6 +10,7 @@
 #include "imachinecontrol.h"
 #include "irun.h"
 #include "messagerouter.h"
+#include "runlistbuild.h"
 
 #include <QObject>
 
@@ -26,6 +27,14 @@ IAddInForm::~IAddInForm() = default;
 IHostWindow::~IHostWindow() = default;
 MessageRouter::~MessageRouter() = default;
 ISequenceEditorHost::~ISequenceEditorHost() = default;
+IRunListBuild::~IRunListBuild() = default;
+
+namespace runlistbuild {
+bool ForRun(ICmds *cmds) {
+  const auto *build = dynamic_cast<const IRunListBuild *>(cmds);
+  return !build || build->ForRun();
+}
+} // namespace runlistbuild
 
 namespace host {
 

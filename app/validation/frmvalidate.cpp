@@ -151,7 +151,7 @@ bool frmValidate::ValidateFile() {
     if (loading && (done % shownStep == 0 || done >= stageMax))
       loading->prgFile()->SetValue(done);
   };
-  bValid_ = pass_.ValidateFile(*editor);
+  bValid_ = pass_.ValidateFile(*editor, chain_.DoRun());
   pass_.onStage = nullptr;
   pass_.onProgress = nullptr;
   loading.reset();

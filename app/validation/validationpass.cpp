@@ -8,6 +8,7 @@
 #include "icmdform.h"
 #include "icmds.h"
 #include "inibatch.h"
+#include "runlistbuild.h"
 #include "runstate.h"
 #include "shownrecordmemo.h"
 #include "validation/sequencerules.h"
@@ -228,9 +229,9 @@ private:
   std::shared_ptr<ICmdForm> form_;
 };
 
-class RecordingCmds final : public ICmds {
+class RecordingCmds final : public ICmds, public IRunListBuild {
 public:
-  RecordingCmds(ICmds *inner, const CmdFields &doc) : inner_(inner), doc_(doc) {
+  RecordingCmds(ICmds *inner, const CmdFields &doc, bool forRun) : inner_(inner), doc_(doc), forRun_(forRun) {
     templates_ = std::make_shared<::CmdTemplates>();
     if (const auto real = inner_ ? inner_->CmdTemplates() : nullptr)
       for (const auto &cmd : *real)
@@ -251,6 +252,7 @@ public:
       inner_->LogText(sText);
   }
   QString ValidationXML() override { return inner_ ? inner_->ValidationXML() : QString(); }
+  bool ForRun() const override { return forRun_; }
 
   void Note(const CmdFields &source, const QString &runKey) {
     if (&source == &doc_)
@@ -268,6 +270,7 @@ public:
 private:
   ICmds *inner_;
   const CmdFields &doc_;
+  bool forRun_;
   std::shared_ptr<::CmdTemplates> templates_;
   QHash<QString, QString> entryFiles_;
   QStringList files_;
@@ -386,7 +389,7 @@ void ValidationPass::AddFailRow(const QString &text, const QStringList &reasons,
     row->Reasons.append(QStringLiteral("Invalid"));
 }
 
-bool ValidationPass::ValidateFile(IValidationEditor &editor) {
+bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   // Every entry's checks look the settings up: the files are compared with
   // the disk once for the whole pass.
   const IniBatch settingsBatch;
@@ -410,7 +413,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor) {
   if (const auto previous = editor.RunCmdFields())
     run->Reserve(previous->Count());
   editor.setRunCmdFields(run);
-  RecordingCmds cmds(cmds_, doc);
+  RecordingCmds cmds(cmds_, doc, forRun);
 
   // A file checked before may skip the checks, but only while nothing the
   // checks looked at has changed: the document, the files it calls and the

@@ -32,8 +32,10 @@ public:
   explicit ValidationPass(ICmds *cmds);
   ~ValidationPass();
 
-  // The whole pass on the editor's document; true when it may run.
-  bool ValidateFile(IValidationEditor &editor);
+  // The whole pass on the editor's document; true when it may run. forRun:
+  // a run starts from the list right after (the commands that act while it
+  // is built, such as scripts, act only then).
+  bool ValidateFile(IValidationEditor &editor, bool forRun = false);
 
   const QList<FailRow> &Rows() const { return rows_; }
   bool ShortPathTaken() const { return shortPath_; }

@@ -510,30 +510,72 @@ void JavaScriptBackend::Reset() {
   procedures_.clear();
 }
 
-bool JavaScriptBackend::Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) {
+void JavaScriptBackend::Interrupt() { engine_->js().setInterrupted(true); }
+void JavaScriptBackend::ClearInterrupt() { engine_->js().setInterrupted(false); }
+
+namespace {
+
+// The number of line breaks of a text as the engine counts them.
+int LineBreaks(const QString &code) {
+  int breaks = 0;
+  for (qsizetype i = 0; i < code.size(); ++i) {
+    const QChar c = code.at(i);
+    if (c == u'\r' && i + 1 < code.size() && code.at(i + 1) == u'\n')
+      continue; // counted at its line feed
+    if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
+      ++breaks;
+  }
+  return breaks;
+}
+
+// The line of the last text that is not blank (1 for a blank text).
+int LastTextLine(const QString &code) {
+  const qsizetype end = [&] {
+    qsizetype i = code.size();
+    while (i > 0 && code.at(i - 1).isSpace())
+      --i;
+    return i;
+  }();
+  return LineBreaks(code.left(end)) + 1;
+}
+
+} // namespace
+
+bool ParseJavaScript(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) {
   procedures.clear();
-  // The Function constructor compiles a text without running it. A separate
-  // engine without the host's objects keeps the module out of reach.
+  // An engine of its own, without the host's objects.
   QJSEngine js;
-  js.globalObject().setProperty(QStringLiteral("__orbelleSource"), code);
+  // The engine reads a whole text before it runs any of it, and runs nothing
+  // of a text it cannot read. A line holding "#" alone ends no comment,
+  // string or template and continues no statement, so the text followed by
+  // it never reads: the engine names the first line where it goes wrong,
+  // which is that last line when the text itself reads right up to its end.
+  const QJSValue probe = js.evaluate(code + QStringLiteral("\n#"), QString(), 1);
+  const int lastCodeLine = LineBreaks(code) + 1;
+  const int line = probe.property(QStringLiteral("lineNumber")).toInt();
+  if (!probe.isError() || (line >= 1 && line <= lastCodeLine)) {
+    error = ErrorOf(probe, kSyntaxError);
+    if (!probe.isError())
+      error.description = QStringLiteral("Syntax error");
+    return false;
+  }
+  // Read up to its end, the text may still leave a bracket, comment or
+  // string open, or start with an interpreter line ("#!..."), which the
+  // module would take and run: the Function constructor compiles the text
+  // as a whole, as a function's body, and runs nothing of it.
+  js.globalObject().setProperty(QStringLiteral("__orbelleSource"), code + u'\n');
   const QJSValue compiled = js.evaluate(QStringLiteral("new Function(__orbelleSource)"));
   if (compiled.isError()) {
-    // The constructor tells no line; the text itself, which fails to
-    // compile all the same, does (and so runs nothing).
-    const QJSValue located = js.evaluate(code, QString(), 1);
-    error = ErrorOf(located.isError() ? located : compiled, kSyntaxError);
+    const int where = code.startsWith(QLatin1String("#!")) ? 1 : LastTextLine(code);
+    error = ScriptError{kSyntaxError, QStringLiteral("Syntax error"), where};
     return false;
   }
   procedures = JavaScriptTopLevelFunctions(code);
   return true;
 }
 
-void JavaScriptBackend::Interrupt() { engine_->js().setInterrupted(true); }
-void JavaScriptBackend::ClearInterrupt() { engine_->js().setInterrupted(false); }
-
 static const ScriptBackendRegistration kJavaScript{
-    QStringLiteral("javascript"), {QStringLiteral("JScript"), QStringLiteral("javascript")}, [](ScriptHost &host) {
-      return std::make_unique<JavaScriptBackend>(host);
-    }};
+    QStringLiteral("javascript"), {QStringLiteral("JScript"), QStringLiteral("javascript")},
+    [](ScriptHost &host) { return std::make_unique<JavaScriptBackend>(host); }, ParseJavaScript};
 
 #include "javascriptbackend.moc"

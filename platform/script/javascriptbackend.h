@@ -21,6 +21,10 @@
 // Exposed for tests.
 QList<ScriptProcedure> JavaScriptTopLevelFunctions(const QString &code);
 
+// Reads a text as the module would take it, without running any of it: the
+// top-level function declarations, or the syntax error with its line.
+bool ParseJavaScript(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error);
+
 class JavaScriptBackend final : public ScriptBackend {
 public:
   explicit JavaScriptBackend(ScriptHost &host);
@@ -30,7 +34,6 @@ public:
   QList<ScriptProcedure> Procedures() const override;
   bool Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result, ScriptError &error) override;
   void Reset() override;
-  bool Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) override;
   void Interrupt() override;
   void ClearInterrupt() override;
 

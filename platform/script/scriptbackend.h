@@ -13,15 +13,20 @@
 // return soon with any error (the control replaces the error by its time-
 // limit message and calls ClearInterrupt before the next call).
 //
-// Registering: a backend library registers a factory for one module name
-// and the language names that select it, once, before the first control
-// asks (a file-scope ScriptBackendRegistration in the backend's .cpp does
-// it at load time, since the backends are built into the OrbelleScript
+// Registering: a backend library registers a factory for one module name,
+// the language names that select it and its parser, once, before the first
+// control asks (a file-scope ScriptBackendRegistration in the backend's .cpp
+// does it at load time, since the backends are built into the OrbelleScript
 // library):
 //
 //   static const ScriptBackendRegistration reg{
 //       "vbscript", {"vbscript"},
-//       [](ScriptHost &host) { return std::make_unique<VBScriptBackend>(host); }};
+//       [](ScriptHost &host) { return std::make_unique<VBScriptBackend>(host); },
+//       ParseVBScript};
+//
+// The parser reads a text without running any of it and needs no module, so
+// a program may list a script's procedures or check its syntax in its own
+// process, with no script host (ParseScript in scriptengines.h).
 //
 // Language names are matched without regard to letter case.
 
@@ -76,9 +81,6 @@ public:
   virtual bool Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result, ScriptError &error) = 0;
   // Discards all code and module state.
   virtual void Reset() = 0;
-  // Reads code without running any of it or keeping it: false with error
-  // when it does not compile, else the procedures it declares.
-  virtual bool Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) = 0;
   // Thread-safe: stop the busy AddCode / Run as soon as possible.
   virtual void Interrupt() = 0;
   // Makes the backend ready for the next call after an Interrupt.
@@ -86,15 +88,20 @@ public:
 };
 
 using ScriptBackendFactory = std::function<std::unique_ptr<ScriptBackend>(ScriptHost &)>;
+// Reads code without running any of it or keeping it: false with error when
+// it does not compile (line counted in the text), else the procedures it
+// declares, in source order, as AddCode would list them.
+using ScriptParser = std::function<bool(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error)>;
 
-// Registers (or replaces) the factory of a module and the language names that
-// select it.
+// Registers (or replaces) the factory and the parser of a module and the
+// language names that select it.
 ORBELLE_SCRIPT_EXPORT void RegisterScriptBackend(const QString &module, const QStringList &languages,
-                                                 ScriptBackendFactory factory);
+                                                 ScriptBackendFactory factory, ScriptParser parser);
 
 struct ORBELLE_SCRIPT_EXPORT ScriptBackendRegistration {
-  ScriptBackendRegistration(const QString &module, const QStringList &languages, ScriptBackendFactory factory) {
-    RegisterScriptBackend(module, languages, std::move(factory));
+  ScriptBackendRegistration(const QString &module, const QStringList &languages, ScriptBackendFactory factory,
+                            ScriptParser parser) {
+    RegisterScriptBackend(module, languages, std::move(factory), std::move(parser));
   }
 };
 

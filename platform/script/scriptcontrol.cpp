@@ -8,12 +8,14 @@
 #include "scriptprotocol.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -102,8 +104,9 @@ public:
 
   // Sends a call and waits for its reply, answering the host's requests
   // meanwhile. limitSeconds > 0 bounds the wait (dialogs the host asked for
-  // do not count); past it the host is ended. The reply's stream starts
-  // after its Op.
+  // do not count); past it the host is ended, and a reply that comes later
+  // counts as none. The reply's stream starts after its Op; what is left of
+  // the limit goes on for reading it (ReplyDeadline).
   template <typename Fill> std::optional<QByteArray> Call(Fill fill, int limitSeconds, ScriptError &error) {
     Send(fill);
     QElapsedTimer clock;
@@ -114,22 +117,38 @@ public:
     // The host's own watchdog interrupts a script at the limit; the extra
     // time is for a built-in that cannot be interrupted.
     const qint64 budget = limitSeconds > 0 ? qint64(limitSeconds) * 1000 + 900 : -1;
+    const auto timeLimit = [&] {
+      error = ScriptError{scripterror::TimeLimit, QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds),
+                          0};
+      return std::nullopt;
+    };
     for (;;) {
       std::optional<QByteArray> payload;
       while (true) {
         if (!TakeFrame(buffer_, payload)) {
-          Kill();
-          error = ScriptError{scripterror::EngineEnded,
-                              QStringLiteral("The script engine ended unexpectedly: malformed reply"), 0};
+          error = EndFor(QStringLiteral("its reply was longer than the protocol allows"));
           return std::nullopt;
         }
         if (!payload)
           break;
-        if (!payload->isEmpty() && quint8(payload->at(0)) == quint8(Op::Reply))
+        if (!payload->isEmpty() && quint8(payload->at(0)) == quint8(Op::Reply)) {
+          const qint64 used = clock.elapsed() - paused;
+          if (budget >= 0 && used >= budget)
+            return timeLimit();
+          // A value is handed back within the limit itself: one that is not
+          // all read by then fails the call as the limit does.
+          const qint64 left = limitSeconds > 0 ? qint64(limitSeconds) * 1000 - used : -1;
+          replyLate_ = limitSeconds > 0 && left <= 0;
+          replyDeadline_ = limitSeconds > 0 ? QDeadlineTimer(std::max<qint64>(0, left))
+                                            : QDeadlineTimer(QDeadlineTimer::Forever);
           return payload->mid(1);
+        }
         QElapsedTimer answering;
         answering.start();
-        Answer(*payload);
+        if (!Answer(*payload)) {
+          error = EndedError();
+          return std::nullopt;
+        }
         paused += answering.elapsed(); // the operator's time at a dialog
       }
       if (!Running()) {
@@ -142,9 +161,7 @@ public:
       const qint64 left = budget < 0 ? 50 : budget - (clock.elapsed() - paused);
       if (left <= 0) {
         Kill();
-        error = ScriptError{scripterror::TimeLimit,
-                            QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds), 0};
-        return std::nullopt;
+        return timeLimit();
       }
       if (process_.waitForReadyRead(int(std::min<qint64>(left, kEventTurnMs))) || process_.bytesAvailable() > 0)
         buffer_ += process_.readAllStandardOutput();
@@ -155,6 +172,34 @@ public:
         sinceEvents.restart();
       }
     }
+  }
+
+  // Ends a host that broke the protocol; the error says so.
+  ScriptError EndFor(const QString &reason) {
+    endedFor_ = reason;
+    Kill();
+    return EndedError();
+  }
+
+  // The error of a reply that did not read to its end; the host is ended
+  // unless it was only the time that ran out.
+  ScriptError Unreadable(Codec::Failure failure, int limitSeconds) {
+    switch (failure) {
+    case Codec::Failure::TimeLimit:
+      return ScriptError{scripterror::TimeLimit, QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds),
+                         0};
+    case Codec::Failure::CutShort: return EndFor(QStringLiteral("its reply was cut short"));
+    default: return EndFor(QStringLiteral("its reply could not be read"));
+    }
+  }
+
+  // Checks that a reply read to its end.
+  bool Complete(const QDataStream &in, ScriptError &error) {
+    if (in.status() == QDataStream::Ok)
+      return true;
+    error = Unreadable(in.status() == QDataStream::ReadPastEnd ? Codec::Failure::CutShort : Codec::Failure::Malformed,
+                       limitSeconds_);
+    return false;
   }
 
   Codec &codec() { return *codec_; }
@@ -173,7 +218,7 @@ public:
           codec_->Write(out, args);
         },
         limitSeconds_, error);
-    return reply && ReadOutcome(*reply, result, error);
+    return reply && ReadOutcome(*reply, limitSeconds_, result, error);
   }
 
   bool IsPropertyRemote(quint32 handle, const QString &member) override {
@@ -188,19 +233,33 @@ public:
     in.setVersion(kStreamVersion);
     bool property = false;
     in >> property;
-    return property;
+    return Complete(in, error) && property;
   }
 
-  bool ReadOutcome(const QByteArray &reply, ScriptValue &result, ScriptError &error) {
+  // The outcome of a call, its value read within what is left of the time
+  // limit (an error the host sends is taken as it comes).
+  bool ReadOutcome(const QByteArray &reply, int limitSeconds, ScriptValue &result, ScriptError &error) {
     QDataStream in(reply);
     in.setVersion(kStreamVersion);
     bool ok = false;
-    ScriptValue value;
-    if (!codec_->ReadOutcome(in, ok, error, value)) {
-      error =
-          ScriptError{scripterror::OutOfMemory, QStringLiteral("Out of memory: the script's value is too large"), 0};
+    in >> ok;
+    const ScriptError sent = ReadError(in);
+    if (!Complete(in, error))
+      return false;
+    if (ok && replyLate_) {
+      error = ScriptError{scripterror::TimeLimit, QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds),
+                          0};
       return false;
     }
+    ScriptValue value;
+    codec_->SetDeadline(replyDeadline_);
+    const bool read = codec_->Read(in, value);
+    codec_->SetDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    if (!read) {
+      error = Unreadable(codec_->LastFailure(), limitSeconds);
+      return false;
+    }
+    error = sent;
     result = value;
     return ok;
   }
@@ -229,6 +288,9 @@ private:
 
   ScriptError EndedError() {
     process_.waitForFinished(1000);
+    if (!endedFor_.isEmpty())
+      return ScriptError{scripterror::EngineEnded,
+                         QStringLiteral("The program ended the script engine: %1").arg(endedFor_), 0};
     if (process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == kExitOutOfMemory)
       return ScriptError{scripterror::OutOfMemory, QStringLiteral("The script ran out of memory"), 0};
     const QString how = process_.exitStatus() == QProcess::CrashExit
@@ -238,8 +300,9 @@ private:
                        0};
   }
 
-  // Answers one request of the host.
-  void Answer(const QByteArray &payload) {
+  // Answers one request of the host; false when the host broke the protocol
+  // and was ended.
+  bool Answer(const QByteArray &payload) {
     QDataStream in(payload);
     in.setVersion(kStreamVersion);
     quint8 op = 0;
@@ -249,26 +312,32 @@ private:
       QString prompt, title;
       qint32 style = 0;
       in >> prompt >> style >> title;
+      if (!RequestRead(in))
+        return false;
       const int result = Dialogs::Instance().MsgBox(prompt, style, title);
       Send([&](QDataStream &out) { out << quint8(Op::Reply) << qint32(result); });
-      return;
+      return true;
     }
     case Op::InputBox: {
       QString prompt, title, defaultText;
       in >> prompt >> title >> defaultText;
+      if (!RequestRead(in))
+        return false;
       const std::optional<QString> answer = Dialogs::Instance().InputBox(prompt, title, defaultText);
       Send([&](QDataStream &out) { out << quint8(Op::Reply) << answer.has_value() << answer.value_or(QString()); });
-      return;
+      return true;
     }
     case Op::CreateObject: {
       QString progId;
       in >> progId;
+      if (!RequestRead(in))
+        return false;
       ScriptError error;
       // The host makes the objects it has itself (the file object); these
       // are the program's own.
       std::shared_ptr<ScriptObject> object = CreateScriptObject(progId, error);
       SendOutcome(object != nullptr, error, object ? ScriptValue::Object(object) : ScriptValue());
-      return;
+      return true;
     }
     case Op::Invoke: {
       quint32 handle = 0;
@@ -280,26 +349,43 @@ private:
       ScriptError error;
       bool ok = false;
       const auto object = objects_.Find(handle);
-      if (!codec_->Read(in, args))
+      const bool argsRead = codec_->Read(in, args);
+      if (!argsRead && codec_->LastFailure() == Codec::Failure::CutShort) {
+        EndFor(QStringLiteral("its request was cut short"));
+        return false;
+      }
+      if (!argsRead)
         error = ScriptError{scripterror::OutOfMemory, QStringLiteral("Out of memory: an argument is too large"), 0};
       else if (!object)
         error = ScriptError{91, QStringLiteral("The object is no longer available"), 0};
       else
         ok = object->Invoke(member, ScriptObject::Call(call), args, result, error);
       SendOutcome(ok, error, ok ? result : ScriptValue());
-      return;
+      return true;
     }
     case Op::IsProperty: {
       quint32 handle = 0;
       QString member;
       in >> handle >> member;
+      if (!RequestRead(in))
+        return false;
       const auto object = objects_.Find(handle);
       const bool property = object && object->IsProperty(member);
       Send([&](QDataStream &out) { out << quint8(Op::Reply) << property; });
-      return;
+      return true;
     }
-    default: Kill(); return;
+    default: EndFor(QStringLiteral("it sent a request the program does not know (%1)").arg(int(op))); return false;
     }
+  }
+
+  // Whether a request read to its end; a host that sent one cut short is
+  // ended (the waiting call then says so).
+  bool RequestRead(const QDataStream &in) {
+    if (in.status() == QDataStream::Ok)
+      return true;
+    EndFor(in.status() == QDataStream::ReadPastEnd ? QStringLiteral("its request was cut short")
+                                                   : QStringLiteral("its request could not be read"));
+    return false;
   }
 
   void SendOutcome(bool ok, const ScriptError &error, const ScriptValue &value) {
@@ -312,6 +398,12 @@ private:
   QProcess process_;
   QByteArray buffer_;
   int limitSeconds_ = 0;
+  // Why the program ended the host, when it did so for the protocol.
+  QString endedFor_;
+  // What is left of the time limit for reading the last reply, and whether
+  // it came after the limit.
+  QDeadlineTimer replyDeadline_{QDeadlineTimer::Forever};
+  bool replyLate_ = false;
   ObjectTable objects_;
   std::unique_ptr<Codec> codec_;
 };
@@ -371,6 +463,7 @@ public:
   }
 
   bool AddToHost(const QString &lang, const QString &code, QList<ScriptProcedure> &defined) {
+    defined.clear();
     const auto reply =
         host->Call([&](QDataStream &out) { out << quint8(Op::AddCode) << lang << code << qint32(timeout) << allowUI; },
                    timeout, lastError);
@@ -380,14 +473,36 @@ public:
     in.setVersion(kStreamVersion);
     bool ok = false;
     in >> ok;
-    lastError = ReadError(in);
-    defined = ReadProcedures(in);
-    const QList<ScriptProcedure> all = ReadProcedures(in);
-    if (ok)
-      procedures[ScriptModuleOf(lang)] = all;
-    else
-      defined.clear();
-    return ok;
+    const ScriptError error = ReadError(in);
+    const QList<ScriptProcedure> procs = ReadProcedures(in);
+    if (!host->Complete(in, lastError))
+      return false;
+    lastError = error;
+    if (!ok)
+      return false;
+    defined = procs;
+    List(lang, procs);
+    return true;
+  }
+
+  // Lists the procedures a text declares with those of its language's
+  // module, as the module keeps them: a procedure declared again takes
+  // the place of the earlier one.
+  void List(const QString &lang, const QList<ScriptProcedure> &declared) {
+    const QString module = ScriptModuleOf(lang);
+    // VBScript names are the same in any letter case, JavaScript names not.
+    const Qt::CaseSensitivity names =
+        module == QLatin1String("vbscript") ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QList<ScriptProcedure> &listed = procedures[module];
+    for (const ScriptProcedure &p : declared) {
+      const auto same = std::find_if(listed.begin(), listed.end(), [&](const ScriptProcedure &q) {
+        return q.Name.compare(p.Name, names) == 0;
+      });
+      if (same == listed.end())
+        listed.append(p);
+      else
+        *same = p;
+    }
   }
 
   // Guards against a call made while another one waits (the program keeps
@@ -484,37 +599,31 @@ bool ScriptControl::Run(const QString &name, const QList<ScriptValue> &args, Scr
   if (!reply)
     return false;
   ScriptValue value;
-  if (!host->ReadOutcome(*reply, value, d->lastError))
+  if (!host->ReadOutcome(*reply, d->timeout, value, d->lastError))
     return false;
   d->lastError = {};
   result = value;
   return true;
 }
 
+// Reading happens here, with no host: it never waits on a call that runs,
+// so it is no business of the busy guard.
 bool ScriptControl::Parse(const QString &code, QList<ScriptProcedure> &procedures) {
-  procedures.clear();
-  if (!d->Enter())
+  d->lastError = {};
+  return ParseScript(d->language, code, procedures, d->lastError);
+}
+
+bool ScriptControl::Declare(const QString &code, QList<ScriptProcedure> *defined) {
+  if (defined)
+    defined->clear();
+  d->lastError = {};
+  QList<ScriptProcedure> procs;
+  if (!ParseScript(d->language, code, procs, d->lastError))
     return false;
-  const QScopeGuard leave([this] { d->busy = false; });
-  if (ScriptModuleOf(d->language).isEmpty()) {
-    d->lastError = ScriptEngines::Unavailable(d->language);
-    return false;
-  }
-  HostProcess *host = d->Host();
-  if (!host)
-    return false;
-  const auto reply =
-      host->Call([&](QDataStream &out) { out << quint8(Op::Parse) << d->language << code; }, d->timeout, d->lastError);
-  if (!reply)
-    return false;
-  QDataStream in(*reply);
-  in.setVersion(kStreamVersion);
-  bool ok = false;
-  in >> ok;
-  d->lastError = ReadError(in);
-  if (ok)
-    procedures = ReadProcedures(in);
-  return ok;
+  d->List(d->language, procs);
+  if (defined)
+    *defined = procs;
+  return true;
 }
 
 void ScriptControl::Reset() {

@@ -18,12 +18,20 @@
 // backend is not built in, AddCode fails "VBScript is not available".
 //
 // The engines run in a helper process of the program (the script host,
-// orbelle-script-host), one per control, started on first use. A script can
-// cost a call, never the program:
+// orbelle-script-host), one per control, started by the first AddCode or
+// Run. Only those two ever run a script's statements. Parse and Declare read
+// a text in the program's own process, with the languages' parsers alone:
+// they run none of it and start no host. A script can cost a call, never
+// the program:
 // - each AddCode and Run is limited to Timeout seconds (0: no limit); past
 //   it the call fails with "Script time limit of <n> s reached";
 // - the host may grow by MemoryLimit MB (0: no limit); a script that needs
 //   more fails its call with "The script ran out of memory";
+// - a value that takes longer than the rest of the limit to hand back fails
+//   the call with the time limit's message too;
+// - a host that breaks the protocol (a reply cut short, a request the
+//   program does not know) is ended, and the call fails with "The program
+//   ended the script engine: <what it did>";
 // - a host that ends otherwise fails the call with "The script engine ended
 //   unexpectedly: <signal>".
 // The next call after the host is gone starts a fresh one and adds the
@@ -83,11 +91,17 @@ public:
   // False with LastError set for a language no backend serves.
   bool SetLanguage(const QString &language);
 
-  // Adds code to the current module; false (nothing kept) with LastError
-  // on a compile error, an unavailable language or the time limit. defined
-  // (when given) receives the procedures this text declares.
+  // Adds code to the current module and runs its module-level statements;
+  // false (nothing kept) with LastError on a compile error, an unavailable
+  // language or the time limit. defined (when given) receives the
+  // procedures this text declares.
   bool AddCode(const QString &code, QList<ScriptProcedure> *defined = nullptr);
-  // The procedures of the current module in source order.
+  // Lists the procedures a text declares with the current module's, as
+  // AddCode would, without adding the text to the module: none of it runs,
+  // and Run knows only procedures of code added. False with LastError
+  // (nothing listed) when it does not compile.
+  bool Declare(const QString &code, QList<ScriptProcedure> *defined = nullptr);
+  // The procedures of the current module (added or declared) in source order.
   QList<ScriptProcedure> Procedures() const;
   // The procedure of that name (without regard to letter case), if any.
   std::optional<ScriptProcedure> FindProcedure(const QString &name) const;
@@ -95,11 +109,11 @@ public:
   // it fails (no such procedure, too many arguments, an error it raised,
   // the time limit).
   bool Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result);
-  // Discards the code of every module.
+  // Discards the code of every module, and what was declared.
   void Reset();
   // Reads code in the current language without running or keeping any of
-  // it (a syntax check); false with LastError when it does not compile,
-  // else procedures lists what it declares.
+  // it (a syntax check); false with LastError when it does not compile
+  // (its line in LastError), else procedures lists what it declares.
   bool Parse(const QString &code, QList<ScriptProcedure> &procedures);
 
   // The error of the last failed call (cleared by each call).

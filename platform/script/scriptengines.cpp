@@ -15,6 +15,7 @@ namespace {
 struct BackendEntry {
   QString module;
   ScriptBackendFactory factory;
+  ScriptParser parser;
 };
 
 struct Registry {
@@ -117,11 +118,12 @@ private:
 
 } // namespace
 
-void RegisterScriptBackend(const QString &module, const QStringList &languages, ScriptBackendFactory factory) {
+void RegisterScriptBackend(const QString &module, const QStringList &languages, ScriptBackendFactory factory,
+                           ScriptParser parser) {
   Registry &r = TheRegistry();
   QMutexLocker lock(&r.mutex);
   for (const QString &language : languages)
-    r.byLanguage.insert(language.toLower(), BackendEntry{module, factory});
+    r.byLanguage.insert(language.toLower(), BackendEntry{module, factory, parser});
 }
 
 void RegisterScriptObjectFactory(ScriptObjectFactory factory) {
@@ -143,6 +145,17 @@ std::shared_ptr<ScriptObject> CreateScriptObject(const QString &progId, ScriptEr
   error =
       ScriptError{kCannotCreateObject, QStringLiteral("ActiveX component can't create object: '%1'").arg(progId), 0};
   return nullptr;
+}
+
+bool ParseScript(const QString &language, const QString &code, QList<ScriptProcedure> &procedures,
+                 ScriptError &error) {
+  procedures.clear();
+  const auto entry = FindBackend(language);
+  if (!entry || !entry->parser) {
+    error = ScriptEngines::Unavailable(language);
+    return false;
+  }
+  return entry->parser(code, procedures, error);
 }
 
 QString ScriptModuleOf(const QString &language) {
@@ -243,13 +256,6 @@ bool ScriptEngines::Run(const QString &language, const QString &name, const QLis
   if (ok)
     result = value;
   return ok;
-}
-
-bool ScriptEngines::Parse(const QString &language, const QString &code, QList<ScriptProcedure> &procedures,
-                          ScriptError &error) {
-  procedures.clear();
-  ScriptBackend *backend = d->Module(language, error);
-  return backend && backend->Parse(code, procedures, error);
 }
 
 void ScriptEngines::Reset() {

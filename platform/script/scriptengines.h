@@ -36,7 +36,6 @@ public:
   QList<ScriptProcedure> Procedures(const QString &language) const;
   bool Run(const QString &language, const QString &name, const QList<ScriptValue> &args, int timeoutSeconds,
            bool allowUI, ScriptValue &result, ScriptError &error);
-  bool Parse(const QString &language, const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error);
   void Reset();
 
   // The error a language no backend serves gives.
@@ -46,6 +45,12 @@ private:
   class Impl;
   std::unique_ptr<Impl> d;
 };
+
+// Reads code of a language in the calling process without running any of
+// it: false with error when it does not compile or no backend serves the
+// language, else the procedures it declares. Starts no script host.
+ORBELLE_SCRIPT_EXPORT bool ParseScript(const QString &language, const QString &code,
+                                       QList<ScriptProcedure> &procedures, ScriptError &error);
 
 // The module that serves a language ("javascript" for "JScript"), without
 // regard to letter case; empty when no backend serves it.

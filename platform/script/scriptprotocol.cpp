@@ -2,7 +2,10 @@
 
 #include "scriptlimits.h"
 
+#include <QIODevice>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace scriptprotocol {
 
@@ -94,6 +97,53 @@ bool Codec::ReadOutcome(QDataStream &in, bool &ok, ScriptError &error, ScriptVal
   return Read(in, value);
 }
 
+bool Codec::Fail(QDataStream &in, Failure failure) {
+  failure_ = in.status() == QDataStream::ReadPastEnd ? Failure::CutShort : failure;
+  return false;
+}
+
+// A text as QDataStream writes it (its length in bytes, then UTF-16 big-
+// endian; 0xffffffff for a null text), taken in by pieces so that the time
+// limit is looked at while a long one comes in, into one buffer that is
+// made no larger than the message can fill.
+bool Codec::ReadText(QDataStream &in, QString &text) {
+  quint32 bytes = 0;
+  in >> bytes;
+  if (in.status() != QDataStream::Ok)
+    return Fail(in, Failure::CutShort);
+  if (bytes == 0xffffffff) {
+    text = QString();
+    return true;
+  }
+  if (bytes % 2 != 0 || qint64(bytes) > scriptlimits::kMaxTextLength * 2)
+    return Fail(in, Failure::Malformed);
+  if (!in.device() || in.device()->bytesAvailable() < qint64(bytes)) {
+    failure_ = Failure::CutShort;
+    return false;
+  }
+  text = QString(qsizetype(bytes / 2), Qt::Uninitialized);
+  char *data = reinterpret_cast<char *>(text.data());
+  constexpr quint32 kPiece = 1 << 20;
+  for (quint32 done = 0; done < bytes;) {
+    if (done > 0 && deadline_.hasExpired()) {
+      failure_ = Failure::TimeLimit;
+      return false;
+    }
+    const quint32 piece = std::min(kPiece, bytes - done);
+    if (in.readRawData(data + done, int(piece)) != int(piece))
+      return Fail(in, Failure::CutShort);
+    done += piece;
+  }
+  qFromBigEndian<char16_t>(data, qsizetype(bytes / 2), data);
+  return true;
+}
+
+bool Codec::Read(QDataStream &in, ScriptValue &value) {
+  failure_ = Failure::None;
+  sinceClock_ = 0;
+  return ReadValue(in, value, 0);
+}
+
 void Codec::Write(QDataStream &out, const ScriptValue &value) {
   out << quint8(value.type());
   switch (value.type()) {
@@ -134,7 +184,12 @@ void Codec::Write(QDataStream &out, const QList<ScriptValue> &values) {
     Write(out, v);
 }
 
-bool Codec::Read(QDataStream &in, ScriptValue &value, int depth) {
+bool Codec::ReadValue(QDataStream &in, ScriptValue &value, int depth) {
+  // The clock is looked at now and then: a value is quick to read.
+  if (++sinceClock_ % 4096 == 0 && deadline_.hasExpired()) {
+    failure_ = Failure::TimeLimit;
+    return false;
+  }
   quint8 type = 0;
   in >> type;
   switch (ScriptValue::Type(type)) {
@@ -163,7 +218,8 @@ bool Codec::Read(QDataStream &in, ScriptValue &value, int depth) {
   }
   case ScriptValue::Type::String: {
     QString s;
-    in >> s;
+    if (!ReadText(in, s))
+      return false;
     value = ScriptValue::String(s);
     break;
   }
@@ -183,11 +239,11 @@ bool Codec::Read(QDataStream &in, ScriptValue &value, int depth) {
   }
   case ScriptValue::Type::Array: {
     if (depth >= scriptlimits::kMaxDepth)
-      return false;
+      return Fail(in, Failure::Malformed);
     qint32 dims = 0;
     in >> dims;
     if (dims < 0 || dims > 60)
-      return false;
+      return Fail(in, Failure::Malformed);
     auto array = std::make_shared<ScriptArray>();
     for (qint32 i = 0; i < dims; ++i) {
       qint32 b = 0;
@@ -197,31 +253,33 @@ bool Codec::Read(QDataStream &in, ScriptValue &value, int depth) {
     qint32 n = 0;
     in >> n;
     if (n < 0 || n > scriptlimits::kMaxArrayItems)
-      return false;
+      return Fail(in, Failure::Malformed);
     array->items.reserve(n);
     for (qint32 i = 0; i < n; ++i) {
       ScriptValue item;
-      if (!Read(in, item, depth + 1))
+      if (!ReadValue(in, item, depth + 1))
         return false;
       array->items.append(std::move(item));
     }
     value = ScriptValue::Array(array);
     break;
   }
-  default: return false;
+  default: return Fail(in, Failure::Malformed);
   }
-  return in.status() == QDataStream::Ok;
+  return in.status() == QDataStream::Ok || Fail(in, Failure::Malformed);
 }
 
 bool Codec::Read(QDataStream &in, QList<ScriptValue> &values) {
+  failure_ = Failure::None;
+  sinceClock_ = 0;
   qint32 n = 0;
   in >> n;
   if (n < 0 || n > scriptlimits::kMaxArrayItems)
-    return false;
+    return Fail(in, Failure::Malformed);
   values.clear();
   for (qint32 i = 0; i < n; ++i) {
     ScriptValue v;
-    if (!Read(in, v))
+    if (!ReadValue(in, v, 0))
       return false;
     values.append(std::move(v));
   }

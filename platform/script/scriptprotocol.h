@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -28,11 +29,10 @@
 namespace scriptprotocol {
 
 enum class Op : quint8 {
-  AddCode = 1,  // language, code, timeout, allowUI -> ok, error, defined, procedures
+  AddCode = 1,  // language, code, timeout, allowUI -> ok, error, defined
   Run,          // language, name, args, timeout, allowUI -> ok, error, value
   Reset,        // -> (nothing)
-  Parse,        // language, code -> ok, error, procedures
-  Invoke,       // handle, member, call, args -> ok, error, value
+  Invoke = 5,   // handle, member, call, args -> ok, error, value
   IsProperty,   // handle, member -> bool
   MsgBox,       // prompt, style, title -> int
   InputBox,     // prompt, title, default -> given, text
@@ -87,21 +87,40 @@ private:
 // Writes and reads values, objects included.
 class ORBELLE_SCRIPT_EXPORT Codec {
 public:
+  // Why the last read failed.
+  enum class Failure {
+    None,
+    CutShort,  // the message ended inside the value
+    Malformed, // not a value, or one beyond the limits
+    TimeLimit, // the deadline passed while the value was read
+  };
+
   Codec(ObjectTable &mine, std::weak_ptr<ObjectPeer> peer) : mine_(mine), peer_(std::move(peer)) {}
   void Write(QDataStream &out, const ScriptValue &value);
   void Write(QDataStream &out, const QList<ScriptValue> &values);
-  // False for a malformed value or one beyond the limits.
-  bool Read(QDataStream &in, ScriptValue &value, int depth = 0);
+  // False (with LastFailure) for a value that does not read.
+  bool Read(QDataStream &in, ScriptValue &value);
   bool Read(QDataStream &in, QList<ScriptValue> &values);
   // The outcome of a call or a code's addition: whether it succeeded, its
   // error and its value. Reading it is false when the value does not read
   // (success and error are read all the same).
   void WriteOutcome(QDataStream &out, bool ok, const ScriptError &error, const ScriptValue &value);
   bool ReadOutcome(QDataStream &in, bool &ok, ScriptError &error, ScriptValue &value);
+  Failure LastFailure() const { return failure_; }
+  // Reading a value stops once the deadline has passed: a value that takes
+  // longer to take in than its call may last fails the call in time.
+  void SetDeadline(QDeadlineTimer deadline) { deadline_ = deadline; }
 
 private:
+  bool ReadValue(QDataStream &in, ScriptValue &value, int depth);
+  bool ReadText(QDataStream &in, QString &text);
+  bool Fail(QDataStream &in, Failure failure);
+
   ObjectTable &mine_;
   std::weak_ptr<ObjectPeer> peer_;
+  Failure failure_ = Failure::None;
+  QDeadlineTimer deadline_{QDeadlineTimer::Forever};
+  quint32 sinceClock_ = 0; // values read since the deadline was last looked at
 };
 
 // False (with error 7, "Out of memory: ...") for a value beyond the limits

@@ -4,6 +4,7 @@
 #include "driverdoubles.h"
 #include "fields.h"
 #include "icmds.h"
+#include "runlistbuild.h"
 #include "scriptfileexecute/frmcmd.h"
 #include "scriptfileexecute/scriptfileexecute.h"
 #include "testsupport.h"
@@ -103,10 +104,11 @@ protected:
     record->SetValue(kRunDuring, !runOnce);
     return record;
   }
-  // Its run-list entry, run once as the build runs it.
-  std::shared_ptr<Fields> Build(const std::shared_ptr<Fields> &command) {
+  // Its run-list entry, run once as the build for a run runs it (or as a
+  // build that checks the sequence executes it, through `builder`).
+  std::shared_ptr<Fields> Build(const std::shared_ptr<Fields> &command, ICmds *builder = nullptr) {
     bool reset = false;
-    auto entry = form.AddToList(&cmds, doc, run, command->Key, reset);
+    auto entry = form.AddToList(builder ? builder : &cmds, doc, run, command->Key, reset);
     if (!run.Item("QUERY")) {
       auto query = run.Add(nullptr, QString(), "QUERY");
       for (const char *flag :
@@ -390,6 +392,74 @@ TEST_F(ScriptCommand, ValidationParsesWithoutRunningTheScript) {
   const auto entry = Build(command);
   EXPECT_EQ(entry->Value(kReturnValue), "1");
   EXPECT_TRUE(QFile::exists(written));
+}
+
+// The driver of a build that checks the sequence (Validate File).
+class CheckingDriver final : public RecordingDriver, public IRunListBuild {
+public:
+  bool ForRun() const override { return false; }
+};
+
+// While set, no script host can start: a call that needs one fails.
+class NoHost {
+public:
+  NoHost() { qputenv("ORBELLE_SCRIPT_HOST", "/no/such/orbelle-script-host"); }
+  ~NoHost() { qunsetenv("ORBELLE_SCRIPT_HOST"); }
+};
+
+// A script whose module-level statements add a line to a marker file runs
+// them only when a run executes its command: showing the command, Load,
+// validation and a build that checks the sequence read it with the parser
+// and start no host. The build for a run and the run's own pass run it as
+// often as the run mode says.
+TEST_F(ScriptCommand, OnlyARunRunsAScriptsStatements) {
+  const QString dir = testsupport::DataDir();
+  const QString marker = dir + "/marker.txt";
+  const struct {
+    const char *file;
+    const char *language;
+    QByteArray text;
+  } scripts[] = {
+      {"mark.vbs", "VBScript",
+       "Set f = CreateObject(\"Scripting.FileSystemObject\").OpenTextFile(\"" + marker.toUtf8() +
+           "\", 8, True)\r\nf.WriteLine \"ran\"\r\nf.Close\r\nFunction Main(a)\r\n Main = a\r\nEnd Function\r\n"},
+      {"mark.js", "Microsoft JScript",
+       "var f = new ActiveXObject('Scripting.FileSystemObject').OpenTextFile('" + marker.toUtf8() +
+           "', 8, true);\nf.WriteLine('ran'); f.Close();\nfunction Main(a) { return a; }\n"},
+  };
+  const auto marks = [&] { return testsupport::ReadFile(marker).count("ran"); };
+  for (const auto &script : scripts) {
+    testsupport::WriteFile(dir + "/" + script.file, script.text);
+    for (bool once : {true, false}) {
+      SCOPED_TRACE(std::string(script.file) + (once ? " once" : " during"));
+      QFile::remove(marker);
+      form.Engine().Reset();
+      const auto command = Command(script.file, "", {{"7", kText}}, kText, once, script.language);
+      command->SetValue(kFilePath, dir);
+      {
+        const NoHost noHost;
+        form.GetFields(doc, command->Key);
+        EXPECT_EQ(control<QComboBox>(kProcedure)->currentText(), "Main");
+        EXPECT_TRUE(param(1)->isEnabled()) << "Main's one argument";
+        control<QPushButton>("cmdButton_0")->click();
+        EXPECT_EQ(control<QComboBox>(kProcedure)->count(), 1);
+        param(1)->setText("7"); // Load empties the rows
+        form.SetFields(doc, command->Key);
+        EXPECT_TRUE(form.ValidateFields(*command, false)) << command->FailText.toStdString();
+        CheckingDriver checking;
+        const auto checked = Build(command, &checking);
+        EXPECT_EQ(checked->Value(kReturnValue), "") << "not run";
+        EXPECT_TRUE(checking.Logged.isEmpty()) << checking.Logged.join('\n').toStdString();
+        EXPECT_EQ(marks(), 0);
+      }
+      const auto entry = Build(command);
+      EXPECT_EQ(entry->Value(kReturnValue), "7");
+      EXPECT_EQ(marks(), 1) << "the build for a run";
+      EXPECT_EQ(RunPass(entry), "");
+      EXPECT_EQ(marks(), once ? 1 : 2) << "the run's own pass";
+      EXPECT_TRUE(cmds.Logged.isEmpty()) << cmds.Logged.join('\n').toStdString();
+    }
+  }
 }
 
 } // namespace

@@ -230,12 +230,10 @@ private:
       QList<ScriptProcedure> defined;
       ScriptError error;
       const bool ok = engines_.AddCode(language, code, timeout, allowUI, defined, error);
-      const QList<ScriptProcedure> all = engines_.Procedures(language);
       Send([&](QDataStream &out) {
         out << quint8(Op::Reply) << ok;
         WriteError(out, error);
         WriteProcedures(out, defined);
-        WriteProcedures(out, all);
       });
       return true;
     }
@@ -263,19 +261,6 @@ private:
       objects_.Clear();
       Send([&](QDataStream &out) { out << quint8(Op::Reply); });
       return true;
-    case Op::Parse: {
-      QString language, code;
-      in >> language >> code;
-      QList<ScriptProcedure> procedures;
-      ScriptError error;
-      const bool ok = engines_.Parse(language, code, procedures, error);
-      Send([&](QDataStream &out) {
-        out << quint8(Op::Reply) << ok;
-        WriteError(out, error);
-        WriteProcedures(out, procedures);
-      });
-      return true;
-    }
     case Op::Invoke: {
       quint32 handle = 0;
       QString member;

@@ -101,9 +101,9 @@ const bool kFileObjectRegistered = [] {
   return true;
 }();
 
-const ScriptBackendRegistration kRegistration{QStringLiteral("vbscript"),
-                                              {QStringLiteral("vbscript")},
-                                              [](ScriptHost &host) { return std::make_unique<VBScriptBackend>(host); }};
+const ScriptBackendRegistration kRegistration{
+    QStringLiteral("vbscript"), {QStringLiteral("vbscript")},
+    [](ScriptHost &host) { return std::make_unique<VBScriptBackend>(host); }, ParseVBScript};
 
 } // namespace
 
@@ -222,7 +222,7 @@ bool VBScriptBackend::Run(const QString &name, const QList<ScriptValue> &args, S
 
 void VBScriptBackend::Reset() { engine_.Reset(); }
 
-bool VBScriptBackend::Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) {
+bool ParseVBScript(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) {
   procedures.clear();
   try {
     const std::unique_ptr<vbs::Program> program = vbs::Parse(code);

@@ -10,6 +10,10 @@
 ScriptValue ToScriptValue(const vbs::Variant &value);
 vbs::Variant FromScriptValue(const ScriptValue &value);
 
+// Reads a text with the parser alone: the procedures it declares, or the
+// syntax error with its line. Nothing of the text runs.
+bool ParseVBScript(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error);
+
 class VBScriptBackend final : public ScriptBackend {
 public:
   explicit VBScriptBackend(ScriptHost &host);
@@ -19,7 +23,6 @@ public:
   QList<ScriptProcedure> Procedures() const override;
   bool Run(const QString &name, const QList<ScriptValue> &args, ScriptValue &result, ScriptError &error) override;
   void Reset() override;
-  bool Parse(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) override;
   void Interrupt() override;
   void ClearInterrupt() override;
 

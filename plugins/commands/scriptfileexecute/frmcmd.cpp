@@ -7,6 +7,7 @@
 #include "globalvaluelists.h"
 #include "icmds.h"
 #include "listhelpers.h"
+#include "runlistbuild.h"
 #include "runstate.h"
 
 #include <QComboBox>
@@ -169,13 +170,15 @@ void frmCmd::ApplyLanguage(const QString &listText) {
   engine_.SetLanguage(GetScriptLanguage(listText));
 }
 
-QList<ScriptProcedure> frmCmd::LoadScriptFile(const QString &fileName, QString *failure) {
+QList<ScriptProcedure> frmCmd::LoadScriptFile(const QString &fileName, ScriptUse use, QString *failure) {
   QList<ScriptProcedure> defined;
   const auto code = ReadScriptFile(fileName);
+  // Only a run adds the text to the engine, which runs its module-level
+  // statements; the page lists what the parser reads.
   if (!code) {
     if (failure)
       *failure = QStringLiteral("the file cannot be read");
-  } else if (!engine_.AddCode(*code, &defined)) {
+  } else if (!(use == ScriptUse::Run ? engine_.AddCode(*code, &defined) : engine_.Declare(*code, &defined))) {
     if (failure)
       *failure = QStringLiteral("the script does not compile: ") + ErrorReason(engine_);
   }
@@ -208,7 +211,7 @@ void frmCmd::LoadScript() {
   ShowPendingPage();
   ApplyLanguage(cboLanguage_->currentText());
   ClearScript();
-  LoadScriptFile(ShownFileName());
+  LoadScriptFile(ShownFileName(), ScriptUse::List);
   EnableArgumentControls();
 }
 
@@ -325,7 +328,7 @@ void frmCmd::ShowRead(Fields &record) {
   if (reload) {
     ApplyLanguage(Text(record, kLanguage));
     if (const auto code = ReadScriptFile(ScriptFileName(read_.Folder, read_.Name)))
-      engine_.AddCode(*code);
+      engine_.Declare(*code);
     read_.Procedures.clear();
     for (const ScriptProcedure &p : engine_.Procedures())
       read_.Procedures.append(p.Name);
@@ -359,7 +362,7 @@ void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
   SelectListIndex(cboLanguage_, Text(*record, kLanguage));
   if (reload) {
     ApplyLanguage(Text(*record, kLanguage));
-    LoadScriptFile(ShownFileName());
+    LoadScriptFile(ShownFileName(), ScriptUse::List);
   }
   // A stored procedure the list lacks (its file is missing here) is shown
   // as an extra entry, so storing the page keeps it.
@@ -425,6 +428,10 @@ QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
   const auto entry = oCmdFields.Item(sKey);
   if (!entry)
     return {};
+  // A list built to check the sequence runs no script: only the list a run
+  // starts from does, as part of that run.
+  if (building && !runlistbuild::ForRun(buildLog))
+    return {};
   // After a failure the operator chose to go on: the result stays as it was.
   if (!building && runstate::Ignored(oCmdFields))
     return {};
@@ -438,7 +445,7 @@ QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
   const QString procedureName = Text(*entry, kProcedure);
   ApplyLanguage(Text(*entry, kLanguage));
   QString failure;
-  const QList<ScriptProcedure> defined = LoadScriptFile(fileName, &failure);
+  const QList<ScriptProcedure> defined = LoadScriptFile(fileName, ScriptUse::Run, &failure);
   if (failure.isEmpty()) {
     // Only a procedure of the entry's own file runs, never one of the same
     // name that another file left in the engine.

@@ -8,6 +8,11 @@
 // its own stored language (the control keeps one module per language), and
 // a procedure runs only when the entry's own file defines it.
 //
+// A script's statements run only when a run executes its command (and when
+// the list a run starts from is built): showing, loading and validating a
+// command read its file with the language's parser, which runs nothing of
+// it and starts no script host.
+//
 // Failures are not silent: validation fails a command whose file cannot be
 // read, does not compile, lacks the procedure or whose procedure takes more
 // than five arguments; an error raised by the procedure (or the time limit)
@@ -70,13 +75,18 @@ private:
   // Loads a command into the page (GetFields outside the reading of a file).
   void ShowFields(CmdFields &oCmdFields, const QString &sKey);
   // Brings a command read from a file up to date as ShowFields would: its
-  // script file goes into the engine when it is another than the one the
-  // page would show, the procedure list is worked out without the page.
+  // script file's procedures are listed with the engine's when it is
+  // another than the one the page would show, the procedure list is worked
+  // out without the page.
   void ShowRead(Fields &record);
-  // Reads the file, adds it to the engine in the current language and lists
-  // the engine's procedures. Gives the procedures the file itself defines
-  // (none when it cannot be read or does not compile).
-  QList<ScriptProcedure> LoadScriptFile(const QString &fileName, QString *failure = nullptr);
+  // What a file is read for: listing its procedures on the page (the parser
+  // reads it), or running one of them (the engine takes it in and runs its
+  // module-level statements).
+  enum class ScriptUse { List, Run };
+  // Reads the file in the current language, lists its procedures with the
+  // engine's and fills the procedure list. Gives the procedures the file
+  // itself defines (none when it cannot be read or does not compile).
+  QList<ScriptProcedure> LoadScriptFile(const QString &fileName, ScriptUse use, QString *failure = nullptr);
   void ApplyLanguage(const QString &listText);
   QString ShownFileName() const;
 
@@ -94,8 +104,9 @@ private:
   QPushButton *cmdBrowse_ = nullptr;
 
   // The entry AddToList made last, with the driver it was made for: its
-  // Execute right after is the one of the run-list build, whose failures go
-  // to that driver's port log.
+  // Execute right after is the one of the run-list build, which runs the
+  // script only when the list is built for a run, and whose failures go to
+  // that driver's port log.
   QString buildKey_;
   const CmdFields *buildList_ = nullptr;
   ICmds *buildCmds_ = nullptr;
