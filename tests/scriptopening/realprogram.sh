@@ -78,5 +78,4 @@ grep -q js.obs "$work/xdg/recently-used.xbel" || fail "js.obs was not opened"
 # Time for anything the program would do after opening.
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "Orbelle ended: $(cat "$work/orbelle.out")"
-if [ -n "${ORBELLE_SHOT:-}" ]; then import -window root "$ORBELLE_SHOT"; fi
 echo "session: ok"

@@ -25,6 +25,7 @@
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "shell/statuspanel.h"
+#include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
 #include "wiring/application.h"
