@@ -3,7 +3,7 @@
 //
 // Every message is a frame: four bytes of length (big-endian), then a
 // QDataStream payload whose first byte is its Op. The control sends calls
-// (AddCode, Run, Reset, Parse) and waits for their Reply; while it waits,
+// (AddCode, Run, Reset) and waits for their Reply; while it waits,
 // the host may send requests of its own (MsgBox, InputBox, CreateObject,
 // Invoke / IsProperty on one of the control's objects), each answered by a
 // Reply before the host goes on. Either side may ask the other to Invoke
@@ -32,7 +32,7 @@ enum class Op : quint8 {
   AddCode = 1,  // language, code, timeout, allowUI -> ok, error, defined
   Run,          // language, name, args, timeout, allowUI -> ok, error, value
   Reset,        // -> (nothing)
-  Invoke = 5,   // handle, member, call, args -> ok, error, value
+  Invoke,       // handle, member, call, args -> ok, error, value
   IsProperty,   // handle, member -> bool
   MsgBox,       // prompt, style, title -> int
   InputBox,     // prompt, title, default -> given, text
