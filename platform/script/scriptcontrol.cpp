@@ -106,7 +106,7 @@ public:
   // meanwhile. limitSeconds > 0 bounds the wait (dialogs the host asked for
   // do not count); past it the host is ended, and a reply that comes later
   // counts as none. The reply's stream starts after its Op; what is left of
-  // the limit goes on for reading it (ReplyDeadline).
+  // the limit goes on for reading its value (ReadOutcome).
   template <typename Fill> std::optional<QByteArray> Call(Fill fill, int limitSeconds, ScriptError &error) {
     Send(fill);
     QElapsedTimer clock;
