@@ -128,6 +128,23 @@ TEST_P(ShippedDownload, LoadFromPellionKeepsEveryByte) {
   EXPECT_TRUE(SameBytes(shipped, testsupport::ReadFile(ini)));
 }
 
+// Everything the file holds sent to the instrument, then asked back.
+TEST_P(ShippedDownload, SaveToPellionThenLoadFromPellionKeepsEveryByte) {
+  const QByteArray shipped = testsupport::ReadFile(testsupport::Resource(GetParam().configuration));
+  UseSettingsText(shipped);
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  ConnectDriver(sim.LinkPath(), 1);
+  form = GetParam().make();
+  form->setFormParent(&host);
+  form->setObjectParent(driver);
+  form->LoadDefaults();
+  form->cmdButton(0)->click();
+  ASSERT_TRUE(sim.ReceivedLines().contains("SET_CALIBRATION SAVE"));
+  form->cmdButton(1)->click();
+  EXPECT_EQ(host.Status.last(), "");
+  EXPECT_TRUE(SameBytes(shipped, testsupport::ReadFile(ini)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Configurations, ShippedDownload, ::testing::ValuesIn(kShipped));
 
 } // namespace
