@@ -105,7 +105,8 @@ void RoundTripsOnScreen() {
   ASSERT_TRUE(firstrun::PrepareDataFolder(QStringLiteral("calibration")));
   OperatorSimulator sim;
   ASSERT_TRUE(sim.Start());
-  const QByteArray shipped = testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion-calibration.ini.new")));
+  const QByteArray shipped =
+      testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion-calibration.ini.new")));
   ASSERT_FALSE(shipped.isEmpty());
 
   std::unique_ptr<Application> app = firstrun::StartProgram({});
