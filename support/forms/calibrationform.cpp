@@ -113,6 +113,11 @@ bool CalibrationFormBase::ConfirmSave(const QString &prompt, const QString &titl
   return true;
 }
 
+void CalibrationFormBase::RefuseSave(const QString &prompt, const QString &title) {
+  SetStatusText(QString());
+  ShowMessageDialogue(prompt, msgbox::OKOnly, title);
+}
+
 void CalibrationFormBase::CompleteSave(const std::function<QString()> &text) {
   SetCalibrated(true);
   if (records_.Device.UploadCalibrationData) {

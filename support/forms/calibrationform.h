@@ -76,6 +76,10 @@ protected:
   // OK the status says the values are being saved and the device record is
   // read afresh.
   bool ConfirmSave(const QString &prompt, const QString &title);
+  // A save that stops after ConfirmSave with nothing stored: the status no
+  // longer says values are being saved, and `prompt` (OK only, titled
+  // `title`) says why.
+  void RefuseSave(const QString &prompt, const QString &title);
   // The end of a save once Pellion.ini holds the new values: the flag is
   // set and, when the device uploads calibration data, `text` goes to the
   // instrument (never while a run executes). The status is cleared and the

@@ -12,6 +12,7 @@
 #include "setup/frmaddin.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -465,6 +466,52 @@ TYPED_TEST(BothBuilds, AnImportThatFindsNothingSaysSo) {
   EXPECT_EQ(this->Questions().size(), 3);
   EXPECT_EQ(testsupport::ReadFile(IniPath()), this->before);
   this->ExpectIdle();
+}
+
+// A file larger than any backup is refused before anything of it is read:
+// at once, by its name, and Pellion.ini keeps every byte. A backup of the
+// largest size still imports.
+TYPED_TEST(BothBuilds, AFileTooLargeForABackupIsRefusedAtOnce) {
+  const QString good = Backup("good.bak");
+  this->Export(good);
+  // The good backup padded with comment lines to the largest size.
+  QByteArray largest = testsupport::ReadFile(good);
+  ASSERT_LT(largest.size(), 20 * 1024);
+  const QByteArray comment = QByteArray(78, ';') + "\r\n";
+  while (largest.size() + comment.size() <= setup::kLargestBackup)
+    largest += comment;
+  largest += QByteArray(setup::kLargestBackup - largest.size() - 2, ';') + "\r\n";
+  ASSERT_EQ(largest.size(), setup::kLargestBackup);
+  ASSERT_TRUE(IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20"));
+  this->Import(testsupport::WriteFile(Backup("largest.bak"), largest));
+  EXPECT_TRUE(this->LastBox().prompt.startsWith("Your calibration data has been imported from:"));
+  EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "-12");
+
+  ASSERT_TRUE(IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20"));
+  const QByteArray live = testsupport::ReadFile(IniPath());
+  const QString oneByteMore = testsupport::WriteFile(Backup("one byte more.bak"), largest + ';');
+  // 200 MB that take no room on the disk.
+  const QString huge = Backup("huge.bak");
+  {
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(200LL * 1024 * 1024));
+  }
+  for (const QString &file : {oneByteMore, huge}) {
+    SCOPED_TRACE(file.toStdString());
+    testsupport::Dialogs().Clear();
+    QElapsedTimer clock;
+    clock.start();
+    this->Import(file);
+    EXPECT_LT(clock.elapsed(), 1000);
+    const auto questions = this->Questions();
+    ASSERT_EQ(questions.size(), 3); // the question, the file, the refusal
+    EXPECT_EQ(questions[2].prompt,
+              "The file " + file + " is too large to be a calibration backup. Nothing was imported.");
+    EXPECT_EQ(questions[2].title, "Import Calibration Data");
+    EXPECT_EQ(questions[2].style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
+    this->ExpectIdle();
+  }
 }
 
 // A read-only folder, as a user without rights (root writes anyway): the

@@ -114,7 +114,7 @@ TEST_F(CalibrateOnSimTest, TeachToolIsEjectedIntoTheNest) {
                              "MOVE X 2000",
                              "MOVE Y 15000",
                              "MOVE Z 0",
-                             "MOVE SD_X 2000",
+                             "MOVE SD_X 2080",
                              "MOVE SD_Y 6400",
                              "SET_SPEED Z 1000",
                              "MOVE Z -18000",

@@ -246,7 +246,8 @@ TEST_F(ZTest, TheMeasuredCorrection) {
       EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "7");
       EXPECT_EQ(Value("DeviceType", "AxisCalibratedZ"), "0");
       EXPECT_TRUE(Link().Sent.isEmpty());
-      EXPECT_EQ(host.Status.last(), "Saving values...");
+      // The refusal takes back the status that said the values were being saved.
+      EXPECT_EQ(host.Status.mid(host.Status.size() - 2), QStringList({"Saving values...", ""}));
       EXPECT_TRUE(host.changed);
     } else {
       EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), row.deltaZ);

@@ -209,12 +209,11 @@ void frmAddIn::SaveZPosition() {
       MeasuredDeltaZ(txtZCurrentStep_->text(), z, records_.Cage.Kind, records_.AxisZ.StepSize);
   if (!deltaZ) {
     // No Z step size to measure with.
-    ShowMessageDialogue(QStringLiteral("Nothing to save"), msgbox::OKOnly, kSaveTitle);
+    RefuseSave(QStringLiteral("Nothing to save"), kSaveTitle);
     return;
   }
   if (!WithinTolerance(*deltaZ, z)) {
-    ShowMessageDialogue(ToleranceMessage(*deltaZ, z, records_.AxisZ.StepSize), msgbox::OKOnly,
-                        QStringLiteral("Calibrate Z axis"));
+    RefuseSave(ToleranceMessage(*deltaZ, z, records_.AxisZ.StepSize), QStringLiteral("Calibrate Z axis"));
     return;
   }
   // The instrument gets the correction only once the file holds it.

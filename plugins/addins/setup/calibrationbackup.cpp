@@ -493,32 +493,42 @@ QString Visible(const QString &text) {
 }
 
 // A line of `sections` that holds a control character, or a last line
-// that has no line end (the file was cut there).
+// that has no line end (the file was cut there). Read a line at a time, so
+// that no copy of the whole file is held.
 std::optional<BackupDamage> CheckLines(const QString &source, const QStringList &sections) {
   QFile file(source);
   if (!file.open(QIODevice::ReadOnly))
     return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-  const QStringList lines = conv::FromCodePage(bytes).split(lineEnd);
-  const bool ended = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
   QString section;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QString &line = lines.at(i);
-    const QString trimmed = line.trimmed();
-    if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
-      section = trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed();
-      continue;
+  while (!file.atEnd()) {
+    QByteArray chunk = file.readLine();
+    if (chunk.isEmpty())
+      break;
+    // CR LF, LF and CR all end a line; only the file's last line can lack one.
+    const bool newline = chunk.endsWith('\n');
+    if (newline) {
+      chunk.chop(1);
+      if (chunk.endsWith('\r'))
+        chunk.chop(1);
     }
-    if (!sections.contains(section, Qt::CaseInsensitive))
-      continue;
-    const bool cut = !ended && i == lines.size() - 1 && !line.isEmpty();
-    const bool control =
-        std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
-    if (cut || control) {
-      const qsizetype equals = line.indexOf(u'=');
-      return BackupDamage{section, Visible(equals < 0 ? line : line.left(equals).trimmed()),
-                          Visible(equals < 0 ? QString() : line.mid(equals + 1))};
+    const QList<QByteArray> pieces = chunk.split('\r');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      const QString line = conv::FromCodePage(pieces.at(i));
+      const QString trimmed = line.trimmed();
+      if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
+        section = trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed();
+        continue;
+      }
+      if (!sections.contains(section, Qt::CaseInsensitive))
+        continue;
+      const bool cut = !newline && i == pieces.size() - 1 && !line.isEmpty();
+      const bool control =
+          std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+      if (cut || control) {
+        const qsizetype equals = line.indexOf(u'=');
+        return BackupDamage{section, Visible(equals < 0 ? line : line.left(equals).trimmed()),
+                            Visible(equals < 0 ? QString() : line.mid(equals + 1))};
+      }
     }
   }
   return std::nullopt;

@@ -20,6 +20,11 @@
 
 namespace setup {
 
+// The largest file an import reads. A backup of every calibration section
+// of the shipped configuration is about 10 KB; a file larger than this was
+// chosen by mistake and is refused before anything of it is read.
+constexpr qint64 kLargestBackup = 4 * 1024 * 1024;
+
 // Where a backup does not read: the section and key of the first value
 // that is not what its field holds (a cut record, a word where a number
 // belongs, a control character in a line), and that value's text.

@@ -841,6 +841,11 @@ void frmAddIn::ImportCalibration() {
 }
 
 bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &note) {
+  if (QFileInfo(chosen).size() > kLargestBackup) {
+    MsgBox(QStringLiteral("The file %1 is too large to be a calibration backup. Nothing was imported.").arg(chosen),
+           msgbox::OKOnly + msgbox::Critical, kImportTitle);
+    return false;
+  }
   // Every value the import would write is read first: a backup that is cut
   // short or holds a value that does not read imports nothing at all.
   if (const auto damage = CheckCalibrationBackup(records_, chosen, live, build_.BacksUpRecords)) {
