@@ -4,6 +4,7 @@
 
 #include "instrument.h"
 #include "operator.h"
+#include "statefile.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,44 @@ TEST_F(OperatorTest, OtherLinesChangeNothing) {
   EXPECT_EQ(Ask("STATUS 96_384"), "96_384=CLOSED");
   EXPECT_EQ(Ask("RFID READ_PERSISTENT MODEL"), "MODEL=H96");
   EXPECT_EQ(hands.Bench(), QStringList{"H384"});
+}
+
+} // namespace
+
+namespace {
+
+// Where the teach tool touches: each place on its own module, every axis
+// named exactly there; one step off, another module or another place is
+// nothing. The state file names it under [Operator].
+TEST_F(OperatorTest, TheTeachToolTouchesThePlateAndTheReferencePoints) {
+  const struct {
+    const char *mech;
+    QStringList moves;
+    const char *touching;
+  } rows[] = {
+      {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -17440"}, "PLATE"},
+      {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -17420"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -17440"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -13200"}, "PLATE"},
+      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 156", "MOVE SD_Y 23"}, "STAGE2"},
+      {"96/384", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 156", "MOVE SD_Y 23"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 148", "MOVE SD_Y 23"}, ""},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 29", "MOVE SD_Y 78"}, "NEST8"},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 36", "MOVE SD_Y 78"}, "NEST12"},
+      {"SD", {"MOVE X 14000", "MOVE Y 15000", "MOVE SD_X 36", "MOVE SD_Y 78"}, ""},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.moves.join(", ").toStdString() + " on " + row.mech);
+    Instrument fresh{{}, [] { return qint64(0); }};
+    QString ignored;
+    fresh.Apply("mech", row.mech, &ignored);
+    for (const QString &line : row.moves)
+      fresh.Execute(line);
+    EXPECT_EQ(hands.Touching(fresh.State()), row.touching);
+    EXPECT_TRUE(pellionsim::StateText(fresh, &hands).endsWith(QString("[Operator]\nTOUCHING=") + row.touching + "\n"));
+  }
+  // Without an operator the state file has no such section.
+  EXPECT_FALSE(pellionsim::StateText(instrument).contains("[Operator]"));
 }
 
 } // namespace

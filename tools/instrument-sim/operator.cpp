@@ -1,5 +1,6 @@
 #include "operator.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -35,7 +36,38 @@ bool CableConnected(const InstrumentSettings &state) {
 
 } // namespace
 
+QList<TeachTouch> DefaultTeachTouches() {
+  // Stage position 2 of the shipped configuration: X 14000, Y 3000; the Z
+  // calibration stops 5 mm (500 steps) along Y beside it. The Z heights
+  // follow from [Z_Calibration]: mount 245.5 mm, lower stage 38 mm, plate
+  // 12 mm, teach tools 109.3 mm (96/384) and 130.5 mm (1 channel), at
+  // 0.005 mm a step, 1 mm lower. The serial-dilute points are the shipped
+  // references (STAGE2 140,15; NEST8 13,70; NEST12 20,70 at X 2000,
+  // Y 15000) plus 16 and 8 steps.
+  return {
+      {QStringLiteral("PLATE"), kMicrotiter, {{"X", 14000}, {"Y", 3500}, {"Z", -17440}}},
+      {QStringLiteral("PLATE"), kSerialDilute, {{"X", 14000}, {"Y", 3500}, {"Z", -13200}}},
+      {QStringLiteral("STAGE2"), kSerialDilute, {{"X", 14000}, {"Y", 3000}, {"SD_X", 156}, {"SD_Y", 23}}},
+      {QStringLiteral("NEST8"), kSerialDilute, {{"X", 2000}, {"Y", 15000}, {"SD_X", 29}, {"SD_Y", 78}}},
+      {QStringLiteral("NEST12"), kSerialDilute, {{"X", 2000}, {"Y", 15000}, {"SD_X", 36}, {"SD_Y", 78}}},
+  };
+}
+
 Operator::Operator(OperatorSettings settings) : settings_(std::move(settings)) {}
+
+QString Operator::Touching(const InstrumentSettings &state) const {
+  for (const TeachTouch &touch : settings_.touches) {
+    if (touch.mech != state.mech)
+      continue;
+    const bool there = std::all_of(touch.at.cbegin(), touch.at.cend(), [&state](const auto &axis) {
+      const auto it = state.axes.constFind(axis.first);
+      return it != state.axes.cend() && it->installed && it->position == axis.second;
+    });
+    if (there)
+      return touch.name;
+  }
+  return QString();
+}
 
 void Operator::Set(Instrument &instrument, const char *name, const QString &value) {
   QString ignored;
