@@ -95,7 +95,7 @@ const Taught kTaught[] = {
     {"stage XY", kStageXYPage, {{"txtXCurrentStep", "13100 steps"}, {"txtYCurrentStep", "2850.5 steps"}}},
     {"Z axis", kZPage, {{"txtZCurrentStep", "-27090 steps"}}},
     {"serial-dilute XY", kSDXYPage, {{"txtSDXCurrentStep", "10450 steps"}, {"txtSDYCurrentStep", "1110 steps"}}},
-    {"head nests", kNestPage, {{"txtSDXCurrentStep", "1040 steps"}, {"txtSDYCurrentStep", "5590 steps"}}},
+    {"head nests", kNestPage, {{"txtSDXCurrentStep", "1080 steps"}, {"txtSDYCurrentStep", "5590 steps"}}},
     {"syringe axis", kSyringePage, {{"txtSyringeCurrentStep", "2250"}}},
 };
 
@@ -156,7 +156,7 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
       // that (0.5 and -0.125 in the file), the other locations stay.
       {"head nests",
        {{"DeviceType", "AxisCalibratedSDNest", "1"},
-        {"Position_1", "Item10", "NEST8,\"Head Nest 8 Channel\",NEST8,2000,15000,13,70,13,70,13,70,"},
+        {"Position_1", "Item10", "NEST8,\"Head Nest 8 Channel\",NEST8,2000,15000,14,70,14,70,14,70,"},
         {"Position_1", "Item11", "NEST12,\"Head Nest 12 Channel\",NEST12,2000,15000,21,70,21,70,21,70,"},
         {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20,15,20,24,20,15,"}}},
       // 2250 plus the teach-tool offset of 1750 steps; the eject position is

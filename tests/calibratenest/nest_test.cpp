@@ -199,6 +199,8 @@ TEST_F(NestTest, BothStopButtonsSetAbort) {
 
 TEST_F(NestTest, NothingMovesWhileARunExecutes) {
   OpenCalibrationPage();
+  form->Button(2)->click(); // taught before the run started
+  Link().Take();
   addintest::BusyHost running;
   form->setFormParent(&running);
   for (int index : {1, 2, 14, 6, 0, 10}) {

@@ -248,9 +248,16 @@ TEST_F(ZTest, TheMeasuredCorrection) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
     SetUp();
-    Set("CageType", "Installed", row.cage);
     Set("Z_Calibration", "DeltaZTolerance", row.tolerance);
     OpenCalibrationPage();
+    if (row.cage != "1") {
+      // A module without a teach tool is refused at Continue; one changed
+      // under the open page is read again by the next move.
+      Set("CageType", "Installed", row.cage);
+      form->Button(2)->click();
+      Link().Take();
+      host.Status.clear();
+    }
     ZBox()->setText(row.box);
     host.changed = true;
     Save();

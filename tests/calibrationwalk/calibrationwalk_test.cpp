@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const char kOnScreen[] = "ORBELLE_TEST_ON_SCREEN";
@@ -136,7 +138,7 @@ public:
       Shoot(QStringLiteral("opened"));
   }
   ~Tool() {
-    QPointer<QWidget> alive = window_;
+    QPointer<QWidget> alive(window_.data());
     if (window_)
       if (auto *sub = qobject_cast<QMdiSubWindow *>(window_->parentWidget()))
         sub->close();
@@ -225,37 +227,40 @@ QString SerialDilutePairs(const QString &section, const QString &item) {
 
 // --- The tools ---
 
+// The simulated stage stands where the configuration says: Move to
+// Position, a look with Z lowered 10 mm, and the save stores the locations
+// as they are and sends them to the instrument.
 void WalkStageXY(frmMain &main, Camera &camera) {
   Tool tool(main, camera, QStringLiteral("Calibrate Stage X and Y Locations"));
   ASSERT_TRUE(tool.Opened());
+  const QString stage2 = Ini(QStringLiteral("Position_1"), QStringLiteral("Item2"));
   ASSERT_TRUE(tool.Click(8));
   ASSERT_TRUE(tool.Shown(QStringLiteral("fraStage")));
   EXPECT_EQ(tool.Current(QStringLiteral("cboPosn")), QStringLiteral("Stage 2"));
   ASSERT_TRUE(tool.Click(2)); // Move to Position
   EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("14000"));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Y")), QStringLiteral("3000"));
-  tool.Choose(QStringLiteral("cboXYStep"), QStringLiteral("1 mm"));
-  ASSERT_TRUE(tool.Click(14)); // 100 steps along X
-  ASSERT_TRUE(tool.Click(12)); // and along Y
-  EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("14100 steps"));
-  EXPECT_EQ(tool.Text(QStringLiteral("txtYCurrentStep")), QStringLiteral("3100 steps"));
-  tool.Shoot(QStringLiteral("taught"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("14000 steps"));
+  tool.Choose(QStringLiteral("cboZStep"), QStringLiteral("10 mm"));
+  ASSERT_TRUE(tool.Click(9));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QStringLiteral("-2000"));
+  tool.Shoot(QStringLiteral("over stage 2"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE2_X")), QStringLiteral("<missing>"));
+  const qsizetype asked = AskedSoFar();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
-  EXPECT_TRUE(Ini(QStringLiteral("Position_1"), QStringLiteral("Item2"))
-                  .startsWith(QStringLiteral("STAGE2,\"Stage 2\",PIPETTE,14100,3100,")))
-      << Ini(QStringLiteral("Position_1"), QStringLiteral("Item2")).toStdString();
-  EXPECT_TRUE(Ini(QStringLiteral("Position_1"), QStringLiteral("Item1"))
-                  .startsWith(QStringLiteral("STAGE1,\"Stage 1\",PIPETTE,2100,3100,")));
+  EXPECT_EQ(Asked(asked, QStringLiteral("Save X and Y Axis Positions")).size(), 1);
+  EXPECT_EQ(Ini(QStringLiteral("Position_1"), QStringLiteral("Item2")), stage2);
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedXY")), QStringLiteral("1"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE1_Y")), QStringLiteral("3100"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE2_X")), QStringLiteral("14000"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE6_Y")), QStringLiteral("15000"));
 }
 
-// The Z calibration: down onto the plate at stage 2 with the arrows, `tens`
-// times 10 mm, `ones` times 1 mm and `tenths` times 0.1 mm; the save stores
-// the 1 mm the simulated plate stands lower than configured.
-void WalkZ(frmMain &main, Camera &camera, int tens, int ones, int tenths, const QString &touch, const QString &head) {
+// The Z calibration: down onto the plate at stage 2 with the arrows, once
+// at 100 mm, `tens` times at 10 mm and `ones` times at 1 mm; the save
+// stores the 1.5 mm the simulated plate stands lower than configured.
+void WalkZ(frmMain &main, Camera &camera, int tens, int ones, const QString &touch, const QString &head) {
   Tool tool(main, camera, QStringLiteral("Calibrate Z Axis"));
   ASSERT_TRUE(tool.Opened());
   ASSERT_TRUE(tool.Tick(QStringLiteral("chkToolInstalled")));
@@ -264,11 +269,11 @@ void WalkZ(frmMain &main, Camera &camera, int tens, int ones, int tenths, const 
   tool.Shoot(QStringLiteral("page"));
   ASSERT_TRUE(tool.Click(2)); // Move to Position
   EXPECT_EQ(Ini(QStringLiteral("HeadType"), QStringLiteral("Installed")), head) << "the module's teach tool";
-  EXPECT_EQ(SimState(QStringLiteral("Positions/Y")), QStringLiteral("3500"));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("14000"));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QStringLiteral("0"));
   const qsizetype asked = AskedSoFar();
-  for (const auto &[step, times] : {std::pair{QStringLiteral("10 mm"), tens}, std::pair{QStringLiteral("1 mm"), ones},
-                                    std::pair{QStringLiteral("0.1 mm"), tenths}}) {
+  for (const auto &[step, times] : {std::pair{QStringLiteral("100 mm"), 1}, std::pair{QStringLiteral("10 mm"), tens},
+                                    std::pair{QStringLiteral("1 mm"), ones}}) {
     tool.Choose(QStringLiteral("cboZStep"), step);
     ASSERT_TRUE(tool.Click(9, times));
   }
@@ -281,9 +286,9 @@ void WalkZ(frmMain &main, Camera &camera, int tens, int ones, int tenths, const 
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_TRUE(Asked(asked, QStringLiteral("Calibrate Z axis")).isEmpty()) << "outside the tolerance";
-  EXPECT_EQ(Ini(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ")), QStringLiteral("200"));
+  EXPECT_EQ(Ini(QStringLiteral("Z_Calibration"), QStringLiteral("DeltaZ")), QStringLiteral("300"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedZ")), QStringLiteral("1"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/DELTA_Z")), QStringLiteral("200"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/DELTA_Z")), QStringLiteral("300"));
 }
 
 void WalkSyringe(frmMain &main, Camera &camera) {
@@ -352,16 +357,18 @@ void OpenTeachToolPage(Tool &tool, int initialContinue, int warningContinue) {
   ASSERT_TRUE(tool.Shown(QStringLiteral("fraStage")));
 }
 
-// Move to Position, then at 0.1 mm twice right and once up: 16 and 8
-// steps onto the reference point the simulated operator sees touched.
-void TeachSerialDilute(Tool &tool, const QString &fromX, const QString &fromY, const QString &touch) {
+// Move to Position, then at 1 mm (80 steps) `rights` times right and `ups`
+// times up onto the reference point the simulated operator sees touched.
+void TeachSerialDilute(Tool &tool, const QString &fromX, const QString &fromY, int rights, int ups,
+                       const QString &touch) {
   ASSERT_TRUE(tool.Click(2));
   EXPECT_EQ(SimState(QStringLiteral("Positions/SD_X")), fromX);
   EXPECT_EQ(SimState(QStringLiteral("Positions/SD_Y")), fromY);
   EXPECT_EQ(tool.Text(QStringLiteral("txtSDXCurrentStep")), fromX + QStringLiteral(" steps"));
-  tool.Choose(QStringLiteral("cboSDXYStep"), QStringLiteral("0.1 mm"));
-  ASSERT_TRUE(tool.Click(14, 2));
-  ASSERT_TRUE(tool.Click(12));
+  tool.Choose(QStringLiteral("cboSDXYStep"), QStringLiteral("1 mm"));
+  EXPECT_EQ(SimState(QStringLiteral("Operator/TOUCHING")), QString());
+  ASSERT_TRUE(tool.Click(14, rights));
+  ASSERT_TRUE(tool.Click(12, ups));
   EXPECT_EQ(SimState(QStringLiteral("Operator/TOUCHING")), touch);
   tool.Shoot(QStringLiteral("on the reference point"));
 }
@@ -380,19 +387,19 @@ void WalkSerialDilute(frmMain &main, Camera &camera) {
             QStringLiteral("Nothing was taught, so there is nothing to save."));
   EXPECT_EQ(Ini(QStringLiteral("Position_1"), QStringLiteral("Item2")), before);
 
-  ASSERT_NO_FATAL_FAILURE(TeachSerialDilute(tool, QStringLiteral("140"), QStringLiteral("15"), QStringLiteral("STAGE2")));
+  ASSERT_NO_FATAL_FAILURE(TeachSerialDilute(tool, QStringLiteral("11200"), QStringLiteral("1200"), 2, 1, QStringLiteral("STAGE2")));
   asked = AskedSoFar();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_EQ(Asked(asked, QStringLiteral("Save Serial Dilute X and Y Axis Positions")).size(), 1);
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item2")),
-            QStringLiteral("156,23,156,32,156,23"));
+            QStringLiteral("142,16,142,25,142,16"));
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item1")),
-            QStringLiteral("36,23,36,32,36,23"));
+            QStringLiteral("22,16,22,25,22,16"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY")), QStringLiteral("1"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/WELL_A1_SD_X")), QStringLiteral("36"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/WELL_A1_SD_Y")), QStringLiteral("23"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/WELL_A1_SD_X")), QStringLiteral("1760"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/WELL_A1_SD_Y")), QStringLiteral("1280"));
 }
 
 void WalkNest(frmMain &main, Camera &camera) {
@@ -401,20 +408,27 @@ void WalkNest(frmMain &main, Camera &camera) {
   ASSERT_NO_FATAL_FAILURE(OpenTeachToolPage(tool, 10, 3));
   EXPECT_EQ(tool.Current(QStringLiteral("cboNestType")), QStringLiteral("Head Nest 1/8 Channel"));
   tool.Shoot(QStringLiteral("page"));
-  ASSERT_NO_FATAL_FAILURE(TeachSerialDilute(tool, QStringLiteral("13"), QStringLiteral("70"), QStringLiteral("NEST8")));
+  // The serial-dilute save has moved the nests with every location (13, 70
+  // mm became 15, 71); the nest holder itself stands 1 mm further each way.
+  ASSERT_NO_FATAL_FAILURE(
+      TeachSerialDilute(tool, QStringLiteral("1200"), QStringLiteral("5680"), 1, 1, QStringLiteral("NEST8")));
   const qsizetype asked = AskedSoFar();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_EQ(Asked(asked, QStringLiteral("Save Nest X and Y Positions")).size(), 1);
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item10")),
-            QStringLiteral("29,78,29,78,29,78"));
+            QStringLiteral("16,72,16,72,16,72"));
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item11")),
-            QStringLiteral("36,78,36,78,36,78"));
+            QStringLiteral("23,72,23,72,23,72"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDNest")), QStringLiteral("1"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_X")), QStringLiteral("29"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_Y")), QStringLiteral("78"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST12_SD_X")), QStringLiteral("36"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_X")), QStringLiteral("1280"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_Y")), QStringLiteral("5760"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST12_SD_X")), QStringLiteral("1840"));
+  // The slots inside the nests are back at their factory values.
+  EXPECT_TRUE(Ini(QStringLiteral("NestType"), QStringLiteral("Item1"))
+                  .startsWith(QStringLiteral("\"Head Nest 1/8 Channel\",NEST8,\"Slot 1\",1_CH_SHORT,1,13,10,")))
+      << Ini(QStringLiteral("NestType"), QStringLiteral("Item1")).toStdString();
 }
 
 void WalkOnScreen() {
@@ -432,14 +446,14 @@ void WalkOnScreen() {
 
   // On the shipped 96/384 module.
   WalkStageXY(main, camera);
-  WalkZ(main, camera, 8, 7, 2, QStringLiteral("-17440"), QStringLiteral("15"));
+  WalkZ(main, camera, 3, 7, QStringLiteral("-27400"), QStringLiteral("15"));
   WalkRefusal(main, camera, QStringLiteral("Calibrate Serial Dilute Locations"), 8);
   WalkRefusal(main, camera, QStringLiteral("Calibrate Pipette Head Nest Locations"), 10);
 
   // The 1/8/12 module fitted from the same menu, and its teach tool taught,
   // in the order the help pages give.
   WalkChangeModule(main, camera);
-  WalkZ(main, camera, 6, 6, 0, QStringLiteral("-13200"), QStringLiteral("14"));
+  WalkZ(main, camera, 4, 5, QStringLiteral("-29000"), QStringLiteral("14"));
   WalkSerialDilute(main, camera);
   WalkNest(main, camera);
   WalkSyringe(main, camera);

@@ -95,7 +95,7 @@ TEST_F(ShippedConfiguration, SerialDiluteInstrumentLoadsWithScaledAxesAndHeadOff
   EXPECT_TRUE(records.Head.SDPreTipEjectEnabled);
   // The file's field 10 of a serial-dilute head is SStartBase plus the eject offset.
   EXPECT_EQ(records.Head.HeadNumber10, records.Head.SStartBase + records.Head.SDHeadEjectOffset);
-  EXPECT_EQ(records.Nest.Slots[0].X, 1000); // 12.5 mm
+  EXPECT_EQ(records.Nest.Slots[0].X, 1040); // 13 mm
   EXPECT_EQ(records.Nest.Slots[0].Z, 7000); // 35 mm
   EXPECT_EQ(GetZReference(records, false, false, false), -10500);
 }

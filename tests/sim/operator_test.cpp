@@ -101,24 +101,26 @@ TEST_F(OperatorTest, OtherLinesChangeNothing) {
 namespace {
 
 // Where the teach tool touches: each place on its own module, every axis
-// named exactly there; one step off, another module or another place is
-// nothing. The state file names it under [Operator].
+// named exactly there (the Z plate first); one step off or another module
+// is nothing. The state file names it under [Operator].
 TEST_F(OperatorTest, TheTeachToolTouchesThePlateAndTheReferencePoints) {
   const struct {
     const char *mech;
     QStringList moves;
     const char *touching;
   } rows[] = {
-      {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -17440"}, "PLATE"},
-      {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -17420"}, ""},
-      {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -17440"}, ""},
-      {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -13200"}, "PLATE"},
-      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 156", "MOVE SD_Y 23"}, "STAGE2"},
-      {"96/384", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 156", "MOVE SD_Y 23"}, ""},
-      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 148", "MOVE SD_Y 23"}, ""},
-      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 29", "MOVE SD_Y 78"}, "NEST8"},
-      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 36", "MOVE SD_Y 78"}, "NEST12"},
-      {"SD", {"MOVE X 14000", "MOVE Y 15000", "MOVE SD_X 36", "MOVE SD_Y 78"}, ""},
+      {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -27400"}, "PLATE"},
+      {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -27380"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -27400"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -29000"}, "PLATE"},
+      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11360", "MOVE SD_Y 1280"}, "STAGE2"},
+      {"96/384", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11360", "MOVE SD_Y 1280"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11352", "MOVE SD_Y 1280"}, ""},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1280", "MOVE SD_Y 5760"}, "NEST8"},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1200", "MOVE SD_Y 5680"}, ""},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1840", "MOVE SD_Y 5760"}, "NEST12"},
+      {"SD", {"MOVE X 14100", "MOVE Y 15100", "MOVE SD_X 1840", "MOVE SD_Y 5760"}, "NEST12"}, // the stage is not looked at
+      {"SD", {"MOVE SD_X 1840", "MOVE SD_Y 5760", "MOVE Z -29000"}, "PLATE"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.moves.join(", ").toStdString() + " on " + row.mech);

@@ -37,19 +37,20 @@ bool CableConnected(const InstrumentSettings &state) {
 } // namespace
 
 QList<TeachTouch> DefaultTeachTouches() {
-  // Stage position 2 of the shipped configuration: X 14000, Y 3000; the Z
-  // calibration stops 5 mm (500 steps) along Y beside it. The Z heights
-  // follow from [Z_Calibration]: mount 245.5 mm, lower stage 38 mm, plate
-  // 12 mm, teach tools 109.3 mm (96/384) and 130.5 mm (1 channel), at
-  // 0.005 mm a step, 1 mm lower. The serial-dilute points are the shipped
-  // references (STAGE2 140,15; NEST8 13,70; NEST12 20,70 at X 2000,
-  // Y 15000) plus 16 and 8 steps.
+  // The Z heights follow from [Z_Calibration]: mount 245.5 mm, lower stage
+  // 38 mm, plate 12 mm, teach tools 60 mm (96/384) and 52 mm (1 channel),
+  // at 0.005 mm a step, 1.5 mm lower. The serial-dilute axes stand 2 mm
+  // along SD X and 1 mm along SD Y off the shipped references (STAGE2 140,
+  // 15 mm), at 80 steps a millimetre; the head nest holder a further 1 mm
+  // each way (NEST8 13, 70; NEST12 20, 70 mm). The stage's X and Y are not
+  // looked at: a stage calibration may move every location by what it
+  // taught.
   return {
-      {QStringLiteral("PLATE"), kMicrotiter, {{"X", 14000}, {"Y", 3500}, {"Z", -17440}}},
-      {QStringLiteral("PLATE"), kSerialDilute, {{"X", 14000}, {"Y", 3500}, {"Z", -13200}}},
-      {QStringLiteral("STAGE2"), kSerialDilute, {{"X", 14000}, {"Y", 3000}, {"SD_X", 156}, {"SD_Y", 23}}},
-      {QStringLiteral("NEST8"), kSerialDilute, {{"X", 2000}, {"Y", 15000}, {"SD_X", 29}, {"SD_Y", 78}}},
-      {QStringLiteral("NEST12"), kSerialDilute, {{"X", 2000}, {"Y", 15000}, {"SD_X", 36}, {"SD_Y", 78}}},
+      {QStringLiteral("PLATE"), kMicrotiter, {{"Z", -27400}}},
+      {QStringLiteral("PLATE"), kSerialDilute, {{"Z", -29000}}},
+      {QStringLiteral("STAGE2"), kSerialDilute, {{"SD_X", 11360}, {"SD_Y", 1280}}},
+      {QStringLiteral("NEST8"), kSerialDilute, {{"SD_X", 1280}, {"SD_Y", 5760}}},
+      {QStringLiteral("NEST12"), kSerialDilute, {{"SD_X", 1840}, {"SD_Y", 5760}}},
   };
 }
 

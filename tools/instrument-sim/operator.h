@@ -18,7 +18,7 @@ namespace pellionsim {
 
 // A place where the operator sees the teach tool's point touch what a
 // calibration teaches: on a module of kind `mech` ("96/384" or "SD"), every
-// axis named at its position.
+// axis named at its position (the first place that fits is the one).
 struct TeachTouch {
   QString name;
   QString mech;
@@ -29,11 +29,13 @@ struct TeachTouch {
 // plate and head nests stand a little off the shipped configuration's
 // values, as on a real instrument, so each calibration has something to
 // teach and its checks accept what is taught (README.md tells the numbers):
-// - "PLATE": the plate at stage position 2 stands 1 mm (200 Z steps) lower
-//   than configured: the Z calibration stores Delta Z 200.
-// - "STAGE2": its reference point lies 0.2 mm (16 steps) along SD X and
-//   0.1 mm (8 steps) along SD Y from the shipped reference.
-// - "NEST8", "NEST12": each nest's reference point lies as far off its own.
+// - "PLATE": the plate at stage position 2 stands 1.5 mm (300 Z steps)
+//   lower than configured: the Z calibration stores Delta Z 300.
+// - "STAGE2": its reference point lies 2 mm along SD X and 1 mm along SD Y
+//   from the shipped reference.
+// - "NEST8", "NEST12": each nest's reference point lies 3 mm along SD X
+//   and 2 mm along SD Y off its own: the serial-dilute axes' offset and 1 mm
+//   each way of the nest holder's.
 QList<TeachTouch> DefaultTeachTouches();
 
 struct OperatorSettings {
