@@ -408,16 +408,17 @@ TEST_F(NestSaveTest, TheTaughtDifferenceMovesEveryNestAndRestoresTheSlots) {
   EXPECT_FALSE(host.changed);
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false}));
 
-  // Saved: the nest shows its stored pair, and saving again without a jog
-  // changes nothing.
+  // Saved: the nest shows its stored pair, and saving again with nothing
+  // taught says so and changes nothing.
   const QByteArray saved = testsupport::ReadFile(IniPath());
   Reload();
   Choose("Nest 8");
   EXPECT_EQ(Box("txtSDXReference")->text(), "1530");
   EXPECT_EQ(Box("txtSDYCurrentStep")->text(), "-290 steps");
-  Save();
+  form->cmdButton_Click(4);
+  EXPECT_TRUE(asked.last().prompt.startsWith("Nothing was taught")) << asked.last().prompt.toStdString();
   EXPECT_EQ(testsupport::ReadFile(IniPath()), saved);
-  EXPECT_EQ(Link().Take(), Lines(kUpload));
+  EXPECT_TRUE(Link().Take().isEmpty());
 }
 
 // kUpload with the lines that start with a key of `left` left out and those
