@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
+#include "hostinterfaces.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "recordreaders.h"
@@ -254,6 +255,7 @@ void TeachToolFormBase::BuildPages(const calibration::PositionFrameLayout &posit
   QVBoxLayout *layout = TitledLayout();
   frames_ = std::make_unique<calibration::TeachToolFrames>(Frame(), layout, pages_, buttons_, Adder(), names);
   BuildCalibrationPage(layout, position);
+  QObject::connect(position_.List, &QComboBox::currentIndexChanged, this, [this](int) { taught_ = false; });
 }
 
 void TeachToolFormBase::cmdButton_Click(int index) {
@@ -273,14 +275,53 @@ void TeachToolFormBase::cmdButton_Click(int index) {
     return;
   switch (index) {
   case 1: HomeAll(); break;
-  case 2: MoveToLocation(true); break;
-  case 4: SaveChanges(); break;
-  default: Jog(index); break;
+  case 2:
+    MoveToLocation(true);
+    taught_ = taught_ || homed_;
+    break;
+  case 4:
+    if (!RefuseUntaughtSave())
+      SaveChanges();
+    break;
+  default:
+    Jog(index);
+    taught_ = taught_ || homed_;
+    break;
   }
 }
 
-void TeachToolFormBase::RetrieveConfiguration() {
-  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
+bool TeachToolFormBase::RefuseUntaughtSave() {
+  // A jog or a hand-typed position marks the host changed.
+  const IHostWindow *host = host::Window(FormParent());
+  if (taught_ || (host && host->Changed()))
+    return false;
+  ShowMessageDialogue(QStringLiteral("Nothing was taught, so there is nothing to save.\r\n"
+                                     "Click Move to Position, move the teach tool onto the reference point "
+                                     "with the arrows, then click Save."),
+                      msgbox::OKOnly, windowTitle());
+  return true;
+}
+
+bool TeachToolFormBase::RetrieveConfiguration() {
+  bool answered = false;
+  calibration::RetrieveConfiguration(*this, [this, &answered] {
+    answered = true;
+    ShowPositionPage();
+  });
+  // An instrument that did not answer leads on to the teach-tool pages as
+  // before; one that did must carry the module these tools teach with.
+  if (!answered || records_.Cage.Kind == QLatin1String("SERIALDILUTE"))
+    return true;
+  const QString fitted = records_.Cage.Caption.isEmpty()
+                             ? QStringLiteral("No pipetting module is installed.")
+                             : QStringLiteral("The installed module is the ") + records_.Cage.Caption + u'.';
+  ShowMessageDialogue(QStringLiteral("This calibration needs the 1/8/12 Channel Pipetting Module with a teach tool. ") +
+                          fitted +
+                          QStringLiteral("\r\n\r\nPlease install the 1/8/12 Channel Pipetting Module with "
+                                         "\"Change Pipetting Module\" in the Add-Ins menu, then click Continue "
+                                         "again."),
+                      msgbox::OKOnly + msgbox::Information, QStringLiteral("Incorrect Pipetting Module Installed"));
+  return false;
 }
 
 bool TeachToolFormBase::TeachToolFitted() {
@@ -292,5 +333,7 @@ void TeachToolFormBase::SelectTeachToolHead() { calibration::SelectTeachToolHead
 void TeachToolFormBase::Stop() { SetAbort(true); }
 
 void TeachToolFormBase::PageShown(calibration::TeachPage page) {
+  if (page != calibration::TeachPage::Calibration)
+    taught_ = false;
   frames_->Show(page, {fraPosition_, fraStage_, fraZAxis_});
 }

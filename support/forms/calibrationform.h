@@ -168,7 +168,9 @@ protected:
   void BuildPages(const calibration::PositionFrameLayout &position, const calibration::TeachLabelNames &names = {});
 
   // TeachSteps
-  void RetrieveConfiguration() override;
+  // Also refuses (with a message naming the module and the tool that fits
+  // it) when the installed pipetting module is not the 1/8/12 channel one.
+  bool RetrieveConfiguration() override;
   bool TeachToolFitted() override;
   void SelectTeachToolHead() override;
   bool HasSlider() override { return records_.Device.HasXAxis; }
@@ -178,7 +180,13 @@ protected:
   calibration::TeachToolPages pages_;
 
 private:
+  // Save with nothing taught on the page says so instead of saving.
+  bool RefuseUntaughtSave();
+
   calibration::TeachButtons buttons_;
+  // The teach tool was moved to the shown location (Move to Position or an
+  // arrow) since the page or the location was shown.
+  bool taught_ = false;
   std::vector<int> quiet_;
   std::unique_ptr<calibration::TeachToolFrames> frames_;
 };

@@ -476,7 +476,8 @@ void TeachToolPages::Show(TeachPage page, TeachSteps &steps) {
 
 bool TeachToolPages::Click(int index, TeachSteps &steps) {
   if (index == buttons_.InitialContinue && page_ == TeachPage::Initial) {
-    steps.RetrieveConfiguration();
+    if (!steps.RetrieveConfiguration())
+      return true;
     Show(steps.TeachToolFitted() ? TeachPage::Calibration : TeachPage::Warning, steps);
     return true;
   }

@@ -226,8 +226,9 @@ class TeachSteps {
 public:
   virtual ~TeachSteps() = default;
   // Asks the instrument for its version and, when it answered, shows the
-  // tool's calibration page routine.
-  virtual void RetrieveConfiguration() = 0;
+  // tool's calibration page routine. False when the tool cannot go on (it
+  // has told the operator why): the initial page stays.
+  virtual bool RetrieveConfiguration() = 0;
   // The records say a teach tool is fitted on the serial-dilute module.
   virtual bool TeachToolFitted() = 0;
   virtual void SelectTeachToolHead() = 0;

@@ -20,8 +20,9 @@ namespace {
 using namespace calibrate;
 
 TEST(CalibrateModuleCheck, EachCalibrationNeedsItsModule) {
-  const QString k96 = "Please install the 96/384 Pipetting Module";
-  const QString kSD = "Please install the 1/8/12 Channel Pipetting Module";
+  const QString kChange = "\r\n\r\nFit it with \"Change Pipetting Module\" in the Add-Ins menu, then try again.";
+  const QString k96 = "Please install the 96/384 Pipetting Module" + kChange;
+  const QString kSD = "Please install the 1/8/12 Channel Pipetting Module" + kChange;
   struct Case {
     qint32 kind;
     bool microtiter, serialDilute;
@@ -31,7 +32,7 @@ TEST(CalibrateModuleCheck, EachCalibrationNeedsItsModule) {
   const Case cases[] = {
       {kStageXY, true, false, "MICROTITER", std::nullopt},
       {kStageXY, true, true, "SERIALDILUTE", k96},
-      {kStageXY, false, true, "MICROTITER", "Please install the 1/8/12 channel Pipetting Module"},
+      {kStageXY, false, true, "MICROTITER", "Please install the 1/8/12 channel Pipetting Module" + kChange},
       {kStageXY, false, true, "SERIALDILUTE", std::nullopt},
       {kStageXY, false, false, "MICROTITER", ""}, // neither box: refused without a word
       {kZAxis, false, true, "MICROTITER", kSD},

@@ -60,12 +60,13 @@ TEST_F(CalibrateOnSimTest, CheckAsksTheModeAndTheModule) {
     bool passes;
     QString message, title;
   };
+  const QString kChange = "\r\n\r\nFit it with \"Change Pipetting Module\" in the Add-Ins menu, then try again.";
   const Case cases[] = {
       {"set mode LOCAL\n", 1, "chkContinueXY", 24, false, "Please ensure that the device is in Remote Mode", "Error"},
       {"set mode USB\n", 1, "chkContinueXY", 24, true, "", ""},
-      {"set mech SD\n", 1, "chkContinueXY", 24, false, "Please install the 96/384 Pipetting Module",
+      {"set mech SD\n", 1, "chkContinueXY", 24, false, "Please install the 96/384 Pipetting Module" + kChange,
        "Incorrect Pipetting Module Installed"},
-      {"", 3, "chkContinueSDXY", 29, false, "Please install the 1/8/12 Channel Pipetting Module",
+      {"", 3, "chkContinueSDXY", 29, false, "Please install the 1/8/12 Channel Pipetting Module" + kChange,
        "Incorrect Pipetting Module Installed"},
       {"set mech SD\n", 36, "chkContinueNCSensor", 38, true, "", ""},
   };

@@ -199,6 +199,8 @@ TEST_F(NestTest, BothStopButtonsSetAbort) {
 
 TEST_F(NestTest, NothingMovesWhileARunExecutes) {
   OpenCalibrationPage();
+  form->Button(2)->click(); // taught before the run started
+  Link().Take();
   addintest::BusyHost running;
   form->setFormParent(&running);
   for (int index : {1, 2, 14, 6, 0, 10}) {
@@ -234,12 +236,40 @@ TEST_F(NestTest, TheMovementButtonsFollowWhatWasDone) {
     EXPECT_TRUE(form->Button(index)->isEnabled()) << index;
 }
 
-TEST_F(NestTest, OnAMicrotiterModuleTheSerialDiluteArrowsStayOff) {
-  SetIni("CageType", "Item2", "\"Module\",MICROTITER,1,0,0,1500,0,2100,2300,50,-2800");
+// On a module without the serial-dilute axes the page would offer arrows
+// that cannot move: Continue says which module to fit and with which tool,
+// and the first page stays.
+TEST_F(NestTest, OnAMicrotiterModuleContinueNamesTheModuleToFit) {
+  SetIni("CageType", "Item2", "\"96/384 Module\",MICROTITER,1,0,0,1500,0,2100,2300,50,-2800");
   IniHelper::ClearCache();
+  form->cmdButton_Click(10);
+  EXPECT_EQ(form->Page(), TeachPage::Initial);
+  const auto &told = testsupport::Dialogs().Questions();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].title, "Incorrect Pipetting Module Installed");
+  EXPECT_EQ(told[0].prompt.toStdString(),
+            "This calibration needs the 1/8/12 Channel Pipetting Module with a teach tool. The installed module is "
+            "the 96/384 Module.\r\n\r\nPlease install the 1/8/12 Channel Pipetting Module with \"Change Pipetting "
+            "Module\" in the Add-Ins menu, then click Continue again.");
+  EXPECT_FALSE(Visible("fraPosition"));
+}
+
+// Save before anything was taught says so and stores nothing; once the
+// teach tool was moved to the nest the save goes on.
+TEST_F(NestTest, SaveWithNothingTaughtSaysSo) {
   OpenCalibrationPage();
+  const QByteArray before = testsupport::ReadFile(IniPath());
+  form->cmdButton_Click(4);
+  const auto &told = testsupport::Dialogs().Questions();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].prompt.startsWith("Nothing was taught, so there is nothing to save.")) << told[0].prompt.toStdString();
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
+  EXPECT_TRUE(Link().Take().isEmpty());
   form->Button(2)->click();
-  EXPECT_EQ(Enabled(), QList<int>({6, 9, 2, 1, 0}));
+  Link().Take();
+  Save();
+  ASSERT_EQ(told.size(), 2);
+  EXPECT_EQ(told[1].title, "Save Nest X and Y Positions");
 }
 
 TEST_F(NestTest, MoveToPositionGoesToTheNestsReferenceThenJogs) {
@@ -378,16 +408,17 @@ TEST_F(NestSaveTest, TheTaughtDifferenceMovesEveryNestAndRestoresTheSlots) {
   EXPECT_FALSE(host.changed);
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false}));
 
-  // Saved: the nest shows its stored pair, and saving again without a jog
-  // changes nothing.
+  // Saved: the nest shows its stored pair, and saving again with nothing
+  // taught says so and changes nothing.
   const QByteArray saved = testsupport::ReadFile(IniPath());
   Reload();
   Choose("Nest 8");
   EXPECT_EQ(Box("txtSDXReference")->text(), "1530");
   EXPECT_EQ(Box("txtSDYCurrentStep")->text(), "-290 steps");
-  Save();
+  form->cmdButton_Click(4);
+  EXPECT_TRUE(asked.last().prompt.startsWith("Nothing was taught")) << asked.last().prompt.toStdString();
   EXPECT_EQ(testsupport::ReadFile(IniPath()), saved);
-  EXPECT_EQ(Link().Take(), Lines(kUpload));
+  EXPECT_TRUE(Link().Take().isEmpty());
 }
 
 // kUpload with the lines that start with a key of `left` left out and those

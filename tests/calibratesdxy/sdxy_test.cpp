@@ -117,6 +117,8 @@ TEST_F(SDXYTest, AHostWithoutStatusBarRunsTheToolAsUsual) {
 
 TEST_F(SDXYTest, NothingMovesWhileARunExecutes) {
   OpenCalibrationPage();
+  form->Button(2)->click(); // taught before the run started
+  Link().Take();
   addintest::BusyHost running; // its main window runs a sequence
   form->setFormParent(&running);
   for (int index : {1, 2, 14, 8}) {

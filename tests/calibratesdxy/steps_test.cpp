@@ -281,7 +281,10 @@ TEST_F(CalibrationStepsTest, SelectTeachToolHead) {
 // The pages: a script of steps that records what the pages asked.
 class ScriptedSteps final : public TeachSteps {
 public:
-  void RetrieveConfiguration() override { Calls << "retrieve"; }
+  bool RetrieveConfiguration() override {
+    Calls << "retrieve";
+    return GoesOn;
+  }
   bool TeachToolFitted() override { return Fitted; }
   void SelectTeachToolHead() override { Calls << "select"; }
   void ShowPositionPage() override { Calls << "show"; }
@@ -289,6 +292,7 @@ public:
   void EjectHeadToStage() override { Calls << "eject"; }
   void Stop() override { Calls << "stop"; }
   void PageShown(TeachPage page) override { Pages << page; }
+  bool GoesOn = true;
   bool Fitted = false;
   bool Slider = false;
   QStringList Calls;
@@ -303,6 +307,22 @@ TEST(TeachToolPagesTest, AFittedTeachToolGoesStraightToCalibration) {
   EXPECT_TRUE(pages.Click(8, steps));
   EXPECT_EQ(pages.Page(), TeachPage::Calibration);
   EXPECT_EQ(steps.Calls, QStringList({"retrieve"}));
+}
+
+// A tool that cannot go on (the module it needs is not fitted) has said so:
+// the initial page stays, and Continue there asks again.
+TEST(TeachToolPagesTest, ARefusedConfigurationLeavesTheInitialPage) {
+  TeachToolPages pages;
+  ScriptedSteps steps;
+  steps.GoesOn = false;
+  steps.Fitted = true;
+  EXPECT_TRUE(pages.Click(8, steps));
+  EXPECT_EQ(pages.Page(), TeachPage::Initial);
+  EXPECT_TRUE(steps.Pages.isEmpty());
+  steps.GoesOn = true;
+  EXPECT_TRUE(pages.Click(8, steps));
+  EXPECT_EQ(pages.Page(), TeachPage::Calibration);
+  EXPECT_EQ(steps.Calls, QStringList({"retrieve", "retrieve"}));
 }
 
 TEST(TeachToolPagesTest, ConfirmingAFittedToolShowsTheCalibrationPage) {

@@ -125,7 +125,7 @@ TEST(ZShell, CaptionBeforeTheFormIsShown) {
 TEST_F(ZTest, ContinueFitsTheTeachToolOfTheModule) {
   const struct {
     const char *cage, *head;
-  } rows[] = {{"1", "3"}, {"2", "2"}, {"3", "1"}}; // microtiter: NONE; serial-dilute: 1_CH_SHORT; other: none
+  } rows[] = {{"1", "3"}, {"2", "2"}}; // microtiter: NONE; serial-dilute: 1_CH_SHORT
   for (const auto &row : rows) {
     SCOPED_TRACE(row.cage);
     SetUp();
@@ -134,11 +134,12 @@ TEST_F(ZTest, ContinueFitsTheTeachToolOfTheModule) {
     Confirmed()->click();
     form->cmdButton_Click(8);
     EXPECT_EQ(Link().Take(), QStringList({"REV"}));
+    EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
     EXPECT_FALSE(Visible("fraInitial"));
     EXPECT_TRUE(Visible("fraPosition"));
     EXPECT_TRUE(Visible("fraZAxis"));
     EXPECT_EQ(Value("HeadType", "Installed"), row.head);
-    EXPECT_EQ(Value("TipType", "Installed"), QString(row.cage) == "3" ? "1" : "0");
+    EXPECT_EQ(Value("TipType", "Installed"), "0");
     EXPECT_EQ(form->Frame()->findChild<QLabel *>("lblPosition")->text(), "Stage 2");
     EXPECT_TRUE(form->Button(2)->isEnabled());
     EXPECT_TRUE(form->Button(1)->isEnabled());
@@ -146,6 +147,25 @@ TEST_F(ZTest, ContinueFitsTheTeachToolOfTheModule) {
     EXPECT_FALSE(host.changed);
     TearDown();
   }
+}
+
+// A module without a teach tool of its own: the operator is told which
+// modules fit and the tool that fits one; the page and the head stay.
+TEST_F(ZTest, ContinueOnAModuleWithoutATeachToolNamesTheModulesToFit) {
+  Set("CageType", "Installed", "3");
+  Set("TipType", "Installed", "1");
+  Confirmed()->click();
+  form->cmdButton_Click(8);
+  EXPECT_EQ(Link().Take(), QStringList({"REV"}));
+  const auto &told = testsupport::Dialogs().Questions();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].title, "Incorrect Pipetting Module Installed");
+  EXPECT_TRUE(told[0].prompt.contains("the 96/384 Channel Pipetting Module or the 1/8/12 Channel Pipetting Module"));
+  EXPECT_TRUE(told[0].prompt.contains("\"Change Pipetting Module\" in the Add-Ins menu"));
+  EXPECT_TRUE(Visible("fraInitial"));
+  EXPECT_FALSE(Visible("fraZAxis"));
+  EXPECT_EQ(Value("HeadType", "Installed"), "1");
+  EXPECT_EQ(Value("TipType", "Installed"), "1");
 }
 
 TEST_F(ZTest, AnUnansweredInstrumentStillShowsThePage) {
@@ -228,9 +248,16 @@ TEST_F(ZTest, TheMeasuredCorrection) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
     SetUp();
-    Set("CageType", "Installed", row.cage);
     Set("Z_Calibration", "DeltaZTolerance", row.tolerance);
     OpenCalibrationPage();
+    if (row.cage != "1") {
+      // A module without a teach tool is refused at Continue; one changed
+      // under the open page is read again by the next move.
+      Set("CageType", "Installed", row.cage);
+      form->Button(2)->click();
+      Link().Take();
+      host.Status.clear();
+    }
     ZBox()->setText(row.box);
     host.changed = true;
     Save();

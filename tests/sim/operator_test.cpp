@@ -4,6 +4,7 @@
 
 #include "instrument.h"
 #include "operator.h"
+#include "statefile.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,46 @@ TEST_F(OperatorTest, OtherLinesChangeNothing) {
   EXPECT_EQ(Ask("STATUS 96_384"), "96_384=CLOSED");
   EXPECT_EQ(Ask("RFID READ_PERSISTENT MODEL"), "MODEL=H96");
   EXPECT_EQ(hands.Bench(), QStringList{"H384"});
+}
+
+} // namespace
+
+namespace {
+
+// Where the teach tool touches: each place on its own module, every axis
+// named exactly there (the Z plate first); one step off or another module
+// is nothing. The state file names it under [Operator].
+TEST_F(OperatorTest, TheTeachToolTouchesThePlateAndTheReferencePoints) {
+  const struct {
+    const char *mech;
+    QStringList moves;
+    const char *touching;
+  } rows[] = {
+      {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -27400"}, "PLATE"},
+      {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -27380"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -27400"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -29000"}, "PLATE"},
+      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11360", "MOVE SD_Y 1280"}, "STAGE2"},
+      {"96/384", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11360", "MOVE SD_Y 1280"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11352", "MOVE SD_Y 1280"}, ""},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1280", "MOVE SD_Y 5760"}, "NEST8"},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1200", "MOVE SD_Y 5680"}, ""},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1840", "MOVE SD_Y 5760"}, "NEST12"},
+      {"SD", {"MOVE X 14100", "MOVE Y 15100", "MOVE SD_X 1840", "MOVE SD_Y 5760"}, "NEST12"}, // the stage is not looked at
+      {"SD", {"MOVE SD_X 1840", "MOVE SD_Y 5760", "MOVE Z -29000"}, "PLATE"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.moves.join(", ").toStdString() + " on " + row.mech);
+    Instrument fresh{{}, [] { return qint64(0); }};
+    QString ignored;
+    fresh.Apply("mech", row.mech, &ignored);
+    for (const QString &line : row.moves)
+      fresh.Execute(line);
+    EXPECT_EQ(hands.Touching(fresh.State()), row.touching);
+    EXPECT_TRUE(pellionsim::StateText(fresh, &hands).endsWith(QString("[Operator]\nTOUCHING=") + row.touching + "\n"));
+  }
+  // Without an operator the state file has no such section.
+  EXPECT_FALSE(pellionsim::StateText(instrument).contains("[Operator]"));
 }
 
 } // namespace

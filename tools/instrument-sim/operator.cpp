@@ -1,5 +1,6 @@
 #include "operator.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -35,7 +36,39 @@ bool CableConnected(const InstrumentSettings &state) {
 
 } // namespace
 
+QList<TeachTouch> DefaultTeachTouches() {
+  // The Z heights follow from [Z_Calibration]: mount 245.5 mm, lower stage
+  // 38 mm, plate 12 mm, teach tools 60 mm (96/384) and 52 mm (1 channel),
+  // at 0.005 mm a step, 1.5 mm lower. The serial-dilute axes stand 2 mm
+  // along SD X and 1 mm along SD Y off the shipped references (STAGE2 140,
+  // 15 mm), at 80 steps a millimetre; the head nest holder a further 1 mm
+  // each way (NEST8 13, 70; NEST12 20, 70 mm). The stage's X and Y are not
+  // looked at: a stage calibration may move every location by what it
+  // taught.
+  return {
+      {QStringLiteral("PLATE"), kMicrotiter, {{"Z", -27400}}},
+      {QStringLiteral("PLATE"), kSerialDilute, {{"Z", -29000}}},
+      {QStringLiteral("STAGE2"), kSerialDilute, {{"SD_X", 11360}, {"SD_Y", 1280}}},
+      {QStringLiteral("NEST8"), kSerialDilute, {{"SD_X", 1280}, {"SD_Y", 5760}}},
+      {QStringLiteral("NEST12"), kSerialDilute, {{"SD_X", 1840}, {"SD_Y", 5760}}},
+  };
+}
+
 Operator::Operator(OperatorSettings settings) : settings_(std::move(settings)) {}
+
+QString Operator::Touching(const InstrumentSettings &state) const {
+  for (const TeachTouch &touch : settings_.touches) {
+    if (touch.mech != state.mech)
+      continue;
+    const bool there = std::all_of(touch.at.cbegin(), touch.at.cend(), [&state](const auto &axis) {
+      const auto it = state.axes.constFind(axis.first);
+      return it != state.axes.cend() && it->installed && it->position == axis.second;
+    });
+    if (there)
+      return touch.name;
+  }
+  return QString();
+}
 
 void Operator::Set(Instrument &instrument, const char *name, const QString &value) {
   QString ignored;

@@ -9,9 +9,34 @@
 #include "instrument.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
+#include <utility>
+
 namespace pellionsim {
+
+// A place where the operator sees the teach tool's point touch what a
+// calibration teaches: on a module of kind `mech` ("96/384" or "SD"), every
+// axis named at its position (the first place that fits is the one).
+struct TeachTouch {
+  QString name;
+  QString mech;
+  QList<std::pair<QString, qint64>> at;
+};
+
+// Where the teach tool touches on the simulated instrument. Its calibration
+// plate and head nests stand a little off the shipped configuration's
+// values, as on a real instrument, so each calibration has something to
+// teach and its checks accept what is taught (README.md tells the numbers):
+// - "PLATE": the plate at stage position 2 stands 1.5 mm (300 Z steps)
+//   lower than configured: the Z calibration stores Delta Z 300.
+// - "STAGE2": its reference point lies 2 mm along SD X and 1 mm along SD Y
+//   from the shipped reference.
+// - "NEST8", "NEST12": each nest's reference point lies 3 mm along SD X
+//   and 2 mm along SD Y off its own: the serial-dilute axes' offset and 1 mm
+//   each way of the nest holder's.
+QList<TeachTouch> DefaultTeachTouches();
 
 struct OperatorSettings {
   // Where the default pipetting module's clamps open (the shipped
@@ -25,6 +50,7 @@ struct OperatorSettings {
   // The RFID models of the heads on the bench, taken from the front; a head
   // taken off goes to the back.
   QStringList bench{QStringLiteral("H384")};
+  QList<TeachTouch> touches = DefaultTeachTouches();
 };
 
 class Operator final {
@@ -39,6 +65,9 @@ public:
   void AfterAnswer(const QString &command, const QStringList &reply, Instrument &instrument);
 
   const QStringList &Bench() const { return settings_.bench; }
+  // What the teach tool touches where the instrument stands now (the name
+  // of a TeachTouch), empty when nothing.
+  QString Touching(const InstrumentSettings &state) const;
 
 private:
   void Set(Instrument &instrument, const char *name, const QString &value);

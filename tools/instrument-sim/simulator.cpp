@@ -138,7 +138,7 @@ bool Simulator::WriteState() {
   if (statePath_.isEmpty())
     return true;
   QString why;
-  if (WriteStateFile(statePath_, instrument_, &why))
+  if (WriteStateFile(statePath_, instrument_, &why, operator_ ? &*operator_ : nullptr))
     return true;
   emit Diagnostic(why);
   return false;

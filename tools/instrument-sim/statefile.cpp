@@ -4,7 +4,7 @@
 
 namespace pellionsim {
 
-QString StateText(Instrument &instrument) {
+QString StateText(Instrument &instrument, const Operator *hands) {
   const InstrumentSettings &state = instrument.State();
   QString text = QStringLiteral("[Positions]\n");
   for (const QString &axis : InstrumentSettings::AxisNames()) {
@@ -24,12 +24,14 @@ QString StateText(Instrument &instrument) {
   const auto &saved = instrument.SavedCalibration();
   for (auto it = saved.cbegin(); it != saved.cend(); ++it)
     text += QStringLiteral("%1=%2\n").arg(it.key(), it.value());
+  if (hands)
+    text += QStringLiteral("[Operator]\nTOUCHING=%1\n").arg(hands->Touching(state));
   return text;
 }
 
-bool WriteStateFile(const QString &path, Instrument &instrument, QString *error) {
+bool WriteStateFile(const QString &path, Instrument &instrument, QString *error, const Operator *hands) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(StateText(instrument).toLatin1()) < 0 || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(StateText(instrument, hands).toLatin1()) < 0 || !file.commit()) {
     if (error)
       *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return false;

@@ -8,16 +8,18 @@
 //   [Pumps]             RUNNING=1 3    (numbers of the running pumps, blank-separated)
 //   [Calibration]       KEY=VALUE      (the working values)
 //   [SavedCalibration]  KEY=VALUE      (what SET_CALIBRATION SAVE made permanent)
+//   [Operator]          TOUCHING=NAME  (with an operator: what the teach tool touches)
 //
 // The file is replaced in one step, so a reader never sees half of it.
 
 #include "instrument.h"
+#include "operator.h"
 
 #include <QString>
 
 namespace pellionsim {
 
-QString StateText(Instrument &instrument);
-bool WriteStateFile(const QString &path, Instrument &instrument, QString *error);
+QString StateText(Instrument &instrument, const Operator *hands = nullptr);
+bool WriteStateFile(const QString &path, Instrument &instrument, QString *error, const Operator *hands = nullptr);
 
 } // namespace pellionsim

@@ -76,7 +76,7 @@ private:
   void SetChanged() override { AddInFormBase::SetChanged(); }
   void SetDisableClose(bool disable) override { AddInFormBase::SetDisableClose(disable); }
   // TeachSteps
-  void RetrieveConfiguration() override;
+  bool RetrieveConfiguration() override;
   // The tool always asks whether a teach tool is fitted.
   bool TeachToolFitted() override { return false; }
   void SelectTeachToolHead() override;

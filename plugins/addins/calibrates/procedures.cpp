@@ -206,8 +206,9 @@ void frmAddIn::SaveSAxisPosition() {
 
 // --- The teach-tool pages' steps ---
 
-void frmAddIn::RetrieveConfiguration() {
+bool frmAddIn::RetrieveConfiguration() {
   calibration::RetrieveConfiguration(*this, [this] { FillTypeLists(); });
+  return true;
 }
 
 void frmAddIn::SelectTeachToolHead() { calibration::SelectTeachToolHead(records_); }

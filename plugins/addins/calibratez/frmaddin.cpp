@@ -136,6 +136,17 @@ void frmAddIn::cmdButton_Click(int index) {
 
 void frmAddIn::Continue() {
   calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
+  // Without a module that takes a teach tool there is nothing to lower onto
+  // the plate: the operator is told what to fit, and the page stays.
+  if (!calibration::TeachToolTypeFor(ReadCageRecord(records_, QString(), QString()))) {
+    ShowMessageDialogue(
+        QStringLiteral("This calibration needs a pipetting module with its teach tool: the 96/384 Channel Pipetting "
+                       "Module or the 1/8/12 Channel Pipetting Module. No such module is installed.\r\n\r\n"
+                       "Please install one with \"Change Pipetting Module\" in the Add-Ins menu, then click "
+                       "Continue again."),
+        msgbox::OKOnly, QStringLiteral("Incorrect Pipetting Module Installed"));
+    return;
+  }
   fraInitial_->setVisible(false);
   fraPosition_->setVisible(true);
   fraZAxis_->setVisible(true);
