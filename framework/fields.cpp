@@ -386,12 +386,11 @@ bool Fields::SetValue(const QString &key, const QVariant &value) {
   const int at = find(key);
   if (at < 0)
     return false;
-  if (SharesFields()) {
-    // Setting a shared field to the value it holds changes nothing.
-    const QVariant &held = fieldAt(at)->Value;
-    if (held.metaType() == value.metaType() && held == value)
-      return true;
-  }
+  // Setting a shared field to the very value it holds changes nothing. Only
+  // the very value: -0 is not 0, nor a time the same instant told in
+  // another zone, though QVariant holds them equal.
+  if (SharesFields() && SameExactValue(fieldAt(at)->Value, value))
+    return true;
   Own();
   fieldAt(at)->Value = fieldtext::SharedValue(value);
   return true;

@@ -3,6 +3,7 @@
 #include "sequencefile.h"
 
 #include "conversions.h"
+#include "numberform.h"
 #include "runstatekeys.h"
 #include "unreadnumber.h"
 
@@ -141,6 +142,10 @@ void appendCodePoint(QString &out, uint codePoint) {
 constexpr char kMarkerUtf8[] = "\xEF\xB7\x90";
 
 template <typename T> std::optional<T> fromChars(const char *begin, const char *end) {
+  // The standard reader takes no "+" and is handed the text behind it: only
+  // a text that is one number as it stands may go to it ("+-1" is none).
+  if (!conv::IsNumberForm(begin, end))
+    return std::nullopt;
   if (begin != end && *begin == '+')
     ++begin;
   T value{};
@@ -533,6 +538,53 @@ QString DecodeMarkers(const QString &text) {
     if (const auto chars = ResolveReference(QStringView(data + i + 1, ref->end - i)))
       out += *chars;
     i = ref->end;
+  }
+  return out;
+}
+
+QString DecodeFailText(QStringView marked) {
+  const char16_t *data = marked.utf16();
+  const qsizetype size = marked.size();
+  QString out;
+  out.reserve(size + 8);
+  // The code point of the reference whose marker stands at data[at], and
+  // where it ends.
+  const auto referenceAt = [&](qsizetype at) -> std::optional<Reference> {
+    if (at >= size || data[at] != kMarker)
+      return std::nullopt;
+    return parseReference(data, size, at + 1);
+  };
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = data[i];
+    if (c == u'\n') {
+      out += QLatin1String("\r\n");
+      continue;
+    }
+    if (c != kMarker) {
+      out += QChar(c);
+      continue;
+    }
+    const auto ref = referenceAt(i);
+    if (!ref)
+      continue;
+    const qsizetype end = ref->end;
+    if (ref->codePoint == 0x0D) {
+      // The line feed of the pair, given after it as a line end of the file
+      // or as a reference, belongs to the pair.
+      if (end + 1 < size && data[end + 1] == u'\n') {
+        out += QLatin1String("\r\n");
+        i = end + 1;
+        continue;
+      }
+      if (const auto next = referenceAt(end + 1); next && next->codePoint == 0x0A) {
+        out += QLatin1String("\r\n");
+        i = next->end;
+        continue;
+      }
+    }
+    if (const auto chars = ResolveReference(QStringView(data + i + 1, end - i)))
+      out += *chars;
+    i = end;
   }
   return out;
 }

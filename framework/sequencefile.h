@@ -110,5 +110,13 @@ QString DecodeMarkers(const QString &text);
 // and with the ";" ("x0D;", "233;"): a CR LF pair for the writer's "x0D", a code-page byte for two hex
 // digits from 80 to 9F, else the code point. Nothing when it is no reference.
 std::optional<QString> ResolveReference(QStringView body);
+// A fail text as the parse holds it (references marked), its references
+// given their characters and each line break of it made one CR LF pair,
+// however the file writes the pair: a line end of the file itself (the
+// parse gives it as a line feed), two references ("&#x0D;&#x0A;",
+// "&#13;&#10;"), or a reference to the carriage return and then a line feed
+// of either kind. A single reference to a line feed stays a line feed, as
+// the writer writes one. "|" is not touched.
+QString DecodeFailText(QStringView marked);
 
 } // namespace sequencefile

@@ -607,7 +607,7 @@ private:
         break;
       case kFailtext:
         if (fill) {
-          QString failText = textOf(child);
+          QString failText = failTextOf(child);
           if (stored)
             stored->failText = failText;
           failText.replace(u'|', QLatin1String("\r\n"));
@@ -895,6 +895,13 @@ private:
     if (KnownText *known = knownAttribute(node, name))
       return known->Flag();
     return flag(xml_->Attribute(node, name));
+  }
+  // A fail text, its line breaks CR LF pairs however the file writes them.
+  QString failTextOf(Node node) {
+    const QStringView raw = xml_->TextView(node);
+    if (!raw.contains(QChar(kReferenceMarker)) && !raw.contains(u'\n'))
+      return textOf(node);
+    return DecodeFailText(raw);
   }
   QString textOf(Node node) {
     const QStringView raw = xml_->TextView(node);

@@ -446,9 +446,18 @@ bool CmdFields::SaveFile(::CmdTemplates *oCmdTemplates) {
   // The new file is written beside the old one and takes its place only when
   // it is complete, so a failed save never costs the previous file.
   AtomicSave file(path);
-  if (info.Filename.isEmpty() || !file.Open()) {
-    lastError_ = QStringLiteral("The file \"%1\" could not be written: %2")
-                     .arg(path, info.Filename.isEmpty() ? QStringLiteral("no file name") : file.ErrorString());
+  if (info.Filename.isEmpty()) {
+    lastError_ = QStringLiteral("The file \"%1\" could not be written: no file name").arg(path);
+    return false;
+  }
+  if (!file.Open()) {
+    // A file the user may write can still lie in a folder that takes no new
+    // file: the message names the folder, or the user looks at the file.
+    lastError_ = file.RefusingFolder().isEmpty()
+                     ? QStringLiteral("The file \"%1\" could not be written: %2").arg(path, file.ErrorString())
+                     : QStringLiteral("The file \"%1\" could not be written: no temporary file can be made in "
+                                      "the folder \"%2\": %3")
+                           .arg(path, file.RefusingFolder(), file.ErrorString());
     return false;
   }
   SequenceWriter writer(*this, oCmdTemplates, file, progress);

@@ -130,8 +130,10 @@ bool AtomicSave::Open() {
     if (fd_ >= 0)
       break;
     if (errno != EEXIST) {
+      const int error = errno;
       temp_.clear();
-      return fail(errno);
+      refusingFolder_ = info.absolutePath();
+      return fail(error);
     }
   }
   if (fd_ < 0) {

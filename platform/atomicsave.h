@@ -37,6 +37,9 @@ public:
   // Throws the new text away.
   void Cancel();
   QString ErrorString() const { return error_; }
+  // The folder that refused the temporary file, when that is why Open
+  // failed (the file itself may well be writable); "" otherwise.
+  QString RefusingFolder() const { return refusingFolder_; }
 
   // The whole save in one call.
   static bool Save(const QString &path, const QByteArray &bytes, QString *error = nullptr);
@@ -60,4 +63,5 @@ private:
   int fd_ = -1;
   qint64 written_ = 0;
   QString error_;
+  QString refusingFolder_;
 };

@@ -1,4 +1,5 @@
 #include "conversions.h"
+#include "numberform.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -112,6 +113,42 @@ double LeadingDecimal(const QString &text) {
   return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
 }
 
+namespace {
+template <typename Char> bool isNumberForm(const Char *p, const Char *end) {
+  const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
+  const auto sign = [](Char c) { return c == Char('+') || c == Char('-'); };
+  if (p != end && sign(*p))
+    ++p;
+  bool digits = false;
+  while (p != end && digit(*p)) {
+    ++p;
+    digits = true;
+  }
+  if (p != end && *p == Char('.')) {
+    ++p;
+    while (p != end && digit(*p)) {
+      ++p;
+      digits = true;
+    }
+  }
+  if (!digits)
+    return false;
+  if (p != end && (*p == Char('E') || *p == Char('e'))) {
+    ++p;
+    if (p != end && sign(*p))
+      ++p;
+    if (p == end || !digit(*p))
+      return false;
+    while (p != end && digit(*p))
+      ++p;
+  }
+  return p == end;
+}
+} // namespace
+
+bool IsNumberForm(QStringView text) { return isNumberForm(text.utf16(), text.utf16() + text.size()); }
+bool IsNumberForm(const char *begin, const char *end) { return isNumberForm(begin, end); }
+
 std::optional<double> LocaleNumber(const QString &text) {
   QString t = text.trimmed();
   if (t.isEmpty())
@@ -120,6 +157,10 @@ std::optional<double> LocaleNumber(const QString &text) {
   // written under a decimal-comma locale). Never a thousands separator.
   if (!t.contains(u'.') && t.count(u',') == 1)
     t.replace(u',', u'.');
+  // One form of a number for every reader of the files (see IsNumberForm),
+  // whatever the locale's reader would make of other texts.
+  if (!IsNumberForm(t))
+    return std::nullopt;
   QLocale c = QLocale::c();
   c.setNumberOptions(QLocale::RejectGroupSeparator);
   bool ok = false;

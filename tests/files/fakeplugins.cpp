@@ -25,14 +25,28 @@ void FakeForm::AddFields(CmdFields &doc, const QString &sKey) {
   const auto record = doc.Item(sKey);
   if (!record)
     return;
+  if (keepsDefaults && doc.DefersDefaults() && record->Count() == 0) {
+    if (!kept_) {
+      kept_ = std::make_shared<Fields>();
+      addDefaults(*kept_);
+    }
+    record->ShareFieldsOf(*kept_);
+    record->Text = kept_->Text;
+    doc.DeferredDefaults(record, kept_);
+    return;
+  }
+  addDefaults(*record);
+}
+
+void FakeForm::addDefaults(Fields &record) const {
   for (const auto &[key, value] : defaults_) {
-    if (record->Item(key))
+    if (record.Item(key))
       continue;
-    const auto field = record->Add(value, key);
+    const auto field = record.Add(value, key);
     field->Caption = key.mid(3);
     field->PostXML = postXml_.contains(key);
   }
-  record->Text = QStringLiteral("Fake command");
+  record.Text = QStringLiteral("Fake command");
 }
 
 void FakeForm::GetFields(CmdFields &doc, const QString &sKey) {

@@ -48,6 +48,11 @@ public:
 
   const FieldDefaults &Defaults() const { return defaults_; }
 
+  // Whether the form keeps its defaults, as the real ones do: a record it
+  // makes while a file is read then shares the defaults' fields and waits
+  // for the file's values (CmdFields::DeferDefaults), so that commands alike
+  // read share their values.
+  bool keepsDefaults = false;
   // What the reader asked of the form.
   QStringList getFieldsKeys;
   QStringList setFieldCalls; // "<field key>=<value text>"
@@ -55,8 +60,10 @@ public:
   std::function<void(CmdFields &, const QString &)> onGetFields;
 
 private:
+  void addDefaults(Fields &record) const;
   FieldDefaults defaults_;
   QStringList postXml_;
+  std::shared_ptr<Fields> kept_; // the defaults, once made
 };
 
 struct TemplateShape {

@@ -6,6 +6,7 @@
 #include "sequencefile.h"
 #include "testsupport.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -40,7 +41,10 @@ struct Opened {
   TestPlugins plugins;
   CmdFields doc;
   bool ok = false;
-  explicit Opened(const QString &name) {
+  // With `keepsDefaults` the Aspirate form keeps its defaults, so that
+  // commands alike share their values as they do with the real forms.
+  explicit Opened(const QString &name, bool keepsDefaults = false) {
+    plugins.form("ASPIRATE").keepsDefaults = keepsDefaults;
     AddRoots(doc, plugins);
     SetTarget(doc, name);
     ok = doc.ReadFile(&plugins.templates);
@@ -291,6 +295,64 @@ TEST(KeepingWhatWasSaved, AnUnsetValueStaysUnsetThroughASaveAndARead) {
   EXPECT_FALSE(value.isValid()) << value.typeName();
   ASSERT_TRUE(back->SaveAs("unset.obs"));
   EXPECT_EQ(testsupport::ReadFile(DataDir() + "/unset.obs"), first);
+}
+
+// An edit of a command read from a file to a value QVariant holds equal to
+// the one it had (-0 for 0, the same number in another type, the same
+// instant in another zone) is saved, whether the file holds that command
+// alone or beside a like one whose values the read shares with it; the
+// like one keeps its own value.
+TEST(KeepingWhatWasSaved, AnEditToAnEqualButDifferentValueIsSaved) {
+  const QDateTime utc(QDate(2004, 3, 5), QTime(14, 3, 59), Qt::UTC);
+  const struct {
+    const char *field;
+    QVariant held;
+    QVariant edit;
+  } cases[] = {
+      {"txtVolume", 0.0, -0.0},
+      {"txtVolume", -0.0, 0.0},
+      {"txtRatio", QVariant::fromValue(0.0f), QVariant::fromValue(-0.0f)},
+      {"txtCount", QVariant::fromValue<qint16>(1), QVariant::fromValue<qint32>(1)},
+      {"txtSteps", QVariant::fromValue<qint32>(1), 1.0},
+      {"txtVolume", 1.0, QVariant::fromValue(1.0f)},
+      {"chkEnabled", true, QVariant::fromValue<qint16>(1)},
+      {"txtName", QStringLiteral("1"), QVariant::fromValue<qint32>(1)},
+      {"txtWhen", utc, utc.toOffsetFromUtc(3600)},
+  };
+  const auto exactly = [](const QVariant &v) {
+    return (sequencefile::TypeName(v) + u' ' + sequencefile::ValueText(v)).toStdString();
+  };
+  for (const auto &c : cases) {
+    // One command alone, or either of two alike.
+    for (const auto &[commands, edited] : {std::pair{1, 3}, std::pair{2, 3}, std::pair{2, 4}}) {
+      SCOPED_TRACE(std::string(c.field) + " " + exactly(c.held) + " to " + exactly(c.edit) + ", command " +
+                   std::to_string(edited - 2) + " of " + std::to_string(commands));
+      {
+        TestPlugins plugins;
+        CmdFields doc;
+        AddRoots(doc, plugins);
+        for (int i = 0; i < commands; ++i)
+          AddCommand(doc, plugins, "ASPIRATE", "MAINSEQUENCE.1")->SetValue(c.field, c.held);
+        SetTarget(doc, "same.obs");
+        ASSERT_TRUE(doc.SaveFile(&plugins.templates)) << doc.LastError().toStdString();
+      }
+      Opened read("same.obs", /*keepsDefaults=*/true);
+      ASSERT_TRUE(read.ok) << read.doc.LastError().toStdString();
+      const QString editedKey = "ASPIRATE." + QString::number(edited);
+      const QString otherKey = "ASPIRATE." + QString::number(7 - edited);
+      if (commands == 2) // the second takes the values of the first: what the edit must not be lost to
+        EXPECT_TRUE(read.doc.Item("ASPIRATE.4")->SharesFields());
+      ASSERT_TRUE(read.doc.Item(editedKey)->SetValue(c.field, c.edit));
+      EXPECT_EQ(exactly(read.doc.Item(editedKey)->Value(c.field)), exactly(c.edit));
+      ASSERT_TRUE(read.SaveAs("same.obs"));
+
+      Opened saved("same.obs");
+      ASSERT_TRUE(saved.ok) << saved.doc.LastError().toStdString();
+      EXPECT_EQ(exactly(saved.doc.Item(editedKey)->Value(c.field)), exactly(c.edit));
+      if (commands == 2)
+        EXPECT_EQ(exactly(saved.doc.Item(otherKey)->Value(c.field)), exactly(c.held));
+    }
+  }
 }
 
 // Opening a file into a document that already holds its procedure section

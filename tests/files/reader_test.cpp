@@ -2,6 +2,7 @@
 // saved instrument settings, damaged files, and the edit lock of a file.
 #include "fakeplugins.h"
 #include "filetestutil.h"
+#include "numbertexts.h"
 #include "sequencefile.h"
 #include "testsupport.h"
 #include "unreadnumber.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -155,6 +158,92 @@ TEST(SequenceReader, RestoresEachValueTypeFromItsText) {
     const QVariant value = readNote(f)->Value("txtNote");
     EXPECT_EQ(value.typeId(), c.expected.typeId()) << c.type << " " << c.text.constData();
     EXPECT_EQ(value, c.expected) << c.type << " " << c.text.constData();
+  }
+}
+
+// A number field is read as a number only when the whole of its text is one
+// by the conversion rules; any other text (a doubled sign, a sign after or
+// inside the digits, ...) is kept as written and saved back as it was, and
+// a flag that does not read leaves the form's value.
+TEST(SequenceReader, ANumberIsReadOnlyWhenTheWholeTextIsOne) {
+  for (const auto &c : testsupport::kNumberTexts) {
+    for (const QString type : {"integer", "long", "double", "single", "boolean"}) {
+      SCOPED_TRACE(type.toStdString() + " \"" + c.text + "\"");
+      testsupport::WriteFile(DataDir() + "/note.obs", noteFile(type.toLatin1(), c.text));
+      OpenedFile f("note.obs");
+      ASSERT_TRUE(f.ok) << f.doc.LastError().toStdString();
+      const QVariant value = readNote(f)->Value("txtNote");
+      if (!c.number) {
+        EXPECT_EQ(value, type == u"boolean" ? QVariant(QString()) : UnreadNumberValue(type, c.text));
+        if (type == u"boolean")
+          continue;
+        ASSERT_TRUE(f.doc.SaveFile(&f.plugins.templates)) << f.doc.LastError().toStdString();
+        EXPECT_TRUE(testsupport::ReadFile(DataDir() + "/note.obs")
+                        .contains("type=\"" + type.toLatin1() + "\">\r\n        <value>" + c.text + "</value>"));
+        continue;
+      }
+      const double whole = std::nearbyint(*c.number); // half to even
+      if (type == u"integer")
+        EXPECT_EQ(value, QVariant::fromValue<qint16>(qint16(whole)));
+      else if (type == u"long")
+        EXPECT_EQ(value, QVariant::fromValue<qint32>(qint32(whole)));
+      else if (type == u"double")
+        EXPECT_EQ(value, QVariant(*c.number));
+      else if (type == u"single")
+        EXPECT_FLOAT_EQ(value.value<float>(), float(*c.number));
+      else
+        EXPECT_EQ(value, QVariant(*c.number != 0));
+      if (type == u"single")
+        EXPECT_EQ(value.typeId(), QMetaType::Float);
+    }
+  }
+}
+
+// A fail text comes back with its line breaks as CR LF pairs however the
+// file writes them (line ends of the file, references in either form, or a
+// reference and a line end), and a save writes each pair as "|"; a single
+// line feed or carriage return stays what it is. A command whose plug-in is
+// not installed here is written back alike.
+TEST(SequenceReader, AFailTextLineBreakIsOneWhicheverWayItIsWritten) {
+  const struct {
+    QByteArray written;
+    QString read;
+    QByteArray saved;
+  } cases[] = {
+      {"x\r\ny", "x\r\ny", "x|y"},
+      {"x\ny", "x\r\ny", "x|y"},
+      {"x&#x0D;&#x0A;y", "x\r\ny", "x|y"},
+      {"x&#x0d;&#x0a;y", "x\r\ny", "x|y"},
+      {"x&#13;&#10;y", "x\r\ny", "x|y"},
+      {"x&#13;&#x0A;y", "x\r\ny", "x|y"},
+      {"x&#x0D;&#10;y", "x\r\ny", "x|y"},
+      {"x&#x0D;\r\ny", "x\r\ny", "x|y"},
+      {"x&#13;\ny", "x\r\ny", "x|y"},
+      {"x|y", "x\r\ny", "x|y"},
+      {"x&#x0D;y", "x\r\ny", "x|y"}, // the pair as the escape writes it
+      {"a&#13;&#10;b&#x0D;&#x0A;c\r\nd|e", "a\r\nb\r\nc\r\nd\r\ne", "a|b|c|d|e"},
+      {"x&#x0D;&#x0A;&#x0A;y", "x\r\n\ny", "x|&#x0A;y"},
+      {"x&#x0A;y", "x\ny", "x&#x0A;y"},
+      {"x&#13;y", "x\ry", "x&#13;y"},
+      {"x&#13;&#13;&#10;y", "x\r\r\ny", "x&#13;|y"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.written.toStdString());
+    for (const bool installed : {true, false}) {
+      QByteArray file =
+          noteFile("string", "x").replace("<failtext>one|two</failtext>", "<failtext>" + c.written + "</failtext>");
+      if (!installed)
+        file.replace("template=\"NOTE\"", "template=\"ELSEWHERE\"");
+      testsupport::WriteFile(DataDir() + "/note.obs", file);
+      OpenedFile f("note.obs");
+      ASSERT_TRUE(f.ok) << f.doc.LastError().toStdString();
+      if (installed)
+        EXPECT_EQ(readNote(f)->FailText, c.read);
+      ASSERT_TRUE(f.doc.SaveFile(&f.plugins.templates)) << f.doc.LastError().toStdString();
+      EXPECT_TRUE(testsupport::ReadFile(DataDir() + "/note.obs").contains("<failtext>" + c.saved + "</failtext>\r\n"))
+          << installed << "\n"
+          << testsupport::ReadFile(DataDir() + "/note.obs").toStdString();
+    }
   }
 }
 

@@ -6,14 +6,18 @@
 #include "sequencefile.h"
 #include "smallfilesystem.h"
 #include "testsupport.h"
+#include "unprivileged.h"
 #include "zkprogressbar.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -320,6 +324,56 @@ TEST(SequenceWriter, ATargetThatCannotBeCreatedFailsWithAReason) {
   EXPECT_TRUE(doc.LastError().contains("x.obs")) << doc.LastError().toStdString();
   EXPECT_EQ(VisibleProgressWindow(), nullptr);
   EXPECT_FALSE(QFile::exists(doc.FileInfo().FullPath()));
+}
+
+// A save writes its new text to a temporary file beside the old one: onto a
+// file the user may write, in a folder the user may not write, it is
+// refused; the message names that folder (not only the file, which the
+// user could change), and the file keeps its bytes.
+TEST(SequenceWriter, ASaveIntoAFolderThatTakesNoNewFileNamesTheFolder) {
+  // Reachable by everyone; the folder is written by its owner alone, the
+  // file by everyone.
+  ASSERT_TRUE(QFile::setPermissions(DataDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                   QFile::ExeGroup));
+  const QString folder = DataDir() + "/locked";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+  const QByteArray previous = "previous contents\r\n";
+  const QString path = testsupport::WriteFile(folder + "/Kept.obs", previous);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+  TestPlugins plugins;
+  CmdFields doc;
+  AddRoots(doc, plugins);
+  AddCommand(doc, plugins, "ASPIRATE", "MAINSEQUENCE.1");
+  doc.FileInfo().Path = folder;
+  doc.FileInfo().Filename = QStringLiteral("Kept.obs");
+  const QString expected = "The file \"" + path +
+                           "\" could not be written: no temporary file can be made in the folder \"" + folder +
+                           "\": Permission denied";
+
+  enum : int { Refused = 0, Unreachable = 77, Saved = 1, OtherMessage = 2 };
+  QString why;
+  const auto code = testsupport::AsUnprivilegedUser(
+      [&]() -> int {
+        if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+          return Unreachable;
+        if (doc.SaveFile(&plugins.templates))
+          return Saved;
+        if (doc.LastError() == expected)
+          return Refused;
+        std::fprintf(stderr, "message: %s\n", qPrintable(doc.LastError()));
+        return OtherMessage;
+      },
+      why);
+  if (!code)
+    GTEST_SKIP() << why.toStdString();
+  if (*code == Unreachable)
+    GTEST_SKIP() << "the test folder cannot be reached by the user nobody";
+  EXPECT_EQ(*code, Refused);
+  EXPECT_EQ(testsupport::ReadFile(path), previous);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Kept.obs"});
 }
 
 // A save that fails part way (here: the file size limit of the process is

@@ -5,7 +5,9 @@
 
 #include "fakecmd.h"
 #include "fields.h"
+#include "sequencefile.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <functional>
@@ -457,6 +459,52 @@ TEST(Fields, ACopySharesItsFieldsUntilEitherChangesOne) {
   EXPECT_EQ(first.Count(), 52);
   EXPECT_EQ(first.Get(QStringLiteral("LATE")), moved.Get(QStringLiteral("late")));
   EXPECT_EQ(first.Value(QStringLiteral("late")).toInt(), 5);
+}
+
+// An edit to a value that QVariant holds equal to the one before, but that
+// is another value (-0 and 0, the same number in another type, the same
+// instant in another zone), is made whether the record shares its fields
+// with another record or not; the other record keeps its own.
+TEST(Fields, AnEditToAnEqualButDifferentValueIsMade) {
+  const QDateTime utc(QDate(2004, 3, 5), QTime(14, 3, 59), Qt::UTC);
+  const struct {
+    const char *what;
+    QVariant held;
+    QVariant edit;
+  } cases[] = {
+      {"double 0 to -0", 0.0, -0.0},
+      {"double -0 to 0", -0.0, 0.0},
+      {"single 0 to -0", QVariant::fromValue(0.0f), QVariant::fromValue(-0.0f)},
+      {"single -0 to 0", QVariant::fromValue(-0.0f), QVariant::fromValue(0.0f)},
+      {"integer 1 to long 1", QVariant::fromValue<qint16>(1), QVariant::fromValue<qint32>(1)},
+      {"long 1 to double 1.0", QVariant::fromValue<qint32>(1), 1.0},
+      {"double 1.0 to single 1.0", 1.0, QVariant::fromValue(1.0f)},
+      {"boolean True to integer 1", true, QVariant::fromValue<qint16>(1)},
+      {"string 1 to long 1", QStringLiteral("1"), QVariant::fromValue<qint32>(1)},
+      {"date in UTC to the same instant an hour east", utc, utc.toOffsetFromUtc(3600)},
+  };
+  // The exact value a field holds: its type and its text as a save writes
+  // them, sign and zone included.
+  const auto exactly = [](const QVariant &v) {
+    return (sequencefile::TypeName(v) + u' ' + sequencefile::ValueText(v)).toStdString();
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(c.held, c.edit) << c.what << ": the table wants values QVariant holds equal";
+    ASSERT_NE(exactly(c.held), exactly(c.edit)) << c.what;
+    for (const bool shared : {false, true}) {
+      Fields record;
+      record.Add(QStringLiteral("a"), QStringLiteral("txtName"));
+      record.Add(c.held, QStringLiteral("txtValue"));
+      Fields other;
+      if (shared)
+        other.ShareFieldsOf(record);
+      ASSERT_EQ(record.SharesFields(), shared);
+      ASSERT_TRUE(record.SetValue(QStringLiteral("TXTVALUE"), c.edit));
+      EXPECT_EQ(exactly(record.Value(QStringLiteral("txtValue"))), exactly(c.edit)) << c.what << " " << shared;
+      if (shared)
+        EXPECT_EQ(exactly(other.Value(QStringLiteral("txtValue"))), exactly(c.held)) << c.what;
+    }
+  }
 }
 
 // Records built on several threads at once share texts safely.

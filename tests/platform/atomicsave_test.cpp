@@ -5,6 +5,7 @@
 #include "inihelper.h"
 #include "smallfilesystem.h"
 #include "testsupport.h"
+#include "unprivileged.h"
 #include "writefailures.h"
 
 #include <QDir>
@@ -12,15 +13,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+using testsupport::AsUnprivilegedUser;
 using testsupport::DataDir;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -205,39 +203,6 @@ TEST(AtomicSave, ASettingsWriteOnAFullDiskIsToldOnceAndLosesNothing) {
     EXPECT_EQ(told.size(), 2) << real;
     writefailures::SetReporter(nullptr);
   }
-}
-
-// A save runs as the user who asked for it: where this process runs as
-// root (as in CI), `body` runs in a child process that has become the user
-// nobody. Its exit code, or nothing when no child could be had that way
-// (`why` says why).
-std::optional<int> AsUnprivilegedUser(const std::function<int()> &body, QString &why) {
-  uid_t uid = 65534;
-  gid_t gid = 65534;
-  if (const passwd *nobody = ::getpwnam("nobody")) {
-    uid = nobody->pw_uid;
-    gid = nobody->pw_gid;
-  }
-  const pid_t child = ::fork();
-  if (child < 0) {
-    why = QStringLiteral("no child process: %1").arg(qt_error_string(errno));
-    return std::nullopt;
-  }
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-      ::_exit(126);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-    why = QStringLiteral("the child process did not end normally");
-    return std::nullopt;
-  }
-  if (WEXITSTATUS(status) == 126) {
-    why = QStringLiteral("could not become the user nobody");
-    return std::nullopt;
-  }
-  return WEXITSTATUS(status);
 }
 
 // A file the user may not write, in a folder the user may write: every save

@@ -1,4 +1,7 @@
 #include "conversions.h"
+#include "inihelper.h"
+#include "numbertexts.h"
+#include "testsupport.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -72,6 +75,34 @@ TEST(Conversions, LocaleNumberReadsTheSameInEveryLocale) {
     EXPECT_EQ(conv::ToInt32(QStringLiteral("1,5")), 2);
     EXPECT_EQ(conv::ToBoolean(QStringLiteral("0,0")), false);
     EXPECT_EQ(conv::NumberText(12.5), "12.5");
+  }
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// A settings value is a number only when the whole of it is one: a doubled
+// sign, a sign after or inside the digits, and the other texts the rules
+// refuse are conversion errors of every rule that reads a number (and of
+// the Boolean conversion, which takes numbers too), in every locale.
+TEST(Conversions, ASettingIsANumberOnlyWhenTheWholeTextIsOne) {
+  QByteArray ini = "[Numbers]\r\n";
+  int n = 0;
+  for (const auto &c : testsupport::kNumberTexts)
+    ini += "Value" + QByteArray::number(++n) + '=' + c.text + "\r\n";
+  const QString file = testsupport::WriteFile(testsupport::DataDir() + "/Pellion.ini", ini);
+  for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+    QLocale::setDefault(locale);
+    IniHelper::ClearCache();
+    n = 0;
+    for (const auto &c : testsupport::kNumberTexts) {
+      const QString text = IniHelper().ReadValue("Numbers", "Value" + QString::number(++n), file, "?");
+      SCOPED_TRACE(std::string("\"") + c.text + "\" in " + locale.name().toStdString());
+      EXPECT_EQ(conv::LocaleNumber(text), c.number);
+      EXPECT_EQ(conv::ToInt32(text),
+                c.number ? std::optional<qint32>(qint32(std::nearbyint(*c.number))) : std::nullopt);
+      EXPECT_EQ(conv::ToInt16(text),
+                c.number ? std::optional<qint16>(qint16(std::nearbyint(*c.number))) : std::nullopt);
+      EXPECT_EQ(conv::ToBoolean(text), c.number ? std::optional<bool>(*c.number != 0) : std::nullopt);
+    }
   }
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
