@@ -274,6 +274,9 @@ TEST_F(DeviceBackup, AnImportRestoresAChangedLiveFile) {
   const QString file = Backup("cal.bak");
   Export(file);
   Import(file);
+  // The import's dialog started where the export saved.
+  ASSERT_GE(Questions().size(), 4);
+  EXPECT_EQ(Questions()[3].request.folder, Backup(QString()).chopped(1));
   EXPECT_EQ(LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n");
   EXPECT_EQ(LastBox().style & 0xFF, msgbox::OKOnly + msgbox::Information);
   const QByteArray imported = testsupport::ReadFile(IniPath());
