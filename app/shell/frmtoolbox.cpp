@@ -9,9 +9,9 @@
 #include "twips.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QTimer>

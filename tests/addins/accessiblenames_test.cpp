@@ -54,8 +54,8 @@ TEST(AccessibleNames, EveryReachableControlOfTheSetupAndCalibrationToolsHasItsOw
   QStringList wrong;
   int controls = 0;
   int checked = 0;
-  for (const char *module : {"OBPPellionSetup", "OBPCalibrateDevice", "OBPCalibrate", "OBPCalibrateXY",
-                             "OBPCalibrateZ", "OBPCalibrateSDXY", "OBPCalibrateNest", "OBPCalibrateS"}) {
+  for (const char *module : {"OBPPellionSetup", "OBPCalibrateDevice", "OBPCalibrate", "OBPCalibrateXY", "OBPCalibrateZ",
+                             "OBPCalibrateSDXY", "OBPCalibrateNest", "OBPCalibrateS"}) {
     const std::shared_ptr<Component> component = ComponentFactory::Create(QLatin1String(module) + ".Connect");
     auto *addIn = dynamic_cast<IAddIn *>(component.get());
     if (!addIn) {
