@@ -152,8 +152,12 @@ QStringList Sections(const QString &file) {
 }
 
 // Files that a failed or refused operation might have left in a folder.
+// The files of a folder but Orbelle.ini, which keeps the folder the file
+// dialogs were last answered in (no backup, and no work file).
 QStringList FilesIn(const QString &folder) {
-  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  files.removeAll(QStringLiteral("Orbelle.ini"));
+  return files;
 }
 
 template <class Form> class BackupPage : public ::testing::Test {
