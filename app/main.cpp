@@ -39,11 +39,7 @@ int main(int argc, char **argv) {
   options.arguments = arguments;
   Application orbelle(options);
   frmMain *window = &orbelle.Main();
-  QObject::connect(&instance, &SingleInstance::FileRequested, window, [window](const QString &file) {
-    window->OpenSequenceFile(file);
-    window->raise();
-    window->activateWindow();
-  });
+  OpenHandedOverFiles(instance, *window);
   ProgramStarted(orbelle);
   return app.exec();
 }

@@ -39,6 +39,7 @@ QString FileInfo::GetFileName(QString &sFilename, QString &sPath, GetFileNameMod
                 .remove(u'"');
   request.folder = sPath;
   request.overwritePrompt = true;
+  request.kind = QStringLiteral("Sequence");
   if (iMode == ShowOpen) {
     request.mode = FileDialogRequest::Open;
     request.title = frameworkstrings::Load(401);
@@ -48,7 +49,7 @@ QString FileInfo::GetFileName(QString &sFilename, QString &sPath, GetFileNameMod
   }
   // A cancelled dialog gives the empty name in both modes, never a name
   // left over from an earlier choice.
-  const QString chosen = Dialogs::Instance().FileDialog(request);
+  const QString chosen = ChooseFile(request);
   if (chosen.isEmpty())
     return {};
   const int slash = qMax(chosen.lastIndexOf(u'/'), chosen.lastIndexOf(u'\\'));

@@ -1,7 +1,13 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include "appdata.h"
+#include "inihelper.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -102,4 +108,39 @@ QString QtDialogs::FileDialog(const FileDialogRequest &request) {
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
     return {};
   return dlg.selectedFiles().constFirst();
+}
+
+namespace {
+
+const QString kRecentFolders = QStringLiteral("RecentFolders");
+
+bool IsFolder(const QString &folder) {
+  const QFileInfo info(folder);
+  return !folder.isEmpty() && info.isAbsolute() && info.isDir();
+}
+
+QString DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return IsFolder(documents) ? documents : QDir::homePath();
+}
+
+} // namespace
+
+QString ChooseFile(FileDialogRequest request) {
+  const QString settings = AppDataFile(QStringLiteral("Orbelle.ini"));
+  // A relative or missing folder would leave the dialog in the working folder.
+  if (!IsFolder(request.folder)) {
+    const QString last = request.kind.isEmpty() || settings.isEmpty()
+                             ? QString()
+                             : IniHelper().ReadValue(kRecentFolders, request.kind, settings, QString());
+    request.folder = IsFolder(last) ? last : DocumentsFolder();
+  }
+  const QString chosen = Dialogs::Instance().FileDialog(request);
+  if (chosen.isEmpty() || request.kind.isEmpty() || settings.isEmpty())
+    return chosen;
+  const QString folder = QFileInfo(chosen).absolutePath();
+  const IniHelper ini;
+  if (IsFolder(folder) && ini.ReadValue(kRecentFolders, request.kind, settings, QString()) != folder)
+    ini.WriteValue(kRecentFolders, request.kind, settings, folder);
+  return chosen;
 }

@@ -49,11 +49,14 @@ ORBELLE_PLATFORM_EXPORT int CloseResult(int style);
 struct FileDialogRequest {
   enum Mode { Open, Save } mode = Open;
   QString title;
-  QString folder;       // initial folder
+  QString folder;       // initial folder (see ChooseFile)
   QString fileName;     // initial file name
   QStringList filters;  // "Orbelle sequence files (*.obs)", "All files (*)"
   QString defaultSuffix; // without the dot
   bool overwritePrompt = true;
+  // The kind of file asked for ("Sequence", "CalibrationBackup", ...): the
+  // dialogs of one kind share the folder they start in.
+  QString kind;
 };
 
 class ORBELLE_PLATFORM_EXPORT Dialogs {
@@ -83,6 +86,15 @@ public:
   std::optional<QString> InputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
   QString FileDialog(const FileDialogRequest &request) override;
 };
+
+// The file dialog of the dialogs in use, started in a folder the user knows:
+// request.folder when it names an existing folder by its full path, else the
+// folder a file of request.kind was last chosen in (Orbelle.ini
+// [RecentFolders] <kind>), else the user's documents folder (the home folder
+// when there is none) - never the program's working folder. The folder of a
+// chosen file is remembered for its kind. Returns the chosen path, "" when
+// the user cancels.
+ORBELLE_PLATFORM_EXPORT QString ChooseFile(FileDialogRequest request);
 
 // Short forms.
 inline int MsgBox(const QString &prompt, int style = msgbox::OKOnly, const QString &title = QString()) {

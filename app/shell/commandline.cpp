@@ -60,6 +60,8 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
         result.file = piece.mid(2);
       else if (prefix == QLatin1String("R"))
         result.run = true;
+      else if (!piece.isEmpty())
+        result.file = raw; // a plain path: only a whole argument is left unrecognised
     }
   }
   return result;

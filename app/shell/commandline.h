@@ -8,6 +8,11 @@
 // a later piece of a kind replaces an earlier one. The single argument "TEST"
 // (exactly so) is the debug mode and no piece.
 //
+// Any other argument is the path of a sequence file, as a desktop launcher,
+// a file manager or a terminal hands it ("Orbelle /data/a.obs"): it is taken
+// as an "F:" piece would be, whole and as given (a file name may begin or end
+// with a blank). An empty argument names nothing.
+//
 // An argument may also carry several pieces in one text, as the program has
 // always accepted them: "/M:Pellion/F:/data/a.obs/R". Such a text is cut only
 // before "/M:" and "/F:" and before a "/R" that stands alone (at the end or
@@ -18,7 +23,7 @@
 
 struct CommandLine {
   QString module;     // empty when none was given
-  QString file;       // empty when none was given
+  QString file;       // "F:<file>" or a plain path; empty when none was given
   bool run = false;   // "R"
   bool debug = false; // "TEST"
 };

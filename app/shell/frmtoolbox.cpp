@@ -2,6 +2,7 @@
 
 #include "appdata.h"
 #include "frmmain.h"
+#include "helpcontexts.h"
 #include "ieditorwindow.h"
 #include "inihelper.h"
 #include "shellstrings.h"
@@ -10,6 +11,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QTimer>
@@ -178,5 +180,14 @@ void frmToolBox::saveFloatPosition() {
 bool frmToolBox::event(QEvent *event) {
   if (event->type() == QEvent::Move && isFloating() && !placing_)
     moveTimer_->start();
+  // F1 in the toolbox, docked or floating, shows its own topic (not the
+  // main window's, which a docked toolbox would pass it on to).
+  if (event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+      main_.ShowHelp(helpcontext::ToolBox);
+      return true;
+    }
+  }
   return QDockWidget::event(event);
 }

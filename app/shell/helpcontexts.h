@@ -7,11 +7,12 @@ namespace helpcontext {
 
 constexpr int MainWindow = 1000;
 constexpr int PrintPreview = 1005;
+constexpr int ToolBox = 1008;
 constexpr int Validation = 1009;
 constexpr int Run = 2001;
 constexpr int Options = 2002;
 
 // Every one of them, for the check that the help file has their topics.
-constexpr int Windows[] = {MainWindow, PrintPreview, Validation, Run, Options};
+constexpr int Windows[] = {MainWindow, PrintPreview, ToolBox, Validation, Run, Options};
 
 } // namespace helpcontext

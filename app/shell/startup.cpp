@@ -12,12 +12,14 @@
 #include "icmds.h"
 #include "inihelper.h"
 #include "shellstrings.h"
+#include "singleinstance.h"
 #include "twips.h"
 #include "waiting.h"
 #include "writefailures.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
@@ -155,7 +157,9 @@ void Startup::Finish(frmMain &main) {
   if (s.driverFailed)
     s.SayDriverFailed();
 
-  if (!s.line.file.isEmpty()) {
+  const bool named = !s.line.file.isEmpty();
+  const bool found = named && QFileInfo::exists(s.line.file);
+  if (found) {
     main.OpenSequenceFile(s.line.file);
     if (s.line.run)
       main.mnuRunStart_Click();
@@ -163,6 +167,13 @@ void Startup::Finish(frmMain &main) {
   if (s.splash)
     s.splash->close();
   QApplication::restoreOverrideCursor();
+  // A name that is no file is told once the program stands ready, not over
+  // the splash; a run asked for with it still goes to Run > Start.
+  if (named && !found) {
+    OpenNamedSequenceFile(main, s.line.file);
+    if (s.line.run)
+      main.mnuRunStart_Click();
+  }
 }
 
 std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options) {
@@ -170,4 +181,24 @@ std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options) {
   auto main = std::make_unique<frmMain>(startup.DebugMode(), options.parts);
   startup.Finish(*main);
   return main;
+}
+
+void OpenNamedSequenceFile(frmMain &main, const QString &path) {
+  // Launchers and terminals hand whatever they were given: a name that is
+  // gone or mistyped is told, not passed over in silence.
+  if (!QFileInfo::exists(path)) {
+    MsgBox(QStringLiteral("The sequence file \"%1\" does not exist. Nothing was opened.").arg(path),
+           msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Orbelle"));
+    return;
+  }
+  main.OpenSequenceFile(path);
+}
+
+void OpenHandedOverFiles(SingleInstance &instance, frmMain &main) {
+  QObject::connect(&instance, &SingleInstance::FileRequested, &main, [window = &main](const QString &file) {
+    if (!file.isEmpty())
+      OpenNamedSequenceFile(*window, file);
+    window->raise();
+    window->activateWindow();
+  });
 }

@@ -11,6 +11,7 @@
 
 class Component;
 class IShellParts;
+class SingleInstance;
 class frmMain;
 class frmSplash;
 
@@ -47,3 +48,12 @@ private:
 
 // Both steps with a main window made with options.parts; returns it, shown.
 std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options);
+
+// Opens the sequence file named on the command line or handed over by a
+// later start. A name that is no file opens nothing and says so, naming it;
+// a file that is no sequence is refused by the editor, which says why.
+void OpenNamedSequenceFile(frmMain &main, const QString &path);
+
+// The files later starts hand to `instance` open in `main`, which comes to
+// the front.
+void OpenHandedOverFiles(SingleInstance &instance, frmMain &main);

@@ -59,8 +59,8 @@ QPushButton *AddContinueRow(QWidget *page, QVBoxLayout *box, int index, const QS
 }
 
 JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogNames &names) {
-  const auto arrow = [&add](QWidget *parent, int index, Qt::ArrowType type) {
-    QAbstractButton *button = ArrowButton(type);
+  const auto arrow = [&add](QWidget *parent, int index, Qt::ArrowType type, const QString &name) {
+    QAbstractButton *button = ArrowButton(type, name);
     add(parent, index, button);
     return button;
   };
@@ -71,10 +71,15 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogName
   f.XYStep = JogStepList(f.Stage, names.StepList);
   stage->addWidget(FieldLabel(f.Stage, 26, QStringLiteral("Step size")), 0, 0);
   stage->addWidget(f.XYStep, 0, 1, 1, 2);
-  stage->addWidget(arrow(f.Stage, 12, Qt::UpArrow), 1, 1);
-  stage->addWidget(arrow(f.Stage, 13, Qt::LeftArrow), 2, 0);
-  stage->addWidget(arrow(f.Stage, 14, Qt::RightArrow), 2, 2);
-  stage->addWidget(arrow(f.Stage, 15, Qt::DownArrow), 3, 1);
+  // "Move Stage (X and Y)" gives "Move Stage Up (Y)", "Move Stage Left (X)", ...
+  const QString move = names.Caption.left(names.Caption.indexOf(QStringLiteral(" (")));
+  const auto named = [&move](const char *direction, const QString &axis) {
+    return QStringLiteral("%1 %2 (%3)").arg(move, QLatin1String(direction), axis);
+  };
+  stage->addWidget(arrow(f.Stage, 12, Qt::UpArrow, named("Up", names.YCaption)), 1, 1);
+  stage->addWidget(arrow(f.Stage, 13, Qt::LeftArrow, named("Left", names.XCaption)), 2, 0);
+  stage->addWidget(arrow(f.Stage, 14, Qt::RightArrow, named("Right", names.XCaption)), 2, 2);
+  stage->addWidget(arrow(f.Stage, 15, Qt::DownArrow, named("Down", names.YCaption)), 3, 1);
   f.XCurrent = PositionBox(f.Stage, names.XBox);
   f.YCurrent = PositionBox(f.Stage, names.YBox);
   stage->addWidget(FieldLabel(f.Stage, 13, names.XCaption), 4, 0);
@@ -82,6 +87,7 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogName
   stage->addWidget(FieldLabel(f.Stage, 15, names.YCaption), 5, 0);
   stage->addWidget(f.YCurrent, 5, 1, 1, 2);
   stage->addWidget(PushButton(f.Stage, 4, QStringLiteral("Save"), add), 6, 2);
+  NameByLabels(stage);
 
   f.ZAxis = new QGroupBox(QStringLiteral("Move Z Axis"), frame);
   f.ZAxis->setObjectName(QStringLiteral("fraZAxis"));
@@ -89,12 +95,13 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogName
   f.ZStep = JogStepList(f.ZAxis, QStringLiteral("cboZStep"));
   zAxis->addWidget(FieldLabel(f.ZAxis, 16, QStringLiteral("Step size")), 0, 0);
   zAxis->addWidget(f.ZStep, 0, 1);
-  zAxis->addWidget(arrow(f.ZAxis, 6, Qt::UpArrow), 1, 1);
-  zAxis->addWidget(arrow(f.ZAxis, 9, Qt::DownArrow), 2, 1);
+  zAxis->addWidget(arrow(f.ZAxis, 6, Qt::UpArrow, QStringLiteral("Move Z Axis Up")), 1, 1);
+  zAxis->addWidget(arrow(f.ZAxis, 9, Qt::DownArrow, QStringLiteral("Move Z Axis Down")), 2, 1);
   f.ZCurrent = PositionBox(f.ZAxis, QStringLiteral("txtZCurrentStep"));
   zAxis->addWidget(FieldLabel(f.ZAxis, 28, QStringLiteral("Z")), 3, 0);
   zAxis->addWidget(f.ZCurrent, 3, 1);
   zAxis->setRowStretch(4, 1);
+  NameByLabels(zAxis);
   return f;
 }
 
@@ -126,6 +133,7 @@ PositionFrame BuildPositionFrame(QGroupBox *frame, const PositionFrameLayout &la
   grid->addLayout(actions, 0, 3, 4, 1);
   if (layout.StretchRow >= 0)
     grid->setRowStretch(layout.StretchRow, 1);
+  NameByLabels(grid);
   return f;
 }
 

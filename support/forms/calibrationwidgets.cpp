@@ -3,6 +3,7 @@
 #include "formlanguage.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -43,10 +44,22 @@ QComboBox *JogStepList(QWidget *parent, const QString &name) {
   return list;
 }
 
-QAbstractButton *ArrowButton(Qt::ArrowType type) {
+QAbstractButton *ArrowButton(Qt::ArrowType type, const QString &name) {
   auto *button = new QToolButton;
   button->setArrowType(type);
+  button->setAccessibleName(name);
   return button;
+}
+
+void NameByLabels(QGridLayout *grid) {
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    QLayoutItem *first = grid->itemAtPosition(row, 0);
+    QLayoutItem *second = grid->itemAtPosition(row, 1);
+    auto *label = first ? qobject_cast<QLabel *>(first->widget()) : nullptr;
+    QWidget *control = second ? second->widget() : nullptr;
+    if (label && control && !qobject_cast<QLabel *>(control))
+      label->setBuddy(control);
+  }
 }
 
 } // namespace calibration

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -23,7 +24,12 @@ QLabel *FieldLabel(QWidget *parent, int index, const QString &caption);
 QLineEdit *PositionBox(QWidget *parent, const QString &name);
 // A jog step list: "0.1 mm", "1 mm", "10 mm", "100 mm".
 QComboBox *JogStepList(QWidget *parent, const QString &name);
-// An arrow button of the jog arrows.
-QAbstractButton *ArrowButton(Qt::ArrowType type);
+// An arrow button of the jog arrows; `name` is what a screen reader says of
+// it: the movement, its direction and the axis ("Move Stage Left (X)").
+QAbstractButton *ArrowButton(Qt::ArrowType type, const QString &name);
+// Each label in the first column of `grid` names the control beside it in
+// the second (its buddy): a screen reader says the label's caption, not the
+// caption of the group the control stands in.
+void NameByLabels(QGridLayout *grid);
 
 } // namespace calibration

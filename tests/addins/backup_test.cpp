@@ -153,8 +153,12 @@ QStringList Sections(const QString &file) {
 }
 
 // Files that a failed or refused operation might have left in a folder.
+// The files of a folder but Orbelle.ini, which keeps the folder the file
+// dialogs were last answered in (no backup, and no work file).
 QStringList FilesIn(const QString &folder) {
-  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  files.removeAll(QStringLiteral("Orbelle.ini"));
+  return files;
 }
 
 template <class Form> class BackupPage : public ::testing::Test {
@@ -275,6 +279,9 @@ TEST_F(DeviceBackup, AnImportRestoresAChangedLiveFile) {
   const QString file = Backup("cal.bak");
   Export(file);
   Import(file);
+  // The import's dialog started where the export saved.
+  ASSERT_GE(Questions().size(), 4);
+  EXPECT_EQ(Questions()[3].request.folder, Backup(QString()).chopped(1));
   EXPECT_EQ(LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n");
   EXPECT_EQ(LastBox().style & 0xFF, msgbox::OKOnly + msgbox::Information);
   const QByteArray imported = testsupport::ReadFile(IniPath());

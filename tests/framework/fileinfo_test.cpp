@@ -2,6 +2,7 @@
 #include "inihelper.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,26 +29,31 @@ TEST(FileInfo, SequenceFailTextAppendsALineEnd) {
 }
 
 TEST(FileInfo, GetFileNameAsksWithTitlesFilterAndTheDefaultFolder) {
-  IniHelper().WriteValue("General", "DefaultDataPath", testsupport::DataDir() + "/Orbelle.ini", "\"/data/seq\"");
+  const QString seq = testsupport::DataDir() + "/seq";
+  const QString elsewhere = testsupport::DataDir() + "/elsewhere";
+  QDir().mkpath(seq);
+  QDir().mkpath(elsewhere);
+  IniHelper().WriteValue("General", "DefaultDataPath", testsupport::DataDir() + "/Orbelle.ini", "\"" + seq + "\"");
   auto &dialogs = testsupport::Dialogs();
   FileInfo info;
 
   QString name = "keep.obs", path;
   EXPECT_EQ(info.GetFileName(name, path, FileInfo::ShowSave), "");
-  EXPECT_EQ(path, "/data/seq");
+  EXPECT_EQ(path, seq);
   EXPECT_EQ(name, "keep.obs");
   const auto &save = dialogs.Questions().back().request;
   EXPECT_EQ(save.mode, FileDialogRequest::Save);
   EXPECT_EQ(save.title, "Save Sequence File");
-  EXPECT_EQ(save.folder, "/data/seq");
+  EXPECT_EQ(save.folder, seq);
   EXPECT_EQ(save.defaultSuffix, "obs");
   EXPECT_EQ(save.filters, (QStringList{"Orbelle sequence files (*.obs)", "All files (*)"}));
 
   dialogs.QueueFileName("/a/b/c/run one.obs");
-  path = "/elsewhere";
+  path = elsewhere;
   EXPECT_EQ(info.GetFileName(name, path, FileInfo::ShowOpen), "/a/b/c/run one.obs");
   EXPECT_EQ(dialogs.Questions().back().request.title, "Open Sequence File");
-  EXPECT_EQ(dialogs.Questions().back().request.folder, "/elsewhere");
+  EXPECT_EQ(dialogs.Questions().back().request.folder, elsewhere);
+  EXPECT_EQ(dialogs.Questions().back().request.kind, "Sequence");
   EXPECT_EQ(name, "run one.obs");
   EXPECT_EQ(path, "/a/b/c");
 

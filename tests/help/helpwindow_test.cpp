@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,40 @@ TEST(HelpKey, F1OnEachCommandPageOpensItsOwnTopic) {
     parts.editor->form.reset();
   }
   EXPECT_GE(pages, 20);
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+  HelpViewer::CloseHelpWindow();
+}
+
+// F1 in the toolbox shows the toolbox's topic, docked or floating: from one
+// of its buttons, and from the toolbox itself.
+TEST(HelpKey, F1InTheToolboxOpensItsTopic) {
+  helptest::UseShippedSettings();
+  const auto log = std::make_shared<EventLog>();
+  frmMain main(false, nullptr);
+  main.setDriver(std::make_shared<TestDriver>(SmallTemplates(), log));
+  main.setClipboard(std::make_shared<CmdFields>());
+  main.show();
+  frmToolBox &toolbox = main.LoadToolBox();
+  QStringList wrong;
+  for (const char *side : {"LEFT", ""}) {
+    toolbox.Docked = QString::fromLatin1(side);
+    main.DockToolbox(16);
+    const auto command = std::find_if(toolbox.Buttons().begin(), toolbox.Buttons().end(),
+                                      [](const ToolboxButton &b) { return b.kind == ToolboxButton::Command; });
+    ASSERT_NE(command, toolbox.Buttons().end());
+    QToolButton *button = toolbox.Button(command->key);
+    ASSERT_TRUE(button);
+    for (QWidget *target : {static_cast<QWidget *>(button), static_cast<QWidget *>(&toolbox)}) {
+      main.statusBar()->clearMessage();
+      HelpViewer::CloseHelpWindow();
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_F1);
+      const QString message = main.statusBar()->currentMessage();
+      const QString got = HelpWindow::Current() ? Page(HelpWindow::Current()->CurrentUrl()) : message;
+      if (got != ExpectedFor(helpcontext::ToolBox) || !message.isEmpty())
+        wrong << QStringLiteral("%1 %2: %3 %4").arg(side, target->metaObject()->className(), got, message);
+    }
+  }
   EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
   HelpViewer::CloseHelpWindow();
 }

@@ -2,9 +2,10 @@
 # Installs the build into a temporary prefix and checks the installed tree:
 # every part in its place (Debian's layout), the libraries and plug-ins
 # resolved inside the prefix, the desktop entry valid, and the installed
-# program started on a virtual screen with a sample named on its command
-# line, a second start handing its file to the first, and F1 opening the
-# help window from the installed help file.
+# program started on a virtual screen with a sample named by its plain path
+# on its command line, a second start handing its file to the first, a
+# missing file told, F1 opening the help window from the installed help
+# file, and a start with the command line of the recently used list.
 #
 #   installed.sh <build folder> <work folder> <samples folder>
 set -euo pipefail
@@ -49,7 +50,7 @@ done
 
 # The desktop entry names the installed program.
 desktop-file-validate "$prefix/share/applications/orbelle.desktop" || fail "desktop-file-validate"
-grep -qxF "Exec=\"$prefix/bin/Orbelle\" F:%f" "$prefix/share/applications/orbelle.desktop" ||
+grep -qxF "Exec=\"$prefix/bin/Orbelle\" %f" "$prefix/share/applications/orbelle.desktop" ||
   fail "the entry does not start the installed program: $(grep '^Exec=' "$prefix/share/applications/orbelle.desktop")"
 xmllint --noout "$prefix/share/mime/packages/orbelle-sequence.xml"
 
@@ -67,8 +68,8 @@ cmp -s "$prefix/share/orbelle/Orbelle.ini" "$data/Orbelle.ini" ||
   grep -q '^Connect=Pellion' "$data/Orbelle.ini" || fail "Orbelle.ini was not copied into the data folder"
 [ -f "$data/Pellion.new" ] || fail "Pellion.new was not copied into the data folder"
 [ -f "$data/Pellion.ini" ] || fail "the driver made no Pellion.ini: was it loaded from the installed plug-ins?"
-# Both files were opened in the one program.
-for name in platetransfer.obs washmix.obs; do
+# The files were opened (the first two in the one program).
+for name in platetransfer.obs washmix.obs "wash%20copy.obs"; do
   grep -q "$name" "$work/xdg/recently-used.xbel" || fail "$name was not opened"
 done
 [ -f "$data/help/orbelle.qhc" ] || fail "the help collection was not made"

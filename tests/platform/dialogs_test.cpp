@@ -1,5 +1,8 @@
+#include "inihelper.h"
 #include "scripteddialogs.h"
 #include "testsupport.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,78 @@ TEST(MsgBoxStyle, StyleValuesSplitIntoTheirParts) {
   EXPECT_EQ(CloseResult(YesNo), No);
   EXPECT_EQ(CloseResult(OKCancel), Cancel);
   EXPECT_EQ(CloseResult(OKOnly), OK);
+}
+
+// The home and documents folders of a test user inside the test's folder.
+class TestHome {
+public:
+  TestHome() : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("HOME", Home().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (Home() + "/.config").toLocal8Bit());
+    QDir().mkpath(Home());
+  }
+  ~TestHome() {
+    qputenv("HOME", home_);
+    config_.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config_);
+  }
+  static QString Home() { return testsupport::DataDir() + "/home"; }
+
+private:
+  QByteArray home_;
+  QByteArray config_;
+};
+
+// Each file dialog starts in a folder the user knows, never the working
+// folder: the caller's folder when it exists, else the one last used for
+// that kind of file, else the documents folder (the home folder without one).
+TEST(ChooseFile, StartsInTheCallersTheLastUsedOrTheDocumentsFolder) {
+  const TestHome home;
+  auto &d = testsupport::Dialogs();
+  const QString documents = TestHome::Home() + "/Documents";
+  const QString plates = testsupport::DataDir() + "/plates";
+  const QString backups = testsupport::DataDir() + "/backups";
+  for (const QString &folder : {plates, backups})
+    QDir().mkpath(folder);
+  const auto startsIn = [&](const QString &kind, const QString &folder, const QString &answer = QString()) {
+    FileDialogRequest request;
+    request.kind = kind;
+    request.folder = folder;
+    if (!answer.isEmpty())
+      d.QueueFileName(answer);
+    EXPECT_EQ(ChooseFile(request), answer);
+    return d.Questions().back().request.folder;
+  };
+  // Nothing used yet: the home folder while there is no documents folder,
+  // then the documents folder.
+  EXPECT_EQ(startsIn("Sequence", QString()), TestHome::Home());
+  QDir().mkpath(documents);
+  struct Case {
+    const char *name;
+    QString kind;
+    QString folder;   // the caller's
+    QString answer;   // the file chosen ("" cancels)
+    QString expected; // where the dialog starts
+  };
+  const Case cases[] = {
+      {"NothingUsed", "Sequence", "", "", documents},
+      {"RelativeFolderIsNotTheWorkingFolder", "Sequence", "data", "", documents},
+      {"MissingFolder", "Sequence", testsupport::DataDir() + "/gone", "", documents},
+      {"CallersFolder", "Sequence", plates, plates + "/a.obs", plates},
+      {"LastUsedForTheKind", "Sequence", "", "", plates},
+      {"OtherKindsKeepTheirOwn", "CalibrationBackup", "", backups + "/x.bak", documents},
+      {"ImportStartsWhereExportSaved", "CalibrationBackup", "", "", backups},
+      {"SequencesStillTheirs", "Sequence", "", "", plates},
+      {"NoKindRemembersNothing", "", "", plates + "/b.obs", documents},
+      {"ChosenNameInAMissingFolderIsNotRemembered", "Sequence", "", testsupport::DataDir() + "/gone/c.obs", plates},
+      {"StillThePlates", "Sequence", "", "", plates},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(startsIn(c.kind, c.folder, c.answer), c.expected) << c.name;
+  EXPECT_EQ(IniHelper().ReadValue("RecentFolders", "CalibrationBackup", testsupport::DataDir() + "/Orbelle.ini", ""),
+            backups);
+  // A remembered folder that is gone: the documents folder again.
+  QDir(plates).removeRecursively();
+  EXPECT_EQ(startsIn("Sequence", QString()), documents);
 }
 
 } // namespace

@@ -70,6 +70,48 @@ TEST_F(StartupTest, CreatesTheDriverWritesItBackAndOpensTheFile) {
   EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
 }
 
+// A file named on the command line in either form opens; a name that is no
+// file opens nothing and is told, naming it.
+TEST_F(StartupTest, TheNamedFileOpensInEitherFormAndAMissingOneIsTold) {
+  testsupport::WriteFile(OrbelleIni(), "[General]\nSplashSeconds=0\n[Objects]\nConnect=Pellion\n");
+  const QString folder = testsupport::DataDir() + "/My Plates";
+  const QString file = testsupport::WriteFile(folder + "/wash mix.obs", "x");
+  const QString missing = folder + "/gone.obs";
+  struct Case {
+    QStringList arguments;
+    bool opens;
+  };
+  const Case cases[] = {
+      {{file}, true},                    // as launchers, file managers and the recently used list hand it
+      {{"M:Pellion", file, "r"}, true},  // beside the other pieces
+      {{"F:" + file}, true},             // the older form
+      {{missing}, false},
+      {{"F:" + missing}, false},
+      {{"RUN"}, false},                  // no piece, so a name: none such here
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    log->events.clear();
+    testsupport::Dialogs().Clear();
+    IniHelper::ClearCache();
+    auto main = StartOrbelle(Options(c.arguments));
+    const QStringList opened = log->events.filter(QStringLiteral("open "));
+    const QList<ScriptedDialogs::Question> &told = testsupport::Dialogs().Questions();
+    if (c.opens) {
+      EXPECT_EQ(opened, QStringList{"open wash mix.obs|" + folder});
+      EXPECT_TRUE(told.isEmpty());
+    } else {
+      EXPECT_TRUE(opened.isEmpty());
+      EXPECT_EQ(main->formList().Count(), 0);
+      ASSERT_EQ(told.size(), 1);
+      const QString name = c.arguments.constFirst().startsWith("F:") ? c.arguments.constFirst().mid(2)
+                                                                     : c.arguments.constFirst();
+      EXPECT_EQ(told.first().prompt, QStringLiteral("The sequence file \"%1\" does not exist. Nothing was opened.")
+                                         .arg(name));
+    }
+  }
+}
+
 TEST_F(StartupTest, AMissingDriverIsSaidOnceAndTheProgramStillOpens) {
   testsupport::WriteFile(OrbelleIni(), "[General]\nSplashSeconds=0\nToolboxSize=32\n[Objects]\nConnect=Nowhere\n");
   IniHelper::ClearCache();
@@ -142,6 +184,39 @@ TEST(SingleInstance, SecondStartHandsItsFileToTheFirstAndAStaleLockIsTakenOver) 
   EXPECT_EQ(requested.first().first().toString(), "/data/plate one.obs");
   ASSERT_TRUE(sender.waitForFinished(10000));
   EXPECT_EQ(sender.exitCode(), 0);
+}
+
+// A later start of the real program hands a plain path, made whole against
+// its own working folder, to the running one, which opens it; a name that is
+// no file is told there, naming it.
+TEST_F(StartupTest, ALaterStartHandsAPlainPathOver) {
+  const QString folder = testsupport::DataDir();
+  testsupport::WriteFile(OrbelleIni(), "[General]\nSplashSeconds=0\n[Objects]\nConnect=Pellion\n");
+  testsupport::WriteFile(folder + "/files/wash mix.obs", "x");
+  IniHelper::ClearCache();
+  auto main = StartOrbelle(Options({}));
+  SingleInstance first(folder);
+  ASSERT_TRUE(first.TryBecomePrimary());
+  OpenHandedOverFiles(first, *main);
+  for (const char *name : {"wash mix.obs", "gone.obs"}) {
+    QProcess sender;
+    sender.setProgram(QStringLiteral(ORBELLE_EXECUTABLE));
+    sender.setArguments({QString::fromUtf8(name)});
+    sender.setWorkingDirectory(folder + "/files");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORBELLE_DATA_DIR", folder);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    sender.setProcessEnvironment(env);
+    QSignalSpy requested(&first, &SingleInstance::FileRequested);
+    sender.start();
+    ASSERT_TRUE(requested.wait(10000)) << name;
+    ASSERT_TRUE(sender.waitForFinished(10000));
+    EXPECT_EQ(sender.exitCode(), 0) << name;
+  }
+  EXPECT_EQ(log->events.filter(QStringLiteral("open ")), QStringList{"open wash mix.obs|" + folder + "/files"});
+  ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
+  EXPECT_EQ(testsupport::Dialogs().Questions().first().prompt,
+            QStringLiteral("The sequence file \"%1/files/gone.obs\" does not exist. Nothing was opened.").arg(folder));
 }
 
 // A later start of the real program, its file handed over.

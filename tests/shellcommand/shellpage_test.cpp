@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +94,7 @@ TEST_F(ShellPage, HidingEnablesTheMessageAndGreysTheSize) {
 TEST_F(ShellPage, SelectAsksForTheProgramAndCancelKeepsTheName) {
   auto &dialogs = testsupport::Dialogs();
   control<QLineEdit>("txtFilename")->setText("/opt/reader/run");
+  QDir().mkpath(testsupport::DataDir() + "/data"); // the dialog starts there when it exists
   dialogs.QueueFileName("/opt/reader/other");
   QTest::mouseClick(control<QPushButton>("cmdButton_1"), Qt::LeftButton);
   ASSERT_EQ(dialogs.Questions().size(), 1);

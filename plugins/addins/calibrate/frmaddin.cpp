@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "calibrationwidgets.h"
 #include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
@@ -207,10 +208,17 @@ void frmAddIn::BuildPage() {
   position->addWidget(button(fraPosition_, 7, QStringLiteral("Home All")), 2, 0, 1, 2);
   position->addWidget(button(fraPosition_, 8, QStringLiteral("Cancel")), 3, 0, 1, 2);
   position->addWidget(button(fraPosition_, 22, QStringLiteral("Load Factory Default Settings")), 4, 0, 1, 2);
+  calibration::NameByLabels(position);
   positionRow->addWidget(fraPosition_);
 
   // A panel of arrows around a pair of boxes (X and Y), or beside one box.
   const QStringList fine{QStringLiteral("0.1 mm"), QStringLiteral("1 mm")};
+  // The glyph is all an arrow shows: a screen reader says its movement.
+  const auto arrow = [&button](QWidget *frame, int index, const QString &glyph, const QString &name) {
+    QPushButton *push = button(frame, index, glyph);
+    push->setAccessibleName(name);
+    return push;
+  };
   const auto pairPanel = [&](const QString &name, const QString &caption, const QString &listName,
                              const QString &xLabel, const QString &xBox, const QString &yLabel, const QString &yBox,
                              int up, int left, int right, int down, int save) {
@@ -218,15 +226,21 @@ void frmAddIn::BuildPage() {
     auto *grid = new QGridLayout(frame);
     grid->addWidget(NamedLabel(frame, QString(), QStringLiteral("Step size")), 0, 0);
     grid->addWidget(StepList(frame, listName, fine), 0, 1, 1, 2);
-    grid->addWidget(button(frame, up, QStringLiteral("\u25B2")), 1, 1);
-    grid->addWidget(button(frame, left, QStringLiteral("\u25C0")), 2, 0);
-    grid->addWidget(button(frame, right, QStringLiteral("\u25B6")), 2, 2);
-    grid->addWidget(button(frame, down, QStringLiteral("\u25BC")), 3, 1);
+    // "Move Stage (X and Y)" gives "Move Stage Up (Y)", "Move Stage Left (X)", ...
+    const QString move = caption.left(caption.indexOf(QStringLiteral(" (")));
+    const auto named = [&move](const char *direction, const QString &axis) {
+      return QStringLiteral("%1 %2 (%3)").arg(move, QLatin1String(direction), axis);
+    };
+    grid->addWidget(arrow(frame, up, QStringLiteral("\u25B2"), named("Up", yLabel)), 1, 1);
+    grid->addWidget(arrow(frame, left, QStringLiteral("\u25C0"), named("Left", xLabel)), 2, 0);
+    grid->addWidget(arrow(frame, right, QStringLiteral("\u25B6"), named("Right", xLabel)), 2, 2);
+    grid->addWidget(arrow(frame, down, QStringLiteral("\u25BC"), named("Down", yLabel)), 3, 1);
     grid->addWidget(NamedLabel(frame, QString(), xLabel), 4, 0);
     grid->addWidget(StepBox(frame, xBox), 4, 1, 1, 2);
     grid->addWidget(NamedLabel(frame, QString(), yLabel), 5, 0);
     grid->addWidget(StepBox(frame, yBox), 5, 1, 1, 2);
     grid->addWidget(button(frame, save, QStringLiteral("Save")), 6, 0, 1, 3);
+    calibration::NameByLabels(grid);
     positionRow->addWidget(frame);
     return frame;
   };
@@ -237,11 +251,12 @@ void frmAddIn::BuildPage() {
     auto *grid = new QGridLayout(frame);
     grid->addWidget(NamedLabel(frame, QString(), QStringLiteral("Step size")), 0, 0);
     grid->addWidget(StepList(frame, listName, items), 0, 1);
-    grid->addWidget(button(frame, up, QStringLiteral("\u25B2")), 1, 1);
-    grid->addWidget(button(frame, down, QStringLiteral("\u25BC")), 2, 1);
+    grid->addWidget(arrow(frame, up, QStringLiteral("\u25B2"), caption + QStringLiteral(" Up")), 1, 1);
+    grid->addWidget(arrow(frame, down, QStringLiteral("\u25BC"), caption + QStringLiteral(" Down")), 2, 1);
     grid->addWidget(NamedLabel(frame, QString(), label), 3, 0);
     grid->addWidget(StepBox(frame, boxName), 3, 1);
     grid->addWidget(button(frame, save, QStringLiteral("Save")), 4, 0, 1, 2);
+    calibration::NameByLabels(grid);
     positionRow->addWidget(frame);
     return frame;
   };

@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "calibrationwidgets.h"
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
@@ -98,14 +99,15 @@ void frmAddIn::BuildPage() {
   fraMove_ = AddPage(QStringLiteral("fraMove"), QStringLiteral("Move Syringe"));
   auto *move = new QGridLayout(fraMove_);
   move->addWidget(button(fraMove_, 0, QStringLiteral("Start")), 0, 0);
-  const auto arrow = [this](QWidget *parent, int index, Qt::ArrowType type) {
+  const auto arrow = [this](QWidget *parent, int index, Qt::ArrowType type, const QString &name) {
     auto *tool = new QToolButton;
     tool->setArrowType(type);
+    tool->setAccessibleName(name);
     AddButton(parent, index, tool);
     return tool;
   };
-  move->addWidget(arrow(fraMove_, 7, Qt::UpArrow), 0, 2);
-  move->addWidget(arrow(fraMove_, 8, Qt::DownArrow), 1, 2);
+  move->addWidget(arrow(fraMove_, 7, Qt::UpArrow, QStringLiteral("Move Syringe Up")), 0, 2);
+  move->addWidget(arrow(fraMove_, 8, Qt::DownArrow, QStringLiteral("Move Syringe Down")), 1, 2);
   move->addWidget(NamedLabel(fraMove_, QStringLiteral("lblStepSize"), QStringLiteral("Step size")), 2, 0);
   cboCollectStep_ = List(fraMove_, QStringLiteral("cboCollectStep"));
   cboCollectStep_->addItems({QStringLiteral("0.1 mm"), QStringLiteral("1 mm")});
@@ -118,6 +120,7 @@ void frmAddIn::BuildPage() {
   move->addWidget(txtCurrentCollect_, 3, 1, 1, 2);
   move->addWidget(button(fraMove_, 6, QStringLiteral("Save")), 4, 1);
   move->addWidget(button(fraMove_, 14, QStringLiteral("Eject Teach Tool")), 4, 2);
+  calibration::NameByLabels(move);
 
   // Home All and Stop stand beside the "Move Syringe" page.
   auto *side = new QVBoxLayout;
@@ -153,6 +156,7 @@ void frmAddIn::BuildPage() {
   actions->addWidget(button(fraTest_, 3, QStringLiteral("Collect Tip")), 1, 0);
   actions->addWidget(button(fraTest_, 2, QStringLiteral("Eject Tip")), 1, 1);
   test->addLayout(actions, row, 0, 1, 2);
+  calibration::NameByLabels(test);
   layout->addWidget(fraTest_);
   layout->addStretch();
 

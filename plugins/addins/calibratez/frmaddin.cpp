@@ -79,18 +79,19 @@ void frmAddIn::BuildPage() {
   cboZStep_ = JogStepList(fraZAxis_, QStringLiteral("cboZStep"));
   zAxis->addWidget(FieldLabel(fraZAxis_, 16, QStringLiteral("Step size")), 0, 0);
   zAxis->addWidget(cboZStep_, 0, 1, 1, 2);
-  const auto arrow = [this](int index, Qt::ArrowType type) {
-    QAbstractButton *button = ArrowButton(type);
+  const auto arrow = [this](int index, Qt::ArrowType type, const QString &name) {
+    QAbstractButton *button = ArrowButton(type, name);
     AddButton(fraZAxis_, index, button);
     return button;
   };
-  zAxis->addWidget(arrow(6, Qt::UpArrow), 1, 1);
-  zAxis->addWidget(arrow(9, Qt::DownArrow), 2, 1);
+  zAxis->addWidget(arrow(6, Qt::UpArrow, QStringLiteral("Move Z Axis Up")), 1, 1);
+  zAxis->addWidget(arrow(9, Qt::DownArrow, QStringLiteral("Move Z Axis Down")), 2, 1);
   txtZCurrentStep_ = PositionBox(fraZAxis_, QStringLiteral("txtZCurrentStep"));
   zAxis->addWidget(FieldLabel(fraZAxis_, 28, QStringLiteral("Z")), 3, 0);
   zAxis->addWidget(txtZCurrentStep_, 3, 1);
   zAxis->addWidget(FieldLabel(fraZAxis_, 2, QStringLiteral("steps")), 3, 2);
   zAxis->addWidget(AddPushButton(fraZAxis_, 4, QStringLiteral("Save")), 4, 2);
+  calibration::NameByLabels(zAxis);
 
   auto *lower = new QHBoxLayout;
   lower->addWidget(fraPosition_, 1);

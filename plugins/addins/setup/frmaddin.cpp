@@ -85,6 +85,8 @@ void frmAddIn::BuildPage() {
   const auto addRow = [&](int field, const QString &caption, QWidget *control) {
     auto *label = new QLabel(caption, settings);
     label->setObjectName(ControlArrayName(QStringLiteral("lblField"), field));
+    // The caption names the control for a screen reader (not the group's).
+    label->setBuddy(control);
     grid->addWidget(label, row, 0);
     grid->addWidget(control, row, 1);
     ++row;
@@ -796,7 +798,10 @@ QString frmAddIn::ChooseBackupFile(bool exporting) {
                                 QStringLiteral("All files (*)")};
   request.defaultSuffix = QStringLiteral("bak");
   request.overwritePrompt = exporting;
-  const QString chosen = Dialogs::Instance().FileDialog(request);
+  // Import and export share their folder: an import starts where the last
+  // export was saved.
+  request.kind = QStringLiteral("CalibrationBackup");
+  const QString chosen = ChooseFile(request);
   if (chosen.isEmpty())
     return {};
   // The live file is never a backup, under whatever name it is reached.

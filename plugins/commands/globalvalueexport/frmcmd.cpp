@@ -248,7 +248,8 @@ void frmCmd::BrowseExportFile() {
   request.fileName = folder + txtFilename_->text();
   request.filters = QStringList{QStringLiteral("All files (*)")};
   request.overwritePrompt = false;
-  const QString chosen = Dialogs::Instance().FileDialog(request);
+  request.kind = QStringLiteral("GlobalValueExport");
+  const QString chosen = ChooseFile(request);
   if (chosen.isEmpty()) {
     if (folder != txtFilePath_->toPlainText())
       txtFilePath_->setPlainText(folder);

@@ -228,7 +228,8 @@ void frmCmd::BrowseScriptFile() {
   request.folder = folder;
   request.fileName = folder + name;
   request.filters = {QStringLiteral("All files (*)")};
-  const QString chosen = Dialogs::Instance().FileDialog(request);
+  request.kind = QStringLiteral("Script");
+  const QString chosen = ChooseFile(request);
   if (!chosen.isEmpty()) {
     QString path = chosen;
     path.replace(u'\\', u'/');

@@ -167,7 +167,8 @@ void frmCmd::SelectProgram() {
   request.filters =
       QStringList{LoadLanguageString(400) + QStringLiteral(" (*)"), LoadLanguageString(401) + QStringLiteral(" (*)")};
   request.overwritePrompt = false;
-  const QString chosen = Dialogs::Instance().FileDialog(request);
+  request.kind = QStringLiteral("Program");
+  const QString chosen = ChooseFile(request);
   // Cancelled: the name stays.
   if (!chosen.isEmpty())
     txtFilename_->setText(chosen);
