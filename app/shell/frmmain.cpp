@@ -731,18 +731,24 @@ void frmMain::mnuWindowTileHorizontal_Click() { Tile(&windowlayout::TileHorizont
 void frmMain::mnuWindowTileVertical_Click() { Tile(&windowlayout::TileVertically); }
 
 void frmMain::mnuWindowCascade_Click() {
-  // Back to front, so the window in front stays in front; each keeps its size.
+  // Back to front, so the window in front stays in front.
   std::vector<QMdiSubWindow *> windows;
   for (QMdiSubWindow *sub : mdiArea_->subWindowList(QMdiArea::StackingOrder))
     if (sub->isVisible() && !sub->isMinimized())
       windows.push_back(sub);
-  std::vector<QSize> sizes;
+  if (windows.empty())
+    return;
+  std::vector<windowlayout::CascadeWindow> sizes;
   for (QMdiSubWindow *sub : windows) {
     if (sub->isMaximized())
       sub->showNormal();
-    sizes.push_back(sub->size());
+    sizes.push_back({sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize())});
   }
-  const auto rects = windowlayout::Cascade(sizes, mdiArea_->viewport()->rect(), cascadeStep());
+  // Each window lies a whole title bar (with the frame's top border) below
+  // the one behind it, so that title bar shows in full.
+  const int titleBar = windows.front()->contentsMargins().top();
+  const auto rects =
+      windowlayout::Cascade(sizes, mdiArea_->viewport()->rect(), titleBar > 0 ? titleBar : cascadeStep());
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->setGeometry(rects[i]);
     windows[i]->raise();
