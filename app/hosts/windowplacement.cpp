@@ -29,6 +29,10 @@ QRect OwnArea(const QWidget *form, const QWidget *main) {
 const QMdiArea *DocumentArea(const QWidget *form, const QWidget *main) {
   if (const QMdiSubWindow *frame = FrameOf(form))
     return frame->mdiArea();
+  // The main program hands its document area itself as the window the
+  // host windows belong to.
+  if (const auto *area = qobject_cast<const QMdiArea *>(main))
+    return area;
   return main ? main->findChild<QMdiArea *>() : nullptr;
 }
 

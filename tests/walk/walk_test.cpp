@@ -164,18 +164,37 @@ void Close(QWidget *window) {
 }
 
 // The button of a tool's page that takes it to its next page: "Continue",
-// "Next", or the Start of a wizard (which then reads "Next"). Null when the
-// page shows none that can be pressed.
+// "Next", or the Start of a wizard (which then reads "Next"); one that can
+// be pressed before one that waits. Null when the page shows none.
 QPushButton *NextPageButton(QWidget &page) {
+  QPushButton *waiting = nullptr;
   for (QPushButton *button : page.findChildren<QPushButton *>()) {
-    if (!button->isVisible() || !button->isEnabled())
+    if (!button->isVisible())
       continue;
     const QString text = button->text().remove(u'&');
     const bool wizardStart = text == QStringLiteral("Start") && button->objectName() == QStringLiteral("cmdButton_1");
-    if (text == QStringLiteral("Continue") || text == QStringLiteral("Next") || wizardStart)
+    if (text != QStringLiteral("Continue") && text != QStringLiteral("Next") && !wizardStart)
+      continue;
+    if (button->isEnabled())
       return button;
+    waiting = waiting ? waiting : button;
   }
-  return nullptr;
+  return waiting;
+}
+
+// A page whose Continue waits for the operator to confirm something (a
+// teaching tool installed, a plate in place): its first choice is ticked.
+bool Confirm(QWidget &page, QPushButton &next) {
+  for (QAbstractButton *choice : page.findChildren<QAbstractButton *>()) {
+    if (next.isEnabled())
+      break;
+    if (choice->isVisible() && choice->isEnabled() && choice->isCheckable() && !choice->isChecked() &&
+        !qobject_cast<QPushButton *>(choice)) {
+      choice->click();
+      Settle(20);
+    }
+  }
+  return next.isEnabled();
 }
 
 void ExpectToolInSight(FrmAddIn &window, frmMain &main, const QString &when) {
@@ -204,7 +223,7 @@ void WalkAddIns(frmMain &main, Camera &camera) {
     // Each page change may give the tool another size.
     for (int page = 1; page <= kMostPages && window->EmbeddedFrame(); ++page) {
       QPushButton *next = NextPageButton(*window->EmbeddedFrame());
-      if (!next)
+      if (!next || !Confirm(*window->EmbeddedFrame(), *next))
         break;
       const QString pressed = next->text().remove(u'&');
       next->click();
