@@ -73,7 +73,7 @@ std::vector<QRect> Cascade(const std::vector<CascadeWindow> &windows, const QRec
     const int down = static_cast<int>(i % perRun);
     const QPoint offset((run + down) * step, down * step);
     const QSize room(area.width() - offset.x(), area.height() - offset.y());
-    const QSize size = windows[i].size.boundedTo(room).expandedTo(windows[i].minimum);
+    const QSize size = windows[i].size.boundedTo(room).boundedTo(windows[i].maximum).expandedTo(windows[i].minimum);
     rects.emplace_back(area.topLeft() + offset, size);
   }
   return rects;

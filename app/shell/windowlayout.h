@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 #include <optional>
 #include <vector>
 
@@ -26,10 +27,12 @@ std::vector<QRect> ArrangeIcons(int count, const QRect &area, const QSize &icon)
 QPoint CascadeNext(const QRect &area, const QSize &size, const std::optional<QPoint> &last, int step,
                    const QPoint &first);
 
-// One window to cascade: its present size and the least it can be given.
+// One window to cascade: its present size and the least and the most it
+// can be given.
 struct CascadeWindow {
   QSize size;
   QSize minimum;
+  QSize maximum = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 };
 
 // Cascade, as desktop window managers do it: the first window at the area's
@@ -39,7 +42,7 @@ struct CascadeWindow {
 // top, one step further right than the run before, so no two windows share
 // a corner. Each window keeps its size where it fits in the area from its
 // place, else it is made as large as the area leaves it (never smaller than
-// its minimum).
+// its minimum, never larger than its maximum).
 std::vector<QRect> Cascade(const std::vector<CascadeWindow> &windows, const QRect &area, int step);
 
 } // namespace windowlayout

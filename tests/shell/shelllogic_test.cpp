@@ -191,6 +191,9 @@ TEST(WindowLayout, CascadeStepsEachWindowATitleBarOnAndKeepsWhatFits) {
   for (size_t i = 0; i < rects.size(); ++i)
     EXPECT_EQ(rects[i], cases[i].placed) << "window " << i;
   EXPECT_TRUE(windowlayout::Cascade({}, area, 30).empty());
+  // A window that holds its size (stretched by an arrangement before) goes
+  // back to it.
+  EXPECT_EQ(windowlayout::Cascade({{{800, 600}, {400, 300}, {400, 300}}}, area, 30).front(), QRect(10, 20, 400, 300));
 
   // However many windows, no two share a top left corner and every title
   // bar starts inside the area.
