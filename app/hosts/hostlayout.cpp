@@ -30,8 +30,8 @@ Result Layout(const Input &in) {
     const int buttons = in.showButtons ? in.buttons.height() : 0;
     const int status = in.showStatusBar ? in.statusHeight : 0;
     const int margin = TwipsToPixels(125);
-    const QSize room = in.room.isValid() ? QSize(in.room.width() - margin, in.room.height() - buttons - status)
-                                         : QSize();
+    const QSize room =
+        in.room.isValid() ? QSize(in.room.width() - margin, in.room.height() - buttons - status) : QSize();
     out.view = View(in.frame, room, in.scrollBarExtent);
     // A page narrower than the button row still leaves every button inside the window.
     const int rowWidth = in.showButtons ? in.buttons.width() + 2 * margin : 0;
@@ -40,8 +40,7 @@ Result Layout(const Input &in) {
   } else {
     const int margin = TwipsToPixels(100);
     const int below = TwipsToPixels(150) + in.buttonHeight + in.statusHeight;
-    const QSize room =
-        in.room.isValid() ? QSize(in.room.width() - margin, in.room.height() - below) : QSize();
+    const QSize room = in.room.isValid() ? QSize(in.room.width() - margin, in.room.height() - below) : QSize();
     out.view = View(in.frame, room, in.scrollBarExtent);
     out.client = QSize(qMax(out.view.width(), in.buttons.width()) + margin, out.view.height() + below);
     out.buttons = QPoint(static_cast<int>(std::lround((out.client.width() - in.buttons.width()) * 0.5)),

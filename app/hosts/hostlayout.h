@@ -25,7 +25,7 @@ struct Input {
   int statusHeight = 0;
   bool showButtons = true; // add-in windows only
   bool showStatusBar = true;
-  QSize room;             // the largest inner size the window may take; none when invalid
+  QSize room;              // the largest inner size the window may take; none when invalid
   int scrollBarExtent = 0; // the thickness of a scroll bar
 };
 

@@ -80,8 +80,8 @@ void Place(QWidget *form, const QSize &client, const QWidget *main, std::optiona
   }
   form->resize(client);
   const QRect area = OwnArea(form, main);
-  const QPoint place =
-      hostlayout::KeptInside(area.size(), form->size(), topLeft.value_or(hostlayout::Centred(area.size(), form->size())));
+  const QPoint place = hostlayout::KeptInside(area.size(), form->size(),
+                                              topLeft.value_or(hostlayout::Centred(area.size(), form->size())));
   form->move(form->isWindow() ? area.topLeft() + place : place);
 }
 

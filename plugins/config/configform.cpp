@@ -323,7 +323,6 @@ void frmConfig::BuildPage() {
   stageLayout->addStretch();
   tabField_->addTab(stage, QStringLiteral("Stage Positions"));
 
-
   connect(txtComPort_, &QLineEdit::textChanged, this, [this] { ComPortChanged(); });
   connect(cboPortDevice_, &QComboBox::currentTextChanged, this, [this] {
     if (!showingDevice_)

@@ -224,8 +224,8 @@ TEST(AddInWindow, APageTallerThanTheAreaScrollsInsideAWindowAtTheTop) {
     const QRect shown(f.pageButton->mapTo(view->viewport(), QPoint(0, 0)), f.pageButton->size());
     EXPECT_TRUE(view->viewport()->rect().contains(shown)) << "the page's last button scrolled into sight";
     for (int index : {0, 1, 2})
-      EXPECT_TRUE(f.window->rect().contains(f.window->cmdButton(index)->geometry().translated(
-          f.window->picButtons()->pos())));
+      EXPECT_TRUE(
+          f.window->rect().contains(f.window->cmdButton(index)->geometry().translated(f.window->picButtons()->pos())));
   }
 }
 

@@ -69,13 +69,13 @@ TEST(HostLayout, APageLargerThanTheRoomScrollsInsideAWindowThatFits) {
     QSize frame, room;
     QSize view, client;
   } cases[] = {
-      {Kind::AddIn, {466, 502}, {942, 619}, {466, 502}, {474, 547}},   // fits: the page's own size
-      {Kind::AddIn, {466, 502}, {942, 546}, {480, 501}, {488, 546}},   // one pixel short: a bar down the side
-      {Kind::AddIn, {823, 778}, {942, 619}, {837, 574}, {845, 619}},   // taller: as high as the room, a bar down
-      {Kind::AddIn, {1076, 400}, {942, 619}, {934, 414}, {942, 459}},  // wider: a bar across
-      {Kind::AddIn, {1076, 778}, {942, 619}, {934, 574}, {942, 619}},  // both
-      {Kind::AddIn, {925, 580}, {942, 619}, {934, 574}, {942, 619}},   // a bar down takes the width: one across too
-      {Kind::AddIn, {940, 565}, {942, 619}, {934, 574}, {942, 619}},   // a bar across takes the height: one down too
+      {Kind::AddIn, {466, 502}, {942, 619}, {466, 502}, {474, 547}},    // fits: the page's own size
+      {Kind::AddIn, {466, 502}, {942, 546}, {480, 501}, {488, 546}},    // one pixel short: a bar down the side
+      {Kind::AddIn, {823, 778}, {942, 619}, {837, 574}, {845, 619}},    // taller: as high as the room, a bar down
+      {Kind::AddIn, {1076, 400}, {942, 619}, {934, 414}, {942, 459}},   // wider: a bar across
+      {Kind::AddIn, {1076, 778}, {942, 619}, {934, 574}, {942, 619}},   // both
+      {Kind::AddIn, {925, 580}, {942, 619}, {934, 574}, {942, 619}},    // a bar down takes the width: one across too
+      {Kind::AddIn, {940, 565}, {942, 619}, {934, 574}, {942, 619}},    // a bar across takes the height: one down too
       {Kind::Options, {1076, 560}, {942, 619}, {935, 564}, {942, 619}}, // options: both ways
       {Kind::Run, {400, 300}, {942, 619}, {400, 300}, {407, 355}},
       {Kind::AddIn, {466, 502}, {}, {466, 502}, {474, 547}}, // no room given: the page's own size

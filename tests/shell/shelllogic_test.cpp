@@ -178,8 +178,7 @@ TEST(WindowLayout, CascadeStepsEachWindowATitleBarOnAndKeepsWhatFits) {
       {{800, 600}, {100, 50}, {70, 80, 740, 540}},    // a window that filled the area (tiled, maximised)
       {{400, 300}, {400, 300}, {100, 110, 400, 300}}, // a window of fixed size
       {{800, 600}, {790, 590}, {130, 140, 790, 590}}, // one that cannot shrink keeps its least size
-      {{300, 200}, {0, 0}, {160, 170, 300, 200}},
-      {{300, 200}, {0, 0}, {190, 200, 300, 200}},
+      {{300, 200}, {0, 0}, {160, 170, 300, 200}},     {{300, 200}, {0, 0}, {190, 200, 300, 200}},
       {{300, 200}, {0, 0}, {40, 20, 300, 200}}, // the second run starts one step right of the first
       {{300, 200}, {0, 0}, {70, 50, 300, 200}},
   };

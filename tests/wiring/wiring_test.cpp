@@ -619,8 +619,7 @@ TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesScrollTheirPage) {
   EXPECT_EQ(bar->maximum(), 1300 - config->PageView()->viewport()->width());
   for (int index : {0, 1, 2}) {
     EXPECT_TRUE(config->cmdButton(index)->isVisible()) << index;
-    EXPECT_TRUE(config->rect().contains(
-        config->cmdButton(index)->geometry().translated(config->picButtons()->pos())))
+    EXPECT_TRUE(config->rect().contains(config->cmdButton(index)->geometry().translated(config->picButtons()->pos())))
         << index;
   }
 }
