@@ -1,23 +1,50 @@
 #include "hostlayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hostlayout {
+
+namespace {
+
+// The view of a frame in at most `room`: the frame's own size while it
+// fits, else the room, with a scroll bar along each side the frame passes
+// (a bar across takes height from the view and may bring the other along).
+QSize View(const QSize &frame, const QSize &room, int bar) {
+  if (!room.isValid())
+    return frame;
+  bool down = frame.height() > room.height();
+  const bool across = frame.width() + (down ? bar : 0) > room.width();
+  down = down || (across && frame.height() + bar > room.height());
+  const QSize wanted(frame.width() + (down ? bar : 0), frame.height() + (across ? bar : 0));
+  // However small the room, the view keeps room for its bars.
+  const QSize least(down ? 2 * bar : 0, across ? 2 * bar : 0);
+  return wanted.boundedTo(room).expandedTo(least);
+}
+
+} // namespace
 
 Result Layout(const Input &in) {
   Result out;
   if (in.kind == Kind::AddIn) {
     const int buttons = in.showButtons ? in.buttons.height() : 0;
     const int status = in.showStatusBar ? in.statusHeight : 0;
+    const int margin = TwipsToPixels(125);
+    const QSize room =
+        in.room.isValid() ? QSize(in.room.width() - margin, in.room.height() - buttons - status) : QSize();
+    out.view = View(in.frame, room, in.scrollBarExtent);
     // A page narrower than the button row still leaves every button inside the window.
-    const int rowWidth = in.showButtons ? in.buttons.width() + 2 * TwipsToPixels(125) : 0;
-    out.client = QSize(qMax(in.frame.width() + TwipsToPixels(125), rowWidth), in.frame.height() + buttons + status);
-    out.buttons = QPoint(out.client.width() - in.buttons.width() - TwipsToPixels(125), in.frame.height());
+    const int rowWidth = in.showButtons ? in.buttons.width() + 2 * margin : 0;
+    out.client = QSize(qMax(out.view.width() + margin, rowWidth), out.view.height() + buttons + status);
+    out.buttons = QPoint(out.client.width() - in.buttons.width() - margin, out.view.height());
   } else {
-    out.client = QSize(qMax(in.frame.width(), in.buttons.width()) + TwipsToPixels(100),
-                       in.frame.height() + TwipsToPixels(150) + in.buttonHeight + in.statusHeight);
+    const int margin = TwipsToPixels(100);
+    const int below = TwipsToPixels(150) + in.buttonHeight + in.statusHeight;
+    const QSize room = in.room.isValid() ? QSize(in.room.width() - margin, in.room.height() - below) : QSize();
+    out.view = View(in.frame, room, in.scrollBarExtent);
+    out.client = QSize(qMax(out.view.width(), in.buttons.width()) + margin, out.view.height() + below);
     out.buttons = QPoint(static_cast<int>(std::lround((out.client.width() - in.buttons.width()) * 0.5)),
-                         in.frame.height() + TwipsToPixels(50));
+                         out.view.height() + TwipsToPixels(50));
   }
   out.statusTop = out.client.height() - (in.kind == Kind::AddIn && !in.showStatusBar ? 0 : in.statusHeight);
   return out;
@@ -26,6 +53,11 @@ Result Layout(const Input &in) {
 QPoint Centred(const QSize &area, const QSize &size) {
   return QPoint(static_cast<int>(std::floor((area.width() - size.width()) * 0.5)),
                 static_cast<int>(std::floor((area.height() - size.height()) * 0.5)));
+}
+
+QPoint KeptInside(const QSize &area, const QSize &size, const QPoint &place) {
+  const auto along = [](int at, int length, int room) { return std::max(0, std::min(at, room - length)); };
+  return QPoint(along(place.x(), size.width(), area.width()), along(place.y(), size.height(), area.height()));
 }
 
 } // namespace hostlayout

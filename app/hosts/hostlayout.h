@@ -3,6 +3,10 @@
 // row of buttons under it and the status bar at the bottom, the window
 // centred in the main window's client area. Pixels throughout; the gaps
 // are the classic 150, 100, 125 and 50 twips at the standard DPI.
+//
+// A page larger than the room the document area leaves is shown in a view
+// of that room with scroll bars: the window never reaches past the area,
+// and the page's buttons are brought into sight by scrolling the page.
 
 #include "twips.h"
 
@@ -21,10 +25,13 @@ struct Input {
   int statusHeight = 0;
   bool showButtons = true; // add-in windows only
   bool showStatusBar = true;
+  QSize room;              // the largest inner size the window may take; none when invalid
+  int scrollBarExtent = 0; // the thickness of a scroll bar
 };
 
 struct Result {
   QSize client;      // inner size of the window
+  QSize view;        // the part of the window that shows the frame, scroll bars included
   QPoint buttons;    // top left of the button row
   int statusTop = 0; // top of the status bar
 };
@@ -33,5 +40,10 @@ Result Layout(const Input &input);
 
 // Top left of a window of `size` centred in a client area of `area` (may be negative).
 QPoint Centred(const QSize &area, const QSize &size);
+
+// `place` moved up and left (or down and right) just as far as keeps a
+// window of `size` inside `area`; a window larger than the area lies at its
+// top (or left) edge, so that its title bar shows.
+QPoint KeptInside(const QSize &area, const QSize &size, const QPoint &place);
 
 } // namespace hostlayout

@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeView>
 
 namespace {
@@ -39,8 +42,8 @@ QSize PageSize(QWidget *frame) {
 
 HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool changedIndicator, QWidget *parent)
     : QWidget(parent, Qt::Window), shell_(shell), cmds_(std::move(cmds)), changedIndicator_(changedIndicator),
-      picFrame_(new QWidget(this)), picButtons_(new QWidget(this)), sbStatusBar_(new QStatusBar(this)),
-      treeView_(new QTreeView(picFrame_)) {
+      pageView_(new QScrollArea(this)), picFrame_(new QWidget), picButtons_(new QWidget(this)),
+      sbStatusBar_(new QStatusBar(this)), treeView_(new QTreeView(picFrame_)) {
   setAttribute(Qt::WA_DeleteOnClose);
   picFrame_->setObjectName(QStringLiteral("picFrame"));
   picButtons_->setObjectName(QStringLiteral("picButtons"));
@@ -53,6 +56,13 @@ HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool chang
   treeView_->setFocusPolicy(Qt::NoFocus);
   picFrame_->setFocusPolicy(Qt::StrongFocus);
   picFrame_->resize(0, 0);
+  // picFrame shows at its own size; where the document area leaves less
+  // room, the page scrolls inside the window.
+  pageView_->setObjectName(QStringLiteral("pageView"));
+  pageView_->setFrameShape(QFrame::NoFrame);
+  pageView_->setWidgetResizable(false);
+  pageView_->setWidget(picFrame_);
+  pageView_->resize(0, 0);
 }
 
 HostWindow::~HostWindow() = default;
@@ -145,7 +155,8 @@ void HostWindow::growToPage() {
     return;
   picFrame_->setFixedSize(size);
   frame_->resize(size);
-  // The window grows where the user has it.
+  // The window grows where the user has it, moving up or left as far as
+  // keeps it inside the document area.
   std::optional<QPoint> place;
   if (const QWidget *outer = parentWidget(); outer && !isWindow())
     place = outer->pos();
@@ -180,8 +191,10 @@ void HostWindow::placeWindow(std::optional<QPoint> topLeft) {
   in.buttons = picButtons_->size();
   in.buttonHeight = kButtonHeight;
   in.statusHeight = sbStatusBar_->sizeHint().height();
+  in.room = windowplacement::Room(this, shell().MainWindow());
+  in.scrollBarExtent = pageView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pageView_);
   const hostlayout::Result out = hostlayout::Layout(in);
-  picFrame_->move(0, 0);
+  pageView_->setGeometry(QRect(QPoint(0, 0), out.view));
   picButtons_->move(out.buttons);
   sbStatusBar_->setGeometry(0, out.statusTop, out.client.width(), in.statusHeight);
   sbStatusBar_->setVisible(kind != hostlayout::Kind::AddIn || showStatusBar);

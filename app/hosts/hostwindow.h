@@ -23,6 +23,7 @@
 class ICmds;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QTreeView;
 
@@ -36,6 +37,9 @@ public:
   void setTag(int tag) { tag_ = tag; }
 
   QWidget *picFrame() const { return picFrame_; }
+  // The view picFrame shows in: the room the window has for the page, with
+  // scroll bars where the page is larger.
+  QScrollArea *PageView() const { return pageView_; }
   QWidget *picButtons() const { return picButtons_; }
   QStatusBar *sbStatusBar() const { return sbStatusBar_; }
   QTreeView *TreeView1() const { return treeView_; }
@@ -81,8 +85,9 @@ protected:
   void embedFrame(QWidget *frame);
   // Gives the frame back to the widget it came from.
   void giveFrameBack();
-  // Sizes the window around the frame, centres it in the main window's
-  // client area, places the button row and holds the size.
+  // Sizes the window around the frame (no larger than the document area
+  // leaves room for: the page scrolls inside it then), centres it in the
+  // main window's client area, places the button row and holds the size.
   void fitWindow(hostlayout::Kind kind, bool showButtons = true, bool showStatusBar = true);
 
   // The close guard of the windows that keep unsaved changes: refused while
@@ -115,6 +120,7 @@ private:
   std::shared_ptr<ICmds> cmds_;
   bool changedIndicator_;
   int tag_ = 0;
+  QScrollArea *pageView_;
   QWidget *picFrame_;
   QWidget *picButtons_;
   QStatusBar *sbStatusBar_;

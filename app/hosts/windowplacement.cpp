@@ -24,13 +24,44 @@ QRect OwnArea(const QWidget *form, const QWidget *main) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
+// The document area a window of the main window opens in, also before the
+// window has been given its frame there.
+const QMdiArea *DocumentArea(const QWidget *form, const QWidget *main) {
+  if (const QMdiSubWindow *frame = FrameOf(form))
+    return frame->mdiArea();
+  // The main program hands its document area itself as the window the
+  // host windows belong to.
+  if (const auto *area = qobject_cast<const QMdiArea *>(main))
+    return area;
+  return main ? main->findChild<QMdiArea *>() : nullptr;
+}
+
+// The title bar and borders of a frame in the document area: the frame's
+// own, or, before it has one, those of a frame the area would give it.
+QMargins FrameMargins(const QWidget *form) {
+  if (const QMdiSubWindow *frame = FrameOf(form))
+    return frame->contentsMargins();
+  // A frame reckons its borders once it has a parent; one under a widget
+  // of its own is never listed in the area.
+  QWidget holder;
+  const QMdiSubWindow probe(&holder);
+  return probe.contentsMargins();
+}
+
 } // namespace
 
 QSize AreaSize(const QWidget *form, const QWidget *main) {
-  if (const QMdiSubWindow *frame = FrameOf(form))
-    if (const QMdiArea *area = frame->mdiArea())
-      return area->viewport()->size();
+  if (const QMdiArea *area = DocumentArea(form, main))
+    return area->viewport()->size();
   return OwnArea(form, main).size();
+}
+
+QSize Room(const QWidget *form, const QWidget *main) {
+  const QSize area = AreaSize(form, main);
+  if (!DocumentArea(form, main))
+    return area;
+  const QMargins margins = FrameMargins(form);
+  return area.shrunkBy(margins);
 }
 
 void Place(QWidget *form, const QSize &client, const QWidget *main, std::optional<QPoint> topLeft) {
@@ -43,12 +74,14 @@ void Place(QWidget *form, const QSize &client, const QWidget *main, std::optiona
     frame->resize(outer);
     form->resize(client);
     const QSize area = AreaSize(form, main);
-    frame->move(topLeft.value_or(hostlayout::Centred(area, frame->size())));
+    const QPoint place = topLeft.value_or(hostlayout::Centred(area, frame->size()));
+    frame->move(hostlayout::KeptInside(area, frame->size(), place));
     return;
   }
   form->resize(client);
   const QRect area = OwnArea(form, main);
-  const QPoint place = topLeft.value_or(hostlayout::Centred(area.size(), form->size()));
+  const QPoint place = hostlayout::KeptInside(area.size(), form->size(),
+                                              topLeft.value_or(hostlayout::Centred(area.size(), form->size())));
   form->move(form->isWindow() ? area.topLeft() + place : place);
 }
 

@@ -7,9 +7,10 @@
 //
 // Places are relative to the area the window opens in: the document area
 // for a child window, the main window's client area (or, without one, the
-// screen) for a window of its own. A window larger than that area keeps its
-// size, centred with a negative left or top; the document area scrolls to
-// every part of it.
+// screen) for a window of its own. A window is kept inside that area: one
+// that would reach past an edge moves back in, and one larger than the area
+// lies at its top left, so that its title bar shows (the window itself
+// keeps what it holds in reach, see Room).
 
 #include <QPoint>
 #include <QSize>
@@ -22,8 +23,13 @@ namespace windowplacement {
 // The size of the area `form` opens in.
 QSize AreaSize(const QWidget *form, const QWidget *main);
 
+// The largest inner size `form` can have with its frame inside its area
+// (the document area less the frame's title bar and borders).
+QSize Room(const QWidget *form, const QWidget *main);
+
 // Gives `form` the inner size `client` and puts its frame's top left at
-// `topLeft` of its area, or centres the frame there when no place is given.
+// `topLeft` of its area, or centres the frame there when no place is given;
+// either way kept inside the area as far as the size allows.
 void Place(QWidget *form, const QSize &client, const QWidget *main, std::optional<QPoint> topLeft = std::nullopt);
 
 // Centres a window of its own over the inner area of the window it belongs

@@ -718,12 +718,25 @@ std::vector<QMdiSubWindow *> frmMain::visibleSubWindows() const {
   return result;
 }
 
+namespace {
+
+// The most a child window's frame may take: a window that holds its size
+// (the host windows) keeps it when the windows are arranged.
+QSize LargestFrame(const QMdiSubWindow *sub) {
+  const QWidget *window = sub->widget();
+  if (!window || window->maximumWidth() >= QWIDGETSIZE_MAX || window->maximumHeight() >= QWIDGETSIZE_MAX)
+    return sub->maximumSize();
+  return window->maximumSize().grownBy(sub->contentsMargins()).boundedTo(sub->maximumSize());
+}
+
+} // namespace
+
 void frmMain::Tile(std::vector<QRect> (*arrangement)(int, const QRect &)) {
   const auto windows = visibleSubWindows();
   const auto rects = arrangement(static_cast<int>(windows.size()), mdiArea_->viewport()->rect());
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
-    windows[i]->setGeometry(rects[i]);
+    windows[i]->setGeometry(QRect(rects[i].topLeft(), rects[i].size().boundedTo(LargestFrame(windows[i]))));
   }
 }
 
@@ -731,18 +744,24 @@ void frmMain::mnuWindowTileHorizontal_Click() { Tile(&windowlayout::TileHorizont
 void frmMain::mnuWindowTileVertical_Click() { Tile(&windowlayout::TileVertically); }
 
 void frmMain::mnuWindowCascade_Click() {
-  // Back to front, so the window in front stays in front; each keeps its size.
+  // Back to front, so the window in front stays in front.
   std::vector<QMdiSubWindow *> windows;
   for (QMdiSubWindow *sub : mdiArea_->subWindowList(QMdiArea::StackingOrder))
     if (sub->isVisible() && !sub->isMinimized())
       windows.push_back(sub);
-  std::vector<QSize> sizes;
+  if (windows.empty())
+    return;
+  std::vector<windowlayout::CascadeWindow> sizes;
   for (QMdiSubWindow *sub : windows) {
     if (sub->isMaximized())
       sub->showNormal();
-    sizes.push_back(sub->size());
+    sizes.push_back({sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()), LargestFrame(sub)});
   }
-  const auto rects = windowlayout::Cascade(sizes, mdiArea_->viewport()->rect(), cascadeStep());
+  // Each window lies a whole title bar (with the frame's top border) below
+  // the one behind it, so that title bar shows in full.
+  const int titleBar = windows.front()->contentsMargins().top();
+  const auto rects =
+      windowlayout::Cascade(sizes, mdiArea_->viewport()->rect(), titleBar > 0 ? titleBar : cascadeStep());
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->setGeometry(rects[i]);
     windows[i]->raise();

@@ -64,14 +64,17 @@ QPoint CascadeNext(const QRect &area, const QSize &size, const std::optional<QPo
   return next;
 }
 
-std::vector<QRect> Cascade(const std::vector<QSize> &sizes, const QRect &area, int step) {
+std::vector<QRect> Cascade(const std::vector<CascadeWindow> &windows, const QRect &area, int step) {
   std::vector<QRect> rects;
-  std::optional<QPoint> last;
-  for (const QSize &own : sizes) {
-    const QSize size = own.boundedTo(area.size());
-    const QPoint place = CascadeNext(area, size, last, step, area.topLeft());
-    rects.emplace_back(place, size);
-    last = place;
+  step = std::max(1, step);
+  const int perRun = std::max(1, std::min(area.width(), area.height()) / (3 * step)) + 1;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const int run = static_cast<int>(i / perRun) % perRun;
+    const int down = static_cast<int>(i % perRun);
+    const QPoint offset((run + down) * step, down * step);
+    const QSize room(area.width() - offset.x(), area.height() - offset.y());
+    const QSize size = windows[i].size.boundedTo(room).boundedTo(windows[i].maximum).expandedTo(windows[i].minimum);
+    rects.emplace_back(area.topLeft() + offset, size);
   }
   return rects;
 }

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 #include <optional>
 #include <vector>
 
@@ -26,9 +27,22 @@ std::vector<QRect> ArrangeIcons(int count, const QRect &area, const QSize &icon)
 QPoint CascadeNext(const QRect &area, const QSize &size, const std::optional<QPoint> &last, int step,
                    const QPoint &first);
 
-// Cascade: the windows from the area's top left, each `step` right of and
-// below the one before, starting again at the top left where one would leave
-// the area. Each keeps its size, or the area's where that is smaller.
-std::vector<QRect> Cascade(const std::vector<QSize> &sizes, const QRect &area, int step);
+// One window to cascade: its present size and the least and the most it
+// can be given.
+struct CascadeWindow {
+  QSize size;
+  QSize minimum;
+  QSize maximum = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+};
+
+// Cascade, as desktop window managers do it: the first window at the area's
+// top left, each next one `step` (a title bar's height) right of and below
+// the one before, so that every title bar shows above the next window. A
+// run goes down about a third of the area; the next run starts again at the
+// top, one step further right than the run before, so no two windows share
+// a corner. Each window keeps its size where it fits in the area from its
+// place, else it is made as large as the area leaves it (never smaller than
+// its minimum, never larger than its maximum).
+std::vector<QRect> Cascade(const std::vector<CascadeWindow> &windows, const QRect &area, int step);
 
 } // namespace windowlayout

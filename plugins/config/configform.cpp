@@ -75,7 +75,10 @@ QLineEdit *AddBox(QWidget *parent, const QString &name, bool readOnly) {
   auto *box = new QLineEdit(parent);
   box->setObjectName(name);
   box->setReadOnly(readOnly);
-  box->setMinimumWidth(90);
+  // Wide enough for a position ("-1234.5 mm", "20000 steps"), no wider:
+  // three axis frames side by side fit the options window of the default
+  // main window.
+  box->setFixedWidth(qMax(90, box->fontMetrics().horizontalAdvance(QStringLiteral("-1234.5 mm")) + 16));
   return box;
 }
 
@@ -130,6 +133,8 @@ frmConfig::frmConfig()
   fraSD_->setVisible(!hideSerialDilution_);
   LoadFormLanguage(this, strings_);
   tabField_->setCurrentIndex(0);
+  // Sized once the frames it shows are known: a hidden frame asks for no room.
+  picFrame_->resize(picFrame_->sizeHint().expandedTo(QSize(640, 420)));
 }
 
 frmConfig::~frmConfig() {
@@ -172,7 +177,6 @@ void frmConfig::BuildPage() {
   auto *portLayout = new QGridLayout(fraPort);
   portLayout->addWidget(AddFieldLabel(fraPort, 3, QStringLiteral("Serial Port")), 0, 0);
   txtComPort_ = AddBox(fraPort, QStringLiteral("txtComPort"), false);
-  txtComPort_->setMaximumWidth(80);
   portLayout->addWidget(txtComPort_, 0, 1);
   portLayout->addWidget(AddUpDown(fraPort, QStringLiteral("UpDownComPort"), txtComPort_, 1, 1, 256), 0, 2);
   // Beside the number, the device it stands for: the system's serial
@@ -188,7 +192,6 @@ void frmConfig::BuildPage() {
   portLayout->addWidget(AddFieldLabel(fraPort, 8, QStringLiteral("Send delay")), 1, 0);
   txtTimeout_ = AddBox(fraPort, QStringLiteral("txtTimeout"), false);
   txtTimeout_->setText(QStringLiteral("25"));
-  txtTimeout_->setMaximumWidth(80);
   portLayout->addWidget(txtTimeout_, 1, 1);
   portLayout->addWidget(AddUpDown(fraPort, QStringLiteral("UpDownTimeout"), txtTimeout_, 25, 0, 5000), 1, 2);
   portLayout->addWidget(AddFieldLabel(fraPort, 9, QStringLiteral("milliseconds")), 1, 3);
@@ -217,10 +220,13 @@ void frmConfig::BuildPage() {
   logLayout->addWidget(AddButton(fraLog, kClear, QStringLiteral("Clear")));
   logLayout->addStretch();
 
+  // One above the other: the port's device path and the device's name side
+  // by side would be wider than the options window of the default main
+  // window.
   connectionLayout->addWidget(fraPort, 0, 0);
-  connectionLayout->addWidget(fraDevice, 0, 1);
-  connectionLayout->addWidget(fraLog, 1, 0, 1, 2);
-  connectionLayout->setRowStretch(2, 1);
+  connectionLayout->addWidget(fraDevice, 1, 0);
+  connectionLayout->addWidget(fraLog, 2, 0);
+  connectionLayout->setRowStretch(3, 1);
   tabField_->addTab(connection, QStringLiteral("Connection"));
 
   // "Stage Positions".
@@ -316,8 +322,6 @@ void frmConfig::BuildPage() {
   stageLayout->addLayout(frames);
   stageLayout->addStretch();
   tabField_->addTab(stage, QStringLiteral("Stage Positions"));
-
-  frame->resize(frame->sizeHint().expandedTo(QSize(640, 420)));
 
   connect(txtComPort_, &QLineEdit::textChanged, this, [this] { ComPortChanged(); });
   connect(cboPortDevice_, &QComboBox::currentTextChanged, this, [this] {

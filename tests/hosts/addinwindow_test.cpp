@@ -6,8 +6,13 @@
 #include "testsupport.h"
 
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -145,6 +150,83 @@ TEST(AddInWindow, WhileDisabledTheButtonsActButTheWindowDoesNotClose) {
   EXPECT_EQ(f.form->widgets.frame->parentWidget(), f.window->picFrame());
   host::SetDisableClose(f.window, false);
   EXPECT_TRUE(f.window->close());
+}
+
+// A main window with a document area of `area`, and an add-in window in it
+// carrying a page of layouts whose body the test sizes.
+struct AreaFixture {
+  QMainWindow main;
+  QMdiArea *mdi = new QMdiArea;
+  Shell shell;
+  std::shared_ptr<AddInForm> form = std::make_shared<AddInForm>();
+  QWidget *body = nullptr;
+  QPushButton *pageButton = nullptr;
+  QPointer<FrmAddIn> window;
+  QMdiSubWindow *sub = nullptr;
+
+  explicit AreaFixture(QSize area, QSize bodySize) {
+    main.setCentralWidget(mdi);
+    main.resize(area);
+    main.show();
+    shell.main = &main;
+    auto *page = new QWidget(&form->widgets.home);
+    auto *layout = new QVBoxLayout(page);
+    body = new QWidget(page);
+    body->setMinimumSize(bodySize);
+    layout->addWidget(body);
+    pageButton = new QPushButton("Continue", page);
+    layout->addWidget(pageButton);
+    form->widgets.frame = page;
+    window = new FrmAddIn(&shell, std::make_shared<Cmds>());
+    sub = mdi->addSubWindow(window);
+    sub->show();
+    window->setAddInForm(form);
+  }
+  ~AreaFixture() { delete window.data(); }
+  QRect Area() const { return mdi->viewport()->rect(); }
+};
+
+TEST(AddInWindow, AGrowingPageKeepsTheWindowInsideTheDocumentArea) {
+  AreaFixture f(QSize(900, 700), QSize(280, 200));
+  EXPECT_TRUE(f.Area().contains(f.sub->geometry()));
+  const QSize before = f.sub->size();
+  // The user has the window low down; the tool's next page needs more room
+  // than is left under it, and there is room above.
+  f.sub->move(40, f.Area().height() - before.height());
+  f.body->setMinimumSize(460, 420);
+  QTest::qWait(20);
+  EXPECT_GT(f.sub->height(), before.height());
+  EXPECT_TRUE(f.Area().contains(f.sub->geometry()))
+      << f.sub->x() << "," << f.sub->y() << " " << f.sub->width() << "x" << f.sub->height();
+  EXPECT_EQ(f.sub->x(), 40) << "moved no further than it had to";
+  EXPECT_EQ(f.sub->geometry().bottom(), f.Area().bottom());
+  EXPECT_FALSE(f.window->PageView()->verticalScrollBar()->isVisible());
+}
+
+TEST(AddInWindow, APageTallerThanTheAreaScrollsInsideAWindowAtTheTop) {
+  for (const bool grows : {false, true}) {
+    SCOPED_TRACE(grows);
+    AreaFixture f(QSize(900, 500), grows ? QSize(280, 200) : QSize(780, 760));
+    if (grows)
+      f.body->setMinimumSize(780, 760);
+    QTest::qWait(20); // the view shows or hides its scroll bars once it has its size
+    const QRect area = f.Area();
+    EXPECT_TRUE(area.contains(f.sub->geometry()))
+        << f.sub->x() << "," << f.sub->y() << " " << f.sub->width() << "x" << f.sub->height();
+    EXPECT_EQ(f.sub->y(), 0) << "the title bar at the top of the area";
+    EXPECT_EQ(f.mdi->verticalScrollBar()->value(), 0);
+    // The page scrolls inside the window; the window's own buttons stay in it.
+    QScrollArea *view = f.window->PageView();
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(f.window->picFrame()->height(), f.form->widgets.frame->height());
+    view->ensureWidgetVisible(f.pageButton);
+    const QRect shown(f.pageButton->mapTo(view->viewport(), QPoint(0, 0)), f.pageButton->size());
+    EXPECT_TRUE(view->viewport()->rect().contains(shown)) << "the page's last button scrolled into sight";
+    for (int index : {0, 1, 2})
+      EXPECT_TRUE(
+          f.window->rect().contains(f.window->cmdButton(index)->geometry().translated(f.window->picButtons()->pos())));
+  }
 }
 
 TEST(AddInWindow, WithoutAFormTheWindowIsShownEmpty) {

@@ -60,6 +60,69 @@ TEST(HostLayout, APageNarrowerThanTheButtonRowStillHoldsEveryButton) {
   EXPECT_EQ(Layout(hidden).client.width(), 108) << "a hidden row asks for no room";
 }
 
+TEST(HostLayout, APageLargerThanTheRoomScrollsInsideAWindowThatFits) {
+  // Add-in window: margin 8 at the right, button row 25 and status bar 20
+  // under the page; scroll bars 14 thick. Options and run windows: margin
+  // 7, and 10 + 25 + 20 under the page.
+  const struct {
+    Kind kind;
+    QSize frame, room;
+    QSize view, client;
+  } cases[] = {
+      {Kind::AddIn, {466, 502}, {942, 619}, {466, 502}, {474, 547}},    // fits: the page's own size
+      {Kind::AddIn, {466, 502}, {942, 546}, {480, 501}, {488, 546}},    // one pixel short: a bar down the side
+      {Kind::AddIn, {823, 778}, {942, 619}, {837, 574}, {845, 619}},    // taller: as high as the room, a bar down
+      {Kind::AddIn, {1076, 400}, {942, 619}, {934, 414}, {942, 459}},   // wider: a bar across
+      {Kind::AddIn, {1076, 778}, {942, 619}, {934, 574}, {942, 619}},   // both
+      {Kind::AddIn, {925, 580}, {942, 619}, {934, 574}, {942, 619}},    // a bar down takes the width: one across too
+      {Kind::AddIn, {940, 565}, {942, 619}, {934, 574}, {942, 619}},    // a bar across takes the height: one down too
+      {Kind::Options, {1076, 560}, {942, 619}, {935, 564}, {942, 619}}, // options: both ways
+      {Kind::Run, {400, 300}, {942, 619}, {400, 300}, {407, 355}},
+      {Kind::AddIn, {466, 502}, {}, {466, 502}, {474, 547}}, // no room given: the page's own size
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2 in %3x%4")
+                     .arg(c.frame.width())
+                     .arg(c.frame.height())
+                     .arg(c.room.width())
+                     .arg(c.room.height())
+                     .toStdString());
+    Input in;
+    in.kind = c.kind;
+    in.frame = c.frame;
+    in.buttons = QSize(259, 25);
+    in.buttonHeight = 25;
+    in.statusHeight = 20;
+    in.room = c.room;
+    in.scrollBarExtent = 14;
+    const Result out = Layout(in);
+    EXPECT_EQ(out.view, c.view);
+    EXPECT_EQ(out.client, c.client);
+    if (c.room.isValid()) {
+      EXPECT_LE(out.client.width(), c.room.width());
+      EXPECT_LE(out.client.height(), c.room.height());
+    }
+    EXPECT_GE(out.buttons.y(), out.view.height()) << "the button row lies under the page's view";
+  }
+}
+
+TEST(HostLayout, KeptInsideMovesUpOrLeftFirstAndShowsTheTopOfALargerWindow) {
+  const QSize area(950, 647);
+  const struct {
+    QSize size;
+    QPoint place, kept;
+  } cases[] = {
+      {{474, 547}, {242, 252}, {242, 100}}, // grown where it was: moves up just enough
+      {{474, 547}, {700, 50}, {476, 50}},   // and left
+      {{474, 547}, {-30, -20}, {0, 0}},     // moved out at the top left: back in
+      {{831, 802}, {60, -78}, {60, 0}},     // taller than the area: its top at the area's
+      {{1084, 300}, {-67, 100}, {0, 100}},  // wider: its left at the area's
+      {{950, 647}, {0, 0}, {0, 0}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(KeptInside(area, c.size, c.place), c.kept) << c.place.x() << "," << c.place.y();
+}
+
 TEST(HostLayout, CentredEvenWhenLargerThanTheArea) {
   EXPECT_EQ(Centred(QSize(1000, 800), QSize(400, 300)), QPoint(300, 250));
   EXPECT_EQ(Centred(QSize(300, 200), QSize(401, 300)), QPoint(-51, -50));

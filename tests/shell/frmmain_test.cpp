@@ -375,4 +375,28 @@ TEST_F(MainWindowTest, WindowMenuTilesAndRestores) {
   EXPECT_EQ(main->mdiArea()->activeSubWindow(), windows[0]);
 }
 
+TEST_F(MainWindowTest, CascadeAfterTileShowsEveryTitleBar) {
+  auto main = MakeMain();
+  main->resize(1024, 720);
+  main->show();
+  for (int n = 0; n < 3; ++n)
+    main->mnuFileNew_Click();
+  main->mnuWindowTileVertical_Click();
+  main->mnuWindowCascade_Click();
+  const QRect area = main->mdiArea()->viewport()->rect();
+  const auto back = main->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(back.size(), 3);
+  const int step = back[0]->contentsMargins().top();
+  ASSERT_GT(step, 0);
+  EXPECT_EQ(back[0]->pos(), QPoint(0, 0)) << "the first at the top left";
+  for (int i = 0; i < back.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back[i]->pos(), QPoint(i * step, i * step)) << "one title bar on from the window behind";
+    const QRect titleBar(back[i]->pos(), QSize(back[i]->width(), step));
+    EXPECT_TRUE(area.contains(titleBar));
+    for (int above = i + 1; above < back.size(); ++above)
+      EXPECT_FALSE(back[above]->geometry().intersects(titleBar)) << "covered by window " << above;
+  }
+}
+
 } // namespace

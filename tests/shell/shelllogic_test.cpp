@@ -9,6 +9,7 @@
 #include "shelltesthelpers.h"
 #include "testsupport.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -165,15 +166,43 @@ TEST(WindowLayout, NewWindowsCascadeFromTheLastAndStartAgainAtTheTopLeft) {
         << c.size.width() << "x" << c.size.height() << " after " << (c.last ? c.last->x() : -1);
 }
 
-TEST(WindowLayout, CascadeKeepsSizesUpToTheArea) {
-  const auto rects = windowlayout::Cascade({QSize(300, 200), QSize(900, 250), QSize(700, 500), QSize(300, 200)},
-                                           QRect(0, 0, 800, 600), 30);
-  ASSERT_EQ(rects.size(), 4u);
-  EXPECT_EQ(rects[0], QRect(0, 0, 300, 200));
-  EXPECT_EQ(rects[1], QRect(0, 0, 800, 250)); // as wide as the area: back at the top left
-  EXPECT_EQ(rects[2], QRect(30, 30, 700, 500));
-  EXPECT_EQ(rects[3], QRect(60, 60, 300, 200));
-  EXPECT_TRUE(windowlayout::Cascade({}, QRect(0, 0, 800, 600), 30).empty());
+TEST(WindowLayout, CascadeStepsEachWindowATitleBarOnAndKeepsWhatFits) {
+  // 800 x 600 with 30-pixel title bars: a run goes down 600 / 90 = 6 steps.
+  const QRect area(10, 20, 800, 600);
+  const struct {
+    QSize size, minimum;
+    QRect placed;
+  } cases[] = {
+      {{300, 200}, {0, 0}, {10, 20, 300, 200}},       // the first at the top left, its size kept
+      {{900, 250}, {0, 0}, {40, 50, 770, 250}},       // as wide as the area leaves it
+      {{800, 600}, {100, 50}, {70, 80, 740, 540}},    // a window that filled the area (tiled, maximised)
+      {{400, 300}, {400, 300}, {100, 110, 400, 300}}, // a window of fixed size
+      {{800, 600}, {790, 590}, {130, 140, 790, 590}}, // one that cannot shrink keeps its least size
+      {{300, 200}, {0, 0}, {160, 170, 300, 200}},     {{300, 200}, {0, 0}, {190, 200, 300, 200}},
+      {{300, 200}, {0, 0}, {40, 20, 300, 200}}, // the second run starts one step right of the first
+      {{300, 200}, {0, 0}, {70, 50, 300, 200}},
+  };
+  std::vector<windowlayout::CascadeWindow> windows;
+  for (const auto &c : cases)
+    windows.push_back({c.size, c.minimum});
+  const auto rects = windowlayout::Cascade(windows, area, 30);
+  ASSERT_EQ(rects.size(), std::size(cases));
+  for (size_t i = 0; i < rects.size(); ++i)
+    EXPECT_EQ(rects[i], cases[i].placed) << "window " << i;
+  EXPECT_TRUE(windowlayout::Cascade({}, area, 30).empty());
+  // A window that holds its size (stretched by an arrangement before) goes
+  // back to it.
+  EXPECT_EQ(windowlayout::Cascade({{{800, 600}, {400, 300}, {400, 300}}}, area, 30).front(), QRect(10, 20, 400, 300));
+
+  // However many windows, no two share a top left corner and every title
+  // bar starts inside the area.
+  const std::vector<windowlayout::CascadeWindow> many(60, {{800, 600}, {120, 60}});
+  QSet<QPair<int, int>> corners;
+  for (const QRect &r : windowlayout::Cascade(many, QRect(0, 0, 950, 540), 23)) {
+    EXPECT_TRUE(QRect(0, 0, 950, 540).contains(QRect(r.topLeft(), QSize(120, 23)))) << r.x() << "," << r.y();
+    corners.insert({r.x(), r.y()});
+  }
+  EXPECT_EQ(corners.size(), 60);
 }
 
 // ---------------------------------------------------------------- toolbox buttons

@@ -4,7 +4,9 @@
 // first and the windows cascaded, the print preview and the run window.
 // Each window's geometry is checked against what it holds (every button in
 // sight or in reach of a scroll bar, one command page at a time, windows
-// inside the document area), and a picture of the screen is kept in the
+// inside the document area also after each page a tool turns to, the
+// options uncut at the sides, every title bar in sight after Cascade), and
+// a picture of the screen is kept in the
 // build folder (walk/<configuration>-<width>x<height>/) for a person to look
 // at.
 //
@@ -28,10 +30,13 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -131,13 +136,21 @@ void ExpectInReach(QWidget &window, frmMain &main, const QWidget *skip = nullptr
   EXPECT_TRUE(findings.isEmpty()) << qPrintable(window.windowTitle() + QStringLiteral(":\n") + findings.join(u'\n'));
 }
 
-void ExpectInsideArea(QWidget &window, frmMain &main) {
+// The window's frame lies inside the document area as the user sees it:
+// the area is not scrolled away from its top left, so the title bar shows.
+void ExpectInsideArea(QWidget &window, frmMain &main, const QString &when = QString()) {
   QMdiSubWindow *sub = FrameOf(&window);
   ASSERT_TRUE(sub);
-  const QRect area = main.mdiArea()->viewport()->rect();
+  const QMdiArea &mdi = *main.mdiArea();
+  const QRect area = mdi.viewport()->rect();
   EXPECT_TRUE(area.contains(sub->geometry()))
-      << qPrintable(window.windowTitle()) << " at " << sub->x() << "," << sub->y() << " " << sub->width() << "x"
-      << sub->height() << " leaves the document area of " << area.width() << "x" << area.height();
+      << qPrintable(window.windowTitle()) << qPrintable(when) << " at " << sub->x() << "," << sub->y() << " "
+      << sub->width() << "x" << sub->height() << " leaves the document area of " << area.width() << "x"
+      << area.height();
+  EXPECT_EQ(mdi.verticalScrollBar()->value(), mdi.verticalScrollBar()->minimum())
+      << "the document area is scrolled down for " << qPrintable(window.windowTitle() + when);
+  EXPECT_EQ(mdi.horizontalScrollBar()->value(), mdi.horizontalScrollBar()->minimum())
+      << "the document area is scrolled across for " << qPrintable(window.windowTitle() + when);
 }
 
 void Close(QWidget *window) {
@@ -150,7 +163,51 @@ void Close(QWidget *window) {
   EXPECT_FALSE(alive) << "a window did not close";
 }
 
+// The button of a tool's page that takes it to its next page: "Continue",
+// "Next", or the Start of a wizard (which then reads "Next"); one that can
+// be pressed before one that waits. Null when the page shows none.
+QPushButton *NextPageButton(QWidget &page) {
+  QPushButton *waiting = nullptr;
+  for (QPushButton *button : page.findChildren<QPushButton *>()) {
+    if (!button->isVisible())
+      continue;
+    const QString text = button->text().remove(u'&');
+    const bool wizardStart = text == QStringLiteral("Start") && button->objectName() == QStringLiteral("cmdButton_1");
+    if (text != QStringLiteral("Continue") && text != QStringLiteral("Next") && !wizardStart)
+      continue;
+    if (button->isEnabled())
+      return button;
+    waiting = waiting ? waiting : button;
+  }
+  return waiting;
+}
+
+// A page whose Continue waits for the operator to confirm something (a
+// teaching tool installed, a plate in place): its first choice is ticked.
+bool Confirm(QWidget &page, QPushButton &next) {
+  for (QAbstractButton *choice : page.findChildren<QAbstractButton *>()) {
+    if (next.isEnabled())
+      break;
+    if (choice->isVisible() && choice->isEnabled() && choice->isCheckable() && !choice->isChecked() &&
+        !qobject_cast<QPushButton *>(choice)) {
+      choice->click();
+      Settle(20);
+    }
+  }
+  return next.isEnabled();
+}
+
+void ExpectToolInSight(FrmAddIn &window, frmMain &main, const QString &when) {
+  SCOPED_TRACE(qPrintable(when));
+  ExpectInsideArea(window, main, when);
+  if (QWidget *page = window.EmbeddedFrame())
+    EXPECT_EQ(windowchecks::Squeezed(*page).toStdString(), "");
+  ExpectInReach(window, main);
+}
+
 void WalkAddIns(frmMain &main, Camera &camera) {
+  // Enough for every step of the longest wizard.
+  constexpr int kMostPages = 8;
   for (int n = 1; n <= 10; ++n) {
     QAction *entry = main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
     if (!entry || !entry->isVisible() || !main.Menu(QStringLiteral("mnuAddIn"))->isVisible())
@@ -160,11 +217,25 @@ void WalkAddIns(frmMain &main, Camera &camera) {
     Settle();
     FrmAddIn *window = Front<FrmAddIn>(main);
     ASSERT_TRUE(window) << "the add-in did not open";
-    camera.Shoot(QStringLiteral("addin-") + entry->text());
-    if (QWidget *page = window->EmbeddedFrame())
-      EXPECT_EQ(windowchecks::Squeezed(*page).toStdString(), "");
-    ExpectInReach(*window, main);
+    const QString tool = QStringLiteral("addin-") + entry->text();
+    camera.Shoot(tool);
+    ExpectToolInSight(*window, main, QStringLiteral(" on opening"));
+    // Each page change may give the tool another size.
+    for (int page = 1; page <= kMostPages && window->EmbeddedFrame(); ++page) {
+      QPushButton *next = NextPageButton(*window->EmbeddedFrame());
+      if (!next || !Confirm(*window->EmbeddedFrame(), *next))
+        break;
+      const QString pressed = next->text().remove(u'&');
+      next->click();
+      Settle(100);
+      const QString when = QStringLiteral(" after %1 (page %2)").arg(pressed).arg(page + 1);
+      camera.Shoot(tool + QStringLiteral("-%1-%2").arg(page + 1).arg(pressed));
+      ExpectToolInSight(*window, main, when);
+    }
+    // What the tool's pages changed is not kept.
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
     Close(window);
+    testsupport::Dialogs().Clear();
   }
 }
 
@@ -173,8 +244,22 @@ void WalkOptions(frmMain &main, Camera &camera) {
   Settle();
   FrmConfig *window = Front<FrmConfig>(main);
   ASSERT_TRUE(window) << "the options did not open";
-  camera.Shoot(QStringLiteral("options"));
+  ExpectInsideArea(*window, main);
   ExpectInReach(*window, main);
+  // Every page of the options uncut at the sides; the page may scroll down.
+  auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabField"));
+  ASSERT_TRUE(tabs);
+  const QWidget &view = *window->PageView()->viewport();
+  EXPECT_FALSE(window->PageView()->horizontalScrollBar()->isVisible()) << "the options scroll sideways";
+  for (int tab = 0; tab < tabs->count(); ++tab) {
+    tabs->setCurrentIndex(tab);
+    Settle();
+    SCOPED_TRACE(qPrintable(tabs->tabText(tab)));
+    camera.Shoot(QStringLiteral("options-") + tabs->tabText(tab));
+    const QStringList cut = windowchecks::CutSideways(*tabs->widget(tab), view);
+    EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join(u'\n'));
+  }
+  tabs->setCurrentIndex(0);
   Close(window);
 }
 
@@ -264,18 +349,26 @@ void WalkSecondSequenceAndRun(Application &app, Camera &camera) {
   ExpectInsideArea(*second, main);
   camera.Shoot(QStringLiteral("second-sequence"));
 
-  std::vector<std::pair<QMdiSubWindow *, QSize>> sizes;
-  for (QMdiSubWindow *sub : main.mdiArea()->subWindowList())
-    if (sub->isVisible())
-      sizes.emplace_back(sub, sub->size());
-  main.mnuWindowCascade_Click();
+  // Two editors and a tool window, cascaded as they are and again after
+  // tiling: every title bar in sight, no two windows at one corner.
+  QAction *tool = main.Menu(QStringLiteral("mnuAddInOption_1"));
+  ASSERT_TRUE(tool && tool->isVisible());
+  tool->trigger();
   Settle();
-  const QRect area = main.mdiArea()->viewport()->rect();
-  for (const auto &[sub, size] : sizes) {
-    EXPECT_EQ(sub->size(), size.boundedTo(area.size())) << qPrintable(sub->windowTitle()) << " changed its size";
-    EXPECT_TRUE(area.contains(sub->geometry())) << qPrintable(sub->windowTitle()) << " left the document area";
+  FrmAddIn *toolWindow = Front<FrmAddIn>(main);
+  ASSERT_TRUE(toolWindow);
+  for (const bool tiled : {false, true}) {
+    if (tiled)
+      main.mnuWindowTileVertical_Click();
+    main.mnuWindowCascade_Click();
+    Settle();
+    const QStringList hidden = windowchecks::HiddenTitleBars(*main.mdiArea());
+    EXPECT_TRUE(hidden.isEmpty()) << (tiled ? "after Tile, " : "") << qPrintable(hidden.join(u'\n'));
+    camera.Shoot(tiled ? QStringLiteral("tile-then-cascade") : QStringLiteral("cascade"));
   }
-  camera.Shoot(QStringLiteral("cascade"));
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  Close(toolWindow);
+  testsupport::Dialogs().Clear();
 
   if (QMdiSubWindow *sub = FrameOf(second))
     main.mdiArea()->setActiveSubWindow(sub);

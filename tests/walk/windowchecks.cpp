@@ -2,12 +2,24 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QRegion>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTextDocument>
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
 namespace windowchecks {
@@ -158,6 +170,119 @@ QString Squeezed(const QWidget &page) {
       .arg(page.height())
       .arg(need.width())
       .arg(need.height());
+}
+
+namespace {
+
+// A control a user reads or works: not a part of another control (the box
+// of an editable combo, the arrows of a tab bar or a scroll bar).
+bool IsControl(const QWidget *widget, const QWidget &page) {
+  for (const QWidget *up = widget->parentWidget(); up && up != &page; up = up->parentWidget())
+    if (qobject_cast<const QComboBox *>(up) || qobject_cast<const QAbstractSpinBox *>(up) ||
+        qobject_cast<const QAbstractScrollArea *>(up) || qobject_cast<const QTabBar *>(up))
+      return false;
+  return qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractButton *>(widget) ||
+         qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+         qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QGroupBox *>(widget);
+}
+
+// Why the text of a label or button does not fit its width; "" when it does.
+QString TextCut(const QWidget *widget) {
+  QString text;
+  int room = widget->width();
+  if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (label->wordWrap() || label->text().isEmpty() || rich)
+      return {};
+    text = label->text();
+    room = label->contentsRect().width() - 2 * qMax(0, label->margin()) - qMax(0, label->indent());
+  } else if (qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QRadioButton *>(widget)) {
+    const auto *box = static_cast<const QAbstractButton *>(widget);
+    if (box->text().isEmpty())
+      return {};
+    text = box->text();
+    room = widget->width() - widget->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget);
+  } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+    if (button->text().isEmpty())
+      return {};
+    text = button->text();
+    room = widget->width() - 2 * widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+  } else {
+    return {};
+  }
+  text.remove(u'&');
+  const int needs = widget->fontMetrics().horizontalAdvance(text);
+  if (needs <= room)
+    return {};
+  return QStringLiteral("%1 shows %2 of the %3 pixels of its text").arg(Name(widget)).arg(room).arg(needs);
+}
+
+} // namespace
+
+QStringList CutSideways(const QWidget &page, const QWidget &view) {
+  QStringList findings;
+  if (!view.isAncestorOf(&page))
+    return {QStringLiteral("%1 does not show in %2").arg(Name(&page), Name(&view))};
+  for (const QWidget *widget : page.findChildren<QWidget *>()) {
+    if (!widget->isVisible() || !IsControl(widget, page))
+      continue;
+    if (const QString cut = TextCut(widget); !cut.isEmpty()) {
+      findings << cut;
+      continue;
+    }
+    // Sideways through every widget that holds it, up to the view.
+    QRect r = widget->rect();
+    const QWidget *child = widget;
+    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+      r.translate(child->pos());
+      if (r.left() < 0 || r.right() >= parent->width()) {
+        findings << QStringLiteral("%1 at %2 is cut at a side by %3 (%4 wide)")
+                        .arg(Name(widget), RectText(r), Name(parent))
+                        .arg(parent->width());
+        break;
+      }
+      if (parent == &view)
+        break;
+      child = parent;
+    }
+  }
+  return findings;
+}
+
+QStringList HiddenTitleBars(const QMdiArea &area) {
+  QStringList findings;
+  const QRect inside = area.viewport()->rect();
+  const QList<QMdiSubWindow *> windows = area.subWindowList(QMdiArea::StackingOrder);
+  std::map<std::pair<int, int>, QString> corners;
+  for (int i = 0; i < windows.size(); ++i) {
+    const QMdiSubWindow *window = windows[i];
+    if (!window->isVisible() || window->isMinimized())
+      continue;
+    const QRect titleBar(window->pos(), QSize(window->width(), window->contentsMargins().top()));
+    if (!inside.contains(titleBar)) {
+      findings << QStringLiteral("the title bar of \"%1\" at %2 leaves the document area (%3x%4)")
+                      .arg(window->windowTitle(), RectText(titleBar))
+                      .arg(inside.width())
+                      .arg(inside.height());
+    }
+    QRegion shown(titleBar);
+    for (int above = i + 1; above < windows.size(); ++above)
+      if (windows[above]->isVisible() && !windows[above]->isMinimized())
+        shown -= windows[above]->geometry();
+    if (shown != QRegion(titleBar))
+      findings << QStringLiteral("the title bar of \"%1\" at %2 lies partly under a window in front of it")
+                      .arg(window->windowTitle(), RectText(titleBar));
+    const auto corner = std::make_pair(window->x(), window->y());
+    if (const auto same = corners.find(corner); same != corners.end())
+      findings << QStringLiteral("\"%1\" and \"%2\" share the top left corner %3,%4")
+                      .arg(same->second, window->windowTitle())
+                      .arg(corner.first)
+                      .arg(corner.second);
+    else
+      corners.emplace(corner, window->windowTitle());
+  }
+  return findings;
 }
 
 int ShownChildren(const QWidget &pane) {

@@ -41,6 +41,18 @@ QStringList UnreachableInPane(const ScrolledPane &pane);
 // (its minimum size hint), so they squeeze or clip its controls; "" when not.
 QString Squeezed(const QWidget &page);
 
+// The controls of `page` that are cut at a side where it shows in `view`
+// (an ancestor of it): a label or a button narrower than its text, a
+// control reaching past the left or right edge of a widget that holds it or
+// of `view`. Heights are not looked at: the view may scroll a page up and
+// down, never sideways. Only shown controls count.
+QStringList CutSideways(const QWidget &page, const QWidget &view);
+
+// Why the title bar of each window of the document area is not wholly in
+// sight (outside the area, or under a window in front of it), and which
+// windows share a top left corner.
+QStringList HiddenTitleBars(const QMdiArea &area);
+
 // How many of the direct children of `pane` are shown.
 int ShownChildren(const QWidget &pane);
 

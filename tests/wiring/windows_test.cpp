@@ -147,7 +147,7 @@ TEST_F(ProgramWindows, PagesStayOneAtATimeAcrossOpeningAndUndoingEdits) {
   }
 }
 
-TEST_F(ProgramWindows, EditorsOpenInsideTheDocumentAreaAndCascadeKeepsTheirSizes) {
+TEST_F(ProgramWindows, EditorsOpenInsideTheDocumentAreaAndCascadeShowsEachTitleBar) {
   const QRect area = main->mdiArea()->viewport()->rect();
   for (int n = 0; n < 4; ++n) {
     main->mnuFileNew_Click();
@@ -165,21 +165,25 @@ TEST_F(ProgramWindows, EditorsOpenInsideTheDocumentAreaAndCascadeKeepsTheirSizes
           << opened->x() << "," << opened->y() << " after " << previous.x() << "," << previous.y();
     }
   }
-  // Cascading keeps each window's size (smaller ones than the area's).
+  // Cascading steps each window a title bar on from the one behind it; a
+  // window keeps its size where that fits from its place, else it takes
+  // what the area leaves it there.
   const auto editors = Editors();
   editors[0]->resize(300, 200);
   editors[1]->resize(area.width() + 100, 250);
-  std::vector<QSize> sizes;
-  for (QMdiSubWindow *sub : editors)
-    sizes.push_back(sub->size().boundedTo(area.size()));
   main->mnuWindowCascade_Click();
   Settle();
-  for (size_t i = 0; i < editors.size(); ++i) {
+  const auto back = main->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+  const int step = back.front()->contentsMargins().top();
+  for (int i = 0; i < back.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(editors[i]->size(), sizes[i]);
-    EXPECT_TRUE(area.contains(editors[i]->geometry()));
-    EXPECT_GE(editors[i]->height(), 200) << "no title stubs";
+    EXPECT_EQ(back[i]->pos(), QPoint(i * step, i * step));
+    EXPECT_TRUE(area.contains(back[i]->geometry()));
+    EXPECT_GE(back[i]->height(), 200) << "no title stubs";
   }
+  EXPECT_EQ(editors[0]->size(), QSize(300, 200));
+  EXPECT_EQ(editors[1]->width(), area.width() - editors[1]->x());
+  EXPECT_EQ(editors[1]->height(), 250);
 }
 
 // Dialogs that look at the document area when the Open dialog is asked.

@@ -49,6 +49,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -582,7 +583,7 @@ void ExpectFilledAndCentred(QWidget *window) {
   EXPECT_LE(std::abs(2 * frame->y() + frame->height() - area.height()), 1);
 }
 
-TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesCanBeScrolledToEachEdge) {
+TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesScrollTheirPage) {
   auto cmds = std::make_shared<PageCmds>();
   // An options page wider than a 1024-pixel screen; an add-in that fits.
   cmds->configForm = std::make_shared<hosttest::ConfigForm>(QSize(1300, 420));
@@ -606,22 +607,21 @@ TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesCanBeScrolledToEachEdge) 
   auto *config = qobject_cast<FrmConfig *>(main->mdiArea()->activeSubWindow()->widget());
   ASSERT_NE(config, nullptr);
   ExpectFilledAndCentred(config);
+  // Too wide for the document area: the window fills its width and the
+  // page scrolls sideways inside it; the area itself does not scroll.
   QMdiSubWindow *frame = main->mdiArea()->activeSubWindow();
   QWidget *area = main->mdiArea()->viewport();
-  ASSERT_GT(frame->width(), area->width());
-  EXPECT_LT(frame->x(), 0); // centred: a negative left
-  // The document area scrolls so that both edges can be reached.
   QCoreApplication::processEvents();
-  QScrollBar *bar = main->mdiArea()->horizontalScrollBar();
+  EXPECT_TRUE(area->rect().contains(frame->geometry()));
+  EXPECT_FALSE(main->mdiArea()->horizontalScrollBar()->isVisible());
+  QScrollBar *bar = config->PageView()->horizontalScrollBar();
   EXPECT_TRUE(bar->isVisible());
-  bar->setValue(bar->minimum());
-  QCoreApplication::processEvents();
-  EXPECT_GE(frame->x(), 0);
-  bar->setValue(bar->maximum());
-  QCoreApplication::processEvents();
-  EXPECT_LE(frame->geometry().right(), area->width());
-  for (int index : {0, 1, 2})
+  EXPECT_EQ(bar->maximum(), 1300 - config->PageView()->viewport()->width());
+  for (int index : {0, 1, 2}) {
     EXPECT_TRUE(config->cmdButton(index)->isVisible()) << index;
+    EXPECT_TRUE(config->rect().contains(config->cmdButton(index)->geometry().translated(config->picButtons()->pos())))
+        << index;
+  }
 }
 
 } // namespace
