@@ -94,8 +94,11 @@ TEST_F(SDXYOnSimTest, AWholeCalibration) {
 TEST_F(SDXYOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
   Open((QString(kTeachToolFitted) + "on \"SET_CALIBRATION CHUTE_SD_X *\" ignored\n").toUtf8().constData());
   Continue();
+  // Taught at the reference itself: the locations are sent as they stand.
+  EXPECT_EQ(Press(2), kMove);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
+  ASSERT_FALSE(upload.isEmpty());
   EXPECT_EQ(upload.last(), "SET_CALIBRATION CHUTE_SD_X 22000");
   EXPECT_FALSE(sim.ReceivedLines().contains("SET_CALIBRATION SAVE"));
   EXPECT_EQ(Status(), "Upload to Pellion not completed");
