@@ -38,42 +38,9 @@ QString PellionIni() { return testsupport::DataDir() + QStringLiteral("/Pellion.
 
 // pellion-sim with its default instrument and the operator at it, on the
 // link that prepare-data.sh named for port 1, as ./run.sh starts it.
-class OperatorSimulator {
+class OperatorSimulator : public firstrun::DefaultSimulator {
 public:
-  ~OperatorSimulator() { Stop(); }
-  ::testing::AssertionResult Start() {
-    process_.setProgram(QStringLiteral(ORBELLE_BIN_DIR "/pellion-sim"));
-    process_.setArguments({QStringLiteral("--link"), firstrun::SimLink(), QStringLiteral("--log"), firstrun::SimLog(),
-                           QStringLiteral("--operator")});
-    process_.start();
-    QByteArray out;
-    for (int waited = 0; waited < 10000; waited += 100) {
-      process_.waitForReadyRead(100);
-      out += process_.readAllStandardOutput();
-      if (out.startsWith("ready "))
-        return ::testing::AssertionSuccess();
-      if (process_.state() == QProcess::NotRunning)
-        break;
-    }
-    return ::testing::AssertionFailure() << "pellion-sim did not start: "
-                                         << process_.readAllStandardError().toStdString();
-  }
-  void Stop() {
-    if (process_.state() == QProcess::NotRunning)
-      return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000))
-      process_.kill();
-    process_.waitForFinished(5000);
-  }
-
-  // Every line received so far.
-  QStringList Received() const {
-    return QString::fromLatin1(testsupport::ReadFile(firstrun::SimLog())).split(u'\n', Qt::SkipEmptyParts);
-  }
-
-private:
-  QProcess process_;
+  ::testing::AssertionResult Start() { return DefaultSimulator::Start({QStringLiteral("--operator")}); }
 };
 
 // The lines where a text differs from the expected one, each as both.

@@ -61,10 +61,13 @@ inline ::testing::AssertionResult PrepareDataFolder(const QString &edition = QSt
 class DefaultSimulator {
 public:
   ~DefaultSimulator() { Stop(); }
-  ::testing::AssertionResult Start() {
+  // extra: further options, "--operator" to have the operator at it.
+  ::testing::AssertionResult Start(const QStringList &extra = {}) {
     process_.setProgram(QStringLiteral(ORBELLE_BIN_DIR "/pellion-sim"));
-    process_.setArguments({QStringLiteral("--link"), SimLink(), QStringLiteral("--log"), SimLog(),
-                           QStringLiteral("--state"), testsupport::DataDir() + QStringLiteral("/pellion-sim.state")});
+    process_.setArguments(QStringList({QStringLiteral("--link"), SimLink(), QStringLiteral("--log"), SimLog(),
+                                       QStringLiteral("--state"),
+                                       testsupport::DataDir() + QStringLiteral("/pellion-sim.state")}) +
+                          extra);
     process_.start();
     QElapsedTimer clock;
     clock.start();
