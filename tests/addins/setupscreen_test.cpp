@@ -134,22 +134,9 @@ TEST(SetupOnScreen, CalibrationEditionRoundTripsKeepPellionIni) {
     RoundTripsOnScreen();
     return;
   }
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-  if (xvfb.isEmpty())
+  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
     GTEST_SKIP() << "xvfb-run is not installed";
-  QProcess screen;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(kOnScreen), QStringLiteral("1"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  screen.setProcessEnvironment(env);
-  screen.setProcessChannelMode(QProcess::MergedChannels);
-  screen.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                      QCoreApplication::applicationFilePath(),
-                      QStringLiteral("--gtest_filter=SetupOnScreen.CalibrationEditionRoundTripsKeepPellionIni")});
-  ASSERT_TRUE(screen.waitForFinished(240000)) << screen.readAll().toStdString();
-  const QByteArray output = screen.readAll();
-  EXPECT_EQ(screen.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x1024x24"), 240000));
 }
 
 } // namespace

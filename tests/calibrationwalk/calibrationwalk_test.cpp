@@ -308,7 +308,8 @@ void WalkChangeModule(frmMain &main, Camera &camera) {
   ASSERT_TRUE(tool.Opened());
   ASSERT_TRUE(tool.Tick(QStringLiteral("chkToolInstalled")));
   ASSERT_TRUE(tool.Click(8));
-  const QString done = QStringLiteral("Pipettor Module change complete, new module is '1/8/12 Channel Pipetting Module'");
+  const QString done =
+      QStringLiteral("Pipettor Module change complete, new module is '1/8/12 Channel Pipetting Module'");
   for (int step = 0; step < 10 && !tool.Says(done); ++step) {
     ASSERT_TRUE(tool.Click(1)); // Start, then Next
     tool.Shoot(QStringLiteral("step"));
@@ -359,7 +360,8 @@ void WalkSerialDilute(frmMain &main, Camera &camera) {
             QStringLiteral("Nothing was taught, so there is nothing to save."));
   EXPECT_EQ(Ini(QStringLiteral("Position_1"), QStringLiteral("Item2")), before);
 
-  ASSERT_NO_FATAL_FAILURE(TeachSerialDilute(tool, QStringLiteral("11200"), QStringLiteral("1200"), 2, 1, QStringLiteral("STAGE2")));
+  ASSERT_NO_FATAL_FAILURE(
+      TeachSerialDilute(tool, QStringLiteral("11200"), QStringLiteral("1200"), 2, 1, QStringLiteral("STAGE2")));
   asked = AskedSoFar();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(4));
@@ -440,30 +442,9 @@ TEST(CalibrationWalk, EveryCalibrationToolSavesOnTheSimulator) {
     WalkOnScreen();
     return;
   }
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-  if (xvfb.isEmpty())
+  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
     GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it): the tools were not walked";
-  QProcess screen;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(kOnScreen), QStringLiteral("1"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  screen.setProcessEnvironment(env);
-  screen.setProcessChannelMode(QProcess::MergedChannels);
-  QByteArray output;
-  // Walks started side by side may pick the same free display at once; the
-  // one that loses asks for another.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    screen.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"),
-                        QCoreApplication::applicationFilePath(),
-                        QStringLiteral("--gtest_filter=CalibrationWalk.EveryCalibrationToolSavesOnTheSimulator")});
-    ASSERT_TRUE(screen.waitForFinished(600000)) << screen.readAll().toStdString();
-    output = screen.readAll();
-    if (!output.contains("Xvfb failed to start"))
-      break;
-    QThread::msleep(500 + 500 * attempt);
-  }
-  EXPECT_EQ(screen.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 600000));
 }
 
 } // namespace

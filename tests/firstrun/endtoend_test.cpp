@@ -161,24 +161,12 @@ TEST(EndToEnd, PlateTransferRunsFromTheMainWindowOnTheSimulatedInstrument) {
     RunPlateTransferOnScreen();
     return;
   }
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-  if (xvfb.isEmpty())
+  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
     GTEST_SKIP() << "xvfb-run is not installed";
-  QProcess screen;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(kOnScreen), QStringLiteral("1"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("ORBELLE_FIRSTRUN_SCREENSHOT"), QStringLiteral(ORBELLE_BINARY_DIR "/firstrun-screen.png"));
-  screen.setProcessEnvironment(env);
-  screen.setProcessChannelMode(QProcess::MergedChannels);
-  screen.start(xvfb,
-               {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                QCoreApplication::applicationFilePath(),
-                QStringLiteral("--gtest_filter=EndToEnd.PlateTransferRunsFromTheMainWindowOnTheSimulatedInstrument")});
-  ASSERT_TRUE(screen.waitForFinished(240000)) << screen.readAll().toStdString();
-  const QByteArray output = screen.readAll();
-  EXPECT_EQ(screen.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  QProcessEnvironment extra;
+  extra.insert(QStringLiteral("ORBELLE_FIRSTRUN_SCREENSHOT"),
+               QStringLiteral(ORBELLE_BINARY_DIR "/firstrun-screen.png"));
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x1024x24"), 240000, extra));
 }
 
 } // namespace

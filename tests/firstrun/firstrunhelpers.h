@@ -11,9 +11,11 @@
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QVariant>
 
@@ -64,10 +66,10 @@ public:
   // extra: further options, "--operator" to have the operator at it.
   ::testing::AssertionResult Start(const QStringList &extra = {}) {
     process_.setProgram(QStringLiteral(ORBELLE_BIN_DIR "/pellion-sim"));
-    process_.setArguments(QStringList({QStringLiteral("--link"), SimLink(), QStringLiteral("--log"), SimLog(),
-                                       QStringLiteral("--state"),
-                                       testsupport::DataDir() + QStringLiteral("/pellion-sim.state")}) +
-                          extra);
+    process_.setArguments(
+        QStringList({QStringLiteral("--link"), SimLink(), QStringLiteral("--log"), SimLog(), QStringLiteral("--state"),
+                     testsupport::DataDir() + QStringLiteral("/pellion-sim.state")}) +
+        extra);
     process_.start();
     QElapsedTimer clock;
     clock.start();
@@ -136,6 +138,40 @@ inline void ExpectCommitted(const QString &description, const QString &name) {
   for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
     ASSERT_EQ(mine.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i + 1;
   EXPECT_EQ(mine.size(), theirs.size());
+}
+
+// The running test again, in a process of its own on a virtual screen
+// (xvfb-run -a, the X11 platform, `onScreen` set in its environment, `extra`
+// added): a success when that run passed. Runs started side by side may pick
+// the same free display at once; the one that loses asks for another.
+inline ::testing::AssertionResult PassesOnScreen(const char *onScreen, const QString &screenSize, int timeoutMs,
+                                                 const QProcessEnvironment &extra = {}) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString filter = QStringLiteral("--gtest_filter=%1.%2")
+                             .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()));
+  QProcess screen;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(onScreen), QStringLiteral("1"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(extra);
+  screen.setProcessEnvironment(env);
+  screen.setProcessChannelMode(QProcess::MergedChannels);
+  QByteArray output;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    screen.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(screenSize),
+                        QCoreApplication::applicationFilePath(), filter});
+    if (!screen.waitForFinished(timeoutMs))
+      return ::testing::AssertionFailure()
+             << "the run on the virtual screen did not end: " << screen.readAll().toStdString();
+    output = screen.readAll();
+    if (!output.contains("Xvfb failed to start"))
+      break;
+    QThread::msleep(500 + 500 * attempt);
+  }
+  if (screen.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
+    return ::testing::AssertionFailure() << output.toStdString();
+  return ::testing::AssertionSuccess();
 }
 
 } // namespace firstrun
