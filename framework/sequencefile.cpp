@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -182,6 +183,63 @@ template <typename T> QString toChars(T value) {
   return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
+// A double or single in the form the settings files give a number
+// (conv::NumberText): plain digits while the first significant digit stands
+// from the fourth place after the point to the fifteenth before it
+// ("100000", "0.0001"), else one digit, the rest after a point and an
+// exponent of at least two digits ("1E-05", "1E+20", "3.4028235E+38"). The
+// digits are the fewest that read back as the very value, in its own type:
+// up to fifteen they are the settings form's own, a double that needs
+// sixteen or seventeen keeps them, and a single has its own few ("0.1", not
+// the double nearest to it). A negative zero keeps its sign.
+template <typename T> QString numberText(T value) {
+  if (!std::isfinite(value))
+    return toChars(value); // no number a file restores: kept as it reads
+  char scientific[64];
+  const char *end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+  // "-d.ddde+XX": the sign, the digits and the exponent's text.
+  const char *p = scientific;
+  const bool negative = *p == '-';
+  if (negative)
+    ++p;
+  const char *mark = std::find(p, end, 'e');
+  char digits[40];
+  int count = 0;
+  for (const char *q = p; q < mark; ++q)
+    if (*q != '.')
+      digits[count++] = *q;
+  int exponent = 0;
+  std::from_chars(mark + 1 + (mark[1] == '+' ? 1 : 0), end, exponent);
+  char out[64];
+  char *o = out;
+  if (negative)
+    *o++ = '-';
+  if (value == 0) {
+    *o++ = '0';
+  } else if (exponent < -4 || exponent >= 15) {
+    *o++ = digits[0];
+    if (count > 1) {
+      *o++ = '.';
+      o = std::copy(digits + 1, digits + count, o);
+    }
+    *o++ = 'E';
+    o = std::copy(mark + 1, end, o); // sign and at least two digits
+  } else if (exponent >= 0) {
+    for (int i = 0; i <= exponent; ++i)
+      *o++ = i < count ? digits[i] : '0';
+    if (count > exponent + 1) {
+      *o++ = '.';
+      o = std::copy(digits + exponent + 1, digits + count, o);
+    }
+  } else {
+    *o++ = '0';
+    *o++ = '.';
+    o = std::fill_n(o, -exponent - 1, '0');
+    o = std::copy(digits, digits + count, o);
+  }
+  return QString::fromLatin1(out, o - out);
+}
+
 // Fixed-width digits, faster than the general date formatting of a locale.
 void appendDigits(QString &out, int value, int width) {
   char16_t digits[10];
@@ -303,10 +361,11 @@ QString ValueText(const QVariant &value) {
   switch (value.typeId()) {
   case QMetaType::UnknownType: return {};
   case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-  // Numbers and dates in fixed forms, the same on every system, and as many
-  // digits as the value needs to come back exactly.
-  case QMetaType::Double: return toChars(value.toDouble());
-  case QMetaType::Float: return toChars(value.value<float>());
+  // Numbers and dates in fixed forms, the same on every system: numbers as
+  // the settings files write them, with as many digits as the value needs
+  // to come back exactly.
+  case QMetaType::Double: return numberText(value.toDouble());
+  case QMetaType::Float: return numberText(value.value<float>());
   case QMetaType::QDate: return dateText(value.toDate());
   case QMetaType::QTime: return timeText(value.toTime());
   case QMetaType::QDateTime: {
@@ -581,6 +640,12 @@ QString DecodeFailText(QStringView marked) {
         i = next->end;
         continue;
       }
+      // A carriage return on its own is one, whichever way it is written:
+      // in a fail text the writer's pair form is "|", so "&#x0D;" is no
+      // pair here.
+      out += u'\r';
+      i = end;
+      continue;
     }
     if (const auto chars = ResolveReference(QStringView(data + i + 1, end - i)))
       out += *chars;

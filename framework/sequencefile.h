@@ -116,7 +116,9 @@ std::optional<QString> ResolveReference(QStringView body);
 // parse gives it as a line feed), two references ("&#x0D;&#x0A;",
 // "&#13;&#10;"), or a reference to the carriage return and then a line feed
 // of either kind. A single reference to a line feed stays a line feed, as
-// the writer writes one. "|" is not touched.
+// the writer writes one, and a single reference to a carriage return (in
+// any of its forms, "&#x0D;" too) stays one carriage return. "|" is not
+// touched.
 QString DecodeFailText(QStringView marked);
 
 } // namespace sequencefile

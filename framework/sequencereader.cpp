@@ -597,7 +597,7 @@ private:
           readField(child, *record, stored.get(), shapes ? &recording_ : nullptr);
         } else if (nextDiffering < differing_.size() && differing_[nextDiffering].node == child) {
           recording_.clear();
-          readField(child, *record, nullptr, &recording_);
+          readField(child, *record, nullptr, &recording_, defaults.get());
           differing_[nextDiffering++].text = recording_.empty() ? nullptr : recording_.front().text;
         }
         break;
@@ -787,9 +787,11 @@ private:
   // A field element of a command being filled: the value of the record's
   // field of that name, or for a command not installed here a field of its
   // own and the texts as stored. `recording`, when given, notes the element
-  // for the command's shape.
+  // for the command's shape. `unread`, for a record that took another
+  // command's values, holds what its fields hold when it is read alone (its
+  // form's defaults): a text that does not convert leaves the field at that.
   void readField(Node child, Fields &record, StoredCommand *stored,
-                 std::vector<CommandShape::FieldElement> *recording = nullptr) {
+                 std::vector<CommandShape::FieldElement> *recording = nullptr, const Fields *unread = nullptr) {
     const auto [name, type] = fieldAttributes(child);
     const Node value = xml_->FirstChild(child);
     const Node textNode = value == kNone ? child : value;
@@ -840,12 +842,24 @@ private:
       record.Add(read->converted.value_or(QVariant(read->text)), nameText);
       return;
     }
+    // The value the field is left with: the converted one, a number's text
+    // as written, or for a record that took another command's values and a
+    // text that does not convert, the value it has when read alone. Any
+    // other element that does not convert leaves the field as it is.
+    const QVariant *given = read->converted ? &*read->converted : nullptr;
+    const bool keptAsWritten = !given && IsNumberType(valueType);
+    if (!given && !keptAsWritten && unread) {
+      const Field *alone = name ? unread->Get(name->Lookup()) : unread->Get(xml_->Attribute(child, kName));
+      if (!alone)
+        return;
+      given = &alone->Value;
+    }
     // A record still sharing its defaults keeps sharing them for a value the
     // file holds as the default holds it: only a value that differs gives
     // the record copies of its own.
-    if (read->converted && read->converted->isValid() && record.SharesFields()) {
+    if (given && given->isValid() && record.SharesFields()) {
       const Field *held = name ? record.Get(name->Lookup()) : record.Get(xml_->Attribute(child, kName));
-      if (held && SameExactValue(held->Value, *read->converted)) {
+      if (held && SameExactValue(held->Value, *given)) {
         if (name)
           name->Found(*held);
         return;
@@ -856,13 +870,13 @@ private:
       return;
     if (name)
       name->Found(*field);
-    if (read->converted) {
+    if (given) {
       // An empty value stands over the default, as it always has: the
       // record's deferred defaults are given before it is set.
-      if (!read->converted->isValid())
+      if (!given->isValid())
         doc_.FillDeferredDefaults();
-      SetValue(*field, *read->converted);
-    } else if (IsNumberType(valueType))
+      SetValue(*field, *given);
+    } else if (keptAsWritten)
       // Kept as written: validation names it, and a save keeps it.
       field->Value = UnreadNumberValue(type ? type->Text() : typeText, read->text);
   }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -379,6 +380,100 @@ TEST(KeepingWhatWasSaved, AHeldSectionKeepsItsChangedFlagWhenAFileNamesItAgain) 
     // The main sequence takes the file's values, so it is as the file has it.
     EXPECT_FALSE(doc.Item("MAINSEQUENCE.1")->Changed);
     EXPECT_FALSE(doc.Item("SUBROUTINE.3")->Changed);
+  }
+}
+
+// An Aspirate command whose field elements are those of the form, in its
+// order, and one the form lacks; `field` is written with `type` and `text`.
+QByteArray aspirateCommand(int index, const char *field, const char *type, const QByteArray &text) {
+  const struct {
+    const char *name;
+    const char *type;
+    const char *text;
+  } elements[] = {
+      {"txtName", "string", "Sample 1"}, {"txtCount", "integer", "9"},      {"txtSteps", "long", "1200"},
+      {"chkEnabled", "boolean", "True"}, {"txtWhen", "date", "2004-03-05"}, {"txtVolume", "double", "12.5"},
+      {"txtRatio", "single", "0.25"},    {"txtUnset", "empty", ""},         {"txtElsewhere", "string", "x"},
+  };
+  QByteArray inside;
+  for (const auto &e : elements) {
+    const bool given = QByteArray(e.name) == field;
+    inside += "<field name=\"" + QByteArray(e.name) + "\" type=\"" + QByteArray(given ? type : e.type) + "\"><value>" +
+              (given ? text : QByteArray(e.text)) + "</value></field>\r\n";
+  }
+  return "<command module=\"Pellion\" template=\"ASPIRATE\" index=\"" + QByteArray::number(index) +
+         "\" selected=\"True\" valid=\"True\"><caption>Aspirate</caption>\r\n" + inside + "</command>\r\n";
+}
+
+// Every field of a record as "key type text", in its order.
+QStringList fieldsOf(const Fields &record) {
+  QStringList out;
+  for (const Field &field : record.ReadOnly())
+    out << field.Key + u' ' + sequencefile::TypeName(field.Value) + u' ' + sequencefile::ValueText(field.Value);
+  return out;
+}
+
+// A command reads the same beside a like command as on its own. One whose
+// field elements differ from those of the command before it in a value
+// alone takes that command's values and reads the value that differs; a
+// text of its own that does not convert must then leave the field as a read
+// of the command alone leaves it (at the form's default, or for a number at
+// its text), never at the value of the command before. A third command
+// like the second takes the second's values whole.
+TEST(KeepingWhatWasSaved, ACommandReadsTheSameBesideALikeOneAsAlone) {
+  const struct {
+    const char *field;
+    const char *type;
+    QByteArray before;
+    QByteArray failing;
+  } cases[] = {
+      {"chkEnabled", "boolean", "0", ""},
+      {"chkEnabled", "boolean", "False", "x"},
+      {"chkEnabled", "boolean", "0", "+-1"},
+      {"chkEnabled", "boolean", "0", "Yes"},
+      {"txtWhen", "date", "2010-01-02", "not a date"},
+      {"txtWhen", "date", "2010-01-02T08:30:00", ""},
+      {"txtWhen", "date", "08:30:00", "25:99"},
+      {"txtCount", "integer", "7", "x"},
+      {"txtCount", "integer", "7", ""},
+      {"txtSteps", "long", "7", "99999999999"},
+      {"txtVolume", "double", "2.5", "+-1"},
+      {"txtRatio", "single", "0.5", "1e300"},
+      {"txtName", "currency", "5", "6"},
+      {"chkEnabled", "variant", "0", "1"},
+      {"txtName", "string", "Before", ""},
+      {"txtUnset", "empty", "", "x"},
+  };
+  const auto defaults = AllTypeFields();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.type + " \"" + c.before.toStdString() + "\" then \"" +
+                 c.failing.toStdString() + "\"");
+    testsupport::WriteFile(DataDir() + "/pair.obs", sequenceFile(aspirateCommand(3, c.field, c.type, c.before) +
+                                                                 aspirateCommand(4, c.field, c.type, c.failing) +
+                                                                 aspirateCommand(5, c.field, c.type, c.failing)));
+    testsupport::WriteFile(DataDir() + "/alone.obs", sequenceFile(aspirateCommand(4, c.field, c.type, c.failing)));
+    Opened pair("pair.obs", /*keepsDefaults=*/true);
+    Opened alone("alone.obs", /*keepsDefaults=*/true);
+    ASSERT_TRUE(pair.ok) << pair.doc.LastError().toStdString();
+    ASSERT_TRUE(alone.ok) << alone.doc.LastError().toStdString();
+    const QStringList expected = fieldsOf(*alone.doc.Item("ASPIRATE.4"));
+    EXPECT_EQ(fieldsOf(*pair.doc.Item("ASPIRATE.4")), expected);
+    EXPECT_EQ(fieldsOf(*pair.doc.Item("ASPIRATE.5")), expected);
+    // The first command keeps its own value.
+    Opened first("pair.obs");
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(fieldsOf(*pair.doc.Item("ASPIRATE.3")), fieldsOf(*first.doc.Item("ASPIRATE.3")));
+    // Read alone, a text that does not convert leaves the form's value
+    // (numbers aside, which keep their text).
+    if (!sequencefile::IsNumberType(QString::fromLatin1(c.type)) &&
+        !sequencefile::ParseValue(QString::fromLatin1(c.type), QString::fromLatin1(c.failing))) {
+      const auto made =
+          std::find_if(defaults.begin(), defaults.end(), [&](const auto &d) { return d.first == c.field; });
+      ASSERT_NE(made, defaults.end());
+      const QVariant value = alone.doc.Item("ASPIRATE.4")->Value(c.field);
+      EXPECT_EQ(value.typeId(), made->second.typeId());
+      EXPECT_EQ(value, made->second);
+    }
   }
 }
 

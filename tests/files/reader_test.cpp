@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -199,11 +201,106 @@ TEST(SequenceReader, ANumberIsReadOnlyWhenTheWholeTextIsOne) {
   }
 }
 
+// A no-edit save writes each double and single as the settings files write
+// a number: plain digits while the first significant digit stands from the
+// fourth place after the point to the fifteenth before it, else one digit,
+// the others after a point, "E", a sign and two digits at least. The digits
+// are the fewest that read back as the very value in its type (a single's
+// own few), so what a save writes comes back exactly and a second save
+// writes it again, in either locale.
+TEST(SequenceReader, ANoEditSaveWritesNumbersInTheSettingsForm) {
+  const float kSingleMax = std::numeric_limits<float>::max();
+  const float kSingleMin = std::numeric_limits<float>::min();
+  const float kSingleLeast = std::numeric_limits<float>::denorm_min();
+  const struct {
+    const char *type;
+    QByteArray written;
+    double value; // as the type holds it
+    QByteArray saved;
+  } cases[] = {
+      {"double", "100000", 1e5, "100000"},
+      {"double", "1e+05", 1e5, "100000"}, // as an earlier save wrote it
+      {"double", "1000000", 1e6, "1000000"},
+      {"double", "3000000", 3e6, "3000000"},
+      {"double", "0.0001", 1e-4, "0.0001"},
+      {"double", "0.00001", 1e-5, "1E-05"},
+      {"double", "1e-05", 1e-5, "1E-05"},
+      {"double", "0.000123", 1.23e-4, "0.000123"},
+      {"double", "1E+20", 1e20, "1E+20"},
+      {"double", "1E-20", 1e-20, "1E-20"},
+      {"double", "-2.5E-07", -2.5e-7, "-2.5E-07"},
+      {"double", "123456789012345", 123456789012345.0, "123456789012345"},
+      {"double", "999999999999999", 999999999999999.0, "999999999999999"},
+      {"double", "1E+15", 1e15, "1E+15"},
+      {"double", "1234567890123456", 1234567890123456.0, "1.234567890123456E+15"},
+      {"double", "12.50", 12.5, "12.5"},
+      {"double", "-7", -7.0, "-7"},
+      {"double", "0", 0.0, "0"},
+      {"double", "-0", -0.0, "-0"},
+      // More than fifteen digits, kept: the value comes back exactly.
+      {"double", "0.30000000000000004", 0.1 + 0.2, "0.30000000000000004"},
+      {"double", "100000000000000.5", 1e14 + 0.5, "100000000000000.5"},
+      {"double", "1.7976931348623157E+308", std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
+      {"double", "2.2250738585072014E-308", std::numeric_limits<double>::min(), "2.2250738585072014E-308"},
+      {"double", "5E-324", std::numeric_limits<double>::denorm_min(), "5E-324"},
+      {"single", "100000", 1e5, "100000"},
+      {"single", "1e+06", 1e6, "1000000"},
+      {"single", "0.0001", double(1e-4f), "0.0001"},
+      {"single", "0.00001", double(1e-5f), "1E-05"},
+      {"single", "1E+20", double(1e20f), "1E+20"},
+      {"single", "1E-20", double(1e-20f), "1E-20"},
+      {"single", "0.1", double(0.1f), "0.1"},
+      {"single", "16777216", 16777216.0, "16777216"},
+      // Fifteen digits are more than a single holds: its nearest value, in
+      // the single's own digits.
+      {"single", "123456789012345", double(123456789012345.0f), "123456790000000"},
+      {"single", "3.4028235E+38", double(kSingleMax), "3.4028235E+38"},
+      {"single", "3.40282347E+38", double(kSingleMax), "3.4028235E+38"},
+      {"single", "-3.4028235E+38", -double(kSingleMax), "-3.4028235E+38"},
+      {"single", "1.1754944E-38", double(kSingleMin), "1.1754944E-38"},
+      {"single", "1E-45", double(kSingleLeast), "1E-45"},
+      {"single", "-0", -0.0, "-0"},
+  };
+  const auto sameValue = [](const QVariant &value, const char *type, double expected) {
+    if (QByteArray(type) == "single")
+      return value.typeId() == QMetaType::Float &&
+             std::bit_cast<quint32>(value.value<float>()) == std::bit_cast<quint32>(float(expected));
+    return value.typeId() == QMetaType::Double &&
+           std::bit_cast<quint64>(value.toDouble()) == std::bit_cast<quint64>(expected);
+  };
+  for (const QLocale &locale :
+       {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    QLocale::setDefault(locale);
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.type) + " \"" + c.written.toStdString() + "\" in " + locale.name().toStdString());
+      testsupport::WriteFile(DataDir() + "/note.obs", noteFile(c.type, c.written));
+      {
+        OpenedFile f("note.obs");
+        ASSERT_TRUE(f.ok) << f.doc.LastError().toStdString();
+        EXPECT_TRUE(sameValue(readNote(f)->Value("txtNote"), c.type, c.value));
+        ASSERT_TRUE(f.doc.SaveFile(&f.plugins.templates)) << f.doc.LastError().toStdString();
+      }
+      const QByteArray first = testsupport::ReadFile(DataDir() + "/note.obs");
+      EXPECT_TRUE(first.contains("type=\"" + QByteArray(c.type) + "\">\r\n        <value>" + c.saved + "</value>"))
+          << first.toStdString();
+      OpenedFile again("note.obs");
+      ASSERT_TRUE(again.ok) << again.doc.LastError().toStdString();
+      EXPECT_TRUE(sameValue(readNote(again)->Value("txtNote"), c.type, c.value));
+      ASSERT_TRUE(again.doc.SaveFile(&again.plugins.templates)) << again.doc.LastError().toStdString();
+      EXPECT_EQ(testsupport::ReadFile(DataDir() + "/note.obs"), first);
+    }
+  }
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 // A fail text comes back with its line breaks as CR LF pairs however the
 // file writes them (line ends of the file, references in either form, or a
 // reference and a line end), and a save writes each pair as "|"; a single
-// line feed or carriage return stays what it is. A command whose plug-in is
-// not installed here is written back alike.
+// line feed or carriage return stays what it is, whichever way its
+// reference is written ("&#x0D;" alone is one carriage return here: a fail
+// text writes its pairs as "|"). A carriage return written as it is, not
+// as a reference, is a line end of the file, as XML reads one. A command
+// whose plug-in is not installed here is written back alike.
 TEST(SequenceReader, AFailTextLineBreakIsOneWhicheverWayItIsWritten) {
   const struct {
     QByteArray written;
@@ -220,12 +317,22 @@ TEST(SequenceReader, AFailTextLineBreakIsOneWhicheverWayItIsWritten) {
       {"x&#x0D;\r\ny", "x\r\ny", "x|y"},
       {"x&#13;\ny", "x\r\ny", "x|y"},
       {"x|y", "x\r\ny", "x|y"},
-      {"x&#x0D;y", "x\r\ny", "x|y"}, // the pair as the escape writes it
+      {"x\ry", "x\r\ny", "x|y"},
       {"a&#13;&#10;b&#x0D;&#x0A;c\r\nd|e", "a\r\nb\r\nc\r\nd\r\ne", "a|b|c|d|e"},
       {"x&#x0D;&#x0A;&#x0A;y", "x\r\n\ny", "x|&#x0A;y"},
       {"x&#x0A;y", "x\ny", "x&#x0A;y"},
       {"x&#13;y", "x\ry", "x&#13;y"},
+      {"x&#x0D;y", "x\ry", "x&#13;y"},
+      {"x&#x0d;y", "x\ry", "x&#13;y"},
+      {"x&#xD;y", "x\ry", "x&#13;y"},
+      {"x&#x000D;y", "x\ry", "x&#13;y"},
+      {"x&#0013;y", "x\ry", "x&#13;y"},
+      {"x&#x0D;", "x\r", "x&#13;"},
+      {"&#x0D;&#x0D;", "\r\r", "&#13;&#13;"},
       {"x&#13;&#13;&#10;y", "x\r\r\ny", "x&#13;|y"},
+      {"x&#x0D;&#x0D;&#x0A;y", "x\r\r\ny", "x&#13;|y"},
+      {"x&#x0D;&#13;\r\ny", "x\r\r\ny", "x&#13;|y"},
+      {"x&#x0D;|y", "x\r\r\ny", "x&#13;|y"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.written.toStdString());

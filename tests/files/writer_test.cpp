@@ -1,6 +1,7 @@
 // The sequence file writer: the exact bytes of a file, the texts of values,
 // and what happens when a save fails.
 #include "atomicsave.h"
+#include "conversions.h"
 #include "fakeplugins.h"
 #include "filetestutil.h"
 #include "sequencefile.h"
@@ -12,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,7 +151,7 @@ TEST(SequenceWriter, WritesEachValueTypeWithItsName) {
       // Doubles and singles with every digit they need to come back exactly.
       {0.123456789, "double", "0.123456789"},
       {0.1, "double", "0.1"},
-      {-1e-300, "double", "-1e-300"},
+      {-1e-300, "double", "-1E-300"},
       {QVariant::fromValue<float>(0.1f), "single", "0.1"},
       {QVariant::fromValue<float>(1.0f / 3), "single", "0.33333334"},
       {QDate(2004, 3, 5), "date", "2004-03-05"},
@@ -171,6 +174,32 @@ TEST(SequenceWriter, NumbersAndDatesDoNotDependOnTheLocale) {
   EXPECT_EQ(writtenValue(2.5).second, "2.5");
   EXPECT_EQ(writtenValue(QDate(2004, 3, 5)).second, "2004-03-05");
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// A double of at most fifteen significant digits, as nearly every value a
+// user or a command sets is, is written just as the settings files write
+// it: values of every size, whole, fractions, and near where the exponent
+// form starts.
+TEST(SequenceWriter, WritesADoubleAsTheSettingsFilesDo) {
+  std::vector<double> values = {1e-5,        1e-4, 0.00012345, 0.001, 999999999999999.0, 1e15,   1e14 + 1, 1e5,
+                                1e6,         3e6,  1e20,       1e-20, 123456789012345.0, 2.5e-7, 1e-300,   1e300,
+                                -98765.4321, 100};
+  std::mt19937_64 random(93);
+  std::uniform_real_distribution<double> fraction(-1, 1);
+  std::uniform_int_distribution<int> exponent(-9, 20);
+  std::uniform_int_distribution<int> digits(1, 15);
+  for (const double value : values)
+    EXPECT_EQ(writtenValue(value).second.toStdString(), conv::NumberText(value).toStdString());
+  for (int i = 0; i < 20000; ++i) {
+    // A random value rounded to a random number of significant digits.
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*e", digits(random) - 1, fraction(random) * std::pow(10.0, exponent(random)));
+    values.push_back(std::strtod(text, nullptr));
+  }
+  // The value texts the writer writes, without a file for each.
+  for (const double value : values)
+    ASSERT_EQ(sequencefile::ValueText(value).toStdString(), conv::NumberText(value).toStdString())
+        << QByteArray::number(value, 'g', 17).constData();
 }
 
 TEST(SequenceWriter, EscapesEveryCharacterOutsidePrintableAscii) {
