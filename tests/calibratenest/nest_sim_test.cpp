@@ -90,6 +90,7 @@ TEST_F(NestOnSimTest, ANestCalibrationTheInstrumentThenHolds) {
 TEST_F(NestOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
   Open((QString(kTeachToolFitted) + "on \"SET_CALIBRATION NEST_8B_SD_X *\" ignored\n").toUtf8().constData());
   Continue();
+  Press(2); // taught at the nest's reference
   host.changed = true;
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
