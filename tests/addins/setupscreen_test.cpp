@@ -130,17 +130,19 @@ void RoundTripsOnScreen() {
   // to the instrument. The refusal is shown as the program shows it, and a
   // picture of it is kept (setup-refusal.png).
   const QByteArray whole = testsupport::ReadFile(backup);
-  ASSERT_GT(whole.indexOf("\r\n[PlateType]\r\n"), 0);
-  const QString cut = testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/cut.bak"),
-                                             whole.left(whole.indexOf("[PlateType]")));
+  const qsizetype lastGroup = whole.indexOf("\r\n[PlateType]\r\n");
+  ASSERT_GT(lastGroup, 0);
+  const QString cut =
+      testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/cut.bak"), whole.left(lastGroup + 2));
   const qsizetype heard = sim.Received().size();
   testsupport::Dialogs().Clear();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
   testsupport::Dialogs().QueueFileName(cut);
   ASSERT_NO_FATAL_FAILURE(Click(page, "cmdButton_3"));
   const ScriptedDialogs::Question refusal = testsupport::Dialogs().Questions().last();
-  EXPECT_EQ(refusal.prompt,
-            "The backup " + cut + " is damaged at [PlateType] Item1: it is missing. Nothing was imported.");
+  EXPECT_EQ(refusal.prompt.toStdString(),
+            ("The backup " + cut + " is damaged at [PlateType] Item1: it is missing. Nothing was imported.")
+                .toStdString());
   EXPECT_EQ(sim.Received().size(), heard);
   EXPECT_TRUE(SameBytes(shipped, testsupport::ReadFile(PellionIni())));
   ShowAndKeep(refusal, QStringLiteral(ORBELLE_BINARY_DIR "/setup-refusal.png"));
