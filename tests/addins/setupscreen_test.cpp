@@ -140,9 +140,9 @@ void RoundTripsOnScreen() {
   testsupport::Dialogs().QueueFileName(cut);
   ASSERT_NO_FATAL_FAILURE(Click(page, "cmdButton_3"));
   const ScriptedDialogs::Question refusal = testsupport::Dialogs().Questions().last();
-  EXPECT_EQ(refusal.prompt.toStdString(),
-            ("The backup " + cut + " is damaged at [PlateType] Item1: it is missing. Nothing was imported.")
-                .toStdString());
+  EXPECT_EQ(
+      refusal.prompt.toStdString(),
+      ("The backup " + cut + " is damaged at [PlateType] Item1: it is missing. Nothing was imported.").toStdString());
   EXPECT_EQ(sim.Received().size(), heard);
   EXPECT_TRUE(SameBytes(shipped, testsupport::ReadFile(PellionIni())));
   ShowAndKeep(refusal, QStringLiteral(ORBELLE_BINARY_DIR "/setup-refusal.png"));

@@ -100,9 +100,9 @@ TEST_F(NestOnSimTest, MovesTheInstrumentRefusedTeachNothing) {
   for (const int button : {2, 15}) { // Move to Position, then SD Y's arrow
     SCOPED_TRACE(button);
     const QStringList sent = Press(button);
-    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
-                            [&](const QString &l) { return l.startsWith(button == 2 ? "MOVE Y " : "MOVE SD_Y "); }))
-        << sent.join('|').toStdString();
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const QString &l) {
+      return l.startsWith(button == 2 ? "MOVE Y " : "MOVE SD_Y ");
+    })) << sent.join('|').toStdString();
     testsupport::Dialogs().Clear();
     EXPECT_TRUE(Press(4).isEmpty());
     ASSERT_EQ(told.size(), 1);
