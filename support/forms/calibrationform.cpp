@@ -4,7 +4,6 @@
 #include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
-#include "hostinterfaces.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "recordreaders.h"
