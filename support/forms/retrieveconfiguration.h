@@ -12,7 +12,8 @@ class AddInFormBase;
 class CurrentRecords;
 
 // The verdict of a calibration on the installed module's Kind: nothing lets
-// it go on; a refusal stops it, telling the operator its Message unless that
+// it go on; a refusal stops it, telling the operator what it needs (its
+// Message, "Please install the ...", shown by ShowModuleRefusal) unless that
 // is empty.
 struct ModuleRefusal {
   QString Message;
