@@ -4,10 +4,10 @@
 #include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
-#include "hostinterfaces.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "recordreaders.h"
+#include "retrieveconfiguration.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -82,12 +82,14 @@ void CalibrationFormBase::HomeAll() {
   Button(2)->setEnabled(true);
 }
 
-void CalibrationFormBase::MoveToLocation(bool fromHome) {
+bool CalibrationFormBase::MoveToLocation(bool fromHome) {
   ApplyButtons(true);
+  bool reached = true;
   if (fromHome || !homed_)
-    MoveTo(calibration::MoveMode::HomeAll);
-  MoveTo(calibration::MoveMode::ToLocation);
+    reached = MoveTo(calibration::MoveMode::HomeAll) == TextOutcome::Completed;
+  reached = MoveTo(calibration::MoveMode::ToLocation) == TextOutcome::Completed && reached;
   ApplyButtons(false);
+  return reached;
 }
 
 void CalibrationFormBase::SetAbort(bool abort) {
@@ -196,11 +198,11 @@ void ReferenceFormBase::ShowBoxes(const calibration::PositionBoxes &boxes) {
   jog_.ZCurrent->setText(boxes.ZCurrent);
 }
 
-void ReferenceFormBase::Jog(int index) {
+calibration::JogResult ReferenceFormBase::Jog(int index) {
   const auto button = calibration::FindJogButton(
       axes_ == Axes::Stage ? calibration::StageJogButtons() : calibration::SerialDiluteJogButtons(), index);
   if (!button)
-    return;
+    return calibration::JogResult::Refused;
   ApplyButtons(true);
   if (!homed_)
     MoveTo(calibration::MoveMode::HomeAll);
@@ -209,9 +211,10 @@ void ReferenceFormBase::Jog(int index) {
   const QString step = (button->StepList == 0 ? jog_.XYStep : jog_.ZStep)->currentText();
   // A location behind the slider lies beyond X's usual far limit.
   const bool sliderLimit = locationFlag_ && button->Axis == calibration::AxisName::X;
-  calibration::JogAxis(*this, records_, *button, step, box, sliderLimit);
+  const calibration::JogResult result = calibration::JogAxis(*this, records_, *button, step, box, sliderLimit);
   ShowBoxes(boxes);
   ApplyButtons(false);
+  return result;
 }
 
 void ReferenceFormBase::ShowReference(qint32 x, qint32 y) {
@@ -276,24 +279,26 @@ void TeachToolFormBase::cmdButton_Click(int index) {
   switch (index) {
   case 1: HomeAll(); break;
   case 2:
-    MoveToLocation(true);
-    taught_ = taught_ || homed_;
+    // Only a move that reached the location put the teach tool there.
+    if (MoveToLocation(true))
+      taught_ = true;
     break;
   case 4:
     if (!RefuseUntaughtSave())
       SaveChanges();
     break;
   default:
-    Jog(index);
-    taught_ = taught_ || homed_;
+    // Only a jog the instrument took moved the teach tool: one refused as
+    // beyond the axis, or one that failed, taught nothing.
+    if (Jog(index) == calibration::JogResult::Sent)
+      taught_ = true;
     break;
   }
 }
 
 bool TeachToolFormBase::RefuseUntaughtSave() {
-  // A jog or a hand-typed position marks the host changed.
-  const IHostWindow *host = host::Window(FormParent());
-  if (taught_ || (host && host->Changed()))
+  // Not the host's Changed: a refused jog marks it too.
+  if (taught_)
     return false;
   ShowMessageDialogue(QStringLiteral("Nothing was taught, so there is nothing to save.\r\n"
                                      "Click Move to Position, move the teach tool onto the reference point "
@@ -303,25 +308,20 @@ bool TeachToolFormBase::RefuseUntaughtSave() {
 }
 
 bool TeachToolFormBase::RetrieveConfiguration() {
-  bool answered = false;
-  calibration::RetrieveConfiguration(*this, [this, &answered] {
-    answered = true;
+  bool refused = false;
+  calibration::RetrieveConfiguration(*this, [this, &refused] {
+    // An instrument that answered must carry the module these tools teach
+    // with, before the page loads anything of it.
+    const CageTypeRecord cage = ReadCageRecord(records_, QString(), QString());
+    if (cage.Kind != QLatin1String("SERIALDILUTE")) {
+      refused = true;
+      ShowModuleRefusal(QStringLiteral("Please install the 1/8/12 Channel Pipetting Module"), cage.Caption);
+      return;
+    }
     ShowPositionPage();
   });
-  // An instrument that did not answer leads on to the teach-tool pages as
-  // before; one that did must carry the module these tools teach with.
-  if (!answered || records_.Cage.Kind == QLatin1String("SERIALDILUTE"))
-    return true;
-  const QString fitted = records_.Cage.Caption.isEmpty()
-                             ? QStringLiteral("No pipetting module is installed.")
-                             : QStringLiteral("The installed module is the ") + records_.Cage.Caption + u'.';
-  ShowMessageDialogue(QStringLiteral("This calibration needs the 1/8/12 Channel Pipetting Module with a teach tool. ") +
-                          fitted +
-                          QStringLiteral("\r\n\r\nPlease install the 1/8/12 Channel Pipetting Module with "
-                                         "\"Change Pipetting Module\" in the Add-Ins menu, then click Continue "
-                                         "again."),
-                      msgbox::OKOnly + msgbox::Information, QStringLiteral("Incorrect Pipetting Module Installed"));
-  return false;
+  // An instrument that did not answer leads on to the teach-tool pages.
+  return !refused;
 }
 
 bool TeachToolFormBase::TeachToolFitted() {

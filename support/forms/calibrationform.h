@@ -59,12 +59,13 @@ protected:
   void ApplyButtons(bool busy);
 
   // The move home or to the tool's location: sets homed_ and the boxes.
-  virtual void MoveTo(calibration::MoveMode mode) = 0;
+  virtual TextOutcome MoveTo(calibration::MoveMode mode) = 0;
   // Home All: the axes home; of the movement buttons only Move to Position
   // stays on.
   void HomeAll();
-  // Move to Position: homes first when `fromHome` or not homed yet.
-  void MoveToLocation(bool fromHome);
+  // Move to Position: homes first when `fromHome` or not homed yet. True
+  // when the instrument took every line and stands at the location.
+  bool MoveToLocation(bool fromHome);
   // The link's Stop flag.
   void SetAbort(bool abort);
 
@@ -116,8 +117,9 @@ protected:
   virtual void ShowLocation() = 0;
   // Another location was chosen: shown, not homed, Move to Position on.
   void LocationChosen();
-  // A jog arrow: homes first when not homed yet.
-  void Jog(int index);
+  // A jog arrow: homes first when not homed yet. Sent when the instrument
+  // took the move.
+  calibration::JogResult Jog(int index);
   calibration::PositionBoxes Boxes() const;
   void ShowBoxes(const calibration::PositionBoxes &boxes);
   // The reference in the reference boxes and as the current position.

@@ -9,6 +9,18 @@
 #include "machinesend.h"
 #include "recordreaders.h"
 
+QString ModuleRefusalText(const QString &needed, const QString &installed) {
+  return needed + QStringLiteral("\r\n\r\n") +
+         (installed.isEmpty() ? QStringLiteral("No pipetting module is installed.")
+                              : QStringLiteral("The installed module is the ") + installed + u'.') +
+         QStringLiteral(" Fit the module with \"Change Pipetting Module\" in the Add-Ins menu, then try again.");
+}
+
+void ShowModuleRefusal(const QString &needed, const QString &installed) {
+  MsgBox(ModuleRefusalText(needed, installed), msgbox::OKOnly + msgbox::Information,
+         QStringLiteral("Incorrect Pipetting Module Installed"));
+}
+
 bool RetrieveConfiguration(AddInFormBase &form, CurrentRecords &records, const ModuleCheck &check) {
   if (form.RefuseDuringRun())
     return false;
@@ -30,8 +42,7 @@ bool RetrieveConfiguration(AddInFormBase &form, CurrentRecords &records, const M
   bool passed = true;
   if (const std::optional<ModuleRefusal> refusal = check(records.Cage.Kind)) {
     if (!refusal->Message.isEmpty())
-      MsgBox(refusal->Message, msgbox::OKOnly + msgbox::Information,
-             QStringLiteral("Incorrect Pipetting Module Installed"));
+      ShowModuleRefusal(refusal->Message, records.Cage.Caption);
     passed = false;
   }
   form.SetStatusText(QString());

@@ -8,12 +8,14 @@
 #include "atomicsave.h"
 #include "currentrecords.h"
 #include "recordinghost.h"
+#include "setup/backupfiles.h"
 #include "setup/calibrationbackup.h"
 #include "setup/frmaddin.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -159,6 +161,37 @@ QStringList FilesIn(const QString &folder) {
   QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
   files.removeAll(QStringLiteral("Orbelle.ini"));
   return files;
+}
+
+// The marks a backup of this program carries: its first line, which
+// counts its values, with the empty line after it, and its end line.
+const QByteArray kEndLine = "; End of the calibration backup";
+
+QByteArray WithoutMarks(const QByteArray &bytes) {
+  QByteArray out;
+  bool afterHeader = false;
+  for (const QByteArray &line : bytes.split('\n')) {
+    const QByteArray text = line.trimmed();
+    const bool header = text.startsWith("; Orbelle calibration backup:");
+    if (!header && text != kEndLine && !(afterHeader && text.isEmpty()))
+      out += line + '\n';
+    afterHeader = header;
+  }
+  return out.chopped(1); // the split's last piece had no line end
+}
+
+// The entries of a backup: every line that sets a key.
+int Entries(const QByteArray &bytes) {
+  int n = 0;
+  for (const QByteArray &line : bytes.split('\n'))
+    n += line.contains('=') && !line.trimmed().startsWith(';');
+  return n;
+}
+
+// What the import says of a backup without the marks.
+QString HeldNote(int values) {
+  return QStringLiteral("The backup held %1 values. It has no end line, so whether it is whole cannot be checked.")
+      .arg(values);
 }
 
 template <class Form> class BackupPage : public ::testing::Test {
@@ -689,8 +722,8 @@ TEST_F(OlderBackup, ItemsTheExportDoesNotWriteAreLeftOutAndCounted) {
                                                                  "Item7=HeadType,Item2,12,901\r\n"
                                                                  "Item8=Position_1,Item9,3,5\r\n");
   Import(file);
-  EXPECT_EQ(LastBox().prompt,
-            "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n6 items were not imported.");
+  EXPECT_EQ(LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n" +
+                                  HeldNote(8) + "\r\n6 items were not imported.");
   EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "7.5");
   EXPECT_EQ(Value("HeadType", "Item2").split(',').value(12), "901");
   EXPECT_EQ(Value("Objects", "Module1"), "Aspirate");
@@ -788,9 +821,9 @@ TYPED_TEST(BothBuilds, ADamagedBackupImportsNothing) {
     const ScriptedDialogs::Question box = this->LastBox();
     EXPECT_EQ(box.title, "Import Calibration Data");
     EXPECT_EQ(box.style & 0xFF, msgbox::OKOnly + msgbox::Critical);
-    const QString start = "The backup " + file + " is damaged at [";
-    EXPECT_TRUE(box.prompt.startsWith(start)) << box.prompt.toStdString();
-    EXPECT_TRUE(box.prompt.endsWith("\". Nothing was imported.")) << box.prompt.toStdString();
+    // Wherever a cut fell, the refusal names the backup and what it lacks.
+    EXPECT_TRUE(box.prompt.startsWith("The backup " + file + " is ")) << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.endsWith(". Nothing was imported.")) << box.prompt.toStdString();
     if (d.section) {
       const QString item = QStringLiteral("[%1] %2: \"").arg(d.section, d.key);
       EXPECT_TRUE(box.prompt.startsWith("The backup " + file + " is damaged at " + item)) << box.prompt.toStdString();
@@ -810,12 +843,223 @@ TYPED_TEST(BothBuilds, ADamagedBackupImportsNothing) {
   EXPECT_EQ(Value("Position_1", "Item1").split(',').mid(3, 2), QStringList({"1000", "2000"}));
 }
 
+// A backup cut where a line ends, with a gap in a list that goes on after
+// it, or with a line that is no entry: refused by the first item it lacks
+// or the line that does not read, and nothing is imported.
+struct Loss {
+  const char *name;
+  std::function<QByteArray(const QByteArray &)> make;
+  // The refusal after "The backup <file> ", before " Nothing was imported."
+  std::function<QString(const QByteArray &good)> told;
+};
+
+QByteArray CutBefore(const QByteArray &bytes, const QByteArray &marker) {
+  const qsizetype at = bytes.indexOf(marker);
+  return at < 0 ? QByteArray() : bytes.left(at);
+}
+// The line that starts with `start` put in place of `with` (its line end
+// kept); nothing when there is no such line.
+QByteArray LineReplaced(const QByteArray &bytes, const QByteArray &start, const QByteArray &with) {
+  const qsizetype at = bytes.indexOf("\r\n" + start);
+  if (at < 0)
+    return {};
+  const qsizetype end = bytes.indexOf("\r\n", at + 2);
+  return bytes.left(at + 2) + with + bytes.mid(end);
+}
+QString Told(const char *text) { return QString::fromLatin1(text); }
+// The entries of a section of a backup, counted line by line.
+int EntriesOf(const QByteArray &bytes, const QByteArray &section) {
+  const qsizetype start = bytes.indexOf("[" + section + "]\r\n");
+  const qsizetype end = bytes.indexOf("\r\n[", start + 1);
+  return start < 0 ? 0 : Entries(bytes.mid(start, end < 0 ? -1 : end - start));
+}
+
+// The settings-file backup of kLive: [Position_1] holds two stage
+// positions, [Z_Calibration] its heights, [PlateType] is the last group.
+const Loss kRecordLosses[] = {
+    {"cut at the line end after the first stage position",
+     [](const QByteArray &b) { return CutBefore(b, "Item2=NEST8,\"Nest 8\",NEST8,3200"); },
+     [](const QByteArray &) { return Told("is damaged at [Position_1] Item2: it is missing."); }},
+    {"cut at the line end before the end line", [](const QByteArray &b) { return CutBefore(b, kEndLine); },
+     [](const QByteArray &) { return Told("is cut short after [PlateType] "); }},
+    {"a height's line taken out", [](const QByteArray &b) { return Replaced(b, "DeltaZTolerance=3\r\n", ""); },
+     [](const QByteArray &good) {
+       return QStringLiteral("is damaged at [Z_Calibration]: 1 of its %1 values are missing.")
+           .arg(EntriesOf(good, "Z_Calibration"));
+     }},
+    {"the first stage position garbled while the second follows",
+     [](const QByteArray &b) { return LineReplaced(b, "Item1=STAGE1,\"Stage 1\",PLATE,1000", "It#m1 STAGE1 ~~"); },
+     [](const QByteArray &) { return Told("is damaged at [Position_1] Item1: it is missing."); }},
+    {"a line of garbage among the heights",
+     [](const QByteArray &b) { return Replaced(b, "DeltaZ=-12\r\n", "DeltaZ=-12\r\nq#x garbage\r\n"); },
+     [](const QByteArray &) { return Told("is damaged at [Z_Calibration] after DeltaZ: \"q#x garbage\"."); }},
+};
+
+// The list of kLive: 8 flags, DeltaZ (9), two heads of two fields (10-13),
+// then three stage positions of 8 fields (14-37).
+const Loss kListLosses[] = {
+    {"cut at the line end after item 14",
+     [](const QByteArray &b) { return CutBefore(b, "Item15=Position_1,Item1,4,"); },
+     [](const QByteArray &) { return Told("is damaged at [CalibrationData] Item15: it is missing."); }},
+    {"cut at the line end before the end line", [](const QByteArray &b) { return CutBefore(b, kEndLine); },
+     [](const QByteArray &) { return Told("is cut short after [CalibrationData] Item37: its end line is missing."); }},
+    {"item 20 garbled while 21 to 37 follow",
+     [](const QByteArray &b) { return LineReplaced(b, "Item20=", "Ite#20 Position_1 ~~"); },
+     [](const QByteArray &) { return Told("is damaged at [CalibrationData] Item20: it is missing."); }},
+    {"item 20 taken out", [](const QByteArray &b) { return Replaced(b, "Item20=Position_1,Item1,9,30\r\n", ""); },
+     [](const QByteArray &) { return Told("is damaged at [CalibrationData] Item20: it is missing."); }},
+    {"a line of garbage after DeltaZ",
+     [](const QByteArray &b) { return Replaced(b, "DeltaZ,-1,-12\r\n", "DeltaZ,-1,-12\r\nq#x garbage\r\n"); },
+     [](const QByteArray &) { return Told("is damaged at [CalibrationData] after Item9: \"q#x garbage\"."); }},
+};
+
+TYPED_TEST(BothBuilds, ACutOrGappedBackupImportsNothing) {
+  constexpr bool records = std::is_same_v<TypeParam, CalibrateDeviceForm>;
+  const QString good = Backup("good.bak");
+  this->Export(good);
+  const QByteArray bytes = testsupport::ReadFile(good);
+  ASSERT_TRUE(bytes.contains(kEndLine + "\r\n"));
+  // Values the import would change, so that any write shows.
+  ASSERT_TRUE(IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20"));
+  ASSERT_TRUE(IniHelper().WriteValue("Position_1", "Item2", IniPath(), "NEST8,\"Nest 8\",NEST8,1,2"));
+  const QByteArray live = testsupport::ReadFile(IniPath());
+
+  for (const Loss &loss : records ? kRecordLosses : kListLosses) {
+    SCOPED_TRACE(loss.name);
+    const QByteArray damaged = loss.make(bytes);
+    ASSERT_FALSE(damaged.isEmpty());
+    ASSERT_NE(damaged, bytes);
+    const QString file = testsupport::WriteFile(Backup(QStringLiteral("damaged.bak")), damaged);
+    testsupport::Dialogs().Clear();
+    this->Import(file);
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
+    const ScriptedDialogs::Question box = this->LastBox();
+    EXPECT_EQ(box.title, "Import Calibration Data");
+    EXPECT_EQ(box.style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+    const QString told = "The backup " + file + " " + loss.told(bytes);
+    EXPECT_TRUE(box.prompt.startsWith(told)) << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.endsWith(" Nothing was imported.")) << box.prompt.toStdString();
+    EXPECT_EQ(this->Questions().size(), 3); // the question, the file, the refusal
+    this->ExpectIdle();
+    EXPECT_EQ(FilesIn(testsupport::DataDir()), QStringList({"Pellion.ini"}));
+  }
+}
+
+// A backup written before backups carried their counts and end line still
+// imports, and the message says how many values it held: cut at a line end
+// it cannot be told from a whole one, so the count is all the operator has.
+TYPED_TEST(BothBuilds, AnOlderBackupWithoutMarksImportsAndCountsItsValues) {
+  constexpr bool records = std::is_same_v<TypeParam, CalibrateDeviceForm>;
+  const QString good = Backup("good.bak");
+  this->Export(good);
+  const QByteArray older = WithoutMarks(testsupport::ReadFile(good));
+  ASSERT_FALSE(older.contains("; "));
+  const QByteArray cut =
+      CutBefore(older, records ? QByteArray("Item2=NEST8,\"Nest 8\",NEST8,3200") : QByteArray("Item15="));
+  ASSERT_FALSE(cut.isEmpty());
+  const struct {
+    const char *name;
+    QByteArray bytes;
+    int values; // records: every line sets a key; the list: its items
+  } cases[] = {{"whole", older, records ? Entries(older) : 37}, {"cut", cut, records ? Entries(cut) : 14}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20"));
+    const QString file = testsupport::WriteFile(Backup(QStringLiteral("older.bak")), c.bytes);
+    testsupport::Dialogs().Clear();
+    this->Import(file);
+    EXPECT_EQ(this->LastBox().prompt,
+              "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n" + HeldNote(c.values));
+    EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "-12");
+  }
+}
+
+// The marks are comment lines: a reader that does not know them finds the
+// same sections, keys and values. Exported again into the same file they
+// are written once, the first line counting what the backup holds.
+TYPED_TEST(BothBuilds, TheMarksAreCommentsOtherReadersPassOver) {
+  constexpr bool records = std::is_same_v<TypeParam, CalibrateDeviceForm>;
+  const QString file = Backup("cal.bak");
+  this->Export(file);
+  this->Export(file);
+  const QByteArray marked = testsupport::ReadFile(file);
+  EXPECT_EQ(marked.count("; Orbelle calibration backup:"), 1);
+  EXPECT_EQ(marked.count(kEndLine), 1);
+  // The end line follows the last entry.
+  const QByteArray tail = marked.mid(marked.indexOf(kEndLine));
+  EXPECT_EQ(Entries(tail), 0);
+  if (!records)
+    EXPECT_TRUE(marked.startsWith("; Orbelle calibration backup: [CalibrationData] 37 values, Item1-37\r\n\r\n"
+                                  "[CalibrationData]\r\n"));
+  const QString plain = testsupport::WriteFile(Backup("plain.bak"), WithoutMarks(marked));
+  const IniHelper ini;
+  for (const QString &section : Sections(file)) {
+    const QString name = section.mid(1, section.size() - 2);
+    const QStringList keys = ini.SectionKeys(name, file);
+    EXPECT_EQ(keys, ini.SectionKeys(name, plain)) << section.toStdString();
+    for (const QString &key : keys)
+      EXPECT_EQ(ini.ReadValue(name, key, file, "<none>"), ini.ReadValue(name, key, plain, "<none>"));
+  }
+  // Imported, the marked backup restores what the older one restores.
+  ASSERT_TRUE(IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20"));
+  testsupport::Dialogs().Clear();
+  this->Import(file);
+  EXPECT_EQ(this->LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n");
+  EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "-12");
+}
+
+// What is no regular file is refused without being read: a pipe (whose
+// opening would wait for a writer), a device that never ends, a folder,
+// and a link to a device.
+TYPED_TEST(BothBuilds, WhatIsNoFileIsRefusedUnread) {
+  const QString pipe = Backup("pipe.bak");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString folder = Backup("folder.bak");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString link = Backup("zero.bak");
+  ASSERT_TRUE(QFile::link("/dev/zero", link));
+  const QByteArray live = testsupport::ReadFile(IniPath());
+  for (const QString &file : {pipe, QString("/dev/zero"), QString("/dev/null"), folder, link}) {
+    SCOPED_TRACE(file.toStdString());
+    testsupport::Dialogs().Clear();
+    QElapsedTimer clock;
+    clock.start();
+    this->Import(file);
+    EXPECT_LT(clock.elapsed(), 1000);
+    const auto questions = this->Questions();
+    ASSERT_EQ(questions.size(), 3);
+    EXPECT_EQ(questions[2].prompt, file + " is not a file that can hold a calibration backup (a folder, a pipe or a "
+                                          "device). Nothing was imported.");
+    EXPECT_EQ(questions[2].style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
+    this->ExpectIdle();
+  }
+  QFile::remove(pipe);
+  QFile::remove(link);
+}
+
+// The bound holds for what is read, not for the size a file reports: the
+// files of /proc report none.
+TEST(ChosenBackup, TheBoundHoldsWhateverSizeTheFileReports) {
+  const QString status = "/proc/self/status";
+  ASSERT_EQ(QFileInfo(status).size(), 0);
+  const setup::ChosenBackup small = setup::ReadChosenBackup(status, 16);
+  EXPECT_EQ(small.Outcome, setup::ChosenBackup::TooLarge);
+  EXPECT_TRUE(small.Bytes.isEmpty());
+  const setup::ChosenBackup whole = setup::ReadChosenBackup(status, setup::kLargestBackup);
+  EXPECT_EQ(whole.Outcome, setup::ChosenBackup::Read);
+  EXPECT_TRUE(whole.Bytes.startsWith("Name:"));
+  EXPECT_EQ(setup::ReadChosenBackup(testsupport::DataDir() + "/none.bak", 16).Outcome, setup::ChosenBackup::Unreadable);
+}
+
 // A settings-file backup without some of the single values it would write
 // keeps the live ones, and the message counts them.
 TEST_F(DeviceBackup, ValuesTheBackupLacksStayAsTheyAre) {
   const QString file = Backup("cal.bak");
   Export(file);
-  QByteArray bytes = testsupport::ReadFile(file);
+  // A backup written before backups were counted: one that counts its
+  // values is refused when it lacks any (ACutOrGappedBackupImportsNothing).
+  QByteArray bytes = WithoutMarks(testsupport::ReadFile(file));
   for (const QByteArray line :
        {QByteArray("DeltaZTolerance=3\r\n"), QByteArray("SDXYEncoderMMStepFactorOff=0.5\r\n")}) {
     ASSERT_TRUE(bytes.contains(line)) << line.toStdString();
@@ -824,8 +1068,8 @@ TEST_F(DeviceBackup, ValuesTheBackupLacksStayAsTheyAre) {
   testsupport::WriteFile(file, bytes);
   ASSERT_TRUE(IniHelper().WriteValue("Z_Calibration", "DeltaZ", IniPath(), "-20"));
   Import(file);
-  EXPECT_EQ(LastBox().prompt,
-            "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n2 items were not imported.");
+  EXPECT_EQ(LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n" +
+                                  HeldNote(Entries(bytes)) + "\r\n2 items were not imported.");
   EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "-12");
   EXPECT_EQ(Value("Z_Calibration", "DeltaZTolerance"), "3");
   EXPECT_EQ(Value("DeviceType", "SDXYEncoderMMStepFactorOff"), "0.5");

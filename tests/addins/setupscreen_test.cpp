@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,19 @@ void Click(QWidget *page, const char *name) {
   Settle();
 }
 
+// A message box the program asked, shown by the real dialogs as the
+// program shows it; a picture of the screen is kept and the box closed.
+void ShowAndKeep(const ScriptedDialogs::Question &question, const QString &picture) {
+  const std::shared_ptr<Dialogs> scripted = Dialogs::Install(std::make_shared<QtDialogs>());
+  QTimer::singleShot(500, [picture] {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(picture);
+    if (QWidget *box = QApplication::activeModalWidget())
+      box->close();
+  });
+  MsgBox(question.prompt, question.style, question.title);
+  Dialogs::Install(scripted);
+}
+
 // The part that runs on the virtual screen.
 void RoundTripsOnScreen() {
   ASSERT_TRUE(firstrun::PrepareDataFolder(QStringLiteral("calibration")));
@@ -110,6 +124,28 @@ void RoundTripsOnScreen() {
   EXPECT_EQ(testsupport::Dialogs().Questions().last().prompt,
             "Your calibration data has been imported from:\r\n\r\n" + backup + "\r\n\r\n");
   EXPECT_TRUE(SameBytes(shipped, testsupport::ReadFile(PellionIni())));
+
+  // The backup cut where a line ends, before its last group: refused by
+  // the first item it lacks, Pellion.ini keeps every byte and nothing goes
+  // to the instrument. The refusal is shown as the program shows it, and a
+  // picture of it is kept (setup-refusal.png).
+  const QByteArray whole = testsupport::ReadFile(backup);
+  const qsizetype lastGroup = whole.indexOf("\r\n[PlateType]\r\n");
+  ASSERT_GT(lastGroup, 0);
+  const QString cut =
+      testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/cut.bak"), whole.left(lastGroup + 2));
+  const qsizetype heard = sim.Received().size();
+  testsupport::Dialogs().Clear();
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+  testsupport::Dialogs().QueueFileName(cut);
+  ASSERT_NO_FATAL_FAILURE(Click(page, "cmdButton_3"));
+  const ScriptedDialogs::Question refusal = testsupport::Dialogs().Questions().last();
+  EXPECT_EQ(
+      refusal.prompt.toStdString(),
+      ("The backup " + cut + " is damaged at [PlateType] Item1: it is missing. Nothing was imported.").toStdString());
+  EXPECT_EQ(sim.Received().size(), heard);
+  EXPECT_TRUE(SameBytes(shipped, testsupport::ReadFile(PellionIni())));
+  ShowAndKeep(refusal, QStringLiteral(ORBELLE_BINARY_DIR "/setup-refusal.png"));
 
   // Load From Pellion, answered OK.
   testsupport::Dialogs().Clear();

@@ -20,9 +20,9 @@ namespace {
 using namespace calibrate;
 
 TEST(CalibrateModuleCheck, EachCalibrationNeedsItsModule) {
-  const QString kChange = "\r\n\r\nFit it with \"Change Pipetting Module\" in the Add-Ins menu, then try again.";
-  const QString k96 = "Please install the 96/384 Pipetting Module" + kChange;
-  const QString kSD = "Please install the 1/8/12 Channel Pipetting Module" + kChange;
+  // What each asks for; the shared refusal adds what is installed.
+  const QString k96 = "Please install the 96/384 Pipetting Module";
+  const QString kSD = "Please install the 1/8/12 Channel Pipetting Module";
   struct Case {
     qint32 kind;
     bool microtiter, serialDilute;
@@ -32,7 +32,7 @@ TEST(CalibrateModuleCheck, EachCalibrationNeedsItsModule) {
   const Case cases[] = {
       {kStageXY, true, false, "MICROTITER", std::nullopt},
       {kStageXY, true, true, "SERIALDILUTE", k96},
-      {kStageXY, false, true, "MICROTITER", "Please install the 1/8/12 channel Pipetting Module" + kChange},
+      {kStageXY, false, true, "MICROTITER", "Please install the 1/8/12 channel Pipetting Module"},
       {kStageXY, false, true, "SERIALDILUTE", std::nullopt},
       {kStageXY, false, false, "MICROTITER", ""}, // neither box: refused without a word
       {kZAxis, false, true, "MICROTITER", kSD},
@@ -395,8 +395,8 @@ TEST(CalibrateSave, AspirateOriginFollowsTheSArrow) {
     double taught;
     std::optional<qint32> origin;
   };
-  const Case cases[] = {{1750, 1, 2250, 4000}, {1750, -1, 2250, 500}, {0.5, 1, 2, 3},
-                        {-0.5, 1, -2, -3},     {0, 1, 3e10, std::nullopt}};
+  const Case cases[] = {
+      {1750, 1, 2250, 4000}, {1750, -1, 2250, 500}, {0.5, 1, 2, 3}, {-0.5, 1, -2, -3}, {0, 1, 3e10, std::nullopt}};
   for (const Case &c : cases) {
     CurrentRecords r;
     r.AxisS.SignZ1 = c.sign;

@@ -60,13 +60,19 @@ TEST_F(CalibrateOnSimTest, CheckAsksTheModeAndTheModule) {
     bool passes;
     QString message, title;
   };
-  const QString kChange = "\r\n\r\nFit it with \"Change Pipetting Module\" in the Add-Ins menu, then try again.";
+  // The refusal names what is needed, what is installed and the tool that
+  // changes it, in the words every calibration tool uses.
+  const auto refusal = [](const QString &needed, const QString &installed) {
+    return "Please install the " + needed + "\r\n\r\nThe installed module is the " + installed +
+           ". Fit the module with \"Change Pipetting Module\" in the Add-Ins menu, then try again.";
+  };
   const Case cases[] = {
       {"set mode LOCAL\n", 1, "chkContinueXY", 24, false, "Please ensure that the device is in Remote Mode", "Error"},
       {"set mode USB\n", 1, "chkContinueXY", 24, true, "", ""},
-      {"set mech SD\n", 1, "chkContinueXY", 24, false, "Please install the 96/384 Pipetting Module" + kChange,
-       "Incorrect Pipetting Module Installed"},
-      {"", 3, "chkContinueSDXY", 29, false, "Please install the 1/8/12 Channel Pipetting Module" + kChange,
+      {"set mech SD\n", 1, "chkContinueXY", 24, false,
+       refusal("96/384 Pipetting Module", "1/8/12 Channel Pipetting Module"), "Incorrect Pipetting Module Installed"},
+      {"", 3, "chkContinueSDXY", 29, false,
+       refusal("1/8/12 Channel Pipetting Module", "96/384 Channel Pipetting Module"),
        "Incorrect Pipetting Module Installed"},
       {"set mech SD\n", 36, "chkContinueNCSensor", 38, true, "", ""},
   };
@@ -233,10 +239,20 @@ protected:
     return {
         // The serial-dilute teach tool on the plate at 31100 steps: 10 short.
         {"Z axis", 2, "chkContinueZ", 31, 9, {{"txtZCurrentStep", "-28690 steps"}}, "set mech SD\n"},
-        {"serial-dilute XY", 3, "chkContinueSDXY", 29, 17,
-         {{"txtSDXCurrentStep", "11250 steps"}, {"txtSDYCurrentStep", "1190 steps"}}, "set mech SD\n"},
-        {"head nests", 4, "chkContinueSDNest", 33, 17,
-         {{"txtSDXCurrentStep", "1040 steps"}, {"txtSDYCurrentStep", "5590 steps"}}, "set mech SD\n"},
+        {"serial-dilute XY",
+         3,
+         "chkContinueSDXY",
+         29,
+         17,
+         {{"txtSDXCurrentStep", "11250 steps"}, {"txtSDYCurrentStep", "1190 steps"}},
+         "set mech SD\n"},
+        {"head nests",
+         4,
+         "chkContinueSDNest",
+         33,
+         17,
+         {{"txtSDXCurrentStep", "1040 steps"}, {"txtSDYCurrentStep", "5590 steps"}},
+         "set mech SD\n"},
         {"syringe axis", 5, "chkContinueSDSyringe", 34, 23, {{"txtSyringeCurrentStep", "2250"}}, "set mech SD\n"},
     };
   }

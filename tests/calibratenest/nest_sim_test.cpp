@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace addintest;
 using calibratenest::frmAddIn;
 using calibration::TeachPage;
@@ -87,9 +89,41 @@ TEST_F(NestOnSimTest, ANestCalibrationTheInstrumentThenHolds) {
     EXPECT_FALSE(question.prompt.contains("Calibrate Pipette Head Nest Locations"));
 }
 
+// Moves the instrument did not take teach nothing: after a Move to Position
+// it refused on the way and after an arrow whose line it refused, Save
+// says so, stores nothing and sends nothing. An arrow it took teaches.
+TEST_F(NestOnSimTest, MovesTheInstrumentRefusedTeachNothing) {
+  Open((QString(kTeachToolFitted) + "on \"MOVE Y *\" ignored\non \"MOVE SD_Y *\" ignored\n").toUtf8().constData());
+  Continue();
+  const QByteArray before = testsupport::ReadFile(IniPath());
+  const auto &told = testsupport::Dialogs().Questions();
+  for (const int button : {2, 15}) { // Move to Position, then SD Y's arrow
+    SCOPED_TRACE(button);
+    const QStringList sent = Press(button);
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const QString &l) {
+      return l.startsWith(button == 2 ? "MOVE Y " : "MOVE SD_Y ");
+    })) << sent.join('|').toStdString();
+    testsupport::Dialogs().Clear();
+    EXPECT_TRUE(Press(4).isEmpty());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].prompt.startsWith("Nothing was taught, so there is nothing to save."))
+        << told[0].prompt.toStdString();
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
+  }
+  EXPECT_FALSE(sim.ReceivedLines().join('|').contains("SET_CALIBRATION"));
+  // SD X's arrow goes through: the save asks its question.
+  EXPECT_EQ(Press(14).size(), 1);
+  testsupport::Dialogs().Clear();
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+  Press(4);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].title, "Save Nest X and Y Positions");
+}
+
 TEST_F(NestOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
   Open((QString(kTeachToolFitted) + "on \"SET_CALIBRATION NEST_8B_SD_X *\" ignored\n").toUtf8().constData());
   Continue();
+  Press(2); // taught at the nest's reference
   host.changed = true;
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace calibrationtest;
 using calibratenest::frmAddIn;
 using calibration::TeachPage;
@@ -110,7 +112,13 @@ protected:
     const PositionRecord p = Stored(name);
     return {p.Field5, p.Field6, p.Field7, p.Field8, p.Field9, p.Field10};
   }
+  // Taught as the operator teaches: Move to Position, then the boxes as
+  // the arrows would leave them. What the move sent and showed is dropped.
   void Teach(const QString &x, const QString &y) {
+    form->cmdButton_Click(2);
+    Link().Take();
+    host.Status.clear();
+    host.DisableClose.clear();
     Box("txtSDXCurrentStep")->setText(x);
     Box("txtSDYCurrentStep")->setText(y);
     host.changed = true;
@@ -248,10 +256,12 @@ TEST_F(NestTest, OnAMicrotiterModuleContinueNamesTheModuleToFit) {
   ASSERT_EQ(told.size(), 1);
   EXPECT_EQ(told[0].title, "Incorrect Pipetting Module Installed");
   EXPECT_EQ(told[0].prompt.toStdString(),
-            "This calibration needs the 1/8/12 Channel Pipetting Module with a teach tool. The installed module is "
-            "the 96/384 Module.\r\n\r\nPlease install the 1/8/12 Channel Pipetting Module with \"Change Pipetting "
-            "Module\" in the Add-Ins menu, then click Continue again.");
+            "Please install the 1/8/12 Channel Pipetting Module\r\n\r\nThe installed module is the 96/384 Module. "
+            "Fit the module with \"Change Pipetting Module\" in the Add-Ins menu, then try again.");
+  EXPECT_EQ(told[0].style & 0xFF, msgbox::OKOnly + msgbox::Information);
   EXPECT_FALSE(Visible("fraPosition"));
+  // Refused before the page loaded anything: no nest is listed.
+  EXPECT_EQ(Nests()->count(), 0);
 }
 
 // Save before anything was taught says so and stores nothing; once the
@@ -262,7 +272,8 @@ TEST_F(NestTest, SaveWithNothingTaughtSaysSo) {
   form->cmdButton_Click(4);
   const auto &told = testsupport::Dialogs().Questions();
   ASSERT_EQ(told.size(), 1);
-  EXPECT_TRUE(told[0].prompt.startsWith("Nothing was taught, so there is nothing to save.")) << told[0].prompt.toStdString();
+  EXPECT_TRUE(told[0].prompt.startsWith("Nothing was taught, so there is nothing to save."))
+      << told[0].prompt.toStdString();
   EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
   EXPECT_TRUE(Link().Take().isEmpty());
   form->Button(2)->click();
@@ -270,6 +281,63 @@ TEST_F(NestTest, SaveWithNothingTaughtSaysSo) {
   Save();
   ASSERT_EQ(told.size(), 2);
   EXPECT_EQ(told[1].title, "Save Nest X and Y Positions");
+}
+
+// Only a move the instrument took teaches: a Move to Position that failed
+// on the way, a jog refused as beyond its axis and a jog whose line failed
+// leave a save with nothing to store (though a jog marks the window
+// changed); a jog that went through teaches.
+TEST_F(NestTest, ARefusedOrFailedMoveTeachesNothing) {
+  // SD X may go no further than 10 steps either side of 0: an arrow of
+  // 0.1 mm (20 steps) from where the failed move left it is beyond that.
+  SetIni("Device_Type1_Cage2", "Axis5", "\"SDX\",0.005,20,3000,2000,-10,10,10,-1,1,1,1,1,1,5");
+  IniHelper::ClearCache();
+  OpenCalibrationPage();
+  Choose("Nest 8");
+  const QByteArray before = testsupport::ReadFile(IniPath());
+  const auto &told = testsupport::Dialogs().Questions();
+  const struct {
+    const char *what;
+    int button;
+    const char *failing; // the lines the instrument refuses
+    const char *sent;    // a line that went out
+  } moves[] = {{"Move to Position refused at Y", 2, "MOVE Y", "MOVE Y 15000"},
+               {"an arrow beyond SD X", 14, "", nullptr},
+               {"an arrow whose line failed", 15, "MOVE SD_Y", "MOVE SD_Y "}};
+  for (const auto &move : moves) {
+    SCOPED_TRACE(move.what);
+    testsupport::Dialogs().Clear();
+    const QString failing = QString::fromLatin1(move.failing);
+    Link().BeforeSend = [this, failing](const QString &line) {
+      Link().Succeeds = failing.isEmpty() || !line.startsWith(failing);
+    };
+    ASSERT_TRUE(form->Button(move.button)->isEnabled());
+    form->Button(move.button)->click();
+    Link().BeforeSend = nullptr;
+    Link().Succeeds = true;
+    const QStringList sent = Link().Take();
+    if (move.sent)
+      EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const QString &l) { return l.startsWith(move.sent); }))
+          << sent.join('|').toStdString();
+    else
+      EXPECT_TRUE(sent.isEmpty()) << sent.join('|').toStdString();
+    form->cmdButton_Click(4);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].prompt.startsWith("Nothing was taught, so there is nothing to save."))
+        << told[0].prompt.toStdString();
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
+    EXPECT_TRUE(Link().Take().isEmpty());
+  }
+  // A jog the instrument took: the save asks its question.
+  testsupport::Dialogs().Clear();
+  form->Button(15)->click();
+  const QStringList sent = Link().Take();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0].startsWith("MOVE SD_Y "));
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+  form->cmdButton_Click(4);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(told[0].title, "Save Nest X and Y Positions");
 }
 
 TEST_F(NestTest, MoveToPositionGoesToTheNestsReferenceThenJogs) {

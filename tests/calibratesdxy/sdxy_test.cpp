@@ -193,7 +193,13 @@ protected:
     IniHelper::ClearCache();
     form->ShowPositionPage();
   }
+  // Taught as the operator teaches: Move to Position, then the boxes as
+  // the arrows would leave them. What the move sent and showed is dropped.
   void Teach(const QString &x, const QString &y) {
+    form->cmdButton_Click(2);
+    Link().Take();
+    host.Status.clear();
+    host.DisableClose.clear();
     Box("txtSDXCurrentStep")->setText(x);
     Box("txtSDYCurrentStep")->setText(y);
     host.changed = true;

@@ -301,6 +301,10 @@ TEST_F(XYSaveTest, TheTaughtDifferenceMovesEveryFlaggedLocation) {
   EXPECT_EQ(host.Status, QStringList({"Saving values...", "Updating the Pellion's memory...", ""}));
   EXPECT_FALSE(host.changed);
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false}));
+  // The reference boxes show what was stored for the chosen STAGE2: the
+  // taught point itself.
+  EXPECT_EQ(Box("txtXReference")->text(), "1010");
+  EXPECT_EQ(Box("txtYReference")->text(), "1995");
 
   // A second save without a jog changes nothing, also once the page shows
   // the stored X/Y as the reference.

@@ -160,9 +160,14 @@ TEST_F(ZTest, ContinueOnAModuleWithoutATeachToolNamesTheModulesToFit) {
   const auto &told = testsupport::Dialogs().Questions();
   ASSERT_EQ(told.size(), 1);
   EXPECT_EQ(told[0].title, "Incorrect Pipetting Module Installed");
-  EXPECT_TRUE(told[0].prompt.contains("the 96/384 Channel Pipetting Module or the 1/8/12 Channel Pipetting Module"));
-  EXPECT_TRUE(told[0].prompt.contains("\"Change Pipetting Module\" in the Add-Ins menu"));
+  EXPECT_EQ(told[0].prompt, "Please install the 96/384 Pipetting Module or the 1/8/12 Channel Pipetting "
+                            "Module\r\n\r\nThe installed module is the Other Module. Fit the module with "
+                            "\"Change Pipetting Module\" in the Add-Ins menu, then try again.");
+  EXPECT_EQ(told[0].style & 0xFF, msgbox::OKOnly + msgbox::Information);
   EXPECT_TRUE(Visible("fraInitial"));
+  // The refusal came before the page loaded anything: it still shows the
+  // location it was built with.
+  EXPECT_EQ(form->Frame()->findChild<QLabel *>("lblPosition")->text(), "Stage 1");
   EXPECT_FALSE(Visible("fraZAxis"));
   EXPECT_EQ(Value("HeadType", "Installed"), "1");
   EXPECT_EQ(Value("TipType", "Installed"), "1");

@@ -295,9 +295,8 @@ void WalkRefusal(frmMain &main, Camera &camera, const QString &caption, int cont
   const QStringList told = Asked(asked, QStringLiteral("Incorrect Pipetting Module Installed"));
   ASSERT_EQ(told.size(), 1);
   EXPECT_EQ(told[0].toStdString(),
-            "This calibration needs the 1/8/12 Channel Pipetting Module with a teach tool. The installed module is "
-            "the 96/384 Channel Pipetting Module.\r\n\r\nPlease install the 1/8/12 Channel Pipetting Module with "
-            "\"Change Pipetting Module\" in the Add-Ins menu, then click Continue again.");
+            "Please install the 1/8/12 Channel Pipetting Module\r\n\r\nThe installed module is the 96/384 Channel "
+            "Pipetting Module. Fit the module with \"Change Pipetting Module\" in the Add-Ins menu, then try again.");
   EXPECT_TRUE(tool.Shown(QStringLiteral("fraInitial")));
   EXPECT_FALSE(tool.Shown(QStringLiteral("fraStage")));
   tool.Shoot(QStringLiteral("refused"));

@@ -20,11 +20,10 @@ namespace {
 
 const QString kMicrotiter = QStringLiteral("MICROTITER");
 const QString kSerialDilute = QStringLiteral("SERIALDILUTE");
-// Each refusal also names the tool that changes the module.
-const QString kChangeTool =
-    QStringLiteral("\r\n\r\nFit it with \"Change Pipetting Module\" in the Add-Ins menu, then try again.");
-const QString kInstall96 = QStringLiteral("Please install the 96/384 Pipetting Module") + kChangeTool;
-const QString kInstallSD = QStringLiteral("Please install the 1/8/12 Channel Pipetting Module") + kChangeTool;
+// What each refusal asks for; the shared refusal adds what is installed and
+// the tool that changes it.
+const QString kInstall96 = QStringLiteral("Please install the 96/384 Pipetting Module");
+const QString kInstallSD = QStringLiteral("Please install the 1/8/12 Channel Pipetting Module");
 constexpr int kLastItem = 32767; // the last Item<n> a search reads
 
 QString Button(int index) { return ControlArrayName(QStringLiteral("cmdButton"), index); }
@@ -42,7 +41,7 @@ std::optional<ModuleRefusal> CheckModule(qint32 kind, const ModuleBoxes &boxes, 
     if (boxes.SerialDilute)
       return cageKind == kSerialDilute
                  ? std::nullopt
-                 : std::optional(ModuleRefusal{QStringLiteral("Please install the 1/8/12 channel Pipetting Module") + kChangeTool});
+                 : std::optional(ModuleRefusal{QStringLiteral("Please install the 1/8/12 channel Pipetting Module")});
     return ModuleRefusal{};
   case kZAxis:
     if (boxes.SerialDilute && (cageKind == kMicrotiter || cageKind.isEmpty()))

@@ -92,12 +92,13 @@ bool frmAddIn::ToolButton(int index) {
 
 QString frmAddIn::ChosenNestItem() const { return QString::number(position_.List->currentData().toInt()); }
 
-void frmAddIn::MoveTo(calibration::MoveMode mode) {
+TextOutcome frmAddIn::MoveTo(calibration::MoveMode mode) {
   calibration::PositionBoxes boxes = Boxes();
   const PositionRecord location = ReadChosenNest(records_, ChosenNestItem()).Position;
-  calibration::MoveToPosition(*this, records_, mode, location, locationFlag_, boxes, homed_,
-                              calibration::MoveVariant::SerialDilute);
+  const TextOutcome outcome = calibration::MoveToPosition(*this, records_, mode, location, locationFlag_, boxes, homed_,
+                                                          calibration::MoveVariant::SerialDilute);
   ShowBoxes(boxes);
+  return outcome;
 }
 
 // --- The teach-tool pages' steps ---

@@ -34,7 +34,7 @@ private:
   // TeachToolFormBase
   bool ToolButton(int index) override;
   // ReferenceFormBase
-  void MoveTo(calibration::MoveMode mode) override;
+  TextOutcome MoveTo(calibration::MoveMode mode) override;
   void ShowLocation() override { ShowNestPositions(); }
 
   QString ChosenNestItem() const;

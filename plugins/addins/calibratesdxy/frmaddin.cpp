@@ -58,11 +58,12 @@ bool frmAddIn::ToolButton(int index) {
   return true;
 }
 
-void frmAddIn::MoveTo(calibration::MoveMode mode) {
+TextOutcome frmAddIn::MoveTo(calibration::MoveMode mode) {
   calibration::PositionBoxes boxes = Boxes();
   const QString item = QString::number(position_.List->currentData().toInt());
-  calibration::MoveToPosition(*this, records_, mode, item, locationFlag_, boxes, homed_);
+  const TextOutcome outcome = calibration::MoveToPosition(*this, records_, mode, item, locationFlag_, boxes, homed_);
   ShowBoxes(boxes);
+  return outcome;
 }
 
 // --- The teach-tool pages' steps ---

@@ -36,7 +36,7 @@ private:
   // TeachToolFormBase
   bool ToolButton(int index) override;
   // ReferenceFormBase
-  void MoveTo(calibration::MoveMode mode) override;
+  TextOutcome MoveTo(calibration::MoveMode mode) override;
   void ShowLocation() override { ShowSDXYPositions(); }
 
   FactoryReferences factory_;

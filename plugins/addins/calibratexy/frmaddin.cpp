@@ -94,12 +94,13 @@ void frmAddIn::cmdButton_Click(int index) {
   }
 }
 
-void frmAddIn::MoveTo(calibration::MoveMode mode) {
+TextOutcome frmAddIn::MoveTo(calibration::MoveMode mode) {
   calibration::PositionBoxes boxes = Boxes();
   const QString item = QString::number(position_.List->currentData().toInt());
-  calibration::MoveToPosition(*this, records_, mode, item, locationFlag_, boxes, homed_,
-                              calibration::MoveVariant::Stage);
+  const TextOutcome outcome = calibration::MoveToPosition(*this, records_, mode, item, locationFlag_, boxes, homed_,
+                                                          calibration::MoveVariant::Stage);
   ShowBoxes(boxes);
+  return outcome;
 }
 
 // --- The calibration page ---
@@ -154,6 +155,13 @@ void frmAddIn::SaveXYPositions() {
   if (const std::optional<QString> failed = SaveLocations(records_, difference))
     return ReportNotSaved(QStringLiteral("location"), *failed, kSaveTitle);
   CompleteSave([this] { return UploadText(records_); });
+  // The reference boxes show what is stored now; the current boxes already
+  // show where the stage stands.
+  const PositionRecord saved = ReadStagePosition(records_, item, QString(), QString());
+  if (const std::optional<XY> shown = ShownReference(records_, saved, Calibrated())) {
+    position_.XReference->setText(QString::number(shown->first));
+    position_.YReference->setText(QString::number(shown->second));
+  }
 }
 
 void frmAddIn::LoadFactoryDefaultsXY() {

@@ -32,7 +32,7 @@ public:
 
 private:
   // ReferenceFormBase
-  void MoveTo(calibration::MoveMode mode) override;
+  TextOutcome MoveTo(calibration::MoveMode mode) override;
   void ShowLocation() override { ShowXYPositions(); }
 
   void BuildPage();

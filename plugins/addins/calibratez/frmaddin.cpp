@@ -8,6 +8,7 @@
 #include "imachinecontrol.h"
 #include "recordreaders.h"
 #include "recordwriters.h"
+#include "retrieveconfiguration.h"
 #include "zaxis.h"
 
 #include <QCheckBox>
@@ -136,18 +137,27 @@ void frmAddIn::cmdButton_Click(int index) {
 }
 
 void frmAddIn::Continue() {
-  calibration::RetrieveConfiguration(*this, [this] { ShowPositionPage(); });
   // Without a module that takes a teach tool there is nothing to lower onto
-  // the plate: the operator is told what to fit, and the page stays.
-  if (!calibration::TeachToolTypeFor(ReadCageRecord(records_, QString(), QString()))) {
-    ShowMessageDialogue(
-        QStringLiteral("This calibration needs a pipetting module with its teach tool: the 96/384 Channel Pipetting "
-                       "Module or the 1/8/12 Channel Pipetting Module. No such module is installed.\r\n\r\n"
-                       "Please install one with \"Change Pipetting Module\" in the Add-Ins menu, then click "
-                       "Continue again."),
-        msgbox::OKOnly, QStringLiteral("Incorrect Pipetting Module Installed"));
+  // the plate: the operator is told what to fit before the page loads
+  // anything, and the first page stays. The module is the one the driver
+  // recorded once the instrument answered.
+  bool refused = false;
+  const auto refuse = [this, &refused] {
+    const CageTypeRecord cage = ReadCageRecord(records_, QString(), QString());
+    if (!refused && !calibration::TeachToolTypeFor(cage)) {
+      refused = true;
+      ShowModuleRefusal(
+          QStringLiteral("Please install the 96/384 Pipetting Module or the 1/8/12 Channel Pipetting Module"),
+          cage.Caption);
+    }
+    return refused;
+  };
+  calibration::RetrieveConfiguration(*this, [this, &refuse] {
+    if (!refuse())
+      ShowPositionPage();
+  });
+  if (refuse())
     return;
-  }
   fraInitial_->setVisible(false);
   fraPosition_->setVisible(true);
   fraZAxis_->setVisible(true);
@@ -165,12 +175,13 @@ void frmAddIn::SelectTeachTool() {
     calibration::SelectTeachToolHead(records_, *type);
 }
 
-void frmAddIn::MoveTo(calibration::MoveMode mode) {
+TextOutcome frmAddIn::MoveTo(calibration::MoveMode mode) {
   calibration::PositionBoxes boxes;
   boxes.ZCurrent = txtZCurrentStep_->text();
-  calibration::MoveToPosition(*this, records_, mode, zLocation_, locationFlag_, boxes, homed_,
-                              calibration::MoveVariant::ZPlate);
+  const TextOutcome outcome = calibration::MoveToPosition(*this, records_, mode, zLocation_, locationFlag_, boxes,
+                                                          homed_, calibration::MoveVariant::ZPlate);
   txtZCurrentStep_->setText(boxes.ZCurrent);
+  return outcome;
 }
 
 void frmAddIn::Jog(int index) {

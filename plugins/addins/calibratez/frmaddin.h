@@ -34,7 +34,7 @@ public:
 
 private:
   // CalibrationFormBase
-  void MoveTo(calibration::MoveMode mode) override;
+  TextOutcome MoveTo(calibration::MoveMode mode) override;
 
   void BuildPage();
   void Continue();

@@ -2,9 +2,30 @@
 // Where the setup tool's backups and imports are written: never into the
 // live Pellion.ini by mistake, never over an earlier backup, and never half.
 
+#include <QByteArray>
 #include <QString>
 
 namespace setup {
+
+// A backup as read from the file the operator chose, once and within a
+// bound, so that what is checked is what is imported.
+struct ChosenBackup {
+  enum Result {
+    Read,
+    NotAFile,   // a folder, a pipe, a device or a socket
+    TooLarge,   // more than the bound, whatever size the file reports
+    Unreadable, // missing, or refused by the system
+  };
+  Result Outcome = Unreadable;
+  QByteArray Bytes;
+  QString Reason; // the system's reason when Unreadable
+};
+
+// Reads `path` (as the settings reader would open it) when it is a regular
+// file of at most `limit` bytes. Nothing but a regular file is ever opened
+// for reading: a pipe would wait for a writer and a device could answer
+// without end. The bound holds for files that grow while they are read.
+ChosenBackup ReadChosenBackup(const QString &path, qint64 limit);
 
 // True when `chosen` names the live settings file `live`: the file the
 // settings reader would open for it (its case-insensitive match included)

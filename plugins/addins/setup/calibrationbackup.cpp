@@ -8,6 +8,7 @@
 #include "recordwriters.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
@@ -458,11 +459,13 @@ constexpr SingleKey kSingleKeys[] = {
 
 bool Holds(const QStringList &keys, const QString &key) { return keys.contains(key, Qt::CaseInsensitive); }
 
+// Reads the items of `list` in `source` as the import would, up to the
+// first whose end field is empty; `count` gets how many there were.
 std::optional<BackupDamage> CheckList(const IniHelper &ini, const ListShape &list, const QString &source,
-                                      const QString &live) {
+                                      const QString &live, int &count) {
   const int width = static_cast<int>(std::strlen(list.fields));
-  for (int n = 1; n <= kLastItem; ++n) {
-    const QString key = QStringLiteral("Item") + QString::number(n);
+  for (count = 0; count < kLastItem; ++count) {
+    const QString key = QStringLiteral("Item") + QString::number(count + 1);
     const QString text = ini.ReadValue(list.section, key, source, QString());
     QStringList fields;
     ini.Split(fields, QStringLiteral(","), text);
@@ -484,6 +487,36 @@ std::optional<BackupDamage> CheckList(const IniHelper &ini, const ListShape &lis
   return std::nullopt;
 }
 
+// The items of the list in `section` up to the first whose end field is
+// empty: how many the import reads.
+int ListLength(const IniHelper &ini, const QString &section, int endField, const QString &file) {
+  for (int n = 1; n <= kLastItem; ++n) {
+    const QString text = ini.ReadValue(section, QStringLiteral("Item") + QString::number(n), file, QString());
+    QStringList fields;
+    ini.Split(fields, QStringLiteral(","), text);
+    if (text.isEmpty() || QString(fields.value(endField)).remove(u'"').isEmpty())
+      return n - 1;
+  }
+  return kLastItem;
+}
+
+// A stage position's list ends at its first entry without a description,
+// every other list at its first without a caption.
+int EndFieldOf(const QString &section) { return section.startsWith(kPositionPrefix, Qt::CaseInsensitive) ? 1 : 0; }
+
+// A list of `length` items read, while the section holds a later one: the
+// import would stop at the gap and leave the rest out.
+std::optional<BackupDamage> CheckGap(const IniHelper &ini, const QString &section, int length, const QString &file) {
+  static const QRegularExpression itemKey(QStringLiteral("^Item([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
+  for (const QString &key : ini.SectionKeys(section, file)) {
+    const auto match = itemKey.match(key);
+    if (match.hasMatch() && match.captured(1).toLongLong() > length + 1)
+      return BackupDamage{section, QStringLiteral("Item") + QString::number(length + 1), QString(),
+                          BackupDamage::Missing};
+  }
+  return std::nullopt;
+}
+
 // Control characters shown as the escapes a person can read in a message.
 QString Visible(const QString &text) {
   QString shown;
@@ -492,55 +525,179 @@ QString Visible(const QString &text) {
   return shown;
 }
 
-// A line of `sections` that holds a control character, or a last line
-// that has no line end (the file was cut there). Read a line at a time, so
-// that no copy of the whole file is held.
-std::optional<BackupDamage> CheckLines(const QString &source, const QStringList &sections) {
-  QFile file(source);
-  if (!file.open(QIODevice::ReadOnly))
-    return std::nullopt;
+// The marks this program puts around a backup: a first comment line that
+// counts each calibration section's values (and its list's items), and a
+// last comment line after every value. Readers that do not know them pass
+// over comments; neither holds a "=".
+const QString kHeaderStart = QStringLiteral("; Orbelle calibration backup:");
+const QString kEndLine = QStringLiteral("; End of the calibration backup");
+
+struct StatedSection {
   QString section;
-  while (!file.atEnd()) {
-    QByteArray chunk = file.readLine();
-    if (chunk.isEmpty())
-      break;
-    // CR LF, LF and CR all end a line; only the file's last line can lack one.
-    const bool newline = chunk.endsWith('\n');
-    if (newline) {
-      chunk.chop(1);
-      if (chunk.endsWith('\r'))
-        chunk.chop(1);
+  int values = 0;
+  int items = 0;
+};
+
+QString HeaderLine(const QList<StatedSection> &stated) {
+  QStringList parts;
+  for (const StatedSection &s : stated)
+    parts << QStringLiteral("[%1] %2 values").arg(s.section).arg(s.values) +
+                 (s.items > 0 ? QStringLiteral(", Item1-%1").arg(s.items) : QString());
+  return kHeaderStart + u' ' + parts.join(QStringLiteral("; "));
+}
+
+std::optional<QList<StatedSection>> ParseHeader(const QString &trimmed) {
+  if (!trimmed.startsWith(kHeaderStart))
+    return std::nullopt;
+  static const QRegularExpression entry(QStringLiteral("\\[([^\\]]+)\\] ([0-9]+) values(?:, Item1-([0-9]+))?"));
+  QList<StatedSection> stated;
+  for (auto it = entry.globalMatch(trimmed.mid(kHeaderStart.size())); it.hasNext();) {
+    const auto m = it.next();
+    stated << StatedSection{m.captured(1), m.captured(2).toInt(), m.captured(3).toInt()};
+  }
+  return stated;
+}
+
+bool IsComment(const QString &trimmed) { return trimmed.startsWith(u';') || trimmed.startsWith(u'#'); }
+
+// The lines of a file, each with its line end (CR LF, LF or CR); the last
+// may have none.
+QList<QByteArray> LinesWithEnds(const QByteArray &bytes) {
+  QList<QByteArray> lines;
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    qsizetype end = start;
+    while (end < bytes.size() && bytes.at(end) != '\r' && bytes.at(end) != '\n')
+      ++end;
+    if (end < bytes.size())
+      end += bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n' ? 2 : 1;
+    lines << bytes.mid(start, end - start);
+    start = end;
+  }
+  return lines;
+}
+
+QByteArray WithoutEnd(QByteArray line) {
+  while (line.endsWith('\n') || line.endsWith('\r'))
+    line.chop(1);
+  return line;
+}
+
+QString LineText(const QByteArray &line, bool utf8) {
+  const QByteArray bytes = WithoutEnd(line);
+  return utf8 ? QString::fromUtf8(bytes) : conv::FromCodePage(bytes);
+}
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// What a line-by-line reading of a backup finds in its calibration
+// sections (those named, and those its first line counts).
+struct LineScan {
+  std::optional<BackupDamage> damage; // the first line that does not read
+  std::optional<QList<StatedSection>> stated;
+  QHash<QString, int> values; // entries per section, by lower-case name
+  QStringList order;          // the sections in the order they first appear
+  bool ended = false;         // the end line follows the last entry
+  QString lastSection, lastKey;
+};
+
+LineScan ScanLines(const QByteArray &file, QStringList sections) {
+  LineScan scan;
+  const bool utf8 = file.startsWith(kBom);
+  const QList<QByteArray> lines = LinesWithEnds(utf8 ? file.mid(kBom.size()) : file);
+  QString section;
+  QString previousKey;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString line = LineText(lines.at(i), utf8);
+    const QString trimmed = line.trimmed();
+    if (!scan.stated && (scan.stated = ParseHeader(trimmed)))
+      for (const StatedSection &s : *scan.stated)
+        sections << s.section;
+    if (trimmed == kEndLine) {
+      scan.ended = true;
+      continue;
     }
-    const QList<QByteArray> pieces = chunk.split('\r');
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-      const QString line = conv::FromCodePage(pieces.at(i));
-      const QString trimmed = line.trimmed();
-      if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
-        section = trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed();
-        continue;
-      }
-      if (!sections.contains(section, Qt::CaseInsensitive))
-        continue;
-      const bool cut = !newline && i == pieces.size() - 1 && !line.isEmpty();
-      const bool control =
-          std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
-      if (cut || control) {
-        const qsizetype equals = line.indexOf(u'=');
-        return BackupDamage{section, Visible(equals < 0 ? line : line.left(equals).trimmed()),
-                            Visible(equals < 0 ? QString() : line.mid(equals + 1))};
-      }
+    if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
+      section = trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed();
+      previousKey.clear();
+      if (!scan.order.contains(section, Qt::CaseInsensitive))
+        scan.order << section;
+      continue;
+    }
+    if (!sections.contains(section, Qt::CaseInsensitive) || trimmed.isEmpty() || IsComment(trimmed))
+      continue;
+    const qsizetype equals = line.indexOf(u'=');
+    const QString key = equals < 0 ? QString() : line.left(equals).trimmed();
+    // Only the file's last line can lack a line end: the file was cut there.
+    const bool cut = i == lines.size() - 1 && !lines.at(i).endsWith('\n') && !lines.at(i).endsWith('\r');
+    const bool control =
+        std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+    if (!scan.damage && (cut || control))
+      scan.damage = BackupDamage{section, Visible(equals < 0 ? line : key),
+                                 Visible(equals < 0 ? QString() : line.mid(equals + 1))};
+    // A line that is neither an entry nor a comment: no reader takes it,
+    // so whatever it held is lost.
+    if (!scan.damage && key.isEmpty())
+      scan.damage = BackupDamage{
+          section, previousKey.isEmpty() ? QStringLiteral("at its start") : QStringLiteral("after ") + previousKey,
+          Visible(trimmed)};
+    if (key.isEmpty())
+      continue;
+    ++scan.values[section.toLower()];
+    previousKey = key;
+    scan.lastSection = section;
+    scan.lastKey = key;
+    scan.ended = false;
+  }
+  return scan;
+}
+
+std::optional<QByteArray> ReadBackupBytes(const QString &file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  // The import reads a copy of at most kLargestBackup bytes; an export's
+  // own file is far smaller.
+  QByteArray bytes = f.read(kLargestBackup + 1);
+  if (f.error() != QFileDevice::NoError)
+    return std::nullopt;
+  return bytes;
+}
+
+// What the counts of a marked backup say is missing: the first list that
+// is short, the first section that lacks values, or the end line.
+std::optional<BackupDamage> CheckStated(const IniHelper &ini, const LineScan &scan, const QString &source) {
+  for (const StatedSection &s : *scan.stated) {
+    const int items = ListLength(ini, s.section, EndFieldOf(s.section), source);
+    if (items < s.items)
+      return BackupDamage{s.section, QStringLiteral("Item") + QString::number(items + 1), QString(),
+                          BackupDamage::Missing};
+    const int values = scan.values.value(s.section.toLower());
+    if (values < s.values) {
+      BackupDamage short_{s.section, QString(), QString(), BackupDamage::Short};
+      short_.Lacking = s.values - values;
+      short_.Stated = s.values;
+      return short_;
     }
   }
+  if (!scan.ended)
+    return BackupDamage{scan.lastSection, scan.lastKey, QString(), BackupDamage::Cut};
   return std::nullopt;
 }
 
 } // namespace
 
 std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, const QString &source, const QString &live,
-                                                   bool recordFormat) {
+                                                   bool recordFormat, BackupContents *contents) {
   const IniHelper ini;
+  const auto bytes = ReadBackupBytes(source);
+  if (!bytes)
+    return BackupDamage{QString(), QString(), QString(), BackupDamage::Unreadable};
+  QStringList sections;
   if (!recordFormat) {
-    for (int n = 1; n <= kLastItem; ++n) {
+    sections << kListSection;
+    int n = 1;
+    for (; n <= kLastItem; ++n) {
       const CalibrationDataRecord item = ReadCalibrationDataList(QString::number(n), source);
       if (item.Section.isEmpty())
         break;
@@ -548,25 +705,125 @@ std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, cons
         return BackupDamage{kListSection, QStringLiteral("Item") + item.ItemNumber,
                             ini.ReadValue(kListSection, QStringLiteral("Item") + item.ItemNumber, source, QString())};
     }
-    return CheckLines(source, {kListSection});
+    if (auto gap = CheckGap(ini, kListSection, n - 1, source))
+      return gap;
+  } else {
+    LoadCurrentRecords(records);
+    sections << QStringLiteral("Z_Calibration");
+    for (const ListShape &list : RecordLists(records.Device.Key)) {
+      sections << list.section;
+      int length = 0;
+      if (auto damage = CheckList(ini, list, source, live, length))
+        return damage;
+      if (auto gap = CheckGap(ini, list.section, length, source))
+        return gap;
+    }
+    for (const SingleKey &single : kSingleKeys) {
+      const QString section = QString::fromLatin1(single.section);
+      const QString key = QString::fromLatin1(single.key);
+      if (!Holds(ini.SectionKeys(section, source), key))
+        continue;
+      const QString text = ini.ReadValue(section, key, source, QString());
+      if (!Reads(single.kind, text))
+        return BackupDamage{section, key, text};
+    }
   }
-  LoadCurrentRecords(records);
-  QStringList sections{QStringLiteral("Z_Calibration")};
-  for (const ListShape &list : RecordLists(records.Device.Key)) {
-    sections << list.section;
-    if (auto damage = CheckList(ini, list, source, live))
+  const LineScan scan = ScanLines(*bytes, sections);
+  if (scan.damage)
+    return scan.damage;
+  if (scan.stated) {
+    if (auto damage = CheckStated(ini, scan, source))
       return damage;
   }
-  for (const SingleKey &single : kSingleKeys) {
-    const QString section = QString::fromLatin1(single.section);
-    const QString key = QString::fromLatin1(single.key);
-    if (!Holds(ini.SectionKeys(section, source), key))
-      continue;
-    const QString text = ini.ReadValue(section, key, source, QString());
-    if (!Reads(single.kind, text))
-      return BackupDamage{section, key, text};
+  if (contents) {
+    contents->Marked = scan.stated.has_value();
+    contents->Values = 0;
+    for (const QString &section : sections)
+      contents->Values += scan.values.value(section.toLower());
   }
-  return CheckLines(source, sections);
+  return std::nullopt;
+}
+
+bool MarkBackupWhole(CurrentRecords &records, const QString &file, bool recordFormat) {
+  const IniHelper ini;
+  QList<StatedSection> counted;
+  if (recordFormat) {
+    LoadCurrentRecords(records);
+    const QList<ListShape> lists = RecordLists(records.Device.Key);
+    for (const ListShape &list : lists) {
+      counted << StatedSection{list.section};
+      if (list.section == QLatin1String("CageType"))
+        counted << StatedSection{QStringLiteral("Z_Calibration")};
+    }
+  } else {
+    counted << StatedSection{kListSection};
+  }
+  const auto read = ReadBackupBytes(file);
+  if (!read)
+    return false;
+  const bool utf8 = read->startsWith(kBom);
+  // Marks of an earlier backup in the same file go; so does the empty line
+  // that followed its first line.
+  QList<QByteArray> lines;
+  bool afterHeader = false;
+  for (const QByteArray &line : LinesWithEnds(utf8 ? read->mid(kBom.size()) : *read)) {
+    const QString trimmed = LineText(line, utf8).trimmed();
+    const bool header = trimmed.startsWith(kHeaderStart);
+    if (header || trimmed == kEndLine || (afterHeader && trimmed.isEmpty())) {
+      afterHeader = header;
+      continue;
+    }
+    afterHeader = false;
+    lines << line;
+  }
+  QByteArray eol("\r\n");
+  for (const QByteArray &line : lines)
+    if (line.endsWith('\n') || line.endsWith('\r')) {
+      eol = line.endsWith("\r\n") ? QByteArray("\r\n") : line.right(1);
+      break;
+    }
+  if (!lines.isEmpty() && WithoutEnd(lines.last()) == lines.last())
+    lines.last() += eol;
+
+  QStringList names;
+  for (const StatedSection &s : counted)
+    names << s.section;
+  const LineScan scan = ScanLines((utf8 ? kBom : QByteArray()) + lines.join(), names);
+  // In the order the file holds them, so that the first short list is where
+  // a cut fell.
+  QList<StatedSection> stated;
+  for (const QString &section : scan.order)
+    for (const StatedSection &s : counted)
+      if (Is(s.section, section))
+        stated << StatedSection{section};
+  for (const StatedSection &s : counted)
+    if (!scan.order.contains(s.section, Qt::CaseInsensitive))
+      stated << s;
+  for (StatedSection &s : stated) {
+    s.values = scan.values.value(s.section.toLower());
+    s.items = ListLength(ini, s.section, EndFieldOf(s.section), file);
+  }
+
+  // The first line before the first calibration section; the end line right
+  // after the last line that is not empty.
+  qsizetype first = 0;
+  for (; first < lines.size(); ++first) {
+    const QString trimmed = LineText(lines.at(first), utf8).trimmed();
+    if (trimmed.startsWith(u'[') && trimmed.contains(u']') &&
+        names.contains(trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed(), Qt::CaseInsensitive))
+      break;
+  }
+  if (first == lines.size())
+    first = 0;
+  qsizetype last = lines.size();
+  while (last > 0 && WithoutEnd(lines.at(last - 1)).trimmed().isEmpty())
+    --last;
+  const auto encode = [utf8](const QString &text) {
+    return utf8 ? text.toUtf8() : conv::ToCodePage(text).value_or(text.toLatin1());
+  };
+  lines.insert(last, encode(kEndLine) + eol);
+  lines.insert(first, encode(HeaderLine(stated)) + eol + eol);
+  return AtomicSave::Save(file, (utf8 ? kBom : QByteArray()) + lines.join());
 }
 
 int KeepKeysTheBackupLacks(const QString &source, const QString &live, const QString &target, bool &written) {

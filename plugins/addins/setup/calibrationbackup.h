@@ -27,21 +27,48 @@ constexpr qint64 kLargestBackup = 4 * 1024 * 1024;
 
 // Where a backup does not read: the section and key of the first value
 // that is not what its field holds (a cut record, a word where a number
-// belongs, a control character in a line), and that value's text.
+// belongs, a control character in a line, a line that is no entry), and
+// that value's text; or the first item missing from a list that goes on
+// after it or that its first line counts; or a section with fewer values
+// than its first line counts; or the last entry of a backup whose end
+// line is missing.
 struct BackupDamage {
+  enum Kind { Unreadable, Missing, Short, Cut };
   QString Section;
   QString Key;
   QString Text;
+  Kind What = Unreadable;
+  int Lacking = 0; // Short: the values missing, of
+  int Stated = 0;  // the values its first line counts
+};
+
+// What a backup that reads holds.
+struct BackupContents {
+  // Written by this program: its first line counts what it holds and its
+  // last line ends it, so a cut anywhere shows.
+  bool Marked = false;
+  int Values = 0; // the entries of its calibration sections
 };
 
 // Reads every value that an import of `source` would write into `live`
 // before anything is written: nothing when all of them read. `recordFormat`
 // is the backup of whole records, otherwise the list of single values. A
 // record must hold the fields of the entry it replaces; a value must read
-// as its field's kind; a line may hold no control character and the file
-// must end with a line end, as every writer ends it.
+// as its field's kind; a list may have no gap before a later item; a line
+// may hold no control character, must be an entry, a comment or a section
+// and the file must end with a line end, as every writer ends it. A backup
+// this program wrote must hold everything its first line counts, and its
+// end line. `contents`, when given, gets what a backup that reads holds.
 std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, const QString &source, const QString &live,
-                                                   bool recordFormat);
+                                                   bool recordFormat, BackupContents *contents = nullptr);
+
+// Marks the backup just written into `file` as whole: a first comment line
+// before its first calibration section that counts each section's entries
+// and list items, and a last comment line after its last entry. Marks of
+// an earlier backup in the file are replaced. Readers that do not know the
+// marks pass over them as comments. False when the file could not be
+// written.
+bool MarkBackupWhole(CurrentRecords &records, const QString &file, bool recordFormat);
 
 // After a record import into `target` (a copy of `live`): the single keys
 // that the import writes ([DeviceType] switches, [CageType] heights,

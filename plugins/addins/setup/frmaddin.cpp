@@ -20,12 +20,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -845,20 +847,56 @@ void frmAddIn::ImportCalibration() {
   Status(QString());
 }
 
+namespace {
+
+QString DamageText(const QString &chosen, const BackupDamage &damage) {
+  const QString at = QStringLiteral("The backup %1 is damaged at [%2]").arg(chosen, damage.Section);
+  switch (damage.What) {
+  case BackupDamage::Missing: return at + QStringLiteral(" %1: it is missing.").arg(damage.Key);
+  case BackupDamage::Short:
+    return at + QStringLiteral(": %1 of its %2 values are missing.").arg(damage.Lacking).arg(damage.Stated);
+  case BackupDamage::Cut:
+    return damage.Section.isEmpty()
+               ? QStringLiteral("The backup %1 is cut short: it holds none of its values.").arg(chosen)
+               : QStringLiteral("The backup %1 is cut short after [%2] %3: its end line is missing.")
+                     .arg(chosen, damage.Section, damage.Key);
+  case BackupDamage::Unreadable: break;
+  }
+  return at + QStringLiteral(" %1: \"%2\".").arg(damage.Key, damage.Text);
+}
+
+} // namespace
+
 bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &note) {
-  if (QFileInfo(chosen).size() > kLargestBackup) {
-    MsgBox(QStringLiteral("The file %1 is too large to be a calibration backup. Nothing was imported.").arg(chosen),
-           msgbox::OKOnly + msgbox::Critical, kImportTitle);
+  const auto refuse = [&](const QString &text) {
+    MsgBox(text + QStringLiteral(" Nothing was imported."), msgbox::OKOnly + msgbox::Critical, kImportTitle);
     return false;
+  };
+  // The backup is read once, within the bound, and everything below reads
+  // that copy: what was checked is what is imported, however the file
+  // changes meanwhile.
+  const ChosenBackup read = ReadChosenBackup(chosen, kLargestBackup);
+  switch (read.Outcome) {
+  case ChosenBackup::TooLarge:
+    return refuse(QStringLiteral("The file %1 is too large to be a calibration backup.").arg(chosen));
+  case ChosenBackup::NotAFile:
+    return refuse(QStringLiteral("%1 is not a file that can hold a calibration backup (a folder, a pipe or a device).")
+                      .arg(chosen));
+  case ChosenBackup::Unreadable:
+    return refuse(QStringLiteral("The file %1 could not be read: %2.").arg(chosen, read.Reason));
+  case ChosenBackup::Read: break;
+  }
+  const QTemporaryDir copyFolder;
+  const QString source = copyFolder.filePath(QStringLiteral("backup.bak"));
+  if (QFile file(source);
+      !copyFolder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(read.Bytes) != read.Bytes.size()) {
+    return refuse(QStringLiteral("The file %1 could not be read.").arg(chosen));
   }
   // Every value the import would write is read first: a backup that is cut
-  // short or holds a value that does not read imports nothing at all.
-  if (const auto damage = CheckCalibrationBackup(records_, chosen, live, build_.BacksUpRecords)) {
-    MsgBox(QStringLiteral("The backup %1 is damaged at [%2] %3: \"%4\". Nothing was imported.")
-               .arg(chosen, damage->Section, damage->Key, damage->Text),
-           msgbox::OKOnly + msgbox::Critical, kImportTitle);
-    return false;
-  }
+  // short, has a gap or holds a value that does not read imports nothing.
+  BackupContents contents;
+  if (const auto damage = CheckCalibrationBackup(records_, source, live, build_.BacksUpRecords, &contents))
+    return refuse(DamageText(chosen, *damage));
   // The import goes into a copy of the live file, which takes its place
   // only once every value is in: an import completes or changes nothing.
   StagedFile copy(IniHelper::OpenedFile(live), true);
@@ -871,16 +909,16 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
   int leftOut = 0;
   if (build_.BacksUpRecords) {
     const TransferOutcome out =
-        TransferCalibrationData(records_, chosen, copy.Path(), false, QStringLiteral("Importing"),
+        TransferCalibrationData(records_, source, copy.Path(), false, QStringLiteral("Importing"),
                                 [this](const QString &text) { Status(text); });
     written = out.Written;
     found = out.Found;
     // A value the backup does not hold stays as the live file has it.
     if (written)
-      leftOut = KeepKeysTheBackupLacks(chosen, live, copy.Path(), written);
+      leftOut = KeepKeysTheBackupLacks(source, live, copy.Path(), written);
   } else {
     LoadCurrentRecords(records_);
-    const ListImportOutcome out = ImportCalibrationList(records_, chosen, copy.Path());
+    const ListImportOutcome out = ImportCalibrationList(records_, source, copy.Path());
     written = out.Written;
     found = out.Imported;
     leftOut = out.LeftOut;
@@ -901,6 +939,13 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
     CouldNotWrite(live, kImportTitle, reason);
     return false;
   }
+  // A backup written before backups carried their counts and end line may
+  // have lost its end without a trace: its count lets the operator judge.
+  if (!contents.Marked)
+    note = QStringLiteral("The backup held %1 values. It has no end line, so whether it is whole cannot be "
+                          "checked.")
+               .arg(contents.Values) +
+           (note.isEmpty() ? QString() : QStringLiteral("\r\n") + note);
   return true;
 }
 
@@ -922,6 +967,8 @@ void frmAddIn::ExportCalibration() {
       LoadCurrentRecords(records_);
       written = ExportCalibrationList(records_, backup.Path());
     }
+    // Its counts and end line let an import tell a backup cut short.
+    written = written && MarkBackupWhole(records_, backup.Path(), build_.BacksUpRecords);
     // An earlier backup under that name is kept, never overwritten.
     QString kept;
     QString reason;
