@@ -83,8 +83,8 @@ enum class Act { Continue, StopThenOk, StopThenCancel };
 // log stood when Cancel was given.
 class User {
 public:
-  User(frmMain &main, FrmRun &run, const firstrun::DefaultSimulator &sim, std::map<QString, Act> plan)
-      : main_(main), run_(run), sim_(sim), plan_(std::move(plan)) {
+  User(QString name, frmMain &main, FrmRun &run, const firstrun::DefaultSimulator &sim, std::map<QString, Act> plan)
+      : name_(std::move(name)), main_(main), run_(run), sim_(sim), plan_(std::move(plan)) {
     QObject::connect(&hand_, &QTimer::timeout, [this] { Tick(); });
   }
 
@@ -143,7 +143,7 @@ private:
     stopped_.insert(kind);
     const bool cancel = act == Act::StopThenCancel;
     ExpectRunning(QStringLiteral("at the prompt ") + text);
-    Picture(QStringLiteral("%1-waiting").arg(kind.section(u' ', 1, 1).toLower()));
+    Picture(QStringLiteral("%1-%2-waiting").arg(name_, kind.section(u' ', 1, 1).toLower()));
     if (cancel)
       logAtCancel_ = sim_.Received().size();
     testsupport::Dialogs().QueueMsgBoxResult(cancel ? msgbox::Cancel : msgbox::OK);
@@ -158,10 +158,12 @@ private:
     EXPECT_EQ(run_.cmdButton(4)->isEnabled(), !cancel) << "Stop after " << (cancel ? "Cancel" : "OK");
     EXPECT_EQ(run_.Panel(1)->text().trimmed(),
               cancel ? QStringLiteral("Run aborted") : QStringLiteral("Continuing, please wait..."));
-    if (!cancel)
+    if (!cancel) {
       EXPECT_TRUE(prompt.isVisible()) << "OK leaves the prompt waiting for Continue";
+    }
   }
 
+  QString name_;
   frmMain &main_;
   FrmRun &run_;
   const firstrun::DefaultSimulator &sim_;
@@ -218,17 +220,17 @@ void StopAtPromptOnScreen() {
   const QString eject = QStringLiteral("Please remove");
   {
     SCOPED_TRACE("Stop and Cancel at Collect Tips");
-    User user(main, *run, sim, {{collect, Act::StopThenCancel}});
+    User user(QStringLiteral("run1"), main, *run, sim, {{collect, Act::StopThenCancel}});
     user.RunToTheEnd();
     EXPECT_EQ(user.Stopped(), std::set<QString>({collect}));
-    ExpectEndedAfterAbort(main, *run, sim, user, QStringLiteral("collect-after-cancel"));
+    ExpectEndedAfterAbort(main, *run, sim, user, QStringLiteral("run1-after-cancel-at-insert"));
   }
   {
     SCOPED_TRACE("Stop and OK at Collect Tips, Stop and Cancel at Tip Eject");
-    User user(main, *run, sim, {{collect, Act::StopThenOk}, {eject, Act::StopThenCancel}});
+    User user(QStringLiteral("run2"), main, *run, sim, {{collect, Act::StopThenOk}, {eject, Act::StopThenCancel}});
     user.RunToTheEnd();
     EXPECT_EQ(user.Stopped(), std::set<QString>({collect, eject})) << "the run went on after OK";
-    ExpectEndedAfterAbort(main, *run, sim, user, QStringLiteral("eject-after-cancel"));
+    ExpectEndedAfterAbort(main, *run, sim, user, QStringLiteral("run2-after-cancel-at-remove"));
   }
   firstrun::CloseProgram(app);
   sim.Stop();
