@@ -5,6 +5,7 @@
 #include "cmdconnect.h"
 #include "cmdtemplates.h"
 #include "componentfactory.h"
+#include "driverdoubles.h"
 #include "icmd.h"
 #include "tipcollect/frmcmd.h"
 #include "tipcollect/tipcollect.h"
@@ -378,6 +379,35 @@ TEST_F(Prompt, WithTheRunGoingOnlyContinueEndsTheWait) {
   clicker.stop();
   QTest::qWait(250);
   EXPECT_NE(prompt.Window(), nullptr) << "the prompt stays until the command lets it go";
+}
+
+// The driver hands its commands to the forms: the prompt then follows the
+// driver's abort flag, which a run holds down from its start to its end,
+// and goes with the driver.
+TEST(PromptOfACommand, LastsNoLongerThanTheRunOrTheDriver) {
+  const auto collect = CmdConnect<tipcollect::frmCmd, CmdPlugin::TipCollect>::Create();
+  ASSERT_NE(collect, nullptr);
+  auto driver = std::make_shared<RecordingDriver>();
+  collect->setObjectParent(driver);
+  PromptWindow &prompt = collect->SharedForm()->Prompt();
+  const auto gone = [&prompt] { return QTest::qWaitFor([&prompt] { return prompt.Window() == nullptr; }, 2000); };
+
+  driver->link->setAbort(false); // a run in progress
+  EXPECT_TRUE(prompt.Show(QStringLiteral("Insert"), false));
+  QTest::qWait(250);
+  EXPECT_NE(prompt.Window(), nullptr) << "the run goes on";
+  driver->link->setAbort(true); // Stop and Cancel, a fault of the line, the end of the run
+  EXPECT_TRUE(gone()) << "the prompt outlived the run";
+
+  driver->link->setAbort(false);
+  EXPECT_TRUE(prompt.Show(QStringLiteral("Insert"), false));
+  collect->setObjectParent(nullptr); // the driver lets its commands go
+  EXPECT_TRUE(gone()) << "the prompt outlived the driver";
+
+  collect->setObjectParent(driver);
+  EXPECT_TRUE(prompt.Show(QStringLiteral("Insert"), false));
+  driver->link.reset(); // the driver released, its link gone
+  EXPECT_TRUE(gone()) << "the prompt outlived the link";
 }
 
 TEST(PromptLayouts, EjectPromptKeepsItsOwnTextAndIsShorter) {
