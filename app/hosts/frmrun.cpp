@@ -182,12 +182,12 @@ void FrmRun::Stop() {
     form_->PauseRun();
   const std::shared_ptr<IMachineControl> control = cmds() ? cmds()->MachineControl() : nullptr;
   const bool aborting = control && control->Abort();
-  cmdButton(kStart)->setEnabled(aborting);
-  cmdButton(kStop)->setEnabled(!aborting);
-  if (aborting) {
-    setMainWindowEnabled(true);
-    restoreCursor();
-  }
+  // An abort is not yet the end of the run: the run form still unwinds from
+  // where Stop found it (an exchange, a wait, a command's operator prompt)
+  // and resets the instrument. Start, the menus and the toolbars come back
+  // when its StartRun has returned, so that nothing can start, open or
+  // close under a run that is still ending.
+  cmdButton(kStop)->setEnabled(!aborting && busy_);
 }
 
 void FrmRun::Help() { shell().ShowHelpTopic(kHelpContext); }

@@ -3,8 +3,9 @@
 // hands the run form the run list and offers Start, Stop and Help. Start
 // decides whether the sequence must be validated again first, disables the
 // main window for the run and records afterwards that the editor's document
-// changed; Stop asks the run form to pause. While a validation pass or a run
-// is under way the window cannot be closed: Stop is the way out.
+// changed; Stop asks the run form to pause, and after an abort leaves Start
+// and the main window disabled until the run has ended. While a validation
+// pass or a run is under way the window cannot be closed: Stop is the way out.
 
 #include "hostwindow.h"
 

@@ -86,7 +86,13 @@ public:
   qint16 ParentType() const override { return Info.ParentType; }
   bool Root() const override { return Info.Root; }
   std::shared_ptr<ICmds> ObjectParent() const override { return objectParent_; }
-  void setObjectParent(const std::shared_ptr<ICmds> &parent) override { objectParent_ = parent; }
+  void setObjectParent(const std::shared_ptr<ICmds> &parent) override {
+    objectParent_ = parent;
+    // A form that watches the instrument link itself (the tip commands'
+    // operator prompt) learns of the driver here.
+    if constexpr (requires(FormT & form) { form.setObjectParent(parent); })
+      form_->setObjectParent(parent);
+  }
   QString ModuleName() const override { return Info.ModuleNameText(); }
   bool GlobalValues() const override { return Info.GlobalValues; }
 

@@ -68,9 +68,22 @@ void frmPrompt::closeEvent(QCloseEvent *event) {
     event->ignore();
 }
 
+namespace {
+// How often a loaded prompt looks whether its run is still going.
+constexpr int kWatchMs = 100;
+} // namespace
+
+PromptWindow::PromptWindow(PromptLayout layout, qint32 helpContextId) : layout_(layout), helpContextId_(helpContextId) {
+  watch_.setInterval(kWatchMs);
+  QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] {
+    if (RunIsOver())
+      Unload();
+  });
+}
+
 PromptWindow::~PromptWindow() { Unload(); }
 
-void PromptWindow::Show(const std::optional<QString> &message, bool manual) {
+bool PromptWindow::Show(const std::optional<QString> &message, bool manual) {
   if (!window_)
     window_ = std::make_unique<frmPrompt>(layout_, helpContextId_);
   if (message)
@@ -80,15 +93,22 @@ void PromptWindow::Show(const std::optional<QString> &message, bool manual) {
   window_->ContinueButton()->setText(QStringLiteral("Continue"));
   window_->show();
   window_->raise();
+  if (runOver_)
+    watch_.start();
   if (!manual)
-    return;
+    return !RunIsOver();
   window_->ContinuePressed = false;
-  // Only Continue ends the wait; a window unloaded meanwhile ends it too.
+  // Continue ends the wait, and so does the end of the run (the operator's
+  // Stop and Cancel, a fault of the line): the run cannot go on from here,
+  // and a wait that only Continue could end would hold the run open behind
+  // a prompt nobody needs. A window unloaded meanwhile ends it too.
   const QPointer<frmPrompt> shown = window_.get();
-  waiting::WaitUntil([shown] { return !shown || shown->ContinuePressed; }, -1);
+  waiting::WaitUntil([shown] { return !shown || shown->ContinuePressed; }, -1, [this] { return RunIsOver(); });
+  return !RunIsOver();
 }
 
 void PromptWindow::Unload() {
+  watch_.stop();
   if (!window_)
     return;
   window_->AllowClose();

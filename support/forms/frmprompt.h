@@ -8,11 +8,19 @@
 // command waits, with window events going on, until the operator clicks
 // Continue; in automatic mode the button is hidden and the command goes on
 // at once, asking the sensors instead.
+//
+// The prompt belongs to the run that showed it: once that run is over
+// (aborted with Stop, ended by a fault of the line, or its program going)
+// the wait ends and the window goes, whether or not the command comes back
+// for it. A prompt left standing would sit above every window with a
+// Continue button that nothing listens to any more.
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,8 +63,10 @@ public:
   // Loads the window when it is not loaded, sets the message when one is
   // given, shows the Continue button only in manual mode and shows the window
   // without making it modal. In manual mode it then waits until Continue is
-  // clicked; there is no time-out.
-  virtual void Show(const std::optional<QString> &message, bool manual) = 0;
+  // clicked or the run is over; there is no time-out. False when the run is
+  // over: the operator step is abandoned and the command has done with the
+  // prompt.
+  virtual bool Show(const std::optional<QString> &message, bool manual) = 0;
   // Unloads the window (nothing when it is not loaded).
   virtual void Unload() = 0;
 };
@@ -64,17 +74,28 @@ public:
 // The prompt window of one command form, loaded on first use.
 class PromptWindow final : public OperatorPrompt {
 public:
-  PromptWindow(PromptLayout layout, qint32 helpContextId) : layout_(layout), helpContextId_(helpContextId) {}
+  PromptWindow(PromptLayout layout, qint32 helpContextId);
   ~PromptWindow() override;
 
-  void Show(const std::optional<QString> &message, bool manual) override;
+  // True once the run the prompt serves is over. Without it the prompt
+  // knows of no run and only Continue ends a wait.
+  using RunOver = std::function<bool()>;
+  void setRunOver(RunOver runOver) { runOver_ = std::move(runOver); }
+
+  bool Show(const std::optional<QString> &message, bool manual) override;
   void Unload() override;
 
   // The loaded window, or nullptr.
   frmPrompt *Window() const { return window_.get(); }
 
 private:
+  bool RunIsOver() const { return runOver_ && runOver_(); }
+
   PromptLayout layout_;
   qint32 helpContextId_;
   std::unique_ptr<frmPrompt> window_;
+  RunOver runOver_;
+  // Looks after a loaded window between the command's passes, when no wait
+  // of its own is running: a run that ends there takes the window with it.
+  QTimer watch_;
 };

@@ -3,6 +3,8 @@
 #include "cmdfields.h"
 #include "currentrecords.h"
 #include "fields.h"
+#include "icmds.h"
+#include "imachinecontrol.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "tipchange.h"
@@ -14,6 +16,22 @@
 TipCmdForm::TipCmdForm(CmdPlugin plugin, LanguageStrings strings, PromptLayout layout, qint32 helpContextId)
     : CmdFormBase(plugin, std::move(strings)), prompt_(layout, helpContextId) {
   setHelpContextID(helpContextId);
+}
+
+void TipCmdForm::setObjectParent(const std::shared_ptr<ICmds> &cmds) {
+  if (!cmds) {
+    // The driver goes (the program closing): no run outlives it.
+    prompt_.setRunOver([] { return true; });
+    return;
+  }
+  // Held weakly: the driver holds the command templates that hold this form.
+  prompt_.setRunOver([driver = std::weak_ptr<ICmds>(cmds)] {
+    const std::shared_ptr<ICmds> held = driver.lock();
+    const std::shared_ptr<IMachineControl> link = held ? held->MachineControl() : nullptr;
+    // A run keeps the abort flag down from its start to its end; a driver
+    // gone or without a link runs nothing.
+    return !link || link->Abort();
+  });
 }
 
 std::shared_ptr<Fields> TipCmdForm::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,

@@ -22,6 +22,9 @@ public:
 
   // The operator prompt of this command.
   PromptWindow &Prompt() { return prompt_; }
+  // The driver that runs the command: the prompt lasts no longer than its
+  // run, which the driver's abort flag ends.
+  void setObjectParent(const std::shared_ptr<ICmds> &cmds);
 
 protected:
   // A new command holds its section's stored tip type and options, whatever

@@ -104,8 +104,14 @@ void WriteInstalledTip(const CurrentRecords &installed, const QString &key) {
 QString MicrotiterPost(const CmdFields &runList, const Fields *entry, const RunRecords &records, OperatorStep step,
                        OperatorPrompt &prompt) {
   if (step.Step == 1) {
-    prompt.Show(step.Message, runstate::FieldIsTrue(entry, QStringLiteral("optManual")));
-    return StatusPoll();
+    if (prompt.Show(step.Message, runstate::FieldIsTrue(entry, QStringLiteral("optManual"))))
+      return StatusPoll();
+    // The run ended while the operator was asked: the step is abandoned,
+    // the prompt goes with it, and nothing more is asked of the instrument.
+    prompt.Unload();
+    step.Step = 0;
+    runstate::KeepPostQuerying(runList, false);
+    return {};
   }
   if (step.Step == 2) {
     prompt.Unload();
@@ -153,8 +159,8 @@ QString RegisterType(const Fields &fields, int n) {
       keys.append(QStringLiteral("VALIDATE:Register") + QString::number(i));
     return keys;
   }();
-  const QString key = n >= 0 && n < kFirstKeys.size() ? kFirstKeys.at(n)
-                                                        : QStringLiteral("VALIDATE:Register") + QString::number(n);
+  const QString key =
+      n >= 0 && n < kFirstKeys.size() ? kFirstKeys.at(n) : QStringLiteral("VALIDATE:Register") + QString::number(n);
   const QString text = fields.Value(key).toString();
   return text.isEmpty() ? QStringLiteral("0") : text;
 }

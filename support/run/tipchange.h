@@ -72,9 +72,10 @@ QString StatusPoll();
 void WriteInstalledTip(const CurrentRecords &installed, const QString &key);
 
 // The microtiter operator step after the main pass, one post or check pass
-// at a time. `step` is the command's step (1 waiting for the operator, 2
-// confirmed); `magazineWord` is what the magazine reply must hold to confirm
-// with the tip sensor on; `installedTip` what [TipType] Installed becomes.
+// at a time. A run that ends while the prompt waits ends the step: the
+// prompt is unloaded and the post pass asks for nothing more. `step` is the command's step (1 waiting for the operator,
+// 2 confirmed); `magazineWord` is what the magazine reply must hold to confirm with the tip sensor on; `installedTip`
+// what [TipType] Installed becomes.
 struct OperatorStep {
   qint16 &Step;
   qint32 SavedSSpeed;

@@ -142,12 +142,14 @@ TEST(RunWindow, CloseRefusedWhileTheEditorExecutesOrThePlugInDisablesIt) {
   EXPECT_TRUE(f.window->close());
 }
 
-TEST(RunWindow, StopPausesTheRunAndAnAbortFreesTheMainWindowAtOnce) {
+TEST(RunWindow, StopPausesTheRunAndAnAbortFreesTheMainWindowOnlyWhenTheRunHasEnded) {
   struct Case {
     bool abort;
     bool startEnabled, stopEnabled, mainEnabled;
   };
-  for (const Case c : {Case{false, false, true, false}, Case{true, true, false, true}}) {
+  // While the run form unwinds from an abort, nothing can be started,
+  // opened or closed; the end of StartRun gives everything back.
+  for (const Case c : {Case{false, false, true, false}, Case{true, false, false, false}}) {
     SCOPED_TRACE(c.abort);
     RunFixture f;
     f.form->onPauseRun = [&] { f.cmds->link->setAbort(c.abort); };

@@ -4,19 +4,20 @@
 
 #include "cmdconnect.h"
 #include "cmdtemplates.h"
-#include "icmd.h"
 #include "componentfactory.h"
+#include "driverdoubles.h"
+#include "icmd.h"
 #include "tipcollect/frmcmd.h"
 #include "tipcollect/tipcollect.h"
 #include "tipeject/frmcmd.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
-#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -227,9 +228,10 @@ TEST_F(TipForms, CommandsReadFromAFileStartFromTheStoredDefaultsAndSaveAsRead) {
 
   // Between reads the default tip type changes.
   for (const char *defaultTip : {"Tip 384", "Tip 96"}) {
-    Set("TipType", "Default", QStringLiteral("Item%1=\"%2\"")
-                                  .arg(QLatin1String(defaultTip) == u"Tip 96" ? 1 : 2)
-                                  .arg(QLatin1String(defaultTip)));
+    Set("TipType", "Default",
+        QStringLiteral("Item%1=\"%2\"")
+            .arg(QLatin1String(defaultTip) == u"Tip 96" ? 1 : 2)
+            .arg(QLatin1String(defaultTip)));
     Fields fresh; // a new command under these settings
     doc.Add(collect.get(), QString(), QStringLiteral("NEW.1"));
     fresh = *doc.Item(QStringLiteral("NEW.1"));
@@ -338,6 +340,74 @@ TEST_F(Prompt, ManualModeWaitsForContinueAndASecondShowUpdatesTheWindow) {
   EXPECT_EQ(window->Message()->text(), "second");
   EXPECT_TRUE(window->ContinueButton()->isVisible());
   EXPECT_EQ(window->ContinueButton()->text(), "Continue");
+}
+
+TEST_F(Prompt, TheEndOfTheRunEndsTheWaitAndTakesTheWindow) {
+  // Ended during a manual wait (Stop, Cancel), or between the passes of an
+  // automatic step, where no wait of the command runs.
+  for (const bool manual : {true, false}) {
+    SCOPED_TRACE(manual);
+    bool runOver = false;
+    prompt.setRunOver([&runOver] { return runOver; });
+    QTimer ender;
+    ender.setSingleShot(true);
+    QObject::connect(&ender, &QTimer::timeout, [&] { runOver = true; });
+    ender.start(50);
+    const bool goOn = prompt.Show(QStringLiteral("Insert"), manual);
+    if (manual) {
+      EXPECT_FALSE(goOn) << "the wait ended with the run, not with Continue";
+      EXPECT_TRUE(runOver);
+    } else {
+      EXPECT_TRUE(goOn) << "the run was still going";
+      ASSERT_NE(prompt.Window(), nullptr);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prompt.Window() == nullptr; }, 2000)) << "the window outlived the run";
+    EXPECT_FALSE(prompt.Show(QStringLiteral("again"), manual)) << "a run that is over asks nothing";
+    prompt.Unload();
+  }
+}
+
+TEST_F(Prompt, WithTheRunGoingOnlyContinueEndsTheWait) {
+  prompt.setRunOver([] { return false; });
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    if (prompt.Window() && prompt.Window()->isVisible())
+      QTest::mouseClick(prompt.Window()->ContinueButton(), Qt::LeftButton);
+  });
+  clicker.start(30);
+  EXPECT_TRUE(prompt.Show(QStringLiteral("Insert"), true));
+  clicker.stop();
+  QTest::qWait(250);
+  EXPECT_NE(prompt.Window(), nullptr) << "the prompt stays until the command lets it go";
+}
+
+// The driver hands its commands to the forms: the prompt then follows the
+// driver's abort flag, which a run holds down from its start to its end,
+// and goes with the driver.
+TEST(PromptOfACommand, LastsNoLongerThanTheRunOrTheDriver) {
+  const auto collect = CmdConnect<tipcollect::frmCmd, CmdPlugin::TipCollect>::Create();
+  ASSERT_NE(collect, nullptr);
+  auto driver = std::make_shared<RecordingDriver>();
+  collect->setObjectParent(driver);
+  PromptWindow &prompt = collect->SharedForm()->Prompt();
+  const auto gone = [&prompt] { return QTest::qWaitFor([&prompt] { return prompt.Window() == nullptr; }, 2000); };
+
+  driver->link->setAbort(false); // a run in progress
+  EXPECT_TRUE(prompt.Show(QStringLiteral("Insert"), false));
+  QTest::qWait(250);
+  EXPECT_NE(prompt.Window(), nullptr) << "the run goes on";
+  driver->link->setAbort(true); // Stop and Cancel, a fault of the line, the end of the run
+  EXPECT_TRUE(gone()) << "the prompt outlived the run";
+
+  driver->link->setAbort(false);
+  EXPECT_TRUE(prompt.Show(QStringLiteral("Insert"), false));
+  collect->setObjectParent(nullptr); // the driver lets its commands go
+  EXPECT_TRUE(gone()) << "the prompt outlived the driver";
+
+  collect->setObjectParent(driver);
+  EXPECT_TRUE(prompt.Show(QStringLiteral("Insert"), false));
+  driver->link.reset(); // the driver released, its link gone
+  EXPECT_TRUE(gone()) << "the prompt outlived the link";
 }
 
 TEST(PromptLayouts, EjectPromptKeepsItsOwnTextAndIsShorter) {

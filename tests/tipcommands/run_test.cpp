@@ -67,6 +67,9 @@ protected:
     Start(scenario);
     collect = TipCollectConnect::Create();
     eject = TipEjectConnect::Create();
+    // As the driver does for the commands it finds.
+    collect->setObjectParent(driver);
+    eject->setObjectParent(driver);
     driver->CmdTemplates()->Add(collect);
     driver->CmdTemplates()->Add(eject);
     driver->CmdTemplates()->Add(std::make_shared<StageCommand>());
@@ -192,6 +195,111 @@ TEST_F(TipRun, SerialDiluteEjectAtTheChuteClearsIt) {
                         "MOVE S 175",       "SET_SPEED S 800",  "MOVE Z 0",   "SET_SPEED X 100", "MOVE X 350",
                         "MOVE SLIDER_OPEN", "MOVE X -900",      "MOVE X 350", "MOVE X -900",     "SET_SPEED X 2000"}));
   EXPECT_EQ(Get(QStringLiteral("TipType"), QStringLiteral("Installed")), "0");
+}
+
+// The run page's Stop (what the run window's Stop button calls) while the
+// operator prompt of a microtiter tip change is up.
+TEST_F(TipRun, StopAtTheOperatorPrompt) {
+  struct Case {
+    const char *name;
+    bool eject;
+    bool manual;
+    qint16 answer; // to "Stop button has been clicked."
+    const char *scenario;
+  };
+  const Case cases[] = {
+      {"collect, Cancel", false, true, msgbox::Cancel, ""},
+      {"eject, Cancel", true, true, msgbox::Cancel, ""},
+      // The sensors never confirm: the automatic step polls until the Stop.
+      {"automatic collect, Cancel", false, false, msgbox::Cancel, "set door OPEN\n"},
+      {"collect, OK", false, true, msgbox::OK, ""},
+      // The operator takes the magazine away before the first poll.
+      {"eject, OK", true, true, msgbox::OK, "on \"STATUS MAGAZINE\" #3 set magazine OPEN\n"},
+  };
+  // Every pump of the connected module is asked and stopped; nothing else.
+  const QStringList stopLines{"STATUS PUMPS", "STATUS PUMP_1", "STOP PUMP_1", "STATUS PUMP_2",
+                              "STOP PUMP_2",  "STATUS PUMP_3", "STOP PUMP_3"};
+  // The end of every run: the axes' default speeds (S, Z, X of the XY
+  // stage, Y), the pumps off, Z to its park position.
+  const QStringList resetLines{"SET_SPEED S 800", "SET_SPEED Z 1500", "SET_SPEED X 2000", "SET_SPEED Y 2500",
+                               "STOP PUMP_1",     "STOP PUMP_2",      "STOP PUMP_3",      "MOVE Z 1200"};
+  // The operator step confirmed and the syringe re-armed.
+  const QStringList stepLines{"STATUS MAGAZINE", "STATUS SHIELD",   "STATUS DOOR",
+                              "MOVE S 300",      "SET_SPEED S 800", "MOVE Z 0"};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::Dialogs().Clear();
+    host.Status.clear();
+    Set(QStringLiteral("TipType"), QStringLiteral("Installed"), QStringLiteral("1"));
+    list = std::make_shared<CmdFields>();
+    StartWith(QString::fromLatin1(c.scenario));
+    const qint16 manual = c.manual ? 1 : 0;
+    const QList<std::pair<QString, QVariant>> options{{"optManual", QVariant::fromValue(qint16(manual))},
+                                                      {"optAutomatic", QVariant::fromValue(qint16(1 - manual))}};
+    if (c.eject)
+      AddTipCommand(eject->Form().get(), QStringLiteral("TipEject.3"), options);
+    else
+      AddTipCommand(collect->Form().get(), QStringLiteral("TipCollect.3"),
+                    options + QList<std::pair<QString, QVariant>>{{"cboTips", QStringLiteral("Tip 384")}});
+    PromptWindow &prompt = c.eject ? eject->SharedForm()->Prompt() : collect->SharedForm()->Prompt();
+
+    bool stopped = false;
+    qsizetype atStop = 0;
+    int waitsAfterAbort = 0;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+      frmPrompt *window = prompt.Window();
+      if (!window || !window->isVisible())
+        return;
+      if (!stopped) {
+        stopped = true;
+        atStop = sim.ReceivedLines().size();
+        testsupport::Dialogs().QueueMsgBoxResult(c.answer);
+        form->PauseRun();
+        return;
+      }
+      if (!window->ContinueButton()->isVisible() || window->ContinuePressed)
+        return;
+      // Continued: the operator does what the prompt asks. Aborted, a
+      // prompt still waiting is a fault; Continue then frees the run.
+      if (c.answer == msgbox::Cancel && ++waitsAfterAbort < 25)
+        return;
+      QTest::mouseClick(window->ContinueButton(), Qt::LeftButton);
+    });
+    hand.start(20);
+    form->StartRun();
+    hand.stop();
+
+    ASSERT_TRUE(stopped) << "the prompt never showed";
+    const QStringList after = WithoutPolls(sim.ReceivedLines().mid(atStop));
+    ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
+    EXPECT_EQ(testsupport::Dialogs().Questions()[0].prompt,
+              "Stop button has been clicked.\r\n\r\nClick [OK] to continue, click [Cancel] to abort.");
+    EXPECT_EQ(host.Status.last(), "Run completed, ready");
+    if (c.answer == msgbox::Cancel) {
+      EXPECT_EQ(waitsAfterAbort, 0) << "the prompt went on waiting for Continue after the abort";
+      EXPECT_EQ(after, stopLines + resetLines) << "sent after the Stop: " << qPrintable(after.join(u'|'));
+      EXPECT_TRUE(host.Status.contains(QStringLiteral("Run aborted")));
+      EXPECT_EQ(Get(QStringLiteral("TipType"), QStringLiteral("Installed")), "1") << "no tip change was confirmed";
+      // The manual prompt goes with its command; the automatic one, between
+      // two polls when the run ended, goes once the run is over.
+      if (c.manual)
+        EXPECT_EQ(prompt.Window(), nullptr) << "the prompt outlived the run";
+      else
+        EXPECT_TRUE(QTest::qWaitFor([&] { return prompt.Window() == nullptr; }, 2000)) << "the prompt outlived the run";
+    } else {
+      EXPECT_EQ(after, stopLines + stepLines + resetLines) << "sent after the Stop: " << qPrintable(after.join(u'|'));
+      EXPECT_TRUE(host.Status.contains(QStringLiteral("Continuing, please wait...")));
+      EXPECT_FALSE(host.Status.contains(QStringLiteral("Run aborted")));
+      EXPECT_EQ(Get(QStringLiteral("TipType"), QStringLiteral("Installed")), c.eject ? "0" : "2");
+      EXPECT_EQ(prompt.Window(), nullptr) << "unloaded when the operator step is over";
+    }
+    form.reset();
+    collect.reset();
+    eject.reset();
+    driver.reset();
+    sim.Stop();
+  }
 }
 
 } // namespace

@@ -79,6 +79,19 @@ TEST_F(TipCollectLogic, MicrotiterOperatorStepPromptsPollsAndRearms) {
   EXPECT_FALSE(QueryFlag("HIDDEN:PostQuery")) << "the command is done";
 }
 
+TEST_F(TipCollectLogic, RunEndingWhileThePromptWaitsEndsTheOperatorStep) {
+  Reply("STATUS SPEED S", "800");
+  MainPass(Run());
+  prompt.RunOver = true; // Stop and Cancel while the prompt waits for Continue
+  EXPECT_THAT(PostPass(Run()), IsEmpty()) << "nothing more is asked of the instrument";
+  EXPECT_FALSE(QueryFlag("HIDDEN:PostQuery")) << "the command has finished";
+  EXPECT_EQ(prompt.Unloads, 1) << "the command lets its prompt go";
+  EXPECT_EQ(state.CollectStep, 0);
+  EXPECT_EQ(Get("TipType", "Installed"), "1") << "no tips were confirmed on the head";
+  EXPECT_THAT(CheckPass(Run()), IsEmpty());
+  EXPECT_FALSE(QueryFlag("HIDDEN:PostQuery"));
+}
+
 // Which replies confirm the operator step.
 struct CheckCase {
   const char *name;

@@ -56,6 +56,17 @@ TEST_F(TipEjectLogic, MicrotiterStripsMovesOutWaitsForTheMagazineToGoAndRearms) 
   EXPECT_FALSE(QueryFlag("HIDDEN:PostQuery"));
 }
 
+TEST_F(TipEjectLogic, RunEndingWhileThePromptWaitsEndsTheOperatorStep) {
+  Reply("STATUS SPEED S", "800");
+  MainPass(Run());
+  prompt.RunOver = true;
+  EXPECT_THAT(PostPass(Run()), IsEmpty());
+  EXPECT_FALSE(QueryFlag("HIDDEN:PostQuery"));
+  EXPECT_EQ(prompt.Unloads, 1);
+  EXPECT_EQ(state.EjectStep, 0);
+  EXPECT_EQ(Get("TipType", "Installed"), "1") << "the tips were not confirmed off the head";
+}
+
 TEST_F(TipEjectLogic, MicrotiterWithTheSensorOffManualModeNeedsOnlyDoorAndShield) {
   Set("DeviceType", "SensorEnableTipsInstalled", "0");
   MainPass(Run());

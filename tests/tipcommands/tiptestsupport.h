@@ -27,10 +27,15 @@ public:
     std::optional<QString> Message;
     bool Manual;
   };
-  void Show(const std::optional<QString> &message, bool manual) override { Shows.push_back({message, manual}); }
+  bool Show(const std::optional<QString> &message, bool manual) override {
+    Shows.push_back({message, manual});
+    return !RunOver;
+  }
   void Unload() override { ++Unloads; }
   std::vector<Shown> Shows;
   int Unloads = 0;
+  // The run ends while the prompt waits.
+  bool RunOver = false;
 };
 
 class TipLogicTest : public ::testing::Test {
