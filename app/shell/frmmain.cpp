@@ -766,7 +766,13 @@ std::vector<QMdiSubWindow *> frmMain::visibleSubWindows() const {
 
 QSize frmMain::leastArranged() const {
   // Where the area allows, no window is shrunk below a third of it.
-  return mdiArea_->viewport()->size() / 3;
+  return arrangedArea().size() / 3;
+}
+
+QRect frmMain::arrangedArea() const {
+  // The whole document area: scroll bars it shows now (for windows that
+  // reached past it) go once the windows are arranged inside it.
+  return QRect(QPoint(0, 0), mdiArea_->contentsRect().size());
 }
 
 void frmMain::Tile(std::vector<QRect> (*arrangement)(const std::vector<QSize> &, const QRect &)) {
@@ -777,7 +783,7 @@ void frmMain::Tile(std::vector<QRect> (*arrangement)(const std::vector<QSize> &,
     sizes.push_back(Arrangeable(sub));
     least.push_back(sizes.back().minimum);
   }
-  const auto rects = arrangement(least, mdiArea_->viewport()->rect());
+  const auto rects = arrangement(least, arrangedArea());
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
     // A window that holds its size takes no more than it asks for.
@@ -802,7 +808,7 @@ void frmMain::mnuWindowCascade_Click() {
       sub->showNormal();
     sizes.push_back(Arrangeable(sub));
   }
-  const auto rects = windowlayout::Cascade(sizes, mdiArea_->viewport()->rect(), cascadeStep(), leastArranged());
+  const auto rects = windowlayout::Cascade(sizes, arrangedArea(), cascadeStep(), leastArranged());
   for (size_t i = 0; i < windows.size(); ++i) {
     Arrange(windows[i], rects[i]);
     windows[i]->raise();

@@ -207,6 +207,8 @@ private:
   // The size below which an arrangement shrinks no window while the area
   // allows.
   QSize leastArranged() const;
+  // The area Tile and Cascade arrange the windows in.
+  QRect arrangedArea() const;
 
   bool debugMode_ = false;
   IShellParts *parts_ = nullptr;

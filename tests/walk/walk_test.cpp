@@ -434,23 +434,34 @@ void ExpectPageScrolls(HostWindow &window) {
   }
 }
 
-// What every arrangement leaves: each window inside the document area with
-// its buttons in reach (a tool's page scrolling where it is cut), and, for
-// Cascade, every title bar in sight and no two windows at one corner.
-void ExpectArranged(frmMain &main, const QString &how, bool titleBars) {
+// What every arrangement leaves: each window with its buttons in reach (a
+// tool's page scrolling where it is cut), and, for Cascade, each inside the
+// document area, every title bar in sight, no two windows at one corner and
+// a tool's page whole unless the tool reaches the area's edge (shrunk to
+// fit from its place). Tiled windows whose least sizes do not fit side by
+// side may reach past the area, whose scroll bars bring them into sight.
+void ExpectArranged(frmMain &main, const QString &how, bool cascaded) {
   SCOPED_TRACE(qPrintable(how));
+  const QRect area = main.mdiArea()->viewport()->rect();
   for (QMdiSubWindow *sub : ShownWindows(main)) {
     QWidget *window = sub->widget();
     ASSERT_TRUE(window);
-    ExpectInsideArea(*window, main, QStringLiteral(" after ") + how);
+    if (cascaded)
+      ExpectInsideArea(*window, main, QStringLiteral(" after ") + how);
+    auto *tool = qobject_cast<HostWindow *>(window);
+    if (tool && cascaded && sub->geometry().right() < area.right() && sub->geometry().bottom() < area.bottom()) {
+      EXPECT_EQ(tool->PageView()->viewport()->size(), tool->picFrame()->size())
+          << qPrintable(tool->windowTitle()) << " is cut with room around it: at " << sub->x() << "," << sub->y() << " "
+          << sub->width() << "x" << sub->height() << " in " << area.width() << "x" << area.height();
+    }
     if (auto *editor = dynamic_cast<EditorWindow *>(window))
       ExpectInReach(*window, main, editor->Editor().picCmd);
     else
       ExpectInReach(*window, main);
-    if (auto *tool = qobject_cast<HostWindow *>(window))
+    if (tool)
       ExpectPageScrolls(*tool);
   }
-  if (titleBars) {
+  if (cascaded) {
     const QStringList hidden = windowchecks::HiddenTitleBars(*main.mdiArea());
     EXPECT_TRUE(hidden.isEmpty()) << qPrintable(hidden.join(u'\n'));
   }
@@ -507,7 +518,6 @@ void WalkManyWindows(frmMain &main, Camera &camera) {
       testsupport::Dialogs().Clear();
     }
   ASSERT_EQ(ShownWindows(main).size(), 4u);
-  const QSize wanted = tools[0]->size();
 
   ChooseFromMenu(main, "mnuWindowTileHorizontal");
   camera.Shoot(QStringLiteral("two-tools-tiled-horizontally"));
@@ -518,9 +528,6 @@ void WalkManyWindows(frmMain &main, Camera &camera) {
   ChooseFromMenu(main, "mnuWindowCascade");
   camera.Shoot(QStringLiteral("two-tools-cascaded-after-tile"));
   ExpectArranged(main, QStringLiteral("Cascade after Tile"), true);
-  // A tool cascaded first, where the whole area is its room, takes the size
-  // it had on opening again.
-  EXPECT_EQ(tools[0]->size(), wanted) << qPrintable(tools[0]->windowTitle());
   CloseAll(main);
 }
 
