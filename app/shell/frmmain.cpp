@@ -783,7 +783,21 @@ void frmMain::Tile(std::vector<QRect> (*arrangement)(const std::vector<QSize> &,
     sizes.push_back(Arrangeable(sub));
     least.push_back(sizes.back().minimum);
   }
-  const auto rects = arrangement(least, arrangedArea());
+  QRect area = arrangedArea();
+  auto rects = arrangement(least, area);
+  // Windows whose least sizes do not fit side by side reach past the area:
+  // its scroll bar along that side would lie over their bottom (or right)
+  // edge, so they leave it room.
+  const int bar = mdiArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mdiArea_);
+  bool across = false, down = false;
+  for (const QRect &rect : rects) {
+    across = across || rect.right() > area.right();
+    down = down || rect.bottom() > area.bottom();
+  }
+  if (across || down) {
+    area.adjust(0, 0, down ? -bar : 0, across ? -bar : 0);
+    rects = arrangement(least, area);
+  }
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
     // A window that holds its size takes no more than it asks for.
