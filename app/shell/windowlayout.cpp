@@ -111,8 +111,9 @@ std::vector<QRect> InColumns(const std::vector<CascadeWindow> &windows, const QR
 std::vector<QRect> TileHorizontally(const std::vector<QSize> &least, const QRect &area) {
   std::vector<QRect> rects;
   int top = area.top();
+  const std::vector<int> heights = Shares(area.height(), Lengths(least, &QSize::height));
   for (size_t i = 0; i < least.size(); ++i) {
-    const int height = Shares(area.height(), Lengths(least, &QSize::height))[i];
+    const int height = heights[i];
     rects.emplace_back(area.left(), top, std::max(area.width(), least[i].width()), height);
     top += height;
   }
@@ -122,8 +123,9 @@ std::vector<QRect> TileHorizontally(const std::vector<QSize> &least, const QRect
 std::vector<QRect> TileVertically(const std::vector<QSize> &least, const QRect &area) {
   std::vector<QRect> rects;
   int left = area.left();
+  const std::vector<int> widths = Shares(area.width(), Lengths(least, &QSize::width));
   for (size_t i = 0; i < least.size(); ++i) {
-    const int width = Shares(area.width(), Lengths(least, &QSize::width))[i];
+    const int width = widths[i];
     rects.emplace_back(left, area.top(), width, std::max(area.height(), least[i].height()));
     left += width;
   }
