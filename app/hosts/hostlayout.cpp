@@ -22,6 +22,12 @@ QSize View(const QSize &frame, const QSize &room, int bar) {
   return wanted.boundedTo(room).expandedTo(least);
 }
 
+// The room the view has in a window of at most `room`: less than nothing
+// is no room at all (the view then keeps only its scroll bars).
+QSize Inner(const QSize &room, int across, int down) {
+  return QSize(std::max(0, room.width() - across), std::max(0, room.height() - down));
+}
+
 } // namespace
 
 Result Layout(const Input &in) {
@@ -30,8 +36,7 @@ Result Layout(const Input &in) {
     const int buttons = in.showButtons ? in.buttons.height() : 0;
     const int status = in.showStatusBar ? in.statusHeight : 0;
     const int margin = TwipsToPixels(125);
-    const QSize room =
-        in.room.isValid() ? QSize(in.room.width() - margin, in.room.height() - buttons - status) : QSize();
+    const QSize room = in.room.isValid() ? Inner(in.room, margin, buttons + status) : QSize();
     out.view = View(in.frame, room, in.scrollBarExtent);
     // A page narrower than the button row still leaves every button inside the window.
     const int rowWidth = in.showButtons ? in.buttons.width() + 2 * margin : 0;
@@ -40,7 +45,7 @@ Result Layout(const Input &in) {
   } else {
     const int margin = TwipsToPixels(100);
     const int below = TwipsToPixels(150) + in.buttonHeight + in.statusHeight;
-    const QSize room = in.room.isValid() ? QSize(in.room.width() - margin, in.room.height() - below) : QSize();
+    const QSize room = in.room.isValid() ? Inner(in.room, margin, below) : QSize();
     out.view = View(in.frame, room, in.scrollBarExtent);
     out.client = QSize(qMax(out.view.width(), in.buttons.width()) + margin, out.view.height() + below);
     out.buttons = QPoint(static_cast<int>(std::lround((out.client.width() - in.buttons.width()) * 0.5)),

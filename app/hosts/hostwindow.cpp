@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -182,28 +183,65 @@ void HostWindow::fitWindow(hostlayout::Kind kind, bool showButtons, bool showSta
   placeWindow(std::nullopt);
 }
 
-void HostWindow::placeWindow(std::optional<QPoint> topLeft) {
-  const hostlayout::Kind kind = fit_.kind;
-  const bool showButtons = fit_.showButtons;
-  const bool showStatusBar = fit_.showStatusBar;
+hostlayout::Result HostWindow::layoutIn(const QSize &room) const {
   hostlayout::Input in = fit_;
   in.frame = picFrame_->size();
   in.buttons = picButtons_->size();
   in.buttonHeight = kButtonHeight;
   in.statusHeight = sbStatusBar_->sizeHint().height();
-  in.room = windowplacement::Room(this, shell().MainWindow());
+  in.room = room;
   in.scrollBarExtent = pageView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pageView_);
-  const hostlayout::Result out = hostlayout::Layout(in);
+  return hostlayout::Layout(in);
+}
+
+void HostWindow::applyLayout(const hostlayout::Result &out) {
+  const hostlayout::Kind kind = fit_.kind;
+  const int statusHeight = sbStatusBar_->sizeHint().height();
   pageView_->setGeometry(QRect(QPoint(0, 0), out.view));
   picButtons_->move(out.buttons);
-  sbStatusBar_->setGeometry(0, out.statusTop, out.client.width(), in.statusHeight);
-  sbStatusBar_->setVisible(kind != hostlayout::Kind::AddIn || showStatusBar);
-  picButtons_->setVisible(kind != hostlayout::Kind::AddIn || showButtons);
+  sbStatusBar_->setGeometry(0, out.statusTop, out.client.width(), statusHeight);
+  sbStatusBar_->setVisible(kind != hostlayout::Kind::AddIn || fit_.showStatusBar);
+  picButtons_->setVisible(kind != hostlayout::Kind::AddIn || fit_.showButtons);
   heldSize_ = out.client;
+}
+
+void HostWindow::placeWindow(std::optional<QPoint> topLeft) {
+  const hostlayout::Result out = layoutIn(windowplacement::Room(this, shell().MainWindow()));
+  wantedSize_ = out.client;
+  leastSize_ = layoutIn(QSize(0, 0)).client.boundedTo(out.client);
+  applyLayout(out);
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   windowplacement::Place(this, out.client, shell().MainWindow(), topLeft);
   holdSize();
+}
+
+QSize HostWindow::sizeHint() const {
+  if (!fitted_)
+    return QWidget::sizeHint();
+  // With room for a scroll bar along each side: a window given less height
+  // than it wants scrolls its page down without losing the page's width to
+  // the bar (it keeps no more than it needs of what it is given).
+  const int bar = pageView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pageView_);
+  return wantedSize_ + QSize(bar, bar);
+}
+
+QSize HostWindow::minimumSizeHint() const { return fitted_ ? leastSize_ : QWidget::minimumSizeHint(); }
+
+void HostWindow::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  // Only a size given from outside while the size is held: the window's own
+  // placing sets the held size first, and a maximised window holds none.
+  if (!fitted_ || size() == heldSize_ || minimumSize() != maximumSize() || isMaximized())
+    return;
+  const hostlayout::Result out = layoutIn(size());
+  applyLayout(out);
+  if (out.client != size()) {
+    // Less room than the buttons need: the window keeps the least it can.
+    setFixedSize(out.client);
+    if (QWidget *outer = parentWidget(); outer && !isWindow())
+      outer->resize(out.client.grownBy(outer->contentsMargins()));
+  }
 }
 
 void HostWindow::holdSize() {

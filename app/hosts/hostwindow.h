@@ -51,6 +51,13 @@ public:
   QWidget *EmbeddedFrame() const { return frame_; }
   // The size the window keeps (its client size once wired).
   QSize HeldSize() const { return heldSize_; }
+  // The size the window takes for its page where the document area allows
+  // it (with room for the page's scroll bars); the least size that keeps its
+  // buttons and the page's scroll bars in sight. The main window's
+  // arrangements read these: they may give the window any size between the
+  // two; the page scrolls inside, and the window keeps no more than it needs.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
   // IHostWindow: windows without the changed indicator keep nothing here.
   bool Changed() const override { return changed_; }
@@ -99,6 +106,9 @@ protected:
   void returnToEditor();
 
   void changeEvent(QEvent *event) override;
+  // An arrangement of the main window's windows gives the window a new fixed
+  // size: the page view and the buttons are laid out inside it.
+  void resizeEvent(QResizeEvent *event) override;
   // F1 does what the window's Help button does.
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,6 +118,10 @@ protected:
 
 private:
   void holdSize();
+  // The layout of the window with at most `room` inside it.
+  hostlayout::Result layoutIn(const QSize &room) const;
+  // Places the page view, the buttons and the status bar as `out` has them.
+  void applyLayout(const hostlayout::Result &out);
   // Sizes the window around picFrame as fitWindow asked, at `topLeft` of
   // its area or centred there.
   void placeWindow(std::optional<QPoint> topLeft);
@@ -130,6 +144,8 @@ private:
   QPointer<QWidget> frame_;
   QPointer<QWidget> frameHome_;
   QSize heldSize_;
+  QSize wantedSize_;
+  QSize leastSize_;
   hostlayout::Input fit_;
   bool fitted_ = false;
 };

@@ -66,6 +66,35 @@ const char *const kEditMenus[] = {"mnuEditPaste",    "mnuEditPopupPaste", "mnuEd
                                   "mnuEditPopupCut", "mnuEditPopupCopy",  "mnuEditPopupDelete",
                                   "mnuEditCopy",     "mnuEditCut",        "mnuEditDelete"};
 
+// A window that holds its size (the host windows) cannot be resized by its
+// border; an arrangement gives it a size itself (it shows its page in what
+// it gets, scrolling where the page is larger). Its size hint is the size it
+// asks for, its minimum size hint the least that keeps its buttons in reach.
+bool HoldsSize(const QWidget *window) {
+  return window && window->minimumSize() == window->maximumSize() && !window->minimumSize().isEmpty();
+}
+
+// A child window's frame as the arrangements see it: its size, the least it
+// can be given and the most it may take.
+windowlayout::CascadeWindow Arrangeable(const QMdiSubWindow *sub) {
+  const QWidget *window = sub->widget();
+  if (!HoldsSize(window))
+    return {sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()), sub->maximumSize()};
+  const QMargins margins = sub->contentsMargins();
+  const QSize wanted = window->sizeHint().isValid() ? window->sizeHint() : window->size();
+  const QSize least = window->minimumSizeHint().isValid() ? window->minimumSizeHint() : wanted;
+  const QSize size = wanted.grownBy(margins);
+  return {size, least.boundedTo(wanted).grownBy(margins), size};
+}
+
+// Puts a child window's frame where an arrangement placed it; a window that
+// holds its size is given the frame's inside.
+void Arrange(QMdiSubWindow *sub, const QRect &rect) {
+  sub->setGeometry(rect);
+  if (QWidget *window = sub->widget(); HoldsSize(window))
+    window->setFixedSize(rect.size().shrunkBy(sub->contentsMargins()));
+}
+
 } // namespace
 
 frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWidget *parent)
@@ -585,17 +614,34 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   QApplication::restoreOverrideCursor();
 }
 
-int frmMain::cascadeStep() const { return mdiArea_->style()->pixelMetric(QStyle::PM_TitleBarHeight); }
+int frmMain::cascadeStep() const {
+  // Each window lies a whole title bar (with the frame's top border) below
+  // the one behind it, so that title bar shows in full: the same step for
+  // a window that opens and for Cascade.
+  for (const QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (sub->contentsMargins().top() > 0)
+      return sub->contentsMargins().top();
+  QWidget holder;
+  const QMdiSubWindow probe(&holder);
+  const int titleBar = probe.contentsMargins().top();
+  return titleBar > 0 ? titleBar : mdiArea_->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
 
 void frmMain::placeNewEditor(QMdiSubWindow *sub) {
   const QRect area = mdiArea_->viewport()->rect();
-  const QSize size = sub->size().boundedTo(area.size());
+  windowlayout::CascadeWindow window = Arrangeable(sub);
+  window.size = window.size.boundedTo(area.size());
   std::optional<QPoint> last;
   if (lastEditor_ && lastEditor_ != sub && lastEditor_->isVisible() && !lastEditor_->isMinimized() &&
       !lastEditor_->isMaximized())
     last = lastEditor_->pos();
-  const QPoint first((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
-  sub->setGeometry(QRect(windowlayout::CascadeNext(area, size, last, cascadeStep(), first), size));
+  // No two windows open at one corner.
+  std::vector<QPoint> taken;
+  for (const QMdiSubWindow *other : mdiArea_->subWindowList())
+    if (other != sub && other->isVisible() && !other->isMinimized())
+      taken.push_back(other->pos());
+  const QPoint first((area.width() - window.size.width()) / 2, (area.height() - window.size.height()) / 2);
+  Arrange(sub, windowlayout::CascadeNext(area, window, last, taken, cascadeStep(), first, leastArranged()));
   lastEditor_ = sub;
 }
 
@@ -718,25 +764,44 @@ std::vector<QMdiSubWindow *> frmMain::visibleSubWindows() const {
   return result;
 }
 
-namespace {
-
-// The most a child window's frame may take: a window that holds its size
-// (the host windows) keeps it when the windows are arranged.
-QSize LargestFrame(const QMdiSubWindow *sub) {
-  const QWidget *window = sub->widget();
-  if (!window || window->maximumWidth() >= QWIDGETSIZE_MAX || window->maximumHeight() >= QWIDGETSIZE_MAX)
-    return sub->maximumSize();
-  return window->maximumSize().grownBy(sub->contentsMargins()).boundedTo(sub->maximumSize());
+QSize frmMain::leastArranged() const {
+  // Where the area allows, no window is shrunk below a third of it.
+  return arrangedArea().size() / 3;
 }
 
-} // namespace
+QRect frmMain::arrangedArea() const {
+  // The whole document area: scroll bars it shows now (for windows that
+  // reached past it) go once the windows are arranged inside it.
+  return QRect(QPoint(0, 0), mdiArea_->contentsRect().size());
+}
 
-void frmMain::Tile(std::vector<QRect> (*arrangement)(int, const QRect &)) {
+void frmMain::Tile(std::vector<QRect> (*arrangement)(const std::vector<QSize> &, const QRect &)) {
   const auto windows = visibleSubWindows();
-  const auto rects = arrangement(static_cast<int>(windows.size()), mdiArea_->viewport()->rect());
+  std::vector<windowlayout::CascadeWindow> sizes;
+  std::vector<QSize> least;
+  for (QMdiSubWindow *sub : windows) {
+    sizes.push_back(Arrangeable(sub));
+    least.push_back(sizes.back().minimum);
+  }
+  QRect area = arrangedArea();
+  auto rects = arrangement(least, area);
+  // Windows whose least sizes do not fit side by side reach past the area:
+  // its scroll bar along that side would lie over their bottom (or right)
+  // edge, so they leave it room.
+  const int bar = mdiArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mdiArea_);
+  bool across = false, down = false;
+  for (const QRect &rect : rects) {
+    across = across || rect.right() > area.right();
+    down = down || rect.bottom() > area.bottom();
+  }
+  if (across || down) {
+    area.adjust(0, 0, down ? -bar : 0, across ? -bar : 0);
+    rects = arrangement(least, area);
+  }
   for (size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
-    windows[i]->setGeometry(QRect(rects[i].topLeft(), rects[i].size().boundedTo(LargestFrame(windows[i]))));
+    // A window that holds its size takes no more than it asks for.
+    Arrange(windows[i], QRect(rects[i].topLeft(), rects[i].size().boundedTo(sizes[i].maximum)));
   }
 }
 
@@ -755,15 +820,11 @@ void frmMain::mnuWindowCascade_Click() {
   for (QMdiSubWindow *sub : windows) {
     if (sub->isMaximized())
       sub->showNormal();
-    sizes.push_back({sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()), LargestFrame(sub)});
+    sizes.push_back(Arrangeable(sub));
   }
-  // Each window lies a whole title bar (with the frame's top border) below
-  // the one behind it, so that title bar shows in full.
-  const int titleBar = windows.front()->contentsMargins().top();
-  const auto rects =
-      windowlayout::Cascade(sizes, mdiArea_->viewport()->rect(), titleBar > 0 ? titleBar : cascadeStep());
+  const auto rects = windowlayout::Cascade(sizes, arrangedArea(), cascadeStep(), leastArranged());
   for (size_t i = 0; i < windows.size(); ++i) {
-    windows[i]->setGeometry(rects[i]);
+    Arrange(windows[i], rects[i]);
     windows[i]->raise();
   }
 }

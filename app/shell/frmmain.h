@@ -195,14 +195,20 @@ private:
   QMdiSubWindow *addChild(QWidget *form);
   std::vector<QMdiSubWindow *> visibleSubWindows() const;
   // Places the windows that are shown and not minimised by an arrangement.
-  void Tile(std::vector<QRect> (*arrangement)(int, const QRect &));
+  void Tile(std::vector<QRect> (*arrangement)(const std::vector<QSize> &, const QRect &));
   void TearDown();
   IEditorWindow *NewEditorWindow();
   // A new editor opens inside the document area, cascaded from the editor
-  // opened last and back at the top left where it would leave the area.
+  // opened last (shrunk to fit from there), or at the top of the area
+  // where it does not fit there.
   void placeNewEditor(QMdiSubWindow *sub);
   // How far each cascaded window lies right of and below the one before.
   int cascadeStep() const;
+  // The size below which an arrangement shrinks no window while the area
+  // allows.
+  QSize leastArranged() const;
+  // The area Tile and Cascade arrange the windows in.
+  QRect arrangedArea() const;
 
   bool debugMode_ = false;
   IShellParts *parts_ = nullptr;

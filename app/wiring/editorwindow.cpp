@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +37,22 @@ EditorWindow::EditorWindow(IEditorHost &host, frmMain &main, const ProgramDriver
 }
 
 EditorWindow::~EditorWindow() = default;
+
+QSize EditorWindow::minimumSizeHint() const {
+  const frmSequenceEditor &e = *editor_;
+  if (!e.picButtons || !e.picTitles || !e.sbStatusBar)
+    return QWidget::minimumSizeHint();
+  int right = 0;
+  for (const QPushButton *button : e.picButtons->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+    right = std::max(right, button->geometry().right() + 1);
+  // The strip starts right of the separator and keeps a few twips to the
+  // window's edge; the command area keeps its horizontal bar and a margin.
+  const int width = e.picButtons->x() + right + 1;
+  const int errors = e.txtErrors && e.txtErrors->isVisibleTo(&e) ? e.txtErrors->height() : 0;
+  const int bar = e.picHsbScroll ? e.picHsbScroll->height() : 0;
+  const int height = e.picTitles->height() + bar + 4 + errors + e.picButtons->height() + e.sbStatusBar->height();
+  return QSize(width, height);
+}
 
 EditorWindow *EditorWindow::Of(const frmSequenceEditor *editor) {
   if (!editor)

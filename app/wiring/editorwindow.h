@@ -24,6 +24,11 @@ public:
   ~EditorWindow() override;
 
   frmSequenceEditor &Editor() const { return *editor_; }
+  // The least size that keeps the editor's own buttons in the window: the
+  // tree with the separator where it is, the button strip right of it, and
+  // the strips above and below the command area at their least. The main
+  // window's arrangements give the window no less.
+  QSize minimumSizeHint() const override;
   // The window that carries an editor widget, or nullptr (also while the
   // window is still being built).
   static EditorWindow *Of(const frmSequenceEditor *editor);

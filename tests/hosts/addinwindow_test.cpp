@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -226,6 +227,53 @@ TEST(AddInWindow, APageTallerThanTheAreaScrollsInsideAWindowAtTheTop) {
     for (int index : {0, 1, 2})
       EXPECT_TRUE(
           f.window->rect().contains(f.window->cmdButton(index)->geometry().translated(f.window->picButtons()->pos())));
+  }
+}
+
+// The main window's arrangements (Tile, Cascade) give a window that holds
+// its size a new fixed size between its least and the size it asks for: the
+// page then scrolls inside the window, the buttons stay in it, and the
+// window keeps no more than it needs.
+TEST(AddInWindow, ASizeGivenByAnArrangementScrollsThePageAndKeepsTheButtons) {
+  AreaFixture f(QSize(1000, 800), QSize(460, 420));
+  QTest::qWait(20);
+  const QSize natural = f.window->size();
+  const QSize least = f.window->minimumSizeHint();
+  const int bar = f.window->PageView()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_EQ(f.window->sizeHint(), natural + QSize(bar, bar)) << "room for the page's scroll bars";
+  ASSERT_LT(least.width(), natural.width());
+  ASSERT_LT(least.height(), natural.height());
+  const struct {
+    const char *what;
+    QSize given, kept;
+    bool down, across;
+  } cases[] = {
+      {"all it asks for", natural + QSize(bar, bar), natural, false, false},
+      {"less height, a bar's width more", natural + QSize(bar, -120), natural + QSize(bar, -120), true, false},
+      {"less width, a bar's height more", natural + QSize(-100, bar), natural + QSize(-100, bar), false, true},
+      {"less of both", natural - QSize(100, 150), natural - QSize(100, 150), true, true},
+      {"less than the least", QSize(60, 40), least, true, true},
+      {"back to its own size", natural, natural, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    f.sub->setGeometry(QRect(QPoint(10, 10), c.given.grownBy(f.sub->contentsMargins())));
+    f.window->setFixedSize(c.given);
+    QTest::qWait(20);
+    EXPECT_EQ(f.window->size(), c.kept);
+    EXPECT_EQ(f.sub->size(), c.kept.grownBy(f.sub->contentsMargins())) << "the frame follows the window";
+    EXPECT_EQ(f.sub->pos(), QPoint(10, 10));
+    QScrollArea *view = f.window->PageView();
+    EXPECT_EQ(view->verticalScrollBar()->isVisible(), c.down);
+    EXPECT_EQ(view->horizontalScrollBar()->isVisible(), c.across);
+    EXPECT_TRUE(f.window->rect().contains(view->geometry()));
+    EXPECT_TRUE(f.window->rect().contains(f.window->sbStatusBar()->geometry()));
+    for (int index : {0, 1, 2})
+      EXPECT_TRUE(
+          f.window->rect().contains(f.window->cmdButton(index)->geometry().translated(f.window->picButtons()->pos())))
+          << "button " << index;
+    // The user still cannot change the size by the border.
+    EXPECT_EQ(f.window->minimumSize(), f.window->maximumSize());
   }
 }
 

@@ -104,6 +104,32 @@ TEST(HostLayout, APageLargerThanTheRoomScrollsInsideAWindowThatFits) {
     }
     EXPECT_GE(out.buttons.y(), out.view.height()) << "the button row lies under the page's view";
   }
+
+  // Less room than the buttons and the status bar take (a window tiled
+  // small): the least window, a view of no more than its two scroll bars
+  // (as wide as the room allows) and every button; the row of 259 is wider
+  // than the view.
+  const struct {
+    Kind kind;
+    QSize room, view, client;
+  } least[] = {
+      {Kind::AddIn, {0, 0}, {28, 28}, {275, 73}},
+      {Kind::AddIn, {100, 60}, {92, 28}, {275, 73}},
+      {Kind::Options, {0, 0}, {28, 28}, {266, 83}},
+  };
+  for (const auto &c : least) {
+    Input in;
+    in.kind = c.kind;
+    in.frame = QSize(466, 502);
+    in.buttons = QSize(259, 25);
+    in.buttonHeight = 25;
+    in.statusHeight = 20;
+    in.room = c.room;
+    in.scrollBarExtent = 14;
+    const Result out = Layout(in);
+    EXPECT_EQ(out.view, c.view) << c.room.width() << "x" << c.room.height();
+    EXPECT_EQ(out.client, c.client) << c.room.width() << "x" << c.room.height();
+  }
 }
 
 TEST(HostLayout, KeptInsideMovesUpOrLeftFirstAndShowsTheTopOfALargerWindow) {

@@ -124,17 +124,40 @@ TEST(Pipettor, NoSettingsFileGivesEmptyText) {
 
 // ---------------------------------------------------------------- window layout
 
-TEST(WindowLayout, TilesCoverTheAreaWithoutGaps) {
-  const QRect area(0, 0, 800, 601);
-  const auto horizontal = windowlayout::TileHorizontally(3, area);
-  ASSERT_EQ(horizontal.size(), 3u);
-  EXPECT_EQ(horizontal[0], QRect(0, 0, 800, 200));
-  EXPECT_EQ(horizontal[1], QRect(0, 200, 800, 200));
-  EXPECT_EQ(horizontal[2], QRect(0, 400, 800, 201)); // the last takes the remainder
-  const auto vertical = windowlayout::TileVertically(3, area);
-  EXPECT_EQ(vertical[0], QRect(0, 0, 266, 601));
-  EXPECT_EQ(vertical[2], QRect(532, 0, 268, 601));
-  EXPECT_TRUE(windowlayout::TileVertically(0, area).empty());
+TEST(WindowLayout, TilesShareTheAreaAndGiveEachWindowItsLeastSize) {
+  const struct {
+    const char *what;
+    QRect area;
+    std::vector<QSize> least;
+    std::vector<QRect> horizontal, vertical;
+  } cases[] = {
+      {"even shares, the last takes the remainder",
+       {0, 0, 800, 601},
+       {{0, 0}, {0, 0}, {0, 0}},
+       {{0, 0, 800, 200}, {0, 200, 800, 200}, {0, 400, 800, 201}},
+       {{0, 0, 266, 601}, {266, 0, 266, 601}, {532, 0, 268, 601}}},
+      {"a window that needs more than its share takes it, the others share the rest",
+       {10, 20, 800, 600},
+       {{0, 0}, {500, 300}, {0, 0}},
+       {{10, 20, 800, 150}, {10, 170, 800, 300}, {10, 470, 800, 150}},
+       {{10, 20, 150, 600}, {160, 20, 500, 600}, {660, 20, 150, 600}}},
+      {"a second window comes to need its least once the first has taken its",
+       {0, 0, 1000, 1000},
+       {{0, 0}, {400, 400}, {240, 240}, {0, 0}},
+       {{0, 0, 1000, 180}, {0, 180, 1000, 400}, {0, 580, 1000, 240}, {0, 820, 1000, 180}},
+       {{0, 0, 180, 1000}, {180, 0, 400, 1000}, {580, 0, 240, 1000}, {820, 0, 180, 1000}}},
+      {"least sizes that do not fit together reach past the area",
+       {0, 0, 500, 500},
+       {{600, 250}, {250, 600}},
+       {{0, 0, 600, 250}, {0, 250, 500, 600}},
+       {{0, 0, 600, 500}, {600, 0, 250, 600}}},
+      {"no window", {0, 0, 500, 500}, {}, {}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(windowlayout::TileHorizontally(c.least, c.area), c.horizontal);
+    EXPECT_EQ(windowlayout::TileVertically(c.least, c.area), c.vertical);
+  }
 }
 
 TEST(WindowLayout, IconsFillRowsFromTheBottomLeft) {
@@ -145,64 +168,127 @@ TEST(WindowLayout, IconsFillRowsFromTheBottomLeft) {
   EXPECT_EQ(icons[2], QRect(0, 240, 160, 30)); // two to a row in 400 pixels
 }
 
-TEST(WindowLayout, NewWindowsCascadeFromTheLastAndStartAgainAtTheTopLeft) {
+TEST(WindowLayout, NewWindowsOpenOneStepOnShrunkToFitOrAtAFreeCornerAtTheTop) {
   const QRect area(0, 0, 800, 600);
+  const QSize least(200, 150);
   const struct {
-    QSize size;
+    const char *what;
+    windowlayout::CascadeWindow window;
     std::optional<QPoint> last;
-    QPoint place;
-  } cases[] = {
-      {{760, 570}, std::nullopt, {20, 15}},     // the first: where it was asked to go
-      {{400, 300}, QPoint(20, 15), {45, 40}},   // one step on
-      {{760, 570}, QPoint(20, 15), {0, 0}},     // one step on would leave the area
-      {{400, 300}, QPoint(375, 10), {400, 35}}, // right edge exactly at the area's
-      {{400, 300}, QPoint(376, 10), {0, 0}},    // one pixel beyond
-      {{400, 300}, QPoint(10, 275), {35, 300}}, // bottom edge exactly at the area's
-      {{400, 300}, QPoint(10, 276), {0, 0}},
-      {{400, 300}, QPoint(-60, -40), {0, 0}}, // a last window moved partly out
-  };
-  for (const auto &c : cases)
-    EXPECT_EQ(windowlayout::CascadeNext(area, c.size, c.last, 25, QPoint(20, 15)), c.place)
-        << c.size.width() << "x" << c.size.height() << " after " << (c.last ? c.last->x() : -1);
-}
-
-TEST(WindowLayout, CascadeStepsEachWindowATitleBarOnAndKeepsWhatFits) {
-  // 800 x 600 with 30-pixel title bars: a run goes down 600 / 90 = 6 steps.
-  const QRect area(10, 20, 800, 600);
-  const struct {
-    QSize size, minimum;
+    std::vector<QPoint> taken;
     QRect placed;
   } cases[] = {
-      {{300, 200}, {0, 0}, {10, 20, 300, 200}},       // the first at the top left, its size kept
-      {{900, 250}, {0, 0}, {40, 50, 770, 250}},       // as wide as the area leaves it
-      {{800, 600}, {100, 50}, {70, 80, 740, 540}},    // a window that filled the area (tiled, maximised)
-      {{400, 300}, {400, 300}, {100, 110, 400, 300}}, // a window of fixed size
-      {{800, 600}, {790, 590}, {130, 140, 790, 590}}, // one that cannot shrink keeps its least size
-      {{300, 200}, {0, 0}, {160, 170, 300, 200}},     {{300, 200}, {0, 0}, {190, 200, 300, 200}},
-      {{300, 200}, {0, 0}, {40, 20, 300, 200}}, // the second run starts one step right of the first
-      {{300, 200}, {0, 0}, {70, 50, 300, 200}},
+      {"the first: where it was asked to go", {{760, 570}, {}}, std::nullopt, {}, {20, 15, 760, 570}},
+      {"one step on, shrunk to what the area leaves there", {{760, 570}, {}}, QPoint(20, 15), {}, {45, 40, 755, 560}},
+      {"one step on, its size kept", {{400, 300}, {}}, QPoint(20, 15), {}, {45, 40, 400, 300}},
+      {"no room for the least size one step on: the top left",
+       {{400, 300}, {}},
+       QPoint(600, 450),
+       {},
+       {0, 0, 400, 300}},
+      {"the top left taken: one step right", {{400, 300}, {}}, QPoint(600, 450), {{0, 0}}, {25, 0, 400, 300}},
+      {"two taken", {{400, 300}, {}}, QPoint(600, 450), {{25, 0}, {0, 0}}, {50, 0, 400, 300}},
+      {"a window smaller than the least needs only its own size",
+       {{150, 100}, {}},
+       QPoint(600, 450),
+       {},
+       {625, 475, 150, 100}},
+      {"its minimum exactly to the right edge", {{400, 300}, {400, 300}}, QPoint(375, 10), {}, {400, 35, 400, 300}},
+      {"one pixel beyond", {{400, 300}, {400, 300}}, QPoint(376, 10), {}, {0, 0, 400, 300}},
+      {"a last window moved partly out", {{400, 300}, {}}, QPoint(-60, -40), {}, {0, 0, 400, 300}},
+      {"the place one step on is taken", {{400, 300}, {}}, QPoint(20, 15), {{45, 40}}, {0, 0, 400, 300}},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(windowlayout::CascadeNext(area, c.window, c.last, c.taken, 25, QPoint(20, 15), least), c.placed)
+        << c.what;
+}
+
+// Every title bar inside the area and under no window in front of it (a
+// later one), every window inside the area, no two at one corner.
+void ExpectCascadeShowsEveryTitleBar(const std::vector<QRect> &rects, const QRect &area, int step) {
+  QSet<QPair<int, int>> corners;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const QRect titleBar(rects[i].topLeft(), QSize(rects[i].width(), step));
+    EXPECT_TRUE(area.contains(rects[i])) << "window " << i << " leaves the area";
+    for (size_t later = i + 1; later < rects.size(); ++later)
+      EXPECT_FALSE(rects[later].intersects(titleBar)) << "window " << later << " covers the title bar of " << i;
+    corners.insert({rects[i].x(), rects[i].y()});
+  }
+  EXPECT_EQ(corners.size(), static_cast<qsizetype>(rects.size())) << "two windows share a corner";
+}
+
+TEST(WindowLayout, CascadeStepsEachWindowATitleBarOnAndShrinksItToFitFromItsPlace) {
+  const QRect area(10, 20, 800, 600);
+  const struct {
+    const char *what;
+    windowlayout::CascadeWindow window;
+    QRect placed;
+  } cases[] = {
+      {"the first at the top left, its size kept", {{300, 200}, {0, 0}}, {10, 20, 300, 200}},
+      {"as wide as the area leaves it", {{900, 250}, {0, 0}}, {40, 50, 770, 250}},
+      {"a window that filled the area (tiled, maximised)", {{800, 600}, {100, 50}}, {70, 80, 740, 540}},
+      {"a window of fixed size", {{400, 300}, {400, 300}}, {100, 110, 400, 300}},
+      {"shrunk from its place", {{800, 600}, {0, 0}}, {130, 140, 680, 480}},
+      {"smaller than the least", {{100, 80}, {0, 0}}, {160, 170, 100, 80}},
+      {"a window that holds its size goes back to it", {{800, 600}, {400, 300}, {400, 300}}, {190, 200, 400, 300}},
   };
   std::vector<windowlayout::CascadeWindow> windows;
   for (const auto &c : cases)
-    windows.push_back({c.size, c.minimum});
-  const auto rects = windowlayout::Cascade(windows, area, 30);
+    windows.push_back(c.window);
+  const auto rects = windowlayout::Cascade(windows, area, 30, QSize(200, 150));
   ASSERT_EQ(rects.size(), std::size(cases));
   for (size_t i = 0; i < rects.size(); ++i)
-    EXPECT_EQ(rects[i], cases[i].placed) << "window " << i;
+    EXPECT_EQ(rects[i], cases[i].placed) << cases[i].what;
+  ExpectCascadeShowsEveryTitleBar(rects, area, 30);
   EXPECT_TRUE(windowlayout::Cascade({}, area, 30).empty());
-  // A window that holds its size (stretched by an arrangement before) goes
-  // back to it.
-  EXPECT_EQ(windowlayout::Cascade({{{800, 600}, {400, 300}, {400, 300}}}, area, 30).front(), QRect(10, 20, 400, 300));
+}
 
-  // However many windows, no two share a top left corner and every title
-  // bar starts inside the area.
-  const std::vector<windowlayout::CascadeWindow> many(60, {{800, 600}, {120, 60}});
-  QSet<QPair<int, int>> corners;
-  for (const QRect &r : windowlayout::Cascade(many, QRect(0, 0, 950, 540), 23)) {
-    EXPECT_TRUE(QRect(0, 0, 950, 540).contains(QRect(r.topLeft(), QSize(120, 23)))) << r.x() << "," << r.y();
-    corners.insert({r.x(), r.y()});
-  }
-  EXPECT_EQ(corners.size(), 60);
+TEST(WindowLayout, CascadeOfMoreWindowsThanOneRunHoldsGoesOnInColumnsThatCoverNoTitleBar) {
+  // 20 windows, 25-pixel title bars, at least 300 x 200 each: one run would
+  // take the last to 475 with 125 pixels left; two columns of ten, 500
+  // wide, step 22 across so the last of each keeps 500 - 9 x 22 = 302.
+  const QRect area(0, 0, 1000, 600);
+  const std::vector<windowlayout::CascadeWindow> twenty(20, {{900, 500}, {120, 60}});
+  const auto rects = windowlayout::Cascade(twenty, area, 25, QSize(300, 200));
+  ASSERT_EQ(rects.size(), 20u);
+  EXPECT_EQ(rects[0], QRect(0, 0, 500, 500));
+  EXPECT_EQ(rects[1], QRect(22, 25, 478, 500));
+  EXPECT_EQ(rects[9], QRect(198, 225, 302, 375));
+  EXPECT_EQ(rects[10], QRect(500, 0, 500, 500));
+  EXPECT_EQ(rects[19], QRect(698, 225, 302, 375));
+  ExpectCascadeShowsEveryTitleBar(rects, area, 25);
+
+  // Both shipped screens' document areas, any number of windows: editors
+  // filling the area and tools larger than it can shrink.
+  for (const QRect &screenArea : {QRect(0, 0, 950, 560), QRect(0, 0, 1200, 700)})
+    for (const int count : {1, 2, 4, 12, 20, 40}) {
+      SCOPED_TRACE(QStringLiteral("%1 windows in %2x%3")
+                       .arg(count)
+                       .arg(screenArea.width())
+                       .arg(screenArea.height())
+                       .toStdString());
+      std::vector<windowlayout::CascadeWindow> windows;
+      for (int i = 0; i < count; ++i)
+        windows.push_back(i % 2 ? windowlayout::CascadeWindow{{837, 647}, {290, 120}, {837, 647}}
+                                : windowlayout::CascadeWindow{screenArea.size() * 0.95, {120, 60}});
+      const auto placed = windowlayout::Cascade(windows, screenArea, 24, screenArea.size() / 3);
+      ASSERT_EQ(placed.size(), windows.size());
+      ExpectCascadeShowsEveryTitleBar(placed, screenArea, 24);
+      for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_TRUE(placed[i].width() >= windows[i].minimum.width() &&
+                    placed[i].height() >= windows[i].minimum.height())
+            << "window " << i << " below its minimum";
+    }
+
+  // More windows than the area can show whole: each at least inside it.
+  const std::vector<windowlayout::CascadeWindow> sixty(60, {{837, 647}, {290, 120}, {837, 647}});
+  for (const QRect &r : windowlayout::Cascade(sixty, QRect(0, 0, 950, 560), 24, QSize(316, 186)))
+    EXPECT_TRUE(QRect(0, 0, 950, 560).contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+
+  // A window larger than the area at its minimum: the one run from the top
+  // left, at its minimum.
+  const auto tooLarge = windowlayout::Cascade({{{300, 200}, {0, 0}}, {{900, 700}, {900, 700}}}, area, 25);
+  EXPECT_EQ(tooLarge[1], QRect(25, 25, 900, 700));
 }
 
 // ---------------------------------------------------------------- toolbox buttons

@@ -5,8 +5,10 @@
 // Each window's geometry is checked against what it holds (every button in
 // sight or in reach of a scroll bar, one command page at a time, windows
 // inside the document area also after each page a tool turns to, the
-// options uncut at the sides, every title bar in sight after Cascade), and
-// a picture of the screen is kept in the
+// options uncut at the sides, every title bar in sight after Cascade, also
+// of twelve windows, tools tiled with their pages scrolling, files handed
+// over by later starts each at its own place), and a picture of the screen
+// is kept in the
 // build folder (walk/<configuration>-<width>x<height>/) for a person to look
 // at.
 //
@@ -21,10 +23,14 @@
 #include "hosts/frmrun.h"
 #include "printout/frmprint.h"
 #include "shell/frmtoolbox.h"
+#include "shell/singleinstance.h"
+#include "shell/startup.h"
 #include "walk/windowchecks.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -385,6 +391,193 @@ void WalkSecondSequenceAndRun(Application &app, Camera &camera) {
   }
 }
 
+// The windows of the document area that are shown, back to front.
+std::vector<QMdiSubWindow *> ShownWindows(frmMain &main) {
+  std::vector<QMdiSubWindow *> shown;
+  for (QMdiSubWindow *sub : main.mdiArea()->subWindowList(QMdiArea::StackingOrder))
+    if (sub->isVisible() && !sub->isMinimized())
+      shown.push_back(sub);
+  return shown;
+}
+
+void CloseAll(frmMain &main) {
+  testsupport::Dialogs().Clear();
+  for (QMdiSubWindow *sub : ShownWindows(main)) {
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    Close(sub->widget());
+  }
+  testsupport::Dialogs().Clear();
+}
+
+void ChooseFromMenu(frmMain &main, const char *name) {
+  QAction *item = main.Menu(QLatin1String(name));
+  ASSERT_TRUE(item && item->isEnabled()) << name;
+  item->trigger();
+  Settle(100);
+}
+
+// A tool window smaller than its page shows the page in a view that
+// scrolls it: a bar along each side the page passes.
+void ExpectPageScrolls(HostWindow &window) {
+  const QScrollArea &view = *window.PageView();
+  const QSize page = window.picFrame()->size();
+  const QSize shown = view.viewport()->size();
+  if (page.height() > shown.height()) {
+    EXPECT_TRUE(view.verticalScrollBar()->isVisible())
+        << qPrintable(window.windowTitle()) << ": a page " << page.height() << " high shows in " << shown.height()
+        << " without a scroll bar";
+  }
+  if (page.width() > shown.width()) {
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible())
+        << qPrintable(window.windowTitle()) << ": a page " << page.width() << " wide shows in " << shown.width()
+        << " without a scroll bar";
+  }
+}
+
+// What every arrangement leaves: each window with its buttons in reach (a
+// tool's page scrolling where it is cut), and, for Cascade, each inside the
+// document area, every title bar in sight, no two windows at one corner and
+// a tool's page whole unless the tool reaches the area's edge (shrunk to
+// fit from its place). Tiled windows whose least sizes do not fit side by
+// side may reach past the area, whose scroll bars bring them into sight.
+void ExpectArranged(frmMain &main, const QString &how, bool cascaded) {
+  SCOPED_TRACE(qPrintable(how));
+  const QRect area = main.mdiArea()->viewport()->rect();
+  for (QMdiSubWindow *sub : ShownWindows(main)) {
+    QWidget *window = sub->widget();
+    ASSERT_TRUE(window);
+    if (cascaded)
+      ExpectInsideArea(*window, main, QStringLiteral(" after ") + how);
+    auto *tool = qobject_cast<HostWindow *>(window);
+    if (tool && cascaded && sub->geometry().right() < area.right() && sub->geometry().bottom() < area.bottom()) {
+      EXPECT_EQ(tool->PageView()->viewport()->size(), tool->picFrame()->size())
+          << qPrintable(tool->windowTitle()) << " is cut with room around it: at " << sub->x() << "," << sub->y() << " "
+          << sub->width() << "x" << sub->height() << " in " << area.width() << "x" << area.height();
+    }
+    if (auto *editor = dynamic_cast<EditorWindow *>(window))
+      ExpectInReach(*window, main, editor->Editor().picCmd);
+    else
+      ExpectInReach(*window, main);
+    if (tool)
+      ExpectPageScrolls(*tool);
+  }
+  if (cascaded) {
+    const QStringList hidden = windowchecks::HiddenTitleBars(*main.mdiArea());
+    EXPECT_TRUE(hidden.isEmpty()) << qPrintable(hidden.join(u'\n'));
+  }
+}
+
+// Six sequences and six tools (the add-ins, then the options when there are
+// fewer add-ins), cascaded; then two sequences and two tools tiled both
+// ways, and cascaded again.
+void WalkManyWindows(frmMain &main, Camera &camera) {
+  CloseAll(main);
+  constexpr int kEach = 6;
+  for (int n = 0; n < kEach; ++n)
+    ChooseFromMenu(main, "mnuFileNew");
+  std::vector<QPointer<HostWindow>> tools;
+  for (int n = 1; n <= 10 && static_cast<int>(tools.size()) < kEach; ++n) {
+    QAction *entry = main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+    if (!entry || !entry->isVisible() || !main.Menu(QStringLiteral("mnuAddIn"))->isVisible())
+      break;
+    entry->trigger();
+    Settle(100);
+    tools.emplace_back(Front<FrmAddIn>(main));
+    ASSERT_TRUE(tools.back()) << qPrintable(entry->text()) << " did not open";
+  }
+  if (static_cast<int>(tools.size()) < kEach) {
+    ChooseFromMenu(main, "mnuToolsOptions");
+    tools.emplace_back(Front<FrmConfig>(main));
+    ASSERT_TRUE(tools.back()) << "the options did not open";
+  }
+  // Sequences fill up to twelve windows where there are fewer tools.
+  while (ShownWindows(main).size() < 2 * kEach)
+    ChooseFromMenu(main, "mnuFileNew");
+  ASSERT_EQ(ShownWindows(main).size(), size_t(2 * kEach));
+  camera.Shoot(QStringLiteral("twelve-windows-opened"));
+
+  ChooseFromMenu(main, "mnuWindowCascade");
+  camera.Shoot(QStringLiteral("twelve-windows-cascaded"));
+  ExpectArranged(main, QStringLiteral("Cascade of twelve windows"), true);
+
+  // Two tools (the largest pages) and two sequences stay.
+  std::sort(tools.begin(), tools.end(), [](const QPointer<HostWindow> &a, const QPointer<HostWindow> &b) {
+    const QSize pa = a->picFrame()->size(), pb = b->picFrame()->size();
+    return pa.width() * pa.height() > pb.width() * pb.height();
+  });
+  for (size_t i = 2; i < tools.size(); ++i) {
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    Close(tools[i]);
+    testsupport::Dialogs().Clear();
+  }
+  int editors = 0;
+  for (QMdiSubWindow *sub : ShownWindows(main))
+    if (dynamic_cast<EditorWindow *>(sub->widget()) && ++editors > 2) {
+      testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+      Close(sub->widget());
+      testsupport::Dialogs().Clear();
+    }
+  ASSERT_EQ(ShownWindows(main).size(), 4u);
+
+  ChooseFromMenu(main, "mnuWindowTileHorizontal");
+  camera.Shoot(QStringLiteral("two-tools-tiled-horizontally"));
+  ExpectArranged(main, QStringLiteral("Tile Horizontally"), false);
+  ChooseFromMenu(main, "mnuWindowTileVertical");
+  camera.Shoot(QStringLiteral("two-tools-tiled-vertically"));
+  ExpectArranged(main, QStringLiteral("Tile Vertically"), false);
+  ChooseFromMenu(main, "mnuWindowCascade");
+  camera.Shoot(QStringLiteral("two-tools-cascaded-after-tile"));
+  ExpectArranged(main, QStringLiteral("Cascade after Tile"), true);
+  CloseAll(main);
+}
+
+// Five files handed over one after another by later starts of the program:
+// each opens one step on from the one before, or at a free place at the
+// top, with every title bar in sight.
+void WalkHandedOverFiles(frmMain &main, Camera &camera) {
+  CloseAll(main);
+  SingleInstance instance(testsupport::DataDir());
+  ASSERT_TRUE(instance.TryBecomePrimary());
+  OpenHandedOverFiles(instance, main);
+  const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
+  std::vector<QRect> places;
+  for (int n = 1; n <= 5; ++n) {
+    const QString file = QFileInfo(sample).absolutePath() + QStringLiteral("/handed%1.obs").arg(n);
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(sample, file));
+    QProcess later;
+    later.setProgram(QStringLiteral(ORBELLE_EXECUTABLE));
+    later.setArguments({file});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORBELLE_DATA_DIR"), testsupport::DataDir());
+    later.setProcessEnvironment(env);
+    later.start();
+    QElapsedTimer clock;
+    clock.start();
+    while (later.state() != QProcess::NotRunning && clock.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    while (ShownWindows(main).size() < size_t(n) && clock.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Settle(100);
+    ASSERT_EQ(ShownWindows(main).size(), size_t(n)) << "handed" << n << ".obs did not open";
+    QMdiSubWindow *opened = main.mdiArea()->activeSubWindow();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("handed%1.obs").arg(n));
+    ExpectInsideArea(*opened->widget(), main, QStringLiteral(" handed over"));
+    if (!places.empty()) {
+      const QPoint step = opened->pos() - places.back().topLeft();
+      EXPECT_TRUE((step.x() > 0 && step.x() == step.y()) || opened->y() == 0)
+          << "handed" << n << ".obs opened at " << opened->x() << "," << opened->y() << " after " << places.back().x()
+          << "," << places.back().y();
+    }
+    places.push_back(opened->geometry());
+  }
+  camera.Shoot(QStringLiteral("five-files-handed-over"));
+  ExpectArranged(main, QStringLiteral("five files handed over"), true);
+  CloseAll(main);
+}
+
 void WalkOnScreen(const Walk &walk) {
   Camera camera(QStringLiteral(ORBELLE_BINARY_DIR "/walk/") + WalkName(walk));
   ASSERT_TRUE(firstrun::PrepareDataFolder());
@@ -408,6 +601,8 @@ void WalkOnScreen(const Walk &walk) {
   WalkCommandPages(main, camera);
   WalkPrintPreview(*app, camera);
   WalkSecondSequenceAndRun(*app, camera);
+  WalkManyWindows(main, camera);
+  WalkHandedOverFiles(main, camera);
   camera.Shoot(QStringLiteral("end"));
   firstrun::CloseProgram(app);
   sim.Stop();

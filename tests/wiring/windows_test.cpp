@@ -181,7 +181,9 @@ TEST_F(ProgramWindows, EditorsOpenInsideTheDocumentAreaAndCascadeShowsEachTitleB
     EXPECT_TRUE(area.contains(back[i]->geometry()));
     EXPECT_GE(back[i]->height(), 200) << "no title stubs";
   }
-  EXPECT_EQ(editors[0]->size(), QSize(300, 200));
+  // An editor is never made smaller than keeps its own buttons in it.
+  EXPECT_EQ(editors[0]->size(), QSize(300, 200).expandedTo(editors[0]->minimumSizeHint()));
+  EXPECT_GT(editors[0]->minimumSizeHint().width(), 300) << "the separator and the button strip";
   EXPECT_EQ(editors[1]->width(), area.width() - editors[1]->x());
   EXPECT_EQ(editors[1]->height(), 250);
 }
