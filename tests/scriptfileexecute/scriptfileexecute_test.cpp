@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace scriptfileexecute;
@@ -72,6 +74,15 @@ TEST(ScriptFiles, NamesJoinWithSlashAndLinesEndInCrLf) {
     EXPECT_EQ(ReadScriptFile(file), row.text) << row.bytes.toStdString();
   }
   EXPECT_FALSE(ReadScriptFile(dir + "/missing.js"));
+  // Only a regular file is read: a pipe would hold the program until some
+  // other program wrote to it, a folder holds no text.
+  const QString pipe = dir + "/pipe.js";
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  for (const QString &notAFile : {pipe, dir}) {
+    QString why;
+    EXPECT_FALSE(ReadScriptFile(notAFile, &why)) << notAFile.toStdString();
+    EXPECT_EQ(why, "the file cannot be read");
+  }
   EXPECT_EQ(TreeText("Script File Execution", "test.vbs", "Main"), "Script File Execution test.vbs\\Main()");
 }
 
