@@ -55,6 +55,12 @@ struct Token {
   throw e;
 }
 
+// Texts the lexer compares with at almost every token, measured once.
+constexpr QStringView kCloseParen = u")";
+constexpr QStringView kDot = u".";
+constexpr QStringView kRem = u"rem";
+constexpr QStringView kOperators = u"+-*/\\^&=<>(),.";
+
 bool IsIdentStart(QChar c) { return c.isLetter(); }
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -183,7 +189,7 @@ private:
         continue;
       }
       const bool prevIsValue =
-          pushed > 0 && (lastKind == Token::Ident || (lastKind == Token::Punct && lastText == u")"));
+          pushed > 0 && (lastKind == Token::Ident || (lastKind == Token::Punct && lastText == kCloseParen));
       if (c.isDigit() || (c == u'.' && i + 1 < n && src[i + 1].isDigit() && !prevIsValue)) {
         int j = i;
         bool isFloat = false;
@@ -237,8 +243,8 @@ private:
         while (j < n && IsIdentChar(src[j]))
           ++j;
         const QStringView word = source.mid(i, j - i);
-        if (word.compare(u"rem", Qt::CaseInsensitive) == 0 &&
-            !(pushed > 0 && lastKind == Token::Punct && lastText == u".")) {
+        if (word.size() == 3 && word.compare(kRem, Qt::CaseInsensitive) == 0 &&
+            !(pushed > 0 && lastKind == Token::Punct && lastText == kDot)) {
           while (j < n && src[j] != u'\r' && src[j] != u'\n')
             ++j;
           i = j;
@@ -263,7 +269,7 @@ private:
         i += 2;
         continue;
       }
-      if (QStringView(u"+-*/\\^&=<>(),.").contains(c)) {
+      if (kOperators.contains(c)) {
         push(Token::Punct, source.mid(i, 1));
         ++i;
         continue;
