@@ -83,6 +83,47 @@ void BM_ScriptFileExecuteEntries(benchmark::State &state) {
 }
 BENCHMARK(BM_ScriptFileExecuteEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Checking a JavaScript file's syntax without running it, as validation and
+// a page show do, on a lab-like script of 1 MB and of the 4 MB a script file
+// may hold at most.
+QString LabJavaScript(qsizetype bytes) {
+  QString text;
+  text.reserve(bytes + 1024);
+  for (int n = 1; n == 1 || text.size() < bytes; ++n) {
+    const QString i = QString::number(n);
+    text += QStringLiteral("// Plate block ") + i + QStringLiteral(": wells, volumes and the run log\r\n") +
+            QStringLiteral("function WellName") + i +
+            QStringLiteral("(row, col) {\r\n  var letters = \"ABCDEFGHIJKLMNOP\";\r\n"
+                           "  if (row < 1 || row > 16 || col < 1 || col > 24) { return \"\"; }\r\n"
+                           "  return letters.charAt(row - 1) + (\"0\" + col).slice(-2);\r\n}\r\n") +
+            QStringLiteral("function Dilution") + i +
+            QStringLiteral("(stock, target, total, steps) {\r\n  var v = 0, factor = 1;\r\n"
+                           "  for (var k = 1; k <= steps; k++) {\r\n    v = total * target / stock * factor;\r\n"
+                           "    switch (k % 4) { case 0: case 1: factor *= 2; break; default: factor -= 0.25; }\r\n"
+                           "  }\r\n  while (v > 1000) { v /= 10; }\r\n  return Math.round(v * 100) / 100;\r\n}\r\n");
+  }
+  return text;
+}
+
+void BM_ParseJavaScript(benchmark::State &state) {
+  const QString code = LabJavaScript(state.range(0));
+  QList<ScriptProcedure> procedures;
+  for (auto _ : state) {
+    // A control keeps what a text gave: a fresh one reads it anew.
+    state.PauseTiming();
+    ScriptControl fresh;
+    fresh.SetLanguage(QStringLiteral("JScript"));
+    state.ResumeTiming();
+    if (!fresh.Parse(code, procedures)) {
+      state.SkipWithError("the script does not read");
+      return;
+    }
+  }
+  state.counters["procedures"] = double(procedures.size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * code.size());
+}
+BENCHMARK(BM_ParseJavaScript)->Unit(benchmark::kMillisecond)->Arg(1024 * 1024)->Arg(4 * 1024 * 1024)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv) {

@@ -2,6 +2,7 @@
 
 #include "scriptlimits.h"
 
+#include <QHash>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QJSValueIterator>
@@ -473,13 +474,18 @@ bool JavaScriptBackend::AddCode(const QString &code, QList<ScriptProcedure> &def
     return false;
   }
   defined = JavaScriptTopLevelFunctions(code);
+  // A large script defines thousands: each is found by name, not by walking the list.
+  QHash<QString, qsizetype> at;
+  at.reserve(procedures_.size() + defined.size());
+  for (qsizetype i = 0; i < procedures_.size(); ++i)
+    at.insert(procedures_.at(i).Name, i);
   for (const ScriptProcedure &p : defined) {
-    auto it = std::find_if(procedures_.begin(), procedures_.end(),
-                           [&](const ScriptProcedure &q) { return q.Name == p.Name; });
-    if (it == procedures_.end())
+    if (const auto it = at.constFind(p.Name); it != at.constEnd()) {
+      procedures_[*it] = p;
+    } else {
+      at.insert(p.Name, procedures_.size());
       procedures_.append(p);
-    else
-      *it = p;
+    }
   }
   return true;
 }
@@ -575,7 +581,9 @@ bool ParseJavaScript(const QString &code, QList<ScriptProcedure> &procedures, Sc
 }
 
 static const ScriptBackendRegistration kJavaScript{
-    QStringLiteral("javascript"), {QStringLiteral("JScript"), QStringLiteral("javascript")},
-    [](ScriptHost &host) { return std::make_unique<JavaScriptBackend>(host); }, ParseJavaScript};
+    QStringLiteral("javascript"),
+    {QStringLiteral("JScript"), QStringLiteral("javascript")},
+    [](ScriptHost &host) { return std::make_unique<JavaScriptBackend>(host); },
+    ParseJavaScript};
 
 #include "javascriptbackend.moc"

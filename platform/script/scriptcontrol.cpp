@@ -8,10 +8,12 @@
 #include "scriptprotocol.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QScopeGuard>
 
@@ -118,8 +120,8 @@ public:
     // time is for a built-in that cannot be interrupted.
     const qint64 budget = limitSeconds > 0 ? qint64(limitSeconds) * 1000 + 900 : -1;
     const auto timeLimit = [&] {
-      error = ScriptError{scripterror::TimeLimit, QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds),
-                          0};
+      error =
+          ScriptError{scripterror::TimeLimit, QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds), 0};
       return std::nullopt;
     };
     for (;;) {
@@ -139,8 +141,8 @@ public:
           // all read by then fails the call as the limit does.
           const qint64 left = limitSeconds > 0 ? qint64(limitSeconds) * 1000 - used : -1;
           replyLate_ = limitSeconds > 0 && left <= 0;
-          replyDeadline_ = limitSeconds > 0 ? QDeadlineTimer(std::max<qint64>(0, left))
-                                            : QDeadlineTimer(QDeadlineTimer::Forever);
+          replyDeadline_ =
+              limitSeconds > 0 ? QDeadlineTimer(std::max<qint64>(0, left)) : QDeadlineTimer(QDeadlineTimer::Forever);
           return payload->mid(1);
         }
         QElapsedTimer answering;
@@ -247,8 +249,8 @@ public:
     if (!Complete(in, error))
       return false;
     if (ok && replyLate_) {
-      error = ScriptError{scripterror::TimeLimit, QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds),
-                          0};
+      error =
+          ScriptError{scripterror::TimeLimit, QStringLiteral("Script time limit of %1 s reached").arg(limitSeconds), 0};
       return false;
     }
     ScriptValue value;
@@ -441,6 +443,43 @@ public:
   std::shared_ptr<HostProcess> host;
   bool busy = false;
 
+  // What reading a text gave, by its language's parser and its digest: a
+  // page shown again or a file validated again costs a digest, not a parse.
+  // A few texts are kept, the one read longest ago goes first.
+  struct Reading {
+    bool read = false;
+    QList<ScriptProcedure> procedures;
+    ScriptError error;
+  };
+  static constexpr qsizetype kReadingsKept = 32;
+  QHash<QByteArray, Reading> readings;
+  QList<QByteArray> readingOrder;
+
+  bool Read(const QString &code, QList<ScriptProcedure> &procs, ScriptError &error) {
+    const QString module = ScriptModuleOf(language);
+    if (module.isEmpty()) // no parser: nothing to keep
+      return ParseScript(language, code, procs, error);
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(QByteArrayView(reinterpret_cast<const char *>(code.constData()), code.size() * 2));
+    const QByteArray key = module.toUtf8() + '\n' + QByteArray::number(code.size()) + '\n' + digest.result();
+    if (const auto kept = readings.constFind(key); kept != readings.constEnd()) {
+      procs = kept->procedures;
+      error = kept->error;
+      readingOrder.removeOne(key);
+      readingOrder.append(key);
+      return kept->read;
+    }
+    Reading reading;
+    reading.read = ParseScript(language, code, reading.procedures, reading.error);
+    procs = reading.procedures;
+    error = reading.error;
+    if (readingOrder.size() >= kReadingsKept)
+      readings.remove(readingOrder.takeFirst());
+    readings.insert(key, reading);
+    readingOrder.append(key);
+    return reading.read;
+  }
+
   // A running host with the control's code; nullptr with lastError.
   HostProcess *Host() {
     if (host && host->Running())
@@ -491,17 +530,22 @@ public:
   void List(const QString &lang, const QList<ScriptProcedure> &declared) {
     const QString module = ScriptModuleOf(lang);
     // VBScript names are the same in any letter case, JavaScript names not.
-    const Qt::CaseSensitivity names =
-        module == QLatin1String("vbscript") ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity names = module == QLatin1String("vbscript") ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QList<ScriptProcedure> &listed = procedures[module];
+    // A lab's script declares thousands: found by name, not by walking the list.
+    const auto nameKey = [&](const QString &name) { return names == Qt::CaseInsensitive ? name.toCaseFolded() : name; };
+    QHash<QString, qsizetype> at;
+    at.reserve(listed.size() + declared.size());
+    for (qsizetype i = 0; i < listed.size(); ++i)
+      at.insert(nameKey(listed.at(i).Name), i);
     for (const ScriptProcedure &p : declared) {
-      const auto same = std::find_if(listed.begin(), listed.end(), [&](const ScriptProcedure &q) {
-        return q.Name.compare(p.Name, names) == 0;
-      });
-      if (same == listed.end())
+      const QString key = nameKey(p.Name);
+      if (const auto same = at.constFind(key); same != at.constEnd()) {
+        listed[*same] = p;
+      } else {
+        at.insert(key, listed.size());
         listed.append(p);
-      else
-        *same = p;
+      }
     }
   }
 
@@ -610,7 +654,8 @@ bool ScriptControl::Run(const QString &name, const QList<ScriptValue> &args, Scr
 // so it is no business of the busy guard.
 bool ScriptControl::Parse(const QString &code, QList<ScriptProcedure> &procedures) {
   d->lastError = {};
-  return ParseScript(d->language, code, procedures, d->lastError);
+  procedures.clear();
+  return d->Read(code, procedures, d->lastError);
 }
 
 bool ScriptControl::Declare(const QString &code, QList<ScriptProcedure> *defined) {
@@ -618,7 +663,7 @@ bool ScriptControl::Declare(const QString &code, QList<ScriptProcedure> *defined
     defined->clear();
   d->lastError = {};
   QList<ScriptProcedure> procs;
-  if (!ParseScript(d->language, code, procs, d->lastError))
+  if (!d->Read(code, procs, d->lastError))
     return false;
   d->List(d->language, procs);
   if (defined)

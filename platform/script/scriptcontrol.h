@@ -21,8 +21,9 @@
 // orbelle-script-host), one per control, started by the first AddCode or
 // Run. Only those two ever run a script's statements. Parse and Declare read
 // a text in the program's own process, with the languages' parsers alone:
-// they run none of it and start no host. A script can cost a call, never
-// the program:
+// they run none of it and start no host; the control keeps what a text gave
+// (by the text's digest), so the same text is parsed once. A script can
+// cost a call, never the program:
 // - each AddCode and Run is limited to Timeout seconds (0: no limit); past
 //   it the call fails with "Script time limit of <n> s reached";
 // - the host may grow by MemoryLimit MB (0: no limit); a script that needs

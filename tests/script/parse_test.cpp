@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,6 +139,69 @@ TEST(ScriptReading, EveryFixtureListsTheSameByParsingAsTheEngineListsAfterAdding
     EXPECT_EQ(sc.Procedures(), engines.Procedures(language));
   }
   EXPECT_GT(scripts, 0);
+}
+
+// A language whose parser counts its calls and reads as VBScript does.
+int countedParses = 0;
+const ScriptBackendRegistration kCounted{
+    "counted",
+    {"Counted", "CountedToo"},
+    [](ScriptHost &) { return std::unique_ptr<ScriptBackend>(); },
+    [](const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) {
+      ++countedParses;
+      return ParseScript("vbscript", code, procedures, error);
+    }};
+
+// A text the control has read once is not parsed again, whether it is
+// declared (a page shown) or parsed (validation), after a reset too; a
+// changed text is, and so is one that does not read only once.
+TEST(ScriptReading, TheSameTextIsParsedOnceAndAChangedOneAgain) {
+  const NoHost noHost;
+  const QString one = "Function Main(a)\r\n Main = a\r\nEnd Function\r\n";
+  const QString changed = "Function Main(a, b)\r\n Main = a\r\nEnd Function\r\n";
+  const QString broken = "Function Main(\r\n";
+  ScriptControl sc;
+  ASSERT_TRUE(sc.SetLanguage("Counted"));
+  countedParses = 0;
+  QList<ScriptProcedure> procs;
+  const struct {
+    const char *step;
+    std::function<bool()> call;
+    bool reads;
+    int parses; // in all, after the step
+  } steps[] = {
+      {"declared", [&] { return sc.Declare(one); }, true, 1},
+      {"declared again", [&] { return sc.Declare(one); }, true, 1},
+      {"parsed", [&] { return sc.Parse(one, procs); }, true, 1},
+      {"after a reset",
+       [&] {
+         sc.Reset();
+         return sc.Declare(one);
+       },
+       true, 1},
+      {"another name of the language", [&] { return sc.SetLanguage("CountedToo") && sc.Declare(one); }, true, 1},
+      {"changed", [&] { return sc.Declare(changed); }, true, 2},
+      {"changed, again", [&] { return sc.Parse(changed, procs); }, true, 2},
+      {"does not read", [&] { return sc.Declare(broken); }, false, 3},
+      {"does not read, again", [&] { return sc.Parse(broken, procs); }, false, 3},
+      {"the first text again", [&] { return sc.Parse(one, procs); }, true, 3},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.step);
+    EXPECT_EQ(step.call(), step.reads);
+    EXPECT_EQ(countedParses, step.parses);
+    if (!step.reads) {
+      EXPECT_EQ(sc.LastError().line, 1) << "the kept failure names its line";
+      EXPECT_FALSE(sc.LastError().description.isEmpty());
+    }
+  }
+  // What was kept lists as a parse does.
+  EXPECT_EQ(procs, QList<ScriptProcedure>({{"Main", 1, true}}));
+  EXPECT_EQ(sc.Procedures(), QList<ScriptProcedure>({{"Main", 2, true}}));
+  // Another language's parser reads the same text for itself.
+  ASSERT_TRUE(sc.SetLanguage("vbscript"));
+  ASSERT_TRUE(sc.Declare(one));
+  EXPECT_EQ(countedParses, 3);
 }
 
 } // namespace

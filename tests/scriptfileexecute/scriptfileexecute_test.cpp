@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +74,15 @@ TEST(ScriptFiles, NamesJoinWithSlashAndLinesEndInCrLf) {
     EXPECT_EQ(ReadScriptFile(file), row.text) << row.bytes.toStdString();
   }
   EXPECT_FALSE(ReadScriptFile(dir + "/missing.js"));
+  // Only a regular file is read: a pipe would hold the program until some
+  // other program wrote to it, a folder holds no text.
+  const QString pipe = dir + "/pipe.js";
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  for (const QString &notAFile : {pipe, dir}) {
+    QString why;
+    EXPECT_FALSE(ReadScriptFile(notAFile, &why)) << notAFile.toStdString();
+    EXPECT_EQ(why, "the file cannot be read");
+  }
   EXPECT_EQ(TreeText("Script File Execution", "test.vbs", "Main"), "Script File Execution test.vbs\\Main()");
 }
 
@@ -392,6 +404,102 @@ TEST_F(ScriptCommand, ValidationParsesWithoutRunningTheScript) {
   const auto entry = Build(command);
   EXPECT_EQ(entry->Value(kReturnValue), "1");
   EXPECT_TRUE(QFile::exists(written));
+}
+
+// The text of a script of exactly `bytes` bytes that declares Main and
+// would list it if it were read: the rest is comment lines and blanks.
+QByteArray PaddedScript(bool vbscript, qint64 bytes) {
+  QByteArray text = vbscript ? "Function Main()\r\n Main = 1\r\nEnd Function\r\n" : "function Main() { return 1; }\r\n";
+  const QByteArray line = (vbscript ? "' " : "// ") + QByteArray(60, 'x') + "\r\n";
+  while (text.size() + line.size() <= bytes)
+    text += line;
+  return text + QByteArray(bytes - text.size(), ' ');
+}
+
+// A script file larger than 4 MB (4194304 bytes) is not read: the page
+// lists none of its procedures, and validation and a run fail its command
+// naming the file, its size and the limit. A file of exactly the limit is
+// read as any other.
+TEST_F(ScriptCommand, AScriptFileBeyondTheLimitIsNotReadAndFailsValidationAndTheRun) {
+  constexpr qint64 kLimit = 4 * 1024 * 1024;
+  const QString dir = testsupport::DataDir();
+  const struct {
+    const char *file;
+    const char *language;
+    qint64 bytes;
+  } rows[] = {
+      {"limit.vbs", "VBScript", kLimit},
+      {"over.vbs", "VBScript", kLimit + 1},
+      {"limit.js", "Microsoft JScript", kLimit},
+      {"far_over.js", "JavaScript", 3 * kLimit},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file);
+    const bool vbscript = QByteArray(row.language) == "VBScript";
+    const QString path = testsupport::WriteFile(dir + "/" + row.file, PaddedScript(vbscript, row.bytes));
+    ASSERT_EQ(QFileInfo(path).size(), row.bytes);
+    const bool over = row.bytes > kLimit;
+    const QString reason =
+        QString("the file is %1 bytes, more than the 4194304 bytes (4 MB) a script file may hold").arg(row.bytes);
+    const QString failure = dir + "/" + row.file + ", procedure Main: " + reason;
+
+    QString why;
+    EXPECT_EQ(ReadScriptFile(path, &why).has_value(), !over);
+    EXPECT_EQ(why, over ? reason : QString());
+
+    // The page: shown, and Load pressed.
+    const auto command = Command(row.file, "", {}, kText, false, row.language);
+    command->SetValue(kFilePath, dir);
+    form.Engine().Reset();
+    form.GetFields(doc, command->Key);
+    EXPECT_EQ(control<QComboBox>(kProcedure)->count(), over ? 0 : 1);
+    control<QPushButton>("cmdButton_0")->click();
+    EXPECT_EQ(control<QComboBox>(kProcedure)->count(), over ? 0 : 1);
+
+    command->SetValue(kProcedure, "Main");
+    EXPECT_EQ(form.ValidateFields(*command, false), !over);
+    EXPECT_EQ(command->FailText, over ? failure + "\r\n" : QString());
+
+    if (!over)
+      continue;
+    // A run: the build for it, then the run's own pass.
+    cmds.Logged.clear();
+    const auto entry = Build(command);
+    EXPECT_EQ(cmds.Logged, QStringList{failure});
+    EXPECT_EQ(entry->Value(kReturnValue), "");
+    EXPECT_EQ(RunPass(entry), failure);
+    EXPECT_TRUE(QueryFailed());
+    run.Item("QUERY")->SetValue("HIDDEN:FailQuery", false);
+  }
+}
+
+// What a file gave is kept while the file stays the same: the page shows
+// what the file now declares once it is changed, even to a text of the
+// same size.
+TEST_F(ScriptCommand, AChangedScriptFileIsReadAgain) {
+  const QString dir = testsupport::DataDir();
+  const QString path = dir + "/changing.vbs";
+  testsupport::WriteFile(path, "Function Aaaa(a)\r\nEnd Function\r\n");
+  const auto command = Command("changing.vbs", "", {}, kText, false, "VBScript");
+  command->SetValue(kFilePath, dir);
+  form.GetFields(doc, command->Key);
+  EXPECT_EQ(control<QComboBox>(kProcedure)->currentText(), "Aaaa");
+  command->SetValue(kProcedure, "Aaaa");
+  EXPECT_TRUE(form.ValidateFields(*command, false)) << command->FailText.toStdString();
+  const QList<std::pair<QByteArray, QString>> versions = {
+      {"Function Bbbb(a)\r\nEnd Function\r\n", "Bbbb"}, // the same size
+      {"Function Aaaa(a)\r\nEnd Function\r\n", "Aaaa"}, // as it was
+      {"Function Cccccc(a, b)\r\nEnd Function\r\n", "Cccccc"},
+  };
+  for (const auto &[text, procedure] : versions) {
+    SCOPED_TRACE(procedure.toStdString());
+    testsupport::WriteFile(path, text);
+    control<QPushButton>("cmdButton_0")->click(); // Load
+    ASSERT_EQ(control<QComboBox>(kProcedure)->count(), 1);
+    EXPECT_EQ(control<QComboBox>(kProcedure)->currentText(), procedure);
+    command->SetValue(kProcedure, procedure);
+    EXPECT_TRUE(form.ValidateFields(*command, false)) << command->FailText.toStdString();
+  }
 }
 
 // The driver of a build that checks the sequence (Validate File).

@@ -41,6 +41,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,9 @@ protected:
     marker = folder + "/marker.txt";
     started = folder + "/host-started.txt";
     const QString realHost = QCoreApplication::applicationDirPath() + "/orbelle-script-host";
-    const QString wrapper = testsupport::WriteFile(
-        folder + "/host.sh", "#!/bin/sh\necho $$ >> \"" + started.toUtf8() + "\"\nexec \"" + realHost.toUtf8() + "\" \"$@\"\n");
+    const QString wrapper =
+        testsupport::WriteFile(folder + "/host.sh", "#!/bin/sh\necho $$ >> \"" + started.toUtf8() + "\"\nexec \"" +
+                                                        realHost.toUtf8() + "\" \"$@\"\n");
     QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("ORBELLE_SCRIPT_HOST", wrapper.toLocal8Bit());
 
@@ -82,10 +84,11 @@ protected:
                                  "\", 8, True)\r\nf.WriteLine \"ran\"\r\nf.Close\r\nFunction Main()\r\n  Main = 1\r\n"
                                  "End Function\r\n");
     else
-      testsupport::WriteFile(folder + "/" + script, "var f = new ActiveXObject('Scripting.FileSystemObject').OpenTextFile('" +
-                                                        marker.toUtf8() +
-                                                        "', 8, true);\nf.WriteLine('ran'); f.Close();\n"
-                                                        "function Main() { return 1; }\n");
+      testsupport::WriteFile(folder + "/" + script,
+                             "var f = new ActiveXObject('Scripting.FileSystemObject').OpenTextFile('" +
+                                 marker.toUtf8() +
+                                 "', 8, true);\nf.WriteLine('ran'); f.Close();\n"
+                                 "function Main() { return 1; }\n");
     QString sequence = QString::fromLatin1(testsupport::ReadFile(testsupport::Fixture("scriptopening/script.obs")));
     sequence.replace("@FILE@", script)
         .replace("@FOLDER@", folder)
@@ -179,7 +182,8 @@ TEST_P(ScriptOpening, NothingButARunRunsTheScript) {
   ASSERT_EQ(Active(), nullptr);
   int recent = 0;
   for (int i = 1; i <= 9 && !recent; ++i)
-    if (const QAction *entry = main->Menu(QStringLiteral("mnuFileMRU_%1").arg(i)); entry && entry->text() == sequenceFile)
+    if (const QAction *entry = main->Menu(QStringLiteral("mnuFileMRU_%1").arg(i));
+        entry && entry->text() == sequenceFile)
       recent = i;
   ASSERT_GT(recent, 0);
   main->mnuFileMRU_Click(recent);
@@ -208,6 +212,62 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptOpening,
                                            Case{"vbscript_run_during", "vbs", "VBScript", false, 2},
                                            Case{"javascript_run_once", "js", "JavaScript", true, 1},
                                            Case{"javascript_run_during", "js", "Microsoft JScript", false, 2}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A script file past 4 MB (4194304 bytes) is never read: opening the
+// sequence, showing its command and Load list none of its procedures,
+// Validate File names the file, its size and the limit, and Run > Start
+// stops at that validation with nothing of the script run and no script
+// host started.
+class LargeScriptOpening : public ScriptOpening {};
+
+TEST_P(LargeScriptOpening, AScriptBeyondTheLimitIsNotReadAndStopsTheRun) {
+  const QString script = testsupport::DataDir() + "/mark." + GetParam().extension;
+  const bool vbscript = QLatin1String(GetParam().extension) == QLatin1String("vbs");
+  QByteArray text = testsupport::ReadFile(script);
+  const QByteArray line = (vbscript ? "' " : "// ") + QByteArray(70, 'x') + "\r\n";
+  while (text.size() <= 4 * 1024 * 1024)
+    text += line;
+  testsupport::WriteFile(script, text);
+  const QString reason =
+      QString("the file is %1 bytes, more than the 4194304 bytes (4 MB) a script file may hold").arg(text.size());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto failures = [&] {
+    QStringList texts;
+    frmValidate *validation = app->Chain().ValidateWindow();
+    if (!validation)
+      return QString();
+    for (int row = 0; row < validation->grdFail()->rowCount(); ++row)
+      for (int column = 0; column < validation->grdFail()->columnCount(); ++column)
+        if (const QTableWidgetItem *item = validation->grdFail()->item(row, column))
+          texts << item->text();
+    return texts.join('\n');
+  };
+
+  testsupport::Dialogs().QueueFileName(sequenceFile);
+  main->mnuFileOpen_Click();
+  ASSERT_NO_FATAL_FAILURE(ShowTheCommand()); // the stored name, kept on the page
+  main->mnuRunValidateFile_Click();
+  ASSERT_NE(app->Chain().ValidateWindow(), nullptr);
+  EXPECT_FALSE(app->Chain().ValidateWindow()->Valid());
+  EXPECT_TRUE(failures().contains(script + ", procedure Main: " + reason)) << failures().toStdString();
+
+  // Load lists nothing of it (and the page then stores no procedure).
+  ScriptForm()->Frame()->findChild<QPushButton *>("cmdButton_0")->click();
+  EXPECT_EQ(ScriptForm()->Frame()->findChild<QComboBox *>("cboProcedure")->count(), 0);
+
+  main->mnuRunStart_Click();
+  ASSERT_NE(app->Chain().ValidateWindow(), nullptr);
+  EXPECT_FALSE(app->Chain().ValidateWindow()->Valid());
+  EXPECT_TRUE(failures().contains(script + ", procedure : " + reason)) << failures().toStdString();
+  EXPECT_TRUE(!app->RunWindow() || !app->RunWindow()->isVisible()) << "the run did not start";
+  EXPECT_EQ(Marks(), 0) << "a statement of the script ran";
+  EXPECT_FALSE(HostStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LargeScriptOpening,
+                         ::testing::Values(Case{"vbscript", "vbs", "VBScript", false, 0},
+                                           Case{"javascript", "js", "JavaScript", true, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

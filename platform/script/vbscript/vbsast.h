@@ -10,9 +10,28 @@
 namespace vbs {
 
 enum class Op {
-  Pow, Neg, Mul, Div, IntDiv, Mod, Add, Sub, Concat,
-  Eq, Ne, Lt, Gt, Le, Ge, Is,
-  Not, And, Or, Xor, Eqv, Imp,
+  Pow,
+  Neg,
+  Mul,
+  Div,
+  IntDiv,
+  Mod,
+  Add,
+  Sub,
+  Concat,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  Is,
+  Not,
+  And,
+  Or,
+  Xor,
+  Eqv,
+  Imp,
 };
 
 struct Procedure;
@@ -71,18 +90,18 @@ struct CaseClause {
 
 struct Stmt {
   enum Kind {
-    Assign,    // target = expr (set: Set)
-    CallStmt,  // target with args
-    Dim,       // dims (also Private/Public at module level)
-    ReDim,     // dims, preserve
-    Const,     // consts
-    If,        // conds[i] -> blocks[i]; elseBlock
-    Select,    // expr, cases
-    For,       // var = from To to Step step
-    ForEach,   // var In expr
-    Do,        // cond at top/bottom, until
-    While,     // cond
-    Exit,      // exitKind
+    Assign,   // target = expr (set: Set)
+    CallStmt, // target with args
+    Dim,      // dims (also Private/Public at module level)
+    ReDim,    // dims, preserve
+    Const,    // consts
+    If,       // conds[i] -> blocks[i]; elseBlock
+    Select,   // expr, cases
+    For,      // var = from To to Step step
+    ForEach,  // var In expr
+    Do,       // cond at top/bottom, until
+    While,    // cond
+    Exit,     // exitKind
     OnErrorResumeNext,
     OnErrorGoto0,
     Erase,     // target
@@ -93,7 +112,7 @@ struct Stmt {
   bool set = false;
   bool preserve = false;
   ExprPtr target, expr, from, to, step;
-  QString var;           // For loop variable (lower case)
+  QString var; // For loop variable (lower case)
   QString varDisplay;
   std::vector<DimItem> dims;
   std::vector<std::pair<QString, ExprPtr>> consts;
@@ -127,7 +146,11 @@ struct Program {
   bool optionExplicit = false;
 };
 
+// Run: the whole tree. Check: every error is found as in Run, but the
+// procedures come without their bodies and the module's statements are
+// left out (listing procedures, checking syntax).
+enum class ParseMode { Run, Check };
 // Parses a script; a ScriptError (1000s numbers) with the line on a syntax error.
-std::unique_ptr<Program> Parse(const QString &text);
+std::unique_ptr<Program> Parse(const QString &text, ParseMode mode = ParseMode::Run);
 
 } // namespace vbs

@@ -101,9 +101,10 @@ const bool kFileObjectRegistered = [] {
   return true;
 }();
 
-const ScriptBackendRegistration kRegistration{
-    QStringLiteral("vbscript"), {QStringLiteral("vbscript")},
-    [](ScriptHost &host) { return std::make_unique<VBScriptBackend>(host); }, ParseVBScript};
+const ScriptBackendRegistration kRegistration{QStringLiteral("vbscript"),
+                                              {QStringLiteral("vbscript")},
+                                              [](ScriptHost &host) { return std::make_unique<VBScriptBackend>(host); },
+                                              ParseVBScript};
 
 } // namespace
 
@@ -225,7 +226,7 @@ void VBScriptBackend::Reset() { engine_.Reset(); }
 bool ParseVBScript(const QString &code, QList<ScriptProcedure> &procedures, ScriptError &error) {
   procedures.clear();
   try {
-    const std::unique_ptr<vbs::Program> program = vbs::Parse(code);
+    const std::unique_ptr<vbs::Program> program = vbs::Parse(code, vbs::ParseMode::Check);
     for (const auto &p : program->procedures)
       procedures.append(ScriptProcedure{p->display, int(p->params.size()), p->isFunction});
     return true;

@@ -1,5 +1,7 @@
 #include "vbsinterp.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <cstring>
 
@@ -39,7 +41,8 @@ public:
       error.number = args[0].ToLong();
       if (error.number == 0)
         Raise(5, QStringLiteral("Raise"));
-      error.source = args.size() > 1 && !args[1].IsEmpty() ? args[1].ToString() : QStringLiteral("VBScript runtime error");
+      error.source =
+          args.size() > 1 && !args[1].IsEmpty() ? args[1].ToString() : QStringLiteral("VBScript runtime error");
       error.description = args.size() > 2 && !args[2].IsEmpty() ? args[2].ToString() : ErrorDescription(error.number);
       throw error;
     }
@@ -163,18 +166,19 @@ RunResult Interp::AddCode(const QString &text) {
   // Procedures first, so module-level code may call those defined below it.
   if (!program->procedures.empty())
     ++procedureGeneration_;
+  // A large script defines thousands: each is found by name, not by walking the list.
+  QHash<QString, size_t> at;
+  at.reserve(qsizetype(procedures.size() + program->procedures.size()));
+  for (size_t i = 0; i < procedures.size(); ++i)
+    at.insert(procedures[i]->name, i);
   for (auto &proc : program->procedures) {
     result.defined.push_back({proc->display, int(proc->params.size()), proc->isFunction});
-    bool replaced = false;
-    for (auto &existing : procedures) {
-      if (existing->name == proc->name) {
-        existing = proc;
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced)
+    if (const auto existing = at.constFind(proc->name); existing != at.constEnd()) {
+      procedures[*existing] = proc;
+    } else {
+      at.insert(proc->name, procedures.size());
       procedures.push_back(proc);
+    }
   }
   if (program->optionExplicit)
     optionExplicit = true;
@@ -281,12 +285,8 @@ Flow Interp::ExecStmt(const Stmt &s) {
       EvalCall(t, nullptr, true);
     return Flow::Normal;
   }
-  case Stmt::Dim:
-    ExecDim(s);
-    return Flow::Normal;
-  case Stmt::ReDim:
-    ExecReDim(s);
-    return Flow::Normal;
+  case Stmt::Dim: ExecDim(s); return Flow::Normal;
+  case Stmt::ReDim: ExecReDim(s); return Flow::Normal;
   case Stmt::Const:
     for (const auto &[name, expr] : s.consts) {
       Variant v = Eval(*expr);
@@ -337,12 +337,9 @@ Flow Interp::ExecStmt(const Stmt &s) {
     }
     return Flow::Normal;
   }
-  case Stmt::For:
-    return ExecFor(s);
-  case Stmt::ForEach:
-    return ExecForEach(s);
-  case Stmt::Do:
-    return ExecDo(s);
+  case Stmt::For: return ExecFor(s);
+  case Stmt::ForEach: return ExecForEach(s);
+  case Stmt::Do: return ExecDo(s);
   case Stmt::While:
     for (;;) {
       CheckLimits();
@@ -395,8 +392,7 @@ Flow Interp::ExecStmt(const Stmt &s) {
     rndSeed &= 0xFFFFFF;
     return Flow::Normal;
   }
-  case Stmt::Nothing:
-    return Flow::Normal;
+  case Stmt::Nothing: return Flow::Normal;
   }
   return Flow::Normal;
 }
@@ -670,7 +666,8 @@ Variant Interp::CallProcedure(const Procedure &proc, const std::vector<ExprPtr> 
       slot.own = (*values)[k];
     } else {
       const Expr &a = *(*argExprs)[k];
-      if (!p.byVal && a.kind == Expr::Name && !(frame_->proc && frame_->proc->isFunction && frame_->proc->name == a.name)) {
+      if (!p.byVal && a.kind == Expr::Name &&
+          !(frame_->proc && frame_->proc->isFunction && frame_->proc->name == a.name)) {
         Slot *caller = FindSlot(a.name);
         if (!caller && !FindProcedure(a.name) && !FindBuiltin(a.name) && !FindConstant(a.name))
           caller = &CreateSlot(a.name, a.display);
@@ -746,24 +743,17 @@ void Interp::AssignTo(const Expr &target, Variant value, bool isSet) {
     a.items[index] = std::move(value);
     return;
   }
-  default:
-    Raise(501);
+  default: Raise(501);
   }
 }
 
 Variant Interp::Eval(const Expr &e) {
   switch (e.kind) {
-  case Expr::Literal:
-    return e.value;
-  case Expr::Paren:
-    return Eval(*e.left);
-  case Expr::Missing:
-    return Variant();
-  case Expr::Name:
-    return EvalCall(e, nullptr, false);
-  case Expr::Call:
-    CheckStack();
-    return EvalCall(*e.left, &e.args, false);
+  case Expr::Literal: return e.value;
+  case Expr::Paren: return Eval(*e.left);
+  case Expr::Missing: return Variant();
+  case Expr::Name: return EvalCall(e, nullptr, false);
+  case Expr::Call: CheckStack(); return EvalCall(*e.left, &e.args, false);
   case Expr::Member: {
     const std::shared_ptr<Object> object = EvalObject(*e.left);
     std::vector<Variant> none;
@@ -779,13 +769,22 @@ Variant Interp::Eval(const Expr &e) {
     const Variant b = Eval(*e.right);
     switch (e.op) {
     case Op::Concat: return Concat(a, b);
-    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: return CompareOp(e.op, a, b);
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Gt:
+    case Op::Le:
+    case Op::Ge: return CompareOp(e.op, a, b);
     case Op::Is: {
       if (!a.IsObject() || !b.IsObject())
         Raise(424);
       return Variant::Bool(a.RawObject() == b.RawObject());
     }
-    case Op::And: case Op::Or: case Op::Xor: case Op::Eqv: case Op::Imp: return Logic(e.op, a, b);
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+    case Op::Eqv:
+    case Op::Imp: return Logic(e.op, a, b);
     default: return Arith(e.op, a, b);
     }
   }

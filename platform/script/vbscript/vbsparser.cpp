@@ -6,6 +6,10 @@
 
 #include <QSet>
 
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+
 namespace vbs {
 
 namespace {
@@ -17,12 +21,29 @@ constexpr int kMaxNesting = 120;
 // text; their height is limited apart.
 constexpr int kMaxHeight = 400;
 
+// A name as written and in lower case, kept once for every token that
+// writes it so: a script names the same few hundred words over and over.
+struct Name {
+  QString display;
+  QString lower;
+};
+
+// A token points into the source and at its name. The parser asks for
+// tokens as it goes and lets go of those behind it, so reading a large
+// script holds a few tokens at a time, not one for every few characters.
 struct Token {
-  enum Kind { Ident, Number, String, DateLit, Punct, Newline, Colon, End } kind = End;
-  QString text;  // as written (Punct: the operator)
-  QString lower; // Ident: lower case
-  Variant value;
+  enum Kind : quint8 { Ident, Number, String, DateLit, Punct, Newline, Colon, End } kind = End;
   int line = 1;
+  QStringView text;           // as written (Punct: the operator)
+  const Name *name = nullptr; // Ident
+  Variant value;              // Number, String, DateLit
+
+  const QString &Lower() const { return name ? name->lower : Empty(); }
+  const QString &Display() const { return name ? name->display : Empty(); }
+  static const QString &Empty() {
+    static const QString none;
+    return none;
+  }
 };
 
 [[noreturn]] void CompileError(int number, const QString &description, int line) {
@@ -34,69 +55,117 @@ struct Token {
   throw e;
 }
 
+// Texts the lexer compares with at almost every token, measured once.
+constexpr QStringView kCloseParen = u")";
+constexpr QStringView kDot = u".";
+constexpr QStringView kRem = u"rem";
+constexpr QStringView kOperators = u"+-*/\\^&=<>(),.";
+
 bool IsIdentStart(QChar c) { return c.isLetter(); }
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-std::vector<Token> Lex(const QString &src) {
-  std::vector<Token> out;
-  int line = 1;
-  const int n = int(src.size());
-  int i = 0;
-  auto push = [&](Token::Kind kind, QString text = QString()) {
-    Token t;
-    t.kind = kind;
-    t.text = std::move(text);
-    t.line = line;
-    out.push_back(std::move(t));
-  };
-  while (i < n) {
-    const QChar c = src[i];
-    if (c == u' ' || c == u'\t' || c == QChar(0xA0) || c == u'\f' || c == u'\v' || c == QChar(0)) {
-      ++i;
-      continue;
+class Lexer {
+public:
+  explicit Lexer(const QString &src) : src(src), source(src), n(int(src.size())) {}
+
+  // Appends tokens to out until it holds `want` (or the text has ended: the
+  // last token is End, which is never followed by another).
+  void Fill(std::vector<Token> &out, size_t want) {
+    auto push = [&](Token::Kind kind, QStringView text = QStringView()) {
+      Token t;
+      t.kind = kind;
+      t.text = text;
+      t.line = line;
+      out.push_back(std::move(t));
+      lastKind = kind;
+      lastText = text;
+      ++pushed;
+    };
+    auto pushValue = [&](Token::Kind kind, QStringView text, Variant value) {
+      push(kind, text);
+      out.back().value = std::move(value);
+    };
+    auto pushName = [&](QStringView word) {
+      push(Token::Ident, word);
+      const std::u16string_view key(reinterpret_cast<const char16_t *>(word.data()), size_t(word.size()));
+      auto it = named.find(key);
+      if (it == named.end()) {
+        Name &name = names.emplace_back();
+        name.display = word.toString();
+        name.lower = name.display.toLower();
+        it = named.emplace(key, &name).first;
+      }
+      out.back().name = it->second;
+    };
+    while (out.size() < want && !ended) {
+      if (i >= n) {
+        push(Token::Newline);
+        push(Token::End);
+        ended = true;
+        break;
+      }
+      lexOne(push, pushValue, pushName);
     }
-    if (c == u'\r' || c == u'\n') {
-      push(Token::Newline);
-      if (c == u'\r' && i + 1 < n && src[i + 1] == u'\n')
+  }
+
+private:
+  template <class Push, class PushValue, class PushName>
+  void lexOne(Push &push, PushValue &pushValue, PushName &pushName) {
+    // Up to the next token: blanks, comments and line continuations are passed over.
+    const quint64 start = pushed;
+    while (i < n && pushed == start) {
+      const QChar c = src[i];
+      if (c == u' ' || c == u'\t' || c == QChar(0xA0) || c == u'\f' || c == u'\v' || c == QChar(0)) {
         ++i;
-      ++i;
-      ++line;
-      continue;
-    }
-    if (c == u'\'') {
-      while (i < n && src[i] != u'\r' && src[i] != u'\n')
-        ++i;
-      continue;
-    }
-    if (c == u':') {
-      push(Token::Colon, QStringLiteral(":"));
-      ++i;
-      continue;
-    }
-    if (c == u'_') {
-      // A line continuation: "_" with only blanks after it on the line.
-      int j = i + 1;
-      while (j < n && (src[j] == u' ' || src[j] == u'\t'))
-        ++j;
-      if (j >= n || src[j] == u'\r' || src[j] == u'\n') {
-        if (j < n) {
-          if (src[j] == u'\r' && j + 1 < n && src[j + 1] == u'\n')
-            ++j;
-          ++j;
-          ++line;
-        }
-        i = j;
         continue;
       }
-      CompileError(1032, QStringLiteral("Invalid character"), line);
-    }
-    if (c == u'"') {
-      QString s;
-      ++i;
-      for (;;) {
-        if (i >= n || src[i] == u'\r' || src[i] == u'\n')
-          CompileError(1033, QStringLiteral("Unterminated string constant"), line);
-        if (src[i] == u'"') {
+      if (c == u'\r' || c == u'\n') {
+        push(Token::Newline);
+        if (c == u'\r' && i + 1 < n && src[i + 1] == u'\n')
+          ++i;
+        ++i;
+        ++line;
+        continue;
+      }
+      if (c == u'\'') {
+        while (i < n && src[i] != u'\r' && src[i] != u'\n')
+          ++i;
+        continue;
+      }
+      if (c == u':') {
+        push(Token::Colon, source.mid(i, 1));
+        ++i;
+        continue;
+      }
+      if (c == u'_') {
+        // A line continuation: "_" with only blanks after it on the line.
+        int j = i + 1;
+        while (j < n && (src[j] == u' ' || src[j] == u'\t'))
+          ++j;
+        if (j >= n || src[j] == u'\r' || src[j] == u'\n') {
+          if (j < n) {
+            if (src[j] == u'\r' && j + 1 < n && src[j + 1] == u'\n')
+              ++j;
+            ++j;
+            ++line;
+          }
+          i = j;
+          continue;
+        }
+        CompileError(1032, QStringLiteral("Invalid character"), line);
+      }
+      if (c == u'"') {
+        const int start = i;
+        QString s;
+        ++i;
+        for (;;) {
+          int j = i;
+          while (j < n && src[j] != u'"' && src[j] != u'\r' && src[j] != u'\n')
+            ++j;
+          s += source.mid(i, j - i);
+          i = j;
+          if (i >= n || src[i] != u'"')
+            CompileError(1033, QStringLiteral("Unterminated string constant"), line);
           if (i + 1 < n && src[i + 1] == u'"') {
             s += u'"';
             i += 2;
@@ -105,150 +174,144 @@ std::vector<Token> Lex(const QString &src) {
           ++i;
           break;
         }
-        s += src[i++];
+        pushValue(Token::String, source.mid(start, i - start), Variant::Str(std::move(s)));
+        continue;
       }
-      push(Token::String);
-      out.back().value = Variant::Str(s);
-      continue;
-    }
-    if (c == u'#') {
-      int j = i + 1;
-      while (j < n && src[j] != u'#' && src[j] != u'\r' && src[j] != u'\n')
-        ++j;
-      double d = 0;
-      if (j >= n || src[j] != u'#' || !ParseDate(src.mid(i + 1, j - i - 1), d))
-        CompileError(1040, QStringLiteral("Invalid date literal"), line);
-      push(Token::DateLit);
-      out.back().value = Variant::Date(d);
-      i = j + 1;
-      continue;
-    }
-    const bool prevIsValue = !out.empty() && (out.back().kind == Token::Ident ||
-                                              (out.back().kind == Token::Punct && out.back().text == u")"));
-    if (c.isDigit() || (c == u'.' && i + 1 < n && src[i + 1].isDigit() && !prevIsValue)) {
-      int j = i;
-      bool isFloat = false;
-      while (j < n && src[j].isDigit())
-        ++j;
-      if (j < n && src[j] == u'.') {
-        isFloat = true;
-        ++j;
+      if (c == u'#') {
+        int j = i + 1;
+        while (j < n && src[j] != u'#' && src[j] != u'\r' && src[j] != u'\n')
+          ++j;
+        double d = 0;
+        if (j >= n || src[j] != u'#' || !ParseDate(src.mid(i + 1, j - i - 1), d))
+          CompileError(1040, QStringLiteral("Invalid date literal"), line);
+        pushValue(Token::DateLit, source.mid(i, j + 1 - i), Variant::Date(d));
+        i = j + 1;
+        continue;
+      }
+      const bool prevIsValue =
+          pushed > 0 && (lastKind == Token::Ident || (lastKind == Token::Punct && lastText == kCloseParen));
+      if (c.isDigit() || (c == u'.' && i + 1 < n && src[i + 1].isDigit() && !prevIsValue)) {
+        int j = i;
+        bool isFloat = false;
         while (j < n && src[j].isDigit())
           ++j;
-      }
-      if (j < n && (src[j] == u'e' || src[j] == u'E')) {
-        int k = j + 1;
-        if (k < n && (src[k] == u'+' || src[k] == u'-'))
-          ++k;
-        if (k < n && src[k].isDigit()) {
+        if (j < n && src[j] == u'.') {
           isFloat = true;
-          j = k;
+          ++j;
           while (j < n && src[j].isDigit())
             ++j;
         }
-      }
-      double d = 0;
-      const QString text = src.mid(i, j - i);
-      if (!ParseNumber(text, d))
-        CompileError(1002, QStringLiteral("Syntax error"), line);
-      push(Token::Number, text);
-      out.back().value = isFloat ? Variant::Dbl(d) : Variant::Whole(d);
-      i = j;
-      continue;
-    }
-    if (c == u'&' && i + 1 < n && (src[i + 1] == u'h' || src[i + 1] == u'H' || src[i + 1] == u'o' || src[i + 1] == u'O')) {
-      const bool hex = src[i + 1] == u'h' || src[i + 1] == u'H';
-      int j = i + 2;
-      while (j < n && (hex ? isxdigit(src[j].unicode() < 128 ? src[j].unicode() : 0) : (src[j] >= u'0' && src[j] <= u'7')))
-        ++j;
-      if (j > i + 2) {
+        if (j < n && (src[j] == u'e' || src[j] == u'E')) {
+          int k = j + 1;
+          if (k < n && (src[k] == u'+' || src[k] == u'-'))
+            ++k;
+          if (k < n && src[k].isDigit()) {
+            isFloat = true;
+            j = k;
+            while (j < n && src[j].isDigit())
+              ++j;
+          }
+        }
         double d = 0;
         if (!ParseNumber(src.mid(i, j - i), d))
-          CompileError(6, QStringLiteral("Overflow"), line);
-        push(Token::Number, src.mid(i, j - i));
-        out.back().value = Variant::Whole(d);
-        if (j < n && src[j] == u'&') {
-          out.back().value = Variant::Long(qint32(d));
+          CompileError(1002, QStringLiteral("Syntax error"), line);
+        pushValue(Token::Number, source.mid(i, j - i), isFloat ? Variant::Dbl(d) : Variant::Whole(d));
+        i = j;
+        continue;
+      }
+      if (c == u'&' && i + 1 < n &&
+          (src[i + 1] == u'h' || src[i + 1] == u'H' || src[i + 1] == u'o' || src[i + 1] == u'O')) {
+        const bool hex = src[i + 1] == u'h' || src[i + 1] == u'H';
+        int j = i + 2;
+        while (j < n &&
+               (hex ? isxdigit(src[j].unicode() < 128 ? src[j].unicode() : 0) : (src[j] >= u'0' && src[j] <= u'7')))
           ++j;
+        if (j > i + 2) {
+          double d = 0;
+          if (!ParseNumber(src.mid(i, j - i), d))
+            CompileError(6, QStringLiteral("Overflow"), line);
+          const bool asLong = j < n && src[j] == u'&';
+          pushValue(Token::Number, source.mid(i, j - i), asLong ? Variant::Long(qint32(d)) : Variant::Whole(d));
+          if (asLong)
+            ++j;
+          i = j;
+          continue;
         }
-        i = j;
-        continue;
       }
-    }
-    if (IsIdentStart(c)) {
-      int j = i;
-      while (j < n && IsIdentChar(src[j]))
-        ++j;
-      const QString word = src.mid(i, j - i);
-      const QString lower = word.toLower();
-      if (lower == u"rem" && !(!out.empty() && out.back().kind == Token::Punct && out.back().text == u".")) {
-        while (j < n && src[j] != u'\r' && src[j] != u'\n')
+      if (IsIdentStart(c)) {
+        int j = i;
+        while (j < n && IsIdentChar(src[j]))
           ++j;
+        const QStringView word = source.mid(i, j - i);
+        if (word.size() == 3 && word.compare(kRem, Qt::CaseInsensitive) == 0 &&
+            !(pushed > 0 && lastKind == Token::Punct && lastText == kDot)) {
+          while (j < n && src[j] != u'\r' && src[j] != u'\n')
+            ++j;
+          i = j;
+          continue;
+        }
+        pushName(word);
         i = j;
         continue;
       }
-      push(Token::Ident, word);
-      out.back().lower = lower;
-      i = j;
-      continue;
-    }
-    if (c == u'[') {
-      int j = i + 1;
-      while (j < n && src[j] != u']' && src[j] != u'\r' && src[j] != u'\n')
-        ++j;
-      if (j >= n || src[j] != u']' || j == i + 1)
-        CompileError(1010, QStringLiteral("Expected identifier"), line);
-      const QString word = src.mid(i + 1, j - i - 1);
-      push(Token::Ident, word);
-      out.back().lower = word.toLower();
-      i = j + 1;
-      continue;
-    }
-    static const QString two[] = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>")};
-    bool matched = false;
-    for (const QString &op : two) {
-      if (src.mid(i, 2) == op) {
-        push(Token::Punct, op);
-        i += 2;
-        matched = true;
-        break;
+      if (c == u'[') {
+        int j = i + 1;
+        while (j < n && src[j] != u']' && src[j] != u'\r' && src[j] != u'\n')
+          ++j;
+        if (j >= n || src[j] != u']' || j == i + 1)
+          CompileError(1010, QStringLiteral("Expected identifier"), line);
+        pushName(source.mid(i + 1, j - i - 1));
+        i = j + 1;
+        continue;
       }
+      if ((c == u'<' || c == u'>') && i + 1 < n && (src[i + 1] == u'=' || (c == u'<' && src[i + 1] == u'>'))) {
+        push(Token::Punct, source.mid(i, 2)); // <=, >=, <>
+        i += 2;
+        continue;
+      }
+      if (kOperators.contains(c)) {
+        push(Token::Punct, source.mid(i, 1));
+        ++i;
+        continue;
+      }
+      CompileError(1032, QStringLiteral("Invalid character"), line);
     }
-    if (matched)
-      continue;
-    if (QStringLiteral("+-*/\\^&=<>(),.").contains(c)) {
-      push(Token::Punct, QString(c));
-      ++i;
-      continue;
-    }
-    CompileError(1032, QStringLiteral("Invalid character"), line);
   }
-  push(Token::Newline);
-  push(Token::End);
-  return out;
-}
+
+  const QString &src;
+  const QStringView source;
+  const int n;
+  int i = 0;
+  int line = 1;
+  bool ended = false;
+  quint64 pushed = 0;
+  Token::Kind lastKind = Token::End;
+  QStringView lastText;
+  std::unordered_map<std::u16string_view, const Name *> named;
+  std::deque<Name> names; // what the tokens point at
+};
 
 const QSet<QString> &Reserved() {
   static const QSet<QString> words = {
-      QStringLiteral("and"),    QStringLiteral("or"),     QStringLiteral("not"),    QStringLiteral("xor"),
-      QStringLiteral("eqv"),    QStringLiteral("imp"),    QStringLiteral("mod"),    QStringLiteral("is"),
-      QStringLiteral("then"),   QStringLiteral("else"),   QStringLiteral("elseif"), QStringLiteral("end"),
-      QStringLiteral("to"),     QStringLiteral("step"),   QStringLiteral("in"),     QStringLiteral("loop"),
-      QStringLiteral("next"),   QStringLiteral("wend"),   QStringLiteral("dim"),    QStringLiteral("redim"),
-      QStringLiteral("const"),  QStringLiteral("set"),    QStringLiteral("call"),   QStringLiteral("if"),
-      QStringLiteral("select"), QStringLiteral("case"),   QStringLiteral("for"),    QStringLiteral("do"),
-      QStringLiteral("while"),  QStringLiteral("until"),  QStringLiteral("exit"),   QStringLiteral("sub"),
-      QStringLiteral("function"), QStringLiteral("byval"), QStringLiteral("byref"), QStringLiteral("option"),
-      QStringLiteral("on"),     QStringLiteral("private"), QStringLiteral("public"), QStringLiteral("me"),
-      QStringLiteral("new"),    QStringLiteral("class"),  QStringLiteral("with"),   QStringLiteral("true"),
-      QStringLiteral("false"),  QStringLiteral("empty"),  QStringLiteral("null"),   QStringLiteral("nothing"),
+      QStringLiteral("and"),      QStringLiteral("or"),      QStringLiteral("not"),    QStringLiteral("xor"),
+      QStringLiteral("eqv"),      QStringLiteral("imp"),     QStringLiteral("mod"),    QStringLiteral("is"),
+      QStringLiteral("then"),     QStringLiteral("else"),    QStringLiteral("elseif"), QStringLiteral("end"),
+      QStringLiteral("to"),       QStringLiteral("step"),    QStringLiteral("in"),     QStringLiteral("loop"),
+      QStringLiteral("next"),     QStringLiteral("wend"),    QStringLiteral("dim"),    QStringLiteral("redim"),
+      QStringLiteral("const"),    QStringLiteral("set"),     QStringLiteral("call"),   QStringLiteral("if"),
+      QStringLiteral("select"),   QStringLiteral("case"),    QStringLiteral("for"),    QStringLiteral("do"),
+      QStringLiteral("while"),    QStringLiteral("until"),   QStringLiteral("exit"),   QStringLiteral("sub"),
+      QStringLiteral("function"), QStringLiteral("byval"),   QStringLiteral("byref"),  QStringLiteral("option"),
+      QStringLiteral("on"),       QStringLiteral("private"), QStringLiteral("public"), QStringLiteral("me"),
+      QStringLiteral("new"),      QStringLiteral("class"),   QStringLiteral("with"),   QStringLiteral("true"),
+      QStringLiteral("false"),    QStringLiteral("empty"),   QStringLiteral("null"),   QStringLiteral("nothing"),
   };
   return words;
 }
 
 class Parser {
 public:
-  explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
+  Parser(const QString &text, bool keepBodies) : lexer_(text), keepBodies_(keepBodies) {}
 
   std::unique_ptr<Program> ParseProgram() {
     auto program = std::make_unique<Program>();
@@ -273,10 +336,16 @@ public:
         Next();
       if (IsKw("sub") || IsKw("function")) {
         program->procedures.push_back(ParseProcedure());
+        // A text only read for its procedures keeps no bodies: its tree
+        // would take many times the text's size.
+        if (!keepBodies_)
+          program->procedures.back()->body.clear();
         continue;
       }
       pos_ = save;
-      program->body.push_back(ParseStatement(false));
+      StmtPtr statement = ParseStatement(false);
+      if (keepBodies_)
+        program->body.push_back(std::move(statement));
       EndOfStatement();
     }
     return program;
@@ -292,20 +361,35 @@ private:
     Parser &p_;
   };
 
+  // pos_ counts tokens from the start of the text; t_ holds those from
+  // base_ on (the current statement's), and as many after as looked at. A
+  // token looked at is used before the next is asked for: reading more may
+  // move t_.
   const Token &Peek(int ahead = 0) const {
-    const size_t k = std::min(pos_ + size_t(ahead), t_.size() - 1);
-    return t_[k];
+    const size_t k = pos_ - base_ + size_t(ahead);
+    if (k < t_.size())
+      return t_[k];
+    lexer_.Fill(t_, k + 1);
+    return t_[std::min(k, t_.size() - 1)];
   }
   const Token &Next() {
-    const Token &t = t_[pos_];
-    if (pos_ + 1 < t_.size())
+    const Token &t = Peek();
+    if (t.kind != Token::End)
       ++pos_;
     return t;
+  }
+  // Lets go of the tokens read so far (none is looked at again).
+  void Forget() {
+    const size_t read = std::min(pos_ - base_, t_.size());
+    if (read == 0)
+      return;
+    t_.erase(t_.begin(), t_.begin() + std::ptrdiff_t(read));
+    base_ += read;
   }
   int Line() const { return Peek().line; }
   bool IsKw(const char *kw, int ahead = 0) const {
     const Token &t = Peek(ahead);
-    return t.kind == Token::Ident && t.lower == QLatin1String(kw);
+    return t.kind == Token::Ident && t.Lower() == QLatin1String(kw);
   }
   bool IsPunct(const char *p) const { return Peek().kind == Token::Punct && Peek().text == QLatin1String(p); }
   void ExpectKw(const char *kw, int number) {
@@ -328,16 +412,18 @@ private:
     if (!AtStatementEnd())
       CompileError(1025, QStringLiteral("Expected end of statement"), Line());
   }
+  // At the start of a statement: no position before it is gone back to.
   void SkipSeparators() {
     while (Peek().kind == Token::Newline || Peek().kind == Token::Colon)
       Next();
+    Forget();
   }
   std::pair<QString, QString> ExpectName() {
     const Token &t = Peek();
-    if (t.kind != Token::Ident || Reserved().contains(t.lower))
+    if (t.kind != Token::Ident || Reserved().contains(t.Lower()))
       CompileError(1010, QStringLiteral("Expected identifier"), t.line);
     Next();
-    return {t.lower, t.text};
+    return {t.Lower(), t.Display()};
   }
 
   std::shared_ptr<Procedure> ParseProcedure() {
@@ -381,7 +467,8 @@ private:
     inProcedure_ = nullptr;
     if (!IsKw("end"))
       CompileError(proc->isFunction ? 1015 : 1016,
-                   proc->isFunction ? QStringLiteral("Expected 'End Function'") : QStringLiteral("Expected 'End Sub'"), Line());
+                   proc->isFunction ? QStringLiteral("Expected 'End Function'") : QStringLiteral("Expected 'End Sub'"),
+                   Line());
     Next();
     Next();
     EndOfStatement();
@@ -398,8 +485,7 @@ private:
       if (IsKw("sub") || IsKw("function") ||
           ((IsKw("public") || IsKw("private")) && (IsKw("sub", 1) || IsKw("function", 1))))
         CompileError(1024, QStringLiteral("Expected statement"), Line());
-      if (IsKw("end") || IsKw("loop") || IsKw("next") || IsKw("wend") || IsKw("else") || IsKw("elseif") ||
-          IsKw("case"))
+      if (IsKw("end") || IsKw("loop") || IsKw("next") || IsKw("wend") || IsKw("else") || IsKw("elseif") || IsKw("case"))
         CompileError(1024, QStringLiteral("Expected statement"), Line());
       block.push_back(ParseStatement(false));
       EndOfStatement();
@@ -454,7 +540,7 @@ private:
         CompileError(1024, QStringLiteral("Expected statement"), line);
       CompileError(1024, QStringLiteral("Expected statement"), line);
     }
-    const QString kw = first.lower;
+    const QString kw = first.Lower();
     if (kw == u"dim" || ((kw == u"private" || kw == u"public") && !IsKw("const", 1))) {
       Next();
       auto s = NewStmt(Stmt::Dim, line);
@@ -801,7 +887,7 @@ private:
     ExpectKw("next", 1020);
     if (Peek().kind == Token::Ident && !IsKw("else")) {
       // "Next i" names the loop's own variable.
-      if (Peek().lower != s->var)
+      if (Peek().Lower() != s->var)
         CompileError(1020, QStringLiteral("Invalid 'Next' variable"), Line());
       Next();
     }
@@ -905,8 +991,8 @@ private:
   ExprPtr ParseCompare() {
     ExprPtr left = ParseConcat();
     for (;;) {
-      static const std::pair<const char *, Op> ops[] = {{"=", Op::Eq}, {"<>", Op::Ne}, {"<=", Op::Le},
-                                                        {">=", Op::Ge}, {"<", Op::Lt}, {">", Op::Gt}};
+      static const std::pair<const char *, Op> ops[] = {{"=", Op::Eq},  {"<>", Op::Ne}, {"<=", Op::Le},
+                                                        {">=", Op::Ge}, {"<", Op::Lt},  {">", Op::Gt}};
       const int line = Line();
       bool found = false;
       for (const auto &[text, op] : ops) {
@@ -1038,28 +1124,26 @@ private:
         return e;
       }
       CompileError(1023, QStringLiteral("Expected expression"), line);
-    case Token::Ident:
-      break;
-    default:
-      CompileError(1023, QStringLiteral("Expected expression"), line);
+    case Token::Ident: break;
+    default: CompileError(1023, QStringLiteral("Expected expression"), line);
     }
-    if (t.lower == u"true" || t.lower == u"false") {
+    if (t.Lower() == u"true" || t.Lower() == u"false") {
       e->kind = Expr::Literal;
-      e->value = Variant::Bool(t.lower == u"true");
+      e->value = Variant::Bool(t.Lower() == u"true");
       Next();
       return e;
     }
-    if (t.lower == u"empty" || t.lower == u"null" || t.lower == u"nothing") {
+    if (t.Lower() == u"empty" || t.Lower() == u"null" || t.Lower() == u"nothing") {
       e->kind = Expr::Literal;
-      e->value = t.lower == u"empty" ? Variant() : t.lower == u"null" ? Variant::Null() : Variant::Nothing();
+      e->value = t.Lower() == u"empty" ? Variant() : t.Lower() == u"null" ? Variant::Null() : Variant::Nothing();
       Next();
       return e;
     }
-    if (Reserved().contains(t.lower))
+    if (Reserved().contains(t.Lower()))
       CompileError(1023, QStringLiteral("Expected expression"), line);
     e->kind = Expr::Name;
-    e->name = t.lower;
-    e->display = t.text;
+    e->name = t.Lower();
+    e->display = t.Display();
     Next();
     for (;;) {
       if (IsPunct("(")) {
@@ -1097,8 +1181,8 @@ private:
         auto member = std::make_unique<Expr>();
         member->kind = Expr::Member;
         member->line = line;
-        member->name = m.lower;
-        member->display = m.text;
+        member->name = m.Lower();
+        member->display = m.Display();
         member->left = std::move(e);
         SetHeight(*member);
         Next();
@@ -1109,20 +1193,23 @@ private:
     }
   }
 
-  std::vector<Token> t_;
+  mutable Lexer lexer_;
+  mutable std::vector<Token> t_;
+  size_t base_ = 0;
   size_t pos_ = 0;
   int depth_ = 0;
   int singleLine_ = 0;
   int forDepth_ = 0;
   int doDepth_ = 0;
+  bool keepBodies_ = true;
   Program *program_ = nullptr;
   Procedure *inProcedure_ = nullptr;
 };
 
 } // namespace
 
-std::unique_ptr<Program> Parse(const QString &text) {
-  Parser parser(Lex(text));
+std::unique_ptr<Program> Parse(const QString &text, ParseMode mode) {
+  Parser parser(text, mode == ParseMode::Run);
   return parser.ParseProgram();
 }
 

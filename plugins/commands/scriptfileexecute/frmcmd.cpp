@@ -172,12 +172,13 @@ void frmCmd::ApplyLanguage(const QString &listText) {
 
 QList<ScriptProcedure> frmCmd::LoadScriptFile(const QString &fileName, ScriptUse use, QString *failure) {
   QList<ScriptProcedure> defined;
-  const auto code = ReadScriptFile(fileName);
+  QString unread;
+  const auto code = ReadScriptFile(fileName, &unread);
   // Only a run adds the text to the engine, which runs its module-level
   // statements; the page lists what the parser reads.
   if (!code) {
     if (failure)
-      *failure = QStringLiteral("the file cannot be read");
+      *failure = unread;
   } else if (!(use == ScriptUse::Run ? engine_.AddCode(*code, &defined) : engine_.Declare(*code, &defined))) {
     if (failure)
       *failure = QStringLiteral("the script does not compile: ") + ErrorReason(engine_);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace scriptfileexecute {
@@ -42,28 +43,61 @@ QString ScriptFileName(const QString &folder, const QString &name) {
   return joined;
 }
 
-std::optional<QString> ReadScriptFile(const QString &fileName) {
+QString ScriptFileTooLarge(qint64 bytes) {
+  return QStringLiteral("the file is %1 bytes, more than the %2 bytes (%3 MB) a script file may hold")
+      .arg(bytes)
+      .arg(kMaxScriptFileBytes)
+      .arg(kMaxScriptFileBytes / (1024 * 1024));
+}
+
+std::optional<QString> ReadScriptFile(const QString &fileName, QString *failure) {
+  const auto fail = [&](const QString &reason) -> std::optional<QString> {
+    if (failure)
+      *failure = reason;
+    return std::nullopt;
+  };
+  // Only a regular file: opening a pipe would wait for a writer, and a
+  // device may never end.
+  const QFileInfo info(fileName);
+  if (!info.isFile())
+    return fail(QStringLiteral("the file cannot be read"));
+  // No lab script comes near the limit: a larger file is not read at all,
+  // so that the program never waits on reading and parsing it.
+  if (info.size() > kMaxScriptFileBytes)
+    return fail(ScriptFileTooLarge(info.size()));
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
-    return std::nullopt;
-  const QByteArray bytes = file.readAll();
+    return fail(QStringLiteral("the file cannot be read"));
+  // The file may have grown since it was looked at: read no further than
+  // the limit allows.
+  const QByteArray bytes = file.read(kMaxScriptFileBytes + 1);
   if (file.error() != QFileDevice::NoError)
-    return std::nullopt;
+    return fail(QStringLiteral("the file cannot be read"));
+  if (bytes.size() > kMaxScriptFileBytes)
+    return fail(ScriptFileTooLarge(std::max<qint64>(file.size(), bytes.size())));
   // Script files are text in the code page of the sequence files unless
   // they carry the UTF-8 mark.
-  QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : conv::FromCodePage(bytes);
+  const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : conv::FromCodePage(bytes);
+  // Every line ends in CR LF, the last one too; a lone LF ends a line, and
+  // a final line break adds no empty line.
   QString out;
-  out.reserve(text.size() + 64);
-  const QStringList lines = text.split(u'\n');
-  for (int i = 0; i < lines.size(); ++i) {
-    QString line = lines[i];
-    if (line.endsWith(u'\r'))
-      line.chop(1);
-    // The last piece after a final line break is no line of its own.
-    if (i == lines.size() - 1 && line.isEmpty() && i > 0)
-      break;
-    out += line + QStringLiteral("\r\n");
+  out.reserve(text.size() + text.size() / 16 + 2);
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  while (start < n) {
+    qsizetype end = text.indexOf(u'\n', start);
+    const qsizetype next = end < 0 ? n : end + 1;
+    if (end < 0)
+      end = n;
+    qsizetype lineEnd = end;
+    if (lineEnd > start && text.at(lineEnd - 1) == u'\r')
+      --lineEnd;
+    out.append(QStringView(text).mid(start, lineEnd - start));
+    out.append(QLatin1String("\r\n"));
+    start = next;
   }
+  if (out.isEmpty())
+    out = QStringLiteral("\r\n");
   return out;
 }
 
@@ -118,9 +152,10 @@ std::optional<QString> CheckScript(ScriptControl &control, const QString &folder
                                    const QString &languageText, const QString &procedure) {
   const QString fileName = ScriptFileName(folder, name);
   const auto fail = [&](const QString &reason) { return FailureText(fileName, procedure, reason); };
-  const auto code = ReadScriptFile(fileName);
+  QString unread;
+  const auto code = ReadScriptFile(fileName, &unread);
   if (!code)
-    return fail(QStringLiteral("the file cannot be read"));
+    return fail(unread);
   // The control's language is the commands'; the check leaves it as it was.
   const QString language = control.Language();
   const auto restore = qScopeGuard([&] { control.SetLanguage(language); });

@@ -55,9 +55,17 @@ QString GetScriptLanguage(const QString &listText);
 // read as a separator ("C:\lab\" and "calc.js" give "C:/lab//calc.js").
 QString ScriptFileName(const QString &folder, const QString &name);
 
+// The largest script file that is read: well beyond any lab's script, so
+// that opening a sequence, showing its command or validating it never
+// waits long on reading and parsing one.
+constexpr qint64 kMaxScriptFileBytes = qint64(4) * 1024 * 1024;
+
 // The text of a script file as the control is given it: every line followed
-// by a carriage return and line feed. Nothing when the file cannot be read.
-std::optional<QString> ReadScriptFile(const QString &fileName);
+// by a carriage return and line feed. Nothing when the file cannot be read
+// or is larger than kMaxScriptFileBytes (which is then not read at all);
+// failure (when given) then receives why, naming size and limit for a file
+// too large.
+std::optional<QString> ReadScriptFile(const QString &fileName, QString *failure = nullptr);
 
 // The command's line in the tree: title, blank, file name, "\", procedure
 // and "()" ("Script File Execution test.vbs\Main()").
