@@ -22,6 +22,7 @@
 #include "jogrule.h"
 #include "liquidkit.h"
 #include "move/move.h"
+#include "operator.h"
 #include "recordreaders.h"
 #include "syringereference.h"
 #include "testsupport.h"
@@ -89,10 +90,10 @@ enum class Axis { X, Y, Z, S, SDX, SDY };
 // Which way a growing step count moves what the axis carries.
 Way Growing(Axis axis) {
   switch (axis) {
-  case Axis::X: return Way::Left;  // the stage
-  case Axis::Y: return Way::Back;  // the stage
-  case Axis::Z: return Way::Up;    // the head
-  case Axis::S: return Way::Draw;  // the plunger
+  case Axis::X: return Way::Left;    // the stage
+  case Axis::Y: return Way::Back;    // the stage
+  case Axis::Z: return Way::Up;      // the head
+  case Axis::S: return Way::Draw;    // the plunger
   case Axis::SDX: return Way::Right; // the serial-dilute head
   case Axis::SDY: return Way::Front; // the serial-dilute head
   }
@@ -167,7 +168,7 @@ TEST(ShippedDirections, EveryPairOfDirectionFactorsIsOnePlusAndOneMinus) {
             << "fields " << first << ", " << first + 1;
       }
     }
-    EXPECT_EQ(lines, 16) << name;
+    EXPECT_EQ(lines, 20) << name;
   }
 }
 
@@ -184,15 +185,15 @@ struct Arrow {
 // The calibration tool's position page: stage, serial-dilute head, Z and
 // syringe panels.
 const Arrow kCalibrateArrows[] = {
-    {13, Axis::X, Way::Left},  {14, Axis::X, Way::Right}, {12, Axis::Y, Way::Back},    {15, Axis::Y, Way::Front},
-    {10, Axis::Z, Way::Up},    {11, Axis::Z, Way::Down},  {19, Axis::SDX, Way::Left},  {20, Axis::SDX, Way::Right},
-    {18, Axis::SDY, Way::Back}, {21, Axis::SDY, Way::Front}, {25, Axis::S, Way::Draw}, {26, Axis::S, Way::Expel},
+    {13, Axis::X, Way::Left},   {14, Axis::X, Way::Right},   {12, Axis::Y, Way::Back},   {15, Axis::Y, Way::Front},
+    {10, Axis::Z, Way::Up},     {11, Axis::Z, Way::Down},    {19, Axis::SDX, Way::Left}, {20, Axis::SDX, Way::Right},
+    {18, Axis::SDY, Way::Back}, {21, Axis::SDY, Way::Front}, {25, Axis::S, Way::Draw},   {26, Axis::S, Way::Expel},
 };
 
 // The arrows of the stage XY, serial-dilute XY, nest and Z tools (the
 // upper arrow of a pad moves away from the operator).
-const Arrow kStageToolArrows[] = {{13, Axis::X, Way::Left}, {14, Axis::X, Way::Right}, {12, Axis::Y, Way::Back},
-                                  {15, Axis::Y, Way::Front}, {6, Axis::Z, Way::Up},    {9, Axis::Z, Way::Down}};
+const Arrow kStageToolArrows[] = {{13, Axis::X, Way::Left},  {14, Axis::X, Way::Right}, {12, Axis::Y, Way::Back},
+                                  {15, Axis::Y, Way::Front}, {6, Axis::Z, Way::Up},     {9, Axis::Z, Way::Down}};
 const Arrow kSerialDiluteToolArrows[] = {{13, Axis::SDX, Way::Left}, {14, Axis::SDX, Way::Right},
                                          {12, Axis::SDY, Way::Back}, {15, Axis::SDY, Way::Front},
                                          {6, Axis::Z, Way::Up},      {9, Axis::Z, Way::Down}};
@@ -228,9 +229,9 @@ TEST(ShippedDirections, EveryArrowOfEveryCalibrationToolMovesItsWay) {
           ASSERT_TRUE(button) << tool << " " << arrow.index;
           const AxisRecord &axis = Record(records, arrow.axis);
           const qint16 sign = calibration::AxisSign(axis, button->SignField);
-          ExpectMovesItsWay(
-              arrow, axis,
-              JogTarget(axis, MidTravel(axis), 1.0, sign, AxisJogLimits(axis), JogPrecision::Single), tool);
+          ExpectMovesItsWay(arrow, axis,
+                            JogTarget(axis, MidTravel(axis), 1.0, sign, AxisJogLimits(axis), JogPrecision::Single),
+                            tool);
         }
       };
       family(calibration::StageJogButtons(), kStageToolArrows, "Stage XY");
@@ -427,6 +428,16 @@ TEST(ShippedDirections, AMovesWellAndA1OffsetsGoTheirWay) {
     }
     {
       const CurrentRecords records = Shipped(name, "2");
+      // The serial-dilute head goes to a well only at a position that allows
+      // it (field 12), which the shipped stages leave off: stage 2 allows it
+      // here.
+      IniHelper ini;
+      QStringList stage2 =
+          ini.ReadValue(QStringLiteral("Position_1"), QStringLiteral("Item2"), IniPath(), QString()).split(u',');
+      ASSERT_EQ(stage2.value(0), QStringLiteral("STAGE2"));
+      stage2[12] = QStringLiteral("1");
+      ini.WriteValue(QStringLiteral("Position_1"), QStringLiteral("Item2"), IniPath(), stage2.join(u','));
+      IniHelper::ClearCache();
       // Stage 2's 1-channel pair is 140, 15 mm, at 80 steps a millimetre.
       const qint64 mm = std::llround(1 / records.AxisSDX.StepSize);
       const auto a1 = MoveTo("96 Well Flat Bottom", "A1", "1 channel");
@@ -461,6 +472,7 @@ TEST(ShippedDirections, WashTipsCorrectionsGoTheirWayAndBlowingOutIsOppositeToDr
     ASSERT_EQ(setup.Aspirate.Y, 3000);
     // A reservoir whose A1 lies 2 mm left of and 1 mm behind the standard
     // one.
+    setup.Vessel.Caption = QStringLiteral("Single Well Reservoir");
     setup.Vessel.Rows = 1;
     setup.Vessel.Columns = 1;
     setup.Vessel.OffsetX = 12;
@@ -486,6 +498,69 @@ TEST(ShippedDirections, WashTipsCorrectionsGoTheirWayAndBlowingOutIsOppositeToDr
     ASSERT_TRUE(p.Ready && p.Draw && p.BlowOutS);
     EXPECT_EQ(*p.Draw - *p.Ready, CountChange(Axis::S, Way::Draw) * 50 * 80);
     EXPECT_EQ(*p.BlowOutS - *p.Ready, CountChange(Axis::S, Way::Expel) * 5 * 80);
+  }
+}
+
+// --- Where the simulator's teach tool touches --------------------------------
+
+// The touch points of the simulator's operator on module `mech`.
+std::map<QString, qint64> TouchPoint(const QString &name, const QString &mech) {
+  for (const pellionsim::TeachTouch &touch : pellionsim::DefaultTeachTouches())
+    if (touch.name == name && touch.mech == mech)
+      return {touch.at.cbegin(), touch.at.cend()};
+  ADD_FAILURE() << "no touch point " << name.toStdString() << " on " << mech.toStdString();
+  return {};
+}
+
+// The Z calibration puts its plate on stage position 2 and reckons with the
+// lower stage's height: stage 2 is a lower-stage location, and the plate the
+// simulator's operator watches stands 1.5 mm (300 Z steps) below the height
+// the file gives that stage.
+TEST(ShippedDirections, TheSimulatorsPlateStandsWhereTheFilesStageTwoPutsIt) {
+  for (const char *name : kShipped)
+    for (const char *cage : {"1", "2"}) {
+      SCOPED_TRACE(std::string(name) + " module " + cage);
+      const CurrentRecords records = Shipped(name, cage);
+      const PositionRecord stage2 = ReadStagePosition(records, QString(), QStringLiteral("STAGE2"), QString());
+      ASSERT_EQ(stage2.Name, QStringLiteral("STAGE2"));
+      EXPECT_TRUE(stage2.LowerStage);
+      const ZCalibrationRecord &z = records.ZCalibration;
+      const bool microtiter = records.Cage.Kind == QLatin1String("MICROTITER");
+      const double stageHeight = stage2.LowerStage ? z.StageHeightLower : z.StageHeightUpper;
+      const double teachTool = microtiter ? z.HeadDepth_TeachTool_96_384 : z.HeadDepth_TeachTool_1Ch;
+      // Z counts down from 0 at the top of its travel.
+      const qint64 touch =
+          -std::llround((z.MountHeight - teachTool - stageHeight - z.CalibrationPlateDepth) / records.AxisZ.StepSize);
+      const auto plate = TouchPoint(QStringLiteral("PLATE"), microtiter ? "96/384" : "SD");
+      ASSERT_TRUE(plate.count("Z"));
+      EXPECT_EQ(plate.at("Z"), touch - 300);
+      EXPECT_EQ(z.DeltaZ, 0);
+    }
+}
+
+// Every point the simulator's operator watches, every teach point the tools
+// show and every location of the file lies inside its axis's travel; the
+// serial-dilute touch points lie a whole number of millimetres off the
+// references, on both sides.
+TEST(ShippedDirections, EveryTouchPointLiesInsideItsAxisTravel) {
+  const auto inside = [](const AxisRecord &axis, qint64 v) {
+    return v >= std::min(axis.TravelLimitA, axis.TravelLimitB) && v <= std::max(axis.TravelLimitA, axis.TravelLimitB);
+  };
+  for (const char *name : kShipped) {
+    SCOPED_TRACE(name);
+    const CurrentRecords records = Shipped(name, "2");
+    for (const pellionsim::TeachTouch &touch : pellionsim::DefaultTeachTouches())
+      for (const auto &[axis, at] : touch.at) {
+        SCOPED_TRACE(touch.name.toStdString() + " " + axis.toStdString());
+        const AxisRecord &record = axis == u"Z" ? records.AxisZ : axis == u"SD_X" ? records.AxisSDX : records.AxisSDY;
+        EXPECT_TRUE(inside(record, at)) << at;
+      }
+    const qint64 mm = std::llround(1 / records.AxisSDX.StepSize);
+    const PositionRecord stage2 = ReadStagePosition(records, QString(), QStringLiteral("STAGE2"), QString());
+    const auto point = TouchPoint(QStringLiteral("STAGE2"), "SD");
+    // 2 mm to the right and 1 mm to the back of the 12-channel reference.
+    EXPECT_EQ(point.at("SD_X") - stage2.Field9, HeadCountChange(Axis::SDX, Way::Right) * 2 * mm);
+    EXPECT_EQ(point.at("SD_Y") - stage2.Field10, HeadCountChange(Axis::SDY, Way::Back) * 1 * mm);
   }
 }
 

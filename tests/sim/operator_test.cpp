@@ -119,7 +119,9 @@ TEST_F(OperatorTest, TheTeachToolTouchesThePlateAndTheReferencePoints) {
       {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1280", "MOVE SD_Y 5440"}, "NEST8"},
       {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1200", "MOVE SD_Y 5520"}, ""},
       {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1840", "MOVE SD_Y 5440"}, "NEST12"},
-      {"SD", {"MOVE X 14100", "MOVE Y 15100", "MOVE SD_X 1840", "MOVE SD_Y 5440"}, "NEST12"}, // the stage is not looked at
+      {"SD",
+       {"MOVE X 14100", "MOVE Y 15100", "MOVE SD_X 1840", "MOVE SD_Y 5440"},
+       "NEST12"}, // the stage is not looked at
       {"SD", {"MOVE SD_X 1840", "MOVE SD_Y 5760", "MOVE Z -29000"}, "PLATE"},
   };
   for (const auto &row : rows) {

@@ -8,8 +8,8 @@
 
 #include "instrument.h"
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 #include <utility>
