@@ -395,8 +395,8 @@ TEST(CalibrateSave, AspirateOriginFollowsTheSArrow) {
     double taught;
     std::optional<qint32> origin;
   };
-  const Case cases[] = {{1750, 1, 2250, 4000}, {1750, -1, 2250, 500}, {0.5, 1, 2, 3},
-                        {-0.5, 1, -2, -3},     {0, 1, 3e10, std::nullopt}};
+  const Case cases[] = {
+      {1750, 1, 2250, 4000}, {1750, -1, 2250, 500}, {0.5, 1, 2, 3}, {-0.5, 1, -2, -3}, {0, 1, 3e10, std::nullopt}};
   for (const Case &c : cases) {
     CurrentRecords r;
     r.AxisS.SignZ1 = c.sign;
