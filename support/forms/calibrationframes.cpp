@@ -71,15 +71,16 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogName
   f.XYStep = JogStepList(f.Stage, names.StepList);
   stage->addWidget(FieldLabel(f.Stage, 26, QStringLiteral("Step size")), 0, 0);
   stage->addWidget(f.XYStep, 0, 1, 1, 2);
-  // "Move Stage (X and Y)" gives "Move Stage Up (Y)", "Move Stage Left (X)", ...
+  // "Move Stage (X and Y)" gives "Move Stage Back (Y)", "Move Stage Left (X)",
+  // ...: the upper arrow moves away from the operator, the lower one towards.
   const QString move = names.Caption.left(names.Caption.indexOf(QStringLiteral(" (")));
   const auto named = [&move](const char *direction, const QString &axis) {
     return QStringLiteral("%1 %2 (%3)").arg(move, QLatin1String(direction), axis);
   };
-  stage->addWidget(arrow(f.Stage, 12, Qt::UpArrow, named("Up", names.YCaption)), 1, 1);
+  stage->addWidget(arrow(f.Stage, 12, Qt::UpArrow, named("Back", names.YCaption)), 1, 1);
   stage->addWidget(arrow(f.Stage, 13, Qt::LeftArrow, named("Left", names.XCaption)), 2, 0);
   stage->addWidget(arrow(f.Stage, 14, Qt::RightArrow, named("Right", names.XCaption)), 2, 2);
-  stage->addWidget(arrow(f.Stage, 15, Qt::DownArrow, named("Down", names.YCaption)), 3, 1);
+  stage->addWidget(arrow(f.Stage, 15, Qt::DownArrow, named("Forward", names.YCaption)), 3, 1);
   f.XCurrent = PositionBox(f.Stage, names.XBox);
   f.YCurrent = PositionBox(f.Stage, names.YBox);
   stage->addWidget(FieldLabel(f.Stage, 13, names.XCaption), 4, 0);

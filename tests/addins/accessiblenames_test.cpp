@@ -25,7 +25,9 @@ QString GroupCaption(const QWidget *widget) {
 }
 
 // Some names as they are meant: the caption of a check box, the movement,
-// direction and axis of an arrow.
+// direction and axis of an arrow (the upper arrow of a pad moves the stage
+// or the serial-dilute head back, away from the operator; the syringe's up
+// arrow draws).
 struct Expected {
   const char *module;
   const char *control;
@@ -34,17 +36,21 @@ struct Expected {
 const Expected kExpected[] = {
     {"OBPPellionSetup", "chkRFID", "Enable RFID"},
     {"OBPPellionSetup", "chkTipSensor", "Enable 96/384 Tip Sensor"},
-    {"OBPCalibrateXY", "cmdButton_12", "Move Stage Up (Y)"},
+    {"OBPCalibrateXY", "cmdButton_12", "Move Stage Back (Y)"},
     {"OBPCalibrateXY", "cmdButton_13", "Move Stage Left (X)"},
     {"OBPCalibrateXY", "cmdButton_14", "Move Stage Right (X)"},
-    {"OBPCalibrateXY", "cmdButton_15", "Move Stage Down (Y)"},
+    {"OBPCalibrateXY", "cmdButton_15", "Move Stage Forward (Y)"},
     {"OBPCalibrateXY", "cmdButton_9", "Move Z Axis Down"},
     {"OBPCalibrateXY", "txtXCurrentStep", "X"},
     {"OBPCalibrateSDXY", "cmdButton_13", "Move Serial Dilute Axis Left (SD X)"},
+    {"OBPCalibrateSDXY", "cmdButton_12", "Move Serial Dilute Axis Back (SD Y)"},
+    {"OBPCalibrateNest", "cmdButton_15", "Move Serial Dilute Axis Forward (SD Y)"},
     {"OBPCalibrateZ", "cmdButton_6", "Move Z Axis Up"},
-    {"OBPCalibrateS", "cmdButton_8", "Move Syringe Down"},
+    {"OBPCalibrateS", "cmdButton_8", "Move Syringe Down (Dispense)"},
     {"OBPCalibrate", "cmdButton_19", "Move Serial Dilute Axis Left (SD X)"},
-    {"OBPCalibrate", "cmdButton_25", "Move Syringe Up"},
+    {"OBPCalibrate", "cmdButton_25", "Move Syringe Up (Draw)"},
+    {"OBPCalibrate", "cmdButton_12", "Move Stage Back (Y)"},
+    {"OBPCalibrate", "cmdButton_21", "Move Serial Dilute Axis Forward (SD Y)"},
 };
 
 TEST(AccessibleNames, EveryReachableControlOfTheSetupAndCalibrationToolsHasItsOwn) {

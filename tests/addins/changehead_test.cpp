@@ -65,9 +65,11 @@ TEST(ChangeHeadNumbers, SpeedsAndPositionsAreWholeNumbers) {
   EXPECT_EQ(changehead::SyringeResetPosition(head, 3), 2); // 1.5
 }
 
+// As shipped the head clamp opens at 1700: the clamp approach 1800 and the S
+// axis's field 13 (-1) hundreds of steps.
 TEST_F(ChangeHeadTest, AFullChangeOfHeadAndMagazine) {
   Open("on \"MOVE S 2400\" #1 set magazine OPEN\n"     // the operator takes the magazine out
-       "on \"MOVE S 1900\" #1 set pipette OPEN\n"      // ... and the head
+       "on \"MOVE S 1700\" #1 set pipette OPEN\n"      // ... and the head
        "on \"MOVE S 0\" #1 set pipette CLOSED\n"       // puts the new head in
        "on \"MOVE S 2400\" #2 set magazine CLOSED\n"); // and the new magazine
   EXPECT_EQ(Control<QLineEdit>(form.get(), "txtCurrentHeadType")->text(), "96 Channel Head 300 uL");
@@ -90,7 +92,7 @@ TEST_F(ChangeHeadTest, AFullChangeOfHeadAndMagazine) {
   EXPECT_EQ(form->WizardStep(), 2);
 
   EXPECT_EQ(Click(), QStringList({"RESUME", "STATUS MAGAZINE", "RESUME", "MOVE Z 0", "SET_SPEED S 4000", "MOVE S 1800",
-                                  "MOVE S 1900"}));
+                                  "MOVE S 1700"}));
   EXPECT_EQ(form->MessageText(), "Remove the current pipette head. Click the 'Next' button when you have done this.");
   EXPECT_EQ(form->WizardStep(), 4);
 
@@ -210,11 +212,11 @@ TEST_F(ChangeHeadTest, AHeadWithoutMagazineGoesStraightToTheHeadAndUntickedBoxes
   // The installed head carries no tip magazine.
   Set("HeadType", "Item1",
       "\"96 Channel Head 300 uL\",MICROTITER,5,300,10,96,80,0,0,0,0,0,1000,3,0,0,96_CH,0,\"H96\",0,0");
-  Open("on \"MOVE S 1900\" #1 set pipette OPEN\non \"MOVE S 0\" #1 set pipette CLOSED\n");
+  Open("on \"MOVE S 1700\" #1 set pipette OPEN\non \"MOVE S 0\" #1 set pipette CLOSED\n");
   Control<QCheckBox>(form.get(), "chkChangeTips")->setChecked(false);
   EXPECT_EQ(Click(),
             QStringList({"RESUME", "SET_SPEED S 4000", "HOME ALL", "MOVE SLIDER_OPEN", "STATUS 96_384", "STATUS SD",
-                         "RESUME", "MOVE Z 0", "SET_SPEED S 4000", "MOVE S 1800", "MOVE S 1900"}));
+                         "RESUME", "MOVE Z 0", "SET_SPEED S 4000", "MOVE S 1800", "MOVE S 1700"}));
   EXPECT_EQ(form->WizardStep(), 4);
   Set("TipType", "Installed", "5"); // whatever the driver found stays
   Click();
@@ -298,13 +300,13 @@ TEST_F(ChangeHeadTest, WithoutChangeHeadTheMagazineStepFollowsAndOnlyTheTipsAreR
 TEST_F(ChangeHeadTest, ATagNamingAnotherHeadOpensTheClampAgain) {
   Set("DeviceType", "SensorEnableRFID", "1");
   Open("on \"MOVE S 2400\" #1 set magazine OPEN\n"
-       "on \"MOVE S 1900\" #1 set pipette OPEN\n"
+       "on \"MOVE S 1700\" #1 set pipette OPEN\n"
        "on \"MOVE S 0\" #1 set pipette CLOSED\n");
   ChooseHead("384 Channel Head 30 uL");
   Click();
   Click();
   Click();
-  EXPECT_EQ(Click(), QStringList({"RESUME", "STATUS PIPETTE", "MOVE S 2600", "SET_SPEED S 4000", "MOVE S 1900"}));
+  EXPECT_EQ(Click(), QStringList({"RESUME", "STATUS PIPETTE", "MOVE S 2600", "SET_SPEED S 4000", "MOVE S 1700"}));
   EXPECT_EQ(form->MessageText(),
             "You have not installed a 384 Channel Head 30 uL head. Please click the 'Next' button to continue.");
   EXPECT_TRUE(form->MessageRed());
@@ -316,7 +318,7 @@ TEST_F(ChangeHeadTest, ATeachToolAsksForAnyHeadAndIsNotCheckedByItsTag) {
   Set("DeviceType", "SensorEnableRFID", "1");
   Set("HeadType", "Item16", "\"Any Head Tool\",CALIBRATE,0,0,0,96,0,0,0,0,0,0,1000,0,0,0,NONE,1,\"PTA\",0,0");
   Open("on \"MOVE S 2400\" #1 set magazine OPEN\n"
-       "on \"MOVE S 1900\" #1 set pipette OPEN\n"
+       "on \"MOVE S 1700\" #1 set pipette OPEN\n"
        "on \"MOVE S 0\" #1 set pipette CLOSED\n");
   ChooseHead("Any Head Tool");
   Click();
@@ -433,7 +435,7 @@ TEST_F(ChangeHeadWithOperatorTest, AHeadTheOperatorDidNotHaveFirstIsFetchedAfter
 // it found before asking again.
 TEST_F(ChangeHeadTest, ACheckThatFindsTheOldStateSaysWhatItFound) {
   Open("on \"MOVE S 2400\" #2 set magazine OPEN\n"     // the magazine out at the second request
-       "on \"MOVE S 1900\" #2 set pipette OPEN\n"      // the head too
+       "on \"MOVE S 1700\" #2 set pipette OPEN\n"      // the head too
        "on \"MOVE S 0\" #2 set pipette CLOSED\n"       // the new head in at the second
        "on \"MOVE S 2400\" #4 set magazine CLOSED\n"); // and the new magazine
   ChooseHead("384 Channel Head 30 uL");

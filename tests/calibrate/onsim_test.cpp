@@ -117,25 +117,12 @@ TEST_F(CalibrateOnSimTest, TeachToolIsEjectedIntoTheNest) {
   EXPECT_EQ(Button(6)->text(), "Eject Teach Tool");
   EXPECT_EQ(Get("HeadType", "Installed"), "14") << "the teach tool is the installed head";
   const QStringList sent = Press(6);
-  const QStringList expected{"HOME ALL",
-                             "MOVE X 2000",
-                             "MOVE Y 15000",
-                             "MOVE Z 0",
-                             "MOVE SD_X 2080",
-                             "MOVE SD_Y 6400",
-                             "SET_SPEED Z 1000",
-                             "MOVE Z -18000",
-                             "MOVE S 3100",
-                             "MOVE Z 0",
-                             "MOVE S 0",
-                             "SET_SPEED S 2500",
-                             "SET_SPEED Z 4000",
-                             "SET_SPEED X 6000",
-                             "SET_SPEED Y 6000",
-                             "SET_SPEED SD_X 2000",
-                             "SET_SPEED SD_Y 2000",
-                             "HOME Z",
-                             "SET_SPEED S 2500"};
+  const QStringList expected{"HOME ALL",         "MOVE X 2000",      "MOVE Y 15000",        "MOVE Z 0",
+                             "MOVE SD_X 2080",   "MOVE SD_Y 6400",   "SET_SPEED Z 1000",    "MOVE Z -18000",
+                             "MOVE S 6100", // the teach tool's eject position: its origin 4000 + 2100
+                             "MOVE Z 0",         "MOVE S 0",         "SET_SPEED S 2500",    "SET_SPEED Z 4000",
+                             "SET_SPEED X 6000", "SET_SPEED Y 6000", "SET_SPEED SD_X 2000", "SET_SPEED SD_Y 2000",
+                             "HOME Z",           "SET_SPEED S 2500"};
   EXPECT_EQ(sent, expected);
   EXPECT_EQ(Get("HeadType", "Installed"), "0");
   EXPECT_EQ(Get("TipType", "Installed"), "0");
@@ -143,7 +130,7 @@ TEST_F(CalibrateOnSimTest, TeachToolIsEjectedIntoTheNest) {
 }
 
 TEST_F(CalibrateOnSimTest, EjectionCutShortLeavesTheTeachToolInstalled) {
-  ASSERT_NO_FATAL_FAILURE(Open("set mech SD\non \"MOVE S 3100\" noack\n"));
+  ASSERT_NO_FATAL_FAILURE(Open("set mech SD\non \"MOVE S 6100\" noack\n"));
   Press(0);
   ASSERT_TRUE(OnPositionPage());
   const QStringList sent = Press(6);
@@ -253,7 +240,7 @@ protected:
          17,
          {{"txtSDXCurrentStep", "1040 steps"}, {"txtSDYCurrentStep", "5590 steps"}},
          "set mech SD\n"},
-        {"syringe axis", 5, "chkContinueSDSyringe", 34, 23, {{"txtSyringeCurrentStep", "2250"}}, "set mech SD\n"},
+        {"syringe axis", 5, "chkContinueSDSyringe", 34, 23, {{"txtSyringeCurrentStep", "2350"}}, "set mech SD\n"},
     };
   }
   void TeachOn(const Page &page, const QString &fault) {
@@ -332,7 +319,7 @@ TEST_F(SaveOnSimTest, SyringeIsGivenTimeToSettleBeforeTheQuestion) {
   QList<qint64> at;
   recorder->link->BeforeSend = [&](const QString &) { at << clock.elapsed(); };
   dialogs->QueueMsgBoxResult(msgbox::No);
-  EXPECT_EQ(Press(page.save), QStringList({"HOME S", "MOVE S 2250"}));
+  EXPECT_EQ(Press(page.save), QStringList({"HOME S", "MOVE S 2350"}));
   ASSERT_EQ(at.size(), 2);
   EXPECT_GE(at[1] - at[0], 2000);
   EXPECT_EQ(Saved("AXISCALIBRATEDS"), "<missing>");

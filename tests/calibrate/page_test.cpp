@@ -125,19 +125,24 @@ TEST_F(CalibratePageTest, StageXYPageMovesAndJogs) {
   EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "14000 steps");
   EXPECT_FALSE(Button(13)->isEnabled()) << "no jog before a move";
 
-  EXPECT_EQ(Click(6), QStringList({"HOME ALL", "MOVE X 14000", "MOVE Y 3000"}));
+  // Stage 2 is on the lower stage: the slider opens first.
+  EXPECT_EQ(Click(6), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 14000", "MOVE Y 3000"}));
   EXPECT_TRUE(Button(13)->isEnabled());
   EXPECT_EQ(Status(), "");
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false, true, false})) << "no closing while it moves";
   EXPECT_FALSE(form->Moving());
 
-  // 0.1 mm at 0.01 mm per step.
+  // 0.1 mm at 0.01 mm per step: the left arrow moves the stage to the left,
+  // a growing X count; the right arrow back.
   Named<QLineEdit>("txtXCurrentStep")->setText("1000 steps");
+  EXPECT_EQ(Click(13), QStringList({"MOVE X 1010"}));
+  EXPECT_EQ(Click(14), QStringList({"MOVE X 1000"}));
   EXPECT_EQ(Click(13), QStringList({"MOVE X 1010"}));
   EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "1010 steps");
   EXPECT_TRUE(host.changed) << "a jog is a change";
 
-  // Beyond the X travel of 30500: nothing is sent and the box stays.
+  // Beyond the X travel (29800 with the slider open at this lower-stage
+  // location): nothing is sent and the box stays.
   Named<QLineEdit>("txtXCurrentStep")->setText("30500 steps");
   EXPECT_EQ(Click(13), QStringList());
   EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "30500 steps");
@@ -169,9 +174,10 @@ TEST_F(CalibratePageTest, RefusedLineIsSentThreeTimesThenTheMoveAborts) {
   Open();
   OpenStageXY();
   driver->link->Succeeds = false;
-  // The home gives up after three tries, and so does the move after it.
-  EXPECT_EQ(Click(6),
-            QStringList({"HOME ALL", "HOME ALL", "HOME ALL", "MOVE X 14000", "MOVE X 14000", "MOVE X 14000"}));
+  // The home gives up after three tries, and so does the move after it
+  // (stage 2 is on the lower stage: the slider opens first).
+  EXPECT_EQ(Click(6), QStringList({"HOME ALL", "HOME ALL", "HOME ALL", "MOVE SLIDER_OPEN", "MOVE SLIDER_OPEN",
+                                   "MOVE SLIDER_OPEN"}));
   EXPECT_FALSE(Button(13)->isEnabled()) << "jog controls stay off";
   EXPECT_TRUE(Button(6)->isEnabled());
   EXPECT_EQ(Status(), "Moving to this position") << "the status says where it stopped";

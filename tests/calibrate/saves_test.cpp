@@ -96,7 +96,7 @@ const Taught kTaught[] = {
     {"Z axis", kZPage, {{"txtZCurrentStep", "-27090 steps"}}},
     {"serial-dilute XY", kSDXYPage, {{"txtSDXCurrentStep", "10450 steps"}, {"txtSDYCurrentStep", "1110 steps"}}},
     {"head nests", kNestPage, {{"txtSDXCurrentStep", "1120 steps"}, {"txtSDYCurrentStep", "5590 steps"}}},
-    {"syringe axis", kSyringePage, {{"txtSyringeCurrentStep", "2250"}}},
+    {"syringe axis", kSyringePage, {{"txtSyringeCurrentStep", "2350"}}},
 };
 
 // The golden file: "[name]" and the lines of that save, for each save.
@@ -149,7 +149,7 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
       // steps, kept in the file at a factor of 80.
       {"serial-dilute XY",
        {{"DeviceType", "AxisCalibratedSDXY", "1"},
-        {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,21,15,0,0,,1,1,0,0,0,0"},
+        {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,21,15,1,0,,1,1,0,0,0,0"},
         {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,14000,3000,131,14,141,24,141,15,"},
         {"Position_1", "Item8", "TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,276,105,276,105,276,105,"}}},
       // NEST8's base point taught 80 and -10 steps off: both nests move by
@@ -159,12 +159,13 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
         {"Position_1", "Item10", "NEST8,\"Head Nest 8 Channel\",NEST8,2000,15000,14,70,14,70,14,70,"},
         {"Position_1", "Item11", "NEST12,\"Head Nest 12 Channel\",NEST12,2000,15000,21,70,21,70,21,70,"},
         {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20,15,20,24,20,15,"}}},
-      // 2250 plus the teach-tool offset of 1750 steps; the eject position is
-      // the origin plus 2100 steps.
+      // 2350 (100 steps up from the shown teach point 2250) plus the
+      // teach-tool offset of 1750 steps; the eject position is the origin
+      // plus 2100 steps.
       {"syringe axis",
        {{"DeviceType", "AxisCalibratedS", "1"},
-        {"HeadType", "Item3", "\"1 Channel Head 1250 uL\",SERIALDILUTE,20,1250,25,1,20,0,0,0,6100,0,4000,4,"},
-        {"HeadType", "Item14", "\"1 Channel Teach Tool\",CALIBRATE,0,0,0,1,0,0,0,0,6100,0,4000,0,"},
+        {"HeadType", "Item3", "\"1 Channel Head 1250 uL\",SERIALDILUTE,20,1250,25,1,20,0,0,0,6200,0,4100,4,"},
+        {"HeadType", "Item14", "\"1 Channel Teach Tool\",CALIBRATE,0,0,0,1,0,0,0,0,6200,0,4100,0,"},
         {"HeadType", "Item1", "\"96 Channel Head 300 uL\",MICROTITER,5,300,10,96,80,0,0,0,0,0,1000,3,"}}},
   };
   for (const auto &c : cases) {
@@ -210,7 +211,7 @@ TEST_F(CalibrateSaveTest, WithoutUploadOnlyTheSpeedLinesAreSent) {
     QStringList sent = Save();
     if (t.page.save == kSyringePage.save) {
       // The syringe save still sends its lines, but makes none permanent.
-      EXPECT_EQ(sent.mid(0, 2), QStringList({"HOME S", "MOVE S 2250"}));
+      EXPECT_EQ(sent.mid(0, 2), QStringList({"HOME S", "MOVE S 2350"}));
       EXPECT_FALSE(sent.contains("SET_CALIBRATION SAVE"));
       EXPECT_TRUE(sent.contains("SET_CALIBRATION AxisCalibratedS ON"));
       sent = sent.mid(sent.indexOf("SET_CALIBRATION AxisCalibratedS ON") + 1);
@@ -257,7 +258,7 @@ TEST_F(CalibrateSaveTest, CancelStoresNothingAndYesOnLeavingSaves) {
       dialogs->QueueMsgBoxResult(msgbox::Yes); // the tool sits right
     dialogs->QueueMsgBoxResult(msgbox::Cancel);
     const QStringList sent = Save();
-    EXPECT_EQ(sent, syringe ? QStringList({"HOME S", "MOVE S 2250"}) : QStringList());
+    EXPECT_EQ(sent, syringe ? QStringList({"HOME S", "MOVE S 2350"}) : QStringList());
     EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
     EXPECT_FALSE(OnStartPage());
 
@@ -454,8 +455,8 @@ TEST_F(CalibrateSaveTest, SyringeSaveStrokesFollowEachHead) {
   EXPECT_EQ(Lines(sent, "AspirateOrigin_8Ch_30_S").size(), 2);
   EXPECT_TRUE(Lines(sent, "AspirateOrigin_12Ch_50_S").isEmpty());
   EXPECT_EQ(sent.filter("_50_").size(), 0);
-  EXPECT_TRUE(Value("HeadType", "Item12").contains(",4000,")) << "stored all the same";
-  EXPECT_EQ(Lines(sent, "HeadEject_SD_S"), QStringList({"SET_CALIBRATION HeadEject_SD_S 6100"}))
+  EXPECT_TRUE(Value("HeadType", "Item12").contains(",4100,")) << "stored all the same";
+  EXPECT_EQ(Lines(sent, "HeadEject_SD_S"), QStringList({"SET_CALIBRATION HeadEject_SD_S 6200"}))
       << "from the teach tool alone";
   EXPECT_EQ(Lines(sent, "AspirateOrigin_8Ch_12_S").size(), 0);
   EXPECT_EQ(Lines(sent, "TipEject_1Ch_12_S").size(), 1) << "12.5 uL is sent as 12";
@@ -481,7 +482,7 @@ TEST_F(CalibrateSaveTest, SyringeSaveStopsAtAHeadItCannotStore) {
     const char *name;
     std::function<void()> arrange, undo;
   } cases[] = {
-      // 2147483000 steps of 0.002 mm: with the taught 2250 past 32 bits.
+      // 2147483000 steps of 0.002 mm: with the taught 2350 past 32 bits.
       {"an origin beyond 32 bits", [] { Write("HeadType", "SDTeachToolOffsetMM", "4294966"); }, [] {}},
       {"a write that fails", [] { AtomicSave::SetFreeSpaceForTesting(0); },
        [] { AtomicSave::SetFreeSpaceForTesting(std::nullopt); }},
@@ -496,7 +497,7 @@ TEST_F(CalibrateSaveTest, SyringeSaveStopsAtAHeadItCannotStore) {
     const QByteArray before = testsupport::ReadFile(IniPath());
     const QStringList sent = Save();
     c.undo();
-    EXPECT_EQ(sent, QStringList({"HOME S", "MOVE S 2250"}));
+    EXPECT_EQ(sent, QStringList({"HOME S", "MOVE S 2350"}));
     EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
     const QString told = "The head type " + head + " could not be saved.";
     ASSERT_FALSE(dialogs->Questions().isEmpty());
@@ -514,7 +515,7 @@ TEST_F(CalibrateSaveTest, SyringeIsVerifiedBeforeTheQuestion) {
   form->SetLineWait([&waits](double seconds) { waits << seconds; });
   const QByteArray before = testsupport::ReadFile(IniPath());
   dialogs->QueueMsgBoxResult(msgbox::No);
-  EXPECT_EQ(Save(), QStringList({"HOME S", "MOVE S 2250"}));
+  EXPECT_EQ(Save(), QStringList({"HOME S", "MOVE S 2350"}));
   EXPECT_EQ(waits, QList<double>({2.0, 2.0})) << "a wait after each line";
   ASSERT_EQ(dialogs->Questions().size(), 1) << "No at the check asks nothing more";
   EXPECT_EQ(dialogs->Questions()[0].title, "Calibrate Syringe Axis");

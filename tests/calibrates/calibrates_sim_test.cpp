@@ -38,35 +38,37 @@ TEST_F(SOnSimTest, AWholeCalibration) {
   form->Frame()->findChild<QCheckBox *>("chkToolInstalled")->click();
   EXPECT_TRUE(Press(9).isEmpty());
   ASSERT_EQ(form->Page(), TeachPage::Calibration);
-  // The first serial-dilute head's reference 1000 and the 3.5 mm offset
-  // at 0.002 mm a step.
-  EXPECT_EQ(Box()->text(), "2750");
+  // The first serial-dilute head's reference 4000 less the teach tool's
+  // 3.5 mm offset at 0.002 mm a step (1750 steps): the teach point lies on
+  // the blowing-out side of the origin.
+  EXPECT_EQ(Box()->text(), "2250");
 
   QStringList tool = Press(0); // the instructions answered OK
   const QStringList start = tool;
   ASSERT_GE(start.size(), 4);
   EXPECT_EQ(start.first(), "HOME ALL");
   EXPECT_EQ(start.value(1), "STATUS SLIDER");
-  EXPECT_EQ(start.mid(start.size() - 2), QStringList({"MOVE Z -16000", "MOVE S 2750"}));
-  EXPECT_EQ(Press(7), QStringList({"MOVE S 2800"})); // 0.1 mm up
-  EXPECT_EQ(Press(7), QStringList({"MOVE S 2850"}));
-  tool << "MOVE S 2800"
-       << "MOVE S 2850";
+  EXPECT_EQ(start.mid(start.size() - 2), QStringList({"MOVE Z -16000", "MOVE S 2250"}));
+  EXPECT_EQ(Press(7), QStringList({"MOVE S 2300"})); // 0.1 mm up: drawing grows S
+  EXPECT_EQ(Press(7), QStringList({"MOVE S 2350"}));
+  tool << "MOVE S 2300"
+       << "MOVE S 2350";
 
   const QStringList save = Press(6); // Yes, then OK
   ASSERT_GE(save.size(), 3);
-  EXPECT_EQ(save.mid(0, 2), QStringList({"HOME S", "MOVE S 2850"}));
+  EXPECT_EQ(save.mid(0, 2), QStringList({"HOME S", "MOVE S 2350"}));
   CurrentRecords records;
   LoadCurrentRecords(records);
-  const QStringList upload = calibrates::SaveText(records, 2850).split("\r\n", Qt::SkipEmptyParts);
+  const QStringList upload = calibrates::SaveText(records, 2350).split("\r\n", Qt::SkipEmptyParts);
   EXPECT_EQ(save.mid(2), upload);
-  EXPECT_TRUE(upload.contains("SET_CALIBRATION AspirateOrigin_12Ch_30_S 4600"));
+  // Taught 100 steps up from the shown point: the origin 100 further.
+  EXPECT_TRUE(upload.contains("SET_CALIBRATION AspirateOrigin_12Ch_30_S 4100"));
   EXPECT_TRUE(upload.contains("SET_CALIBRATION TipEject_12Ch_30_S -1000"));
   EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");
   tool << save;
   EXPECT_EQ(Status(), "");
   EXPECT_EQ(Get("DeviceType", "AxisCalibratedS"), "1");
-  EXPECT_EQ(Get("HeadType", "Item12").split(',').value(12), "4600");
+  EXPECT_EQ(Get("HeadType", "Item12").split(',').value(12), "4100");
 
   // The instrument saw the tool's lines (and the driver's motion polls).
   QStringList seen = sim.ReceivedLines();
@@ -74,7 +76,7 @@ TEST_F(SOnSimTest, AWholeCalibration) {
   tool.prepend("REV");
   EXPECT_EQ(seen.mid(seen.size() - tool.size()), tool);
   QSettings state(sim.StatePath(), QSettings::IniFormat);
-  EXPECT_EQ(state.value("SavedCalibration/ASPIRATEORIGIN_12CH_30_S").toString(), "4600");
+  EXPECT_EQ(state.value("SavedCalibration/ASPIRATEORIGIN_12CH_30_S").toString(), "4100");
   EXPECT_EQ(state.value("SavedCalibration/TIPEJECT_1CH_1250_S").toString(), "-2000");
 }
 

@@ -50,8 +50,9 @@ protected:
   }
 };
 
-const QStringList kMove = {"HOME ALL",       "MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11200",
-                           "MOVE SD_Y 1200", "POS SD_X",     "POS SD_Y",    "POS Z"};
+// Stage 2 is on the lower stage: the slider opens before the stage moves.
+const QStringList kMove = {"HOME ALL",       "MOVE SLIDER_OPEN", "MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11200",
+                           "MOVE SD_Y 1200", "POS SD_X",         "POS SD_Y",     "POS Z"};
 
 TEST_F(SDXYOnSimTest, AWholeCalibration) {
   Open(kTeachToolFitted);
@@ -59,14 +60,17 @@ TEST_F(SDXYOnSimTest, AWholeCalibration) {
   EXPECT_EQ(Press(2), kMove);
   EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "11200 steps");
   form->Frame()->findChild<QComboBox *>("cboSDXYStep")->setCurrentIndex(2); // 10 mm: 800 steps
+  // Right grows SD X; up moves the head to the back, so SD Y falls.
   EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 12000"}));
-  EXPECT_EQ(Press(12), QStringList({"MOVE SD_Y 2000"}));
+  EXPECT_EQ(Press(12), QStringList({"MOVE SD_Y 400"}));
   EXPECT_TRUE(host.changed);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
   EXPECT_EQ(upload, Upload());
-  EXPECT_EQ(upload.mid(0, 4), QStringList({"SET_CALIBRATION WELL_A1_SD_X 2400", "SET_CALIBRATION WELL_A1_SD_Y 2000",
-                                           "SET_CALIBRATION CHUTE_SD_X 22800", "SET_CALIBRATION CHUTE_SD_Y 9200"}));
+  // Every location 10 mm right and 10 mm back: stage 1 (20, 15 mm) at 30, 5
+  // and the chute (275, 105 mm) at 285, 95, at 80 steps a millimetre.
+  EXPECT_EQ(upload.mid(0, 4), QStringList({"SET_CALIBRATION WELL_A1_SD_X 2400", "SET_CALIBRATION WELL_A1_SD_Y 400",
+                                           "SET_CALIBRATION CHUTE_SD_X 22800", "SET_CALIBRATION CHUTE_SD_Y 7600"}));
   EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");
   EXPECT_EQ(Status(), "");
   EXPECT_FALSE(host.changed);
@@ -74,11 +78,11 @@ TEST_F(SDXYOnSimTest, AWholeCalibration) {
   // The instrument saw the tool's lines (and the driver's motion polls).
   QStringList seen = sim.ReceivedLines();
   seen.removeAll("STATUS MOTION");
-  const QStringList tool = QStringList({"REV"}) + kMove + QStringList({"MOVE SD_X 12000", "MOVE SD_Y 2000"}) + upload;
+  const QStringList tool = QStringList({"REV"}) + kMove + QStringList({"MOVE SD_X 12000", "MOVE SD_Y 400"}) + upload;
   EXPECT_EQ(seen.mid(seen.size() - tool.size()), tool);
   QSettings state(sim.StatePath(), QSettings::IniFormat);
   EXPECT_EQ(state.value("SavedCalibration/WELL_A1_SD_X").toString(), "2400");
-  EXPECT_EQ(state.value("SavedCalibration/CHUTE_SD_Y").toString(), "9200");
+  EXPECT_EQ(state.value("SavedCalibration/CHUTE_SD_Y").toString(), "7600");
 
   CurrentRecords records;
   LoadCurrentRecords(records);
@@ -110,7 +114,7 @@ TEST_F(SDXYOnSimTest, StopWhileTheInstrumentMoves) {
   Continue();
   const qsizetype asked = sim.ReceivedLines().count("POS SD_X"); // the driver's own at opening
   QTimer::singleShot(300, form.get(), [this] { form->cmdButton_Click(16); });
-  EXPECT_EQ(Press(2), QStringList({"HOME ALL", "MOVE X 14000"}));
+  EXPECT_EQ(Press(2), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 14000"}));
   EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "11200 steps");
   EXPECT_EQ(sim.ReceivedLines().count("POS SD_X"), asked);
   EXPECT_EQ(Status(), "Moving to this position");

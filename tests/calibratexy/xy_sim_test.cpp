@@ -38,13 +38,15 @@ TEST_F(XYOnSimTest, ASaveLeavesStageOneInTheInstrumentAsStored) {
   EXPECT_EQ(Press(8), QStringList({"REV"}));
   ASSERT_EQ(Box("txtXReference")->text(), "14000");
   ASSERT_EQ(Box("txtYReference")->text(), "3000");
-  EXPECT_EQ(Press(2), QStringList({"HOME ALL", "MOVE X 14000", "MOVE Y 3000", "POS X", "POS Y", "POS Z"}));
+  // Stage 2 is on the lower stage: the slider opens first.
+  EXPECT_EQ(Press(2),
+            QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 14000", "MOVE Y 3000", "POS X", "POS Y", "POS Z"}));
   EXPECT_EQ(Box("txtXCurrentStep")->text(), "14000 steps");
   EXPECT_EQ(Box("txtYCurrentStep")->text(), "3000 steps");
   form->Frame()->findChild<QComboBox *>("cboXYStep")->setCurrentIndex(1); // 1 mm
+  // The up arrow moves the stage to the back: a growing Y count.
   const QStringList jog = Press(12);
-  ASSERT_EQ(jog.size(), 1);
-  EXPECT_TRUE(jog[0].startsWith("MOVE Y "));
+  ASSERT_EQ(jog, QStringList({"MOVE Y 3100"}));
   EXPECT_TRUE(host.changed);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);

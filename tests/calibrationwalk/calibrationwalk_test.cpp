@@ -200,8 +200,10 @@ QString SerialDilutePairs(const QString &section, const QString &item) {
 // --- The tools ---
 
 // The simulated stage stands where the configuration says: Move to
-// Position, a look with Z lowered 10 mm, and the save stores the locations
-// as they are and sends them to the instrument.
+// Position, each arrow once at 0.1 mm (10 steps) and back, a look with Z
+// lowered 10 mm, and the save stores the locations as they are and sends
+// them to the instrument. A growing X count moves the stage to the left, a
+// growing Y count to the back (tools/instrument-sim/README.md).
 void WalkStageXY(frmMain &main, Camera &camera) {
   Tool tool(main, camera, QStringLiteral("Calibrate Stage X and Y Locations"));
   ASSERT_TRUE(tool.Opened());
@@ -213,6 +215,16 @@ void WalkStageXY(frmMain &main, Camera &camera) {
   EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("14000"));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Y")), QStringLiteral("3000"));
   EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("14000 steps"));
+  const struct {
+    int arrow;
+    const char *axis, *at;
+  } arrows[] = {{13, "X", "14010"}, {14, "X", "14000"}, {12, "Y", "3010"}, {15, "Y", "3000"}};
+  for (const auto &a : arrows) {
+    ASSERT_TRUE(tool.Click(a.arrow));
+    EXPECT_EQ(SimState(QStringLiteral("Positions/") + a.axis), QString::fromLatin1(a.at)) << "arrow " << a.arrow;
+  }
+  EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("14000 steps"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtYCurrentStep")), QStringLiteral("3000 steps"));
   tool.Choose(QStringLiteral("cboZStep"), QStringLiteral("10 mm"));
   ASSERT_TRUE(tool.Click(9));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QStringLiteral("-2000"));
@@ -252,6 +264,12 @@ void WalkZ(frmMain &main, Camera &camera, int tens, int ones, const QString &tou
   EXPECT_EQ(tool.Text(QStringLiteral("txtZCurrentStep")), touch + QStringLiteral(" steps"));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), touch);
   EXPECT_EQ(SimState(QStringLiteral("Operator/TOUCHING")), QStringLiteral("PLATE"));
+  // Up 1 mm (200 steps) lifts the teach tool off the plate; down puts it back.
+  ASSERT_TRUE(tool.Click(6));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QString::number(touch.toInt() + 200));
+  EXPECT_EQ(SimState(QStringLiteral("Operator/TOUCHING")), QString());
+  ASSERT_TRUE(tool.Click(9));
+  EXPECT_EQ(SimState(QStringLiteral("Operator/TOUCHING")), QStringLiteral("PLATE"));
   EXPECT_EQ(AskedSoFar(), asked) << "a jog on the way down was refused";
   tool.Shoot(QStringLiteral("on the plate"));
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
@@ -272,16 +290,27 @@ void WalkSyringe(frmMain &main, Camera &camera) {
   tool.Shoot(QStringLiteral("page"));
   ASSERT_TRUE(tool.Click(0)); // to the calibration location, the instructions answered OK
   EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QStringLiteral("-16000"));
-  ASSERT_TRUE(tool.Click(7, 2)); // 0.1 mm up, twice
-  EXPECT_EQ(tool.Text(QStringLiteral("txtCurrentCollect")), QStringLiteral("2850"));
+  // The shipped serial-dilute heads' origin is 4000; the teach point lies
+  // the teach tool's 3.5 mm (1750 steps) below it, on the blowing-out side.
+  EXPECT_EQ(tool.Text(QStringLiteral("txtCurrentCollect")), QStringLiteral("2250"));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/S")), QStringLiteral("2250"));
+  // At 0.1 mm (50 steps): down once, then up three times; up draws, so the
+  // count grows.
+  ASSERT_TRUE(tool.Click(8));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/S")), QStringLiteral("2200"));
+  ASSERT_TRUE(tool.Click(7, 3));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/S")), QStringLiteral("2350"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtCurrentCollect")), QStringLiteral("2350"));
   tool.Shoot(QStringLiteral("taught"));
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(6));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedS")), QStringLiteral("1"));
-  EXPECT_EQ(Ini(QStringLiteral("HeadType"), QStringLiteral("Item12")).split(u',').value(12), QStringLiteral("4600"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/ASPIRATEORIGIN_12CH_30_S")), QStringLiteral("4600"));
+  // Taught 100 steps up from the shown point: every origin 100 further.
+  EXPECT_EQ(Ini(QStringLiteral("HeadType"), QStringLiteral("Item12")).split(u',').value(12), QStringLiteral("4100"));
+  EXPECT_EQ(Ini(QStringLiteral("HeadType"), QStringLiteral("Item14")).split(u',').value(12), QStringLiteral("4100"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/ASPIRATEORIGIN_12CH_30_S")), QStringLiteral("4100"));
 }
 
 // A tool that teaches with the 1/8/12 module's teach tool, on the 96/384
@@ -329,8 +358,10 @@ void OpenTeachToolPage(Tool &tool, int initialContinue, int warningContinue) {
   ASSERT_TRUE(tool.Shown(QStringLiteral("fraStage")));
 }
 
-// Move to Position, then at 1 mm (80 steps) `rights` times right and `ups`
-// times up onto the reference point the simulated operator sees touched.
+// Move to Position, then at 1 mm (80 steps) once left and once down (to the
+// front), each watched on the simulator (a growing SD X count goes right, a
+// growing SD Y count to the front), then `rights` + 1 times right and `ups`
+// + 1 times up onto the reference point the simulated operator sees touched.
 void TeachSerialDilute(Tool &tool, const QString &fromX, const QString &fromY, int rights, int ups,
                        const QString &touch) {
   ASSERT_TRUE(tool.Click(2));
@@ -339,8 +370,14 @@ void TeachSerialDilute(Tool &tool, const QString &fromX, const QString &fromY, i
   EXPECT_EQ(tool.Text(QStringLiteral("txtSDXCurrentStep")), fromX + QStringLiteral(" steps"));
   tool.Choose(QStringLiteral("cboSDXYStep"), QStringLiteral("1 mm"));
   EXPECT_EQ(SimState(QStringLiteral("Operator/TOUCHING")), QString());
-  ASSERT_TRUE(tool.Click(14, rights));
-  ASSERT_TRUE(tool.Click(12, ups));
+  ASSERT_TRUE(tool.Click(13));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/SD_X")), QString::number(fromX.toInt() - 80));
+  ASSERT_TRUE(tool.Click(15));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/SD_Y")), QString::number(fromY.toInt() + 80));
+  ASSERT_TRUE(tool.Click(14, rights + 1));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/SD_X")), QString::number(fromX.toInt() + 80 * rights));
+  ASSERT_TRUE(tool.Click(12, ups + 1));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/SD_Y")), QString::number(fromY.toInt() - 80 * ups));
   EXPECT_EQ(SimState(QStringLiteral("Operator/TOUCHING")), touch);
   tool.Shoot(QStringLiteral("on the reference point"));
 }
@@ -366,13 +403,14 @@ void WalkSerialDilute(frmMain &main, Camera &camera) {
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_EQ(Asked(asked, QStringLiteral("Save Serial Dilute X and Y Axis Positions")).size(), 1);
+  // 2 mm to the right, 1 mm to the back: stage 2's 140, 15 mm become 142, 14.
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item2")),
-            QStringLiteral("142,16,142,25,142,16"));
+            QStringLiteral("142,14,142,23,142,14"));
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item1")),
-            QStringLiteral("22,16,22,25,22,16"));
+            QStringLiteral("22,14,22,23,22,14"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY")), QStringLiteral("1"));
   EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/WELL_A1_SD_X")), QStringLiteral("1760"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/WELL_A1_SD_Y")), QStringLiteral("1280"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/WELL_A1_SD_Y")), QStringLiteral("1120"));
 }
 
 void WalkNest(frmMain &main, Camera &camera) {
@@ -382,21 +420,22 @@ void WalkNest(frmMain &main, Camera &camera) {
   EXPECT_EQ(tool.Current(QStringLiteral("cboNestType")), QStringLiteral("Head Nest 1/8 Channel"));
   tool.Shoot(QStringLiteral("page"));
   // The serial-dilute save has moved the nests with every location (13, 70
-  // mm became 15, 71); the nest holder itself stands 1 mm further each way.
+  // mm became 15, 69); the nest holder itself stands 1 mm further right and
+  // 1 mm further back.
   ASSERT_NO_FATAL_FAILURE(
-      TeachSerialDilute(tool, QStringLiteral("1200"), QStringLiteral("5680"), 1, 1, QStringLiteral("NEST8")));
+      TeachSerialDilute(tool, QStringLiteral("1200"), QStringLiteral("5520"), 1, 1, QStringLiteral("NEST8")));
   const qsizetype asked = AskedSoFar();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_EQ(Asked(asked, QStringLiteral("Save Nest X and Y Positions")).size(), 1);
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item10")),
-            QStringLiteral("16,72,16,72,16,72"));
+            QStringLiteral("16,68,16,68,16,68"));
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item11")),
-            QStringLiteral("23,72,23,72,23,72"));
+            QStringLiteral("23,68,23,68,23,68"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDNest")), QStringLiteral("1"));
   EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_X")), QStringLiteral("1280"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_Y")), QStringLiteral("5760"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_Y")), QStringLiteral("5440"));
   EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST12_SD_X")), QStringLiteral("1840"));
   // The slots inside the nests are back at their factory values.
   EXPECT_TRUE(Ini(QStringLiteral("NestType"), QStringLiteral("Item1"))

@@ -42,7 +42,7 @@ TEST_F(OperatorTest, HeadAndMagazineComeOutAndTheBenchHeadGoesIn) {
     EXPECT_EQ(Ask("RFID READ_PERSISTENT MODEL"), "MODEL=" + mounted);
     Send(magazineRelease);
     EXPECT_EQ(Ask("STATUS MAGAZINE"), "MAGAZINE=OPEN");
-    Send({"MOVE Z 0", "STATUS MOTION", "MOVE S 1800", "MOVE S 1900"});
+    Send({"MOVE Z 0", "STATUS MOTION", "MOVE S 1800", "MOVE S 1700"});
     EXPECT_EQ(Ask("STATUS PIPETTE"), "PIPETTE=OPEN");
     EXPECT_EQ(Ask("RFID READ_PERSISTENT MODEL"), "TAG_ID_FAILURE");
     Send({"MOVE S 0"});
@@ -113,13 +113,15 @@ TEST_F(OperatorTest, TheTeachToolTouchesThePlateAndTheReferencePoints) {
       {"96/384", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -27380"}, ""},
       {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -27400"}, ""},
       {"SD", {"MOVE X 14000", "MOVE Y 3500", "MOVE Z -29000"}, "PLATE"},
-      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11360", "MOVE SD_Y 1280"}, "STAGE2"},
-      {"96/384", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11360", "MOVE SD_Y 1280"}, ""},
-      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11352", "MOVE SD_Y 1280"}, ""},
-      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1280", "MOVE SD_Y 5760"}, "NEST8"},
-      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1200", "MOVE SD_Y 5680"}, ""},
-      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1840", "MOVE SD_Y 5760"}, "NEST12"},
-      {"SD", {"MOVE X 14100", "MOVE Y 15100", "MOVE SD_X 1840", "MOVE SD_Y 5760"}, "NEST12"}, // the stage is not looked at
+      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11360", "MOVE SD_Y 1120"}, "STAGE2"},
+      {"96/384", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11360", "MOVE SD_Y 1120"}, ""},
+      {"SD", {"MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11352", "MOVE SD_Y 1120"}, ""},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1280", "MOVE SD_Y 5440"}, "NEST8"},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1200", "MOVE SD_Y 5520"}, ""},
+      {"SD", {"MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1840", "MOVE SD_Y 5440"}, "NEST12"},
+      {"SD",
+       {"MOVE X 14100", "MOVE Y 15100", "MOVE SD_X 1840", "MOVE SD_Y 5440"},
+       "NEST12"}, // the stage is not looked at
       {"SD", {"MOVE SD_X 1840", "MOVE SD_Y 5760", "MOVE Z -29000"}, "PLATE"},
   };
   for (const auto &row : rows) {

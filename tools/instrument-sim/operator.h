@@ -8,8 +8,8 @@
 
 #include "instrument.h"
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 #include <utility>
@@ -31,20 +31,21 @@ struct TeachTouch {
 // teach and its checks accept what is taught (README.md tells the numbers):
 // - "PLATE": the plate at stage position 2 stands 1.5 mm (300 Z steps)
 //   lower than configured: the Z calibration stores Delta Z 300.
-// - "STAGE2": its reference point lies 2 mm along SD X and 1 mm along SD Y
-//   from the shipped reference.
-// - "NEST8", "NEST12": each nest's reference point lies 3 mm along SD X
-//   and 2 mm along SD Y off its own: the serial-dilute axes' offset and 1 mm
-//   each way of the nest holder's.
+// - "STAGE2": its reference point lies 2 mm to the right (SD X) and 1 mm
+//   to the back (SD Y) of the shipped reference.
+// - "NEST8", "NEST12": each nest's reference point lies 3 mm to the right
+//   and 2 mm to the back of its own: the serial-dilute axes' offset and
+//   1 mm each way of the nest holder's.
 QList<TeachTouch> DefaultTeachTouches();
 
 struct OperatorSettings {
   // Where the default pipetting module's clamps open (the shipped
   // configuration's 96/384 module): S positions of the tip magazine clamp
-  // and of the head clamp, Z positions of the release bar and of the
-  // module clamp's release.
+  // and of the head clamp (100 steps on the blowing-out side of the clamp
+  // approach at 1800), Z positions of the release bar and of the module
+  // clamp's release.
   qint64 magazineReleaseS = 2400;
-  qint64 headReleaseS = 1900;
+  qint64 headReleaseS = 1700;
   qint64 barHeightZ = 4200;
   qint64 releaseHeightZ = 3800;
   // The RFID models of the heads on the bench, taken from the front; a head

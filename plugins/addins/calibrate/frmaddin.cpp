@@ -226,15 +226,16 @@ void frmAddIn::BuildPage() {
     auto *grid = new QGridLayout(frame);
     grid->addWidget(NamedLabel(frame, QString(), QStringLiteral("Step size")), 0, 0);
     grid->addWidget(StepList(frame, listName, fine), 0, 1, 1, 2);
-    // "Move Stage (X and Y)" gives "Move Stage Up (Y)", "Move Stage Left (X)", ...
+    // "Move Stage (X and Y)" gives "Move Stage Back (Y)", "Move Stage Left (X)",
+    // ...: the upper arrow moves away from the operator, the lower one towards.
     const QString move = caption.left(caption.indexOf(QStringLiteral(" (")));
     const auto named = [&move](const char *direction, const QString &axis) {
       return QStringLiteral("%1 %2 (%3)").arg(move, QLatin1String(direction), axis);
     };
-    grid->addWidget(arrow(frame, up, QStringLiteral("\u25B2"), named("Up", yLabel)), 1, 1);
+    grid->addWidget(arrow(frame, up, QStringLiteral("\u25B2"), named("Back", yLabel)), 1, 1);
     grid->addWidget(arrow(frame, left, QStringLiteral("\u25C0"), named("Left", xLabel)), 2, 0);
     grid->addWidget(arrow(frame, right, QStringLiteral("\u25B6"), named("Right", xLabel)), 2, 2);
-    grid->addWidget(arrow(frame, down, QStringLiteral("\u25BC"), named("Down", yLabel)), 3, 1);
+    grid->addWidget(arrow(frame, down, QStringLiteral("\u25BC"), named("Forward", yLabel)), 3, 1);
     grid->addWidget(NamedLabel(frame, QString(), xLabel), 4, 0);
     grid->addWidget(StepBox(frame, xBox), 4, 1, 1, 2);
     grid->addWidget(NamedLabel(frame, QString(), yLabel), 5, 0);
@@ -246,13 +247,13 @@ void frmAddIn::BuildPage() {
   };
   const auto singlePanel = [&](const QString &name, const QString &caption, const QString &listName,
                                const QStringList &items, const QString &label, const QString &boxName, int up, int down,
-                               int save) {
+                               int save, const QString &upWay = QString(), const QString &downWay = QString()) {
     QGroupBox *frame = Group(page, name, caption);
     auto *grid = new QGridLayout(frame);
     grid->addWidget(NamedLabel(frame, QString(), QStringLiteral("Step size")), 0, 0);
     grid->addWidget(StepList(frame, listName, items), 0, 1);
-    grid->addWidget(arrow(frame, up, QStringLiteral("\u25B2"), caption + QStringLiteral(" Up")), 1, 1);
-    grid->addWidget(arrow(frame, down, QStringLiteral("\u25BC"), caption + QStringLiteral(" Down")), 2, 1);
+    grid->addWidget(arrow(frame, up, QStringLiteral("\u25B2"), caption + QStringLiteral(" Up") + upWay), 1, 1);
+    grid->addWidget(arrow(frame, down, QStringLiteral("\u25BC"), caption + QStringLiteral(" Down") + downWay), 2, 1);
     grid->addWidget(NamedLabel(frame, QString(), label), 3, 0);
     grid->addWidget(StepBox(frame, boxName), 3, 1);
     grid->addWidget(button(frame, save, QStringLiteral("Save")), 4, 0, 1, 2);
@@ -268,7 +269,8 @@ void frmAddIn::BuildPage() {
                             QStringLiteral("SD Y"), QStringLiteral("txtSDYCurrentStep"), 18, 19, 20, 21, 17);
   fraSyringe_ =
       singlePanel(QStringLiteral("fraSyringe"), QStringLiteral("Move Syringe"), QStringLiteral("cboSyringeStep"), fine,
-                  QStringLiteral("Current steps"), QStringLiteral("txtSyringeCurrentStep"), 25, 26, 23);
+                  QStringLiteral("Current steps"), QStringLiteral("txtSyringeCurrentStep"), 25, 26, 23,
+                  QStringLiteral(" (Draw)"), QStringLiteral(" (Dispense)"));
   fraNCSensor_ =
       Group(page, QStringLiteral("fraNCSensor"), QStringLiteral("Reagent Reservoir Fill Sensor Calibration Steps"));
   auto *sensor = new QVBoxLayout(fraNCSensor_);

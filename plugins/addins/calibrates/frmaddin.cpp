@@ -106,8 +106,8 @@ void frmAddIn::BuildPage() {
     AddButton(parent, index, tool);
     return tool;
   };
-  move->addWidget(arrow(fraMove_, 7, Qt::UpArrow, QStringLiteral("Move Syringe Up")), 0, 2);
-  move->addWidget(arrow(fraMove_, 8, Qt::DownArrow, QStringLiteral("Move Syringe Down")), 1, 2);
+  move->addWidget(arrow(fraMove_, 7, Qt::UpArrow, QStringLiteral("Move Syringe Up (Draw)")), 0, 2);
+  move->addWidget(arrow(fraMove_, 8, Qt::DownArrow, QStringLiteral("Move Syringe Down (Dispense)")), 1, 2);
   move->addWidget(NamedLabel(fraMove_, QStringLiteral("lblStepSize"), QStringLiteral("Step size")), 2, 0);
   cboCollectStep_ = List(fraMove_, QStringLiteral("cboCollectStep"));
   cboCollectStep_->addItems({QStringLiteral("0.1 mm"), QStringLiteral("1 mm")});
