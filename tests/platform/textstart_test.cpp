@@ -34,6 +34,27 @@ TEST(TextStart, ALongTextShowsItsBeginningWithTheWholeTextAsToolTip) {
   EXPECT_EQ(box.cursorPosition(), 0);
   EXPECT_EQ(box.toolTip(), longText);
 
+  // Reached from the keyboard, or first in a window that comes up, the box
+  // selects its whole text and still shows its beginning.
+  box.clearFocus();
+  for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::ShortcutFocusReason}) {
+    SCOPED_TRACE(reason);
+    box.setText(longText);
+    box.clearFocus();
+    QCoreApplication::processEvents();
+    box.setFocus(reason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.selectedText(), longText);
+    EXPECT_EQ(box.cursorPosition(), 0);
+  }
+  // A click puts the cursor where it was clicked.
+  box.clearFocus();
+  QCoreApplication::processEvents();
+  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 6, box.height() / 2));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(box.hasSelectedText());
+  EXPECT_GT(box.cursorPosition(), 0);
+
   // Wider, the same text fits: the box's own tip comes back.
   box.setFixedWidth(2000);
   QCoreApplication::processEvents();

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -402,6 +403,9 @@ void WalkOnScreen(const Walk &walk) {
   const QRect screen = main.screen()->geometry();
   EXPECT_TRUE(screen.contains(main.frameGeometry())) << "the main window leaves the screen";
   camera.Shoot(QStringLiteral("start"));
+  // The head and tips in the toolbar read from their beginning, as the
+  // window comes up and gives the first of its controls the focus.
+  EXPECT_EQ(main.txtPipettor()->cursorPosition(), 0) << qPrintable(main.txtPipettor()->text());
 
   WalkAddIns(main, camera);
   WalkOptions(main, camera);
