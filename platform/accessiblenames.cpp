@@ -1,5 +1,7 @@
 #include "accessiblenames.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -101,6 +103,13 @@ bool IsUncaptionedButton(const QWidget *widget) {
   return (check || option) && text.trimmed().isEmpty();
 }
 
+// An edit box, a list or the like: what a label before it captions.
+bool IsBox(const QWidget *widget) {
+  return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+         qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+         qobject_cast<const QPlainTextEdit *>(widget);
+}
+
 bool NeedsName(const QWidget *widget, const QWidget *page) {
   if (!widget->accessibleName().isEmpty() || InsideListBox(widget, page))
     return false;
@@ -110,10 +119,41 @@ bool NeedsName(const QWidget *widget, const QWidget *page) {
          IsUncaptionedButton(widget);
 }
 
-QLabel *Caption(QLayoutItem *item) {
-  auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
-  return label && !label->text().trimmed().isEmpty() ? label : nullptr;
+// What captions a control: a label, or a check or option box's own text
+// (for the list beside it). Only a label can be a buddy.
+struct Caption {
+  QLabel *label = nullptr;
+  QString text;
+  explicit operator bool() const { return !text.isEmpty(); }
+};
+
+Caption CaptionOf(QWidget *widget) {
+  if (auto *label = qobject_cast<QLabel *>(widget)) {
+    const QString text = label->text().simplified();
+    return text.isEmpty() ? Caption{} : Caption{label, text};
+  }
+  if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget)) {
+    QString text = static_cast<QAbstractButton *>(widget)->text();
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return {nullptr, text.simplified()};
+  }
+  return {};
 }
+
+// A label's text as it reads: a mnemonic marks no letter of it.
+QString Spoken(const QLabel *label) {
+  QString text = label->text();
+  if (label->buddy()) {
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  }
+  return text.simplified();
+}
+
+Caption CaptionOf(QLayoutItem *item) { return item && item->widget() ? CaptionOf(item->widget()) : Caption{}; }
 
 // Where an item (a widget's or a nested layout's) sits in a layout.
 struct Place {
@@ -136,8 +176,10 @@ Place Find(QLayout *layout, const QLayoutItem *wanted, QWidget *widget) {
 
 enum class Side { Before, After };
 
-// The label right before or after the item, with nothing but space between.
-QLabel *Beside(const Place &place, Side side) {
+// Before: the nearest caption on the item's left in its row (the row's
+// caption when other controls stand between). After: the label right after
+// it, with nothing but space between.
+Caption Beside(const Place &place, Side side) {
   if (auto *grid = qobject_cast<QGridLayout *>(place.layout)) {
     int row = 0, column = 0, rows = 0, columns = 0;
     grid->getItemPosition(place.index, &row, &column, &rows, &columns);
@@ -146,72 +188,120 @@ QLabel *Beside(const Place &place, Side side) {
       QLayoutItem *item = grid->itemAtPosition(row, c);
       if (!item || item->spacerItem())
         continue;
-      return Caption(item);
+      const Caption caption = CaptionOf(item);
+      if (side == Side::After)
+        return caption.label ? caption : Caption{};
+      if (caption)
+        return caption;
     }
-    return nullptr;
+    return {};
   }
   if (auto *form = qobject_cast<QFormLayout *>(place.layout)) {
     int row = 0;
     QFormLayout::ItemRole role = QFormLayout::LabelRole;
     form->getItemPosition(place.index, &row, &role);
-    return side == Side::Before && role == QFormLayout::FieldRole ? Caption(form->itemAt(row, QFormLayout::LabelRole))
-                                                                  : nullptr;
+    return side == Side::Before && role == QFormLayout::FieldRole ? CaptionOf(form->itemAt(row, QFormLayout::LabelRole))
+                                                                  : Caption{};
   }
   if (auto *box = qobject_cast<QBoxLayout *>(place.layout)) {
     const bool across = box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft;
     // In a column only the label above captions what is below it.
     if (!across && side == Side::After)
-      return nullptr;
+      return {};
     const bool mirrored = box->direction() == QBoxLayout::RightToLeft || box->direction() == QBoxLayout::BottomToTop;
     const int step = (side == Side::Before) != mirrored ? -1 : 1;
     for (int i = place.index + step; i >= 0 && i < box->count(); i += step) {
       QLayoutItem *item = box->itemAt(i);
       if (item->spacerItem())
         continue;
-      return Caption(item);
+      const Caption caption = CaptionOf(item);
+      if (side == Side::After) {
+        // After a check box, a label followed by a box is that box's caption
+        // ("[x] Volume [5] uL"): the check box takes the caption of its row.
+        QLayoutItem *next = i + step >= 0 && i + step < box->count() ? box->itemAt(i + step) : nullptr;
+        QWidget *own = box->itemAt(place.index)->widget();
+        if (qobject_cast<QCheckBox *>(own) && next && next->widget() && IsBox(next->widget()))
+          return {};
+        return caption.label ? caption : Caption{};
+      }
+      if (caption || !across)
+        return caption;
     }
   }
-  return nullptr;
+  return {};
 }
 
-// The label before the item, else the caption of the row its own layout
+// The caption before the item, else the caption of the row its own layout
 // stands in (a row of pieces in a column of captions), outwards.
-QLabel *Before(QLayout *top, Place place) {
+Caption Before(QLayout *top, Place place) {
   while (place.layout) {
-    if (QLabel *label = Beside(place, Side::Before))
-      return label;
+    if (const Caption caption = Beside(place, Side::Before))
+      return caption;
     if (place.layout == top)
       break;
     place = Find(top, place.layout, nullptr);
   }
-  return nullptr;
+  return {};
 }
 
-QLabel *LabelFor(QWidget *control) {
+// The heading of the grid the control stands in: a label across the top.
+Caption Heading(const Place &place) {
+  auto *grid = qobject_cast<QGridLayout *>(place.layout);
+  if (!grid || grid->columnCount() < 2)
+    return {};
+  for (int i = 0; i < grid->count(); ++i) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(i, &row, &column, &rows, &columns);
+    if (row == 0 && column == 0 && columns == grid->columnCount())
+      return qobject_cast<QLabel *>(grid->itemAt(i)->widget()) ? CaptionOf(grid->itemAt(i)) : Caption{};
+  }
+  return {};
+}
+
+// A control placed by position: the label on its line, before it (a check
+// or option box: after it).
+Caption OnItsLine(QWidget *control, Side side) {
+  const QRect own = control->geometry();
+  Caption found;
+  int nearest = 0;
+  for (QLabel *label : control->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+    const QRect at = label->geometry();
+    const int overlap = std::min(at.bottom(), own.bottom()) - std::max(at.top(), own.top());
+    if (overlap * 2 < std::min(at.height(), own.height()))
+      continue;
+    // A label's box may reach under the control: its middle decides.
+    const int gap = side == Side::Before ? own.left() - at.center().x() : at.center().x() - own.right();
+    if (gap < 0 || (found && gap >= nearest))
+      continue;
+    if (const Caption caption = CaptionOf(label)) {
+      found = caption;
+      nearest = gap;
+    }
+  }
+  return found;
+}
+
+Caption CaptionFor(QWidget *control) {
   QWidget *parent = control->parentWidget();
   QLayout *top = parent ? parent->layout() : nullptr;
   const Place place = Find(top, nullptr, control);
-  if (!place.layout)
-    return nullptr;
-  if (IsUncaptionedButton(control)) {
-    if (QLabel *after = Beside(place, Side::After))
+  const bool button = IsUncaptionedButton(control);
+  if (!place.layout) {
+    if (!parent)
+      return {};
+    if (const Caption caption = OnItsLine(control, button ? Side::After : Side::Before))
+      return caption;
+    return OnItsLine(control, button ? Side::Before : Side::After);
+  }
+  if (button)
+    if (const Caption after = Beside(place, Side::After))
       return after;
-    return Before(top, place);
-  }
-  if (QLabel *before = Before(top, place))
+  if (const Caption before = Before(top, place))
     return before;
-  return Beside(place, Side::After);
-}
-
-// A label's text as it reads: a mnemonic marks no letter of it.
-QString Spoken(const QLabel *label) {
-  QString text = label->text();
-  if (label->buddy()) {
-    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-  }
-  return text.simplified();
+  if (!button)
+    if (const Caption after = Beside(place, Side::After))
+      return after;
+  return Heading(place);
 }
 
 } // namespace
@@ -227,25 +317,25 @@ void InstallListBoxNames() {
 void NameByLabels(QWidget *page) {
   if (!page)
     return;
-  const QList<QLabel *> labels = page->findChildren<QLabel *>();
   QSet<const QWidget *> labelled;
-  for (const QLabel *label : labels)
+  for (const QLabel *label : page->findChildren<QLabel *>())
     if (label->buddy())
       labelled.insert(label->buddy());
   for (QWidget *control : page->findChildren<QWidget *>()) {
     if (labelled.contains(control) || !NeedsName(control, page))
       continue;
-    QLabel *label = LabelFor(control);
-    if (!label)
+    const Caption caption = CaptionFor(control);
+    if (!caption)
       continue;
     // A label becomes the buddy of what it captions, so the name follows its
     // text; one that captions another already, or whose "&" would turn into
-    // a mnemonic, lends its text.
-    if (!label->buddy() && !label->text().contains(QLatin1Char('&'))) {
+    // a mnemonic, lends its text, as does a check or option box.
+    QLabel *label = caption.label;
+    if (label && !label->buddy() && !label->text().contains(QLatin1Char('&'))) {
       label->setBuddy(control);
       labelled.insert(control);
     } else {
-      control->setAccessibleName(Spoken(label));
+      control->setAccessibleName(label ? Spoken(label) : caption.text);
     }
   }
 }

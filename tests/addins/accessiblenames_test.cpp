@@ -58,6 +58,17 @@ QString ShownValue(QWidget *control) {
   return {};
 }
 
+// Named by something of its own: an accessible name or a label that is its
+// buddy. (Qt names a control without either by the caption of its group.)
+bool OwnName(const QWidget *control) {
+  if (!control->accessibleName().isEmpty())
+    return true;
+  for (const QLabel *label : control->window()->findChildren<QLabel *>())
+    if (label->buddy() == control)
+      return true;
+  return false;
+}
+
 bool InsideAList(const QWidget *control) {
   for (const QWidget *up = control->parentWidget(); up; up = up->parentWidget())
     if (qobject_cast<const QComboBox *>(up) || qobject_cast<const QAbstractSpinBox *>(up))
@@ -163,6 +174,12 @@ TEST(AccessibleNames, EveryListEditAndCheckBoxOfEveryCommandPageIsNamedByItsPurp
       {"OBMainSequence", "chkAspirateOrigin", "Reset to aspirate origin"},
       {"OBMainSequence", "chkPellionPreinstalledTip", "Pre-Installed Pipette Tip"},
       {"OBMainSequence", "cboPellionHeadType", "Head Type"},
+      {"OBPMix", "chkBlowOut", "Blow out"},                 // "[x] Volume [5] uL" in the row "Blow out"
+      {"OBPDispense", "optBlowOut", "All with blowout"},    // the label after an option
+      {"OBGlobalValueAssign", "cboIfOperand", "Only when"}, // the row's caption past another list
+      {"OBPMove", "cboIncrSequence", "Incremental"},        // the option it belongs to
+      {"OBPHeadCollect", "cboPosition", "Nest Location"},   // placed by position, not in a layout
+      {"OBPTipCollect", "optManual", "Wait for user"},
   };
   QStringList wrong;
   int pages = 0;
@@ -199,7 +216,8 @@ TEST(AccessibleNames, EveryListEditAndCheckBoxOfEveryCommandPageIsNamedByItsPurp
             wrong << QStringLiteral("%1: %2 is \"%3\", not \"%4\"")
                          .arg(module, control->objectName(), name, QLatin1String(e.name));
         }
-      if (name.trimmed().isEmpty() || (!value.isEmpty() && name == value) || (!group.isEmpty() && name == group))
+      if (name.trimmed().isEmpty() || (!value.isEmpty() && name == value) ||
+          (!group.isEmpty() && name == group && !OwnName(control)))
         wrong << QStringLiteral("%1: %2 (%3) \"%4\"")
                      .arg(module, control->objectName(), QLatin1String(control->metaObject()->className()), name);
     }

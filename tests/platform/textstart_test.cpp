@@ -1,5 +1,6 @@
 #include "textstart.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -34,31 +35,46 @@ TEST(TextStart, ALongTextShowsItsBeginningWithTheWholeTextAsToolTip) {
   EXPECT_EQ(box.cursorPosition(), 0);
   EXPECT_EQ(box.toolTip(), longText);
 
-  // Reached from the keyboard, or first in a window that comes up, the box
-  // selects its whole text and still shows its beginning.
-  box.clearFocus();
-  for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::ShortcutFocusReason}) {
-    SCOPED_TRACE(reason);
-    box.setText(longText);
-    box.clearFocus();
-    QCoreApplication::processEvents();
-    box.setFocus(reason);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(box.selectedText(), longText);
-    EXPECT_EQ(box.cursorPosition(), 0);
-  }
-  // A click puts the cursor where it was clicked.
-  box.clearFocus();
-  QCoreApplication::processEvents();
-  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 6, box.height() / 2));
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(box.hasSelectedText());
-  EXPECT_GT(box.cursorPosition(), 0);
-
   // Wider, the same text fits: the box's own tip comes back.
   box.setFixedWidth(2000);
   QCoreApplication::processEvents();
   EXPECT_EQ(box.toolTip(), "designed");
+}
+
+// Reached from the keyboard, or as the first control of a window that comes
+// up, the box selects its whole text and still shows its beginning; a click
+// puts the cursor where it was clicked.
+TEST(TextStart, FocusFromTheKeyboardSelectsTheTextAndShowsItsBeginning) {
+  QWidget window;
+  auto *before = new QLineEdit(&window);
+  auto *box = new QLineEdit(&window);
+  box->setGeometry(0, 40, 80, 24);
+  textstart::Keep(box);
+  const QString longText = "/a/very/long/folder/name/that/does/not/fit/sequence.obs";
+  box->setText(longText);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards);
+    before->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(box->hasFocus());
+    if (backwards) // from the control after it, which is the first again
+      QTest::keyClick(before, Qt::Key_Backtab);
+    else
+      QTest::keyClick(before, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->selectedText(), longText);
+    EXPECT_EQ(box->cursorPosition(), 0);
+  }
+  before->setFocus();
+  QCoreApplication::processEvents();
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(box->hasSelectedText());
+  EXPECT_GT(box->cursorPosition(), 0);
 }
 
 } // namespace
