@@ -20,8 +20,11 @@ public:
 
   // keepCursor: only the tool tip follows (a new size or font).
   void Apply(bool keepCursor) {
-    // The user typing in the box keeps the cursor where it is.
-    const bool inUse = edit_->hasFocus() || edit_->window()->focusWidget() == edit_;
+    // The user typing in the box keeps the cursor where it is; a box that
+    // only shows a text (the head and tips in the toolbar, which may hold
+    // the focus as the first control of the window) shows a new text from
+    // its beginning.
+    const bool inUse = !edit_->isReadOnly() && (edit_->hasFocus() || edit_->window()->focusWidget() == edit_);
     if (!keepCursor && !inUse)
       edit_->setCursorPosition(0);
     applying_ = true;

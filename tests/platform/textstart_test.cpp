@@ -69,6 +69,17 @@ TEST(TextStart, FocusFromTheKeyboardSelectsTheTextAndShowsItsBeginning) {
     EXPECT_EQ(box->selectedText(), longText);
     EXPECT_EQ(box->cursorPosition(), 0);
   }
+  // A box that only shows a text shows a new one from its beginning, also
+  // while it holds the focus; one being typed in keeps the cursor.
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly);
+    box->setReadOnly(readOnly);
+    box->setFocus();
+    QCoreApplication::processEvents();
+    box->setText(longText + "/" + QString::number(readOnly));
+    EXPECT_EQ(box->cursorPosition(), readOnly ? 0 : box->text().size());
+  }
+  box->setReadOnly(false);
   before->setFocus();
   QCoreApplication::processEvents();
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
