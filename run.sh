@@ -19,10 +19,23 @@
 # The simulated instrument plays the operator too (pellion-sim --operator):
 # what the change wizards ask of the operator is done by the time they
 # check it. ORBELLE_SIM_OPERATOR=0 starts it without.
+#
+# A file named relative to the folder ./run.sh was started from opens as it
+# would for the program started there: the program runs in that folder.
+# ORBELLE_PROGRAMS=<folder> starts the Orbelle and pellion-sim found there,
+# without installing or building anything.
 set -euo pipefail
-cd "$(dirname "$0")"
-./scripts/deps.sh
-./scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBELLE_BUILD_TESTS=OFF
+root="$(cd "$(dirname "$0")" && pwd)"
+if [ -n "${ORBELLE_PROGRAMS:-}" ]; then
+  bin="$(cd "$ORBELLE_PROGRAMS" && pwd)"
+else
+  (
+    cd "$root"
+    ./scripts/deps.sh
+    ./scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBELLE_BUILD_TESTS=OFF
+  )
+  bin="$root/build/release/bin"
+fi
 data="${ORBELLE_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Orbelle}"
 export ORBELLE_DATA_DIR="$data"
 simlink="$data/pellion-sim.tty"
@@ -42,18 +55,18 @@ if orbelle_running; then
   if [ -n "${ORBELLE_EDITION:-}" ]; then
     echo "Orbelle is running on $data: close it first to switch its tools to ORBELLE_EDITION=$ORBELLE_EDITION" >&2
   fi
-  exec build/release/bin/Orbelle "$@"
+  exec "$bin/Orbelle" "$@"
 fi
 # The data folder from resources/; port 1 is the simulator's unless a device is named.
-port1="$(./scripts/prepare-data.sh "$data" "$simlink")"
+port1="$("$root/scripts/prepare-data.sh" "$data" "$simlink")"
 
 if { [ -z "$port1" ] || [ "$port1" = "$simlink" ]; } && sim_running; then
   echo "Simulated instrument already running on $simlink"
-  exec build/release/bin/Orbelle "$@"
+  exec "$bin/Orbelle" "$@"
 elif [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
   operator=(--operator)
   [ "${ORBELLE_SIM_OPERATOR:-1}" = 0 ] && operator=()
-  build/release/bin/pellion-sim --link "$simlink" --state "$data/pellion-sim.state" "${operator[@]}" \
+  "$bin/pellion-sim" --link "$simlink" --state "$data/pellion-sim.state" "${operator[@]}" \
     > "$data/pellion-sim.out" &
   sim=$!
   stop_sim() { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; }
@@ -64,7 +77,7 @@ elif [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
     sleep 0.1
   done
   echo "Simulated instrument on $simlink (state in $data/pellion-sim.state)"
-  build/release/bin/Orbelle "$@"
+  "$bin/Orbelle" "$@"
 else
-  exec build/release/bin/Orbelle "$@"
+  exec "$bin/Orbelle" "$@"
 fi

@@ -1,3 +1,4 @@
+#include "accessiblenames.h"
 #include "appdata.h"
 #include "installlayout.h"
 #include "shell/commandline.h"
@@ -16,6 +17,7 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("Orbelle"));
   // The desktop entry the window belongs to (its icon and name in the shell).
   QGuiApplication::setDesktopFileName(QStringLiteral("orbelle"));
+  accessiblenames::InstallListBoxNames();
   const QStringList arguments = QApplication::arguments().mid(1);
 
   SingleInstance instance(GetAppDataFolder());

@@ -214,6 +214,12 @@ void HelpWindow::buildWindow() {
   connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) { syncContents(url); });
 
   connect(contents, &QHelpContentWidget::linkActivated, this, &HelpWindow::ShowUrl);
+  // One click on a topic shows it, as a link does; activating it (Enter, a
+  // double click) does so too.
+  connect(contents, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+    if (QHelpContentItem *item = engine_->contentModel()->contentItemAt(index); item && !item->url().isEmpty())
+      ShowUrl(item->url());
+  });
   connect(index, &QHelpIndexWidget::documentActivated, this,
           [this](const QHelpLink &link, const QString &) { ShowUrl(link.url); });
   connect(index, &QHelpIndexWidget::documentsActivated, this, [this](const QList<QHelpLink> &links, const QString &) {

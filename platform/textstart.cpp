@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace textstart {
 
@@ -19,8 +20,11 @@ public:
 
   // keepCursor: only the tool tip follows (a new size or font).
   void Apply(bool keepCursor) {
-    // The user typing in the box keeps the cursor where it is.
-    const bool inUse = edit_->hasFocus() || edit_->window()->focusWidget() == edit_;
+    // The user typing in the box keeps the cursor where it is; a box that
+    // only shows a text (the head and tips in the toolbar, which may hold
+    // the focus as the first control of the window) shows a new text from
+    // its beginning.
+    const bool inUse = !edit_->isReadOnly() && (edit_->hasFocus() || edit_->window()->focusWidget() == edit_);
     if (!keepCursor && !inUse)
       edit_->setCursorPosition(0);
     applying_ = true;
@@ -36,6 +40,17 @@ protected:
       case QEvent::Resize:
       case QEvent::FontChange:
       case QEvent::Show: Apply(true); break;
+      case QEvent::FocusIn:
+        // Reached from the keyboard (or first in a window that comes up),
+        // the box selects its whole text, which leaves the cursor, and the
+        // view, at its end: the selection stays, turned to end at the start.
+        QTimer::singleShot(0, this, [this] {
+          const qsizetype length = edit_->text().size();
+          if (length > 0 && edit_->selectionStart() == 0 && edit_->selectedText().size() == length &&
+              edit_->cursorPosition() == length)
+            edit_->setSelection(static_cast<int>(length), -static_cast<int>(length));
+        });
+        break;
       case QEvent::FocusOut: {
         // Leaving the box for another control shows the beginning again; a
         // menu or another window taking the focus for a while does not.

@@ -125,8 +125,7 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWid
   createStatusBar();
   SetupToolbar();
   BuildMRU(QString(), QString());
-  SetPanel(QStringLiteral("OpenFiles"), shell::LoadLanguageString(428) + QStringLiteral(" (") +
-                                            QString::number(formList_->Count()) + QLatin1Char(')'));
+  ShowOpenFiles();
   SetPanel(QStringLiteral("AutoCorrect"), shell::LoadLanguageString(403));
 
   setDocumentItemsEnabled(false);
@@ -606,8 +605,7 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   AddWindowMenuItem(lf);
   LoadToolBox();
   setDocumentItemsEnabled(true);
-  SetPanel(QStringLiteral("OpenFiles"), shell::LoadLanguageString(428) + QStringLiteral(" (") +
-                                            QString::number(formList_->Count()) + QLatin1Char(')'));
+  ShowOpenFiles();
   IEditorWindow *current = ActiveEditor();
   ShowCurrentFile(current ? current->EditorWidget()->windowTitle() : QString());
   ShowClipboardState();
@@ -689,6 +687,16 @@ bool frmMain::IsWindowListed(const QString &caption) const {
   return false;
 }
 
+// The sequence files open: add-in and run windows are listed in the Window
+// menu beside them but are no files.
+void frmMain::ShowOpenFiles() {
+  int files = 0;
+  for (const LoadedForm &form : *formList_)
+    files += form.Form && AsEditorWindow(form.Form) ? 1 : 0;
+  SetPanel(QStringLiteral("OpenFiles"),
+           shell::LoadLanguageString(428) + QStringLiteral(" (") + QString::number(files) + QLatin1Char(')'));
+}
+
 void frmMain::RemoveLoadedForm(const QString &key) {
   delete windowEntries_.take(key.toLongLong());
   formList_->Remove(key);
@@ -714,8 +722,7 @@ void frmMain::FormList_Unload() {
       form->setFocus();
     });
   }
-  SetPanel(QStringLiteral("OpenFiles"),
-           shell::LoadLanguageString(428) + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')'));
+  ShowOpenFiles();
 }
 
 void frmMain::subWindowActivated(QMdiSubWindow *window) {

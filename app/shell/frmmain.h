@@ -190,6 +190,7 @@ private:
   void setClipboardItemsEnabled(bool enabled);
   void AddWindowMenuItem(const LoadedForm &lf);
   void FormList_Unload();
+  void ShowOpenFiles();
   void subWindowActivated(QMdiSubWindow *window);
   QMdiSubWindow *SubWindowOf(QWidget *form) const;
   QMdiSubWindow *addChild(QWidget *form);

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -168,12 +169,10 @@ void Startup::Finish(frmMain &main) {
     s.splash->close();
   QApplication::restoreOverrideCursor();
   // A name that is no file is told once the program stands ready, not over
-  // the splash; a run asked for with it still goes to Run > Start.
-  if (named && !found) {
+  // the splash. A run asked for with it starts nothing: Run > Start would
+  // take whatever window happens to be active for the file that is missing.
+  if (named && !found)
     OpenNamedSequenceFile(main, s.line.file);
-    if (s.line.run)
-      main.mnuRunStart_Click();
-  }
 }
 
 std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options) {
@@ -186,8 +185,11 @@ std::unique_ptr<frmMain> StartOrbelle(const StartupOptions &options) {
 void OpenNamedSequenceFile(frmMain &main, const QString &path) {
   // Launchers and terminals hand whatever they were given: a name that is
   // gone or mistyped is told, not passed over in silence.
+  // The path looked for is named whole: a name relative to the folder the
+  // program was started from says little once it is read elsewhere.
   if (!QFileInfo::exists(path)) {
-    MsgBox(QStringLiteral("The sequence file \"%1\" does not exist. Nothing was opened.").arg(path),
+    MsgBox(QStringLiteral("The sequence file \"%1\" does not exist. Nothing was opened.")
+               .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
            msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Orbelle"));
     return;
   }

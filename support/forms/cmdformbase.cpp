@@ -1,5 +1,6 @@
 #include "cmdformbase.h"
 
+#include "accessiblenames.h"
 #include "appdata.h"
 #include "cmdfields.h"
 #include "fields.h"
@@ -20,6 +21,9 @@ public:
   void setHost(QObject *host) { host_ = host; }
 
   bool eventFilter(QObject *watched, QEvent *event) override {
+    // Controls a page adds after loading are named as it is shown.
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+      accessiblenames::NameByLabels(static_cast<QWidget *>(watched));
     if (event->type() == QEvent::MouseButtonPress && host_) {
       if (auto *tree = host_->findChild<QWidget *>(QStringLiteral("tvwList")))
         tree->setFocus(Qt::MouseFocusReason);
@@ -53,6 +57,8 @@ CmdFormBase::~CmdFormBase() {
 FormLoadResult CmdFormBase::Load() {
   LoadFormLanguage(window_.get(), strings_, &images_);
   const FormLoadResult prepared = Prepare();
+  // Edit, list and check boxes are named for a screen reader by their captions.
+  accessiblenames::NameByLabels(frame_);
   help_.HelpFile = DefaultHelpFile();
   return prepared;
 }

@@ -20,6 +20,8 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QHelpContentModel>
+#include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
 #include <QHelpLink>
@@ -96,6 +98,42 @@ TEST_F(HelpWindowTest, BackAndForwardFollowWhatWasShown) {
   EXPECT_EQ(Page(window->CurrentUrl()), "commands/pour.html");
   window->findChild<QAction *>("actContents")->trigger();
   EXPECT_EQ(Page(window->CurrentUrl()), "index.html");
+}
+
+// One click on a topic of the contents shows it; so does a click on the
+// next one, and one on the page shown already keeps it.
+TEST_F(HelpWindowTest, OneClickOnAContentsTopicShowsIt) {
+  HelpViewer viewer = Sample();
+  viewer.ShowContextHelp(HelpViewer::Contents);
+  HelpWindow *window = HelpWindow::Current();
+  QHelpContentModel *model = window->Engine()->contentModel();
+  if (model->isCreatingContents() || model->rowCount() == 0) {
+    QSignalSpy created(model, &QHelpContentModel::contentsCreated);
+    ASSERT_TRUE(created.wait(30000));
+  }
+  QHelpContentWidget *contents = window->Engine()->contentWidget();
+  contents->expandAll();
+  const auto topic = [&](const QString &page) {
+    QModelIndexList open{QModelIndex()};
+    while (!open.isEmpty()) {
+      const QModelIndex parent = open.takeFirst();
+      for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (Page(model->contentItemAt(index)->url()) == page)
+          return index;
+        open << index;
+      }
+    }
+    return QModelIndex();
+  };
+  for (const char *page : {"commands/stir.html", "commands/pour.html", "commands/pour.html", "index.html"}) {
+    SCOPED_TRACE(page);
+    const QModelIndex index = topic(QLatin1String(page));
+    ASSERT_TRUE(index.isValid());
+    contents->scrollTo(index);
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {}, contents->visualRect(index).center());
+    EXPECT_EQ(Page(window->CurrentUrl()), page);
+  }
 }
 
 TEST_F(HelpWindowTest, TheIndexFindsAPageByKeyword) {

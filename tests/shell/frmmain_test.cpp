@@ -1,6 +1,7 @@
 #include "appdata.h"
 #include "cmdfields.h"
 #include "inihelper.h"
+#include "shell/formlist.h"
 #include "shell/frmmain.h"
 #include "shell/frmtoolbox.h"
 #include "shell/statuspanel.h"
@@ -77,6 +78,31 @@ TEST_F(MainWindowTest, PanelsAfterLoadAndAsFilesOpenAndClose) {
   EXPECT_EQ(Panel(main, "CurrentFile"), " ");
   EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (0) ");
   EXPECT_FALSE(main.Menu("mnuWindowList_0")->isVisible());
+}
+
+// Add-in and run windows are listed in the Window menu beside the files but
+// are no files: opening or closing one never changes the count.
+TEST_F(MainWindowTest, OpenFilesCountsSequenceFilesOnly) {
+  frmMain main(false, editors.get());
+  main.setClipboard(std::make_shared<CmdFields>());
+  auto *tool = new QWidget;
+  tool->setWindowTitle("Volumetric Calculation");
+  main.RegisterWindow(tool);
+  auto *run = new QWidget;
+  run->setWindowTitle("Run");
+  main.RegisterWindow(run);
+  const QString file = testsupport::WriteFile(testsupport::DataDir() + "/d/a.obs", "x");
+  main.OpenSequenceFile(file);
+  EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (1) ");
+  delete run;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (1) ");
+  for (QMdiSubWindow *sub : main.mdiArea()->subWindowList())
+    if (sub->widget() != tool)
+      delete sub;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (0) ");
+  EXPECT_NE(main.WindowListEntry(FormTag(tool)), nullptr);
 }
 
 TEST_F(MainWindowTest, AutoCorrectAndPipettorPanelsFromTheSettings) {

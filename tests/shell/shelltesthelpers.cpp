@@ -104,6 +104,8 @@ IEditorWindow *TestEditorParts::NewEditorWindow() {
   return editor;
 }
 
+void TestEditorParts::RunStart() { log_->events << QStringLiteral("run start"); }
+
 std::vector<TemplateSpec> SmallTemplates() {
   return {{QStringLiteral("MAINSEQUENCE"), QStringLiteral("Main Sequence"), true, true},
           {QStringLiteral("NOTE"), QStringLiteral("Note"), true, false},

@@ -79,6 +79,8 @@ class TestEditorParts final : public IShellParts {
 public:
   explicit TestEditorParts(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
   IEditorWindow *NewEditorWindow() override;
+  // Run > Start, logged as "run start".
+  void RunStart() override;
   std::vector<TestEditor *> editors;
 
 private:

@@ -70,24 +70,33 @@ TEST_F(StartupTest, CreatesTheDriverWritesItBackAndOpensTheFile) {
   EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
 }
 
-// A file named on the command line in either form opens; a name that is no
-// file opens nothing and is told, naming it.
+// A file named on the command line in either form opens, a relative name
+// against the folder the program was started from; a name that is no file
+// opens nothing, is told naming the whole path looked for, and a run asked
+// for with it starts nothing.
 TEST_F(StartupTest, TheNamedFileOpensInEitherFormAndAMissingOneIsTold) {
   testsupport::WriteFile(OrbelleIni(), "[General]\nSplashSeconds=0\n[Objects]\nConnect=Pellion\n");
   const QString folder = testsupport::DataDir() + "/My Plates";
   const QString file = testsupport::WriteFile(folder + "/wash mix.obs", "x");
   const QString missing = folder + "/gone.obs";
+  const QString started = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder));
   struct Case {
     QStringList arguments;
-    bool opens;
+    QString told; // the path the message names; empty when the file opens
+    bool runs;
   };
   const Case cases[] = {
-      {{file}, true},                    // as launchers, file managers and the recently used list hand it
-      {{"M:Pellion", file, "r"}, true},  // beside the other pieces
-      {{"F:" + file}, true},             // the older form
-      {{missing}, false},
-      {{"F:" + missing}, false},
-      {{"RUN"}, false},                  // no piece, so a name: none such here
+      {{file}, {}, false},                  // as launchers, file managers and the recently used list hand it
+      {{"M:Pellion", file, "r"}, {}, true}, // beside the other pieces
+      {{"F:" + file}, {}, false},           // the older form
+      {{"wash mix.obs", "R"}, {}, true},    // relative to the folder started from
+      {{"F:wash mix.obs"}, {}, false},
+      {{missing}, missing, false},
+      {{"F:" + missing}, missing, false},
+      {{"gone.obs", "R"}, missing, false}, // told, and no run
+      {{"F:gone.obs", "R"}, missing, false},
+      {{"RUN"}, folder + "/RUN", false}, // no piece, so a name: none such here
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -97,19 +106,19 @@ TEST_F(StartupTest, TheNamedFileOpensInEitherFormAndAMissingOneIsTold) {
     auto main = StartOrbelle(Options(c.arguments));
     const QStringList opened = log->events.filter(QStringLiteral("open "));
     const QList<ScriptedDialogs::Question> &told = testsupport::Dialogs().Questions();
-    if (c.opens) {
+    EXPECT_EQ(log->events.contains(QStringLiteral("run start")), c.runs);
+    if (c.told.isEmpty()) {
       EXPECT_EQ(opened, QStringList{"open wash mix.obs|" + folder});
       EXPECT_TRUE(told.isEmpty());
     } else {
       EXPECT_TRUE(opened.isEmpty());
       EXPECT_EQ(main->formList().Count(), 0);
       ASSERT_EQ(told.size(), 1);
-      const QString name = c.arguments.constFirst().startsWith("F:") ? c.arguments.constFirst().mid(2)
-                                                                     : c.arguments.constFirst();
-      EXPECT_EQ(told.first().prompt, QStringLiteral("The sequence file \"%1\" does not exist. Nothing was opened.")
-                                         .arg(name));
+      EXPECT_EQ(told.first().prompt,
+                QStringLiteral("The sequence file \"%1\" does not exist. Nothing was opened.").arg(c.told));
     }
   }
+  QDir::setCurrent(started);
 }
 
 TEST_F(StartupTest, AMissingDriverIsSaidOnceAndTheProgramStillOpens) {
@@ -321,6 +330,52 @@ TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
   EXPECT_TRUE(text.contains("toolbox=1\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("editors=1\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("editor=mainonly.obs|EditorWindow\n")) << text.toStdString();
+}
+
+// ./run.sh started from a folder of the user's with a file named relative to
+// it: the launcher readies the data folder and the simulated instrument and
+// starts the program there, which opens the file. The programs of this build
+// stand in for the ones run.sh would build (the program's main() with the
+// start-up probe as Orbelle), so nothing is built here.
+TEST(RunScriptUnderXvfb, AFileNamedRelativeToTheFolderStartedFromOpens) {
+  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+  if (xvfb.isEmpty())
+    GTEST_SKIP() << "xvfb-run is not installed";
+  const QString folder = testsupport::DataDir();
+  const QString programs = folder + "/programs";
+  QDir().mkpath(programs);
+  ASSERT_TRUE(QFile::link(QStringLiteral(ORBELLE_STARTUP_PROBE), programs + "/Orbelle"));
+  ASSERT_TRUE(QFile::link(QStringLiteral(ORBELLE_SIMULATOR), programs + "/pellion-sim"));
+  const QString data = folder + "/data";
+  QDir().mkpath(data);
+  QFile::copy(testsupport::Resource("Orbelle.ini"), data + "/Orbelle.ini");
+  IniHelper().WriteValue("General", "SplashSeconds", data + "/Orbelle.ini", "0");
+  const QString work = folder + "/my work";
+  QDir().mkpath(work + "/plates");
+  QFile::copy(testsupport::Fixture("wiring/mainonly.obs"), work + "/plates/my plate.obs");
+  for (const char *argument : {"plates/my plate.obs", "F:plates/my plate.obs"}) {
+    SCOPED_TRACE(argument);
+    const QString report = folder + "/report.txt";
+    QFile::remove(report);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("ORBELLE_EDITION");
+    env.insert("ORBELLE_DATA_DIR", data);
+    env.insert("ORBELLE_PROGRAMS", programs);
+    env.insert("ORBELLE_STARTUP_REPORT", report);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work);
+    process.start(
+        xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_RUN_SCRIPT), QString::fromUtf8(argument)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray text = testsupport::ReadFile(report);
+    EXPECT_TRUE(text.contains("editors=1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("editor=my plate.obs|EditorWindow\n")) << text.toStdString();
+    // The simulator run.sh started for the program stopped with it.
+    EXPECT_FALSE(QFileInfo::exists(data + "/pellion-sim.tty")) << "the simulated instrument still runs";
+  }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "accessiblenames.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -14,6 +16,8 @@ int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("ORBELLE_TEST_ON_SCREEN"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program's main() does.
+  accessiblenames::InstallListBoxNames();
   // Tests that depend on the locale set their own; the others run as in en_US.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   ::testing::InitGoogleMock(&argc, argv);

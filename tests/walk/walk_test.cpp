@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -595,6 +596,13 @@ void WalkOnScreen(const Walk &walk) {
   const QRect screen = main.screen()->geometry();
   EXPECT_TRUE(screen.contains(main.frameGeometry())) << "the main window leaves the screen";
   camera.Shoot(QStringLiteral("start"));
+  // The head and tips in the toolbar read from their beginning, as the
+  // window comes up and gives the first of its controls the focus.
+  EXPECT_EQ(main.txtPipettor()->cursorPosition(), 0) << qPrintable(main.txtPipettor()->text());
+  // What the box shows at its left edge, as last painted: the text's start.
+  QLineEdit *head = main.txtPipettor();
+  EXPECT_EQ(head->cursorPositionAt(head->contentsRect().topLeft() + QPoint(4, head->contentsRect().height() / 2)), 0)
+      << qPrintable(head->text());
 
   WalkAddIns(main, camera);
   WalkOptions(main, camera);

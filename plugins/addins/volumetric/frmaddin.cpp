@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -188,6 +189,7 @@ void frmAddIn::BuildPage() {
   txtVolume_->installEventFilter(new LeaveFilter(txtVolume_, [this] { VolumeLeft(); }));
 
   ResetSampleGrid();
+  InitDetailGrid();
   picEdit_->adjustSize();
   page->resize(page->sizeHint().expandedTo(picEdit_->size()).expandedTo(QSize(Twips(5800), 0)));
   picEdit_->hide();
@@ -250,9 +252,16 @@ void frmAddIn::InitDetailGrid() {
   grdDetail_->setHorizontalHeaderItem(3, new QTableWidgetItem);
   const int widths[] = {2800, 1600, 1000};
   // Never narrower than the heading in the font on this screen.
-  for (int c = 0; c < 3; ++c)
+  int total = 0;
+  for (int c = 0; c < 3; ++c) {
     grdDetail_->setColumnWidth(c, std::max(Twips(widths[c]), grdDetail_->horizontalHeader()->sectionSizeHint(c)));
+    total += grdDetail_->columnWidth(c);
+  }
   grdDetail_->setColumnHidden(3, true);
+  // The list is never narrower than its columns, with room for the scroll
+  // bar a long list shows: the factor stays whole inside the window.
+  grdDetail_->setMinimumWidth(total + 2 * grdDetail_->frameWidth() +
+                              grdDetail_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdDetail_));
   grdDetail_->setUpdatesEnabled(true);
 }
 

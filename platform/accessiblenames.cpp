@@ -1,0 +1,343 @@
+#include "accessiblenames.h"
+
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QTextEdit>
+
+namespace accessiblenames {
+
+namespace {
+
+// A list box as the toolkit describes it, but named like any other control:
+// its accessible name, else its buddy label. Its value is the entry shown.
+class AccessibleListBox final : public QAccessibleWidget {
+public:
+  explicit AccessibleListBox(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value)
+      return box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+    return QAccessibleWidget::text(kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State shown = QAccessibleWidget::state();
+    shown.expandable = true;
+    shown.expanded = box()->view() && box()->view()->isVisible();
+    shown.editable = box()->isEditable();
+    return shown;
+  }
+  // The list that drops down, and the edit box of an editable one.
+  int childCount() const override { return box()->lineEdit() ? 2 : 1; }
+  QAccessibleInterface *child(int index) const override {
+    if (index == 0)
+      return QAccessible::queryAccessibleInterface(box()->view());
+    if (index == 1 && box()->lineEdit())
+      return QAccessible::queryAccessibleInterface(box()->lineEdit());
+    return nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    if (!child)
+      return -1;
+    if (child->object() == box()->view())
+      return 0;
+    if (box()->lineEdit() && child->object() == box()->lineEdit())
+      return 1;
+    return -1;
+  }
+  QAccessibleInterface *focusChild() const override {
+    if (QLineEdit *edit = box()->lineEdit())
+      return QAccessible::queryAccessibleInterface(edit);
+    return QAccessibleWidget::focusChild();
+  }
+  QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+  void doAction(const QString &action) override {
+    if (action != showMenuAction() && action != pressAction()) {
+      QAccessibleWidget::doAction(action);
+      return;
+    }
+    if (box()->view() && box()->view()->isVisible())
+      box()->hidePopup();
+    else
+      box()->showPopup();
+  }
+
+private:
+  QComboBox *box() const { return static_cast<QComboBox *>(object()); }
+};
+
+QAccessibleInterface *ListBoxFactory(const QString &className, QObject *object) {
+  if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
+    if (auto *box = qobject_cast<QComboBox *>(object))
+      return new AccessibleListBox(box);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- labels
+
+bool InsideListBox(const QWidget *widget, const QWidget *page) {
+  for (const QWidget *up = widget->parentWidget(); up && up != page; up = up->parentWidget())
+    if (qobject_cast<const QComboBox *>(up) || qobject_cast<const QAbstractSpinBox *>(up))
+      return true;
+  return false;
+}
+
+// A check or option box whose caption is a label beside it.
+bool IsUncaptionedButton(const QWidget *widget) {
+  const auto *check = qobject_cast<const QCheckBox *>(widget);
+  const auto *option = qobject_cast<const QRadioButton *>(widget);
+  const QString text = check ? check->text() : option ? option->text() : QString();
+  return (check || option) && text.trimmed().isEmpty();
+}
+
+// An edit box, a list or the like: what a label before it captions.
+bool IsBox(const QWidget *widget) {
+  return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+         qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+         qobject_cast<const QPlainTextEdit *>(widget);
+}
+
+bool NeedsName(const QWidget *widget, const QWidget *page) {
+  if (!widget->accessibleName().isEmpty() || InsideListBox(widget, page))
+    return false;
+  return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+         qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+         qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractItemView *>(widget) ||
+         IsUncaptionedButton(widget);
+}
+
+// What captions a control: a label, or a check or option box's own text
+// (for the list beside it). Only a label can be a buddy.
+struct Caption {
+  QLabel *label = nullptr;
+  QString text;
+  explicit operator bool() const { return !text.isEmpty(); }
+};
+
+Caption CaptionOf(QWidget *widget) {
+  if (auto *label = qobject_cast<QLabel *>(widget)) {
+    const QString text = label->text().simplified();
+    return text.isEmpty() ? Caption{} : Caption{label, text};
+  }
+  if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget)) {
+    QString text = static_cast<QAbstractButton *>(widget)->text();
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return {nullptr, text.simplified()};
+  }
+  return {};
+}
+
+// A label's text as it reads: a mnemonic marks no letter of it.
+QString Spoken(const QLabel *label) {
+  QString text = label->text();
+  if (label->buddy()) {
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  }
+  return text.simplified();
+}
+
+Caption CaptionOf(QLayoutItem *item) { return item && item->widget() ? CaptionOf(item->widget()) : Caption{}; }
+
+// Where an item (a widget's or a nested layout's) sits in a layout.
+struct Place {
+  QLayout *layout = nullptr;
+  int index = -1;
+};
+
+Place Find(QLayout *layout, const QLayoutItem *wanted, QWidget *widget) {
+  if (!layout)
+    return {};
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem *item = layout->itemAt(i);
+    if (item == wanted || (widget && item->widget() == widget))
+      return {layout, i};
+    if (const Place inside = Find(item->layout(), wanted, widget); inside.layout)
+      return inside;
+  }
+  return {};
+}
+
+enum class Side { Before, After };
+
+// Before: the nearest caption on the item's left in its row (the row's
+// caption when other controls stand between). After: the label right after
+// it, with nothing but space between.
+Caption Beside(const Place &place, Side side) {
+  if (auto *grid = qobject_cast<QGridLayout *>(place.layout)) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(place.index, &row, &column, &rows, &columns);
+    const int step = side == Side::Before ? -1 : 1;
+    for (int c = side == Side::Before ? column - 1 : column + columns; c >= 0 && c < grid->columnCount(); c += step) {
+      QLayoutItem *item = grid->itemAtPosition(row, c);
+      if (!item || item->spacerItem())
+        continue;
+      const Caption caption = CaptionOf(item);
+      if (side == Side::After)
+        return caption.label ? caption : Caption{};
+      if (caption)
+        return caption;
+    }
+    return {};
+  }
+  if (auto *form = qobject_cast<QFormLayout *>(place.layout)) {
+    int row = 0;
+    QFormLayout::ItemRole role = QFormLayout::LabelRole;
+    form->getItemPosition(place.index, &row, &role);
+    return side == Side::Before && role == QFormLayout::FieldRole ? CaptionOf(form->itemAt(row, QFormLayout::LabelRole))
+                                                                  : Caption{};
+  }
+  if (auto *box = qobject_cast<QBoxLayout *>(place.layout)) {
+    const bool across = box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft;
+    // In a column only the label above captions what is below it.
+    if (!across && side == Side::After)
+      return {};
+    const bool mirrored = box->direction() == QBoxLayout::RightToLeft || box->direction() == QBoxLayout::BottomToTop;
+    const int step = (side == Side::Before) != mirrored ? -1 : 1;
+    for (int i = place.index + step; i >= 0 && i < box->count(); i += step) {
+      QLayoutItem *item = box->itemAt(i);
+      if (item->spacerItem())
+        continue;
+      const Caption caption = CaptionOf(item);
+      if (side == Side::After) {
+        // After a check box, a label followed by a box is that box's caption
+        // ("[x] Volume [5] uL"): the check box takes the caption of its row.
+        QLayoutItem *next = i + step >= 0 && i + step < box->count() ? box->itemAt(i + step) : nullptr;
+        QWidget *own = box->itemAt(place.index)->widget();
+        if (qobject_cast<QCheckBox *>(own) && next && next->widget() && IsBox(next->widget()))
+          return {};
+        return caption.label ? caption : Caption{};
+      }
+      if (caption || !across)
+        return caption;
+    }
+  }
+  return {};
+}
+
+// The caption before the item, else the caption of the row its own layout
+// stands in (a row of pieces in a column of captions), outwards.
+Caption Before(QLayout *top, Place place) {
+  while (place.layout) {
+    if (const Caption caption = Beside(place, Side::Before))
+      return caption;
+    if (place.layout == top)
+      break;
+    place = Find(top, place.layout, nullptr);
+  }
+  return {};
+}
+
+// The heading of the grid the control stands in: a label across the top.
+Caption Heading(const Place &place) {
+  auto *grid = qobject_cast<QGridLayout *>(place.layout);
+  if (!grid || grid->columnCount() < 2)
+    return {};
+  for (int i = 0; i < grid->count(); ++i) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(i, &row, &column, &rows, &columns);
+    if (row == 0 && column == 0 && columns == grid->columnCount())
+      return qobject_cast<QLabel *>(grid->itemAt(i)->widget()) ? CaptionOf(grid->itemAt(i)) : Caption{};
+  }
+  return {};
+}
+
+// A control placed by position: the label on its line, before it (a check
+// or option box: after it).
+Caption OnItsLine(QWidget *control, Side side) {
+  const QRect own = control->geometry();
+  Caption found;
+  int nearest = 0;
+  for (QLabel *label : control->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+    const QRect at = label->geometry();
+    const int overlap = std::min(at.bottom(), own.bottom()) - std::max(at.top(), own.top());
+    if (overlap * 2 < std::min(at.height(), own.height()))
+      continue;
+    // A label's box may reach under the control: its middle decides.
+    const int gap = side == Side::Before ? own.left() - at.center().x() : at.center().x() - own.right();
+    if (gap < 0 || (found && gap >= nearest))
+      continue;
+    if (const Caption caption = CaptionOf(label)) {
+      found = caption;
+      nearest = gap;
+    }
+  }
+  return found;
+}
+
+Caption CaptionFor(QWidget *control) {
+  QWidget *parent = control->parentWidget();
+  QLayout *top = parent ? parent->layout() : nullptr;
+  const Place place = Find(top, nullptr, control);
+  const bool button = IsUncaptionedButton(control);
+  if (!place.layout) {
+    if (!parent)
+      return {};
+    if (const Caption caption = OnItsLine(control, button ? Side::After : Side::Before))
+      return caption;
+    return OnItsLine(control, button ? Side::Before : Side::After);
+  }
+  if (button)
+    if (const Caption after = Beside(place, Side::After))
+      return after;
+  if (const Caption before = Before(top, place))
+    return before;
+  if (!button)
+    if (const Caption after = Beside(place, Side::After))
+      return after;
+  return Heading(place);
+}
+
+} // namespace
+
+void InstallListBoxNames() {
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  QAccessible::installFactory(ListBoxFactory);
+}
+
+void NameByLabels(QWidget *page) {
+  if (!page)
+    return;
+  QSet<const QWidget *> labelled;
+  for (const QLabel *label : page->findChildren<QLabel *>())
+    if (label->buddy())
+      labelled.insert(label->buddy());
+  for (QWidget *control : page->findChildren<QWidget *>()) {
+    if (labelled.contains(control) || !NeedsName(control, page))
+      continue;
+    const Caption caption = CaptionFor(control);
+    if (!caption)
+      continue;
+    // A label becomes the buddy of what it captions, so the name follows its
+    // text; one that captions another already, or whose "&" would turn into
+    // a mnemonic, lends its text, as does a check or option box.
+    QLabel *label = caption.label;
+    if (label && !label->buddy() && !label->text().contains(QLatin1Char('&'))) {
+      label->setBuddy(control);
+      labelled.insert(control);
+    } else {
+      control->setAccessibleName(label ? Spoken(label) : caption.text);
+    }
+  }
+}
+
+} // namespace accessiblenames
