@@ -1,5 +1,7 @@
 #include "hostwindow.h"
 
+#include <algorithm>
+
 #include "dialogs.h"
 #include "hoststrings.h"
 #include "icmds.h"
@@ -35,8 +37,20 @@ QSize PageSize(QWidget *frame) {
     return frame->size();
   frame->ensurePolished();
   layout->activate();
-  QSize size = frame->testAttribute(Qt::WA_Resized) ? frame->size() : QSize(0, 0);
-  size = size.expandedTo(frame->sizeHint()).expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize());
+  const QSize held = frame->testAttribute(Qt::WA_Resized) ? frame->size() : QSize(0, 0);
+  QSize hint = frame->sizeHint();
+  QSize least = frame->minimumSizeHint();
+  // Wrapped texts ask for the height they need at a narrow guess of their
+  // width; at the width the page really gets they need fewer lines, and a
+  // page sized by the guess showed rows of empty space under its last line.
+  if (layout->hasHeightForWidth()) {
+    const int width = std::max({held.width(), hint.width(), least.width(), frame->minimumWidth()});
+    if (const int needed = layout->totalHeightForWidth(width); needed > 0) {
+      hint.setHeight(needed);
+      least.setHeight(0);
+    }
+  }
+  const QSize size = held.expandedTo(hint).expandedTo(least).expandedTo(frame->minimumSize());
   return size.boundedTo(frame->maximumSize());
 }
 } // namespace

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -414,6 +415,24 @@ void WalkSerialDilute(frmMain &main, Camera &camera) {
 }
 
 void WalkNest(frmMain &main, Camera &camera) {
+  {
+    // The operator who has no teach tool fitted is asked to clear a stage
+    // for the head: a page of fewer lines than the question before it, so
+    // the window has no reason to grow (it grew by rows of empty space when
+    // its wrapped lines were measured at a narrow guess of their width).
+    Tool tool(main, camera, QStringLiteral("Calibrate Pipette Head Nest Locations"));
+    ASSERT_TRUE(tool.Opened());
+    ASSERT_TRUE(tool.Click(10));
+    ASSERT_TRUE(tool.Shown(QStringLiteral("chkToolUninstalled")));
+    const QWidget *asking = tool.Find<QWidget>(QStringLiteral("fraWarning"));
+    ASSERT_TRUE(asking && asking->parentWidget());
+    const int askingHeight = asking->parentWidget()->height();
+    ASSERT_TRUE(tool.Tick(QStringLiteral("chkToolUninstalled")));
+    ASSERT_TRUE(tool.Click(3));
+    ASSERT_TRUE(tool.Shown(QStringLiteral("fraEject")));
+    tool.Shoot(QStringLiteral("asks for an empty stage"));
+    EXPECT_EQ(asking->parentWidget()->height(), askingHeight);
+  }
   Tool tool(main, camera, QStringLiteral("Calibrate Pipette Head Nest Locations"));
   ASSERT_TRUE(tool.Opened());
   ASSERT_NO_FATAL_FAILURE(OpenTeachToolPage(tool, 10, 3));
