@@ -461,7 +461,10 @@ void frmMain::ShowCurrentFile(const QString &caption) {
 void frmMain::ShowPipettorName() {
   if (!oCmds())
     return;
-  txtPipettor_->setText(GetPipettorDescription(oCmds()->ID()));
+  // Setting the same text again moves the view to its end without a change
+  // the box could answer by showing its beginning: only a new text is set.
+  if (const QString text = GetPipettorDescription(oCmds()->ID()); text != txtPipettor_->text())
+    txtPipettor_->setText(text);
   txtPipettor_->setVisible(true);
   txtPipettor_->update();
 }

@@ -114,6 +114,10 @@ TEST_F(MainWindowTest, AutoCorrectAndPipettorPanelsFromTheSettings) {
   main->ShowPipettorName();
   EXPECT_EQ(main->txtPipettor()->text(), "8 Channel / No tips installed");
   EXPECT_EQ(main->txtPipettor()->toolTip(), "Currently loaded pipettor");
+  // Shown again (each tool that closes asks for it) the same text still
+  // shows from its beginning.
+  main->ShowPipettorName();
+  EXPECT_EQ(main->txtPipettor()->cursorPosition(), 0);
 }
 
 TEST_F(MainWindowTest, MenusAndButtonsFollowTheOpenWindows) {
