@@ -230,6 +230,19 @@ protected:
     ASSERT_FALSE(host.Status.isEmpty());
     EXPECT_EQ(host.Status.last(), "");
   }
+  // A refused import: Pellion.ini as it was, one critical box that ends
+  // "Nothing was imported.", the page ready again and no file left behind.
+  // The box is handed back for its words.
+  ScriptedDialogs::Question ExpectRefused(const QByteArray &live) {
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
+    const ScriptedDialogs::Question box = LastBox();
+    EXPECT_EQ(box.title, "Import Calibration Data");
+    EXPECT_EQ(box.style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+    EXPECT_TRUE(box.prompt.endsWith(" Nothing was imported.")) << box.prompt.toStdString();
+    ExpectIdle();
+    EXPECT_EQ(FilesIn(testsupport::DataDir()), QStringList({"Pellion.ini"}));
+    return box;
+  }
 
   RecordingHost host;
   std::shared_ptr<Form> form;
@@ -817,13 +830,9 @@ TYPED_TEST(BothBuilds, ADamagedBackupImportsNothing) {
     const QString file = testsupport::WriteFile(Backup(QStringLiteral("damaged.bak")), damaged);
     testsupport::Dialogs().Clear();
     this->Import(file);
-    EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
-    const ScriptedDialogs::Question box = this->LastBox();
-    EXPECT_EQ(box.title, "Import Calibration Data");
-    EXPECT_EQ(box.style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+    const ScriptedDialogs::Question box = this->ExpectRefused(live);
     // Wherever a cut fell, the refusal names the backup and what it lacks.
     EXPECT_TRUE(box.prompt.startsWith("The backup " + file + " is ")) << box.prompt.toStdString();
-    EXPECT_TRUE(box.prompt.endsWith(". Nothing was imported.")) << box.prompt.toStdString();
     if (d.section) {
       const QString item = QStringLiteral("[%1] %2: \"").arg(d.section, d.key);
       EXPECT_TRUE(box.prompt.startsWith("The backup " + file + " is damaged at " + item)) << box.prompt.toStdString();
@@ -832,8 +841,6 @@ TYPED_TEST(BothBuilds, ADamagedBackupImportsNothing) {
                   QString::fromLatin1(d.text) + "\". Nothing was imported.");
     }
     EXPECT_FALSE(box.prompt.contains("imported from"));
-    this->ExpectIdle();
-    EXPECT_EQ(FilesIn(testsupport::DataDir()), QStringList({"Pellion.ini"}));
   }
 
   testsupport::Dialogs().Clear();
@@ -932,16 +939,10 @@ TYPED_TEST(BothBuilds, ACutOrGappedBackupImportsNothing) {
     const QString file = testsupport::WriteFile(Backup(QStringLiteral("damaged.bak")), damaged);
     testsupport::Dialogs().Clear();
     this->Import(file);
-    EXPECT_EQ(testsupport::ReadFile(IniPath()), live);
-    const ScriptedDialogs::Question box = this->LastBox();
-    EXPECT_EQ(box.title, "Import Calibration Data");
-    EXPECT_EQ(box.style & 0xFF, msgbox::OKOnly + msgbox::Critical);
+    const ScriptedDialogs::Question box = this->ExpectRefused(live);
     const QString told = "The backup " + file + " " + loss.told(bytes);
     EXPECT_TRUE(box.prompt.startsWith(told)) << box.prompt.toStdString();
-    EXPECT_TRUE(box.prompt.endsWith(" Nothing was imported.")) << box.prompt.toStdString();
     EXPECT_EQ(this->Questions().size(), 3); // the question, the file, the refusal
-    this->ExpectIdle();
-    EXPECT_EQ(FilesIn(testsupport::DataDir()), QStringList({"Pellion.ini"}));
   }
 }
 
