@@ -2,17 +2,14 @@
 
 #include "atomicsave.h"
 #include "inihelper.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -59,62 +56,7 @@ std::optional<QByteArray> ReadAll(const QString &path) {
 } // namespace
 
 ChosenBackup ReadChosenBackup(const QString &path, qint64 limit) {
-  ChosenBackup out;
-  const QByteArray name = QFile::encodeName(IniHelper::OpenedFile(QFileInfo(path).absoluteFilePath()));
-  const auto unreadable = [&out] {
-    out.Outcome = ChosenBackup::Unreadable;
-    out.Reason = QString::fromLocal8Bit(std::strerror(errno));
-    out.Bytes.clear();
-    return out;
-  };
-  struct stat st {};
-  if (::stat(name.constData(), &st) != 0)
-    return unreadable();
-  if (!S_ISREG(st.st_mode)) {
-    out.Outcome = ChosenBackup::NotAFile;
-    return out;
-  }
-  // Whatever was named may have been swapped since the look: the open must
-  // not wait on a pipe, and what was opened is looked at again.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return unreadable();
-  const auto closed = [fd](ChosenBackup result) {
-    ::close(fd);
-    return result;
-  };
-  if (::fstat(fd, &st) != 0)
-    return closed(unreadable());
-  if (!S_ISREG(st.st_mode)) {
-    out.Outcome = ChosenBackup::NotAFile;
-    return closed(out);
-  }
-  if (st.st_size > limit) {
-    out.Outcome = ChosenBackup::TooLarge;
-    return closed(out);
-  }
-  // The size may not be what the file holds: one byte read beyond the bound
-  // tells a file that is too large.
-  out.Bytes.resize(static_cast<qsizetype>(limit) + 1);
-  qint64 got = 0;
-  while (got < limit + 1) {
-    const ssize_t n = ::read(fd, out.Bytes.data() + got, static_cast<size_t>(limit + 1 - got));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return closed(unreadable());
-    if (n == 0)
-      break;
-    got += n;
-  }
-  if (got > limit) {
-    out.Outcome = ChosenBackup::TooLarge;
-    out.Bytes.clear();
-    return closed(out);
-  }
-  out.Bytes.resize(static_cast<qsizetype>(got));
-  out.Outcome = ChosenBackup::Read;
-  return closed(out);
+  return ReadRegularFile(IniHelper::OpenedFile(QFileInfo(path).absoluteFilePath()), limit);
 }
 
 bool IsLiveSettingsFile(const QString &chosen, const QString &live) {

@@ -2,24 +2,15 @@
 // Where the setup tool's backups and imports are written: never into the
 // live Pellion.ini by mistake, never over an earlier backup, and never half.
 
-#include <QByteArray>
+#include "regularfile.h"
+
 #include <QString>
 
 namespace setup {
 
 // A backup as read from the file the operator chose, once and within a
 // bound, so that what is checked is what is imported.
-struct ChosenBackup {
-  enum Result {
-    Read,
-    NotAFile,   // a folder, a pipe, a device or a socket
-    TooLarge,   // more than the bound, whatever size the file reports
-    Unreadable, // missing, or refused by the system
-  };
-  Result Outcome = Unreadable;
-  QByteArray Bytes;
-  QString Reason; // the system's reason when Unreadable
-};
+using ChosenBackup = RegularFileRead;
 
 // Reads `path` (as the settings reader would open it) when it is a regular
 // file of at most `limit` bytes. Nothing but a regular file is ever opened

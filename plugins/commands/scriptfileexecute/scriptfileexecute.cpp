@@ -2,11 +2,10 @@
 
 #include "conversions.h"
 #include "globalvaluekit.h"
+#include "regularfile.h"
 #include "scriptcontrol.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace scriptfileexecute {
@@ -56,25 +55,14 @@ std::optional<QString> ReadScriptFile(const QString &fileName, QString *failure)
       *failure = reason;
     return std::nullopt;
   };
-  // Only a regular file: opening a pipe would wait for a writer, and a
-  // device may never end.
-  const QFileInfo info(fileName);
-  if (!info.isFile())
-    return fail(QStringLiteral("the file cannot be read"));
   // No lab script comes near the limit: a larger file is not read at all,
   // so that the program never waits on reading and parsing it.
-  if (info.size() > kMaxScriptFileBytes)
-    return fail(ScriptFileTooLarge(info.size()));
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
+  const RegularFileRead read = ReadRegularFile(fileName, kMaxScriptFileBytes);
+  if (read.Outcome == RegularFileRead::TooLarge)
+    return fail(ScriptFileTooLarge(std::max<qint64>(read.Size, kMaxScriptFileBytes + 1)));
+  if (read.Outcome != RegularFileRead::Read)
     return fail(QStringLiteral("the file cannot be read"));
-  // The file may have grown since it was looked at: read no further than
-  // the limit allows.
-  const QByteArray bytes = file.read(kMaxScriptFileBytes + 1);
-  if (file.error() != QFileDevice::NoError)
-    return fail(QStringLiteral("the file cannot be read"));
-  if (bytes.size() > kMaxScriptFileBytes)
-    return fail(ScriptFileTooLarge(std::max<qint64>(file.size(), bytes.size())));
+  const QByteArray &bytes = read.Bytes;
   // Script files are text in the code page of the sequence files unless
   // they carry the UTF-8 mark.
   const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : conv::FromCodePage(bytes);
