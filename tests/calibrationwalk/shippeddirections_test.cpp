@@ -296,26 +296,22 @@ TEST(ShippedDirections, TheSyringeTeachPointLiesInsideTheTravelAndASaveStoresWha
 
     // The calibration tool's save, as it writes the file: no jog, nothing
     // changes; 100 steps up, every origin 100 further.
+    const auto expectOrigins = [&records](int origin) {
+      IniHelper::ClearCache();
+      for (int n = 1;; ++n) {
+        const HeadTypeRecord head = ReadHeadRecord(records, QString::number(n), QString());
+        if (head.Caption.isEmpty())
+          break;
+        if (calibration::TakesSReference(head))
+          EXPECT_EQ(head.SStartBase, origin) << head.Caption.toStdString();
+      }
+    };
     QString failed;
     EXPECT_FALSE(calibrate::StoreSyringeOrigins(records, *shown, failed).isEmpty());
     EXPECT_TRUE(failed.isEmpty());
-    IniHelper::ClearCache();
-    for (int n = 1;; ++n) {
-      const HeadTypeRecord head = ReadHeadRecord(records, QString::number(n), QString());
-      if (head.Caption.isEmpty())
-        break;
-      if (calibration::TakesSReference(head))
-        EXPECT_EQ(head.SStartBase, *shown + 1750) << head.Caption.toStdString();
-    }
+    expectOrigins(*shown + 1750);
     EXPECT_FALSE(calibrate::StoreSyringeOrigins(records, *shown + 100, failed).isEmpty());
-    IniHelper::ClearCache();
-    for (int n = 1;; ++n) {
-      const HeadTypeRecord head = ReadHeadRecord(records, QString::number(n), QString());
-      if (head.Caption.isEmpty())
-        break;
-      if (calibration::TakesSReference(head))
-        EXPECT_EQ(head.SStartBase, *shown + 1750 + 100) << head.Caption.toStdString();
-    }
+    expectOrigins(*shown + 1750 + 100);
   }
 }
 
