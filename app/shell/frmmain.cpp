@@ -38,6 +38,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -596,7 +597,7 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   const QString key = lf.Key;
   connect(widget, &QObject::destroyed, this, [this, key] { RemoveLoadedForm(key); });
   sub->show();
-  placeNewEditor(sub);
+  placeOpened(sub);
   mdiArea_->setActiveSubWindow(sub);
   LoadToolBox().SetParent(editor);
   if (!editor->GetSequenceFile(filename, path)) {
@@ -628,22 +629,20 @@ int frmMain::cascadeStep() const {
   return titleBar > 0 ? titleBar : mdiArea_->style()->pixelMetric(QStyle::PM_TitleBarHeight);
 }
 
-void frmMain::placeNewEditor(QMdiSubWindow *sub) {
+void frmMain::placeOpened(QMdiSubWindow *sub) {
   const QRect area = mdiArea_->viewport()->rect();
   windowlayout::CascadeWindow window = Arrangeable(sub);
   window.size = window.size.boundedTo(area.size());
-  std::optional<QPoint> last;
-  if (lastEditor_ && lastEditor_ != sub && lastEditor_->isVisible() && !lastEditor_->isMinimized() &&
-      !lastEditor_->isMaximized())
-    last = lastEditor_->pos();
-  // No two windows open at one corner.
-  std::vector<QPoint> taken;
+  std::vector<QRect> open;
   for (const QMdiSubWindow *other : mdiArea_->subWindowList())
-    if (other != sub && other->isVisible() && !other->isMinimized())
-      taken.push_back(other->pos());
-  const QPoint first((area.width() - window.size.width()) / 2, (area.height() - window.size.height()) / 2);
-  Arrange(sub, windowlayout::CascadeNext(area, window, last, taken, cascadeStep(), first, leastArranged()));
-  lastEditor_ = sub;
+    if (other != sub && other->isVisible())
+      open.push_back(other->geometry());
+  Arrange(sub, windowlayout::CascadeNext(area, window, open, cascadeStep(), leastArranged()));
+}
+
+void frmMain::PlaceOpenedWindow(QWidget *window) {
+  if (QMdiSubWindow *sub = SubWindowOf(window))
+    placeOpened(sub);
 }
 
 void frmMain::OpenSequenceFile(const QString &path) {
@@ -785,31 +784,30 @@ QRect frmMain::arrangedArea() const {
   return QRect(QPoint(0, 0), mdiArea_->contentsRect().size());
 }
 
+void frmMain::scrollToOrigin() {
+  // The area scrolled to a window past its edge has moved every window by
+  // the scroll; back at the origin the windows are where the arrangement
+  // reckons from, and no scroll is left over to shift them once the bars
+  // find nothing more to scroll to.
+  mdiArea_->horizontalScrollBar()->setValue(0);
+  mdiArea_->verticalScrollBar()->setValue(0);
+}
+
 void frmMain::Tile(std::vector<QRect> (*arrangement)(const std::vector<QSize> &, const QRect &)) {
   const auto windows = visibleSubWindows();
+  if (windows.empty())
+    return;
+  scrollToOrigin();
   std::vector<windowlayout::CascadeWindow> sizes;
   std::vector<QSize> least;
   for (QMdiSubWindow *sub : windows) {
+    if (sub->isMaximized())
+      sub->showNormal();
     sizes.push_back(Arrangeable(sub));
     least.push_back(sizes.back().minimum);
   }
-  QRect area = arrangedArea();
-  auto rects = arrangement(least, area);
-  // Windows whose least sizes do not fit side by side reach past the area:
-  // its scroll bar along that side would lie over their bottom (or right)
-  // edge, so they leave it room.
-  const int bar = mdiArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mdiArea_);
-  bool across = false, down = false;
-  for (const QRect &rect : rects) {
-    across = across || rect.right() > area.right();
-    down = down || rect.bottom() > area.bottom();
-  }
-  if (across || down) {
-    area.adjust(0, 0, down ? -bar : 0, across ? -bar : 0);
-    rects = arrangement(least, area);
-  }
+  const auto rects = arrangement(least, arrangedArea());
   for (size_t i = 0; i < windows.size(); ++i) {
-    windows[i]->showNormal();
     // A window that holds its size takes no more than it asks for.
     Arrange(windows[i], QRect(rects[i].topLeft(), rects[i].size().boundedTo(sizes[i].maximum)));
   }
@@ -826,6 +824,7 @@ void frmMain::mnuWindowCascade_Click() {
       windows.push_back(sub);
   if (windows.empty())
     return;
+  scrollToOrigin();
   std::vector<windowlayout::CascadeWindow> sizes;
   for (QMdiSubWindow *sub : windows) {
     if (sub->isMaximized())

@@ -84,6 +84,10 @@ public:
   void OpenSequenceFile(const QString &path);
   // Puts a window into the document area and the window list; returns its key.
   QString RegisterWindow(QWidget *window);
+  // Puts the frame of a window of the document area at the next place of a
+  // cascade that covers no title bar of the other windows shown (the top
+  // left of an empty area), as every window that opens is placed.
+  void PlaceOpenedWindow(QWidget *window);
   // True when a Window-menu entry carries the caption (any letter case).
   bool IsWindowListed(const QString &caption) const;
   // Gives the focus back to the editor registered under sTag.
@@ -199,10 +203,12 @@ private:
   void Tile(std::vector<QRect> (*arrangement)(const std::vector<QSize> &, const QRect &));
   void TearDown();
   IEditorWindow *NewEditorWindow();
-  // A new editor opens inside the document area, cascaded from the editor
-  // opened last (shrunk to fit from there), or at the top of the area
-  // where it does not fit there.
-  void placeNewEditor(QMdiSubWindow *sub);
+  // A window that opens takes the next place of a cascade from the top left
+  // of the document area that covers no title bar of the windows open
+  // (shrunk to fit from there).
+  void placeOpened(QMdiSubWindow *sub);
+  // Back to the origin the windows' places are reckoned from.
+  void scrollToOrigin();
   // How far each cascaded window lies right of and below the one before.
   int cascadeStep() const;
   // The size below which an arrangement shrinks no window while the area
@@ -240,6 +246,5 @@ private:
   QPointer<frmToolBox> toolbox_;
   QPointer<frmClipBoard> clipboard_;
   QPointer<Form1> listing_;
-  QPointer<QMdiSubWindow> lastEditor_;
   frmWatermark *watermark_ = nullptr;
 };

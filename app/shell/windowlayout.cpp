@@ -1,6 +1,7 @@
 #include "windowlayout.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace windowlayout {
 
@@ -40,13 +41,6 @@ std::vector<int> Shares(int length, const std::vector<int> &least) {
     share[last] += left - part * sharing;
   }
   return share;
-}
-
-std::vector<int> Lengths(const std::vector<QSize> &least, int (QSize::*along)() const) {
-  std::vector<int> lengths;
-  for (const QSize &size : least)
-    lengths.push_back(std::max(0, (size.*along)()));
-  return lengths;
 }
 
 // The room a window needs at its place: its own size where that is less
@@ -106,30 +100,183 @@ std::vector<QRect> InColumns(const std::vector<CascadeWindow> &windows, const QR
   return rects;
 }
 
-} // namespace
+// How many windows each row takes: `count` in `rows` rows as evenly as can
+// be, the first rows taking one more.
+std::vector<int> EvenRows(int count, int rows) {
+  std::vector<int> sizes(rows, count / rows);
+  for (int i = 0; i < count % rows; ++i)
+    ++sizes[i];
+  return sizes;
+}
 
-std::vector<QRect> TileHorizontally(const std::vector<QSize> &least, const QRect &area) {
+// The windows in order in `rows` rows that fit across `width` (a window
+// wider than the area counts as as wide as it), with the least height
+// together: how many windows each row takes, empty when none fit across.
+// One table serves all numbers of rows: lowest[k][j] is the least height of
+// the first j windows in k rows.
+class RowSplitter {
+public:
+  RowSplitter(const std::vector<QSize> &least, int width) : count_(static_cast<int>(least.size())) {
+    constexpr int kNone = std::numeric_limits<int>::max();
+    lowest_.assign(count_ + 1, std::vector<int>(count_ + 1, kNone));
+    from_.assign(count_ + 1, std::vector<int>(count_ + 1, -1));
+    lowest_[0][0] = 0;
+    for (int rows = 1; rows <= count_; ++rows)
+      for (int end = rows; end <= count_; ++end) {
+        int across = 0, tallest = 0;
+        for (int start = end - 1; start >= rows - 1; --start) {
+          across += std::min(width, least[start].width());
+          tallest = std::max(tallest, least[start].height());
+          if (across > width)
+            break;
+          if (lowest_[rows - 1][start] == kNone)
+            continue;
+          if (const int height = lowest_[rows - 1][start] + tallest; height < lowest_[rows][end]) {
+            lowest_[rows][end] = height;
+            from_[rows][end] = start;
+          }
+        }
+      }
+  }
+  // The least height of all windows in `rows` rows (none: the largest int).
+  int Height(int rows) const { return lowest_[rows][count_]; }
+  std::vector<int> Rows(int rows) const {
+    std::vector<int> sizes(rows);
+    for (int end = count_; rows > 0; --rows) {
+      const int start = from_[rows][end];
+      if (start < 0)
+        return {};
+      sizes[rows - 1] = end - start;
+      end = start;
+    }
+    return sizes;
+  }
+
+private:
+  int count_;
+  std::vector<std::vector<int>> lowest_;
+  std::vector<std::vector<int>> from_;
+};
+
+// The least height of each row: that of its tallest window.
+std::vector<int> RowHeights(const std::vector<QSize> &least, const std::vector<int> &rows) {
+  std::vector<int> heights;
+  size_t first = 0;
+  for (const int count : rows) {
+    int tallest = 0;
+    for (size_t i = first; i < first + count; ++i)
+      tallest = std::max(tallest, least[i].height());
+    heights.push_back(tallest);
+    first += count;
+  }
+  return heights;
+}
+
+bool RowsFitAcross(const std::vector<QSize> &least, const std::vector<int> &rows, int width) {
+  size_t first = 0;
+  for (const int count : rows) {
+    int across = 0;
+    for (size_t i = first; i < first + count; ++i)
+      across += std::min(width, least[i].width());
+    if (across > width)
+      return false;
+    first += count;
+  }
+  return true;
+}
+
+int Sum(const std::vector<int> &lengths) {
+  int sum = 0;
+  for (const int length : lengths)
+    sum += length;
+  return sum;
+}
+
+// The windows side by side in `rows`, the rows one above the other: each
+// row shares the width, the rows share the height. Rows whose least heights
+// do not fit together overlap, each at its least height and inside the area
+// (as far as the area is as high as the row).
+std::vector<QRect> InRows(const std::vector<QSize> &least, const QRect &area, const std::vector<int> &rows) {
+  const std::vector<int> rowLeast = RowHeights(least, rows);
+  const int count = static_cast<int>(rows.size());
+  std::vector<int> heights = rowLeast;
+  std::vector<int> tops;
+  if (Sum(rowLeast) <= area.height()) {
+    heights = Shares(area.height(), rowLeast);
+    int top = area.top();
+    for (const int height : heights) {
+      tops.push_back(top);
+      top += height;
+    }
+  } else {
+    // Evenly spaced from the top to a last row that ends at the bottom.
+    const int spread = count > 1 ? std::max(0, area.height() - rowLeast.back()) : 0;
+    for (int row = 0; row < count; ++row) {
+      const int top = area.top() + (count > 1 ? spread * row / (count - 1) : 0);
+      tops.push_back(std::max(area.top(), std::min(top, area.bottom() + 1 - rowLeast[row])));
+    }
+  }
   std::vector<QRect> rects;
-  int top = area.top();
-  const std::vector<int> heights = Shares(area.height(), Lengths(least, &QSize::height));
-  for (size_t i = 0; i < least.size(); ++i) {
-    const int height = heights[i];
-    rects.emplace_back(area.left(), top, std::max(area.width(), least[i].width()), height);
-    top += height;
+  size_t first = 0;
+  for (int row = 0; row < count; ++row) {
+    std::vector<int> widths;
+    for (size_t i = first; i < first + rows[row]; ++i)
+      widths.push_back(least[i].width());
+    widths = Shares(area.width(), widths);
+    int left = area.left();
+    for (const int width : widths) {
+      rects.emplace_back(left, tops[row], width, heights[row]);
+      left += width;
+    }
+    first += rows[row];
   }
   return rects;
 }
 
-std::vector<QRect> TileVertically(const std::vector<QSize> &least, const QRect &area) {
-  std::vector<QRect> rects;
-  int left = area.left();
-  const std::vector<int> widths = Shares(area.width(), Lengths(least, &QSize::width));
-  for (size_t i = 0; i < least.size(); ++i) {
-    const int width = widths[i];
-    rects.emplace_back(left, area.top(), width, std::max(area.height(), least[i].height()));
-    left += width;
+// Tile vertically, with as many rows as it takes (see the header).
+std::vector<QRect> SideBySide(const std::vector<QSize> &given, const QRect &area) {
+  std::vector<QSize> least;
+  for (const QSize &size : given)
+    least.push_back(size.expandedTo(QSize(0, 0)));
+  const int count = static_cast<int>(least.size());
+  if (count == 0)
+    return {};
+  const RowSplitter splitter(least, area.width());
+  for (int rows = 1; rows <= count; ++rows) {
+    // Rows of as many windows each as can be where those fit; else the
+    // split that leaves the rows the most height, e.g. a wide window alone.
+    if (const std::vector<int> even = EvenRows(count, rows);
+        RowsFitAcross(least, even, area.width()) && Sum(RowHeights(least, even)) <= area.height())
+      return InRows(least, area, even);
+    if (splitter.Height(rows) <= area.height())
+      return InRows(least, area, splitter.Rows(rows));
   }
+  // No number of rows fits one above the other: the split that overlaps
+  // least.
+  int best = 1;
+  for (int rows = 2; rows <= count; ++rows)
+    if (splitter.Height(rows) < splitter.Height(best))
+      best = rows;
+  return InRows(least, area, splitter.Rows(best));
+}
+
+QRect Transposed(const QRect &rect) { return QRect(rect.y(), rect.x(), rect.height(), rect.width()); }
+
+} // namespace
+
+std::vector<QRect> TileHorizontally(const std::vector<QSize> &least, const QRect &area) {
+  // Side by side with width and height exchanged: the rows are columns.
+  std::vector<QSize> across;
+  for (const QSize &size : least)
+    across.push_back(size.transposed());
+  std::vector<QRect> rects = SideBySide(across, Transposed(area));
+  for (QRect &rect : rects)
+    rect = Transposed(rect);
   return rects;
+}
+
+std::vector<QRect> TileVertically(const std::vector<QSize> &least, const QRect &area) {
+  return SideBySide(least, area);
 }
 
 std::vector<QRect> ArrangeIcons(int count, const QRect &area, const QSize &icon) {
@@ -174,21 +321,30 @@ std::vector<QRect> Cascade(const std::vector<CascadeWindow> &windows, const QRec
   return rects;
 }
 
-QRect CascadeNext(const QRect &area, const CascadeWindow &window, const std::optional<QPoint> &last,
-                  const std::vector<QPoint> &taken, int step, const QPoint &first, const QSize &least) {
+QRect CascadeNext(const QRect &area, const CascadeWindow &window, const std::vector<QRect> &open, int step,
+                  const QSize &least) {
   step = std::max(1, step);
   const QSize need = Need(window, least);
-  const auto free = [&](const QPoint &place) {
-    return area.contains(place) && Fits(need, Room(area, place)) &&
-           std::find(taken.begin(), taken.end(), place) == taken.end();
-  };
-  std::vector<QPoint> candidates{last ? *last + QPoint(step, step) : first};
-  for (int x = area.left(); x <= area.right(); x += step)
-    candidates.emplace_back(x, area.top());
-  for (const QPoint &place : candidates)
-    if (free(place))
-      return QRect(place, Fitted(window, Room(area, place)));
-  return QRect(area.topLeft(), Fitted(window, area.size()));
+  std::vector<QRect> titleBars;
+  for (const QRect &frame : open)
+    titleBars.emplace_back(frame.topLeft(), QSize(frame.width(), std::min(step, frame.height())));
+  std::optional<QRect> fewest;
+  int fewestCovered = 0;
+  // Each place on leaves less room than the one before.
+  for (QPoint place = area.topLeft(); area.contains(place) && Fits(need, Room(area, place));
+       place += QPoint(step, step)) {
+    const QRect rect(place, Fitted(window, Room(area, place)));
+    int covered = 0;
+    for (const QRect &titleBar : titleBars)
+      covered += rect.intersects(titleBar) ? 1 : 0;
+    if (covered == 0)
+      return rect;
+    if (!fewest || covered < fewestCovered) {
+      fewest = rect;
+      fewestCovered = covered;
+    }
+  }
+  return fewest ? *fewest : QRect(area.topLeft(), Fitted(window, area.size()));
 }
 
 } // namespace windowlayout

@@ -11,13 +11,20 @@
 
 namespace windowlayout {
 
-// Tile horizontally: the windows stacked one above the other, each the full
-// width of the area. Tile vertically: side by side, each the full height.
-// The area is shared out evenly, except that no window gets less than its
-// least size (`least`, one per window): the others share what is left, and
-// the last window takes what division leaves over. Windows whose least
-// sizes do not fit together reach past the area (its scroll bars bring
-// them into sight).
+// Tile horizontally: the windows one above the other, each the full width
+// of the area. Tile vertically: side by side, each the full height. The
+// area is shared out evenly, except that no window gets less than its least
+// size (`least`, one per window): the others share what is left, and the
+// last window takes what division leaves over.
+//
+// Where the windows do not fit side by side at their least sizes (one above
+// the other for Tile Horizontally), they go in as few rows (columns) as lets
+// every window fit, the windows shared out among the rows as evenly as their
+// order allows; the rows share the height (the columns the width) as the
+// windows share a row. Where no number of rows fits, the rows that are
+// fewest with every row's windows fitting across overlap, each window at its
+// least size, every one inside the area; only a window larger than the area
+// at its least size reaches past it.
 std::vector<QRect> TileHorizontally(const std::vector<QSize> &least, const QRect &area);
 std::vector<QRect> TileVertically(const std::vector<QSize> &least, const QRect &area);
 
@@ -53,13 +60,16 @@ struct CascadeWindow {
 std::vector<QRect> Cascade(const std::vector<CascadeWindow> &windows, const QRect &area, int step,
                            const QSize &least = QSize());
 
-// Where a new window opens, and at what size: one `step` right of and below
-// the top left of the last window opened (`last`), shrunk to what the area
-// leaves it there (not below `least`, see Cascade); where it does not fit
-// there, at the top of the area, as far right in steps as it takes to find
-// a top left corner no open window has (`taken`). The first window (no
-// `last`) opens at `first`. The window keeps its size where the area allows.
-QRect CascadeNext(const QRect &area, const CascadeWindow &window, const std::optional<QPoint> &last,
-                  const std::vector<QPoint> &taken, int step, const QPoint &first, const QSize &least = QSize());
+// Where a new window opens, and at what size: the first place of a cascade
+// from the top left of the area (each `step` right of and below the one
+// before) where the window, kept at its size where the area allows and else
+// shrunk to what the area leaves it there (not below `least`, see Cascade),
+// covers no title bar of the windows already open (`open`: their frames; a
+// title bar is the top `step` of a frame). The first window of an empty area
+// opens at its top left. Where every place of the run that leaves the window
+// its least size covers a title bar, the one that covers fewest; where none
+// leaves it that, the top left.
+QRect CascadeNext(const QRect &area, const CascadeWindow &window, const std::vector<QRect> &open, int step,
+                  const QSize &least = QSize());
 
 } // namespace windowlayout

@@ -277,6 +277,9 @@ public:
     if (!window_)
       return;
     if (QMdiSubWindow *sub = SubWindowOf(window_)) {
+      // Opened hidden: its place is found among the windows shown now.
+      if (!sub->isVisible())
+        wiring_.PlaceInMain(window_);
       sub->show();
       sub->raise();
       if (QMdiArea *area = sub->mdiArea())
@@ -376,7 +379,7 @@ int Application::ShowInMain(QWidget *window, bool show) {
     // A window that closes itself (OK, a new pass) takes its frame along.
     connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
     sub->setWindowTitle(window->windowTitle());
-    CentreInMain(window);
+    PlaceInMain(window);
     if (show) {
       sub->show();
       main_->mdiArea()->setActiveSubWindow(sub);
@@ -385,10 +388,11 @@ int Application::ShowInMain(QWidget *window, bool show) {
   return key.toInt();
 }
 
-void Application::CentreInMain(QWidget *window) {
-  // Its frame takes the window's size and goes to the middle of the
-  // document area.
+void Application::PlaceInMain(QWidget *window) {
+  // Its frame takes the window's size, then a place of its own beside the
+  // windows open: tools opened one after another never hide each other.
   windowplacement::Place(window, window->size(), main_);
+  main_->PlaceOpenedWindow(window);
 }
 
 FrmRun *Application::OpenRunWindow() {
@@ -459,7 +463,8 @@ void Application::AddIn(int n) {
   window->setHelpModule(addIn->PluginModule());
   window->setAddInForm(form);
   if (QMdiSubWindow *sub = SubWindowOf(window)) {
-    CentreInMain(window);
+    // Sized for its page now: placed again at that size.
+    PlaceInMain(window);
     sub->show();
     main_->mdiArea()->setActiveSubWindow(sub);
   }

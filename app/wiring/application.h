@@ -62,11 +62,14 @@ public:
   // Closes an open run window and opens a new one (not yet shown); a run
   // window busy with a Start keeps serving it.
   FrmRun *OpenRunWindow();
-  // Puts a window into the main window's document area and window list,
-  // centred; returns its key. The child window goes when the window does.
+  // Puts a window into the main window's document area and window list, at
+  // the next place of a cascade there; returns its key. The child window
+  // goes when the window does.
   int ShowInMain(QWidget *window, bool show = true);
-  // Centres a window's frame in the document area at the window's size.
-  void CentreInMain(QWidget *window);
+  // Gives a window's frame the window's size and puts it at the next place
+  // of a cascade in the document area, where it covers no title bar of the
+  // windows shown there.
+  void PlaceInMain(QWidget *window);
   // Says something in the main window's status bar.
   void StatusMessage(const QString &text);
 

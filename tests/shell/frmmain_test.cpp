@@ -9,11 +9,13 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -426,6 +428,39 @@ TEST_F(MainWindowTest, CascadeAfterTileShowsEveryTitleBar) {
     EXPECT_TRUE(area.contains(titleBar));
     for (int above = i + 1; above < back.size(); ++above)
       EXPECT_FALSE(back[above]->geometry().intersects(titleBar)) << "covered by window " << above;
+  }
+}
+
+// The user dragged a window past the right edge and scrolled across to it:
+// Cascade and Tile reckon from the area's own top left all the same, and
+// leave the area unscrolled.
+TEST_F(MainWindowTest, ArrangingAScrolledAreaStartsFromItsTopLeft) {
+  auto main = MakeMain();
+  main->resize(1024, 720);
+  main->show();
+  for (int n = 0; n < 3; ++n)
+    main->mnuFileNew_Click();
+  QMdiArea &area = *main->mdiArea();
+  const auto windows = area.subWindowList();
+  ASSERT_EQ(windows.size(), 3);
+  using Arrangement = void (frmMain::*)();
+  for (const Arrangement arrange : {&frmMain::mnuWindowCascade_Click, &frmMain::mnuWindowTileVertical_Click,
+                                    &frmMain::mnuWindowTileHorizontal_Click}) {
+    windows[1]->move(area.viewport()->width() - 100, 40);
+    QApplication::processEvents();
+    area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(area.horizontalScrollBar()->value(), 0) << "the area did not scroll";
+    (main.get()->*arrange)();
+    QApplication::processEvents();
+    EXPECT_EQ(area.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+    QRect all;
+    for (const QMdiSubWindow *sub : windows) {
+      EXPECT_TRUE(area.viewport()->rect().contains(sub->geometry())) << sub->x() << "," << sub->y();
+      all |= sub->geometry();
+    }
+    EXPECT_EQ(all.topLeft(), QPoint(0, 0)) << "the windows do not start at the area's top left";
   }
 }
 

@@ -146,11 +146,29 @@ TEST(WindowLayout, TilesShareTheAreaAndGiveEachWindowItsLeastSize) {
        {{0, 0}, {400, 400}, {240, 240}, {0, 0}},
        {{0, 0, 1000, 180}, {0, 180, 1000, 400}, {0, 580, 1000, 240}, {0, 820, 1000, 180}},
        {{0, 0, 180, 1000}, {180, 0, 400, 1000}, {580, 0, 240, 1000}, {820, 0, 180, 1000}}},
-      {"least sizes that do not fit together reach past the area",
+      {"two that do not fit side by side go one above the other (and the other way round stay so)",
+       {0, 0, 1000, 600},
+       {{600, 200}, {600, 200}},
+       {{0, 0, 1000, 300}, {0, 300, 1000, 300}},
+       {{0, 0, 1000, 300}, {0, 300, 1000, 300}}},
+      // Two editors and two tools: side by side, the editors go a row each
+      // and the tools share the third (the split that leaves the most
+      // height); one above the other, two columns of two.
+      {"as many rows (columns) as it takes",
+       {0, 0, 1000, 700},
+       {{560, 200}, {560, 200}, {400, 300}, {300, 250}},
+       {{0, 0, 560, 350}, {0, 350, 560, 350}, {560, 0, 440, 350}, {560, 350, 440, 350}},
+       {{0, 0, 1000, 200}, {0, 200, 1000, 200}, {0, 400, 500, 300}, {500, 400, 500, 300}}},
+      {"more than fit even one to a row: the rows overlap inside the area",
+       {0, 0, 400, 300},
+       {{300, 200}, {300, 200}, {300, 200}},
+       {{0, 0, 300, 300}, {50, 0, 300, 300}, {100, 0, 300, 300}},
+       {{0, 0, 400, 200}, {0, 50, 400, 200}, {0, 100, 400, 200}}},
+      {"a window larger than the area at its least reaches past it",
        {0, 0, 500, 500},
-       {{600, 250}, {250, 600}},
-       {{0, 0, 600, 250}, {0, 250, 500, 600}},
-       {{0, 0, 600, 500}, {600, 0, 250, 600}}},
+       {{600, 250}},
+       {{0, 0, 600, 500}},
+       {{0, 0, 600, 500}}},
       {"no window", {0, 0, 500, 500}, {}, {}, {}},
   };
   for (const auto &c : cases) {
@@ -168,39 +186,47 @@ TEST(WindowLayout, IconsFillRowsFromTheBottomLeft) {
   EXPECT_EQ(icons[2], QRect(0, 240, 160, 30)); // two to a row in 400 pixels
 }
 
-TEST(WindowLayout, NewWindowsOpenOneStepOnShrunkToFitOrAtAFreeCornerAtTheTop) {
+TEST(WindowLayout, NewWindowsOpenAtTheFirstPlaceOfACascadeThatCoversNoTitleBar) {
   const QRect area(0, 0, 800, 600);
   const QSize least(200, 150);
+  // Title bars a full width apart every 100 pixels down the area.
+  std::vector<QRect> bands;
+  for (int top = 0; top < 600; top += 100)
+    bands.emplace_back(0, top, 800, 100);
   const struct {
     const char *what;
     windowlayout::CascadeWindow window;
-    std::optional<QPoint> last;
-    std::vector<QPoint> taken;
+    std::vector<QRect> open;
     QRect placed;
   } cases[] = {
-      {"the first: where it was asked to go", {{760, 570}, {}}, std::nullopt, {}, {20, 15, 760, 570}},
-      {"one step on, shrunk to what the area leaves there", {{760, 570}, {}}, QPoint(20, 15), {}, {45, 40, 755, 560}},
-      {"one step on, its size kept", {{400, 300}, {}}, QPoint(20, 15), {}, {45, 40, 400, 300}},
-      {"no room for the least size one step on: the top left",
+      {"the first of an empty area: its top left, its size kept", {{760, 570}, {}}, {}, {0, 0, 760, 570}},
+      {"one step on, shrunk to what the area leaves there", {{790, 590}, {}}, {{0, 0, 790, 590}}, {25, 25, 775, 575}},
+      {"after two cascaded windows, the third place",
        {{400, 300}, {}},
-       QPoint(600, 450),
-       {},
-       {0, 0, 400, 300}},
-      {"the top left taken: one step right", {{400, 300}, {}}, QPoint(600, 450), {{0, 0}}, {25, 0, 400, 300}},
-      {"two taken", {{400, 300}, {}}, QPoint(600, 450), {{25, 0}, {0, 0}}, {50, 0, 400, 300}},
-      {"a window smaller than the least needs only its own size",
-       {{150, 100}, {}},
-       QPoint(600, 450),
-       {},
-       {625, 475, 150, 100}},
-      {"its minimum exactly to the right edge", {{400, 300}, {400, 300}}, QPoint(375, 10), {}, {400, 35, 400, 300}},
-      {"one pixel beyond", {{400, 300}, {400, 300}}, QPoint(376, 10), {}, {0, 0, 400, 300}},
-      {"a last window moved partly out", {{400, 300}, {}}, QPoint(-60, -40), {}, {0, 0, 400, 300}},
-      {"the place one step on is taken", {{400, 300}, {}}, QPoint(20, 15), {{45, 40}}, {0, 0, 400, 300}},
+       {{0, 0, 400, 300}, {25, 25, 400, 300}},
+       {50, 50, 400, 300}},
+      {"a window moved into the area: the run steps past its title bar",
+       {{400, 300}, {}},
+       {{100, 100, 500, 300}},
+       {125, 125, 400, 300}},
+      {"a place before a window that stays clear of its title bar",
+       {{200, 150}, {}},
+       {{300, 300, 400, 200}},
+       {0, 0, 200, 150}},
+      {"windows one above the other: below the lower title bar, shrunk to fit",
+       {{400, 300}, {}},
+       {{0, 0, 800, 300}, {0, 300, 800, 300}},
+       {325, 325, 400, 275}},
+      // Each place of the run covers three title bars, from 425 down only
+      // one (the run ends where less than 150 is left below).
+      {"every place covers a title bar: the one that covers fewest", {{400, 300}, {}}, bands, {425, 425, 375, 175}},
+      {"no room for its minimum anywhere: the top left",
+       {{900, 700}, {900, 700}},
+       {{0, 0, 400, 300}},
+       {0, 0, 900, 700}},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(windowlayout::CascadeNext(area, c.window, c.last, c.taken, 25, QPoint(20, 15), least), c.placed)
-        << c.what;
+    EXPECT_EQ(windowlayout::CascadeNext(area, c.window, c.open, 25, least), c.placed) << c.what;
 }
 
 // Every title bar inside the area and under no window in front of it (a

@@ -278,6 +278,8 @@ void WalkCommandPages(frmMain &main, Camera &camera) {
   EditorWindow *window = firstrun::ActiveEditor(main);
   ASSERT_TRUE(window);
   ExpectInsideArea(*window, main);
+  ASSERT_TRUE(FrameOf(window));
+  EXPECT_EQ(FrameOf(window)->pos(), QPoint(0, 0)) << "the first window of the empty area is not at its top left";
   frmSequenceEditor &editor = window->Editor();
   camera.Shoot(QStringLiteral("new-sequence"));
   const frmToolBox *toolbox = main.ToolBox();
@@ -435,25 +437,34 @@ void ExpectPageScrolls(HostWindow &window) {
   }
 }
 
-// What every arrangement leaves: each window with its buttons in reach (a
-// tool's page scrolling where it is cut), and, for Cascade, each inside the
-// document area, every title bar in sight, no two windows at one corner and
-// a tool's page whole unless the tool reaches the area's edge (shrunk to
-// fit from its place). Tiled windows whose least sizes do not fit side by
-// side may reach past the area, whose scroll bars bring them into sight.
+// What every arrangement leaves: each window inside the document area with
+// its buttons in reach (a tool's page scrolling where it is cut), every
+// title bar in sight, no two windows at one corner, and no scroll bar left
+// in the area. Cascade leaves a tool's page whole unless the tool reaches
+// the area's edge (shrunk to fit from its place); Tile leaves no window
+// smaller than its least size (a tool's the least that keeps its buttons
+// and its page's scroll bars in sight, an editor's the least its frame
+// takes).
 void ExpectArranged(frmMain &main, const QString &how, bool cascaded) {
   SCOPED_TRACE(qPrintable(how));
-  const QRect area = main.mdiArea()->viewport()->rect();
+  const QMdiArea &mdi = *main.mdiArea();
+  const QRect area = mdi.viewport()->rect();
   for (QMdiSubWindow *sub : ShownWindows(main)) {
     QWidget *window = sub->widget();
     ASSERT_TRUE(window);
-    if (cascaded)
-      ExpectInsideArea(*window, main, QStringLiteral(" after ") + how);
+    ExpectInsideArea(*window, main, QStringLiteral(" after ") + how);
     auto *tool = qobject_cast<HostWindow *>(window);
     if (tool && cascaded && sub->geometry().right() < area.right() && sub->geometry().bottom() < area.bottom()) {
       EXPECT_EQ(tool->PageView()->viewport()->size(), tool->picFrame()->size())
           << qPrintable(tool->windowTitle()) << " is cut with room around it: at " << sub->x() << "," << sub->y() << " "
           << sub->width() << "x" << sub->height() << " in " << area.width() << "x" << area.height();
+    }
+    if (!cascaded) {
+      const QSize least = tool ? tool->minimumSizeHint() : sub->minimumSizeHint();
+      const QSize size = tool ? tool->size() : sub->size();
+      EXPECT_TRUE(size.width() >= least.width() && size.height() >= least.height())
+          << qPrintable(window->windowTitle()) << " tiled to " << size.width() << "x" << size.height()
+          << ", less than its least " << least.width() << "x" << least.height();
     }
     if (auto *editor = dynamic_cast<EditorWindow *>(window))
       ExpectInReach(*window, main, editor->Editor().picCmd);
@@ -462,10 +473,32 @@ void ExpectArranged(frmMain &main, const QString &how, bool cascaded) {
     if (tool)
       ExpectPageScrolls(*tool);
   }
-  if (cascaded) {
-    const QStringList hidden = windowchecks::HiddenTitleBars(*main.mdiArea());
-    EXPECT_TRUE(hidden.isEmpty()) << qPrintable(hidden.join(u'\n'));
-  }
+  const QStringList hidden = windowchecks::HiddenTitleBars(mdi);
+  EXPECT_TRUE(hidden.isEmpty()) << qPrintable(hidden.join(u'\n'));
+  EXPECT_FALSE(mdi.horizontalScrollBar()->isVisible()) << "a scroll bar across the document area";
+  EXPECT_FALSE(mdi.verticalScrollBar()->isVisible()) << "a scroll bar down the document area";
+}
+
+// The user drags a window partly past the right edge of the document area
+// and scrolls the area across to it.
+void ScrollToWindowPastTheEdge(frmMain &main, QMdiSubWindow &sub) {
+  QMdiArea &mdi = *main.mdiArea();
+  sub.move(mdi.viewport()->width() - sub.width() / 2, sub.y());
+  Settle(100);
+  ASSERT_TRUE(mdi.horizontalScrollBar()->isVisible()) << "no scroll bar for a window past the edge";
+  mdi.horizontalScrollBar()->setValue(mdi.horizontalScrollBar()->maximum());
+  Settle(100);
+  ASSERT_GT(mdi.horizontalScrollBar()->value(), 0);
+}
+
+// Back to front, each window one title bar right of and below the one
+// before from the area's own top left.
+void ExpectOneRunFromTheTopLeft(frmMain &main) {
+  const std::vector<QMdiSubWindow *> back = ShownWindows(main);
+  ASSERT_FALSE(back.empty());
+  const int step = back.front()->contentsMargins().top();
+  for (size_t i = 0; i < back.size(); ++i)
+    EXPECT_EQ(back[i]->pos(), QPoint(int(i) * step, int(i) * step)) << qPrintable(back[i]->windowTitle());
 }
 
 // Six sequences and six tools (the add-ins, then the options when there are
@@ -529,19 +562,65 @@ void WalkManyWindows(frmMain &main, Camera &camera) {
   ChooseFromMenu(main, "mnuWindowCascade");
   camera.Shoot(QStringLiteral("two-tools-cascaded-after-tile"));
   ExpectArranged(main, QStringLiteral("Cascade after Tile"), true);
+
+  // Cascade and Tile reckon from the area's own top left, however far it
+  // was scrolled, and leave no scroll bar behind.
+  for (const char *arrangement : {"mnuWindowCascade", "mnuWindowTileVertical", "mnuWindowTileHorizontal"}) {
+    SCOPED_TRACE(arrangement);
+    ScrollToWindowPastTheEdge(main, *ShownWindows(main).back());
+    ChooseFromMenu(main, arrangement);
+    const bool cascaded = QLatin1String(arrangement) == QLatin1String("mnuWindowCascade");
+    camera.Shoot(QStringLiteral("scrolled-then-") + QLatin1String(arrangement));
+    ExpectArranged(main, QStringLiteral("%1 of the scrolled area").arg(QLatin1String(arrangement)), cascaded);
+    if (cascaded)
+      ExpectOneRunFromTheTopLeft(main);
+  }
   CloseAll(main);
 }
 
-// Five files handed over one after another by later starts of the program:
-// each opens one step on from the one before, or at a free place at the
-// top, with every title bar in sight.
+// Five tools opened one after another (the add-ins, then the options
+// where there are fewer): each at a place of its own, every title bar in
+// sight.
+void WalkToolsOneAfterAnother(frmMain &main, Camera &camera) {
+  CloseAll(main);
+  constexpr int kTools = 5;
+  int opened = 0;
+  for (int n = 1; n <= 10 && opened < kTools; ++n) {
+    QAction *entry = main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+    if (!entry || !entry->isVisible() || !main.Menu(QStringLiteral("mnuAddIn"))->isVisible())
+      break;
+    entry->trigger();
+    Settle(100);
+    ASSERT_TRUE(Front<FrmAddIn>(main)) << qPrintable(entry->text()) << " did not open";
+    ++opened;
+    const QStringList hidden = windowchecks::HiddenTitleBars(*main.mdiArea());
+    EXPECT_TRUE(hidden.isEmpty()) << "after " << qPrintable(entry->text()) << ":\n" << qPrintable(hidden.join(u'\n'));
+  }
+  if (opened < kTools) {
+    ChooseFromMenu(main, "mnuToolsOptions");
+    ASSERT_TRUE(Front<FrmConfig>(main)) << "the options did not open";
+  }
+  camera.Shoot(QStringLiteral("tools-one-after-another"));
+  ExpectArranged(main, QStringLiteral("tools opened one after another"), true);
+  CloseAll(main);
+}
+
+// Five files handed over one after another by later starts of the program,
+// to two editors cascaded: each opens one step on from the one before,
+// every title bar in sight.
 void WalkHandedOverFiles(frmMain &main, Camera &camera) {
   CloseAll(main);
+  ChooseFromMenu(main, "mnuFileNew");
+  ChooseFromMenu(main, "mnuFileNew");
+  ChooseFromMenu(main, "mnuWindowCascade");
+  std::vector<QRect> places;
+  for (QMdiSubWindow *sub : ShownWindows(main))
+    places.push_back(sub->geometry());
+  ASSERT_EQ(places.size(), 2u);
   SingleInstance instance(testsupport::DataDir());
   ASSERT_TRUE(instance.TryBecomePrimary());
   OpenHandedOverFiles(instance, main);
   const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
-  std::vector<QRect> places;
   for (int n = 1; n <= 5; ++n) {
     const QString file = QFileInfo(sample).absolutePath() + QStringLiteral("/handed%1.obs").arg(n);
     QFile::remove(file);
@@ -558,20 +637,20 @@ void WalkHandedOverFiles(frmMain &main, Camera &camera) {
     while (later.state() != QProcess::NotRunning && clock.elapsed() < 30000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
-    while (ShownWindows(main).size() < size_t(n) && clock.elapsed() < 30000)
+    while (ShownWindows(main).size() < size_t(n + 2) && clock.elapsed() < 30000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Settle(100);
-    ASSERT_EQ(ShownWindows(main).size(), size_t(n)) << "handed" << n << ".obs did not open";
+    ASSERT_EQ(ShownWindows(main).size(), size_t(n + 2)) << "handed" << n << ".obs did not open";
     QMdiSubWindow *opened = main.mdiArea()->activeSubWindow();
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->windowTitle(), QStringLiteral("handed%1.obs").arg(n));
     ExpectInsideArea(*opened->widget(), main, QStringLiteral(" handed over"));
-    if (!places.empty()) {
-      const QPoint step = opened->pos() - places.back().topLeft();
-      EXPECT_TRUE((step.x() > 0 && step.x() == step.y()) || opened->y() == 0)
-          << "handed" << n << ".obs opened at " << opened->x() << "," << opened->y() << " after " << places.back().x()
-          << "," << places.back().y();
-    }
+    const int step = opened->contentsMargins().top();
+    EXPECT_EQ(opened->pos(), places.back().topLeft() + QPoint(step, step))
+        << "handed" << n << ".obs opened at " << opened->x() << "," << opened->y() << " after " << places.back().x()
+        << "," << places.back().y();
+    const QStringList hidden = windowchecks::HiddenTitleBars(*main.mdiArea());
+    EXPECT_TRUE(hidden.isEmpty()) << "handed" << n << ".obs:\n" << qPrintable(hidden.join(u'\n'));
     places.push_back(opened->geometry());
   }
   camera.Shoot(QStringLiteral("five-files-handed-over"));
@@ -610,6 +689,7 @@ void WalkOnScreen(const Walk &walk) {
   WalkPrintPreview(*app, camera);
   WalkSecondSequenceAndRun(*app, camera);
   WalkManyWindows(main, camera);
+  WalkToolsOneAfterAnother(main, camera);
   WalkHandedOverFiles(main, camera);
   camera.Shoot(QStringLiteral("end"));
   firstrun::CloseProgram(app);

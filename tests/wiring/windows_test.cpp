@@ -157,14 +157,13 @@ TEST_F(ProgramWindows, EditorsOpenInsideTheDocumentAreaAndCascadeShowsEachTitleB
     QMdiSubWindow *opened = editors.back();
     EXPECT_TRUE(area.contains(opened->geometry())) << "editor " << n + 1 << " at " << opened->x() << "," << opened->y()
                                                    << " " << opened->width() << "x" << opened->height();
-    if (n > 0) {
-      // Cascaded from the one before, or back at the top left.
-      const QPoint previous = editors[n - 1]->pos();
-      const int step = opened->pos().x() - previous.x();
-      EXPECT_TRUE((step > 0 && opened->pos() - previous == QPoint(step, step)) || opened->pos() == QPoint(0, 0))
-          << opened->x() << "," << opened->y() << " after " << previous.x() << "," << previous.y();
-    }
+    // The first at the area's top left, each later one a title bar on
+    // from the one before (the four fit in one run).
+    const int step = opened->contentsMargins().top();
+    ASSERT_GT(step, 0);
+    EXPECT_EQ(opened->pos(), QPoint(n * step, n * step)) << "editor " << n + 1;
   }
+  EXPECT_TRUE(windowchecks::HiddenTitleBars(*main->mdiArea()).isEmpty());
   // Cascading steps each window a title bar on from the one behind it; a
   // window keeps its size where that fits from its place, else it takes
   // what the area leaves it there.
@@ -186,6 +185,30 @@ TEST_F(ProgramWindows, EditorsOpenInsideTheDocumentAreaAndCascadeShowsEachTitleB
   EXPECT_GT(editors[0]->minimumSizeHint().width(), 300) << "the separator and the button strip";
   EXPECT_EQ(editors[1]->width(), area.width() - editors[1]->x());
   EXPECT_EQ(editors[1]->height(), 250);
+}
+
+// Tools opened one after another with an editor open: each a title bar on
+// from the window opened before, none hiding another's title bar.
+TEST_F(ProgramWindows, ToolsOpenOneAfterAnotherEachAtAPlaceOfItsOwn) {
+  main->mnuFileNew_Click();
+  Settle();
+  QMdiArea &area = *main->mdiArea();
+  std::vector<QMdiSubWindow *> opened{area.activeSubWindow()};
+  ASSERT_TRUE(opened.back());
+  const int step = opened.back()->contentsMargins().top();
+  for (int n = 1; n <= 3; ++n) {
+    const QAction *entry = main->Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+    ASSERT_TRUE(entry && entry->isVisible()) << "no add-in " << n;
+    main->mnuAddInOption_Click(n);
+    Settle();
+    QMdiSubWindow *tool = area.activeSubWindow();
+    ASSERT_TRUE(tool && tool != opened.back()) << qPrintable(entry->text()) << " did not open";
+    EXPECT_EQ(tool->pos(), opened.back()->pos() + QPoint(step, step)) << qPrintable(entry->text());
+    EXPECT_TRUE(area.viewport()->rect().contains(tool->geometry())) << qPrintable(entry->text());
+    opened.push_back(tool);
+  }
+  EXPECT_TRUE(windowchecks::HiddenTitleBars(area).isEmpty())
+      << qPrintable(windowchecks::HiddenTitleBars(area).join(u'\n'));
 }
 
 // Dialogs that look at the document area when the Open dialog is asked.
