@@ -6,11 +6,12 @@
 // sight or in reach of a scroll bar, one command page at a time, windows
 // inside the document area also after each page a tool turns to, the
 // options uncut at the sides, every title bar in sight after Cascade, also
-// of twelve windows, tools tiled with their pages scrolling, files handed
-// over by later starts each at its own place), and a picture of the screen
-// is kept in the
-// build folder (walk/<configuration>-<width>x<height>/) for a person to look
-// at.
+// of twelve windows, tools tiled both ways each at least its least size
+// inside the area with no scroll bar, Cascade and Tile of an area scrolled
+// across starting from its top left, five tools opened one after another
+// and files handed over by later starts each at its own place), and a
+// picture of the screen is kept in the build folder
+// (walk/<configuration>-<width>x<height>/) for a person to look at.
 //
 // The test starts itself again under xvfb-run -a (the screen part runs in
 // that second process, on the X11 platform), and skips without xvfb-run.
