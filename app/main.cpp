@@ -17,7 +17,7 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("Orbelle"));
   // The desktop entry the window belongs to (its icon and name in the shell).
   QGuiApplication::setDesktopFileName(QStringLiteral("orbelle"));
-  accessiblenames::InstallListBoxNames();
+  accessiblenames::InstallControlInterfaces();
   const QStringList arguments = QApplication::arguments().mid(1);
 
   SingleInstance instance(GetAppDataFolder());

@@ -12,7 +12,9 @@
 #   <meta name="orbelle-help-module" content="OBPCalibrateZ">  (the plug-in modules it is the topic of)
 #   <meta name="keywords" content="aspirate, volume">        (index entries)
 # index.html is the root of the table of contents; the other pages are grouped
-# by section and sorted by title. Each help context becomes a keyword whose
+# by section and sorted by title. A section opens its own part of index.html,
+# the element whose id is the section's name in lower case with dashes
+# ("getting-started", "add-ins"), else its first page. Each help context becomes a keyword whose
 # identifier is the context number, which is how the program finds the topic.
 #
 # The script fails, listing them all, when a page links (href or src) to a
@@ -83,6 +85,7 @@ foreach(section IN LISTS ORBELLE_HELP_SECTIONS)
 endforeach()
 set(index_title "Orbelle Help")
 set(has_index FALSE)
+set(index_ids "")
 
 foreach(page IN LISTS help_files)
   if(NOT page MATCHES "\\.html?$")
@@ -210,6 +213,12 @@ foreach(page IN LISTS help_files)
   if(page STREQUAL "index.html")
     set(has_index TRUE)
     set(index_title "${title}")
+    string(REGEX MATCHALL "[ \t\r\n](id|ID)[ \t\r\n]*=[ \t\r\n]*\"[^\"]*\"" id_attributes "${text}")
+    set(index_ids "")
+    foreach(attribute IN LISTS id_attributes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\"$" "\\1" anchor "${attribute}")
+      list(APPEND index_ids "${anchor}")
+    endforeach()
     continue()
   endif()
   if(section STREQUAL "")
@@ -249,9 +258,13 @@ foreach(section IN LISTS ORBELLE_HELP_SECTIONS)
   string(REPLACE "${C5}" ";" first "${first}")
   list(GET first 2 first_ref)
   string(REPLACE "${C2}" ";" first_ref "${first_ref}")
-  # A group opens the contents page when there is one, else its first page.
-  if(has_index)
-    set(first_ref "index.html")
+  # A group opens its own part of the contents page, so that one click on
+  # it shows the group (the top of the contents page would show nothing
+  # new); without one, its first page.
+  string(TOLOWER "${section}" anchor)
+  string(REGEX REPLACE "[^a-z0-9]+" "-" anchor "${anchor}")
+  if(has_index AND anchor IN_LIST index_ids)
+    set(first_ref "index.html#${anchor}")
   endif()
   string(APPEND toc "        <section title=\"${section}\" ref=\"${first_ref}\">\n")
   foreach(entry IN LISTS section_${id})

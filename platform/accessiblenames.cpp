@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +23,14 @@
 namespace accessiblenames {
 
 namespace {
+
+// A caption's text as it reads: an "&" marks a mnemonic, "&&" is an "&".
+QString WithoutMnemonic(QString text) {
+  text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return text;
+}
 
 // A list box as the toolkit describes it, but named like any other control:
 // its accessible name, else its buddy label. Its value is the entry shown.
@@ -79,10 +89,67 @@ private:
   QComboBox *box() const { return static_cast<QComboBox *>(object()); }
 };
 
-QAccessibleInterface *ListBoxFactory(const QString &className, QObject *object) {
-  if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
+// An option button is a radio button to a screen reader whether or not Qt
+// keeps it exclusive. (The toolkit calls one that is not auto-exclusive a
+// check box; our pages keep some pairs apart by hand, since a stored command
+// may choose neither.) Named like a button: its accessible name, its own
+// text, else its buddy label.
+class AccessibleOptionButton final : public QAccessibleWidget {
+public:
+  explicit AccessibleOptionButton(QRadioButton *option) : QAccessibleWidget(option, QAccessible::RadioButton) {
+    addControllingSignal(QStringLiteral("toggled(bool)"));
+  }
+
+  QString text(QAccessible::Text kind) const override {
+    QString text;
+    if (kind == QAccessible::Name) {
+      text = widget()->accessibleName();
+      if (text.isEmpty())
+        text = WithoutMnemonic(option()->text());
+    }
+    return text.isEmpty() ? QAccessibleWidget::text(kind) : text;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State shown = QAccessibleWidget::state();
+    shown.checkable = true;
+    shown.checked = option()->isChecked();
+    shown.pressed = option()->isDown();
+    return shown;
+  }
+  QStringList actionNames() const override {
+    QStringList names;
+    if (widget()->isEnabled())
+      names << toggleAction();
+    return names + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString &action) override {
+    if (action == toggleAction() || action == pressAction()) {
+      if (widget()->isEnabled())
+        option()->click();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+  QStringList keyBindingsForAction(const QString &action) const override {
+    if (action == toggleAction() || action == pressAction())
+      if (const QKeySequence key = option()->shortcut(); !key.isEmpty())
+        return {key.toString()};
+    return QAccessibleWidget::keyBindingsForAction(action);
+  }
+
+private:
+  QRadioButton *option() const { return static_cast<QRadioButton *>(object()); }
+};
+
+QAccessibleInterface *ControlFactory(const QString &className, QObject *object) {
+  if (!object || !object->isWidgetType())
+    return nullptr;
+  if (className == QLatin1String("QComboBox"))
     if (auto *box = qobject_cast<QComboBox *>(object))
       return new AccessibleListBox(box);
+  if (className == QLatin1String("QRadioButton"))
+    if (auto *option = qobject_cast<QRadioButton *>(object))
+      return new AccessibleOptionButton(option);
   return nullptr;
 }
 
@@ -116,7 +183,7 @@ bool NeedsName(const QWidget *widget, const QWidget *page) {
   return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QComboBox *>(widget) ||
          qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
          qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractItemView *>(widget) ||
-         IsUncaptionedButton(widget);
+         qobject_cast<const QAbstractSlider *>(widget) || IsUncaptionedButton(widget);
 }
 
 // What captions a control: a label, or a check or option box's own text
@@ -133,24 +200,14 @@ Caption CaptionOf(QWidget *widget) {
     return text.isEmpty() ? Caption{} : Caption{label, text};
   }
   if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget)) {
-    QString text = static_cast<QAbstractButton *>(widget)->text();
-    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return {nullptr, text.simplified()};
+    return {nullptr, WithoutMnemonic(static_cast<QAbstractButton *>(widget)->text()).simplified()};
   }
   return {};
 }
 
 // A label's text as it reads: a mnemonic marks no letter of it.
 QString Spoken(const QLabel *label) {
-  QString text = label->text();
-  if (label->buddy()) {
-    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-  }
-  return text.simplified();
+  return (label->buddy() ? WithoutMnemonic(label->text()) : label->text()).simplified();
 }
 
 Caption CaptionOf(QLayoutItem *item) { return item && item->widget() ? CaptionOf(item->widget()) : Caption{}; }
@@ -306,12 +363,12 @@ Caption CaptionFor(QWidget *control) {
 
 } // namespace
 
-void InstallListBoxNames() {
+void InstallControlInterfaces() {
   static bool installed = false;
   if (installed)
     return;
   installed = true;
-  QAccessible::installFactory(ListBoxFactory);
+  QAccessible::installFactory(ControlFactory);
 }
 
 void NameByLabels(QWidget *page) {

@@ -1,15 +1,17 @@
 #pragma once
 // What a screen reader says a control is.
 //
-// A list box is named by its purpose like every other control: by its own
-// accessible name or the label that is its buddy. (The toolkit's own
-// description of a list box names it by the entry it shows on this desktop,
-// so two lists of step sizes would both read "0.1 mm".) Installed once the
-// application object exists, before the first window.
+// InstallControlInterfaces: a list box is named by its purpose like every
+// other control, by its own accessible name or the label that is its buddy
+// (the toolkit's own description of a list box names it by the entry it
+// shows on this desktop, so two lists of step sizes would both read
+// "0.1 mm"); an option button says it is a radio button even where a page
+// keeps a pair apart by hand (the toolkit would call it a check box).
+// Installed once the application object exists, before the first window.
 //
-// NameByLabels gives the edit boxes, lists and check and option boxes of a
-// page built in layouts the caption they stand beside: a box the label
-// beside it (left, or in the row's caption column), a check or option box
+// NameByLabels gives the edit boxes, lists, sliders and check and option
+// boxes of a page built in layouts the caption they stand beside: a box the
+// label beside it (left, or in the row's caption column), a check or option box
 // without a text of its own the label after it. A control named already (an
 // accessible name, a label that is its buddy, a button's own text) keeps its
 // name. Run again, it names only what was added since.
@@ -20,7 +22,7 @@ class QWidget;
 
 namespace accessiblenames {
 
-ORBELLE_PLATFORM_EXPORT void InstallListBoxNames();
+ORBELLE_PLATFORM_EXPORT void InstallControlInterfaces();
 
 ORBELLE_PLATFORM_EXPORT void NameByLabels(QWidget *page);
 

@@ -270,6 +270,8 @@ QUrl HelpWindow::TopicUrl(int contextId, const QString &module) const {
 void HelpWindow::ShowUrl(const QUrl &url) {
   if (!url.isEmpty() && url != browser_->source())
     browser_->setSource(url);
+  else if (url.hasFragment())
+    browser_->scrollToAnchor(url.fragment()); // back to the part asked for, wherever it was scrolled
   show();
   if (isMinimized())
     showNormal();
@@ -291,6 +293,25 @@ QUrl HelpWindow::CurrentUrl() const { return browser_->source(); }
 
 void HelpWindow::syncContents(const QUrl &url) {
   QHelpContentWidget *contents = engine_->contentWidget();
+  QHelpContentModel *model = engine_->contentModel();
+  // A section and the contents page share a page: the entry that names the
+  // very part shown (its anchor too) is the one marked, and the entry
+  // clicked stays marked while it is what is shown.
+  if (const QHelpContentItem *current = model->contentItemAt(contents->currentIndex());
+      current && current->url() == url)
+    return;
+  QModelIndexList open{QModelIndex()};
+  while (!open.isEmpty()) {
+    const QModelIndex parent = open.takeFirst();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+      const QModelIndex index = model->index(row, 0, parent);
+      if (const QHelpContentItem *item = model->contentItemAt(index); item && item->url() == url) {
+        contents->setCurrentIndex(index);
+        return;
+      }
+      open << index;
+    }
+  }
   const QModelIndex found = contents->indexOf(url);
   if (found.isValid())
     contents->setCurrentIndex(found);

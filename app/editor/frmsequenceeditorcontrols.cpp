@@ -116,6 +116,8 @@ void frmSequenceEditor::buildTitles() {
   txtDescription = new QLineEdit(picTitles);
   textstart::Keep(txtDescription);
   txtDescription->setObjectName(QStringLiteral("txtDescription"));
+  // A screen reader names the file's title box by its caption.
+  lblTitle->setBuddy(txtDescription);
   lblPipettor = new QLabel(picTitles);
   lblPipettor->setObjectName(QStringLiteral("lblPipettor"));
   chkLock[0]->setGeometry(px(60), px(120), px(1200), px(255));
@@ -189,6 +191,7 @@ void frmSequenceEditor::buildCommandArea() {
   txtErrors = new QPlainTextEdit(this);
   txtErrors->setObjectName(QStringLiteral("txtErrors"));
   txtErrors->setReadOnly(true);
+  txtErrors->setAccessibleName(QStringLiteral("Command errors"));
   txtErrors->resize(px(4395), px(kErrorsHeight));
   txtErrors->hide();
 }

@@ -590,6 +590,11 @@ void RunEngine::CloseRun(bool testMode, const std::shared_ptr<Fields> &query, co
     link->setAbort(true); // held until the next run starts
   }
   view_->SetClockRunning(false);
+  // The run is over, completed or stopped, and the bar stands at its end: an
+  // estimate shown during it says no time is left (without one, it stays
+  // "not available").
+  if (!RemainingText(running_->FileInfo().LastRunDuration, 0).isEmpty())
+    view_->SetDurationText(DurationText(0));
   if (fault.What == LinkFault::Kind::None) {
     ShowStatusText(LoadLanguageString(kRunCompleted));
     FileInfo &info = running_->FileInfo();

@@ -2,6 +2,7 @@
 
 #include "addinshell.h"
 
+#include "accessiblenames.h"
 #include "currentrecords.h"
 #include "dialogs.h"
 #include "formlanguage.h"
@@ -41,6 +42,11 @@ AddInFormBase::AddInFormBase(qint32 helpContextId, LanguageStrings strings, Link
 
 // The filter goes first: the widgets still send events while they are torn down.
 AddInFormBase::~AddInFormBase() { delete clickFilter_.data(); }
+
+QWidget *AddInFormBase::Frame() {
+  accessiblenames::NameByLabels(picFrame_);
+  return picFrame_;
+}
 
 void AddInFormBase::setObjectParent(const std::shared_ptr<ICmds> &cmds) {
   if (cmds) {

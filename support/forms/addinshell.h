@@ -56,7 +56,9 @@ public:
   // IAddInForm
   void setObjectParent(const std::shared_ptr<ICmds> &cmds) override;
   void setFormParent(QObject *host) override;
-  QWidget *Frame() override { return picFrame_; }
+  // The page, its edit boxes, lists and the like named for a screen reader
+  // by the captions beside them (those a tool built since too).
+  QWidget *Frame() override;
   // The page, for lookups that must not change the form.
   QWidget *PageFrame() const { return picFrame_; }
   // No platform window handle: the host embeds the page as a plain widget,

@@ -30,16 +30,23 @@ QString LabelName(int index) { return ControlArrayName(QStringLiteral("lblField"
 
 } // namespace
 
+// The height and offset rows read "(o) Specific [Above] by [2] mm": their
+// labels do not tell the lists and boxes apart, so each is named after its
+// field.
 std::vector<PageRow> HeightRows(const char *caption, const char *heightList) {
   using P = Piece;
-  return {{18, caption, {{P::Option, "optPredefinedHeight"}, {P::Label, "Predefined", 12}, {P::Image, heightList}}},
+  return {{18,
+           caption,
+           {{P::Option, "optPredefinedHeight", -1, "Predefined height"},
+            {P::Label, "Predefined", 12},
+            {P::Image, heightList, -1, caption}}},
           {-1,
            nullptr,
-           {{P::Option, "optSpecificHeight"},
+           {{P::Option, "optSpecificHeight", -1, "Specific height"},
             {P::Label, "Specific", 8},
-            {P::List, "cboZAxisOffset"},
+            {P::List, "cboZAxisOffset", -1, "Z axis offset"},
             {P::Label, "by", 13},
-            {P::Edit, "txtZAxisOffset"},
+            {P::Edit, "txtZAxisOffset", -1, "Z axis offset (mm)"},
             {P::Label, "mm", 17}}}};
 }
 
@@ -48,20 +55,23 @@ std::vector<PageRow> TipOffsetRows() {
   return {{25,
            "Tip Offset",
            {{P::Check, "chkPositionOffset"},
-            {P::Option, "optPredefinedOffset"},
+            {P::Option, "optPredefinedOffset", -1, "Predefined offset"},
             {P::Label, "Predefined", 19},
-            {P::Image, "cboPredefinedOffset"}}},
+            {P::Image, "cboPredefinedOffset", -1, "Predefined offset position"}}},
           {-1,
            nullptr,
-           {{P::Option, "optSpecificOffset"},
+           {{P::Option, "optSpecificOffset", -1, "Specific offset"},
             {P::Label, "Specific", 20},
-            {P::List, "cboXAxisOffset"},
+            {P::List, "cboXAxisOffset", -1, "X axis offset"},
             {P::Label, "by", 24},
-            {P::Edit, "txtXAxisOffset"},
+            {P::Edit, "txtXAxisOffset", -1, "X axis offset (mm)"},
             {P::Label, "mm", 23}}},
           {-1,
            nullptr,
-           {{P::List, "cboYAxisOffset"}, {P::Label, "by", 22}, {P::Edit, "txtYAxisOffset"}, {P::Label, "mm", 21}}}};
+           {{P::List, "cboYAxisOffset", -1, "Y axis offset"},
+            {P::Label, "by", 22},
+            {P::Edit, "txtYAxisOffset", -1, "Y axis offset (mm)"},
+            {P::Label, "mm", 21}}}};
 }
 
 LiquidFormBase::LiquidFormBase(CmdPlugin plugin, LanguageStrings strings, int helpContextId, const QString &title)
@@ -140,6 +150,8 @@ void LiquidFormBase::AddRows(const std::vector<PageRow> &rows,
       }
       if (piece.type != Piece::Label)
         widget->setObjectName(name);
+      if (piece.spoken)
+        widget->setAccessibleName(QString::fromLatin1(piece.spoken));
       box->addWidget(widget);
     }
     box->addStretch();

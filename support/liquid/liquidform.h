@@ -28,8 +28,9 @@ namespace liquidkit {
 // One piece of a page row: a control, or a label with its lblField index.
 struct Piece {
   enum Type { Label, Check, Option, Edit, List, LiquidList, Image } type;
-  const char *name; // control name, or the label's caption
-  int label = -1;   // label index
+  const char *name;             // control name, or the label's caption
+  int label = -1;               // label index
+  const char *spoken = nullptr; // what a screen reader calls the control, when its captions do not tell it apart
 };
 
 // A row of the page: its caption label (index -1: none) and its pieces.

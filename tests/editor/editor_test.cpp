@@ -5,6 +5,7 @@
 #include "editordoubles.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -220,6 +221,23 @@ TEST_F(EditorTest, SetStoresAndValidatesUndoRestores) {
   EXPECT_EQ(editor->txtErrors->y(), editor->picFrame->geometry().bottom() + 1);
 }
 
+// A screen reader names the window's own boxes: the file's title by its
+// caption, the reasons a command is invalid as the status bar calls them.
+TEST_F(EditorTest, TheTitleAndErrorBoxesAreNamedForAScreenReader) {
+  const auto editor = openNew();
+  editor->Toolbox_ButtonClick("MOVE", "Move");
+  host.form("MOVE").txtVolume->setText("0");
+  editor->cmdButton_Click(6);
+  ASSERT_TRUE(editor->txtErrors->isVisible());
+  const auto name = [](QWidget *control) {
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+  };
+  EXPECT_EQ(name(editor->txtDescription), "Title");
+  EXPECT_EQ(name(editor->txtErrors), "Command errors");
+  EXPECT_EQ(name(editor->txtErrors), editor->PanelText("ValidCommands").trimmed());
+}
+
 TEST_F(EditorTest, AutoCorrectShowsTheCorrectedValues) {
   testsupport::WriteFile(testsupport::DataDir() + "/Pellion.ini", "[Rules]\r\nAutoCorrect=1\r\n");
   const auto editor = openNew();
@@ -364,7 +382,8 @@ TEST_F(EditorTest, ArrowKeysLeaveEveryNodeWithItsOwnCaption) {
     QTest::keyClick(editor->tvwList, key);
     SCOPED_TRACE(editor->CurrentKey().toStdString());
     for (const auto &record : *editor->oCmdFields)
-      EXPECT_EQ(editor->Node(record->Key)->text(0).toStdString(), record->Text.toStdString()) << record->Key.toStdString();
+      EXPECT_EQ(editor->Node(record->Key)->text(0).toStdString(), record->Text.toStdString())
+          << record->Key.toStdString();
   }
 }
 
@@ -376,8 +395,9 @@ TEST_F(EditorTest, ClipboardKeysActOnceWhicheverKeyIsLetGoFirst) {
     bool ctrlFirst; // Ctrl let go before the letter
     const char *edit;
   };
-  for (const Case &c : {Case{Qt::Key_C, false, "copy"}, Case{Qt::Key_C, true, "copy"}, Case{Qt::Key_X, false, "cut"},
-                        Case{Qt::Key_X, true, "cut"}, Case{Qt::Key_V, false, "paste"}, Case{Qt::Key_V, true, "paste"}}) {
+  for (const Case &c :
+       {Case{Qt::Key_C, false, "copy"}, Case{Qt::Key_C, true, "copy"}, Case{Qt::Key_X, false, "cut"},
+        Case{Qt::Key_X, true, "cut"}, Case{Qt::Key_V, false, "paste"}, Case{Qt::Key_V, true, "paste"}}) {
     SCOPED_TRACE(std::string(c.edit) + (c.ctrlFirst ? " ctrl first" : " letter first"));
     host.edits.clear();
     QTest::keyPress(editor->tvwList, Qt::Key_Control, Qt::ControlModifier);
@@ -406,8 +426,9 @@ TEST_F(EditorTest, DeleteKeyDeletesTheSelectedCommandOnlyWithoutModifiers) {
   const QString key = frmSequenceEditor::NodeKey(first);
   editor->SelectNode(first);
   editor->tvwList->setFocus();
-  for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
-                                          Qt::KeyboardModifiers(Qt::AltModifier)}) {
+  for (Qt::KeyboardModifiers modifiers :
+       {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+        Qt::KeyboardModifiers(Qt::AltModifier)}) {
     QTest::keyClick(editor->tvwList, Qt::Key_Delete, modifiers);
     EXPECT_TRUE(editor->oCmdFields->Item(key)) << int(modifiers);
   }
@@ -551,4 +572,3 @@ TEST_F(EditorTest, NewEditorIsCentredAtNinetyFivePercent) {
 }
 
 } // namespace
-

@@ -21,7 +21,8 @@ if(NOT result EQUAL 0)
 endif()
 file(READ "${WORK}/good/help.qhp" qhp)
 expect_contains("${qhp}" "<section title=\"Sample Help\" ref=\"index.html\">")
-expect_contains("${qhp}" "<section title=\"Commands\" ref=\"index.html\">")
+# A section opens its own part of the contents page.
+expect_contains("${qhp}" "<section title=\"Commands\" ref=\"index.html#commands\">")
 # Sorted by title within their section, with entities made XML.
 expect_contains("${qhp}" "<section title=\"Pour 5 µL &amp; more\" ref=\"commands/pour.html\"/>
           <section title=\"Stir\" ref=\"commands/stir.html\"/>")

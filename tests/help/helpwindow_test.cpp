@@ -28,6 +28,7 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchResult>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -134,6 +135,48 @@ TEST_F(HelpWindowTest, OneClickOnAContentsTopicShowsIt) {
     QTest::mouseClick(contents->viewport(), Qt::LeftButton, {}, contents->visualRect(index).center());
     EXPECT_EQ(Page(window->CurrentUrl()), page);
   }
+}
+
+// A section of the contents ("Commands") shares the front page with the
+// contents' top: one click on it shows its own part of that page, scrolled
+// into view, and the section stays the entry marked; a click on the top of
+// the contents shows the page from its beginning again.
+TEST_F(HelpWindowTest, OneClickOnAContentsSectionShowsItsPartOfTheFrontPage) {
+  HelpViewer viewer = Sample();
+  viewer.ShowContextHelp(HelpViewer::Contents);
+  HelpWindow *window = HelpWindow::Current();
+  QHelpContentModel *model = window->Engine()->contentModel();
+  if (model->isCreatingContents() || model->rowCount() == 0) {
+    QSignalSpy created(model, &QHelpContentModel::contentsCreated);
+    ASSERT_TRUE(created.wait(30000));
+  }
+  QHelpContentWidget *contents = window->Engine()->contentWidget();
+  contents->expandAll();
+  auto *browser = window->findChild<QTextBrowser *>("txtTopic");
+  ASSERT_TRUE(browser);
+  const QModelIndex top = model->index(0, 0);
+  ASSERT_EQ(model->rowCount(top), 1);
+  const QModelIndex section = model->index(0, 0, top);
+  ASSERT_EQ(model->contentItemAt(section)->title(), "Commands");
+  const auto click = [&](const QModelIndex &index) {
+    contents->scrollTo(index);
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {}, contents->visualRect(index).center());
+  };
+
+  click(section);
+  EXPECT_EQ(Page(window->CurrentUrl()), "index.html");
+  EXPECT_EQ(window->CurrentUrl().fragment(), "commands");
+  EXPECT_GT(browser->verticalScrollBar()->value(), 0) << "the list of commands is further down the page";
+  EXPECT_EQ(contents->currentIndex(), section);
+  // Scrolled away and clicked again: back at the section.
+  browser->verticalScrollBar()->setValue(0);
+  click(section);
+  EXPECT_GT(browser->verticalScrollBar()->value(), 0);
+
+  click(top);
+  EXPECT_EQ(window->CurrentUrl().fragment(), "");
+  EXPECT_EQ(browser->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(contents->currentIndex(), top);
 }
 
 TEST_F(HelpWindowTest, TheIndexFindsAPageByKeyword) {

@@ -7,6 +7,7 @@
 #include "irun.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -397,15 +398,61 @@ TEST_F(RunTest, WithoutAHostStatusTextsGoNowhere) {
   EXPECT_EQ(testsupport::Dialogs().Questions().size(), 1);
 }
 
-TEST_F(RunTest, RunClockShowsTheTimeLeftOfTheLastRun) {
-  Start();
-  list->FileInfo().LastRunDuration = QStringLiteral("00:10:00");
-  AddMainSequence();
-  AddCommand(QStringLiteral("TESTCMD.2"), {{"T:Main", QStringLiteral("INTERNAL_PAUSE,1.5")}});
-  form->StartRun();
-  const QString left = form->Frame()->findChild<QLabel *>(QStringLiteral("lblDuration"))->text();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^00:09:5\\d$")).match(left).hasMatch()) << qPrintable(left);
-  EXPECT_FALSE(form->Timer1()->isActive()) << "the clock stops with the run";
+// While a run goes the clock counts down the last run's duration; once the
+// run is over, completed or stopped with Cancel, and its bar stands at the
+// end, no time is left. A file never run before has no estimate, during the
+// run or after it.
+TEST_F(RunTest, RunClockShowsTheTimeLeftOfTheLastRunAndNoneOnceTheRunIsOver) {
+  const struct {
+    const char *lastDuration;
+    bool stop;
+    const char *during; // pattern
+    const char *after;
+  } cases[] = {{"00:10:00", false, "^00:09:5\\d$", "00:00:00"},
+               {"00:10:00", true, "^00:09:5\\d$", "00:00:00"},
+               {"", false, "^N/A$", "N/A"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(c.lastDuration), c.stop ? " stopped" : "").toStdString());
+    testsupport::Dialogs().Clear();
+    Start();
+    list = std::make_shared<CmdFields>();
+    form->setCmdFields(list);
+    list->FileInfo().LastRunDuration = QString::fromLatin1(c.lastDuration);
+    AddMainSequence();
+    AddCommand(QStringLiteral("TESTCMD.2"), {{"T:Main", QStringLiteral("INTERNAL_PAUSE,1.5\r\nMOVE X 5")}});
+    const auto *label = form->Frame()->findChild<QLabel *>(QStringLiteral("lblDuration"));
+    ASSERT_TRUE(label);
+    QStringList shown;
+    QElapsedTimer running;
+    QTimer watcher;
+    bool stopped = false;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      if (!form->Timer1()->isActive())
+        return;
+      if (!running.isValid())
+        running.start();
+      shown << label->text();
+      if (c.stop && !stopped && running.elapsed() > 1000) {
+        stopped = true;
+        testsupport::Dialogs().QueueMsgBoxResult(2); // Cancel: the run is aborted
+        form->PauseRun();
+      }
+    });
+    watcher.start(100);
+    form->StartRun();
+    watcher.stop();
+
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.during)).match(shown.last()).hasMatch())
+        << qPrintable(shown.join(u'|'));
+    EXPECT_EQ(stopped, c.stop);
+    EXPECT_EQ(WithoutPolls(ReceivedAfterInit()).contains(QStringLiteral("MOVE X 5")), !c.stop);
+    EXPECT_FALSE(form->Timer1()->isActive()) << "the clock stops with the run";
+    EXPECT_EQ(label->text(), c.after);
+    form.reset();
+    driver.reset();
+    sim.Stop();
+  }
 }
 
 TEST_F(RunTest, StartDuringARunIsNotASecondRun) {

@@ -17,7 +17,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // As the program's main() does.
-  accessiblenames::InstallListBoxNames();
+  accessiblenames::InstallControlInterfaces();
   // Tests that depend on the locale set their own; the others run as in en_US.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   ::testing::InitGoogleMock(&argc, argv);

@@ -156,6 +156,10 @@ void frmAddIn::BuildPage() {
     wells->addWidget(Label(row.millimetres ? QStringLiteral("mm") : QString(), layout), r, 3);
     wells->addWidget(Label(QLatin1String(row.second), layout), r, 4);
     wells->addWidget(row.b, r, 5);
+    // "Row" and "Column" repeat as "Row to Row" and "Col to Col": a screen
+    // reader hears each box with its row's heading ("Well Count: Row").
+    row.a->setAccessibleName(QLatin1String(row.heading) + u' ' + QLatin1String(row.first));
+    row.b->setAccessibleName(QLatin1String(row.heading) + u' ' + QLatin1String(row.second));
     wells->addWidget(Label(row.millimetres ? QStringLiteral("mm") : QString(), layout), r, 6);
     ++r;
   }
@@ -187,6 +191,7 @@ void frmAddIn::BuildPage() {
   auto *stageBox = new QVBoxLayout(stages);
   lstStageUsage_ = new QListWidget(stages);
   lstStageUsage_->setObjectName(QStringLiteral("lstStageUsage"));
+  lstStageUsage_->setAccessibleName(stages->title()); // the list is all its frame holds
   for (int i = 1; i <= 6; ++i) {
     auto *item = new QListWidgetItem(QStringLiteral("Stage %1").arg(i), lstStageUsage_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -199,6 +204,7 @@ void frmAddIn::BuildPage() {
   auto *headBox = new QVBoxLayout(heads);
   lstHeadUsage_ = new QListWidget(heads);
   lstHeadUsage_->setObjectName(QStringLiteral("lstHeadUsage"));
+  lstHeadUsage_->setAccessibleName(heads->title());
   headBox->addWidget(lstHeadUsage_);
   detail->addWidget(heads, 5, 3);
 

@@ -107,6 +107,7 @@ void frmAddIn::BuildPage() {
   grdDetail_->setSelectionMode(QAbstractItemView::SingleSelection);
   grdDetail_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdDetail_->verticalHeader()->hide();
+  grdDetail_->setAccessibleName(QStringLiteral("Volumetric entries")); // no caption on the page
   pageLayout->addWidget(grdDetail_);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -143,6 +144,10 @@ void frmAddIn::BuildPage() {
   lblStepFactor_->setFrameShadow(QFrame::Sunken);
   for (QLineEdit *number : {txtTempMin_, txtTempMax_, txtVolume_, txtFactor_})
     number->setFixedWidth(70);
+  // "Temperature (C) [20] to [25]": each bound named for a screen reader;
+  // the other boxes take the captions beside them.
+  txtTempMin_->setAccessibleName(QStringLiteral("Temperature from (C)"));
+  txtTempMax_->setAccessibleName(QStringLiteral("Temperature to (C)"));
   edit->addWidget(label(1), 0, 0);
   edit->addWidget(txtLiquidType_, 0, 1, 1, 4);
   edit->addWidget(label(2), 1, 0);
@@ -165,9 +170,11 @@ void frmAddIn::BuildPage() {
   grdSample_->verticalHeader()->hide();
   grdSample_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grdSample_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grdSample_->setAccessibleName(QStringLiteral("Samples"));
   edit->addWidget(grdSample_, 5, 0, 1, 5);
   txtEdit_ = new QLineEdit(grdSample_->viewport());
   txtEdit_->setObjectName(QStringLiteral("txtEdit"));
+  txtEdit_->setAccessibleName(QStringLiteral("Sample value")); // laid over the cell it edits
   txtEdit_->hide();
   connect(grdSample_, &QTableWidget::cellClicked, this,
           [this](int row, int column) { SampleCellClicked(row + 1, column); });

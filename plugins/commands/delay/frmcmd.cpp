@@ -52,6 +52,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, DelayStrings()) {
   txtSeconds_ = new QLineEdit(QStringLiteral("1"), frame);
   txtSeconds_->setObjectName(QStringLiteral("txtSeconds"));
   txtSeconds_->setMaximumWidth(80);
+  txtSeconds_->setAccessibleName(QStringLiteral("Duration (seconds)")); // "Duration" is the option's
   udSeconds_ = new QScrollBar(Qt::Vertical, frame);
   udSeconds_->setObjectName(QStringLiteral("udSeconds"));
   udSeconds_->setRange(1, 3600);
@@ -65,6 +66,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, DelayStrings()) {
   optPressKey_->setObjectName(QStringLiteral("optPressKey"));
   txtUserMessage_ = new QPlainTextEdit(frame);
   txtUserMessage_->setObjectName(QStringLiteral("txtUserMessage"));
+  // Named as its field is: the page has no caption for it.
+  txtUserMessage_->setAccessibleName(QStringLiteral("User message"));
 
   grid->addWidget(optDelay_, 1, 0);
   grid->addWidget(label(0, "Duration"), 1, 1);

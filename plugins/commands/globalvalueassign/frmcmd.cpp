@@ -210,6 +210,14 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::GlobalValueAssign, AssignStrings()) {
   source->addWidget(txtValueCalculate_, 4, 2);
   source->addWidget(fraInsert_, 5, 1, 1, 2);
   page->addWidget(value, 3, 0, 1, 2);
+  // Boxes whose captions repeat on the page are named for a screen reader
+  // by what they hold.
+  txtCaption_->setAccessibleName(QStringLiteral("Global value caption"));
+  cboIfOperand_->setAccessibleName(QStringLiteral("Only when comparison"));
+  cboIfValue_->setAccessibleName(QStringLiteral("Only when value"));
+  txtValueFixed_->setAccessibleName(QStringLiteral("Fixed value"));
+  chkValueFixed_->setAccessibleName(QStringLiteral("Fixed value"));
+  txtValueCalculate_->setAccessibleName(QStringLiteral("Calculated value"));
   page->setRowStretch(4, 1);
   page->setColumnStretch(1, 1);
   chkValueFixed_->hide();

@@ -75,6 +75,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::GlobalValueExport, ExportStrings()) {
     // The separators and line ends may also be typed.
     combo->setEditable(i >= 2);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // One name for the four: whichever shows is the value the type gives.
+    combo->setAccessibleName(QStringLiteral("Value to insert"));
     insertGrid->addWidget(combo, 0, 2); // all four in one place, one shown
     cboInsertValue_[std::size_t(i)] = combo;
   }

@@ -114,6 +114,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::MainSequence, PluginStrings()) {
   lstPipettors_ = new QListWidget(generic);
   lstPipettors_->setObjectName(kPipettorsField);
   lstPipettors_->setSelectionMode(QAbstractItemView::MultiSelection);
+  lstPipettors_->setAccessibleName(QStringLiteral("Specific pipettors")); // the option "Specific" chooses from it
   lblSelectCount_ = new QLabel(QStringLiteral("0 items selected"), generic);
   lblSelectCount_->setObjectName(QStringLiteral("lblSelectCount"));
   auto *selectAll = new QPushButton(QStringLiteral("SelectAll"), generic);

@@ -42,7 +42,10 @@ frmCmd::frmCmd() : LiquidFormBase(CmdPlugin::Mix, MixStrings(), 9004, QStringLit
       {12, "Dispense height", {{P::Image, "cboDispenseHeight"}}},
       {5,
        "Blow out",
-       {{P::Check, "chkBlowOut"}, {P::Label, "Volume", 6}, {P::Edit, "txtBlowOut"}, {P::Label, "uL", 7}}},
+       {{P::Check, "chkBlowOut"},
+        {P::Label, "Volume", 6},
+        {P::Edit, "txtBlowOut", -1, "Blow out volume"}, // "Volume" is the mix volume's name
+        {P::Label, "uL", 7}}},
       {4, "Tip touch", {{P::Check, "chkTipTouch"}, {P::Image, "cboTipTouch"}}},
   });
   Edit("txtMixCycles")->setText(QStringLiteral("1"));

@@ -145,6 +145,13 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
   auto *wellTable = new QTableWidget(wells);
   wellTable->setObjectName(QStringLiteral("flxWellSelect"));
   wellGrid->addWidget(wellTable, 5, 0, 1, 6);
+  // "Row [1] to [8] Step [1]": the lists after the first are named with
+  // their row, and the grid of wells after the option that shows it.
+  for (const auto &[list, spoken] :
+       {std::pair{"cboRowEnd", "Row to"}, std::pair{"cboRowIncrement", "Row step"},
+        std::pair{"cboColumnEnd", "Column to"}, std::pair{"cboColumnIncrement", "Column step"}})
+    wells->findChild<QWidget *>(QLatin1String(list))->setAccessibleName(QLatin1String(spoken));
+  wellTable->setAccessibleName(QStringLiteral("Individual Wells"));
   auto *sequence = new QLineEdit(wells);
   sequence->setObjectName(QStringLiteral("txtSequence"));
   wellGrid->addWidget(sequence, 6, 0, 1, 6);

@@ -46,6 +46,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Note, NoteStrings()) {
   txtNote_ = new QPlainTextEdit(frame);
   txtNote_->setObjectName(QStringLiteral("txtNote"));
   txtNote_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtNote_->setAccessibleName(QStringLiteral("Note")); // the page has no caption for it
   frame->installEventFilter(new PageResizer(*this, frame));
   frame->resize(480, 320);
   PlaceNoteBox();

@@ -123,6 +123,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ScriptFileExecute, ScriptStrings()) {
     p->addWidget(txtParam_[i], i + 1, 1);
     p->addWidget(label(procedure, 2 * (i + 1) + 3), i + 1, 2);
     p->addWidget(cboParamType_[i], i + 1, 3);
+    // Each row's "Type" is the type of its parameter.
+    cboParamType_[i]->setAccessibleName(QStringLiteral("Parameter %1 type").arg(i + 1));
   }
   cboReturn_ = list(procedure, kReturnType, kTypes);
   p->addWidget(label(procedure, 16), kMaxArguments + 1, 2);

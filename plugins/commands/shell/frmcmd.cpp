@@ -91,7 +91,9 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Shell, ShellStrings()) {
   win->addWidget(optWindowMinimized_, 1, 2);
   win->addWidget(optWindowMaximized_, 2, 2);
   win->addWidget(optViewHidden_, 3, 0);
-  win->addWidget(label(window, 4, "Message to display"), 3, 1, 1, 2);
+  QLabel *messageCaption = label(window, 4, "Message to display");
+  messageCaption->setBuddy(txtMessage_); // the caption above it names it for a screen reader
+  win->addWidget(messageCaption, 3, 1, 1, 2);
   win->addWidget(txtMessage_, 4, 1, 1, 2);
   win->setColumnStretch(2, 1);
   page->addWidget(window, 2, 0, 1, 2);

@@ -94,6 +94,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::SpeedControl, SpeedStrings()) {
     slider->setObjectName(row.Slider);
     slider->setRange(1, 100);
     slider->setMinimumWidth(160);
+    // The check box takes the axis's caption; the slider is its speed.
+    slider->setAccessibleName(QString::fromLatin1(r.caption) + QStringLiteral(" speed"));
     auto *percent = new QLabel(QStringLiteral("1%"), frame);
     percent->setObjectName(FieldName(r.percentLabel));
     percent->setMinimumWidth(40);

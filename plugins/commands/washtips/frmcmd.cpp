@@ -128,6 +128,11 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::WashTips, WashTipsStrings()) {
   specific->addWidget(label(11, "Below Reservoir Top by"));
   grid->addLayout(specific, 7, 3);
   grid->addWidget(txtZAxisOffset_, 7, 4);
+  // "(o) Predefined", "(o) Below Reservoir Top by [2] mm": named for a screen
+  // reader after what they choose and hold (the box's label is its unit).
+  optPredefinedHeight_->setAccessibleName(QStringLiteral("Predefined height"));
+  optSpecificHeight_->setAccessibleName(QStringLiteral("Specific height"));
+  txtZAxisOffset_->setAccessibleName(QStringLiteral("Below reservoir top (mm)"));
   grid->addWidget(label(17, "mm"), 7, 5);
 
   txtFillCycles_ = edit("txtFillCycles", "");
