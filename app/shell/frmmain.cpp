@@ -468,6 +468,10 @@ void frmMain::ShowPipettorName() {
     txtPipettor_->setText(text);
   txtPipettor_->setVisible(true);
   txtPipettor_->update();
+  // Tools, wizards and the driver write the installed head and tips while
+  // their windows stay open: the box follows the file, not only the closing
+  // of a window.
+  FollowPipettorFile(this, oCmds()->ID(), [this] { ShowPipettorName(); });
 }
 
 void frmMain::ShowClipboardState() {

@@ -4,6 +4,9 @@
 #include "conversions.h"
 #include "inihelper.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
 namespace {
 
 qint16 Number(const QString &text) { return conv::ToInt16(conv::LeadingNumber(text)).value_or(0); }
@@ -36,4 +39,32 @@ QString GetPipettorDescription(const QString &sModule) {
     return headText + QStringLiteral(" / No tips installed");
   return headText + QStringLiteral(" / ") +
          FirstField(read(QStringLiteral("TipType"), QStringLiteral("Item%1").arg(tip)));
+}
+
+void FollowPipettorFile(QObject *owner, const QString &sModule, std::function<void()> changed) {
+  if (!owner || !IsPlainFileName(sModule + QStringLiteral(".ini")))
+    return;
+  const QString file = AppDataFile(sModule + QStringLiteral(".ini"));
+  const QString name = QStringLiteral("pipettorFileWatch");
+  auto *watch = owner->findChild<QFileSystemWatcher *>(name, Qt::FindDirectChildrenOnly);
+  if (watch && watch->property("file").toString() == file)
+    return;
+  delete watch;
+  watch = new QFileSystemWatcher(owner);
+  watch->setObjectName(name);
+  watch->setProperty("file", file);
+  // Every write replaces the file, which ends a watch on the file itself:
+  // the folder is watched too, and the file is watched again once it is
+  // back.
+  const QString folder = QFileInfo(file).absolutePath();
+  watch->addPath(folder);
+  if (QFileInfo::exists(file))
+    watch->addPath(file);
+  const auto seen = [watch, file, changed = std::move(changed)] {
+    if (!watch->files().contains(file) && QFileInfo::exists(file))
+      watch->addPath(file);
+    changed();
+  };
+  QObject::connect(watch, &QFileSystemWatcher::fileChanged, watch, seen);
+  QObject::connect(watch, &QFileSystemWatcher::directoryChanged, watch, seen);
 }

@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
+#include "hostinterfaces.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "recordreaders.h"
@@ -138,6 +139,11 @@ void CalibrationFormBase::CompleteSave(const std::function<QString()> &text) {
   }
   SetStatusText(QString());
   SetHostChanged(false);
+}
+
+bool CalibrationFormBase::UnsavedChanges() {
+  const IHostWindow *window = host::Window(FormParent());
+  return !window || window->Changed();
 }
 
 // --- The reference page ---

@@ -88,6 +88,9 @@ protected:
   // otherwise the status says the upload was not completed and the host
   // stays changed.
   void CompleteSave(const std::function<QString()> &text);
+  // Whether the host counts something not yet saved: a jog since the page
+  // came up or since the last completed save. Without a host, always.
+  bool UnsavedChanges();
 
   CurrentRecords records_;
   bool homed_ = false;

@@ -149,7 +149,7 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
       // steps, kept in the file at a factor of 80.
       {"serial-dilute XY",
        {{"DeviceType", "AxisCalibratedSDXY", "1"},
-        {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,21,15,1,0,,1,1,0,0,0,0"},
+        {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,21,15,1,1,,1,1,0,0,0,0"},
         {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,14000,3000,131,14,141,24,141,15,"},
         {"Position_1", "Item8", "TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,276,105,276,105,276,105,"}}},
       // NEST8's base point taught 80 and -10 steps off: both nests move by

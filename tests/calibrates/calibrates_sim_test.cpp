@@ -10,7 +10,9 @@
 #include "currentrecords.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -87,16 +89,38 @@ TEST_F(SOnSimTest, HeadsAndTipsOnTheTestPage) {
   form->Frame()->findChild<QCheckBox *>("chkToolInstalled")->click();
   Press(9);
   ASSERT_EQ(form->Page(), TeachPage::Calibration);
+  // The 1250 uL head: reference 4000, eject stroke 4 mm; the teach tool's
+  // offset 3.5 mm; S at 0.002 mm a step, drawing +1, blowing out -1. The
+  // teach tool stands at 4000 - 1750 = 2250; a tip goes on at 4000 and comes
+  // off at 4000 - 2000 = 2000.
+  auto *heads = form->Frame()->findChild<QComboBox *>("cboHeadType");
+  heads->setCurrentIndex(heads->findText("1 Channel Head 1250 uL"));
+  ASSERT_GE(heads->currentIndex(), 0);
+  EXPECT_EQ(Box()->text(), "2250");
+  const auto sLines = [](const QStringList &sent) {
+    QStringList s;
+    for (const QString &line : sent)
+      if (line.startsWith("MOVE S "))
+        s << line;
+    return s;
+  };
   QStringList tool;
+  QMap<int, QStringList> sentBy;
   for (const int index : {13, 3, 2, 12}) { // Collect Head, Collect Tip, Eject Tip, Eject Head
     SCOPED_TRACE(index);
     const QStringList sent = Press(index);
     EXPECT_FALSE(sent.isEmpty());
     EXPECT_EQ(Status(), "");
     tool << sent;
+    sentBy[index] = sent;
   }
   EXPECT_EQ(tool.first(), "HOME ALL");
   EXPECT_EQ(tool.last(), "MOVE Z 0");
+  // The collection approaches the rack first (S to the reference), then
+  // pushes on at the reference; the eject follows at the rack.
+  EXPECT_EQ(sLines(sentBy[3]), QStringList({"MOVE S 4000", "MOVE S 4000"}));
+  EXPECT_EQ(sLines(sentBy[2]), QStringList({"MOVE S 2000"}));
+  EXPECT_EQ(Box()->text(), "2250");
 
   QStringList seen = sim.ReceivedLines();
   seen.removeAll("STATUS MOTION");

@@ -35,16 +35,16 @@ TEST(SToolButtons, EachButtonRunsItsProcedureAndLeavesItsRow) {
     std::optional<EnableRow> after;
     bool atRackCleared, homes, backToWarning;
   } rows[] = {
-      {0, Procedure::Start, EnableRow{T, T, T, F, F, F, F, T, T}, F, F, F},
+      {0, Procedure::Start, EnableRow{T, T, T, F, F, F, F, T, T}, T, F, F},
       {2, Procedure::EjectTip, EnableRow{F, T, T, F, T, F, T, F, F}, F, F, F},
       {3, Procedure::CollectTip, EnableRow{F, T, T, F, F, T, F, F, F}, F, F, F},
-      {5, Procedure::HomeAll, EnableRow{T, T, T, F, F, F, F, F, F}, F, T, F},
+      {5, Procedure::HomeAll, EnableRow{T, T, T, F, F, F, F, F, F}, T, T, F},
       {6, Procedure::Save, EnableRow{T, T, T, F, F, F, F, T, T}, F, F, F},
       {7, Procedure::MoveS, EnableRow{T, T, T, F, F, F, F, T, T}, F, F, F},
       {8, Procedure::MoveS, EnableRow{T, T, T, F, F, F, F, T, T}, F, F, F},
       {12, Procedure::EjectHead, EnableRow{F, T, T, T, F, F, F, F, F}, T, F, F},
       {13, Procedure::CollectHead, EnableRow{F, T, T, F, T, F, T, F, F}, T, F, F},
-      {14, Procedure::EjectTeachTool, EnableRow{F, T, T, T, F, F, F, F, F}, F, F, T},
+      {14, Procedure::EjectTeachTool, EnableRow{F, T, T, T, F, F, F, F, F}, T, F, T},
       {16, Procedure::Stop, std::nullopt, F, F, F},
       // The pages' own buttons and the index the tool lacks.
       {1, Procedure::None, std::nullopt, F, F, F},

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace stest;
 
 namespace {
@@ -158,14 +160,21 @@ TEST_F(STestPage, CollectHeadTellsOnceAndHomesEveryTime) {
 
 // Tip Rack Stage 1 (2000 / 3000, 12-channel pair 40 / 35), the 300 uL tip
 // rack 64 mm high, the 12-channel head (reference 1000) without a tip at
-// -11870; the 300 uL tip pushed on 6 mm, ejected 3 mm above the rack.
+// -11870; the 300 uL tip pushed on 6 mm, ejected 3 mm above the rack. S:
+// the tip is pushed on at the reference 1000 and stripped off by the
+// head's 4 mm stroke (400 steps at 0.01 mm) on the blowing-out side (-1):
+// 600.
 const QStringList kApproach = {"MOVE Y 3000", "MOVE SD_X 40", "MOVE SD_Y 35", "MOVE S 1000", "MOVE Z -5270"};
-const QStringList kCollect = {"SET_SPEED S 4000", "MOVE S 1500", "MOVE Z -6070", "MOVE Z -120", "SET_SPEED S 2500"};
-const QStringList kEject = {"MOVE Z -5170", "SET_SPEED S 4000", "MOVE S 1100", "MOVE Z -5270", "SET_SPEED S 2500"};
+const QStringList kCollect = {"SET_SPEED S 4000", "MOVE S 1000", "MOVE Z -6070", "MOVE Z -120", "SET_SPEED S 2500"};
+const QStringList kEject = {"MOVE Z -5170", "SET_SPEED S 4000", "MOVE S 600", "MOVE Z -5270", "SET_SPEED S 2500"};
+// Where the teach tool stands: the reference less its 2.5 mm offset (250
+// steps) on the blowing-out side.
+const QString kTeachPoint = QStringLiteral("750");
 
 TEST_F(STestPage, CollectThenEjectATip) {
+  EXPECT_EQ(Box()->text(), kTeachPoint); // as the page opened
   EXPECT_EQ(Press(3), QStringList({"HOME ALL"}) + kApproach + kCollect);
-  EXPECT_EQ(Box()->text(), "1250"); // the reference with the teach tool's offset
+  EXPECT_EQ(Box()->text(), kTeachPoint); // the approach shows the same point
   EXPECT_TRUE(form->AtRack());
   EXPECT_EQ(Value("TipType", "Installed"), "1");
   EXPECT_EQ(Press(2), kEject); // still at the rack: no approach
@@ -174,13 +183,49 @@ TEST_F(STestPage, CollectThenEjectATip) {
   EXPECT_EQ(Status(), "");
 }
 
+// The tip goes on at the reference and comes off by the stroke beyond it
+// whichever way the tool came to the rack: straight from the page as it
+// opened, after a collection, or back from the calibration location, a
+// homing or the teach tool's nest (each of which leaves the rack).
+TEST_F(STestPage, TipsGoOnAtTheReferenceAndOffBeyondItFromEveryStart) {
+  const struct {
+    const char *name;
+    std::vector<int> before; // buttons pressed first
+    int press;
+    QStringList s; // the S lines of the tip action, approach included
+  } cases[] = {
+      {"eject on the fresh page", {}, 2, {"MOVE S 1000", "MOVE S 600"}},
+      {"collect on the fresh page", {}, 3, {"MOVE S 1000", "MOVE S 1000"}},
+      {"eject after a collection", {3}, 2, {"MOVE S 600"}},
+      {"collect after an eject", {2}, 3, {"MOVE S 1000"}},
+      {"eject after the calibration location", {3, 0}, 2, {"MOVE S 1000", "MOVE S 600"}},
+      {"collect after Home All", {3, 5}, 3, {"MOVE S 1000", "MOVE S 1000"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni();
+    form->FillTypeLists();
+    ASSERT_EQ(Box()->text(), kTeachPoint);
+    for (int index : c.before)
+      form->cmdButton_Click(index);
+    Link().Take();
+    QStringList s;
+    for (const QString &line : Press(c.press))
+      if (line.startsWith(QLatin1String("MOVE S ")))
+        s << line;
+    EXPECT_EQ(s, c.s);
+    EXPECT_EQ(Box()->text(), kTeachPoint);
+    EXPECT_TRUE(form->AtRack());
+  }
+}
+
 TEST_F(STestPage, TheCollisionSwitchFramesThePushOntoTheTip) {
   SetIni("DeviceType", "ZCollisionStatus", "True");
   form->cmdButton_Click(5);
   form->cmdButton_Click(13); // the head is collected: away from the rack
   Link().Take();
   const QStringList sent = Press(3);
-  EXPECT_EQ(sent, kApproach + QStringList({"SET_SPEED S 4000", "MOVE S 1500", "OB_Z_COLLISION OFF", "MOVE Z -6070",
+  EXPECT_EQ(sent, kApproach + QStringList({"SET_SPEED S 4000", "MOVE S 1000", "OB_Z_COLLISION OFF", "MOVE Z -6070",
                                            "MOVE Z -120", "OB_Z_COLLISION ON", "SET_SPEED S 2500"}));
 }
 

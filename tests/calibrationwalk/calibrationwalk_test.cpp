@@ -254,6 +254,12 @@ void WalkZ(frmMain &main, Camera &camera, int tens, int ones, const QString &tou
   tool.Shoot(QStringLiteral("page"));
   ASSERT_TRUE(tool.Click(2)); // Move to Position
   EXPECT_EQ(Ini(QStringLiteral("HeadType"), QStringLiteral("Installed")), head) << "the module's teach tool";
+  // The toolbar names it at once, with the tool still open.
+  const QString teachTool =
+      Ini(QStringLiteral("HeadType"), QStringLiteral("Item") + head).section(u',', 0, 0).remove(u'"');
+  QTest::qWaitFor([&] { return main.txtPipettor()->text().startsWith(teachTool + QStringLiteral(" / ")); }, 5000);
+  EXPECT_TRUE(main.txtPipettor()->text().startsWith(teachTool + QStringLiteral(" / ")))
+      << qPrintable(main.txtPipettor()->text());
   EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("14000"));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QStringLiteral("0"));
   const qsizetype asked = AskedSoFar();
@@ -312,6 +318,29 @@ void WalkSyringe(frmMain &main, Camera &camera) {
   EXPECT_EQ(Ini(QStringLiteral("HeadType"), QStringLiteral("Item12")).split(u',').value(12), QStringLiteral("4100"));
   EXPECT_EQ(Ini(QStringLiteral("HeadType"), QStringLiteral("Item14")).split(u',').value(12), QStringLiteral("4100"));
   EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/ASPIRATEORIGIN_12CH_30_S")), QStringLiteral("4100"));
+
+  // The test page with the 1250 uL head: the teach tool parked, the head
+  // taken from its nest, a tip collected at the head's new reference 4100
+  // and ejected by its 4 mm stroke (2000 steps) beyond it, on the
+  // blowing-out side: 2100. The box keeps the teach tool's point, 4100 less
+  // 1750.
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+  ASSERT_TRUE(tool.Click(14));
+  tool.Shoot(QStringLiteral("teach tool parked"));
+  if (QCheckBox *fitted = tool.Find<QCheckBox>(QStringLiteral("chkToolInstalled")); fitted && !fitted->isChecked())
+    ASSERT_TRUE(tool.Tick(QStringLiteral("chkToolInstalled")));
+  ASSERT_TRUE(tool.Click(9));
+  tool.Choose(QStringLiteral("cboHeadType"), QStringLiteral("1 Channel Head 1250 uL"));
+  ASSERT_TRUE(tool.Click(13));
+  EXPECT_EQ(Ini(QStringLiteral("HeadType"), QStringLiteral("Installed")), QStringLiteral("3"));
+  ASSERT_TRUE(tool.Click(3));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/S")), QStringLiteral("4100"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtCurrentCollect")), QStringLiteral("2350"));
+  tool.Shoot(QStringLiteral("tip collected at the reference"));
+  ASSERT_TRUE(tool.Click(2));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/S")), QStringLiteral("2100"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtCurrentCollect")), QStringLiteral("2350"));
+  tool.Shoot(QStringLiteral("tip ejected beyond the reference"));
 }
 
 // A tool that teaches with the 1/8/12 module's teach tool, on the 96/384
@@ -345,6 +374,10 @@ void WalkChangeModule(frmMain &main, Camera &camera) {
   }
   EXPECT_TRUE(tool.Says(done));
   EXPECT_EQ(Ini(QStringLiteral("CageType"), QStringLiteral("Installed")), QStringLiteral("2"));
+  // The new module came bare: the toolbar says so while the wizard is still
+  // open.
+  QTest::qWaitFor([&main] { return main.txtPipettor()->text().startsWith(QLatin1String("No pipette head")); }, 5000);
+  EXPECT_EQ(main.txtPipettor()->text(), QStringLiteral("No pipette head installed / No tips installed"));
 }
 
 // To the calibration page of a teach-tool tool: straight there when the

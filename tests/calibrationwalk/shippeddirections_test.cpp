@@ -424,16 +424,8 @@ TEST(ShippedDirections, AMovesWellAndA1OffsetsGoTheirWay) {
     }
     {
       const CurrentRecords records = Shipped(name, "2");
-      // The serial-dilute head goes to a well only at a position that allows
-      // it (field 12), which the shipped stages leave off: stage 2 allows it
-      // here.
-      IniHelper ini;
-      QStringList stage2 =
-          ini.ReadValue(QStringLiteral("Position_1"), QStringLiteral("Item2"), IniPath(), QString()).split(u',');
-      ASSERT_EQ(stage2.value(0), QStringLiteral("STAGE2"));
-      stage2[12] = QStringLiteral("1");
-      ini.WriteValue(QStringLiteral("Position_1"), QStringLiteral("Item2"), IniPath(), stage2.join(u','));
-      IniHelper::ClearCache();
+      // The serial-dilute head goes to a well only at a position that
+      // addresses its wells (field 12), as the shipped stages do.
       // Stage 2's 1-channel pair is 140, 15 mm, at 80 steps a millimetre.
       const qint64 mm = std::llround(1 / records.AxisSDX.StepSize);
       const auto a1 = MoveTo("96 Well Flat Bottom", "A1", "1 channel");

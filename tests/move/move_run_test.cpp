@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -93,4 +94,49 @@ TEST_F(RunTest, ThreeMovesReachTheirTargetsOnTheSimulatedInstrument) {
   EXPECT_TRUE(text.contains(QStringLiteral("[Slider]\nSLIDER=CLOSED\n"))) << qPrintable(text);
   instrument.terminate();
   EXPECT_TRUE(instrument.waitForFinished(5000));
+}
+
+// The shipped configuration with the 1/8/12 module and its 1250 uL head:
+// three Moves to wells A1, A12 and H1 of a 96 well plate on stage 2. Stage
+// 2's 1-channel pair is 140, 15 mm at 80 steps a millimetre (11200, 1200);
+// column 12 lies 99 mm (7920 steps) to the right, row H 63 mm (5040 steps)
+// to the front, both growing counts on the serial-dilute axes.
+TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
+  UseSettingsText(testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new"))));
+  Set(QStringLiteral("Settings_Communication"), QStringLiteral("ComPort"), QStringLiteral("7"));
+  // Taken as calibrated: the simulator's memory holds no serial-dilute
+  // calibration to compare with.
+  Set(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"), QStringLiteral("1"));
+  Set(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"), QStringLiteral("0"));
+  Set(QStringLiteral("CageType"), QStringLiteral("Installed"), QStringLiteral("2"));
+  Set(QStringLiteral("HeadType"), QStringLiteral("Installed"), QStringLiteral("3"));
+  Set(QStringLiteral("TipType"), QStringLiteral("Installed"), QStringLiteral("0"));
+  // The shipped program hides the module from sequences; the instrument
+  // here runs one.
+  Set(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"), QStringLiteral("0"));
+  ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("set mech SD\nset rfid_model PH1S-1250\n")));
+  const auto move = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QStringLiteral("OBPMove.Connect")));
+  ASSERT_TRUE(move);
+  driver->CmdTemplates()->Add(move);
+
+  const auto main = AddMainSequence();
+  main->SetValue(QStringLiteral("cboPellionCageType"), QStringLiteral("1/8/12 Channel Pipetting Module"));
+  main->SetValue(QStringLiteral("cboPellionNestType"), QStringLiteral("Head Nest 1/8 Channel"));
+  main->SetValue(QStringLiteral("cboPellionHeadType"), QStringLiteral("1 Channel Head 1250 uL"));
+  for (int n = 1; n <= 3; ++n)
+    AddCommand(QStringLiteral("MOVE.2.%1").arg(n), {{"cboPosition", QStringLiteral("Stage 2")},
+                                                    {"chkStageRiser", false},
+                                                    {"cboVesselType", QStringLiteral("96 Well Flat Bottom")},
+                                                    {"cboHeadType", QStringLiteral("1 channel")},
+                                                    {"optByIncrement", true},
+                                                    {"SequenceList", QStringLiteral("A1,A12,H1,")},
+                                                    {"CurrentIndex", QVariant::fromValue(qint16(n))}});
+  form->StartRun();
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  EXPECT_EQ(Get(QStringLiteral("HeadType"), QStringLiteral("Installed")), "3");
+  const QStringList serialDilute = ReceivedAfterInit().filter(QRegularExpression(QStringLiteral("^MOVE SD_")));
+  EXPECT_EQ(serialDilute, QStringList({"MOVE SD_Y 1200", "MOVE SD_X 11200", "MOVE SD_Y 1200", "MOVE SD_X 19120",
+                                       "MOVE SD_Y 6240", "MOVE SD_X 11200"}))
+      << qPrintable(ReceivedAfterInit().join(u'|')) << qPrintable(host.Status.join(u'|'))
+      << qPrintable(Prompts().join(u'|'));
 }

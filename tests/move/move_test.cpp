@@ -12,11 +12,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <ostream>
+#include <string>
 
 // Failures show texts as texts.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -720,6 +722,68 @@ TEST_F(MoveForm, TheChannelCountIsTheStoredChoiceNotWhatThePageLists) {
   const auto command = AddEntry(doc, "MOVE.3", {{"cboPosition", "Reservoir"}, {"cboHeadType", "8 channels"}});
   EXPECT_FALSE(form->ValidateFields(*command, false));
   EXPECT_EQ(command->FailText, Lines({"Head type mismatch (8 channels <> 300 uL Tips)"}));
+}
+
+// ---- The shipped configuration with the 1/8/12 module -----------------------
+
+// The module's sequences are hidden by [Modules] KVXExcluded, so the Move
+// is driven here directly, on each shipped file with the 1/8/12 module
+// (cage 2) installed.
+//
+// By hand, from the file: encoders off, so SD X and SD Y move 80 steps a
+// millimetre (step size 1 / 80 = 0.0125 mm) and Pellion.ini's serial-dilute
+// pairs are millimetres times 80. Stage 2 (Position_1 Item2) holds the pairs
+// 140,15 (1 channel), 140,24 (8) and 140,15 (12): SD X 11200, SD Y 1200 or
+// 1920. The 96 well plates' A1 lies on the reference A1 (14.38, 11.24 mm),
+// so nothing is added for it. A well adds 9 mm a column to SD X and 9 mm a
+// row to SD Y, each through the second factor of its pair (+1: right and to
+// the front): column 12 adds 11 x 9 mm = 99 mm = 7920 steps, row H adds
+// 7 x 9 mm = 63 mm = 5040 steps. So:
+//   A1,  1 channel:   SD X 11200,          SD Y 1200
+//   A12, 1 channel:   SD X 11200 + 7920 = 19120, SD Y 1200
+//   H1,  1 channel:   SD X 11200,          SD Y 1200 + 5040 = 6240
+//   A12, 8 channels:  SD X 19120,          SD Y 1920
+//   H1,  12 channels: SD X 11200,          SD Y 6240
+// The tip rack stage 2 is taught at the same pairs; the wash station
+// (270,100: 21600, 8000) addresses no wells.
+TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
+  const struct {
+    const char *position, *labware, *well, *head;
+    qint64 sdx, sdy;
+  } cases[] = {
+      {"Stage 2", "96 Well Flat Bottom", "A1", "1 channel", 11200, 1200},
+      {"Stage 2", "96 Well Flat Bottom", "A12", "1 channel", 19120, 1200},
+      {"Stage 2", "96 Well Flat Bottom", "H1", "1 channel", 11200, 6240},
+      {"Stage 2", "96 Well Flat Bottom", "A12", "8 channels", 19120, 1920},
+      {"Stage 2", "96 Well Flat Bottom", "H1", "12 channels", 11200, 6240},
+      {"Tip Rack Stage 2", "300 uL Tip Rack", "A12", "1 channel", 19120, 1200},
+      {"Wash Station", "Wash Station", "A12", "1 channel", 21600, 8000},
+  };
+  for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
+    SCOPED_TRACE(file);
+    QFile::remove(IniFile());
+    ASSERT_TRUE(QFile::copy(testsupport::Resource(QString::fromLatin1(file)), IniFile()));
+    QFile::setPermissions(IniFile(), QFile::ReadOwner | QFile::WriteOwner);
+    IniHelper::ClearCache();
+    IniHelper().WriteValue("CageType", "Installed", IniFile(), "2");
+    IniHelper().WriteValue("HeadType", "Installed", IniFile(), "3");
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.position) + " " + c.well + " " + c.head);
+      CmdFields runList;
+      AddQuery(runList);
+      AddEntry(runList, "MOVE.2.1",
+               {{"cboPosition", c.position},
+                {"cboVesselType", c.labware},
+                {"cboPipetteModule", "1/8/12 Channel Pipetting Module"},
+                {"cboHeadType", c.head},
+                {"SequenceList", QString::fromLatin1(c.well) + u','},
+                {"HIDDEN:QuerySTATUS SLIDER", "SLIDER=OPEN"}});
+      CurrentRecords records = Loaded();
+      const QString text = move::Execute(runList, "MOVE.2.1", records, false);
+      EXPECT_TRUE(text.contains(QStringLiteral("MOVE SD_Y %1\r\nMOVE SD_X %2\r\n").arg(c.sdy).arg(c.sdx)))
+          << qPrintable(text);
+    }
+  }
 }
 
 TEST(MoveModule, LoadsThroughTheComponentFactory) {

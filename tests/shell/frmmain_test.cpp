@@ -122,6 +122,32 @@ TEST_F(MainWindowTest, AutoCorrectAndPipettorPanelsFromTheSettings) {
   EXPECT_EQ(main->txtPipettor()->cursorPosition(), 0);
 }
 
+// Tools and the driver write the installed head and tips while their
+// windows stay open (a module change, a connection that reads the head's
+// tag): the toolbar says what the file says each time, without a window
+// closing. Every write replaces the file, so the second and third are
+// seen too.
+TEST_F(MainWindowTest, ThePipettorBoxFollowsTheFileWhileWindowsStayOpen) {
+  const QString file = AppDataFile("Pellion.ini");
+  testsupport::WriteFile(file, "[HeadType]\nInstalled=15\nItem14=\"1 Channel Teach Tool\",CALIBRATE\n"
+                               "Item15=\"96/384 Channel Teach Tool\",CALIBRATE\n[TipType]\nInstalled=0\n");
+  IniHelper::ClearCache();
+  auto main = MakeMain();
+  main->ShowPipettorName();
+  EXPECT_EQ(main->txtPipettor()->text(), "96/384 Channel Teach Tool / No tips installed");
+  const struct {
+    const char *installed, *shown;
+  } writes[] = {{"0", "No pipette head installed / No tips installed"},
+                {"14", "1 Channel Teach Tool / No tips installed"},
+                {"15", "96/384 Channel Teach Tool / No tips installed"}};
+  for (const auto &w : writes) {
+    ASSERT_TRUE(IniHelper().WriteValue("HeadType", "Installed", file, w.installed));
+    const QString shown = QString::fromLatin1(w.shown);
+    QTest::qWaitFor([&] { return main->txtPipettor()->text() == shown; }, 5000);
+    EXPECT_EQ(main->txtPipettor()->text(), shown) << w.installed;
+  }
+}
+
 TEST_F(MainWindowTest, MenusAndButtonsFollowTheOpenWindows) {
   auto main = MakeMain();
   const QStringList document = {"mnuFileSave", "mnuFileSaveAS", "mnuFileSaveAll",     "mnuFilePrint", "mnuEditCut",

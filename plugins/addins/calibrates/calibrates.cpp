@@ -40,16 +40,19 @@ calibration::TeachButtons PageButtons() {
 
 ButtonStep StepOf(int index) {
   switch (index) {
-  case 0: return {Procedure::Start, kAfterMove};
+  // The calibration location, the homing and the nest all take the module
+  // away from the rack: a tip is collected or ejected only after the
+  // approach again.
+  case 0: return {Procedure::Start, kAfterMove, false, true};
   case 2: return {Procedure::EjectTip, kHeadFitted};
   case 3: return {Procedure::CollectTip, kTipFitted};
-  case 5: return {Procedure::HomeAll, kAfterHome, true};
+  case 5: return {Procedure::HomeAll, kAfterHome, true, true};
   case 6: return {Procedure::Save, kAfterMove};
   case 7:
   case 8: return {Procedure::MoveS, kAfterMove};
   case 12: return {Procedure::EjectHead, kNoHead, false, true};
   case 13: return {Procedure::CollectHead, kHeadFitted, false, true};
-  case 14: return {Procedure::EjectTeachTool, kNoHead, false, false, true};
+  case 14: return {Procedure::EjectTeachTool, kNoHead, false, true, true};
   case 16: return {Procedure::Stop};
   default: return {};
   }

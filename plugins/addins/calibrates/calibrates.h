@@ -117,13 +117,14 @@ struct Rack {
 // Y, the head's serial-dilute pair, S at the head's reference and Z 2 mm
 // above the rack. Nothing when Z cannot be worked out.
 std::optional<QString> RackApproachText(const CurrentRecords &records, const Rack &rack);
-// The collection of a tip of records.Tip at `box` steps of the teach tool:
-// S at the box plus the head's offset, down onto the tip (framed by the Z
-// collision switch when `collision`), up with the tip 2 mm above the rack.
+// The collection of a tip of records.Tip with the teach tool's position
+// `box` (in S steps) shown: S at the head's reference, the box plus the
+// tool's offset; down onto the tip (framed by the Z collision switch when
+// `collision`), up with the tip 2 mm above the rack.
 std::optional<QString> CollectTipText(const CurrentRecords &records, const Rack &rack, double box, bool collision);
-// The eject of the tip: Z above the rack by the tip's eject height, the
-// eject stroke beyond the box, up 2 mm above the rack as a head without a
-// tip.
+// The eject of the tip: Z above the rack by the tip's eject height, S the
+// head's eject stroke beyond its reference (the box plus the tool's offset),
+// up 2 mm above the rack as a head without a tip.
 std::optional<QString> EjectTipText(const CurrentRecords &records, const Rack &rack, double box);
 
 // Putting records.Head down into its slot of records.Nest, and taking it

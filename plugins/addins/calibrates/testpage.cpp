@@ -56,8 +56,12 @@ TextOutcome frmAddIn::Send(const std::optional<QString> &text) {
 TextOutcome frmAddIn::MoveToRack() {
   SetStatusText(QStringLiteral("Moving to rack"));
   LoadChosenHeadAndTip();
+  // The box says where the teach tool stands: the head's reference less the
+  // tool's offset, on the blowing-out side, as the page showed it when it
+  // opened. Collect and Eject add the offset back, so either start value
+  // brings S to the reference.
   const std::optional<qint32> shown = conv::StepRound(static_cast<double>(records_.Head.SStartBase) +
-                                                      records_.Head.SDTeachToolOffset * records_.AxisS.SignZ1);
+                                                      records_.Head.SDTeachToolOffset * records_.AxisS.SignZ2);
   const std::optional<Rack> rack = ChosenRack();
   const TextOutcome outcome = Send(rack ? RackApproachText(records_, *rack) : std::nullopt);
   if (outcome != TextOutcome::Completed)

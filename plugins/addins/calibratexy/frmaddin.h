@@ -19,7 +19,8 @@ public:
 
   // IAddInForm
   void LoadDefaults() override {}
-  void SaveChanges() override { SaveXYPositions(); }
+  // The host's OK: saves what was taught since the last completed save.
+  void SaveChanges() override;
 
   void cmdButton_Click(int index) override;
 

@@ -24,7 +24,8 @@ public:
 
   // IAddInForm
   void LoadDefaults() override {}
-  void SaveChanges() override { SaveZPosition(); }
+  // The host's OK: saves what was taught since the last completed save.
+  void SaveChanges() override;
 
   void cmdButton_Click(int index) override;
 
