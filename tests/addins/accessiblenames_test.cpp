@@ -132,9 +132,6 @@ TEST(AccessibleNames, EveryReachableControlOfTheSetupAndCalibrationToolsHasItsOw
     for (QWidget *control : frame->findChildren<QWidget *>()) {
       if (!(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || qobject_cast<QLabel *>(control))
         continue;
-      // Captioned with the step it confirms, as its page is shown.
-      if (control->objectName() == QLatin1String("chkStageEmpty"))
-        continue;
       ++controls;
       const QString value = ShownValue(control);
       const QString name = NameOf(control);
