@@ -430,6 +430,12 @@ ScriptControlSettings ScriptControlSettings::Read(const QString &iniFile) {
   return s;
 }
 
+QByteArray ScriptTextKey(const QString &code) {
+  QCryptographicHash digest(QCryptographicHash::Sha1);
+  digest.addData(QByteArrayView(reinterpret_cast<const char *>(code.constData()), code.size() * 2));
+  return QByteArray::number(code.size()) + '\n' + digest.result();
+}
+
 class ScriptControl::Impl final {
 public:
   QString language = QStringLiteral("vbscript");
@@ -459,9 +465,7 @@ public:
     const QString module = ScriptModuleOf(language);
     if (module.isEmpty()) // no parser: nothing to keep
       return ParseScript(language, code, procs, error);
-    QCryptographicHash digest(QCryptographicHash::Sha1);
-    digest.addData(QByteArrayView(reinterpret_cast<const char *>(code.constData()), code.size() * 2));
-    const QByteArray key = module.toUtf8() + '\n' + QByteArray::number(code.size()) + '\n' + digest.result();
+    const QByteArray key = module.toUtf8() + '\n' + ScriptTextKey(code);
     if (const auto kept = readings.constFind(key); kept != readings.constEnd()) {
       procs = kept->procedures;
       error = kept->error;

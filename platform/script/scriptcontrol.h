@@ -80,6 +80,11 @@ struct ORBELLE_SCRIPT_EXPORT ScriptControlSettings {
   static ScriptControlSettings Read(const QString &iniFile = QString());
 };
 
+// What tells one script text from another wherever a reading of a text is
+// kept (the control's parses, validation's verdicts): its length and
+// digest. Two texts with the same key are the same text.
+ORBELLE_SCRIPT_EXPORT QByteArray ScriptTextKey(const QString &code);
+
 class ORBELLE_SCRIPT_EXPORT ScriptControl final {
 public:
   ScriptControl();

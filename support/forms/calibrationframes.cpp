@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -163,11 +164,15 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
   warning->addWidget(toolUninstalled_);
   warningContinue_ = continueRow(warning_, warning, buttons.WarningContinue, QStringLiteral("Continue"));
   warningContinue_->setEnabled(false);
-  QObject::connect(toolInstalled_, &QCheckBox::clicked, warning_, [this](bool on) {
+  // The boxes follow their state however it changes (a click, the keyboard,
+  // an assistive tool's Toggle), not only a click: a box ticked any other
+  // way left Continue disabled and the pages unaware, so the next click
+  // took the tick away again.
+  QObject::connect(toolInstalled_, &QCheckBox::toggled, warning_, [this](bool on) {
     pages_.SetToolInstalled(on);
     ChecksChanged();
   });
-  QObject::connect(toolUninstalled_, &QCheckBox::clicked, warning_, [this](bool on) {
+  QObject::connect(toolUninstalled_, &QCheckBox::toggled, warning_, [this](bool on) {
     pages_.SetToolUninstalled(on);
     ChecksChanged();
   });
@@ -176,13 +181,16 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
   auto *eject = new QVBoxLayout(eject_);
   continue0_ = NamedLabel(eject_, ControlArrayName(QStringLiteral("lblContinue"), 0), QString());
   continue1_ = NamedLabel(eject_, ControlArrayName(QStringLiteral("lblContinue"), 1), QString());
-  stageEmpty_ = CheckBox(eject_, QStringLiteral("chkStageEmpty"), QString());
+  // Captioned for the stage the head goes to as the page is shown; until
+  // then with the one it goes to without a slider, so that it never stands
+  // without a name.
+  stageEmpty_ = CheckBox(eject_, QStringLiteral("chkStageEmpty"), EjectPageTexts(2).StageEmpty);
   eject->addWidget(continue0_);
   eject->addWidget(continue1_);
   eject->addWidget(stageEmpty_);
   ejectContinue_ = continueRow(eject_, eject, buttons.EjectContinue, QStringLiteral("Continue"));
   ejectContinue_->setEnabled(false);
-  QObject::connect(stageEmpty_, &QCheckBox::clicked, eject_, [this](bool on) {
+  QObject::connect(stageEmpty_, &QCheckBox::toggled, eject_, [this](bool on) {
     pages_.SetStageEmpty(on);
     ejectContinue_->setEnabled(pages_.ContinueEnabled(buttons_.EjectContinue));
   });
@@ -203,6 +211,9 @@ TeachToolFrames::TeachToolFrames(QWidget *frame, QVBoxLayout *layout, TeachToolP
 }
 
 void TeachToolFrames::ChecksChanged() {
+  // The boxes show what the pages hold; showing it is no tick of its own.
+  const QSignalBlocker installed(toolInstalled_);
+  const QSignalBlocker uninstalled(toolUninstalled_);
   toolInstalled_->setChecked(pages_.ToolInstalled());
   toolUninstalled_->setChecked(pages_.ToolUninstalled());
   warningContinue_->setEnabled(pages_.ContinueEnabled(buttons_.WarningContinue));
@@ -222,6 +233,7 @@ void TeachToolFrames::Show(TeachPage page, std::initializer_list<QWidget *> cali
     continue0_->setText(pages_.Texts().Continue0);
     continue1_->setText(pages_.Texts().Continue1);
     stageEmpty_->setText(pages_.Texts().StageEmpty);
+    const QSignalBlocker quiet(stageEmpty_);
     stageEmpty_->setChecked(pages_.StageEmpty());
     ejectContinue_->setEnabled(pages_.ContinueEnabled(buttons_.EjectContinue));
   }

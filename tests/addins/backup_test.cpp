@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -851,8 +852,10 @@ TYPED_TEST(BothBuilds, ADamagedBackupImportsNothing) {
 }
 
 // A backup cut where a line ends, with a gap in a list that goes on after
-// it, or with a line that is no entry: refused by the first item it lacks
-// or the line that does not read, and nothing is imported.
+// it (an older one without marks too), with a line that is no entry, or
+// with a line after its end line: refused by the first item or key it
+// lacks, the line that does not read or the line after its end, and
+// nothing is imported.
 struct Loss {
   const char *name;
   std::function<QByteArray(const QByteArray &)> make;
@@ -891,9 +894,27 @@ const Loss kRecordLosses[] = {
      [](const QByteArray &) { return Told("is cut short after [PlateType] "); }},
     {"a height's line taken out", [](const QByteArray &b) { return Replaced(b, "DeltaZTolerance=3\r\n", ""); },
      [](const QByteArray &good) {
-       return QStringLiteral("is damaged at [Z_Calibration]: 1 of its %1 values are missing.")
+       return QStringLiteral("is damaged at [Z_Calibration]: 1 of its %1 values is missing: DeltaZTolerance.")
            .arg(EntriesOf(good, "Z_Calibration"));
      }},
+    {"three heights' lines taken out",
+     [](const QByteArray &b) {
+       return Replaced(Replaced(Replaced(b, "DeltaZTolerance=3\r\n", ""), "HeadDepth_8ch=5\r\n", ""),
+                       "StageHeightLower=50\r\n", "");
+     },
+     [](const QByteArray &good) {
+       return QStringLiteral(
+                  "is damaged at [Z_Calibration]: 3 of its %1 values are missing, the first of them StageHeightLower.")
+           .arg(EntriesOf(good, "Z_Calibration"));
+     }},
+    {"a height added after the end line",
+     [](const QByteArray &b) {
+       return Replaced(b, kEndLine + "\r\n", kEndLine + "\r\n[Z_Calibration]\r\nDeltaZ=7\r\n");
+     },
+     [](const QByteArray &) { return Told("has a line after its end line, in [Z_Calibration]: \"DeltaZ=7\"."); }},
+    {"an older backup (no marks) whose first stage position is gone while the second follows",
+     [](const QByteArray &b) { return WithoutMarks(LineReplaced(b, "Item1=STAGE1,\"Stage 1\",PLATE,1000", "; gone")); },
+     [](const QByteArray &) { return Told("is damaged at [Position_1] Item1: it is missing."); }},
     {"the first stage position garbled while the second follows",
      [](const QByteArray &b) { return LineReplaced(b, "Item1=STAGE1,\"Stage 1\",PLATE,1000", "It#m1 STAGE1 ~~"); },
      [](const QByteArray &) { return Told("is damaged at [Position_1] Item1: it is missing."); }},
@@ -915,6 +936,16 @@ const Loss kListLosses[] = {
      [](const QByteArray &) { return Told("is damaged at [CalibrationData] Item20: it is missing."); }},
     {"item 20 taken out", [](const QByteArray &b) { return Replaced(b, "Item20=Position_1,Item1,9,30\r\n", ""); },
      [](const QByteArray &) { return Told("is damaged at [CalibrationData] Item20: it is missing."); }},
+    {"an item added after the end line",
+     [](const QByteArray &b) {
+       return Replaced(b, kEndLine + "\r\n", kEndLine + "\r\nItem38=Z_Calibration,DeltaZ,-1,7\r\n");
+     },
+     [](const QByteArray &) {
+       return Told("has a line after its end line, in [CalibrationData]: \"Item38=Z_Calibration,DeltaZ,-1,7\".");
+     }},
+    {"an older backup (no marks) with item 20 taken out while 21 to 37 follow",
+     [](const QByteArray &b) { return WithoutMarks(Replaced(b, "Item20=Position_1,Item1,9,30\r\n", "")); },
+     [](const QByteArray &) { return Told("is damaged at [CalibrationData] Item20: it is missing."); }},
     {"a line of garbage after DeltaZ",
      [](const QByteArray &b) { return Replaced(b, "DeltaZ,-1,-12\r\n", "DeltaZ,-1,-12\r\nq#x garbage\r\n"); },
      [](const QByteArray &) { return Told("is damaged at [CalibrationData] after Item9: \"q#x garbage\"."); }},
@@ -931,7 +962,7 @@ TYPED_TEST(BothBuilds, ACutOrGappedBackupImportsNothing) {
   ASSERT_TRUE(IniHelper().WriteValue("Position_1", "Item2", IniPath(), "NEST8,\"Nest 8\",NEST8,1,2"));
   const QByteArray live = testsupport::ReadFile(IniPath());
 
-  for (const Loss &loss : records ? kRecordLosses : kListLosses) {
+  for (const Loss &loss : records ? std::span<const Loss>(kRecordLosses) : std::span<const Loss>(kListLosses)) {
     SCOPED_TRACE(loss.name);
     const QByteArray damaged = loss.make(bytes);
     ASSERT_FALSE(damaged.isEmpty());

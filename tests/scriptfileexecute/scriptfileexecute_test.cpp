@@ -10,6 +10,7 @@
 #include "testsupport.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -500,6 +501,98 @@ TEST_F(ScriptCommand, AChangedScriptFileIsReadAgain) {
     command->SetValue(kProcedure, procedure);
     EXPECT_TRUE(form.ValidateFields(*command, false)) << command->FailText.toStdString();
   }
+}
+
+// Writes `text` to `path` and sets its modification time to `time`, as a
+// copy that keeps times or an editor on a coarse clock would leave it.
+void RewriteAt(const QString &path, const QByteArray &text, const QDateTime &time) {
+  testsupport::WriteFile(path, text);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+  file.close();
+  ASSERT_EQ(QFileInfo(path).lastModified(), time);
+  ASSERT_EQ(QFileInfo(path).size(), text.size());
+}
+
+// Validation's verdict follows the text: a script rewritten at the same size
+// with its time set back is checked again, a good one made broken is
+// refused and a broken one mended passes.
+TEST_F(ScriptCommand, AScriptRewrittenAtTheSameSizeAndTimeIsCheckedAgain) {
+  const QString dir = testsupport::DataDir();
+  const QByteArray good = "function Main() { return 1; }\r\n";
+  const QByteArray broken = "function Main() { return 1; ]\r\n";
+  ASSERT_EQ(good.size(), broken.size());
+  const struct {
+    const char *file;
+    QByteArray first, then;
+  } cases[] = {{"made_broken.js", good, broken}, {"mended.js", broken, good}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = dir + "/" + c.file;
+    testsupport::WriteFile(path, c.first);
+    const QDateTime time = QFileInfo(path).lastModified().addSecs(-60);
+    const auto command = Command(c.file, "Main");
+    command->SetValue(kFilePath, dir);
+    for (const QByteArray &text : {c.first, c.then, c.then}) {
+      RewriteAt(path, text, time);
+      const bool valid = text == good;
+      EXPECT_EQ(form.ValidateFields(*command, false), valid);
+      EXPECT_EQ(command->FailText.startsWith(path + ", procedure Main: the script does not compile: "), !valid)
+          << command->FailText.toStdString();
+    }
+  }
+}
+
+// A verdict is kept for the text it was given: the same text (at any time)
+// is not checked again, another text is, even at the same size and time;
+// another procedure or language is a check of its own; a file that cannot
+// be read is refused without a check.
+TEST(ScriptVerdictsKept, ATextIsCheckedOnceAndAgainOnlyWhenItChanges) {
+  const QString dir = testsupport::DataDir();
+  const QString path = dir + "/kept.js";
+  const QByteArray a = "function Main() { return 1; }\r\n";
+  const QByteArray b = "function Main() { return 2; }\r\n";
+  testsupport::WriteFile(path, a);
+  const QDateTime time = QFileInfo(path).lastModified().addSecs(-60);
+  QStringList checked; // the texts the check was given
+  ScriptVerdicts verdicts([&](const QString &fileName, const QString &code, const QString &, const QString &) {
+    EXPECT_EQ(fileName, path);
+    checked << code;
+    return code.contains(u'2') ? std::optional<QString>(QStringLiteral("two")) : std::nullopt;
+  });
+  const struct {
+    const char *name;
+    const char *file;
+    QByteArray text;
+    const char *language, *procedure;
+    int checks;          // checks made so far
+    const char *verdict; // nullptr: passes
+  } rows[] = {
+      {"first", "kept.js", a, "JavaScript", "Main", 1, nullptr},
+      {"unchanged", "kept.js", a, "JavaScript", "Main", 1, nullptr},
+      {"another text of the same size and time", "kept.js", b, "JavaScript", "Main", 2, "two"},
+      {"that text unchanged", "kept.js", b, "JavaScript", "Main", 2, "two"},
+      {"back to the first text", "kept.js", a, "JavaScript", "Main", 2, nullptr},
+      {"another procedure", "kept.js", a, "JavaScript", "Other", 3, nullptr},
+      {"another language", "kept.js", a, "Microsoft JScript", "Main", 4, nullptr},
+      {"no such file", "none.js", {}, "JavaScript", "Main", 4, "the file cannot be read"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.text.isEmpty())
+      RewriteAt(path, row.text, time);
+    const auto verdict = verdicts.Verdict(dir, row.file, row.language, row.procedure);
+    EXPECT_EQ(checked.size(), row.checks);
+    if (!row.verdict) {
+      EXPECT_FALSE(verdict) << verdict->toStdString();
+    } else {
+      ASSERT_TRUE(verdict);
+      EXPECT_TRUE(verdict->endsWith(QString::fromLatin1(row.verdict))) << verdict->toStdString();
+    }
+  }
+  // The check was given the text as read, lines ended in CR LF.
+  EXPECT_EQ(checked.value(0), QString::fromLatin1(a));
 }
 
 // The driver of a build that checks the sequence (Validate File).

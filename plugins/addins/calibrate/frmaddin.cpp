@@ -107,7 +107,9 @@ void frmAddIn::BuildPage() {
     auto *box = new QCheckBox(caption, fraPipettingModule_);
     box->setObjectName(name);
     modules->addWidget(box);
-    connect(box, &QCheckBox::clicked, this, [this, box] { ModuleBoxClicked(box); });
+    // However the box changes (a click, the keyboard, an assistive tool's
+    // Toggle, the records as the page loads), the flag and buttons follow.
+    connect(box, &QCheckBox::toggled, this, [this, box] { ModuleBoxClicked(box); });
     return box;
   };
   chkMicrotiter_ = moduleBox(QStringLiteral("chkMicrotiter"), QStringLiteral("96/384 Pipetting Module"));
@@ -324,10 +326,8 @@ void frmAddIn::LoadDefaults() {
                                                 {chkSerialDilute_, records_.Device.SerialDiluteIsCalibrated},
                                                 {chkReservoirFill_, records_.Device.ReservoirFillIsCalibrated}};
   for (const auto &[box, on] : boxes)
-    if (box->isChecked() != on && !box->isHidden()) {
+    if (!box->isHidden())
       box->setChecked(on);
-      ModuleBoxClicked(box);
-    }
   HideAllFrames();
   ShowStartFrames(true);
   UpdateCalibrationButtons();

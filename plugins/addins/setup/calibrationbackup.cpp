@@ -599,6 +599,9 @@ struct LineScan {
   QStringList order;          // the sections in the order they first appear
   bool ended = false;         // the end line follows the last entry
   QString lastSection, lastKey;
+  // The first line after the end line that is more than a comment or a
+  // section's name: nothing after the end line is this program's.
+  std::optional<BackupDamage> afterEnd;
 };
 
 LineScan ScanLines(const QByteArray &file, QStringList sections) {
@@ -607,6 +610,7 @@ LineScan ScanLines(const QByteArray &file, QStringList sections) {
   const QList<QByteArray> lines = LinesWithEnds(utf8 ? file.mid(kBom.size()) : file);
   QString section;
   QString previousKey;
+  bool endSeen = false;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString line = LineText(lines.at(i), utf8);
     const QString trimmed = line.trimmed();
@@ -614,7 +618,7 @@ LineScan ScanLines(const QByteArray &file, QStringList sections) {
       for (const StatedSection &s : *scan.stated)
         sections << s.section;
     if (trimmed == kEndLine) {
-      scan.ended = true;
+      scan.ended = endSeen = true;
       continue;
     }
     if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
@@ -628,6 +632,11 @@ LineScan ScanLines(const QByteArray &file, QStringList sections) {
       continue;
     const qsizetype equals = line.indexOf(u'=');
     const QString key = equals < 0 ? QString() : line.left(equals).trimmed();
+    if (endSeen) {
+      if (!scan.afterEnd)
+        scan.afterEnd = BackupDamage{section, Visible(key), Visible(trimmed), BackupDamage::AfterEnd};
+      continue;
+    }
     // Only the file's last line can lack a line end: the file was cut there.
     const bool cut = i == lines.size() - 1 && !lines.at(i).endsWith('\n') && !lines.at(i).endsWith('\r');
     const bool control =
@@ -664,6 +673,18 @@ std::optional<QByteArray> ReadBackupBytes(const QString &file) {
   return bytes;
 }
 
+// The first key the backup's `section` lacks of those every export writes
+// into it besides its list (in the order they are written); none when it
+// holds all of them. Another key the count missed is not known by name: a
+// backup may be written into a file that held keys of its own.
+QString FirstAbsentKey(const IniHelper &ini, const QString &section, const QString &source) {
+  const QStringList held = ini.SectionKeys(section, source);
+  for (const SingleKey &single : kSingleKeys)
+    if (Is(section, QString::fromLatin1(single.section)) && !Holds(held, QString::fromLatin1(single.key)))
+      return QString::fromLatin1(single.key);
+  return {};
+}
+
 // What the counts of a marked backup say is missing: the first list that
 // is short, the first section that lacks values, or the end line.
 std::optional<BackupDamage> CheckStated(const IniHelper &ini, const LineScan &scan, const QString &source) {
@@ -674,7 +695,7 @@ std::optional<BackupDamage> CheckStated(const IniHelper &ini, const LineScan &sc
                           BackupDamage::Missing};
     const int values = scan.values.value(s.section.toLower());
     if (values < s.values) {
-      BackupDamage short_{s.section, QString(), QString(), BackupDamage::Short};
+      BackupDamage short_{s.section, FirstAbsentKey(ini, s.section, source), QString(), BackupDamage::Short};
       short_.Lacking = s.values - values;
       short_.Stated = s.values;
       return short_;
@@ -694,8 +715,20 @@ std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, cons
   if (!bytes)
     return BackupDamage{QString(), QString(), QString(), BackupDamage::Unreadable};
   QStringList sections;
-  if (!recordFormat) {
+  if (recordFormat) {
+    LoadCurrentRecords(records);
+    sections << QStringLiteral("Z_Calibration");
+    for (const ListShape &list : RecordLists(records.Device.Key))
+      sections << list.section;
+  } else {
     sections << kListSection;
+  }
+  const LineScan scan = ScanLines(*bytes, sections);
+  // A line after the end line of a backup this program wrote is no part of
+  // it, whatever it holds: named as such before any of its values is read.
+  if (scan.stated && scan.afterEnd)
+    return scan.afterEnd;
+  if (!recordFormat) {
     int n = 1;
     for (; n <= kLastItem; ++n) {
       const CalibrationDataRecord item = ReadCalibrationDataList(QString::number(n), source);
@@ -708,10 +741,7 @@ std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, cons
     if (auto gap = CheckGap(ini, kListSection, n - 1, source))
       return gap;
   } else {
-    LoadCurrentRecords(records);
-    sections << QStringLiteral("Z_Calibration");
     for (const ListShape &list : RecordLists(records.Device.Key)) {
-      sections << list.section;
       int length = 0;
       if (auto damage = CheckList(ini, list, source, live, length))
         return damage;
@@ -728,7 +758,6 @@ std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, cons
         return BackupDamage{section, key, text};
     }
   }
-  const LineScan scan = ScanLines(*bytes, sections);
   if (scan.damage)
     return scan.damage;
   if (scan.stated) {

@@ -30,10 +30,11 @@ constexpr qint64 kLargestBackup = 4 * 1024 * 1024;
 // belongs, a control character in a line, a line that is no entry), and
 // that value's text; or the first item missing from a list that goes on
 // after it or that its first line counts; or a section with fewer values
-// than its first line counts; or the last entry of a backup whose end
-// line is missing.
+// than its first line counts (and the first key it lacks, when known); or
+// the last entry of a backup whose end line is missing; or the first entry
+// after its end line (the line in Text).
 struct BackupDamage {
-  enum Kind { Unreadable, Missing, Short, Cut };
+  enum Kind { Unreadable, Missing, Short, Cut, AfterEnd };
   QString Section;
   QString Key;
   QString Text;
@@ -58,7 +59,7 @@ struct BackupContents {
 // may hold no control character, must be an entry, a comment or a section
 // and the file must end with a line end, as every writer ends it. A backup
 // this program wrote must hold everything its first line counts, and its
-// end line. `contents`, when given, gets what a backup that reads holds.
+// end line with no entry after it. `contents`, when given, gets what a backup that reads holds.
 std::optional<BackupDamage> CheckCalibrationBackup(CurrentRecords &records, const QString &source, const QString &live,
                                                    bool recordFormat, BackupContents *contents = nullptr);
 

@@ -853,8 +853,19 @@ QString DamageText(const QString &chosen, const BackupDamage &damage) {
   const QString at = QStringLiteral("The backup %1 is damaged at [%2]").arg(chosen, damage.Section);
   switch (damage.What) {
   case BackupDamage::Missing: return at + QStringLiteral(" %1: it is missing.").arg(damage.Key);
-  case BackupDamage::Short:
-    return at + QStringLiteral(": %1 of its %2 values are missing.").arg(damage.Lacking).arg(damage.Stated);
+  case BackupDamage::Short: {
+    const bool one = damage.Lacking == 1;
+    const QString lacking = QStringLiteral(": %1 of its %2 values %3 missing")
+                                .arg(damage.Lacking)
+                                .arg(damage.Stated)
+                                .arg(one ? QStringLiteral("is") : QStringLiteral("are"));
+    if (damage.Key.isEmpty())
+      return at + lacking + u'.';
+    return at + lacking + (one ? QStringLiteral(": %1.") : QStringLiteral(", the first of them %1.")).arg(damage.Key);
+  }
+  case BackupDamage::AfterEnd:
+    return QStringLiteral("The backup %1 has a line after its end line, in [%2]: \"%3\".")
+        .arg(chosen, damage.Section, damage.Text);
   case BackupDamage::Cut:
     return damage.Section.isEmpty()
                ? QStringLiteral("The backup %1 is cut short: it holds none of its values.").arg(chosen)

@@ -11,8 +11,6 @@
 #include "runstate.h"
 
 #include <QComboBox>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -487,23 +485,8 @@ QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
 }
 
 bool frmCmd::ValidateFields(Fields &oFields, bool) {
-  // Every entry of a loop names the same script: each file is checked once
-  // for as long as it stays the same on disk.
-  const QString folder = Text(oFields, kFilePath);
-  const QString name = Text(oFields, kFilename);
-  const QFileInfo file(ScriptFileName(folder, name));
-  const QString memoKey =
-      QStringList{file.filePath(), Text(oFields, kLanguage), Text(oFields, kProcedure), QString::number(file.size()),
-                  QString::number(file.lastModified().toMSecsSinceEpoch())}
-          .join(u'|');
-  auto memo = checked_.constFind(memoKey);
-  if (memo == checked_.constEnd() || !file.exists()) {
-    if (checked_.size() > 256)
-      checked_.clear();
-    memo = checked_.insert(memoKey,
-                           CheckScript(engine_, folder, name, Text(oFields, kLanguage), Text(oFields, kProcedure)));
-  }
-  const std::optional<QString> failure = *memo;
+  const std::optional<QString> failure = verdicts_.Verdict(Text(oFields, kFilePath), Text(oFields, kFilename),
+                                                           Text(oFields, kLanguage), Text(oFields, kProcedure));
   oFields.FailText = failure ? *failure + QStringLiteral("\r\n") : QString();
   oFields.Valid = !failure;
   return oFields.Valid;

@@ -24,7 +24,6 @@
 #include "scriptcontrol.h"
 #include "scriptfileexecute.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -110,9 +109,11 @@ private:
   QString buildKey_;
   const CmdFields *buildList_ = nullptr;
   ICmds *buildCmds_ = nullptr;
-  // Scripts already checked by validation: file, language, procedure and the
-  // file's size and time, and the failure found.
-  QHash<QString, std::optional<QString>> checked_;
+  // Scripts already checked by validation, with the shared engine.
+  ScriptVerdicts verdicts_{
+      [this](const QString &fileName, const QString &code, const QString &languageText, const QString &procedure) {
+        return CheckScriptText(engine_, fileName, code, languageText, procedure);
+      }};
   // The file boxes and the procedure list as the command kept for the page
   // leaves them once it is loaded.
   struct ReadPage {

@@ -139,11 +139,16 @@ QString ErrorReason(const ScriptControl &control) {
 std::optional<QString> CheckScript(ScriptControl &control, const QString &folder, const QString &name,
                                    const QString &languageText, const QString &procedure) {
   const QString fileName = ScriptFileName(folder, name);
-  const auto fail = [&](const QString &reason) { return FailureText(fileName, procedure, reason); };
   QString unread;
   const auto code = ReadScriptFile(fileName, &unread);
   if (!code)
-    return fail(unread);
+    return FailureText(fileName, procedure, unread);
+  return CheckScriptText(control, fileName, *code, languageText, procedure);
+}
+
+std::optional<QString> CheckScriptText(ScriptControl &control, const QString &fileName, const QString &code,
+                                       const QString &languageText, const QString &procedure) {
+  const auto fail = [&](const QString &reason) { return FailureText(fileName, procedure, reason); };
   // The control's language is the commands'; the check leaves it as it was.
   const QString language = control.Language();
   const auto restore = qScopeGuard([&] { control.SetLanguage(language); });
@@ -151,7 +156,7 @@ std::optional<QString> CheckScript(ScriptControl &control, const QString &folder
     return fail(ErrorReason(control));
   // Read, not run: a script's statements run in a run only.
   QList<ScriptProcedure> defined;
-  if (!control.Parse(*code, defined))
+  if (!control.Parse(code, defined))
     return fail(QStringLiteral("the script does not compile: ") + ErrorReason(control));
   for (const ScriptProcedure &p : defined)
     if (p.Name.compare(procedure, Qt::CaseInsensitive) == 0) {
@@ -170,6 +175,25 @@ std::optional<QString> CheckScript(const QString &folder, const QString &name, c
   control.SetTimeout(timeoutSeconds);
   control.SetAllowUI(false);
   return CheckScript(control, folder, name, languageText, procedure);
+}
+
+std::optional<QString> ScriptVerdicts::Verdict(const QString &folder, const QString &name, const QString &languageText,
+                                               const QString &procedure) {
+  const QString fileName = ScriptFileName(folder, name);
+  QString unread;
+  const auto code = ReadScriptFile(fileName, &unread);
+  if (!code)
+    return FailureText(fileName, procedure, unread);
+  // Each name with its length, so that no two sets of names read alike.
+  QByteArray key;
+  for (const QString &part : {fileName, languageText, procedure})
+    key += QByteArray::number(part.size()) + ':' + part.toUtf8() + '\n';
+  key += ScriptTextKey(*code);
+  if (const auto kept = kept_.constFind(key); kept != kept_.constEnd())
+    return *kept;
+  if (kept_.size() >= kKept)
+    kept_.clear();
+  return *kept_.insert(key, check_(fileName, *code, languageText, procedure));
 }
 
 } // namespace scriptfileexecute

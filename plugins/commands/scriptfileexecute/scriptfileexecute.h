@@ -6,10 +6,12 @@
 
 #include "scriptvalue.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class ScriptControl;
@@ -94,5 +96,32 @@ std::optional<QString> CheckScript(ScriptControl &control, const QString &folder
 // The same with a control of its own.
 std::optional<QString> CheckScript(const QString &folder, const QString &name, const QString &languageText,
                                    const QString &procedure, int timeoutSeconds);
+// The same for `code`, the text already read from the file `fileName`.
+std::optional<QString> CheckScriptText(ScriptControl &control, const QString &fileName, const QString &code,
+                                       const QString &languageText, const QString &procedure);
+
+// Validation's verdicts on the commands' scripts. Every entry of a loop
+// names the same script, so a verdict is kept by what it was given: the
+// file's name, the language and procedure, and the text the file held (by
+// the key the control keeps its parses by). The file is read each time;
+// a text changed in any way is checked again, however its size and time
+// were left, and a text unchanged is not. A file that cannot be read is
+// never kept: reading it is all its check is.
+class ScriptVerdicts {
+public:
+  // Checks `code`, read from `fileName`: the failure text, or nothing.
+  using Check = std::function<std::optional<QString>(const QString &fileName, const QString &code,
+                                                     const QString &languageText, const QString &procedure)>;
+  explicit ScriptVerdicts(Check check) : check_(std::move(check)) {}
+
+  std::optional<QString> Verdict(const QString &folder, const QString &name, const QString &languageText,
+                                 const QString &procedure);
+
+private:
+  // More verdicts than any sequence needs: past it they all go.
+  static constexpr qsizetype kKept = 256;
+  Check check_;
+  QHash<QByteArray, std::optional<QString>> kept_;
+};
 
 } // namespace scriptfileexecute
