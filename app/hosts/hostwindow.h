@@ -94,7 +94,9 @@ protected:
   void giveFrameBack();
   // Sizes the window around the frame (no larger than the document area
   // leaves room for: the page scrolls inside it then), centres it in the
-  // main window's client area, places the button row and holds the size.
+  // main window's client area (the main program then moves a window of its
+  // document area to the cascade place it opens at), places the button row
+  // and holds the size.
   void fitWindow(hostlayout::Kind kind, bool showButtons = true, bool showStatusBar = true);
 
   // The close guard of the windows that keep unsaved changes: refused while

@@ -571,19 +571,17 @@ TEST_F(WiringTest, OptionsAndAddInsOpenTheirHostWindowsInTheMainWindow) {
 }
 
 // The window fills its frame in the document area (nothing shifted inside
-// it), and the frame is centred in that area.
-void ExpectFilledAndCentred(QWidget *window) {
+// it), and the frame, the only window there, opens at the area's top left.
+void ExpectFilledAtTheTopLeft(QWidget *window) {
   auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
   ASSERT_NE(frame, nullptr);
   const QMargins margins = frame->contentsMargins();
   EXPECT_EQ(window->pos(), QPoint(margins.left(), margins.top())) << window->objectName().toStdString();
   EXPECT_EQ(window->size(), frame->size().shrunkBy(margins));
-  const QSize area = frame->mdiArea()->viewport()->size();
-  EXPECT_LE(std::abs(2 * frame->x() + frame->width() - area.width()), 1);
-  EXPECT_LE(std::abs(2 * frame->y() + frame->height() - area.height()), 1);
+  EXPECT_EQ(frame->pos(), QPoint(0, 0)) << window->objectName().toStdString();
 }
 
-TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesScrollTheirPage) {
+TEST_F(WiringTest, HostWindowsOpenAtTheTopLeftOfAnEmptyAreaAndTooWideOnesScrollTheirPage) {
   auto cmds = std::make_shared<PageCmds>();
   // An options page wider than a 1024-pixel screen; an add-in that fits.
   cmds->configForm = std::make_shared<hosttest::ConfigForm>(QSize(1300, 420));
@@ -600,13 +598,13 @@ TEST_F(WiringTest, HostWindowsOpenCentredAndTooWideOnesScrollTheirPage) {
   main->mnuAddInOption_Click(1);
   auto *addIn = qobject_cast<FrmAddIn *>(main->mdiArea()->activeSubWindow()->widget());
   ASSERT_NE(addIn, nullptr);
-  ExpectFilledAndCentred(addIn);
+  ExpectFilledAtTheTopLeft(addIn);
   main->mdiArea()->activeSubWindow()->close();
 
   main->mnuToolsOptions_Click();
   auto *config = qobject_cast<FrmConfig *>(main->mdiArea()->activeSubWindow()->widget());
   ASSERT_NE(config, nullptr);
-  ExpectFilledAndCentred(config);
+  ExpectFilledAtTheTopLeft(config);
   // Too wide for the document area: the window fills its width and the
   // page scrolls sideways inside it; the area itself does not scroll.
   QMdiSubWindow *frame = main->mdiArea()->activeSubWindow();
