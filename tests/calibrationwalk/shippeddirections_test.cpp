@@ -552,4 +552,17 @@ TEST(ShippedDirections, EveryTouchPointLiesInsideItsAxisTravel) {
   }
 }
 
+// The module-change wizard draws the serial-dilute head back to SD_Y -400,
+// 5 mm behind its home, so that the operator reaches the module's cable at
+// the back left: the instrument's own travel takes it there.
+TEST(ShippedDirections, TheModuleChangeCablePositionLiesInsideTheSDYTravel) {
+  for (const char *name : kShipped) {
+    SCOPED_TRACE(name);
+    const CurrentRecords records = Shipped(name, "2");
+    const qint64 mm = std::llround(1 / records.AxisSDY.StepSize);
+    EXPECT_EQ(-400, -5 * mm);
+    EXPECT_LE(std::min(records.AxisSDY.TravelLimitA, records.AxisSDY.TravelLimitB), -400);
+  }
+}
+
 } // namespace
