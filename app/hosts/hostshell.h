@@ -35,7 +35,8 @@ public:
 class HostShell {
 public:
   virtual ~HostShell();
-  // The main window: the parent of the host windows, which are centred in it.
+  // The main window: the parent of the host windows, which open at its next
+  // cascade place.
   virtual QWidget *MainWindow() { return nullptr; }
   virtual HostEditor *ActiveEditor() { return nullptr; }
   virtual std::shared_ptr<::CmdTemplates> CmdTemplates() { return nullptr; }
