@@ -50,6 +50,20 @@ protected:
     viewer.HelpFile = QStringLiteral(ORBELLE_SAMPLE_HELP_FILE);
     return viewer;
   }
+  // The sample help opened at its contents, once they are built, every
+  // entry expanded; null when they never were.
+  QHelpContentWidget *OpenContents(HelpViewer &viewer) {
+    viewer.ShowContextHelp(HelpViewer::Contents);
+    QHelpContentModel *model = HelpWindow::Current()->Engine()->contentModel();
+    if (model->isCreatingContents() || model->rowCount() == 0) {
+      QSignalSpy created(model, &QHelpContentModel::contentsCreated);
+      if (!created.wait(30000))
+        return nullptr;
+    }
+    QHelpContentWidget *contents = HelpWindow::Current()->Engine()->contentWidget();
+    contents->expandAll();
+    return contents;
+  }
 };
 
 TEST_F(HelpWindowTest, OpensAtTheTopicOfAContextAndAtTheContents) {
@@ -105,15 +119,10 @@ TEST_F(HelpWindowTest, BackAndForwardFollowWhatWasShown) {
 // next one, and one on the page shown already keeps it.
 TEST_F(HelpWindowTest, OneClickOnAContentsTopicShowsIt) {
   HelpViewer viewer = Sample();
-  viewer.ShowContextHelp(HelpViewer::Contents);
+  QHelpContentWidget *contents = OpenContents(viewer);
+  ASSERT_TRUE(contents);
   HelpWindow *window = HelpWindow::Current();
   QHelpContentModel *model = window->Engine()->contentModel();
-  if (model->isCreatingContents() || model->rowCount() == 0) {
-    QSignalSpy created(model, &QHelpContentModel::contentsCreated);
-    ASSERT_TRUE(created.wait(30000));
-  }
-  QHelpContentWidget *contents = window->Engine()->contentWidget();
-  contents->expandAll();
   const auto topic = [&](const QString &page) {
     QModelIndexList open{QModelIndex()};
     while (!open.isEmpty()) {
@@ -143,15 +152,10 @@ TEST_F(HelpWindowTest, OneClickOnAContentsTopicShowsIt) {
 // the contents shows the page from its beginning again.
 TEST_F(HelpWindowTest, OneClickOnAContentsSectionShowsItsPartOfTheFrontPage) {
   HelpViewer viewer = Sample();
-  viewer.ShowContextHelp(HelpViewer::Contents);
+  QHelpContentWidget *contents = OpenContents(viewer);
+  ASSERT_TRUE(contents);
   HelpWindow *window = HelpWindow::Current();
   QHelpContentModel *model = window->Engine()->contentModel();
-  if (model->isCreatingContents() || model->rowCount() == 0) {
-    QSignalSpy created(model, &QHelpContentModel::contentsCreated);
-    ASSERT_TRUE(created.wait(30000));
-  }
-  QHelpContentWidget *contents = window->Engine()->contentWidget();
-  contents->expandAll();
   auto *browser = window->findChild<QTextBrowser *>("txtTopic");
   ASSERT_TRUE(browser);
   const QModelIndex top = model->index(0, 0);
