@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace windowlayout {
 
@@ -185,11 +186,9 @@ bool RowsFitAcross(const std::vector<QSize> &least, const std::vector<int> &rows
   return true;
 }
 
-int Sum(const std::vector<int> &lengths) {
-  int sum = 0;
-  for (const int length : lengths)
-    sum += length;
-  return sum;
+// Rows of these least heights fit one above the other in `height`.
+bool FitsDown(const std::vector<int> &heights, int height) {
+  return std::accumulate(heights.begin(), heights.end(), 0) <= height;
 }
 
 // The windows side by side in `rows`, the rows one above the other: each
@@ -201,7 +200,7 @@ std::vector<QRect> InRows(const std::vector<QSize> &least, const QRect &area, co
   const int count = static_cast<int>(rows.size());
   std::vector<int> heights = rowLeast;
   std::vector<int> tops;
-  if (Sum(rowLeast) <= area.height()) {
+  if (FitsDown(rowLeast, area.height())) {
     heights = Shares(area.height(), rowLeast);
     int top = area.top();
     for (const int height : heights) {
@@ -246,7 +245,7 @@ std::vector<QRect> SideBySide(const std::vector<QSize> &given, const QRect &area
     // Rows of as many windows each as can be where those fit; else the
     // split that leaves the rows the most height, e.g. a wide window alone.
     if (const std::vector<int> even = EvenRows(count, rows);
-        RowsFitAcross(least, even, area.width()) && Sum(RowHeights(least, even)) <= area.height())
+        RowsFitAcross(least, even, area.width()) && FitsDown(RowHeights(least, even), area.height()))
       return InRows(least, area, even);
     if (splitter.Height(rows) <= area.height())
       return InRows(least, area, splitter.Rows(rows));
