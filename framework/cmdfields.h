@@ -55,6 +55,18 @@ public:
   // ---- the document -------------------------------------------------
   bool Changed = false;
 
+  // A token that lives exactly as long as this document, however the
+  // document is owned (an editor's, a run list, a scratch list on the
+  // stack). An object that outlives documents it does not own (a command
+  // page serving every open editor) keeps a weak_ptr to it beside its
+  // pointer to the document, and never follows the pointer once the token
+  // has gone.
+  std::weak_ptr<const void> LifetimeToken() const {
+    if (!lifetime_)
+      lifetime_ = std::make_shared<const char>('\0');
+    return lifetime_;
+  }
+
   // Adds a command node and lets the form add its fields. See the class
   // documentation in cmdfields.cpp for the exact rules ("MAINSEQUENCE.1"
   // is reused, a duplicate key or a missing after-key add nothing and
@@ -359,6 +371,9 @@ private:
   std::shared_ptr<StringCollection> postChange_;
   QString lastError_;
   QStringList readWarnings_;
+  // Made when first asked for: most documents (a run list, a copy kept for
+  // a page) are never watched.
+  mutable std::shared_ptr<const char> lifetime_;
 };
 
 // List texts: keys enclosed in "|" one after another.

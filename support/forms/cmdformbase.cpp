@@ -182,10 +182,27 @@ public:
 private:
   bool &flag_;
 };
+
+// Sets a pointer for as long as it lives, then puts back what it held.
+class PointerHold {
+public:
+  PointerHold(CmdFields *&pointer, CmdFields *value) : pointer_(pointer), before_(pointer) { pointer_ = value; }
+  ~PointerHold() { pointer_ = before_; }
+  PointerHold(const PointerHold &) = delete;
+  PointerHold &operator=(const PointerHold &) = delete;
+
+private:
+  CmdFields *&pointer_;
+  CmdFields *before_;
+};
 } // namespace
 
 void CmdFormBase::AddFields(CmdFields &oCmdFields, const QString &sKey) {
   const CounterHold adding(addingFields_);
+  noteDocumentOf(oCmdFields, sKey);
+  // The page's lists are filled from the document the command goes into;
+  // a run-list entry is made from its command, not from the page's lists.
+  const PointerHold target(addingTo_, bAddingToList ? addingTo_ : &oCmdFields);
   if (!bAddingToList && IsReadingFile(oCmdFields) && KeepsDefaults()) {
     if (const auto record = oCmdFields.Item(sKey)) {
       const std::shared_ptr<Fields> defaults = keptDefaults(); // held: adding yields to events
@@ -244,20 +261,61 @@ void CmdFormBase::RestorePage(const Fields &shown) {
 }
 
 std::shared_ptr<Fields> CmdFormBase::SetCurrent(CmdFields &oCmdFields, const QString &sKey) {
-  currentDocument_ = &oCmdFields;
+  currentDocument_ = DocumentRef(oCmdFields);
   currentRecord_ = oCmdFields.Item(sKey);
+  noteDocumentOf(oCmdFields, sKey);
   return currentRecord_;
 }
 
 void CmdFormBase::ClearCurrent() {
-  currentDocument_ = nullptr;
+  currentDocument_.reset();
   currentRecord_.reset();
 }
 
-void CmdFormBase::MarkModified() {
-  if (addingFields_ > 0 || !currentRecord_)
+void CmdFormBase::RestoreCurrent(const DocumentRef &document, std::shared_ptr<Fields> record) {
+  if (!document) {
+    ClearCurrent();
     return;
-  currentRecord_->Changed = true;
+  }
+  currentDocument_ = document;
+  currentRecord_ = std::move(record);
+}
+
+std::shared_ptr<Fields> CmdFormBase::CurrentRecord() const {
+  CmdFields *document = currentDocument_.get();
+  if (!document || (addingTo_ && addingTo_ != document))
+    return nullptr;
+  return currentRecord_;
+}
+
+void CmdFormBase::noteDocumentOf(const CmdFields &document, const QString &sKey) {
+  if (!KeepsRecordDocuments())
+    return;
+  const auto record = document.Item(sKey);
+  if (!record)
+    return;
+  recordDocuments_.insert(record.get(), {record, DocumentRef(document)});
+  // Records of closed documents go once the table has doubled since the
+  // last time: it stays in proportion to the records still open.
+  if (recordDocuments_.size() < 2 * recordDocumentsPruned_ + 16)
+    return;
+  recordDocuments_.removeIf([](const auto &entry) { return entry.value().record.expired() || !entry.value().document; });
+  recordDocumentsPruned_ = recordDocuments_.size();
+}
+
+CmdFields *CmdFormBase::DocumentOf(const Fields &record) const {
+  const auto found = recordDocuments_.constFind(&record);
+  if (found != recordDocuments_.cend() && found->record.lock().get() == &record)
+    if (CmdFields *document = found->document.get())
+      return document;
+  return CurrentDocument();
+}
+
+void CmdFormBase::MarkModified() {
+  if (addingFields_ > 0)
+    return;
+  if (const auto record = CurrentRecord())
+    record->Changed = true;
 }
 
 namespace {

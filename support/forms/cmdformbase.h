@@ -32,6 +32,12 @@
 // The current record is the command last shown by GetFields (a form's
 // GetFields calls SetCurrent); MarkModified marks it changed. Every change
 // or click handler of an editing control calls MarkModified after acting.
+// The page outlives the documents it shows: it holds the current document
+// through a DocumentRef, so that once the document has gone (its editor
+// closed) the page has no current document or record, never a dangling
+// one. While AddFields adds a command to a document, that document is the
+// current one: a new command (one being read from a file included) fills
+// its lists from the document it goes into, not from the one shown last.
 //
 // The run-list entry (AddToList): bAddingToList is held while the entry is
 // made with the page's values and the edited command is copied over it; a
@@ -49,6 +55,7 @@
 #include "checkedrecordmemo.h"
 #include "cmdimages.h"
 #include "cmdplugins.h"
+#include "documentref.h"
 #include "formloadresult.h"
 #include "helpviewer.h"
 #include "icmdform.h"
@@ -112,9 +119,12 @@ public:
   }
   qint32 HelpContextID() const override { return helpContextId_; }
 
-  // The command the page shows (set by GetFields), or nullptr; and its document.
-  std::shared_ptr<Fields> CurrentRecord() const { return currentRecord_; }
-  CmdFields *CurrentDocument() const { return currentDocument_; }
+  // The command the page shows (set by GetFields), or nullptr; and its
+  // document. Both are nullptr once that document has gone. While AddFields
+  // runs, the document is the one being added to (and the record nullptr
+  // when that is another document).
+  std::shared_ptr<Fields> CurrentRecord() const;
+  CmdFields *CurrentDocument() const { return addingTo_ ? addingTo_ : currentDocument_.get(); }
   // Marks the shown command changed; nothing without one, or while fields
   // are being added.
   void MarkModified();
@@ -158,11 +168,18 @@ protected:
   // Forgets the shown command (when its document goes away).
   void ClearCurrent();
   // Makes `record` of `document` the shown command again, as SetCurrent
-  // made it before (a page loaded from a copy of the command).
-  void RestoreCurrent(CmdFields *document, std::shared_ptr<Fields> record) {
-    currentDocument_ = document;
-    currentRecord_ = std::move(record);
-  }
+  // made it before (a page loaded from a copy of the command); nothing is
+  // shown when that document has gone since.
+  void RestoreCurrent(const DocumentRef &document, std::shared_ptr<Fields> record);
+  // For a form whose check of a record depends on the record's document
+  // (a path taken beside the sequence file): the editor checks every
+  // command of its tree through the one page, whatever document the page
+  // shows. True makes the page note the document of each record added to
+  // one or shown (DocumentOf).
+  virtual bool KeepsRecordDocuments() const { return false; }
+  // The live document `record` was last added to or shown from, when the
+  // form keeps them; else (or when not known) CurrentDocument().
+  CmdFields *DocumentOf(const Fields &record) const;
 
   bool bAddingToList = false;
 
@@ -222,8 +239,19 @@ private:
   QPointer<FrameClickFilter> clickFilter_;
   HelpViewer help_;
   qint32 helpContextId_ = 0;
+  // Notes record sKey of `document` as one of that document (KeepsRecordDocuments).
+  void noteDocumentOf(const CmdFields &document, const QString &sKey);
+
   std::shared_ptr<Fields> currentRecord_;
-  CmdFields *currentDocument_ = nullptr;
+  DocumentRef currentDocument_;
+  // The document AddFields is adding a command to, while it runs.
+  CmdFields *addingTo_ = nullptr;
+  struct RecordDocument {
+    std::weak_ptr<const Fields> record;
+    DocumentRef document;
+  };
+  QHash<const Fields *, RecordDocument> recordDocuments_;
+  qsizetype recordDocumentsPruned_ = 0; // their number after the last pruning
   // Above zero while fields are being added: MarkModified does nothing then.
   int addingFields_ = 0;
   SettingsTextMemo<std::shared_ptr<Fields>> keptDefaults_;

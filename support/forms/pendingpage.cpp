@@ -25,7 +25,7 @@ void PendingPage::Keep(CmdFields &document, const QString &sKey, const std::shar
     if (const auto other = document.Item(key); other && other != record)
       ShareRecord(*copy, *other);
   ShareRecord(*copy, *record);
-  held_ = Held{std::move(copy), sKey, &document, record};
+  held_ = Held{std::move(copy), sKey, DocumentRef(document), record};
 }
 
 bool PendingPage::Load() {

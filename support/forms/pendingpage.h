@@ -10,9 +10,11 @@
 // (the command's parent, the global values read so far). When the page is
 // next looked at or used (the form's ShowPendingPage), the form loads the
 // copy through its own page path, as if the command had been loaded at its
-// reading, and the read record is the form's shown command again.
+// reading, and the read record is the form's shown command again (unless
+// its document has gone since: the page then has no shown command).
 
 #include "cmdfields.h"
+#include "documentref.h"
 #include "fields.h"
 
 #include <QString>
@@ -77,7 +79,7 @@ private:
   struct Held {
     std::shared_ptr<CmdFields> Copy;
     QString Key;
-    CmdFields *Document = nullptr;
+    DocumentRef Document; // the document read (gone once its editor closes)
     std::shared_ptr<Fields> Record;
   };
 

@@ -94,8 +94,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ExternalSubRoutine, PluginStrings()) {
 
 QString frmCmd::DefaultHelpFile() const { return DataFolderHelpFile(); }
 
-QString frmCmd::BaseFolder() const {
-  const CmdFields *document = CurrentDocument();
+QString frmCmd::BaseFolder(const Fields *record) const {
+  const CmdFields *document = record ? DocumentOf(*record) : CurrentDocument();
   return document ? document->FileInfo().Path : QString();
 }
 
@@ -189,9 +189,9 @@ void frmCmd::ShowChanged(bool changed) {
 }
 
 bool frmCmd::ValidateFields(Fields &oFields, bool) {
-  // A record the page does not show is taken beside the sequence the page
-  // shows: the editor checks the command it shows.
-  ShowChanged(Check(oFields, BaseFolder()));
+  // The editor checks every command of its tree through this one page,
+  // whatever sequence the page shows: each is taken beside its own sequence.
+  ShowChanged(Check(oFields, BaseFolder(&oFields)));
   return oFields.Valid;
 }
 

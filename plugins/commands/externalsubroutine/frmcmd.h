@@ -32,6 +32,8 @@ protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
   void ShowPendingPage() override { pendingPage_.Load(); }
   QString DefaultHelpFile() const override;
+  // A file named relative to its sequence is found beside that sequence.
+  bool KeepsRecordDocuments() const override { return true; }
 
 private:
   // Loads a command into the page (GetFields outside the reading of a file).
@@ -39,7 +41,9 @@ private:
   void ClearForm();
   void ShowStamp(const QString &path);
   void ShowChanged(bool changed);
-  QString BaseFolder() const;
+  // The folder of the sequence `record` belongs to (of the one shown, for
+  // none); empty when that sequence is no longer open.
+  QString BaseFolder(const Fields *record = nullptr) const;
   void SetNodeText(Fields &record) const;
 
   QLineEdit *txtFilename_ = nullptr;

@@ -358,7 +358,35 @@ QString frmCmd::BuildCommandText() const {
 }
 
 void frmCmd::FillFieldCombo() {
+  // The list is made afresh each time it opens, but the choice is the
+  // operator's: it stays as it was until another entry is picked (closing
+  // the list with Escape picks none), and opening the list is no edit.
+  const int chosen = cboField_->currentIndex();
+  const QString chosenText = cboField_->currentText();
+  const QVariant chosenData = cboField_->currentData();
+  const QSignalBlocker quiet(cboField_);
   cboField_->clear();
+  addParentFields();
+  // No field chosen yet (a new assignment holds the empty text): none is
+  // chosen by opening the list either.
+  if (chosen < 0 || chosenText.isEmpty()) {
+    cboField_->setCurrentIndex(-1);
+    return;
+  }
+  int again = -1;
+  for (int i = 0; i < cboField_->count() && again < 0; ++i)
+    if (cboField_->itemText(i) == chosenText && cboField_->itemData(i).toInt() == chosenData.toInt())
+      again = i;
+  // A field no longer offered (another global value type chosen since)
+  // stays chosen as an entry of its own, as a stored one is shown.
+  if (again < 0) {
+    cboField_->addItem(chosenText, chosenData);
+    again = cboField_->count() - 1;
+  }
+  cboField_->setCurrentIndex(again);
+}
+
+void frmCmd::addParentFields() {
   const auto global = GlobalValueOfPage();
   const QString type = global ? Text(*global, QStringLiteral("cboValueType")) : QString();
   const CmdFields *document = CurrentDocument();
@@ -558,7 +586,7 @@ QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
 std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                           const QString &sKey, bool &bResetHidden) {
   auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
-  runList_ = &oChildCmdFields;
+  runList_ = DocumentRef(oChildCmdFields);
   return entry;
 }
 

@@ -34,8 +34,8 @@ public:
                                     const QString &sKey, bool &bResetHidden) override;
   bool ValidateFields(Fields &oFields, bool bAutoCorrect) override;
 
-  // The run list handed to the last AddToList, or nullptr.
-  CmdFields *RunList() const { return runList_; }
+  // The run list handed to the last AddToList while it lives, or nullptr.
+  CmdFields *RunList() const { return runList_.get(); }
   Captions PageCaptions() const;
 
   // Fills the global-value lists from the bound document and puts the value
@@ -68,6 +68,8 @@ private:
   void EnableValueControls();
   void EnableConditionControls();
   void EnableLinkControls();
+  // Adds the parent command's fields of the chosen value's type to cboField.
+  void addParentFields();
   void GlobalValueChosen();
   std::shared_ptr<Fields> GlobalValueOfPage() const;
 
@@ -95,7 +97,7 @@ private:
   QComboBox *cboValueOperand_ = nullptr;
   QComboBox *cboValueParameter_ = nullptr;
   QPushButton *cmdInsert_ = nullptr;
-  CmdFields *runList_ = nullptr;
+  DocumentRef runList_;
   // What the caption box shows once the command kept for the page is loaded.
   QString readCaption_;
   PendingPage pendingPage_{*this, &frmCmd::ShowFields};

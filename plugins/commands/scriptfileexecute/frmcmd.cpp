@@ -409,7 +409,7 @@ std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, 
                                           const QString &sKey, bool &bResetHidden) {
   auto entry = CmdFormBase::AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
   buildKey_ = entry ? entry->Key : QString();
-  buildList_ = &oChildCmdFields;
+  buildList_ = DocumentRef(oChildCmdFields);
   buildCmds_ = oIcmds;
   return entry;
 }
@@ -420,11 +420,11 @@ QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
   if (pass == runstate::Pass::Query || pass == runstate::Pass::PostQuery)
     return {};
   // The Execute right after AddToList made the entry is the build's.
-  const bool building = sKey == buildKey_ && &oCmdFields == buildList_;
+  const bool building = sKey == buildKey_ && buildList_.Is(oCmdFields);
   ICmds *buildLog = building ? buildCmds_ : nullptr;
   if (building) {
     buildKey_.clear();
-    buildList_ = nullptr;
+    buildList_.reset();
     buildCmds_ = nullptr;
   }
   const auto entry = oCmdFields.Item(sKey);

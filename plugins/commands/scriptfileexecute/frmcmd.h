@@ -107,7 +107,7 @@ private:
   // script only when the list is built for a run, and whose failures go to
   // that driver's port log.
   QString buildKey_;
-  const CmdFields *buildList_ = nullptr;
+  DocumentRef buildList_; // held without keeping it: the build may be dropped
   ICmds *buildCmds_ = nullptr;
   // Scripts already checked by validation, with the shared engine.
   ScriptVerdicts verdicts_{
