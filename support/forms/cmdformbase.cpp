@@ -299,7 +299,8 @@ void CmdFormBase::noteDocumentOf(const CmdFields &document, const QString &sKey)
   // last time: it stays in proportion to the records still open.
   if (recordDocuments_.size() < 2 * recordDocumentsPruned_ + 16)
     return;
-  recordDocuments_.removeIf([](const auto &entry) { return entry.value().record.expired() || !entry.value().document; });
+  recordDocuments_.removeIf(
+      [](const auto &entry) { return entry.value().record.expired() || !entry.value().document; });
   recordDocumentsPruned_ = recordDocuments_.size();
 }
 

@@ -4,6 +4,7 @@
 #include "fields.h"
 #include "globalvalueassign/frmcmd.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,6 +142,46 @@ TEST_F(AssignPage, TheFieldListOffersTheParentsFieldsOfTheValuesType) {
   form.SetFields(doc, record->Key);
   EXPECT_EQ(record->Value("cboField").toString(), "Volume");
   EXPECT_EQ(record->Value("txtFieldIndex"), QVariant::fromValue<qint32>(1));
+}
+
+// Fields are offered by their captions, two that share one each with its
+// own place; a field without a caption (a validation register) is not. The
+// list is made afresh when it opens, but opening it is no edit and closing
+// it with Escape leaves the choice as it was.
+TEST_F(AssignPage, TheFieldListKeepsTheChoiceUntilAnotherIsPicked) {
+  parent->Add(5.0, "txtPostAirGap")->Caption = "Volume";
+  parent->Add(QVariant::fromValue<qint16>(0), "VALIDATE:Register1");
+  record->SetValue("cboField", "Volume");
+  record->SetValue("txtFieldIndex", QVariant::fromValue<qint32>(4));
+  form.GetFields(doc, record->Key);
+  record->Changed = false;
+  QComboBox *fields = combo("cboField");
+  const auto entries = [fields] {
+    QList<std::pair<QString, int>> listed;
+    for (int i = 0; i < fields->count(); ++i)
+      listed.append({fields->itemText(i), fields->itemData(i).toInt()});
+    return listed;
+  };
+
+  fields->showPopup();
+  EXPECT_EQ(entries(), (QList<std::pair<QString, int>>{{"Volume", 1}, {"Volume", 4}}));
+  EXPECT_EQ(fields->currentIndex(), 1);
+  QTest::keyClick(fields->view(), Qt::Key_Escape);
+  fields->hidePopup();
+  EXPECT_EQ(fields->currentData().toInt(), 4);
+  EXPECT_FALSE(record->Changed);
+  form.SetFields(doc, record->Key);
+  EXPECT_EQ(record->Value("cboField").toString(), "Volume");
+  EXPECT_EQ(record->Value("txtFieldIndex").toInt(), 4);
+
+  // Another value type offers other fields; the choice stays all the same.
+  combo("cboGlobalValue")->setCurrentText("FLAG");
+  record->Changed = false;
+  fields->showPopup();
+  fields->hidePopup();
+  EXPECT_EQ(entries(), (QList<std::pair<QString, int>>{{"Volume", 4}}));
+  EXPECT_EQ(fields->currentData().toInt(), 4);
+  EXPECT_FALSE(record->Changed);
 }
 
 TEST_F(AssignPage, TheCalculationBuilder) {

@@ -13,8 +13,8 @@
 //   beside their own sequence; the second is closed and the first one's tree
 //   checked again: each command is checked beside its own sequence.
 
-#include "firstrun/firstrunhelpers.h"
 #include "editor/frmsequenceeditor.h"
+#include "firstrun/firstrunhelpers.h"
 #include "flowcontrol.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"

@@ -397,7 +397,10 @@ void frmCmd::addParentFields() {
     return;
   for (int i = 1; i <= parent->Count(); ++i) {
     const auto field = parent->Item(i);
-    if (field->Key.contains(QLatin1String("HIDDEN")))
+    // Neither the run's own fields nor those a command keeps without a
+    // caption (the validation registers) are fields to link to: an entry
+    // without a name could not be chosen knowingly.
+    if (field->Key.contains(QLatin1String("HIDDEN")) || field->Caption.isEmpty())
       continue;
     if (globalvalues::TypeClass(field->Value) == type)
       cboField_->addItem(field->Caption, i);
