@@ -13,13 +13,16 @@
 //   beside their own sequence; the second is closed and the first one's tree
 //   checked again: each command is checked beside its own sequence.
 
+#include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
+#include "fields.h"
 #include "firstrun/firstrunhelpers.h"
 #include "flowcontrol.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -138,6 +141,29 @@ void ReopenAfterValidatingOnScreen() {
   ASSERT_TRUE(field);
   EXPECT_EQ(field->currentText(), QStringLiteral("Aspirate volume (ul)"));
   Picture(QStringLiteral("5-opened-again"));
+
+  // The field list drops down with the Aspirate's number fields, each under
+  // its caption (the two air gaps share theirs), the validation registers
+  // left out; Escape closes it with the choice as it was.
+  // (Read as it drops down: on a screen without a window manager the
+  // program is made inactive and active again by the list's window, and the
+  // editor then shows its command afresh.)
+  QTest::mouseClick(field, Qt::LeftButton);
+  EXPECT_EQ(Entries(*field),
+            QStringList({"Air gap volume (ul)", "Height", "Z axis offset (mm)", "Position", "X axis offset (mm)",
+                         "Y axis offset (mm)", "Overstroke volume (ul)", "Overstroke return volume (ul)",
+                         "Aspirate volume (ul)", "Dwell time duration (seconds)", "Tip touch location",
+                         "Air gap volume (ul)"}));
+  EXPECT_EQ(field->currentIndex(), 8);
+  Settle(200);
+  ASSERT_TRUE(field->view()->isVisible()) << "the field list did not drop down";
+  Picture(QStringLiteral("6-field-list"));
+  QTest::keyClick(field->view(), Qt::Key_Escape);
+  Settle(200);
+  EXPECT_FALSE(field->view()->isVisible());
+  EXPECT_EQ(field->currentText(), QStringLiteral("Aspirate volume (ul)"));
+  EXPECT_EQ(field->currentData().toInt(), 20);
+  EXPECT_FALSE(again->Document().Item(kAssign)->Changed);
   firstrun::CloseProgram(app);
 }
 
