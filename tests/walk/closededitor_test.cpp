@@ -18,6 +18,7 @@
 #include "fields.h"
 #include "firstrun/firstrunhelpers.h"
 #include "flowcontrol.h"
+#include "screensteps.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
@@ -42,16 +43,8 @@ const char kOnScreen[] = "ORBELLE_TEST_ON_SCREEN";
 const QString kPictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/closed-editor");
 const QString kAssign = QStringLiteral("GLOBALVALUEASSIGN.3");
 
-void Settle(int ms = 50) {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QTest::qWait(ms);
-}
-
-void Picture(const QString &name) {
-  Settle(150);
-  const QString path = kPictures + u'/' + name + QStringLiteral(".png");
-  EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path)) << "no picture of " << qPrintable(name);
-}
+using screensteps::Settle;
+void Picture(const QString &name) { screensteps::Picture(kPictures, name); }
 
 // A click on the node of `key` in the editor's tree, as the user clicks it.
 void ClickNode(frmSequenceEditor &editor, const QString &key) {

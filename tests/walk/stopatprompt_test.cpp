@@ -14,6 +14,7 @@
 
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmrun.h"
+#include "screensteps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,16 +46,8 @@ const QStringList kStopLines{"STATUS PUMPS", "STATUS PUMP_1", "STOP PUMP_1", "ST
 const QStringList kResetLines{"SET_SPEED S 2500", "SET_SPEED Z 4000", "SET_SPEED X 6000", "SET_SPEED Y 6000",
                               "STOP PUMP_1",      "STOP PUMP_2",      "STOP PUMP_3",      "MOVE Z 0"};
 
-void Settle(int ms = 50) {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QTest::qWait(ms);
-}
-
-void Picture(const QString &name) {
-  Settle(150);
-  const QString path = kPictures + u'/' + name + QStringLiteral(".png");
-  EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path)) << "no picture of " << qPrintable(name);
-}
+using screensteps::Settle;
+void Picture(const QString &name) { screensteps::Picture(kPictures, name); }
 
 QStringList WithoutPolls(QStringList lines) {
   lines.removeAll(QStringLiteral("STATUS MOTION"));
