@@ -390,6 +390,17 @@ void InstallControlInterfaces() {
   QAccessible::installFactory(ControlFactory);
 }
 
+void NameByTitle(QWidget *window, const QList<QWidget *> &others) {
+  const auto name = [window, others](const QString &title) {
+    window->setAccessibleName(title);
+    for (QWidget *other : others)
+      if (other)
+        other->setAccessibleName(title);
+  };
+  name(window->windowTitle());
+  QObject::connect(window, &QWidget::windowTitleChanged, window, name);
+}
+
 void NameByLabels(QWidget *page) {
   if (!page)
     return;

@@ -187,9 +187,12 @@ void AccessibleSweep::Page(const QString &module, QWidget *frame, const std::vec
     const QString value = ShownValue(control);
     const QString name = AccessibleNameOf(control);
     const QGroupBox *group = GroupOf(control);
-    const QString where =
-        QStringLiteral("%1: %2 (%3) \"%4\"")
-            .arg(module, control->objectName(), QLatin1String(control->metaObject()->className()), name);
+    const QString where = QStringLiteral("%1: %2 (%3) \"%4\"")
+                              .arg(module,
+                                   control->objectName().isEmpty() && control->parentWidget()
+                                       ? QStringLiteral("a control in ") + control->parentWidget()->objectName()
+                                       : control->objectName(),
+                                   QLatin1String(control->metaObject()->className()), name);
     for (const ExpectedName &e : expected)
       if (module == QLatin1String(e.module) && control->objectName() == QLatin1String(e.control)) {
         ++checked;

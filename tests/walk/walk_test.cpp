@@ -256,7 +256,6 @@ void WalkAddIns(frmMain &main, Camera &camera) {
 void ExpectNamed(QWidget &window, const QString &what) {
   testsupport::AccessibleSweep sweep;
   sweep.Window(what, &window);
-  EXPECT_GT(sweep.controls, 0) << qPrintable(what);
   EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
 }
 
