@@ -12,7 +12,7 @@
 // and files handed over by later starts each at its own place), what a
 // screen reader hears of each window as it shows (the main window, the
 // options on each tab, the editor with each command page, the print preview
-// and the run window before and after a run: see accessiblesweep.h), and a
+// and the run window: see accessiblesweep.h), and a
 // picture of the screen is kept in the build folder
 // (walk/<configuration>-<width>x<height>/) for a person to look at.
 //
@@ -403,10 +403,11 @@ void WalkSecondSequenceAndRun(Application &app, Camera &camera) {
     camera.Shoot(QStringLiteral("run-window"));
     ExpectInReach(*run, main);
     ExpectNamed(*run, QStringLiteral("the run window"));
-    // Where the focus is after the run: something a screen reader can name.
+    // Where the focus is as the window comes up: something a screen reader
+    // can name.
     if (QWidget *focus = QApplication::focusWidget())
       EXPECT_FALSE(testsupport::AccessibleNameOf(focus).trimmed().isEmpty())
-          << "after a run the focus is on " << qPrintable(focus->objectName());
+          << "the run window opens with the focus on " << qPrintable(focus->objectName());
     Close(run);
   } else {
     // The configuration does not fit the sample: the validation says why.
