@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,12 +142,30 @@ private:
   QRadioButton *option() const { return static_cast<QRadioButton *>(object()); }
 };
 
+// A frame reads as its own caption. (The toolkit names a frame without an
+// accessible name as it names any control: by the caption of the frame it
+// stands in, so every frame inside another read as the outer one.) A frame
+// with a check box of its own is left to the toolkit.
+class AccessibleFrame final : public QAccessibleWidget {
+public:
+  explicit AccessibleFrame(QGroupBox *frame) : QAccessibleWidget(frame, QAccessible::Grouping) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return WithoutMnemonic(static_cast<QGroupBox *>(object())->title());
+    return QAccessibleWidget::text(kind);
+  }
+};
+
 QAccessibleInterface *ControlFactory(const QString &className, QObject *object) {
   if (!object || !object->isWidgetType())
     return nullptr;
   if (className == QLatin1String("QComboBox"))
     if (auto *box = qobject_cast<QComboBox *>(object))
       return new AccessibleListBox(box);
+  if (className == QLatin1String("QGroupBox"))
+    if (auto *frame = qobject_cast<QGroupBox *>(object); frame && !frame->isCheckable())
+      return new AccessibleFrame(frame);
   if (className == QLatin1String("QRadioButton"))
     if (auto *option = qobject_cast<QRadioButton *>(object))
       return new AccessibleOptionButton(option);
@@ -369,6 +388,17 @@ void InstallControlInterfaces() {
     return;
   installed = true;
   QAccessible::installFactory(ControlFactory);
+}
+
+void NameByTitle(QWidget *window, const QList<QWidget *> &others) {
+  const auto name = [window, others](const QString &title) {
+    window->setAccessibleName(title);
+    for (QWidget *other : others)
+      if (other)
+        other->setAccessibleName(title);
+  };
+  name(window->windowTitle());
+  QObject::connect(window, &QWidget::windowTitleChanged, window, name);
 }
 
 void NameByLabels(QWidget *page) {

@@ -18,6 +18,8 @@
 
 #include "platform_export.h"
 
+#include <QList>
+
 class QWidget;
 
 namespace accessiblenames {
@@ -25,5 +27,11 @@ namespace accessiblenames {
 ORBELLE_PLATFORM_EXPORT void InstallControlInterfaces();
 
 ORBELLE_PLATFORM_EXPORT void NameByLabels(QWidget *page);
+
+// A window that the main window places in its document area is no
+// top-level window there, and the toolkit names only those by their title:
+// `window` and `others` (its page, say) are named by its title, now and
+// whenever it changes.
+ORBELLE_PLATFORM_EXPORT void NameByTitle(QWidget *window, const QList<QWidget *> &others = {});
 
 } // namespace accessiblenames

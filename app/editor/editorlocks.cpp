@@ -39,7 +39,9 @@ void EditorLocks::chkLock_Click(int Index) {
       editor_.chkLock[1]->setEnabled(true);
     } else {
       const bool runWasSet = editor_.chkLock[1]->isChecked();
+      editor_.busy_ = true;
       editor_.chkLock[1]->setChecked(false);
+      editor_.busy_ = false;
       editor_.chkLock[1]->setEnabled(false);
       if (runWasSet)
         SetLock(1, 0);
@@ -92,9 +94,12 @@ int EditorLocks::AskLockPassword() {
 void EditorLocks::ShowFileLocks() {
   const ::FileInfo &info = editor_.oCmdFields->FileInfo();
   // A run lock without an edit lock (written by other programs) still
-  // shows, and its box stays enabled so that it can be cleared.
-  editor_.chkLock[0]->setChecked(info.EditLock != 0);
-  editor_.chkLock[1]->setChecked(info.RunLock != 0);
+  // shows, and its box stays enabled so that it can be cleared. The boxes
+  // show the file's locks: they set none.
+  const bool wasBusy = editor_.busy_;
+  editor_.busy_ = true;
+  applyLockBoxes(info.EditLock != 0, info.RunLock != 0);
+  editor_.busy_ = wasBusy;
   editor_.chkLock[1]->setEnabled(editor_.chkLock[0]->isChecked() || editor_.chkLock[1]->isChecked());
   if (editor_.chkLock[0]->isChecked() && !editor_.Password.IsEmpty()) {
     editor_.userValidated_ = false;

@@ -3,6 +3,7 @@
 // whenever the window, the separator or the error box changes.
 #include "frmsequenceeditor.h"
 
+#include "checkfollow.h"
 #include "cmdtemplates.h"
 #include "commandpane.h"
 #include "editorlayout.h"
@@ -116,8 +117,10 @@ void frmSequenceEditor::buildTitles() {
   txtDescription = new QLineEdit(picTitles);
   textstart::Keep(txtDescription);
   txtDescription->setObjectName(QStringLiteral("txtDescription"));
-  // A screen reader names the file's title box by its caption.
+  // A screen reader names the file's title box by its caption, told apart
+  // from the Title box of the group or procedure page shown below it.
   lblTitle->setBuddy(txtDescription);
+  txtDescription->setAccessibleName(QStringLiteral("Sequence title"));
   lblPipettor = new QLabel(picTitles);
   lblPipettor->setObjectName(QStringLiteral("lblPipettor"));
   chkLock[0]->setGeometry(px(60), px(120), px(1200), px(255));
@@ -127,7 +130,7 @@ void frmSequenceEditor::buildTitles() {
   lblPipettor->setGeometry(px(7560), px(120), px(4000), px(255));
   connect(txtDescription, &QLineEdit::textEdited, this, &frmSequenceEditor::onDescriptionEdited);
   for (int i = 0; i < 2; ++i)
-    connect(chkLock[i], &QCheckBox::clicked, this, [this, i] { locks_->chkLock_Click(i); });
+    FollowCheck(chkLock[i], this, [this, i] { locks_->chkLock_Click(i); });
 }
 
 // The command tree and the tree that only ever holds the focus.
@@ -136,6 +139,10 @@ void frmSequenceEditor::buildTree() {
   tvwList->setObjectName(QStringLiteral("tvwList"));
   tvwList->setHeaderHidden(true);
   tvwList->setColumnCount(1);
+  // What a screen reader calls the tree, and its one column (the toolkit
+  // would number it "1").
+  tvwList->setAccessibleName(QStringLiteral("Commands"));
+  tvwList->setHeaderLabel(QStringLiteral("Commands"));
   tvwList->setUniformRowHeights(true);
   tvwList->installEventFilter(this);
   tvwList->viewport()->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accessiblenames.h"
 #include "dialogs.h"
 #include "hoststrings.h"
 #include "icmds.h"
@@ -77,7 +78,15 @@ HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool chang
   pageView_->setFrameShape(QFrame::NoFrame);
   pageView_->setWidgetResizable(false);
   pageView_->setWidget(picFrame_);
+  // The view only holds the page (itself a Tab stop) and scrolls to what
+  // takes the focus.
+  pageView_->setFocusPolicy(Qt::NoFocus);
   pageView_->resize(0, 0);
+  // Named by its title wherever it stands: a window placed in the main
+  // window's document area is no top-level window, and a screen reader
+  // would find it without a name, as it would the page (its first Tab
+  // stop) and the tree that holds the focus when a close is refused.
+  accessiblenames::NameByTitle(this, {picFrame_, treeView_});
 }
 
 HostWindow::~HostWindow() = default;

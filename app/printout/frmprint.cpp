@@ -1,5 +1,6 @@
 #include "frmprint.h"
 
+#include "accessiblenames.h"
 #include "cmdfields.h"
 #include "dialogs.h"
 #include "hosts/hoststrings.h"
@@ -59,6 +60,7 @@ FrmPrint::FrmPrint(HostShell *shell, std::shared_ptr<CmdFields> document, std::s
   setObjectName(QStringLiteral("frmPrint"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(hoststrings::Load(5));
+  accessiblenames::NameByTitle(this);
   toolbar_->setObjectName(QStringLiteral("tbrToolbar"));
   statusBar_->setObjectName(QStringLiteral("sbrStatusBar"));
   statusBar_->setSizeGripEnabled(false);

@@ -51,6 +51,9 @@ frmToolBox::frmToolBox(frmMain &main) : QDockWidget(&main), main_(main) {
   ssToolbox_->setWidgetResizable(true);
   ssToolbox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ssToolbox_->setFrameShape(QFrame::NoFrame);
+  // Only a holder of the buttons: Tab goes from button to button, and the
+  // area scrolls to the one that takes the focus.
+  ssToolbox_->setFocusPolicy(Qt::NoFocus);
   tbrToolBox_ = new QWidget(ssToolbox_);
   tbrToolBox_->setObjectName(QStringLiteral("tbrToolBox"));
   grid_ = new QGridLayout(tbrToolBox_);
@@ -114,6 +117,9 @@ void frmToolBox::BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool
       const QString tip = button.toolTip;
       connect(widget, &QToolButton::clicked, this, [this, key, tip] { buttonClicked(key, tip); });
       buttonWidgets_.insert(key, widget);
+    } else {
+      // A filler only keeps a place in the grid: nothing to reach or name.
+      widget->setFocusPolicy(Qt::NoFocus);
     }
     widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     grid_->addWidget(widget, row, column);

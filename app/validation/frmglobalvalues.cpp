@@ -1,5 +1,6 @@
 #include "validation/frmglobalvalues.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "helpviewer.h"
@@ -46,6 +47,9 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
   frame_->setObjectName(QStringLiteral("picFrame"));
   scroll_ = new QScrollArea(frame_);
   scroll_->setObjectName(QStringLiteral("SSScroll1"));
+  // Only a holder of the rows: Tab goes from value to value, and the area
+  // scrolls to the one that takes the focus.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_ = new QWidget;
   scroll_->setWidget(rows_);
@@ -131,9 +135,11 @@ void frmGlobalValues::BuildList() {
       row.check->setObjectName(QStringLiteral("chkValue_%1").arg(k));
       row.check->setChecked(conv::ToBoolean(defaultValue.toString()).value_or(false));
       row.check->setGeometry(TwipsRect(2640, top, 255, 255));
-      connect(row.check, &QCheckBox::clicked, this, [this, k] { chkValue_Click(k); });
+      FollowCheck(row.check, this, [this, k] { chkValue_Click(k); });
       row.value->hide();
     }
+    // Each row's box reads as the row's caption.
+    (row.check ? static_cast<QWidget *>(row.check) : row.value)->setAccessibleName(row.caption->text());
     rowsByIndex_.insert(k, row);
     top += kRowPitch;
   }

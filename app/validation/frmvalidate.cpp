@@ -54,6 +54,7 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
 
   grid_ = new QTableWidget(0, 3, this);
   grid_->setObjectName(QStringLiteral("grdFail"));
+  grid_->setAccessibleName(QStringLiteral("Validation failures"));
   grid_->setGeometry(TwipsRect(120, 480, 8175, 3975));
   grid_->setHorizontalHeaderLabels({validationstrings::Load(409), validationstrings::Load(410), QString()});
   grid_->setColumnWidth(0, TwipsToPixels(2000));

@@ -1,5 +1,6 @@
 #include "wiring/editorwindow.h"
 
+#include "accessiblenames.h"
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
 #include "shell/frmmain.h"
@@ -30,6 +31,7 @@ EditorWindow::EditorWindow(IEditorHost &host, frmMain &main, const ProgramDriver
   // The editor names its window (the file name); the child window shows it.
   setWindowTitle(editor_->windowTitle());
   connect(editor_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+  accessiblenames::NameByTitle(this);
   // A new editor takes the place the editor chooses in the document area.
   if (QMdiArea *area = main.mdiArea())
     resize(frmSequenceEditor::PlaceInClientArea(area->viewport()->size()).size());

@@ -2,6 +2,7 @@
 
 #include "machinesend.h"
 
+#include "accessiblenames.h"
 #include "appdata.h"
 #include "runguard.h"
 
@@ -90,8 +91,10 @@ QComboBox *AddStepCombo(QWidget *parent, const QString &name) {
 }
 
 // The up-down control beside a number box: each arrow changes the box's
-// number by `step`, within min and max.
-QWidget *AddUpDown(QWidget *parent, const QString &name, QLineEdit *buddy, int step, int min, int max) {
+// number by `step`, within min and max. The arrows are Tab stops of their
+// own, so each is named after the box it changes ("Serial Port up").
+QWidget *AddUpDown(QWidget *parent, const QString &name, QLineEdit *buddy, const QString &caption, int step, int min,
+                   int max) {
   auto *control = new QWidget(parent);
   control->setObjectName(name);
   auto *layout = new QVBoxLayout(control);
@@ -101,6 +104,7 @@ QWidget *AddUpDown(QWidget *parent, const QString &name, QLineEdit *buddy, int s
     auto *arrow = new QToolButton(control);
     arrow->setObjectName(name + (up ? QStringLiteral("Up") : QStringLiteral("Down")));
     arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+    arrow->setAccessibleName(caption + (up ? QStringLiteral(" up") : QStringLiteral(" down")));
     arrow->setFixedSize(16, 11);
     layout->addWidget(arrow);
     QObject::connect(arrow, &QToolButton::clicked, buddy, [buddy, up, step, min, max] {
@@ -178,7 +182,8 @@ void frmConfig::BuildPage() {
   portLayout->addWidget(AddFieldLabel(fraPort, 3, QStringLiteral("Serial Port")), 0, 0);
   txtComPort_ = AddBox(fraPort, QStringLiteral("txtComPort"), false);
   portLayout->addWidget(txtComPort_, 0, 1);
-  portLayout->addWidget(AddUpDown(fraPort, QStringLiteral("UpDownComPort"), txtComPort_, 1, 1, 256), 0, 2);
+  portLayout->addWidget(
+      AddUpDown(fraPort, QStringLiteral("UpDownComPort"), txtComPort_, QStringLiteral("Serial Port"), 1, 1, 256), 0, 2);
   // Beside the number, the device it stands for: the system's serial
   // devices to pick from, or any other typed in.
   cboPortDevice_ = new QComboBox(fraPort);
@@ -188,12 +193,15 @@ void frmConfig::BuildPage() {
   cboPortDevice_->setMinimumContentsLength(14);
   cboPortDevice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cboPortDevice_->setToolTip(QStringLiteral("The device this port number uses"));
+  cboPortDevice_->setAccessibleName(QStringLiteral("Serial Port device"));
   portLayout->addWidget(cboPortDevice_, 0, 3);
   portLayout->addWidget(AddFieldLabel(fraPort, 8, QStringLiteral("Send delay")), 1, 0);
   txtTimeout_ = AddBox(fraPort, QStringLiteral("txtTimeout"), false);
   txtTimeout_->setText(QStringLiteral("25"));
   portLayout->addWidget(txtTimeout_, 1, 1);
-  portLayout->addWidget(AddUpDown(fraPort, QStringLiteral("UpDownTimeout"), txtTimeout_, 25, 0, 5000), 1, 2);
+  portLayout->addWidget(
+      AddUpDown(fraPort, QStringLiteral("UpDownTimeout"), txtTimeout_, QStringLiteral("Send delay"), 25, 0, 5000), 1,
+      2);
   portLayout->addWidget(AddFieldLabel(fraPort, 9, QStringLiteral("milliseconds")), 1, 3);
   portLayout->addWidget(AddButton(fraPort, kTest, QStringLiteral("Test")), 2, 1);
 
@@ -216,6 +224,8 @@ void frmConfig::BuildPage() {
   cboLogging_ = new QComboBox(fraLog);
   cboLogging_->setObjectName(QStringLiteral("cboLogging"));
   cboLogging_->addItems({QStringLiteral("Full"), QStringLiteral("Partial"), QStringLiteral("None")});
+  // The only box of its frame, named by the frame's caption.
+  cboLogging_->setAccessibleName(QStringLiteral("Transaction log"));
   logLayout->addWidget(cboLogging_);
   logLayout->addWidget(AddButton(fraLog, kClear, QStringLiteral("Clear")));
   logLayout->addStretch();
@@ -257,37 +267,51 @@ void frmConfig::BuildPage() {
     QLineEdit **step;
     QString name;
   };
+  // The three frames stand side by side with the same rows: a screen reader
+  // tells their controls apart by the frame's subject ("Stage X (mm)",
+  // "Move Stage Back (Y)", "Z step size").
   const auto axisFrame = [this, stage](const QString &name, const QString &caption, const QList<AxisRow> &rows, int up,
                                        int down, int left, int right, int stepLabel, const QString &comboName,
                                        QComboBox **combo) {
     auto *group = new QGroupBox(caption, stage);
     group->setObjectName(name);
     auto *layout = new QGridLayout(group);
+    const QString move = caption.left(caption.indexOf(QStringLiteral(" (")));
+    QString subject = move.mid(QStringLiteral("Move ").size());
+    if (subject == QLatin1String("Z Axis"))
+      subject.clear();
+    const auto named = [&subject](const QString &what) { return subject.isEmpty() ? what : subject + u' ' + what; };
     int row = 0;
     for (const AxisRow &axis : rows) {
       layout->addWidget(AddFieldLabel(group, axis.label, axis.caption), row, 0);
       *axis.mm = AddBox(group, QStringLiteral("txt%1CurrentMM").arg(axis.name), true);
       *axis.step = AddBox(group, QStringLiteral("txt%1CurrentStep").arg(axis.name), true);
+      (*axis.mm)->setAccessibleName(named(axis.caption + QStringLiteral(" (mm)")));
+      (*axis.step)->setAccessibleName(named(axis.caption + QStringLiteral(" (steps)")));
       layout->addWidget(*axis.mm, row, 1);
       layout->addWidget(*axis.step, row, 2);
       ++row;
     }
     auto *pad = new QGridLayout;
-    const auto arrow = [&](int index, QStyle::StandardPixmap icon, int r, int c) {
+    // The upper arrow moves away from the operator, the lower one towards.
+    const auto arrow = [&](int index, QStyle::StandardPixmap icon, int r, int c, const QString &direction) {
       if (index < 0)
         return;
       QPushButton *button = AddButton(group, index, QString());
+      button->setAccessibleName(move + u' ' + direction);
       button->setIcon(style()->standardIcon(icon));
       button->setFixedSize(32, 32);
       pad->addWidget(button, r, c);
     };
-    arrow(up, QStyle::SP_ArrowUp, 0, 1);
-    arrow(left, QStyle::SP_ArrowLeft, 1, 0);
-    arrow(right, QStyle::SP_ArrowRight, 1, 2);
-    arrow(down, QStyle::SP_ArrowDown, 2, 1);
+    const bool z = subject.isEmpty();
+    arrow(up, QStyle::SP_ArrowUp, 0, 1, z ? QStringLiteral("Up") : QStringLiteral("Back (Y)"));
+    arrow(left, QStyle::SP_ArrowLeft, 1, 0, QStringLiteral("Left (X)"));
+    arrow(right, QStyle::SP_ArrowRight, 1, 2, QStringLiteral("Right (X)"));
+    arrow(down, QStyle::SP_ArrowDown, 2, 1, z ? QStringLiteral("Down") : QStringLiteral("Forward (Y)"));
     layout->addLayout(pad, row++, 0, 1, 3, Qt::AlignHCenter);
     layout->addWidget(AddFieldLabel(group, stepLabel, QStringLiteral("Step size")), row, 0);
     *combo = AddStepCombo(group, comboName);
+    (*combo)->setAccessibleName(subject.isEmpty() ? QStringLiteral("Z step size") : named(QStringLiteral("step size")));
     layout->addWidget(*combo, row, 1, 1, 2);
     return group;
   };
@@ -339,6 +363,9 @@ void frmConfig::BuildPage() {
   follow(txtZCurrentStep_, txtZCurrentMM_, records_.AxisZ);
   follow(txtSDXCurrentStep_, txtSDXCurrentMM_, records_.AxisSDX);
   follow(txtSDYCurrentStep_, txtSDYCurrentMM_, records_.AxisSDY);
+  // The rest by the captions beside them.
+  accessiblenames::NameByLabels(frame);
+
   // Y is the value a move changes that the upload stores: the host shows it.
   connect(txtYCurrentMM_, &QLineEdit::textChanged, this, [this] { MarkChanged(); });
 }

@@ -52,6 +52,8 @@ frmRun::frmRun() {
   txtUserMessage_ = new QPlainTextEdit(Frame1_);
   txtUserMessage_->setObjectName(QStringLiteral("txtUserMessage"));
   txtUserMessage_->setReadOnly(true);
+  // The message a pause shows; its frame has no caption to name it by.
+  txtUserMessage_->setAccessibleName(QStringLiteral("User message"));
   auto *layout = new QVBoxLayout(Frame1_);
   layout->addWidget(txtUserMessage_);
 
@@ -68,6 +70,9 @@ frmRun::frmRun() {
   for (QWidget *value : std::initializer_list<QWidget *>{lblFilename_, lblLastRunDate_, lblLastRunDuration_,
                                                          lblDuration_, ZKProgressBar1_})
     value->move(valueLeft, value->y());
+  // The bar reads as its caption, in the language the page shows.
+  if (auto *progress = frame->findChild<QLabel *>(ControlArrayName(field, 1)))
+    ZKProgressBar1_->setAccessibleName(progress->text());
   Timer1_.setObjectName(QStringLiteral("Timer1"));
   Timer1_.setInterval(500);
   connect(&Timer1_, &QTimer::timeout, this, [this] { engine_.ClockTick(); });

@@ -90,6 +90,12 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogName
   stage->addWidget(f.YCurrent, 5, 1, 1, 2);
   stage->addWidget(PushButton(f.Stage, 4, QStringLiteral("Save"), add), 6, 2);
   NameByLabels(stage);
+  // The page shows the location's reference X and Y and a step size for Z
+  // beside these: the current position and the frame's step size read
+  // apart from them ("Current X", "Stage step size").
+  f.XCurrent->setAccessibleName(QStringLiteral("Current ") + names.XCaption);
+  f.YCurrent->setAccessibleName(QStringLiteral("Current ") + names.YCaption);
+  f.XYStep->setAccessibleName(move.mid(QStringLiteral("Move ").size()) + QStringLiteral(" step size"));
 
   f.ZAxis = new QGroupBox(QStringLiteral("Move Z Axis"), frame);
   f.ZAxis->setObjectName(QStringLiteral("fraZAxis"));
@@ -104,6 +110,8 @@ JogFrames BuildJogFrames(QWidget *frame, const ButtonAdder &add, const XYJogName
   zAxis->addWidget(f.ZCurrent, 3, 1);
   zAxis->setRowStretch(4, 1);
   NameByLabels(zAxis);
+  f.ZStep->setAccessibleName(QStringLiteral("Z step size"));
+  f.ZCurrent->setAccessibleName(QStringLiteral("Current Z"));
   return f;
 }
 

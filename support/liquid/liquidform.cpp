@@ -1,5 +1,6 @@
 #include "liquidform.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "currentrecords.h"
@@ -182,7 +183,7 @@ void LiquidFormBase::MarkOnChange(std::initializer_list<const char *> lists,
 void LiquidFormBase::OnToggle(const char *name, const std::function<void()> &handler) {
   QAbstractButton *button =
       Check(name) ? static_cast<QAbstractButton *>(Check(name)) : static_cast<QAbstractButton *>(Option(name));
-  QObject::connect(button, &QAbstractButton::toggled, Frame(), [this, handler] {
+  FollowCheck(button, Frame(), [this, handler] {
     handler();
     MarkModified();
   });

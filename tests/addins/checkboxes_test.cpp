@@ -1,10 +1,17 @@
-// The check boxes of the setup and calibration tools that enable a button:
-// the button follows the box however its state changes - a mouse click,
-// the space bar, an assistive tool's Toggle or Press, or the program - and
-// at once, so one click is always enough.
+// The check boxes of the setup and calibration tools that enable a button,
+// and those of the command pages: the button, or the command, follows the
+// box however its state changes - a mouse click, the space bar, an
+// assistive tool's Toggle or Press, or the program - and at once, so one
+// click is always enough.
 
+#include "checkways.h"
+#include "cmdfields.h"
 #include "componentfactory.h"
+#include "driverdoubles.h"
+#include "fields.h"
 #include "iaddin.h"
+#include "icmd.h"
+#include "icmdform.h"
 #include "inihelper.h"
 #include "testsupport.h"
 
@@ -12,6 +19,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -59,51 +67,11 @@ const Tick kTicks[] = {
     {"OBPChangeCage", "chkToolInstalled", "cmdButton_8"},
 };
 
-enum class Way { Click, Space, Toggle, Press, Program };
-const Way kWays[] = {Way::Click, Way::Space, Way::Toggle, Way::Press, Way::Program};
+using testsupport::kWays;
+using testsupport::Way;
 
-const char *NameOf(Way way) {
-  switch (way) {
-  case Way::Click: return "a mouse click";
-  case Way::Space: return "the space bar";
-  case Way::Toggle: return "an accessible Toggle";
-  case Way::Press: return "an accessible Press";
-  case Way::Program: return "the program";
-  }
-  return "";
-}
-
-// Changes the box's state the given way; false when it did not change.
-bool Change(QCheckBox *box, Way way) {
-  const bool was = box->isChecked();
-  switch (way) {
-  case Way::Click: {
-    // Where the box takes a click: its square and its caption.
-    QStyleOptionButton option;
-    option.initFrom(box);
-    option.text = box->text();
-    option.iconSize = box->iconSize();
-    const QRect area = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, area.center());
-    break;
-  }
-  case Way::Space: QTest::keyClick(box, Qt::Key_Space); break;
-  case Way::Toggle:
-  case Way::Press: {
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
-    if (!accessible || !accessible->actionInterface())
-      return false;
-    accessible->actionInterface()->doAction(way == Way::Toggle ? QAccessibleActionInterface::toggleAction()
-                                                               : QAccessibleActionInterface::pressAction());
-    // A press clicks as a moment's push of the box.
-    if (way == Way::Press)
-      QTest::qWaitFor([&] { return box->isChecked() != was; }, 2000);
-    break;
-  }
-  case Way::Program: box->setChecked(!was); break;
-  }
-  return box->isChecked() != was;
-}
+bool Change(QCheckBox *box, Way way) { return testsupport::ChangeBox(box, way); }
+const char *NameOf(Way way) { return testsupport::WayName(way); }
 
 QString Flag(const char *key) {
   return IniHelper().ReadValue(QStringLiteral("DeviceType"), QLatin1String(key),
@@ -156,6 +124,105 @@ TEST(TickedBoxes, TheButtonFollowsTheBoxHoweverItChanges) {
         EXPECT_FALSE(button->isEnabled());
         if (tick.flag)
           EXPECT_EQ(Flag(tick.flag), "0");
+      }
+    frame->window()->hide();
+  }
+}
+
+// The command pages' boxes: a box that a stored command keeps, and the
+// boxes that choose where a call finds its procedure, with the fields each
+// enables. The command shown follows every change (marked changed).
+struct CommandTick {
+  const char *module;
+  const char *parent;
+  const char *key;
+  const char *box;
+  // A box that the page clears as this one is ticked, and ticks to clear it
+  // (the pair acts as two options); else the box is cleared itself.
+  const char *partner = nullptr;
+  // A field the tick enables (and clearing it disables).
+  const char *enables = nullptr;
+};
+const CommandTick kCommandTicks[] = {
+    {"OBRepeatLoop", "MAINSEQUENCE.1", "REPEATLOOP.3", "chkResetCounter"},
+    {"OBExternalSubroutine", "SUBROUTINESECTION.2", "EXTERNALSUBROUTINE.3", "chkCheckFile"},
+    {"OBBranchTo", "MAINSEQUENCE.1", "BRANCHTO.3", "chkDifferentFile", "chkThisFile", "txtFilename"},
+    {"OBPDelay", "MAINSEQUENCE.1", "DELAY.3", "chkAlarm"},
+    {"OBGlobalValue", "MAINSEQUENCE.1", "GLOBALVALUE.3", "chkPrompt"},
+};
+
+TEST(TickedBoxes, TheCommandFollowsTheBoxHoweverItChanges) {
+  QFile::copy(testsupport::Resource("Pellion.ini.new"), testsupport::DataDir() + "/Pellion.ini");
+  QFile::copy(testsupport::Resource("Orbelle.ini"), testsupport::DataDir() + "/Orbelle.ini");
+  IniHelper::ClearCache();
+  qputenv("ORBELLE_PLUGIN_PATH", testsupport::PluginDir().toUtf8());
+  const auto driver = std::make_shared<RecordingDriver>();
+
+  for (const CommandTick &tick : kCommandTicks) {
+    SCOPED_TRACE(std::string(tick.module) + " " + tick.box);
+    const std::shared_ptr<Component> component = ComponentFactory::Create(QLatin1String(tick.module) + ".Connect");
+    auto *cmd = dynamic_cast<ICmd *>(component.get());
+    ASSERT_TRUE(cmd);
+    cmd->setObjectParent(driver);
+    const std::shared_ptr<ICmdForm> form = cmd->Form();
+    ASSERT_TRUE(form && form->Frame());
+    CmdFields document;
+    document.Add(nullptr, QString(), QStringLiteral("SUBROUTINESECTION.2"));
+    const std::shared_ptr<Fields> command =
+        document.Add(form.get(), QLatin1String(tick.parent), QLatin1String(tick.key));
+    ASSERT_TRUE(command);
+    form->GetFields(document, QLatin1String(tick.key));
+    QWidget *frame = form->Frame();
+    auto *box = frame->findChild<QCheckBox *>(QLatin1String(tick.box));
+    auto *partner = tick.partner ? frame->findChild<QCheckBox *>(QLatin1String(tick.partner)) : nullptr;
+    auto *field = tick.enables ? frame->findChild<QWidget *>(QLatin1String(tick.enables)) : nullptr;
+    ASSERT_TRUE(box);
+    ASSERT_EQ(partner != nullptr, tick.partner != nullptr);
+    ASSERT_EQ(field != nullptr, tick.enables != nullptr);
+    frame->show();
+    frame->window()->resize(700, 500);
+    frame->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->window()));
+    // The box clear to begin with, the command as stored.
+    if (box->isChecked())
+      ASSERT_TRUE(Change(partner ? partner : box, Way::Program));
+    ASSERT_FALSE(box->isChecked());
+    command->Changed = false;
+
+    for (const Way on : kWays)
+      for (const Way off : kWays) {
+        SCOPED_TRACE(std::string("ticked by ") + NameOf(on) + ", cleared by " + NameOf(off));
+        ASSERT_TRUE(Change(box, on));
+        EXPECT_TRUE(command->Changed);
+        if (partner)
+          EXPECT_FALSE(partner->isChecked()) << "both boxes ticked";
+        if (field)
+          EXPECT_TRUE(field->isEnabled());
+        form->SetFields(document, QLatin1String(tick.key));
+        EXPECT_TRUE(command->Value(QLatin1String(tick.box)).toBool());
+        command->Changed = false;
+
+        ASSERT_TRUE(Change(partner ? partner : box, off));
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_TRUE(command->Changed);
+        if (partner)
+          EXPECT_TRUE(partner->isChecked());
+        if (field)
+          EXPECT_FALSE(field->isEnabled());
+        form->SetFields(document, QLatin1String(tick.key));
+        EXPECT_FALSE(command->Value(QLatin1String(tick.box)).toBool());
+        command->Changed = false;
+      }
+    // A box the page clears itself as the other is ticked is ticked again
+    // when cleared on its own: the call always chooses one file.
+    if (partner)
+      for (const Way way : kWays) {
+        SCOPED_TRACE(std::string("the chosen box cleared by ") + NameOf(way));
+        Change(partner, way);
+        if (way == Way::Press)
+          QTest::qWait(300);
+        EXPECT_TRUE(partner->isChecked());
+        EXPECT_FALSE(box->isChecked());
       }
     frame->window()->hide();
   }

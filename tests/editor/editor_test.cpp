@@ -233,9 +233,34 @@ TEST_F(EditorTest, TheTitleAndErrorBoxesAreNamedForAScreenReader) {
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
     return accessible ? accessible->text(QAccessible::Name) : QString();
   };
-  EXPECT_EQ(name(editor->txtDescription), "Title");
+  // Told apart from the Title box of a group or procedure page below it.
+  EXPECT_EQ(name(editor->txtDescription), "Sequence title");
   EXPECT_EQ(name(editor->txtErrors), "Command errors");
   EXPECT_EQ(name(editor->txtErrors), editor->PanelText("ValidCommands").trimmed());
+
+  // The command tree by what it holds, its one column by the same name (not
+  // a number), and its items by their text with their tick.
+  QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(editor->tvwList);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->text(QAccessible::Name), "Commands");
+  ASSERT_TRUE(tree->tableInterface());
+  EXPECT_EQ(tree->tableInterface()->columnDescription(0), "Commands");
+  QStringList items;
+  for (int i = 0; i < tree->childCount(); ++i) {
+    QAccessibleInterface *item = tree->child(i);
+    if (!item || item->role() != QAccessible::TreeItem)
+      continue;
+    const QAccessible::State state = item->state();
+    items << item->text(QAccessible::Name) + (state.checkable ? (state.checked ? " [x]" : " [ ]") : "");
+  }
+  QStringList expected;
+  for (int i = 0; i < editor->tvwList->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem *node = editor->tvwList->topLevelItem(i);
+    expected << node->text(0) + (node->checkState(0) == Qt::Checked ? " [x]" : " [ ]");
+  }
+  EXPECT_FALSE(expected.isEmpty());
+  for (const QString &node : expected)
+    EXPECT_TRUE(items.contains(node)) << node.toStdString() << " not in " << items.join(", ").toStdString();
 }
 
 TEST_F(EditorTest, AutoCorrectShowsTheCorrectedValues) {

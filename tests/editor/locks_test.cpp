@@ -1,5 +1,6 @@
 // Saving and the two file locks: the lock boxes, the password dialogs, Save
 // and Save As of locked and read-only documents, and saves that fail.
+#include "checkways.h"
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
 #include "editor/lockdialogs.h"
@@ -79,6 +80,40 @@ TEST_F(LocksTest, LockBoxesAskAPasswordKeepTheRulesAndMarkTheDocumentChanged) {
   EXPECT_TRUE(editor->Password.IsEmpty());
   EXPECT_EQ(editor->oCmdFields->FileInfo().RunLock, 0);
   EXPECT_EQ(editor->oCmdFields->FileInfo().EditLock, 0);
+}
+
+// The locks follow their boxes however a box changes: a mouse click, the
+// space bar, an assistive tool's Toggle or Press, or the program.
+TEST_F(LocksTest, TheLocksFollowTheirBoxesHoweverTheyChange) {
+  using testsupport::Way;
+  const auto editor = open(testsupport::CopyFixture("editor/tree.obs"));
+  editor->resize(900, 600);
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+  const ::FileInfo &info = editor->oCmdFields->FileInfo();
+  for (const Way on : testsupport::kWays)
+    for (const Way off : testsupport::kWays) {
+      SCOPED_TRACE(std::string("ticked by ") + testsupport::WayName(on) + ", cleared by " + testsupport::WayName(off));
+      editor->oCmdFields->Changed = false;
+      host.lockEntries = {{"abc", "abc"}};
+      ASSERT_TRUE(testsupport::ChangeBox(editor->chkLock[0], on));
+      EXPECT_EQ(info.EditLock, 1);
+      EXPECT_TRUE(info.Password.Verify("ABC"));
+      EXPECT_TRUE(editor->chkLock[1]->isEnabled());
+      EXPECT_TRUE(editor->Changed());
+      // The run lock too, with the password given.
+      ASSERT_TRUE(testsupport::ChangeBox(editor->chkLock[1], on));
+      EXPECT_EQ(info.RunLock, 1);
+
+      ASSERT_TRUE(testsupport::ChangeBox(editor->chkLock[1], off));
+      EXPECT_EQ(info.RunLock, 0);
+      EXPECT_EQ(info.EditLock, 1);
+      ASSERT_TRUE(testsupport::ChangeBox(editor->chkLock[0], off));
+      EXPECT_EQ(info.EditLock, 0);
+      EXPECT_TRUE(editor->Password.IsEmpty());
+      EXPECT_FALSE(editor->chkLock[1]->isEnabled());
+    }
+  EXPECT_TRUE(Dialogs().Questions().isEmpty());
 }
 
 TEST_F(LocksTest, PasswordDialogVerifiesStoredLocksAndKeepsAskingAfterAWrongOne) {

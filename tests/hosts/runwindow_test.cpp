@@ -1,6 +1,7 @@
 // The run window: embedding of the run plug-in's frame, Start and Stop, and
 // the refusal to close while a validation pass or a run is under way.
 
+#include "accessiblesweep.h"
 #include "cmdfields.h"
 #include "hostdoubles.h"
 #include "hosts/frmrun.h"
@@ -127,6 +128,26 @@ TEST(RunWindow, StartRunsWithTheMainWindowDisabledAndNoCloseSucceedsMeanwhile) {
   EXPECT_TRUE(f.button(3)->isEnabled());
   EXPECT_FALSE(f.button(4)->isEnabled());
   EXPECT_TRUE(f.shell.calls.list.contains("ActiveFormChange(7)"));
+  EXPECT_TRUE(f.window->close());
+}
+
+// Stop holds the focus during a run and is disabled after it: what takes
+// the focus then is something a screen reader can name, as is the window.
+TEST(RunWindow, AfterARunTheFocusIsOnANamedControl) {
+  RunFixture f;
+  f.window->show();
+  f.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.data()));
+  f.window->TakeRunList(f.shell.editor);
+  QWidget *during = nullptr;
+  f.form->onStartRun = [&] { during = f.window->focusWidget(); };
+  QTest::mouseClick(f.button(3), Qt::LeftButton);
+  EXPECT_EQ(during, f.button(4));
+  QWidget *after = f.window->focusWidget();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(testsupport::AccessibleNameOf(after).trimmed().isEmpty()) << after->objectName().toStdString();
+  EXPECT_EQ(testsupport::AccessibleNameOf(f.window), f.window->windowTitle());
+  EXPECT_EQ(testsupport::AccessibleNameOf(f.window->picFrame()), f.window->windowTitle());
   EXPECT_TRUE(f.window->close());
 }
 

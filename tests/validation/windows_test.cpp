@@ -1,6 +1,9 @@
-// The validation window's buttons and the global-value prompt's rows.
+// The validation window's buttons and the global-value prompt's rows, and
+// what a screen reader hears of both.
 #include "validationdoubles.h"
 
+#include "accessiblesweep.h"
+#include "checkways.h"
 #include "cmdfields.h"
 #include "testsupport.h"
 #include "twips.h"
@@ -258,6 +261,44 @@ TEST_F(WindowTest, PromptButtonsContinueOrStopTheChain) {
     prompt.close(); // the close box
     EXPECT_EQ(chain.calls, QStringList({"StopChain"}));
   }
+}
+
+// Every control of both windows has a name of its own: the fail list, the
+// buttons, each prompted value by its row's caption (a Boolean's box too).
+TEST_F(WindowTest, EveryControlOfBothWindowsHasANameOfItsOwn) {
+  AddGlobal("Volume", "Numeric", "5", true);
+  AddGlobal("Wet", "Boolean", "True", true);
+  AddGlobal("Dry", "Boolean", "False", true);
+  testsupport::AccessibleSweep sweep;
+  frmValidate window(host, chain, &cmds);
+  window.show();
+  sweep.Window(QStringLiteral("validation"), &window, {{"validation", "grdFail", "Validation failures"}});
+  frmGlobalValues prompt(host, chain);
+  prompt.show();
+  sweep.Window(QStringLiteral("global values"), &prompt,
+               {{"global values", "txtValue_2", "Caption of Volume"}, {"global values", "chkValue_4", "Caption of Wet"}});
+  EXPECT_EQ(sweep.checked, 3);
+  EXPECT_TRUE(sweep.wrong.isEmpty()) << sweep.wrong.join('\n').toStdString();
+}
+
+// A Boolean's box sets its value however the box changes.
+TEST_F(WindowTest, APromptedBooleanFollowsItsBoxHoweverItChanges) {
+  using testsupport::Way;
+  const QString wet = AddGlobal("Wet", "Boolean", "False", true);
+  frmGlobalValues prompt(host, chain);
+  prompt.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+  QCheckBox *box = prompt.chkValue(2);
+  ASSERT_TRUE(box);
+  const auto value = [&] { return editor.seq.doc.Item(wet)->Value("HIDDEN:StartValue").toString(); };
+  for (const Way on : testsupport::kWays)
+    for (const Way off : testsupport::kWays) {
+      SCOPED_TRACE(std::string("ticked by ") + testsupport::WayName(on) + ", cleared by " + testsupport::WayName(off));
+      ASSERT_TRUE(testsupport::ChangeBox(box, on));
+      EXPECT_EQ(value(), "True");
+      ASSERT_TRUE(testsupport::ChangeBox(box, off));
+      EXPECT_EQ(value(), "False");
+    }
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 // of twelve windows, tools tiled both ways each at least its least size
 // inside the area with no scroll bar, Cascade and Tile of an area scrolled
 // across starting from its top left, five tools opened one after another
-// and files handed over by later starts each at its own place), and a
+// and files handed over by later starts each at its own place), what a
+// screen reader hears of each window as it shows (the main window, the
+// options on each tab, the editor with each command page, the print preview
+// and the run window: see accessiblesweep.h), and a
 // picture of the screen is kept in the build folder
 // (walk/<configuration>-<width>x<height>/) for a person to look at.
 //
@@ -27,6 +30,8 @@
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
 #include "walk/windowchecks.h"
+
+#include "accessiblesweep.h"
 
 #include <QApplication>
 #include <QDir>
@@ -247,6 +252,13 @@ void WalkAddIns(frmMain &main, Camera &camera) {
   }
 }
 
+// Every control of `window` in sight now has a name and role of its own.
+void ExpectNamed(QWidget &window, const QString &what) {
+  testsupport::AccessibleSweep sweep;
+  sweep.Window(what, &window);
+  EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
+}
+
 void WalkOptions(frmMain &main, Camera &camera) {
   main.mnuToolsOptions_Click();
   Settle();
@@ -266,6 +278,7 @@ void WalkOptions(frmMain &main, Camera &camera) {
     camera.Shoot(QStringLiteral("options-") + tabs->tabText(tab));
     const QStringList cut = windowchecks::CutSideways(*tabs->widget(tab), view);
     EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join(u'\n'));
+    ExpectNamed(*window, QStringLiteral("Options, ") + tabs->tabText(tab));
   }
   tabs->setCurrentIndex(0);
   Close(window);
@@ -326,6 +339,7 @@ void WalkCommandPages(frmMain &main, Camera &camera) {
     const QString added = editor.CurrentKey();
     addedKeys << added;
     expectOnePage(button.title);
+    ExpectNamed(*window, QStringLiteral("the editor with ") + button.title);
     camera.Shoot(QStringLiteral("command-") + button.title);
     editor.ShowNode(QStringLiteral("MAINSEQUENCE.1"));
     Settle(10);
@@ -345,6 +359,7 @@ void WalkPrintPreview(Application &app, Camera &camera) {
   ASSERT_TRUE(preview) << "the print preview did not open";
   camera.Shoot(QStringLiteral("print-preview"));
   ExpectInReach(*preview, main);
+  ExpectNamed(*preview, QStringLiteral("the print preview"));
   Close(preview);
 }
 
@@ -387,6 +402,12 @@ void WalkSecondSequenceAndRun(Application &app, Camera &camera) {
   if (FrmRun *run = app.RunWindow(); run && run->isVisible()) {
     camera.Shoot(QStringLiteral("run-window"));
     ExpectInReach(*run, main);
+    ExpectNamed(*run, QStringLiteral("the run window"));
+    // Where the focus is as the window comes up: something a screen reader
+    // can name.
+    if (QWidget *focus = QApplication::focusWidget())
+      EXPECT_FALSE(testsupport::AccessibleNameOf(focus).trimmed().isEmpty())
+          << "the run window opens with the focus on " << qPrintable(focus->objectName());
     Close(run);
   } else {
     // The configuration does not fit the sample: the validation says why.
@@ -676,6 +697,7 @@ void WalkOnScreen(const Walk &walk) {
   const QRect screen = main.screen()->geometry();
   EXPECT_TRUE(screen.contains(main.frameGeometry())) << "the main window leaves the screen";
   camera.Shoot(QStringLiteral("start"));
+  ExpectNamed(main, QStringLiteral("the main window"));
   // The head and tips in the toolbar read from their beginning, as the
   // window comes up and gives the first of its controls the focus.
   EXPECT_EQ(main.txtPipettor()->cursorPosition(), 0) << qPrintable(main.txtPipettor()->text());

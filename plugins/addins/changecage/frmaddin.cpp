@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "checkfollow.h"
 #include "formlanguage.h"
 #include "instrumentlists.h"
 
@@ -15,8 +16,8 @@ namespace changecage {
 
 namespace {
 
-const QString kAborted = QStringLiteral(
-    "Pipetting Module change aborted.\r\n\r\nClick the 'Start' button to restart the change process.");
+const QString kAborted =
+    QStringLiteral("Pipetting Module change aborted.\r\n\r\nClick the 'Start' button to restart the change process.");
 
 LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Change Pipetting Module"}}; }
 
@@ -103,7 +104,7 @@ void frmAddIn::BuildPage() {
   mainPage_->hide();
   layout->addWidget(mainPage_, 1);
 
-  connect(chkToolInstalled_, &QCheckBox::toggled, continueButton, &QPushButton::setEnabled);
+  FollowCheck(chkToolInstalled_, continueButton, [continueButton](bool on) { continueButton->setEnabled(on); });
   connect(continueButton, &QPushButton::clicked, this, [this] { ContinueClicked(); });
   page->resize(page->sizeHint().expandedTo(QSize(480, 260)));
 }

@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "checkfollow.h"
 #include "formlanguage.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
@@ -82,6 +83,12 @@ void frmAddIn::BuildPage() {
   nextGrid->addWidget(cboTipType_, 1, 2);
   nextGrid->setColumnStretch(2, 1);
   layout->addWidget(next);
+  // Both frames caption their rows "Head Type" and "Tip Type": a screen
+  // reader tells the loaded from the new.
+  txtCurrentHeadType_->setAccessibleName(QStringLiteral("Loaded Head Type"));
+  txtCurrentTipType_->setAccessibleName(QStringLiteral("Loaded Tip Type"));
+  cboHeadType_->setAccessibleName(QStringLiteral("New Head Type"));
+  cboTipType_->setAccessibleName(QStringLiteral("New Tip Type"));
 
   QLabel *message =
       AddMessageLine(page, QStringLiteral("Click the 'Start' button to begin the Head change process. You "
@@ -96,8 +103,8 @@ void frmAddIn::BuildPage() {
   layout->addLayout(buttons);
 
   // A click on a box also acts when the page ticks it itself.
-  connect(chkChangeHead_, &QCheckBox::toggled, this, [this] { ChangeHeadClicked(); });
-  connect(chkChangeTips_, &QCheckBox::toggled, this, [this] { ChangeTipsClicked(); });
+  FollowCheck(chkChangeHead_, this, [this] { ChangeHeadClicked(); });
+  FollowCheck(chkChangeTips_, this, [this] { ChangeTipsClicked(); });
   connect(cboHeadType_, &QComboBox::activated, this, [this] { HeadTypeClicked(); });
   connect(cboTipType_, &QComboBox::activated, this, [this] { TipTypeClicked(); });
   page->resize(page->sizeHint().expandedTo(QSize(480, 0)));

@@ -1,5 +1,6 @@
 #include "frmaddin.h"
 
+#include "checkfollow.h"
 #include "dialogs.h"
 #include "formlanguage.h"
 #include "instrumentlists.h"
@@ -89,6 +90,8 @@ void frmAddIn::BuildPage() {
   cboPlate_ = new QComboBox(fraSelect_);
   cboPlate_->setObjectName(QStringLiteral("cboPlate"));
   cboPlate_->setMinimumWidth(260);
+  // Captioned "Description" as the detail's own box is: read as what it picks.
+  cboPlate_->setAccessibleName(QStringLiteral("Vessel"));
   select->addWidget(cboPlate_, 1);
   select->addWidget(button(fraSelect_, kNew, QStringLiteral("New")));
   select->addWidget(button(fraSelect_, kDelete, QStringLiteral("Delete")));
@@ -225,7 +228,7 @@ void frmAddIn::BuildPage() {
   for (QComboBox *combo : {cboVessel_, cboWellShape_})
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { SetChanged(); });
   for (QCheckBox *box : {chkAllowIncrements_, chkAvailable_})
-    connect(box, &QCheckBox::toggled, this, [this] { SetChanged(); });
+    FollowCheck(box, this, [this] { SetChanged(); });
   for (QListWidget *list : {lstStageUsage_, lstHeadUsage_})
     connect(list, &QListWidget::itemChanged, this, [this] { SetChanged(); });
   connect(cboPlate_, &QComboBox::activated, this, [this] { PlateClicked(); });

@@ -4,6 +4,7 @@
 #include "calibrationbackup.h"
 #include "calibrationlines.h"
 #include "calibrationupload.h"
+#include "checkfollow.h"
 #include "conversions.h"
 #include "dialogs.h"
 #include "formlanguage.h"
@@ -106,7 +107,7 @@ void frmAddIn::BuildPage() {
   const auto box = [&](const char *name, const QString &key) {
     auto *check = new QCheckBox(settings);
     check->setObjectName(QString::fromLatin1(name));
-    connect(check, &QCheckBox::toggled, this, [this, check, key] { SwitchChanged(check, key); });
+    FollowCheck(check, this, [this, check, key] { SwitchChanged(check, key); });
     return check;
   };
   cboDeviceType_ = list("cboDeviceType", "DeviceType");

@@ -2,6 +2,7 @@
 
 #include "appdata.h"
 #include "branchto.h"
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
 #include "fields.h"
@@ -134,8 +135,11 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::BranchTo, PluginStrings()) {
   layout->setColumnStretch(3, 1);
   frame->resize(460, 300);
 
-  QObject::connect(chkThisFile_, &QCheckBox::clicked, chkThisFile_, [this] { ThisFileClick(); });
-  QObject::connect(chkDifferentFile_, &QCheckBox::clicked, chkDifferentFile_, [this] { DifferentFileClick(); });
+  // The two boxes act as a pair of options: a change of either, however it
+  // comes, chooses that box's file (a box cleared is ticked again, as a click
+  // on a chosen option keeps it chosen), so the two are never both ticked.
+  FollowCheck(chkThisFile_, chkThisFile_, [this] { ThisFileClick(); });
+  FollowCheck(chkDifferentFile_, chkDifferentFile_, [this] { DifferentFileClick(); });
   new LabelClick(thisFileLabel, [this] { ThisFileClick(); });
   new LabelClick(differentFileLabel, [this] { DifferentFileClick(); });
   QObject::connect(cboGroup_, &QComboBox::activated, cboGroup_, [this] { GroupClick(); });
@@ -184,8 +188,12 @@ void frmCmd::SetControlStates() {
 void frmCmd::ResetForm() {
   if (loading_)
     return;
-  chkThisFile_->setChecked(true);
-  chkDifferentFile_->setChecked(false);
+  {
+    // Showing a command chooses no file of the user's.
+    const FlagHold busy(busy_);
+    chkThisFile_->setChecked(true);
+    chkDifferentFile_->setChecked(false);
+  }
   txtFilename_->clear();
   txtPath_->clear();
   ClearProcedureList();
@@ -326,8 +334,11 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
     return;
   }
   ResetForm();
-  chkThisFile_->setChecked(flowcontrol::IsSet(record->Value(kThisFileField)));
-  chkDifferentFile_->setChecked(flowcontrol::IsSet(record->Value(kDifferentFileField)));
+  {
+    const FlagHold busy(busy_);
+    chkThisFile_->setChecked(flowcontrol::IsSet(record->Value(kThisFileField)));
+    chkDifferentFile_->setChecked(flowcontrol::IsSet(record->Value(kDifferentFileField)));
+  }
   txtFilename_->setText(record->Value(kFilenameField).toString());
   txtPath_->setText(record->Value(kPathField).toString());
   const QString stored = record->Value(kTargetField).toString();

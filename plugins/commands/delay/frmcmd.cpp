@@ -1,5 +1,6 @@
 #include "frmcmd.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "currentrecords.h"
@@ -85,7 +86,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, DelayStrings()) {
     EnableDelayControls();
     MarkModified();
   });
-  QObject::connect(chkAlarm_, &QCheckBox::toggled, frame, [this] { MarkModified(); });
+  FollowCheck(chkAlarm_, frame, [this] { MarkModified(); });
   QObject::connect(txtSeconds_, &QLineEdit::textChanged, frame, [this] { MarkModified(); });
   QObject::connect(txtUserMessage_, &QPlainTextEdit::textChanged, frame, [this] { MarkModified(); });
   QObject::connect(udSeconds_, &QScrollBar::valueChanged, frame,

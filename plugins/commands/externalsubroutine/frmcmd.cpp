@@ -1,6 +1,7 @@
 #include "frmcmd.h"
 
 #include "appdata.h"
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "externalsubroutine.h"
 #include "fields.h"
@@ -87,7 +88,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ExternalSubRoutine, PluginStrings()) {
 
   QObject::connect(txtFilename_, &QLineEdit::textChanged, txtFilename_, [this] { MarkModified(); });
   QObject::connect(txtPath_, &QLineEdit::textChanged, txtPath_, [this] { MarkModified(); });
-  QObject::connect(chkCheckFile_, &QCheckBox::clicked, chkCheckFile_, [this] { MarkModified(); });
+  FollowCheck(chkCheckFile_, chkCheckFile_, [this] { MarkModified(); });
   QObject::connect(select, &QPushButton::clicked, select, [this] { Select(); });
   QObject::connect(reload_, &QPushButton::clicked, reload_, [this] { Reload(); });
 }

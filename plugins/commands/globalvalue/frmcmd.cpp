@@ -1,5 +1,6 @@
 #include "frmcmd.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
@@ -97,10 +98,10 @@ frmCmd::frmCmd(LanguageStrings strings) : CmdFormBase(CmdPlugin::GlobalValue, st
     ShowDefaultControl();
     MarkModified();
   });
-  QObject::connect(chkDefault_, &QCheckBox::toggled, frame, [this] { DefaultClicked(); });
+  FollowCheck(chkDefault_, frame, [this] { DefaultClicked(); });
   for (QLineEdit *box : {txtName_, txtCaption_, txtDefault_})
     QObject::connect(box, &QLineEdit::textChanged, frame, [this] { MarkModified(); });
-  QObject::connect(chkPrompt_, &QCheckBox::toggled, frame, [this] { MarkModified(); });
+  FollowCheck(chkPrompt_, frame, [this] { MarkModified(); });
 }
 
 FormLoadResult frmCmd::Prepare() {

@@ -1,5 +1,6 @@
 #include "frmcmd.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
@@ -244,15 +245,15 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::GlobalValueAssign, AssignStrings()) {
       MarkModified();
       EnableValueControls();
     });
-  QObject::connect(chkLinkToField_, &QCheckBox::toggled, frame, [this] {
+  FollowCheck(chkLinkToField_, frame, [this] {
     EnableLinkControls();
     EnableValueControls();
     MarkModified();
   });
   for (QCheckBox *box : {chkUpdateField_, chkUpdateGlobalValueBefore_, chkUpdateGlobalValueAfter_})
-    QObject::connect(box, &QCheckBox::toggled, frame, changed);
-  QObject::connect(chkValueFixed_, &QCheckBox::toggled, frame,
-                   [this](bool on) { txtValueFixed_->setText(on ? QStringLiteral("True") : QStringLiteral("False")); });
+    FollowCheck(box, frame, changed);
+  FollowCheck(chkValueFixed_, frame,
+              [this](bool on) { txtValueFixed_->setText(on ? QStringLiteral("True") : QStringLiteral("False")); });
   for (QLineEdit *box : {txtComments_, txtValueFixed_, txtValueCalculate_})
     QObject::connect(box, &QLineEdit::textChanged, frame, changed);
   QObject::connect(cmdInsert_, &QPushButton::clicked, frame, [this] { InsertCalculationParameter(); });

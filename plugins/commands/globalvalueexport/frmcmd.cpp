@@ -1,5 +1,6 @@
 #include "frmcmd.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "dialogs.h"
 #include "fields.h"
@@ -149,7 +150,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::GlobalValueExport, ExportStrings()) {
   QObject::connect(cmdInsert_, &QPushButton::clicked, frame, [this] { InsertValue(); });
   QObject::connect(cmdBrowse_, &QPushButton::clicked, frame, [this] { BrowseExportFile(); });
   for (QCheckBox *box : {chkFile_, chkGlobalValue_})
-    QObject::connect(box, &QCheckBox::toggled, frame, [this] {
+    FollowCheck(box, frame, [this] {
       EnableExportControls();
       MarkModified();
     });

@@ -1,5 +1,6 @@
 #include "frmcmd.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "fields.h"
 #include "formlanguage.h"
@@ -59,12 +60,12 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Home, HomeStrings()) {
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(3, 1);
 
-  QObject::connect(Box(QStringLiteral("chkAll")), &QCheckBox::toggled, frame, [this] {
+  FollowCheck(Box(QStringLiteral("chkAll")), frame, [this] {
     EnableAxisBoxes();
     MarkModified();
   });
   for (const QString &key : AxisBoxKeys().mid(1))
-    QObject::connect(Box(key), &QCheckBox::toggled, frame, [this] { MarkModified(); });
+    FollowCheck(Box(key), frame, [this] { MarkModified(); });
 }
 
 QCheckBox *frmCmd::Box(const QString &key) const { return Control<QCheckBox>(key); }

@@ -1,6 +1,7 @@
 #include "frmcmd.h"
 
 #include "appdata.h"
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
@@ -159,17 +160,17 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::MainSequence, PluginStrings()) {
     MarkModified();
   });
   QObject::connect(cboTip_, &QComboBox::activated, cboTip_, [this] { MarkModified(); });
-  QObject::connect(chkHead_, &QCheckBox::toggled, chkHead_, [this](bool checked) {
+  FollowCheck(chkHead_, chkHead_, [this](bool checked) {
     SetControlStates();
     if (!checked)
       chkTip_->setChecked(false);
     MarkModified();
   });
-  QObject::connect(chkTip_, &QCheckBox::toggled, chkTip_, [this] {
+  FollowCheck(chkTip_, chkTip_, [this] {
     SetControlStates();
     MarkModified();
   });
-  QObject::connect(chkOrigin_, &QCheckBox::toggled, chkOrigin_, [this] { MarkModified(); });
+  FollowCheck(chkOrigin_, chkOrigin_, [this] { MarkModified(); });
   QObject::connect(optAny_, &QRadioButton::clicked, optAny_, [this] {
     UpdatePipettorListState();
     SelectPipettors(QString());

@@ -1,5 +1,6 @@
 #include "frmcmd.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "fields.h"
 #include "formlanguage.h"
@@ -191,7 +192,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
        {"cboRowStart", "cboRowEnd", "cboRowIncrement", "cboColumnStart", "cboColumnEnd", "cboColumnIncrement"})
     on(Combo(name), &QComboBox::currentIndexChanged, [this] { RangeClick(); });
   on(pattern, &QComboBox::currentIndexChanged, [this] { PatternClick(); });
-  on(riserBox, &QCheckBox::toggled, [this] { StageRiserBoxClick(); });
+  FollowCheck(riserBox, frame, [this] { StageRiserBoxClick(); });
   // An option's click is its becoming selected.
   on(byIncrement, &QRadioButton::toggled, [this](bool checked) {
     if (checked)

@@ -1,6 +1,7 @@
 #include "frmcmd.h"
 
 #include "appdata.h"
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fields.h"
@@ -53,7 +54,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::RepeatLoop, PluginStrings()) {
 
   QObject::connect(txtTitle_, &QLineEdit::textChanged, txtTitle_, [this] { MarkModified(); });
   QObject::connect(txtLoop_, &QLineEdit::textChanged, txtLoop_, [this] { MarkModified(); });
-  QObject::connect(chkResetCounter_, &QCheckBox::clicked, chkResetCounter_, [this] { MarkModified(); });
+  FollowCheck(chkResetCounter_, chkResetCounter_, [this] { MarkModified(); });
 }
 
 QString frmCmd::DefaultHelpFile() const { return DataFolderHelpFile(); }

@@ -1,6 +1,7 @@
 #include "frmcmd.h"
 
 #include "appdata.h"
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "dialogs.h"
 #include "fields.h"
@@ -111,7 +112,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Shell, ShellStrings()) {
   for (QLineEdit *box : {txtFilename_, txtParameters_})
     QObject::connect(box, &QLineEdit::textChanged, frame, changed);
   QObject::connect(txtMessage_, &QPlainTextEdit::textChanged, frame, changed);
-  QObject::connect(chkWait_, &QCheckBox::toggled, frame, changed);
+  FollowCheck(chkWait_, frame, changed);
   for (QRadioButton *button : {optViewVisible_, optViewHidden_})
     QObject::connect(button, &QRadioButton::toggled, frame, [this](bool on) {
       if (!on)

@@ -1,5 +1,6 @@
 #include "frmcmd.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "currentrecords.h"
@@ -106,7 +107,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::SpeedControl, SpeedStrings()) {
     ++line;
 
     const AxisRow copy = row;
-    QObject::connect(box, &QCheckBox::toggled, frame, [this, copy] {
+    FollowCheck(box, frame, [this, copy] {
       ShowRow(copy);
       MarkModified();
     });

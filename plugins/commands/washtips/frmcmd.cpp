@@ -1,5 +1,6 @@
 #include "frmcmd.h"
 
+#include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
 #include "fieldkeys.h"
@@ -192,11 +193,11 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::WashTips, WashTipsStrings()) {
     FillDispenseLocationList();
     MarkModified();
   });
-  QObject::connect(chkPreAirGap_, &QCheckBox::toggled, frame, [this] {
+  FollowCheck(chkPreAirGap_, frame, [this] {
     EnablePreAirGapControls();
     MarkModified();
   });
-  QObject::connect(chkBlowOut_, &QCheckBox::toggled, frame, [this] {
+  FollowCheck(chkBlowOut_, frame, [this] {
     EnableBlowOutControls();
     MarkModified();
   });
@@ -210,7 +211,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::WashTips, WashTipsStrings()) {
   });
   for (QComboBox *list : {static_cast<QComboBox *>(cboAspirateHeight_), cboDispenseLocation_, cboVesselType_})
     QObject::connect(list, &QComboBox::currentIndexChanged, frame, modified);
-  QObject::connect(chkTipTouch_, &QCheckBox::toggled, frame, modified);
+  FollowCheck(chkTipTouch_, frame, modified);
   for (QLineEdit *text : {txtCycles_, txtPreAirGap_, txtVolume_, txtZAxisOffset_, txtFillCycles_, txtBlowOut_})
     QObject::connect(text, &QLineEdit::textChanged, frame, modified);
 }

@@ -1,0 +1,56 @@
+#pragma once
+// What a screen reader hears in a window or on a page: every control the
+// keyboard reaches has
+// - a name of its own: not none, not the caption of the group it stands in
+//   (which Qt falls back to for a control without one), and for a list or an
+//   edit box not the value it shows;
+// - the role of what it is (an option button is a radio button even where
+//   the page keeps a pair apart by hand, a slider a slider);
+// - a name no other control of its group (or of its part of a page) shares,
+//   unless both mean the same: a screen reader names the group as it enters
+//   it, so names need only be told apart within one. A check or option box
+//   and the box it switches on right after it read as one setting
+//   ("[x] Dwell time [1] seconds").
+// A window itself has a name (its title).
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace testsupport {
+
+// A name as it is meant: control `control` of `module` reads `name`.
+struct ExpectedName {
+  const char *module;
+  const char *control;
+  const char *name;
+};
+
+// What a screen reader calls the control: its accessible name.
+QString AccessibleNameOf(QWidget *control);
+
+// Whether the parts of a page (the frames right under it) are read
+// together, as on a command page or in a window, or one at a time, as a
+// tool shows its steps.
+enum class Parts { Together, Apart };
+
+struct AccessibleSweep {
+  QStringList wrong;
+  int pages = 0;
+  int controls = 0;
+  int checked = 0;
+  // Only the controls in sight of the page or window swept.
+  bool shownOnly = false;
+
+  // The reachable controls under `frame`, told by `module` in what is wrong.
+  void Page(const QString &module, QWidget *frame, const std::vector<ExpectedName> &expected = {},
+            Parts parts = Parts::Together);
+  // A window: its own name, then its controls in sight (a window is swept
+  // in each state it shows; a page with the parts it may show, all of them).
+  void Window(const QString &module, QWidget *window, const std::vector<ExpectedName> &expected = {});
+};
+
+} // namespace testsupport
