@@ -56,10 +56,17 @@ std::optional<QStringList> SerialDiluteFileValues(std::initializer_list<qint32> 
     return std::nullopt;
   QStringList values;
   for (const qint32 s : steps) {
-    const auto text = RoundedText(s / factor);
-    if (!text)
+    // The exact quotient, decimals and all: a taught value under one unit
+    // (a tenth of a millimetre jog) must come back as the same steps.
+    const double units = s / factor;
+    if (!std::isfinite(units))
       return std::nullopt;
-    values << *text;
+    const QString text = Decimal(units);
+    // Both readers' roundings (halves away and halves to even) give the
+    // steps back only when the text lies within half a step of them.
+    if (std::fabs(conv::LeadingNumber(text) * factor - s) >= 0.5)
+      return std::nullopt;
+    values << text;
   }
   return values;
 }

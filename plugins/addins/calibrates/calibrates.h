@@ -68,7 +68,6 @@ QString VerifyQuestion();
 QString SaveTitle(); // "Save S Axis Positions"
 QString SaveQuestion();
 QString BeyondLimitText();        // "Movement beyond maximum allowed for this axis"
-QString UploadNotCompletedText(); // "Upload to Pellion not completed"
 QString PrerequisitesText(const QString &headType, const QString &tipType, const QString &rackPosition);
 QString EjectTeachToolTitle(); // "Eject Teach Tool"
 QString EjectTeachToolQuestion(const QString &nest);
