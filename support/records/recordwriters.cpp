@@ -54,17 +54,22 @@ QString TwoDecimals(double value) {
 std::optional<QStringList> SerialDiluteFileValues(std::initializer_list<qint32> steps, double factor) {
   if (factor == 0 || !std::isfinite(factor))
     return std::nullopt;
+  // Both readers' roundings (halves away and halves to even) give the steps
+  // back when the text lies within half a step of them.
+  const auto givesBack = [factor](const QString &text, qint32 s) {
+    return std::fabs(conv::LeadingNumber(text) * factor - s) < 0.5;
+  };
   QStringList values;
   for (const qint32 s : steps) {
-    // The exact quotient, decimals and all: a taught value under one unit
-    // (a tenth of a millimetre jog) must come back as the same steps.
     const double units = s / factor;
-    if (!std::isfinite(units))
+    const auto whole = RoundedText(units);
+    if (!whole)
       return std::nullopt;
-    const QString text = Decimal(units);
-    // Both readers' roundings (halves away and halves to even) give the
-    // steps back only when the text lies within half a step of them.
-    if (std::fabs(conv::LeadingNumber(text) * factor - s) >= 0.5)
+    // Whole units where they keep the steps; otherwise the quotient with its
+    // decimals, so that a taught value under one unit (a tenth of a
+    // millimetre jog) is not lost.
+    const QString text = givesBack(*whole, s) ? *whole : Decimal(units);
+    if (!givesBack(text, s))
       return std::nullopt;
     values << text;
   }
