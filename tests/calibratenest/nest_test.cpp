@@ -506,14 +506,8 @@ TEST_F(NestSaveTest, OKAfterACompletedSaveDoesNotAskAgain) {
           testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
           form->cmdButton_Click(11);
         }},
-       {"an upload that stopped", [this] {
-          Link().BeforeSend = [this](const QString &line) {
-            Link().Succeeds = !line.startsWith("SET_CALIBRATION NEST12_SD_X");
-          };
-          Save();
-          Link().BeforeSend = nullptr;
-          Link().Succeeds = true;
-        }}});
+       {"an upload that stopped",
+        [this] { calibrationfixture::WithRefusedLine(Link(), "SET_CALIBRATION NEST12_SD_X", [this] { Save(); }); }}});
 }
 
 // kUpload with the lines that start with a key of `left` left out and those

@@ -393,15 +393,11 @@ TEST_F(SToolSaveTest, AnUploadThatStopsIsNotCompleted) {
 TEST_F(SToolSaveTest, OKAfterACompletedSaveDoesNotAskAgain) {
   calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(
       *form, host, Link(), [this] { form->cmdButton_Click(6); }, "Save S Axis Positions",
-      {{"a jog", [this] { form->Button(7)->click(); }},
-       {"an upload that stopped", [this] {
-          Link().BeforeSend = [this](const QString &line) {
-            Link().Succeeds = !line.startsWith("SET_CALIBRATION AspirateOrigin_12Ch");
-          };
-          form->cmdButton_Click(6);
-          Link().BeforeSend = nullptr;
-          Link().Succeeds = true;
-        }}});
+      {{"a jog", [this] { form->Button(7)->click(); }}, {"an upload that stopped", [this] {
+                                                           calibrationfixture::WithRefusedLine(
+                                                               Link(), "SET_CALIBRATION AspirateOrigin_12Ch",
+                                                               [this] { form->cmdButton_Click(6); });
+                                                         }}});
 }
 
 // The tool teaches with the teach tool of the 1/8/12 channel module: with

@@ -278,14 +278,8 @@ TEST_F(SDXYSaveTest, OKAfterACompletedSaveDoesNotAskAgain) {
           testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
           form->cmdButton_Click(10);
         }},
-       {"an upload that stopped", [this] {
-          Link().BeforeSend = [this](const QString &line) {
-            Link().Succeeds = !line.startsWith("SET_CALIBRATION CHUTE_SD_X");
-          };
-          Save();
-          Link().BeforeSend = nullptr;
-          Link().Succeeds = true;
-        }}});
+       {"an upload that stopped",
+        [this] { calibrationfixture::WithRefusedLine(Link(), "SET_CALIBRATION CHUTE_SD_X", [this] { Save(); }); }}});
 }
 
 TEST_F(SDXYSaveTest, ALocationKeepsItsFieldsThroughTheSave) {
@@ -436,10 +430,10 @@ TEST_F(SDXYShippedTest, ATaughtJogIsStoredToTheStep) {
     EXPECT_EQ(Field("Item8", 5), c.chute);
     const QStringList sent = Link().Take();
     ASSERT_GE(sent.size(), 4);
-    EXPECT_EQ(sent.mid(0, 4), QStringList({"SET_CALIBRATION WELL_A1_SD_X " + QString::number(1600 + c.jog),
-                                           "SET_CALIBRATION WELL_A1_SD_Y 1200",
-                                           "SET_CALIBRATION CHUTE_SD_X " + QString::number(22000 + c.jog),
-                                           "SET_CALIBRATION CHUTE_SD_Y 8400"}));
+    EXPECT_EQ(sent.mid(0, 4),
+              QStringList(
+                  {"SET_CALIBRATION WELL_A1_SD_X " + QString::number(1600 + c.jog), "SET_CALIBRATION WELL_A1_SD_Y 1200",
+                   "SET_CALIBRATION CHUTE_SD_X " + QString::number(22000 + c.jog), "SET_CALIBRATION CHUTE_SD_Y 8400"}));
     EXPECT_EQ(Stored("STAGE1").Field5, 1600 + c.jog);
     // Opened again: the page shows what was taught.
     IniHelper::ClearCache();

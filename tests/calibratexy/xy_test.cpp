@@ -326,32 +326,29 @@ TEST_F(XYSaveTest, TheTaughtDifferenceMovesEveryFlaggedLocation) {
 // closes; a jog after it, factory defaults or an upload that stopped leave
 // something to save, and OK asks again.
 TEST_F(XYSaveTest, OKAfterACompletedSaveDoesNotAskAgain) {
-  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(
-      *form, host, Link(),
-      [this] {
-        Teach("1010 steps", "1995 steps");
-        Save();
-      },
-      "Save X and Y Axis Positions",
-      {{"a jog",
-        [this] {
-          form->Button(2)->click();
-          form->Button(14)->click();
-        }},
-       {"factory defaults",
-        [this] {
-          testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
-          form->cmdButton_Click(0);
-        }},
-       {"an upload that stopped", [this] {
-          Link().BeforeSend = [this](const QString &line) {
-            Link().Succeeds = !line.startsWith("SET_CALIBRATION STAGE3_X");
-          };
-          Box("txtXCurrentStep")->setText("1020 steps");
-          Save();
-          Link().BeforeSend = nullptr;
-          Link().Succeeds = true;
-        }}});
+  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(*form, host, Link(),
+                                                     [this] {
+                                                       Teach("1010 steps", "1995 steps");
+                                                       Save();
+                                                     },
+                                                     "Save X and Y Axis Positions",
+                                                     {{"a jog",
+                                                       [this] {
+                                                         form->Button(2)->click();
+                                                         form->Button(14)->click();
+                                                       }},
+                                                      {"factory defaults",
+                                                       [this] {
+                                                         testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+                                                         form->cmdButton_Click(0);
+                                                       }},
+                                                      {"an upload that stopped", [this] {
+                                                         calibrationfixture::WithRefusedLine(
+                                                             Link(), "SET_CALIBRATION STAGE3_X", [this] {
+                                                               Box("txtXCurrentStep")->setText("1020 steps");
+                                                               Save();
+                                                             });
+                                                       }}});
 }
 
 TEST_F(XYSaveTest, ANameThePositionsLackSendsNothing) {

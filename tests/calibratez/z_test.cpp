@@ -337,25 +337,24 @@ TEST_F(ZTest, CancelAndUploadOffAndAnUnfinishedUpload) {
 // closes; after a jog or an upload that stopped it asks again.
 TEST_F(ZTest, OKAfterACompletedSaveDoesNotAskAgain) {
   OpenCalibrationPage();
-  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(
-      *form, host, Link(),
-      [this] {
-        ZBox()->setText("-16050 steps");
-        host.changed = true;
-        Save();
-        EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "50");
-      },
-      "Save Z Axis Position",
-      {{"a jog",
-        [this] {
-          form->Button(2)->click();
-          form->Button(6)->click(); // a jog down
-        }},
-       {"an upload that stopped", [this] {
-          Link().Succeeds = false;
-          Save();
-          Link().Succeeds = true;
-        }}});
+  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(*form, host, Link(),
+                                                     [this] {
+                                                       ZBox()->setText("-16050 steps");
+                                                       host.changed = true;
+                                                       Save();
+                                                       EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "50");
+                                                     },
+                                                     "Save Z Axis Position",
+                                                     {{"a jog",
+                                                       [this] {
+                                                         form->Button(2)->click();
+                                                         form->Button(6)->click(); // a jog down
+                                                       }},
+                                                      {"an upload that stopped", [this] {
+                                                         Link().Succeeds = false;
+                                                         Save();
+                                                         Link().Succeeds = true;
+                                                       }}});
 }
 
 TEST_F(ZTest, ACorrectionPellionIniCannotHoldIsNotSent) {

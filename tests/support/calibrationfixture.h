@@ -121,6 +121,15 @@ struct Unsaved {
   std::function<void()> leave;
 };
 
+// Runs `action` with the instrument refusing each line that begins with
+// `refused`.
+inline void WithRefusedLine(RecordingLink &link, const QString &refused, const std::function<void()> &action) {
+  link.BeforeSend = [&link, refused](const QString &line) { link.Succeeds = !line.startsWith(refused); };
+  action();
+  link.BeforeSend = nullptr;
+  link.Succeeds = true;
+}
+
 // The host's OK (SaveChanges) right after a completed `save` only closes:
 // nothing asked, sent or written. After each of `cases` there is something
 // to save, and OK asks the save's question (titled `title`) again.

@@ -194,13 +194,15 @@ void frmAddIn::SaveSAxisPosition() {
 
 // --- The teach-tool pages' steps ---
 
-bool frmAddIn::RetrieveConfiguration() { return RetrieveOnSerialDiluteModule([this] { FillTypeLists(); }); }
+bool frmAddIn::RetrieveConfiguration() {
+  return RetrieveOnSerialDiluteModule([this] { FillTypeLists(); });
+}
 
 void frmAddIn::SelectTeachToolHead() { calibration::SelectTeachToolHead(records_); }
 
 void frmAddIn::EjectHeadToStage() {
-  calibration::EjectHeadToStage(*this, records_, calibration::FactoryByName(records_), calibration::TeachToolTip::SetNone,
-                                QStringLiteral("Ejecting Pipette Head"));
+  calibration::EjectHeadToStage(*this, records_, calibration::FactoryByName(records_),
+                                calibration::TeachToolTip::SetNone, QStringLiteral("Ejecting Pipette Head"));
 }
 
 } // namespace calibrates
