@@ -28,29 +28,108 @@ constexpr qint32 kHelpContext = 9014;
 
 } // namespace
 
-CalibrationFormBase::CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows,
-                                         QString calibratedKey)
-    : AddInFormBase(kHelpContext, LanguageStrings{{1101, title}}, LinkOnRelease::Close), title_(title),
-      enableRows_(enableRows), calibratedKey_(std::move(calibratedKey)) {
+// --- Every calibration tool ---
+
+CalibrationToolBase::CalibrationToolBase(const char *title, QString calibratedKey)
+    : AddInFormBase(kHelpContext, LanguageStrings{{1101, title}}, LinkOnRelease::Close),
+      calibratedKey_(std::move(calibratedKey)) {
   setWindowTitle(QString::fromLatin1(title));
 }
 
-CalibrationFormBase::~CalibrationFormBase() {
+CalibrationToolBase::~CalibrationToolBase() {
   if (ObjectParent())
     if (const auto link = ObjectParent()->MachineControl())
       link->setPortOpen(false);
 }
 
-void CalibrationFormBase::AddButton(QWidget *parent, int index, QAbstractButton *button) {
+void CalibrationToolBase::SaveChanges() {
+  // A completed save leaves the host unchanged: OK then only closes, it
+  // does not ask to save the same values again.
+  if (UnsavedChanges())
+    SaveCalibration();
+}
+
+void CalibrationToolBase::AddButton(QWidget *parent, int index, QAbstractButton *button) {
   button->setParent(parent);
   button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
   buttons_.insert(index, button);
   QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
 }
 
-calibration::ButtonAdder CalibrationFormBase::Adder() {
+calibration::ButtonAdder CalibrationToolBase::Adder() {
   return [this](QWidget *parent, int index, QAbstractButton *button) { AddButton(parent, index, button); };
 }
+
+QGroupBox *CalibrationToolBase::AddPage(const QString &name, const QString &caption) {
+  auto *page = new QGroupBox(caption, Frame());
+  page->setObjectName(name);
+  return page;
+}
+
+void CalibrationToolBase::SetAbort(bool abort) {
+  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
+    link->setAbort(abort);
+}
+
+bool CalibrationToolBase::Calibrated() {
+  return conv::ToBoolean(records_.Ini.ReadValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
+                                                QStringLiteral("0")))
+      .value_or(false);
+}
+
+void CalibrationToolBase::SetCalibrated(bool calibrated) {
+  records_.Ini.WriteValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
+                          calibrated ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool CalibrationToolBase::RetrieveOnSerialDiluteModule(const std::function<void()> &pageRoutine) {
+  bool refused = false;
+  calibration::RetrieveConfiguration(*this, [this, &refused, &pageRoutine] {
+    // An instrument that answered must carry the module these tools teach
+    // with, before the page loads anything of it.
+    const CageTypeRecord cage = ReadCageRecord(records_, QString(), QString());
+    if (cage.Kind != QLatin1String("SERIALDILUTE")) {
+      refused = true;
+      ShowModuleRefusal(QStringLiteral("Please install the 1/8/12 Channel Pipetting Module"), cage.Caption);
+      return;
+    }
+    pageRoutine();
+  });
+  return !refused;
+}
+
+void CalibrationToolBase::CompleteSave(const std::function<QString()> &text) {
+  SetCalibrated(true);
+  if (records_.Device.UploadCalibrationData) {
+    const QString notCompleted = QStringLiteral("Upload to Pellion not completed");
+    if (RefuseDuringRun()) {
+      SetStatusText(notCompleted);
+      SetChanged();
+      return;
+    }
+    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
+    if (calibration::SendGuarded(*this, text()) != TextOutcome::Completed) {
+      // The values are stored; the instrument did not get them all, and OK
+      // offers to send them again.
+      SetStatusText(notCompleted);
+      SetChanged();
+      return;
+    }
+  }
+  SetStatusText(QString());
+  SetHostChanged(false);
+}
+
+bool CalibrationToolBase::UnsavedChanges() {
+  const IHostWindow *window = host::Window(FormParent());
+  return !window || window->Changed();
+}
+
+// --- The tools that move to a location ---
+
+CalibrationFormBase::CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows,
+                                         QString calibratedKey)
+    : CalibrationToolBase(title, std::move(calibratedKey)), title_(title), enableRows_(enableRows) {}
 
 QVBoxLayout *CalibrationFormBase::TitledLayout() {
   auto *layout = new QVBoxLayout(Frame());
@@ -64,15 +143,9 @@ QPushButton *CalibrationFormBase::AddPushButton(QWidget *parent, int index, cons
   return button;
 }
 
-QGroupBox *CalibrationFormBase::AddPage(const QString &name, const QString &caption) {
-  auto *page = new QGroupBox(caption, Frame());
-  page->setObjectName(name);
-  return page;
-}
-
 void CalibrationFormBase::ApplyButtons(bool busy) {
   for (const auto &[index, enabled] : calibration::EnableButtons(records_, enableRows_, busy))
-    if (QAbstractButton *button = buttons_.value(index))
+    if (QAbstractButton *button = Button(index))
       button->setEnabled(enabled);
 }
 
@@ -93,22 +166,6 @@ bool CalibrationFormBase::MoveToLocation(bool fromHome) {
   return reached;
 }
 
-void CalibrationFormBase::SetAbort(bool abort) {
-  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
-    link->setAbort(abort);
-}
-
-bool CalibrationFormBase::Calibrated() {
-  return conv::ToBoolean(records_.Ini.ReadValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
-                                                QStringLiteral("0")))
-      .value_or(false);
-}
-
-void CalibrationFormBase::SetCalibrated(bool calibrated) {
-  records_.Ini.WriteValue(QStringLiteral("DeviceType"), calibratedKey_, DefaultInstrumentFile(),
-                          calibrated ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 bool CalibrationFormBase::ConfirmSave(const QString &prompt, const QString &title) {
   if (ShowMessageDialogue(prompt, msgbox::OKCancel, title) != msgbox::OK)
     return false;
@@ -120,30 +177,6 @@ bool CalibrationFormBase::ConfirmSave(const QString &prompt, const QString &titl
 void CalibrationFormBase::RefuseSave(const QString &prompt, const QString &title) {
   SetStatusText(QString());
   ShowMessageDialogue(prompt, msgbox::OKOnly, title);
-}
-
-void CalibrationFormBase::CompleteSave(const std::function<QString()> &text) {
-  SetCalibrated(true);
-  if (records_.Device.UploadCalibrationData) {
-    const QString notCompleted = QStringLiteral("Upload to Pellion not completed");
-    if (RefuseDuringRun()) {
-      SetStatusText(notCompleted);
-      return;
-    }
-    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, text()) != TextOutcome::Completed) {
-      // The values are stored; the instrument did not get them all.
-      SetStatusText(notCompleted);
-      return;
-    }
-  }
-  SetStatusText(QString());
-  SetHostChanged(false);
-}
-
-bool CalibrationFormBase::UnsavedChanges() {
-  const IHostWindow *window = host::Window(FormParent());
-  return !window || window->Changed();
 }
 
 // --- The reference page ---
@@ -238,9 +271,16 @@ void ReferenceFormBase::ResetStepLists() {
 void ReferenceFormBase::LoadFactoryDefaults(const QString &prompt) {
   if (ShowMessageDialogue(prompt, msgbox::YesNoCancel, QStringLiteral("Load Factory Default Settings")) != msgbox::Yes)
     return;
+  const bool calibrated = Calibrated();
   SetCalibrated(false);
-  LoadingScope loading(*this);
-  ShowLocation();
+  {
+    LoadingScope loading(*this);
+    ShowLocation();
+  }
+  // The locations take the factory values only at the next save: until
+  // then there is something to save.
+  if (calibrated)
+    SetChanged();
 }
 
 void ReferenceFormBase::ReportNotSaved(const QString &what, const QString &name, const QString &title) {
@@ -291,7 +331,7 @@ void TeachToolFormBase::cmdButton_Click(int index) {
     break;
   case 4:
     if (!RefuseUntaughtSave())
-      SaveChanges();
+      SaveCalibration();
     break;
   default:
     // Only a jog the instrument took moved the teach tool: one refused as
@@ -314,20 +354,8 @@ bool TeachToolFormBase::RefuseUntaughtSave() {
 }
 
 bool TeachToolFormBase::RetrieveConfiguration() {
-  bool refused = false;
-  calibration::RetrieveConfiguration(*this, [this, &refused] {
-    // An instrument that answered must carry the module these tools teach
-    // with, before the page loads anything of it.
-    const CageTypeRecord cage = ReadCageRecord(records_, QString(), QString());
-    if (cage.Kind != QLatin1String("SERIALDILUTE")) {
-      refused = true;
-      ShowModuleRefusal(QStringLiteral("Please install the 1/8/12 Channel Pipetting Module"), cage.Caption);
-      return;
-    }
-    ShowPositionPage();
-  });
   // An instrument that did not answer leads on to the teach-tool pages.
-  return !refused;
+  return RetrieveOnSerialDiluteModule([this] { ShowPositionPage(); });
 }
 
 bool TeachToolFormBase::TeachToolFitted() {

@@ -1,11 +1,13 @@
 #pragma once
-// The form every calibration tool is built on: the add-in shell with the
-// tools' help topic and title, the host of the shared calibration steps, the
-// cmdButton array, the moves home and to the location, the link's Stop flag
-// and the start and end of a save; for the tools that teach a location's
-// reference point by jogging, the calibration page with its position and
-// jog frames; and for those that first lead the operator to a fitted teach
-// tool, the teach-tool pages and their page driver.
+// The forms the calibration tools are built on: what every one shares (the
+// add-in shell with the tools' help topic and title, the host of the shared
+// calibration steps, the cmdButton array, the link's Stop flag, the module
+// check, the end of a save and the host's OK); for the tools that move to a
+// location, the moves home and there and the start of a save; for the
+// tools that teach a location's reference point by jogging, the calibration
+// page with its position and jog frames; and for those that first lead the
+// operator to a fitted teach tool, the teach-tool pages and their page
+// driver.
 
 #include "addinshell.h"
 #include "calibrationframes.h"
@@ -14,6 +16,7 @@
 
 #include <QMap>
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,20 +26,26 @@ class QGroupBox;
 class QPushButton;
 class QVBoxLayout;
 
-class CalibrationFormBase : public AddInFormBase, protected calibration::StepHost {
+// What every calibration tool shares: the add-in shell with the tools' help
+// topic and title, the host of the shared calibration steps, the cmdButton
+// array, the link's Stop flag, the module check before the first move, the
+// end of a save and the host's OK.
+class CalibrationToolBase : public AddInFormBase, protected calibration::StepHost {
 public:
-  // `title`: the tool's name (string 1101, the window title and the title
-  // above the pages); `enableRows`: the movement buttons EnableButtons sets;
-  // `calibratedKey`: the DeviceType flag that says the tool's calibration is
-  // in use.
-  CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, QString calibratedKey);
+  // `title`: the tool's name (string 1101, the window title); `calibratedKey`:
+  // the DeviceType flag that says the tool's calibration is in use.
+  CalibrationToolBase(const char *title, QString calibratedKey);
   // Unloading closes the port the steps opened.
-  ~CalibrationFormBase() override;
+  ~CalibrationToolBase() override;
+
+  // IAddInForm: the host's OK. Saves only what is not saved yet: after a
+  // completed save OK just closes; a jog, factory defaults or an upload that
+  // stopped leave something to save again.
+  void SaveChanges() final;
 
   // The page driver: a click on button `index`.
   virtual void cmdButton_Click(int index) = 0;
   QAbstractButton *Button(int index) const { return buttons_.value(index); }
-  bool Homed() const { return homed_; }
 
 protected:
   // StepHost
@@ -45,16 +54,63 @@ protected:
   void SetChanged() override { AddInFormBase::SetChanged(); }
   void SetDisableClose(bool disable) override { AddInFormBase::SetDisableClose(disable); }
 
+  // The tool's save, with its own confirmation.
+  virtual void SaveCalibration() = 0;
+
   // Makes `button` element `index` of the array; a click runs cmdButton_Click.
   void AddButton(QWidget *parent, int index, QAbstractButton *button);
   // AddButton for the shared frames.
   calibration::ButtonAdder Adder();
+  // A page (or a frame of one) named `name` in the tool's frame.
+  QGroupBox *AddPage(const QString &name, const QString &caption);
+  // The link's Stop flag.
+  void SetAbort(bool abort);
+
+  // Whether the calibration flag is set (a value that is no Boolean is not).
+  bool Calibrated();
+  void SetCalibrated(bool calibrated);
+
+  // RetrieveConfiguration of the tools that teach with the teach tool of the
+  // 1/8/12 channel module: an instrument that answered must carry that
+  // module, else the operator is told (an information box titled "Incorrect
+  // Pipetting Module Installed") and the result is false before the page
+  // loads anything or anything moves. Otherwise `pageRoutine` runs; an
+  // instrument that did not answer gives true all the same.
+  bool RetrieveOnSerialDiluteModule(const std::function<void()> &pageRoutine);
+
+  // The end of a save once Pellion.ini holds the new values: the flag is
+  // set and, when the device uploads calibration data, `text` goes to the
+  // instrument (never while a run executes). The status is cleared and the
+  // host unchanged when the instrument took it all (or nothing was to go);
+  // otherwise the status says the upload was not completed and the host is
+  // marked changed, so that OK offers the save again.
+  void CompleteSave(const std::function<QString()> &text);
+  // Whether the host counts something not yet saved: a jog since the page
+  // came up or since the last completed save. Without a host, always.
+  bool UnsavedChanges();
+
+  CurrentRecords records_;
+
+private:
+  QString calibratedKey_;
+  QMap<int, QAbstractButton *> buttons_;
+};
+
+class CalibrationFormBase : public CalibrationToolBase {
+public:
+  // `title`: the tool's name (string 1101, the window title and the title
+  // above the pages); `enableRows`: the movement buttons EnableButtons sets;
+  // `calibratedKey`: the DeviceType flag that says the tool's calibration is
+  // in use.
+  CalibrationFormBase(const char *title, std::span<const calibration::EnableRow> enableRows, QString calibratedKey);
+
+  bool Homed() const { return homed_; }
+
+protected:
   // The layout of the tool's frame, the tool's title at its top.
   QVBoxLayout *TitledLayout();
   // A button of the array with a caption.
   QPushButton *AddPushButton(QWidget *parent, int index, const QString &caption);
-  // A page (or a frame of one) named `name` in the tool's frame.
-  QGroupBox *AddPage(const QString &name, const QString &caption);
   // EnableButtons over the tool's rows.
   void ApplyButtons(bool busy);
 
@@ -66,12 +122,6 @@ protected:
   // Move to Position: homes first when `fromHome` or not homed yet. True
   // when the instrument took every line and stands at the location.
   bool MoveToLocation(bool fromHome);
-  // The link's Stop flag.
-  void SetAbort(bool abort);
-
-  // Whether the calibration flag is set (a value that is no Boolean is not).
-  bool Calibrated();
-  void SetCalibrated(bool calibrated);
 
   // The start of a save: asks `prompt` (OK and Cancel, titled `title`); on
   // OK the status says the values are being saved and the device record is
@@ -81,26 +131,13 @@ protected:
   // longer says values are being saved, and `prompt` (OK only, titled
   // `title`) says why.
   void RefuseSave(const QString &prompt, const QString &title);
-  // The end of a save once Pellion.ini holds the new values: the flag is
-  // set and, when the device uploads calibration data, `text` goes to the
-  // instrument (never while a run executes). The status is cleared and the
-  // host unchanged when the instrument took it all (or nothing was to go);
-  // otherwise the status says the upload was not completed and the host
-  // stays changed.
-  void CompleteSave(const std::function<QString()> &text);
-  // Whether the host counts something not yet saved: a jog since the page
-  // came up or since the last completed save. Without a host, always.
-  bool UnsavedChanges();
 
-  CurrentRecords records_;
   bool homed_ = false;
   bool locationFlag_ = false; // the location lies where the slider must be open
 
 private:
   const char *title_;
   std::span<const calibration::EnableRow> enableRows_;
-  QString calibratedKey_;
-  QMap<int, QAbstractButton *> buttons_;
 };
 
 // A tool whose calibration page teaches a location's reference point: the
@@ -130,8 +167,9 @@ protected:
   // Both step lists back at their first step.
   void ResetStepLists();
 
-  // Asks before loading the factory defaults; then clears the flag and
-  // shows the location again.
+  // Asks before loading the factory defaults; then clears the flag, shows
+  // the location again and, when the flag was set, marks the host changed:
+  // the stored locations take the factory values only at the next save.
   void LoadFactoryDefaults(const QString &prompt);
   // A save that stopped at `name`: "The <what> <name> could not be saved."
   // as a message titled `title` and as the status.

@@ -54,12 +54,24 @@ QString TwoDecimals(double value) {
 std::optional<QStringList> SerialDiluteFileValues(std::initializer_list<qint32> steps, double factor) {
   if (factor == 0 || !std::isfinite(factor))
     return std::nullopt;
+  // Both readers' roundings (halves away and halves to even) give the steps
+  // back when the text lies within half a step of them.
+  const auto givesBack = [factor](const QString &text, qint32 s) {
+    return std::fabs(conv::LeadingNumber(text) * factor - s) < 0.5;
+  };
   QStringList values;
   for (const qint32 s : steps) {
-    const auto text = RoundedText(s / factor);
-    if (!text)
+    const double units = s / factor;
+    const auto whole = RoundedText(units);
+    if (!whole)
       return std::nullopt;
-    values << *text;
+    // Whole units where they keep the steps; otherwise the quotient with its
+    // decimals, so that a taught value under one unit (a tenth of a
+    // millimetre jog) is not lost.
+    const QString text = givesBack(*whole, s) ? *whole : Decimal(units);
+    if (!givesBack(text, s))
+      return std::nullopt;
+    values << text;
   }
   return values;
 }

@@ -33,8 +33,9 @@ std::optional<QString> RoundedText(double value);
 // A value with two decimals ("12.30").
 QString TwoDecimals(double value);
 // Serial-dilute steps as the file keeps them: each divided by the step
-// factor and rounded ("0"). Nothing with a factor of 0 or a value that does
-// not fit.
+// factor, in whole units when those read back as the same steps ("140" for
+// 11200 at 80), else as the Decimal quotient ("140.1" for 11208, "0.0125"
+// for 1). Nothing with a factor of 0 or a value that does not fit.
 std::optional<QStringList> SerialDiluteFileValues(std::initializer_list<qint32> steps, double factor);
 
 // Joins the values, each followed by ",", drops every trailing "," (so empty

@@ -8,6 +8,7 @@
 #include "atomicsave.h"
 #include "currentrecords.h"
 #include "recordinghost.h"
+#include "recordreaders.h"
 #include "setup/backupfiles.h"
 #include "setup/calibrationbackup.h"
 #include "setup/frmaddin.h"
@@ -441,6 +442,27 @@ TYPED_TEST(BothBuilds, TheLiveFileIsNeverABackup) {
     }
   }
   EXPECT_EQ(FilesIn(data), QStringList({"Pellion.ini", "Pellion.ini.bak"}));
+}
+
+// A serial-dilute value taught to the step survives a backup in both forms:
+// at 80 steps a millimetre 140.1 mm is 11208 steps and 140.0125 mm 11201.
+TYPED_TEST(BothBuilds, ATaughtFractionOfAMillimetreSurvivesTheRoundTrip) {
+  ASSERT_TRUE(IniHelper().WriteValue("DeviceType", "SDXYEncoderMMStepFactorOff", IniPath(), "80"));
+  ASSERT_TRUE(IniHelper().WriteValue("Position_1", "Item1", IniPath(),
+                                     "STAGE1,\"Stage 1\",PLATE,1000,2000,140.1,15,140.0125,24,141,0.5,0,0,0,-1,-1"));
+  this->form->LoadDefaults();
+  const QString file = Backup("taught.bak");
+  this->Export(file);
+  ASSERT_TRUE(IniHelper().WriteValue("Position_1", "Item1", IniPath(),
+                                     "STAGE1,\"Stage 1\",PLATE,1000,2000,1,1,1,1,1,1,0,0,0,-1,-1"));
+  this->Import(file);
+  EXPECT_EQ(Value("Position_1", "Item1").split(',').mid(5, 6),
+            QStringList({"140.1", "15", "140.0125", "24", "141", "0.5"}));
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  const PositionRecord p = ReadStagePosition(records, "1", QString(), QString());
+  EXPECT_EQ(QList<qint32>({p.Field5, p.Field6, p.Field7, p.Field8, p.Field9, p.Field10}),
+            QList<qint32>({11208, 1200, 11201, 1920, 11280, 40}));
 }
 
 TYPED_TEST(BothBuilds, NoCancelOrNoFileChangesNothing) {

@@ -146,18 +146,20 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
         {"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,26000,3000,"}}},
       {"Z axis", {{"DeviceType", "AxisCalibratedZ", "1"}, {"Z_Calibration", "DeltaZ", "-10"}}},
       // Every location is its reference plus (+50, -10) in serial-dilute
-      // steps, kept in the file at a factor of 80.
+      // steps, kept in the file at a factor of 80: 0.625 and -0.125.
       {"serial-dilute XY",
        {{"DeviceType", "AxisCalibratedSDXY", "1"},
-        {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,21,15,1,1,,1,1,0,0,0,0"},
-        {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,14000,3000,131,14,141,24,141,15,"},
-        {"Position_1", "Item8", "TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,276,105,276,105,276,105,"}}},
+        {"Position_1", "Item1",
+         "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20.625,14.875,20.625,23.875,20.625,14.875,1,1,,1,1,0,0,0,0"},
+        {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,14000,3000,130.625,13.875,140.625,23.875,140.625,14.875,"},
+        {"Position_1", "Item8",
+         "TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,275.625,104.875,275.625,104.875,275.625,104.875,"}}},
       // NEST8's base point taught 80 and -10 steps off: both nests move by
       // that (1 and -0.125 in the file), the other locations stay.
       {"head nests",
        {{"DeviceType", "AxisCalibratedSDNest", "1"},
-        {"Position_1", "Item10", "NEST8,\"Head Nest 8 Channel\",NEST8,2000,15000,14,70,14,70,14,70,"},
-        {"Position_1", "Item11", "NEST12,\"Head Nest 12 Channel\",NEST12,2000,15000,21,70,21,70,21,70,"},
+        {"Position_1", "Item10", "NEST8,\"Head Nest 8 Channel\",NEST8,2000,15000,14,69.875,14,69.875,14,69.875,"},
+        {"Position_1", "Item11", "NEST12,\"Head Nest 12 Channel\",NEST12,2000,15000,21,69.875,21,69.875,21,69.875,"},
         {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20,15,20,24,20,15,"}}},
       // 2350 (100 steps up from the shown teach point 2250) plus the
       // teach-tool offset of 1750 steps; the eject position is the origin
@@ -405,8 +407,10 @@ TEST_F(CalibrateSaveTest, SerialDiluteLocationsAllMoveByTheOneDifference) {
   ASSERT_NO_FATAL_FAILURE(Teach(kSDXYPage, kTaught[2].boxes));
   const QStringList sent = Save();
   EXPECT_EQ(Value("Position_1", "Item15"), "<missing>") << "passed over, not added";
-  EXPECT_TRUE(Value("Position_1", "Item8").startsWith("TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,276,105,276,105,"));
-  EXPECT_TRUE(Value("Position_1", "Item1").startsWith("STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,"));
+  EXPECT_TRUE(Value("Position_1", "Item8")
+                  .startsWith("TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,275.625,104.875,275.625,104.875,"));
+  EXPECT_TRUE(
+      Value("Position_1", "Item1").startsWith("STAGE1,\"Stage 1\",PIPETTE,2000,3000,20.625,14.875,20.625,23.875,"));
   const QStringList chute = Lines(sent, "CHUTE_SD_X") + Lines(sent, "CHUTE_SD_Y");
   const QStringList eject = Lines(sent, "TipEjectChute_1CH_SD_X") + Lines(sent, "TipEjectChute_1CH_SD_Y");
   ASSERT_EQ(chute.size(), 2);
@@ -432,7 +436,8 @@ TEST_F(CalibrateSaveTest, NestSaveMovesTheNestsAndResetsTheirSlots) {
   EXPECT_EQ(Value("NestType", "Item4"), "<missing>") << "passed over, not added";
   EXPECT_TRUE(Value("NestType", "Item3").startsWith("\"Second Nest\",NEST8,\"Slot 1\",1_CH_SHORT,1,1,1,"))
       << "only the first nest of a name is reset";
-  EXPECT_TRUE(Value("Position_1", "Item15").startsWith("nest9,\"Nest 9\",NEST8,2000,15000,11,70,11,70,11,70,"))
+  EXPECT_TRUE(
+      Value("Position_1", "Item15").startsWith("nest9,\"Nest 9\",NEST8,2000,15000,11,69.875,11,69.875,11,69.875,"))
       << Value("Position_1", "Item15").toStdString();
   EXPECT_TRUE(Value("NestType", "Item1").startsWith("\"Head Nest 1/8 Channel\",NEST8,\"Slot 1\",1_CH_SHORT,1,13,10,"));
   EXPECT_EQ(Lines(sent, "NEST_1A_SD_X"), QStringList({"SET_CALIBRATION NEST_1A_SD_X 1300"}));

@@ -489,6 +489,27 @@ TEST_F(NestSaveTest, TheTaughtDifferenceMovesEveryNestAndRestoresTheSlots) {
   EXPECT_TRUE(Link().Take().isEmpty());
 }
 
+// The host's OK saves what is not saved yet: after a completed save it only
+// closes; a jog after it, factory defaults or an upload that stopped leave
+// something to save, and OK asks again.
+TEST_F(NestSaveTest, OKAfterACompletedSaveDoesNotAskAgain) {
+  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(
+      *form, host, Link(),
+      [this] {
+        Teach("1530 steps", "-290 steps");
+        Save();
+      },
+      "Save Nest X and Y Positions",
+      {{"a jog", [this] { form->Button(14)->click(); }},
+       {"factory defaults",
+        [this] {
+          testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+          form->cmdButton_Click(11);
+        }},
+       {"an upload that stopped",
+        [this] { calibrationfixture::WithRefusedLine(Link(), "SET_CALIBRATION NEST12_SD_X", [this] { Save(); }); }}});
+}
+
 // kUpload with the lines that start with a key of `left` left out and those
 // of `changed` carrying another value.
 QStringList UploadWith(const QStringList &left, const QMap<QString, QString> &changed = {}) {

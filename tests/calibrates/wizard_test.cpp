@@ -387,6 +387,42 @@ TEST_F(SToolSaveTest, AnUploadThatStopsIsNotCompleted) {
   }
 }
 
+// The host's OK saves what is not saved yet: after a completed save it only
+// closes; a jog of S after it or an upload that stopped leave something to
+// save, and OK asks again.
+TEST_F(SToolSaveTest, OKAfterACompletedSaveDoesNotAskAgain) {
+  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(
+      *form, host, Link(), [this] { form->cmdButton_Click(6); }, "Save S Axis Positions",
+      {{"a jog", [this] { form->Button(7)->click(); }}, {"an upload that stopped", [this] {
+                                                           calibrationfixture::WithRefusedLine(
+                                                               Link(), "SET_CALIBRATION AspirateOrigin_12Ch",
+                                                               [this] { form->cmdButton_Click(6); });
+                                                         }}});
+}
+
+// The tool teaches with the teach tool of the 1/8/12 channel module: with
+// the 96/384 module fitted, Continue says which module to fit and with which
+// tool, nothing moves and the first page stays.
+TEST_F(SToolTest, OnAMicrotiterModuleContinueNamesTheModuleToFit) {
+  SetIni("CageType", "Installed", "1");
+  form->cmdButton_Click(10);
+  EXPECT_EQ(form->Page(), TeachPage::Initial);
+  ASSERT_EQ(Asked().size(), 1);
+  EXPECT_EQ(Asked()[0].title, "Incorrect Pipetting Module Installed");
+  EXPECT_EQ(Asked()[0].prompt.toStdString(),
+            "Please install the 1/8/12 Channel Pipetting Module\r\n\r\nThe installed module is the 96/384 Channel "
+            "Pipetting Module. Fit the module with \"Change Pipetting Module\" in the Add-Ins menu, then try again.");
+  EXPECT_EQ(Asked()[0].style & 0xFF, msgbox::OKOnly + msgbox::Information);
+  EXPECT_TRUE(Shown(*form, "fraInitial"));
+  EXPECT_FALSE(Shown(*form, "fraWarning"));
+  // Refused before the page loaded anything: the test page's lists are empty.
+  EXPECT_EQ(List("cboHeadType")->count(), 0);
+  // Only the question of the version went out, and the installed head is
+  // as it was.
+  EXPECT_EQ(Link().Take(), QStringList({"REV"}));
+  EXPECT_EQ(Value("HeadType", "Installed"), "1");
+}
+
 TEST_F(SToolSaveTest, NothingMovesWhileARunExecutes) {
   addintest::BusyHost running;
   form->setFormParent(&running);

@@ -95,6 +95,34 @@ TEST_F(SDXYOnSimTest, AWholeCalibration) {
   EXPECT_TRUE(testsupport::Dialogs().Questions()[0].prompt.contains("Calibrate Pipette Head Nest Locations"));
 }
 
+// A tenth of a millimetre is the smallest step the page offers: 8 steps at
+// 80 steps a millimetre. Saved, every location stands 0.1 mm further right,
+// stored as such, and the instrument gets well A1 8 steps further.
+TEST_F(SDXYOnSimTest, ATenthOfAMillimetreIsSavedAndSent) {
+  Open(kTeachToolFitted);
+  Continue();
+  EXPECT_EQ(Press(2), kMove);
+  auto *step = form->Frame()->findChild<QComboBox *>("cboSDXYStep");
+  ASSERT_EQ(step->currentText(), "0.1 mm");
+  EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 11208"}));
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+  const QStringList upload = Press(4);
+  // Stage 1 at 20.1 mm and the chute at 275.1 mm: 1608 and 22008 steps.
+  EXPECT_EQ(upload.mid(0, 4), QStringList({"SET_CALIBRATION WELL_A1_SD_X 1608", "SET_CALIBRATION WELL_A1_SD_Y 1200",
+                                           "SET_CALIBRATION CHUTE_SD_X 22008", "SET_CALIBRATION CHUTE_SD_Y 8400"}));
+  EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");
+  EXPECT_EQ(Status(), "");
+  QSettings state(sim.StatePath(), QSettings::IniFormat);
+  EXPECT_EQ(state.value("SavedCalibration/WELL_A1_SD_X").toString(), "1608");
+  EXPECT_EQ(Get("Position_1", "Item2").split(',').mid(5, 2), QStringList({"140.1", "15"}));
+  EXPECT_EQ(Get("Position_1", "Item1").split(',').value(5), "20.1");
+
+  // Opened again, the tool shows the taught position and moves there.
+  form->ShowPositionPage();
+  EXPECT_EQ(Box("txtSDXReference")->text(), "11208");
+  EXPECT_EQ(Press(2).value(4), "MOVE SD_X 11208");
+}
+
 TEST_F(SDXYOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
   Open((QString(kTeachToolFitted) + "on \"SET_CALIBRATION CHUTE_SD_X *\" ignored\n").toUtf8().constData());
   Continue();

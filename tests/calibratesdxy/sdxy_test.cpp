@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,13 @@ calibratesdxy::FactoryReferences TestFactory() {
 
 class SDXYTest : public CalibrationFormTest<frmAddIn> {
 protected:
-  SDXYTest() : CalibrationFormTest(kIni) {}
-  void Made(frmAddIn &tool) override { tool.SetFactoryReferences(TestFactory()); }
+  // `testFactory`: the tests' references in place of the file's.
+  explicit SDXYTest(QByteArray ini = kIni, bool testFactory = true)
+      : CalibrationFormTest(std::move(ini)), testFactory_(testFactory) {}
+  void Made(frmAddIn &tool) override {
+    if (testFactory_)
+      tool.SetFactoryReferences(TestFactory());
+  }
 
   QComboBox *Positions() { return form->Frame()->findChild<QComboBox *>("cboPosn"); }
   // Through the pages to the calibration page with a fitted tool.
@@ -83,6 +89,9 @@ protected:
     const PositionRecord p = Stored(name);
     return {p.Field5, p.Field6, p.Field7, p.Field8, p.Field9, p.Field10};
   }
+
+private:
+  bool testFactory_;
 };
 
 TEST_F(SDXYTest, ShellOfTheTool) {
@@ -252,6 +261,27 @@ TEST_F(SDXYSaveTest, TheTaughtDifferenceMovesEveryLocation) {
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDXY"), "1");
 }
 
+// The host's OK saves what is not saved yet: after a completed save it only
+// closes; a jog after it, factory defaults or an upload that stopped leave
+// something to save, and OK asks again.
+TEST_F(SDXYSaveTest, OKAfterACompletedSaveDoesNotAskAgain) {
+  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(
+      *form, host, Link(),
+      [this] {
+        Teach("1235 steps", "790 steps");
+        Save();
+      },
+      "Save Serial Dilute X and Y Axis Positions",
+      {{"a jog", [this] { form->Button(14)->click(); }},
+       {"factory defaults",
+        [this] {
+          testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+          form->cmdButton_Click(10);
+        }},
+       {"an upload that stopped",
+        [this] { calibrationfixture::WithRefusedLine(Link(), "SET_CALIBRATION CHUTE_SD_X", [this] { Save(); }); }}});
+}
+
 TEST_F(SDXYSaveTest, ALocationKeepsItsFieldsThroughTheSave) {
   // Field 17 is a number in these files, not a flag.
   SetIni("Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,100,200,300,400,500,600,0,0,,1,1,0,2.5,1,0");
@@ -349,6 +379,68 @@ TEST_F(SDXYSaveTest, AHeadOfOtherChannelsShowsZero) {
   form->ShowPositionPage();
   EXPECT_EQ(Box("txtSDXReference")->text(), "0");
   EXPECT_EQ(Box("txtSDYCurrentStep")->text(), "0 steps");
+}
+
+// The shipped Pellion.ini with the serial-dilute module fitted: 80 steps a
+// millimetre; the teach tool's pair of stage 2 is 140 / 15 mm (11200 / 1200
+// steps), stage 1's 20 / 15 mm and the chute's 275 / 105 mm.
+class SDXYShippedTest : public SDXYTest {
+protected:
+  SDXYShippedTest() : SDXYTest(testsupport::ReadFile(testsupport::Resource("Pellion.ini.new")), false) {}
+  void SetUp() override {
+    SDXYTest::SetUp();
+    SetIni("CageType", "Installed", "2");
+    IniHelper::ClearCache();
+    OpenCalibrationPage();
+  }
+  // Comma field `index` of a stored location.
+  QString Field(const char *item, int index) { return Value("Position_1", item).split(',').value(index); }
+};
+
+// A jog under a millimetre is kept to the step: the file holds the
+// millimetres that give back the taught steps, with a dot in every locale,
+// the instrument gets the steps, and the page shows them again.
+TEST_F(SDXYShippedTest, ATaughtJogIsStoredToTheStep) {
+  const QLocale locale;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // a decimal comma
+  const QByteArray start = testsupport::ReadFile(IniPath());
+  // Every location moves right by the jog: 1 step is 0.0125 mm, 8 steps
+  // 0.1 mm and 80 steps 1 mm.
+  const struct {
+    int jog;
+    const char *stage2, *stage1, *chute;
+  } cases[] = {{1, "140.0125", "20.0125", "275.0125"}, {8, "140.1", "20.1", "275.1"}, {80, "141", "21", "276"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.jog);
+    testsupport::WriteFile(IniPath(), start);
+    IniHelper::ClearCache();
+    form->ShowPositionPage();
+    ASSERT_EQ(Positions()->currentText(), "Stage 2");
+    ASSERT_EQ(Box("txtSDXReference")->text(), "11200");
+    form->cmdButton_Click(2);
+    Link().Take();
+    Box("txtSDXCurrentStep")->setText(QString::number(11200 + c.jog) + " steps");
+    Box("txtSDYCurrentStep")->setText("1200 steps");
+    Save();
+    // The three pairs of stage 2 (SD Y as it was), stage 1 and the chute.
+    for (int x : {5, 7, 9})
+      EXPECT_EQ(Field("Item2", x), c.stage2) << x;
+    EXPECT_EQ(Field("Item2", 6), "15");
+    EXPECT_EQ(Field("Item1", 5), c.stage1);
+    EXPECT_EQ(Field("Item8", 5), c.chute);
+    const QStringList sent = Link().Take();
+    ASSERT_GE(sent.size(), 4);
+    EXPECT_EQ(sent.mid(0, 4),
+              QStringList(
+                  {"SET_CALIBRATION WELL_A1_SD_X " + QString::number(1600 + c.jog), "SET_CALIBRATION WELL_A1_SD_Y 1200",
+                   "SET_CALIBRATION CHUTE_SD_X " + QString::number(22000 + c.jog), "SET_CALIBRATION CHUTE_SD_Y 8400"}));
+    EXPECT_EQ(Stored("STAGE1").Field5, 1600 + c.jog);
+    // Opened again: the page shows what was taught.
+    IniHelper::ClearCache();
+    form->ShowPositionPage();
+    EXPECT_EQ(Box("txtSDXReference")->text(), QString::number(11200 + c.jog));
+  }
+  QLocale::setDefault(locale);
 }
 
 TEST(SDXYFactory, ReferencesComeFromTheCalibrationSection) {

@@ -326,55 +326,29 @@ TEST_F(XYSaveTest, TheTaughtDifferenceMovesEveryFlaggedLocation) {
 // closes; a jog after it, factory defaults or an upload that stopped leave
 // something to save, and OK asks again.
 TEST_F(XYSaveTest, OKAfterACompletedSaveDoesNotAskAgain) {
-  const auto asked = [] { return testsupport::Dialogs().Questions().size(); };
-  Teach("1010 steps", "1995 steps");
-  Save();
-  ASSERT_EQ(asked(), 1);
-  ASSERT_FALSE(host.changed);
-  Link().Take();
-  const QByteArray saved = testsupport::ReadFile(IniPath());
-  form->SaveChanges();
-  EXPECT_EQ(asked(), 1);
-  EXPECT_TRUE(Link().Sent.isEmpty());
-  EXPECT_EQ(testsupport::ReadFile(IniPath()), saved);
-
-  const struct {
-    const char *name;
-    std::function<void()> leave;
-  } cases[] = {
-      {"a jog",
-       [this] {
-         form->Button(2)->click();
-         form->Button(14)->click();
-       }},
-      {"factory defaults",
-       [this] {
-         testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
-         form->cmdButton_Click(0);
-       }},
-      {"an upload that stopped",
-       [this] {
-         Link().BeforeSend = [this](const QString &line) {
-           Link().Succeeds = !line.startsWith("SET_CALIBRATION STAGE3_X");
-         };
-         Teach("1020 steps", "1995 steps");
-         Save();
-         Link().BeforeSend = nullptr;
-         Link().Succeeds = true;
-       }},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    Save(); // a completed save first: nothing left
-    form->SaveChanges();
-    c.leave();
-    const auto after = asked();
-    testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
-    form->SaveChanges();
-    ASSERT_EQ(asked(), after + 1);
-    EXPECT_EQ(testsupport::Dialogs().Questions().last().title, "Save X and Y Axis Positions");
-    Link().Take();
-  }
+  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(*form, host, Link(),
+                                                     [this] {
+                                                       Teach("1010 steps", "1995 steps");
+                                                       Save();
+                                                     },
+                                                     "Save X and Y Axis Positions",
+                                                     {{"a jog",
+                                                       [this] {
+                                                         form->Button(2)->click();
+                                                         form->Button(14)->click();
+                                                       }},
+                                                      {"factory defaults",
+                                                       [this] {
+                                                         testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+                                                         form->cmdButton_Click(0);
+                                                       }},
+                                                      {"an upload that stopped", [this] {
+                                                         calibrationfixture::WithRefusedLine(
+                                                             Link(), "SET_CALIBRATION STAGE3_X", [this] {
+                                                               Box("txtXCurrentStep")->setText("1020 steps");
+                                                               Save();
+                                                             });
+                                                       }}});
 }
 
 TEST_F(XYSaveTest, ANameThePositionsLackSendsNothing) {

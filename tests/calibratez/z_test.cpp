@@ -334,30 +334,27 @@ TEST_F(ZTest, CancelAndUploadOffAndAnUnfinishedUpload) {
 }
 
 // The host's OK saves what is not saved yet: after a completed save it only
-// closes; after a jog it asks again.
+// closes; after a jog or an upload that stopped it asks again.
 TEST_F(ZTest, OKAfterACompletedSaveDoesNotAskAgain) {
   OpenCalibrationPage();
-  const auto asked = [] { return testsupport::Dialogs().Questions().size(); };
-  ZBox()->setText("-16050 steps");
-  host.changed = true;
-  Save();
-  ASSERT_EQ(asked(), 1u);
-  ASSERT_FALSE(host.changed);
-  EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "50");
-  Link().Take();
-  const QByteArray saved = testsupport::ReadFile(IniPath());
-  form->SaveChanges();
-  EXPECT_EQ(asked(), 1u);
-  EXPECT_TRUE(Link().Sent.isEmpty());
-  EXPECT_EQ(testsupport::ReadFile(IniPath()), saved);
-
-  form->Button(2)->click();
-  form->Button(6)->click(); // a jog down
-  ASSERT_TRUE(host.changed);
-  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
-  form->SaveChanges();
-  ASSERT_EQ(asked(), 2u);
-  EXPECT_EQ(testsupport::Dialogs().Questions().last().title, "Save Z Axis Position");
+  calibrationfixture::ExpectOKSavesOnlyWhatIsUnsaved(*form, host, Link(),
+                                                     [this] {
+                                                       ZBox()->setText("-16050 steps");
+                                                       host.changed = true;
+                                                       Save();
+                                                       EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "50");
+                                                     },
+                                                     "Save Z Axis Position",
+                                                     {{"a jog",
+                                                       [this] {
+                                                         form->Button(2)->click();
+                                                         form->Button(6)->click(); // a jog down
+                                                       }},
+                                                      {"an upload that stopped", [this] {
+                                                         Link().Succeeds = false;
+                                                         Save();
+                                                         Link().Succeeds = true;
+                                                       }}});
 }
 
 TEST_F(ZTest, ACorrectionPellionIniCannotHoldIsNotSent) {

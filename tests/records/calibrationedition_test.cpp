@@ -71,14 +71,16 @@ TEST(CalibrationEdition, SerialDiluteValuesOfReferencesAndPositions) {
     EXPECT_EQ(ReadCalibrationPosition(records, QString(), QStringLiteral("STAGE1")).SD1X, c.reference);
     EXPECT_EQ(ReadStagePosition(records, QString(), QStringLiteral("STAGE1"), QString()).Field5, c.position);
   }
-  // Written back through factor 2: 301 steps are 150.5, stored 151.
+  // Written back through factor 2: 301 steps are 150.5, stored as such so
+  // that they read back as 301.
   WriteIni(DeviceText("2") + "[Position_1]\nItem1=STAGE1,\"S\",PIPETTE,0,0,150\n");
   const CurrentRecords records = LoadedDevice();
   PositionRecord p = ReadStagePosition(records, QStringLiteral("1"), QString(), QString());
   p.Field5 = 301;
   ASSERT_TRUE(WriteStagePosition(records, p));
   EXPECT_EQ(StoredFields(QStringLiteral("Position_1"), QStringLiteral("Item1"), DefaultInstrumentFile()).value(5),
-            u"151");
+            u"150.5");
+  EXPECT_EQ(ReadStagePosition(records, QStringLiteral("1"), QString(), QString()).Field5, 301);
 }
 
 TEST(CalibrationEdition, NestsFoundByTheirStageName) {

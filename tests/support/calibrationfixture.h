@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace calibrationfixture {
@@ -110,6 +112,55 @@ protected:
 private:
   QByteArray ini_;
 };
+
+// --- The host's OK ---
+
+// Something that leaves a saved tool with something to save again.
+struct Unsaved {
+  const char *name;
+  std::function<void()> leave;
+};
+
+// Runs `action` with the instrument refusing each line that begins with
+// `refused`.
+inline void WithRefusedLine(RecordingLink &link, const QString &refused, const std::function<void()> &action) {
+  link.BeforeSend = [&link, refused](const QString &line) { link.Succeeds = !line.startsWith(refused); };
+  action();
+  link.BeforeSend = nullptr;
+  link.Succeeds = true;
+}
+
+// The host's OK (SaveChanges) right after a completed `save` only closes:
+// nothing asked, sent or written. After each of `cases` there is something
+// to save, and OK asks the save's question (titled `title`) again.
+template <class Form>
+void ExpectOKSavesOnlyWhatIsUnsaved(Form &form, RecordingHost &host, RecordingLink &link,
+                                    const std::function<void()> &save, const QString &title,
+                                    std::initializer_list<Unsaved> cases) {
+  const auto asked = [] { return testsupport::Dialogs().Questions().size(); };
+  for (const Unsaved &c : cases) {
+    SCOPED_TRACE(c.name);
+    save();
+    ASSERT_FALSE(host.changed) << "the save did not complete";
+    link.Take();
+    const auto before = asked();
+    const QByteArray saved = testsupport::ReadFile(addintest::IniPath());
+    form.SaveChanges();
+    EXPECT_EQ(asked(), before);
+    EXPECT_TRUE(link.Take().isEmpty());
+    EXPECT_EQ(testsupport::ReadFile(addintest::IniPath()), saved);
+
+    c.leave();
+    link.Take();
+    EXPECT_TRUE(host.changed);
+    const auto after = asked();
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+    form.SaveChanges();
+    ASSERT_EQ(asked(), after + 1);
+    EXPECT_EQ(testsupport::Dialogs().Questions().last().title, title);
+    EXPECT_TRUE(link.Take().isEmpty());
+  }
+}
 
 // --- A tool on pellion-sim ---
 

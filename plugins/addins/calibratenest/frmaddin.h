@@ -19,7 +19,6 @@ public:
 
   // IAddInForm
   void LoadDefaults() override {}
-  void SaveChanges() override { SaveNestPositions(); }
 
   void ShowPositionPage() override;
   void ShowNestPositions();
@@ -31,6 +30,8 @@ private:
   // TeachSteps
   void EjectHeadToStage() override;
 
+  // CalibrationToolBase
+  void SaveCalibration() override { SaveNestPositions(); }
   // TeachToolFormBase
   bool ToolButton(int index) override;
   // ReferenceFormBase

@@ -103,7 +103,6 @@ QString SaveQuestion() {
 }
 
 QString BeyondLimitText() { return QStringLiteral("Movement beyond maximum allowed for this axis"); }
-QString UploadNotCompletedText() { return QStringLiteral("Upload to Pellion not completed"); }
 
 QString PrerequisitesText(const QString &headType, const QString &tipType, const QString &rackPosition) {
   return QStringLiteral("Please ensure that the following has been loaded before you continue:") + kCrLf + kCrLf +

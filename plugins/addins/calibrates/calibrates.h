@@ -67,8 +67,7 @@ QString InstructionsText();
 QString VerifyQuestion();
 QString SaveTitle(); // "Save S Axis Positions"
 QString SaveQuestion();
-QString BeyondLimitText();        // "Movement beyond maximum allowed for this axis"
-QString UploadNotCompletedText(); // "Upload to Pellion not completed"
+QString BeyondLimitText(); // "Movement beyond maximum allowed for this axis"
 QString PrerequisitesText(const QString &headType, const QString &tipType, const QString &rackPosition);
 QString EjectTeachToolTitle(); // "Eject Teach Tool"
 QString EjectTeachToolQuestion(const QString &nest);

@@ -21,8 +21,6 @@ namespace calibrates {
 
 namespace {
 
-LanguageStrings ToolStrings() { return LanguageStrings{{1101, "Calibrate Syringe Axis"}}; }
-
 QLabel *NamedLabel(QWidget *parent, const QString &name, const QString &caption) {
   auto *label = new QLabel(caption, parent);
   label->setObjectName(name);
@@ -38,43 +36,19 @@ QComboBox *List(QWidget *parent, const QString &name) {
 
 } // namespace
 
-frmAddIn::frmAddIn() : AddInFormBase(9014, ToolStrings(), LinkOnRelease::Close) {
+frmAddIn::frmAddIn() : CalibrationToolBase("Calibrate Syringe Axis", QStringLiteral("AxisCalibratedS")) {
   LoadingScope loading(*this);
-  setWindowTitle(ToolTitle());
   BuildPage();
   LoadLanguage();
   PageShown(calibration::TeachPage::Initial);
 }
 
-frmAddIn::~frmAddIn() {
-  // Unloading closes the port the procedures opened.
-  if (ObjectParent())
-    if (const auto link = ObjectParent()->MachineControl())
-      link->setPortOpen(false);
-}
-
-QGroupBox *frmAddIn::AddPage(const QString &name, const QString &caption) {
-  auto *page = new QGroupBox(caption, Frame());
-  page->setObjectName(name);
-  return page;
-}
-
-void frmAddIn::AddButton(QWidget *parent, int index, QAbstractButton *button) {
-  button->setParent(parent);
-  button->setObjectName(ControlArrayName(QStringLiteral("cmdButton"), index));
-  buttons_.insert(index, button);
-  QObject::connect(button, &QAbstractButton::clicked, this, [this, index] { cmdButton_Click(index); });
-}
+frmAddIn::~frmAddIn() = default;
 
 void frmAddIn::BuildPage() {
   QWidget *frame = Frame();
   auto *layout = new QVBoxLayout(frame);
-  auto *title = NamedLabel(frame, QStringLiteral("lblTitle"), ToolTitle());
-  QFont bold = title->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
-  title->setFont(bold);
-  layout->addWidget(title);
+  layout->addWidget(calibration::TitleLabel(frame, ToolTitle()));
 
   const auto button = [this](QWidget *parent, int index, const QString &caption) {
     auto *push = new QPushButton(caption);
@@ -89,10 +63,8 @@ void frmAddIn::BuildPage() {
   texts.Installed = QStringLiteral("A teaching tool is installed and Stage Position 2 is empty");
   texts.Uninstalled = QStringLiteral("A teaching tool is NOT installed");
   texts.EjectDone = QStringLiteral("Please remove the ejected pipette head.");
-  teachPages_ = std::make_unique<calibration::TeachToolFrames>(
-      frame, layout, pages_, PageButtons(),
-      [this](QWidget *parent, int index, QAbstractButton *push) { AddButton(parent, index, push); },
-      calibration::TeachLabelNames{}, texts);
+  teachPages_ = std::make_unique<calibration::TeachToolFrames>(frame, layout, pages_, PageButtons(), Adder(),
+                                                               calibration::TeachLabelNames{}, texts);
 
   // "Move Syringe": the arrows step S by the chosen size; the box shows
   // where S stands.
@@ -161,16 +133,11 @@ void frmAddIn::BuildPage() {
   layout->addStretch();
 
   for (int index : {2, 3, 6, 12, 13})
-    buttons_.value(index)->setEnabled(false);
+    Button(index)->setEnabled(false);
 }
 
 void frmAddIn::PageShown(calibration::TeachPage page) {
   teachPages_->Show(page, {fraMove_, fraTest_, Button(5), Button(16)});
-}
-
-void frmAddIn::SetAbort(bool abort) {
-  if (const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr)
-    link->setAbort(abort);
 }
 
 void frmAddIn::ChoiceChanged() { homed_ = atRack_ = prerequisitesShown_ = false; }

@@ -9,18 +9,15 @@
 // instrument are in procedures.cpp; what they compute and say, without
 // widgets, in calibrates.h.
 
-#include "addinshell.h"
 #include "calibrates.h"
+#include "calibrationform.h"
+#include "calibrationframes.h"
 #include "calibrationsteps.h"
 #include "currentrecords.h"
 #include "machinesend.h"
-#include "calibrationframes.h"
-
-#include <QMap>
 
 #include <memory>
 
-class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -29,18 +26,16 @@ class QLineEdit;
 
 namespace calibrates {
 
-class frmAddIn final : public AddInFormBase, private calibration::StepHost, private calibration::TeachSteps {
+class frmAddIn final : public CalibrationToolBase, private calibration::TeachSteps {
 public:
   frmAddIn();
   ~frmAddIn() override;
 
   // IAddInForm
   void LoadDefaults() override;
-  void SaveChanges() override { SaveSAxisPosition(); }
 
   // The wizard: a click on button `index`.
-  void cmdButton_Click(int index);
-  QAbstractButton *Button(int index) const { return buttons_.value(index); }
+  void cmdButton_Click(int index) override;
   calibration::TeachPage Page() const { return pages_.Page(); }
   bool Homed() const { return homed_; }
   bool AtRack() const { return atRack_; }
@@ -70,12 +65,11 @@ public:
   void EjectHeadToStage() override;
 
 private:
-  // StepHost
-  ICmds *Cmds() const override { return ObjectParent().get(); }
-  void SetStatusText(const QString &text) override { AddInFormBase::SetStatusText(text); }
-  void SetChanged() override { AddInFormBase::SetChanged(); }
-  void SetDisableClose(bool disable) override { AddInFormBase::SetDisableClose(disable); }
+  // CalibrationToolBase
+  void SaveCalibration() override { SaveSAxisPosition(); }
   // TeachSteps
+  // Refuses (with a message naming the module and the tool that fits it)
+  // when the installed pipetting module is not the 1/8/12 channel one.
   bool RetrieveConfiguration() override;
   // The tool always asks whether a teach tool is fitted.
   bool TeachToolFitted() override { return false; }
@@ -86,9 +80,6 @@ private:
   void PageShown(calibration::TeachPage page) override;
 
   void BuildPage();
-  QGroupBox *AddPage(const QString &name, const QString &caption);
-  void AddButton(QWidget *parent, int index, QAbstractButton *button);
-  void SetAbort(bool abort);
   void ChoiceChanged();
   // Homes the axes when they are not yet homed; false when that homing
   // did not complete (the caller then moves nothing).
@@ -103,13 +94,11 @@ private:
   // Sends `text` (nothing, a failed text, when it could not be built).
   TextOutcome Send(const std::optional<QString> &text);
 
-  CurrentRecords records_;
   calibration::TeachToolPages pages_{PageButtons()};
   bool homed_ = false;
   bool atRack_ = false;
   bool prerequisitesShown_ = false;
 
-  QMap<int, QAbstractButton *> buttons_;
   std::unique_ptr<calibration::TeachToolFrames> teachPages_;
   QGroupBox *fraMove_ = nullptr, *fraTest_ = nullptr;
   QComboBox *cboCollectStep_ = nullptr, *cboNestType_ = nullptr, *cboHeadType_ = nullptr, *cboPosition_ = nullptr,

@@ -53,7 +53,11 @@ void frmAddIn::cmdButton_Click(int index) {
     else
       MsgBox(InstructionsText(), msgbox::OKOnly, InstructionsTitle());
     break;
-  case Procedure::MoveS: MoveSAxis(index); break;
+  case Procedure::MoveS:
+    // A jog leaves something to save, whether or not the axis got there.
+    SetChanged();
+    MoveSAxis(index);
+    break;
   case Procedure::EjectTip: EjectTip(); break;
   case Procedure::CollectTip: CollectTip(); break;
   case Procedure::EjectHead: EjectPipetteHead(); break;
@@ -71,7 +75,7 @@ void frmAddIn::cmdButton_Click(int index) {
 
 void frmAddIn::EnableButtons(const EnableRow &row) {
   for (std::size_t i = 0; i < kEnableOrder.size(); ++i)
-    if (QAbstractButton *button = buttons_.value(kEnableOrder[i]))
+    if (QAbstractButton *button = Button(kEnableOrder[i]))
       EnableControl(button, row[i]);
 }
 
@@ -185,37 +189,20 @@ void frmAddIn::SaveSAxisPosition() {
     SetStatusText(text);
     return;
   }
-  records_.Ini.WriteValue(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedS"), DefaultInstrumentFile(),
-                          QStringLiteral("1"));
-  if (records_.Device.UploadCalibrationData) {
-    if (RefuseDuringRun()) {
-      SetStatusText(UploadNotCompletedText());
-      return;
-    }
-    const QString text = SaveText(records_, taught);
-    SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, text) != TextOutcome::Completed) {
-      // The values are stored; the instrument did not get them all.
-      SetStatusText(UploadNotCompletedText());
-      return;
-    }
-  }
-  SetStatusText(QString());
-  SetHostChanged(false);
+  CompleteSave([this, taught] { return SaveText(records_, taught); });
 }
 
 // --- The teach-tool pages' steps ---
 
 bool frmAddIn::RetrieveConfiguration() {
-  calibration::RetrieveConfiguration(*this, [this] { FillTypeLists(); });
-  return true;
+  return RetrieveOnSerialDiluteModule([this] { FillTypeLists(); });
 }
 
 void frmAddIn::SelectTeachToolHead() { calibration::SelectTeachToolHead(records_); }
 
 void frmAddIn::EjectHeadToStage() {
-  calibration::EjectHeadToStage(*this, records_, calibration::FactoryByName(records_), calibration::TeachToolTip::SetNone,
-                                QStringLiteral("Ejecting Pipette Head"));
+  calibration::EjectHeadToStage(*this, records_, calibration::FactoryByName(records_),
+                                calibration::TeachToolTip::SetNone, QStringLiteral("Ejecting Pipette Head"));
 }
 
 } // namespace calibrates

@@ -18,7 +18,6 @@ public:
 
   // IAddInForm
   void LoadDefaults() override {}
-  void SaveChanges() override { SaveSDXYPositions(); }
 
   // Where the factory references come from.
   void SetFactoryReferences(FactoryReferences factory) { factory_ = std::move(factory); }
@@ -33,6 +32,8 @@ private:
   // TeachSteps
   void EjectHeadToStage() override;
 
+  // CalibrationToolBase
+  void SaveCalibration() override { SaveSDXYPositions(); }
   // TeachToolFormBase
   bool ToolButton(int index) override;
   // ReferenceFormBase

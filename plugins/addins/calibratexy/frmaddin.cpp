@@ -63,13 +63,6 @@ void frmAddIn::BuildPage() {
     frame->setVisible(false);
 }
 
-void frmAddIn::SaveChanges() {
-  // A completed save leaves the host unchanged: OK then only closes, it
-  // does not ask to save the same values again.
-  if (UnsavedChanges())
-    SaveXYPositions();
-}
-
 void frmAddIn::cmdButton_Click(int index) {
   SetAbort(false);
   switch (index) {
@@ -172,12 +165,7 @@ void frmAddIn::SaveXYPositions() {
 }
 
 void frmAddIn::LoadFactoryDefaultsXY() {
-  const bool calibrated = Calibrated();
   LoadFactoryDefaults(calibration::FactoryDefaultsQuestion(QStringLiteral("stage X or Y axis")));
-  // The locations take the factory values only at the next save: until
-  // then there is something to save.
-  if (calibrated && !Calibrated())
-    SetChanged();
 }
 
 } // namespace calibratexy

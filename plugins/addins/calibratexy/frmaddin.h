@@ -19,8 +19,6 @@ public:
 
   // IAddInForm
   void LoadDefaults() override {}
-  // The host's OK: saves what was taught since the last completed save.
-  void SaveChanges() override;
 
   void cmdButton_Click(int index) override;
 
@@ -32,6 +30,8 @@ public:
   void LoadFactoryDefaultsXY();
 
 private:
+  // CalibrationToolBase
+  void SaveCalibration() override { SaveXYPositions(); }
   // ReferenceFormBase
   TextOutcome MoveTo(calibration::MoveMode mode) override;
   void ShowLocation() override { ShowXYPositions(); }

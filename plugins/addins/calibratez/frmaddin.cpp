@@ -220,13 +220,6 @@ void frmAddIn::ShowZPosition() {
   cboZStep_->setCurrentIndex(0);
 }
 
-void frmAddIn::SaveChanges() {
-  // A completed save leaves the host unchanged: OK then only closes, it
-  // does not ask to save the same correction again.
-  if (UnsavedChanges())
-    SaveZPosition();
-}
-
 void frmAddIn::SaveZPosition() {
   if (conv::LeadingNumber(txtZCurrentStep_->text()) == 0) {
     ShowMessageDialogue(QStringLiteral("Nothing to save"), msgbox::OKOnly, kSaveTitle);

@@ -24,8 +24,6 @@ public:
 
   // IAddInForm
   void LoadDefaults() override {}
-  // The host's OK: saves what was taught since the last completed save.
-  void SaveChanges() override;
 
   void cmdButton_Click(int index) override;
 
@@ -34,6 +32,8 @@ public:
   void SaveZPosition();
 
 private:
+  // CalibrationToolBase
+  void SaveCalibration() override { SaveZPosition(); }
   // CalibrationFormBase
   TextOutcome MoveTo(calibration::MoveMode mode) override;
 
