@@ -658,6 +658,24 @@ void frmMain::OpenSequenceFile(const QString &path) {
   LoadSequenceEditor(info.fileName(), info.absolutePath());
 }
 
+bool frmMain::ShowOpenFile(const QString &path) {
+  const QString wanted = QFileInfo(path).canonicalFilePath();
+  if (wanted.isEmpty())
+    return false;
+  for (const LoadedForm &entry : *formList_) {
+    IEditorWindow *editor = AsEditorWindow(entry.Form);
+    const auto document = editor ? editor->oCmdFields() : nullptr;
+    if (!document || document->FileInfo().Filename.isEmpty())
+      continue;
+    const ::FileInfo &info = document->FileInfo();
+    if (QFileInfo(info.Path + QLatin1Char('/') + info.Filename).canonicalFilePath() != wanted)
+      continue;
+    mnuWindowList_Click(entry.Key);
+    return true;
+  }
+  return false;
+}
+
 QString frmMain::RegisterWindow(QWidget *window) {
   QMdiSubWindow *sub = SubWindowOf(window);
   if (!sub) {
@@ -718,14 +736,27 @@ void frmMain::FormList_Unload() {
     setDocumentItemsEnabled(false);
     setClipboardItemsEnabled(false);
     SetPanel(QStringLiteral("CurrentFile"), QString());
-  } else if (const auto first = formList_->Item(1); first && first->Form) {
-    // Focused once the closing window is gone from the document area.
-    QTimer::singleShot(0, this, [this, form = first->Form] {
-      if (!form || closing_)
+  } else {
+    // The window the user had in front before the one that closed comes
+    // back to the front, once the closing window is gone from the document
+    // area: chosen then, so that a window opened meanwhile (a run window
+    // after its prompt closed) is the one that stays in front.
+    QTimer::singleShot(0, this, [this] {
+      if (closing_)
         return;
-      if (QMdiSubWindow *sub = SubWindowOf(form))
+      const auto shown = [this](const LoadedForm &entry) {
+        const QMdiSubWindow *sub = entry.Form ? SubWindowOf(entry.Form) : nullptr;
+        return sub && !sub->isHidden();
+      };
+      const auto front = formList_->MostRecent(shown);
+      if (!front)
+        return;
+      if (QMdiSubWindow *sub = SubWindowOf(front->Form); sub && sub != mdiArea_->activeSubWindow())
         mdiArea_->setActiveSubWindow(sub);
-      form->setFocus();
+      // The focus moves only when the window that closed had it.
+      if (!mdiArea_->activeSubWindow() || !QApplication::focusWidget() ||
+          !mdiArea_->activeSubWindow()->isAncestorOf(QApplication::focusWidget()))
+        front->Form->setFocus();
     });
   }
   ShowOpenFiles();
@@ -734,6 +765,8 @@ void frmMain::FormList_Unload() {
 void frmMain::subWindowActivated(QMdiSubWindow *window) {
   if (!window || closing_)
     return;
+  if (const QString key = FormTag(subOf_.key(window)); !key.isEmpty())
+    formList_->Activated(key);
   IEditorWindow *editor = AsEditorWindow(subOf_.key(window));
   if (!editor)
     return;

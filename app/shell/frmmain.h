@@ -82,6 +82,9 @@ public:
   void LoadSequenceEditor(const QString &sFilename, const QString &sPath);
   // Opens the sequence file at path in a new editor when the file exists.
   void OpenSequenceFile(const QString &path);
+  // Brings the editor that has the file at path open to the front; false
+  // when no editor has it open.
+  bool ShowOpenFile(const QString &path);
   // Puts a window into the document area and the window list; returns its key.
   QString RegisterWindow(QWidget *window);
   // Puts the frame of a window of the document area at the next place of a

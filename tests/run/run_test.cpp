@@ -255,7 +255,7 @@ TEST_F(RunTest, StopWithPumpsOneAndThreeCruising) {
       EXPECT_FALSE(sent.contains(QStringLiteral("START PUMP_1")));
       EXPECT_TRUE(host.Status.contains(QStringLiteral("Run aborted")));
     }
-    EXPECT_EQ(host.Status.last(), "Run completed, ready");
+    EXPECT_EQ(host.Status.last(), answer == 1 ? "Run completed, ready" : "Run aborted");
     form.reset();
     driver.reset();
     sim.Stop();
