@@ -116,6 +116,9 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWid
   mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdiArea_);
   mdiArea_->viewport()->installEventFilter(this);
+  // A window that closes or hides gives the front to the window that was
+  // in front before it, not to the one created after it.
+  mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
 
   formList_ = new FormList(this);
@@ -737,29 +740,39 @@ void frmMain::FormList_Unload() {
     setClipboardItemsEnabled(false);
     SetPanel(QStringLiteral("CurrentFile"), QString());
   } else {
-    // The window the user had in front before the one that closed comes
-    // back to the front, once the closing window is gone from the document
-    // area: chosen then, so that a window opened meanwhile (a run window
-    // after its prompt closed) is the one that stays in front.
-    QTimer::singleShot(0, this, [this] {
-      if (closing_)
-        return;
-      const auto shown = [this](const LoadedForm &entry) {
-        const QMdiSubWindow *sub = entry.Form ? SubWindowOf(entry.Form) : nullptr;
-        return sub && !sub->isHidden();
-      };
-      const auto front = formList_->MostRecent(shown);
-      if (!front)
-        return;
-      if (QMdiSubWindow *sub = SubWindowOf(front->Form); sub && sub != mdiArea_->activeSubWindow())
-        mdiArea_->setActiveSubWindow(sub);
-      // The focus moves only when the window that closed had it.
-      if (!mdiArea_->activeSubWindow() || !QApplication::focusWidget() ||
-          !mdiArea_->activeSubWindow()->isAncestorOf(QApplication::focusWidget()))
-        front->Form->setFocus();
-    });
+    // Once the closing window is gone from the document area (which has
+    // then activated the window in front before it), the front and the
+    // current file are made sure of.
+    QTimer::singleShot(0, this, &frmMain::BringBackFront);
   }
   ShowOpenFiles();
+}
+
+void frmMain::BringBackFront() {
+  if (closing_)
+    return;
+  const auto shown = [this](const LoadedForm &entry) {
+    const QMdiSubWindow *sub = entry.Form ? SubWindowOf(entry.Form) : nullptr;
+    return sub && sub->isVisible();
+  };
+  if (const auto front = formList_->MostRecent(shown)) {
+    QMdiSubWindow *sub = SubWindowOf(front->Form);
+    if (sub != mdiArea_->activeSubWindow())
+      mdiArea_->setActiveSubWindow(sub);
+    // The focus moves only when the window that went had it.
+    if (QWidget *focus = QApplication::focusWidget(); !focus || !sub->isAncestorOf(focus))
+      front->Form->setFocus();
+  }
+  // The current file that closed: the editor last in front becomes the
+  // current file, also when a tool window is in front of it.
+  if (!ActiveEditor()) {
+    const auto editorShown = [&shown](const LoadedForm &entry) { return shown(entry) && AsEditorWindow(entry.Form); };
+    if (const auto last = formList_->MostRecent(editorShown)) {
+      IEditorWindow *editor = AsEditorWindow(last->Form);
+      LoadToolBox().SetParent(editor);
+      editor->DoActivate();
+    }
+  }
 }
 
 void frmMain::subWindowActivated(QMdiSubWindow *window) {

@@ -197,6 +197,10 @@ private:
   void setClipboardItemsEnabled(bool enabled);
   void AddWindowMenuItem(const LoadedForm &lf);
   void FormList_Unload();
+  // After a window has left the document area, the window the user had in
+  // front most recently (of those shown) is the one in front, and the
+  // editor last in front the current file.
+  void BringBackFront();
   void ShowOpenFiles();
   void subWindowActivated(QMdiSubWindow *window);
   QMdiSubWindow *SubWindowOf(QWidget *form) const;

@@ -386,6 +386,7 @@ TEST_F(MainWindowTest, ClipboardWindowHidesOnCloseAndIsListedOnce) {
 TEST_F(MainWindowTest, ClosingAWindowBringsBackTheOneInFrontBeforeIt) {
   frmMain main(false, editors.get());
   main.setClipboard(std::make_shared<CmdFields>());
+  main.show();
   for (const char *name : {"/d/a.obs", "/d/b.obs", "/d/c.obs", "/d/d.obs"})
     main.OpenSequenceFile(testsupport::WriteFile(testsupport::DataDir() + QLatin1String(name), "x"));
   const auto front = [&main] {

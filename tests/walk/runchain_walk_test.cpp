@@ -20,6 +20,7 @@
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmconfig.h"
 #include "hosts/frmrun.h"
+#include "shell/statuspanel.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -132,9 +134,9 @@ QString PageText(const QWidget &window, const char *label) {
 }
 
 // The wash-and-mix sample with a Global Value that asks for its value before
-// each run, saved as `name`; `mainFields` replaces values of its Main
-// Sequence ("field" -> value).
-QString WithAskedGlobalValue(const QString &name, const QMap<QString, QString> &mainFields = {}) {
+// each run, saved as `name`; `fields` gives fields of its commands other
+// values ("field" -> value).
+QString WithAskedGlobalValue(const QString &name, const QMap<QString, QString> &fields = {}) {
   QString text = QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture(QStringLiteral("samples/washmix.obs"))));
   text.replace(QStringLiteral("<filename>washmix.obs</filename>"), QStringLiteral("<filename>%1</filename>").arg(name));
   const QString global = QStringLiteral(
@@ -161,7 +163,7 @@ QString WithAskedGlobalValue(const QString &name, const QMap<QString, QString> &
   const qsizetype firstCommand = text.indexOf(QStringLiteral("      <command module=\"Pellion\""));
   EXPECT_GT(firstCommand, 0);
   text.insert(firstCommand, global);
-  for (auto it = mainFields.cbegin(); it != mainFields.cend(); ++it) {
+  for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
     const QRegularExpression field(QStringLiteral("(<field name=\"%1\" type=\"[a-z]+\">\\s*<value>)[^<]*(</value>)")
                                        .arg(QRegularExpression::escape(it.key())));
     EXPECT_TRUE(text.contains(field)) << qPrintable(it.key());
@@ -219,10 +221,12 @@ void WalkRunOfTheSecondFile(Application &app, const firstrun::DefaultSimulator &
   }
   EXPECT_EQ(run->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"));
   const QStringList during = sim.Received().mid(before);
-  // The Wash Tips command of the second file asks for the wash station; the
-  // first file's plate transfer opens the slider, which the second never does.
+  // The Wash Tips command, which only the second file has, asks for the
+  // wash station; the run's port log names the second file as the one run.
   EXPECT_TRUE(during.contains(QStringLiteral("STATUS WASH_STATION"))) << qPrintable(during.join(u'|'));
-  EXPECT_FALSE(during.contains(QStringLiteral("MOVE SLIDER_OPEN"))) << "the first file ran";
+  const QString log = QString::fromLatin1(testsupport::ReadFile(testsupport::DataDir() + "/PortLog.txt"));
+  EXPECT_TRUE(log.contains(QStringLiteral("******* Sequence file : washmix.obs")));
+  EXPECT_FALSE(log.contains(QStringLiteral("******* Sequence file : platetransfer.obs"))) << "the first file ran";
   ExpectCurrentFile(main, QStringLiteral("washmix.obs"));
   pictures.Take(QStringLiteral("second-file-run"));
   CloseWindow(run);
@@ -294,11 +298,10 @@ void WalkOnScreen(const QString &configuration) {
                           data + QStringLiteral("/Pellion.new")));
   firstrun::DefaultSimulator sim;
   ASSERT_TRUE(sim.Start());
-  // A sequence that asks for a global value, and the same sequence for a
-  // pipetting module the instrument does not have, which validation refuses.
+  // A sequence that asks for a global value, and the same sequence mixing
+  // more cycles than a mix allows (at most ten), which validation refuses.
   WithAskedGlobalValue(QStringLiteral("washasks.obs"));
-  WithAskedGlobalValue(QStringLiteral("washwrong.obs"),
-                       {{QStringLiteral("cboPellionCageType"), QStringLiteral("No such cage")}});
+  WithAskedGlobalValue(QStringLiteral("washwrong.obs"), {{QStringLiteral("txtMixCycles"), QStringLiteral("500")}});
 
   std::unique_ptr<Application> app = firstrun::StartProgram({});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->Main()));
