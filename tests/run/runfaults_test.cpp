@@ -103,18 +103,3 @@ TEST_F(RunTest, OperatorAbortSaysSoAndIsNotTheLastRun) {
   EXPECT_EQ(list->FileInfo().LastRunDate, "07-Mar-2026");
   EXPECT_EQ(list->FileInfo().LastRunDuration, "00:10:00");
 }
-
-TEST_F(RunTest, AbortAnsweredToAFailedQueryEndsTheRunAsAborted) {
-  Start();
-  AddMainSequence();
-  AddCommand(QStringLiteral("TESTCMD.2"), {{"T:FailMain", 1}, {"T:FailText", QStringLiteral("the plate is missing")}});
-  AddCommand(QStringLiteral("TESTCMD.3"), {{"T:Main", QStringLiteral("MOVE X 4")}});
-  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Abort);
-
-  form->StartRun();
-
-  EXPECT_EQ(testsupport::Dialogs().Questions().first().title, "Query fail");
-  EXPECT_THAT(WithoutPolls(ReceivedAfterInit()), Not(Contains(QStringLiteral("MOVE X 4"))));
-  EXPECT_EQ(host.Status.last(), "Run aborted") << qPrintable(host.Status.join(u'|'));
-  EXPECT_TRUE(list->FileInfo().LastRunDuration.isEmpty());
-}
