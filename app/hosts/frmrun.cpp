@@ -107,12 +107,28 @@ void FrmRun::restoreCursor() {
   }
 }
 
+HostEditor *FrmRun::runEditor() {
+  HostEditor *active = editor();
+  if (editorTag_ <= 0)
+    return active;
+  if (!active || active->Tag() != editorTag_) {
+    shell().ActiveFormChange(editorTag_);
+    active = editor();
+  }
+  return active && active->Tag() == editorTag_ ? active : nullptr;
+}
+
 void FrmRun::Start() {
   if (busy_)
     return;
-  HostEditor *active = editor();
-  if (!active)
+  // The file the window names is the one that runs, also when the user has
+  // another editor in front meanwhile.
+  HostEditor *active = runEditor();
+  if (!active) {
+    if (editorTag_ > 0)
+      SetStatusText(QStringLiteral("The sequence file of this window has been closed: start it again from its editor"));
     return;
+  }
   if (!active->GlobalValueList().isEmpty() && startedOnce_) {
     shell().GetGlobalValues(true);
     return;

@@ -28,6 +28,9 @@ public:
 
   // A validation pass or a run started from this window is under way.
   bool Busy() const { return busy_; }
+  // The key of the editor whose file the window runs (0: the current editor).
+  void setEditorTag(int tag) { editorTag_ = tag; }
+  int EditorTag() const { return editorTag_; }
 
   // IHostWindow: changes go to the active sequence editor; status text to panel 1.
   bool Changed() const override;
@@ -48,10 +51,14 @@ private:
   void setRunning(bool running);
   void setMainWindowEnabled(bool enabled);
   void restoreCursor();
+  // The editor whose file the window runs, made the current file (the
+  // window stays in front); nullptr when that editor has been closed.
+  HostEditor *runEditor();
 
   std::shared_ptr<IRunForm> form_;
   std::shared_ptr<CmdFields> runCmdFields_;
   bool skipPreValidate_ = false;
+  int editorTag_ = 0;
   bool startedOnce_ = false;
   bool busy_ = false;
   bool cursorSet_ = false;

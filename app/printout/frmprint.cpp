@@ -15,11 +15,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
@@ -37,9 +39,7 @@ constexpr int kPageMargin = 240;
 constexpr int kMinFrameHeight = 1000;
 
 bool RunPrinterSetupDialog(QPrinter &printer, QWidget *parent) {
-  QPrintDialog dialog(&printer, parent);
-  dialog.setWindowTitle(hoststrings::ToolTip(QStringLiteral("20")));
-  return dialog.exec() == QDialog::Accepted;
+  return FrmPrint::NewPrinterSetupDialog(printer, parent)->exec() == QDialog::Accepted;
 }
 
 class BusyCursor {
@@ -303,6 +303,17 @@ void FrmPrint::DoPrint() {
   }
   if (closeAfterPrint_)
     close();
+}
+
+std::unique_ptr<QPrintDialog> FrmPrint::NewPrinterSetupDialog(QPrinter &printer, QWidget *parent) {
+  auto dialog = std::make_unique<QPrintDialog>(&printer, parent);
+  dialog->setWindowTitle(hoststrings::ToolTip(QStringLiteral("20")));
+  // The set-up only chooses the printer and its settings; printing is the
+  // preview's Print button. A button reading "Print" here printed nothing.
+  for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
+    if (QPushButton *ok = box->button(QDialogButtonBox::Ok))
+      ok->setText(hoststrings::Load(700));
+  return dialog;
 }
 
 void FrmPrint::DoPrinterSetUp() {

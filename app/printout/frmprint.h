@@ -25,6 +25,8 @@ class PagePicture;
 class ZKPrint;
 } // namespace zkprint
 
+class QPrintDialog;
+
 class FrmPrint final : public QWidget {
   Q_OBJECT
 public:
@@ -54,6 +56,9 @@ public:
   int PagePictureCount() const { return static_cast<int>(pages_.size()); }
   std::shared_ptr<QPrinter> Printer() const { return printer_; }
   void setPrinterSetupDialog(PrinterSetupDialog dialog) { setupDialog_ = std::move(dialog); }
+  // The dialog the printer set-up shows by default: the printer's dialog,
+  // whose button that takes the choice reads "OK" (it prints nothing).
+  static std::unique_ptr<QPrintDialog> NewPrinterSetupDialog(QPrinter &printer, QWidget *parent);
   zkprint::ZKPrint *Engine() const { return print_; }
 
   QToolBar *tbrToolbar() const { return toolbar_; }

@@ -4,8 +4,10 @@
 
 LoadedForm FormList::Add(QWidget *form, const QString &sKey) {
   LoadedForm record{sKey, form};
-  if (!Item(sKey))
+  if (!Item(sKey)) {
     forms_.push_back(record);
+    recent_.push_back(sKey);
+  }
   return record;
 }
 
@@ -24,7 +26,22 @@ std::optional<LoadedForm> FormList::Item(int position) const {
 
 void FormList::Remove(const QString &key) {
   std::erase_if(forms_, [&](const LoadedForm &entry) { return entry.Key == key; });
+  std::erase(recent_, key);
   emit Unload();
+}
+
+void FormList::Activated(const QString &key) {
+  if (!Item(key))
+    return;
+  std::erase(recent_, key);
+  recent_.push_back(key);
+}
+
+std::optional<LoadedForm> FormList::MostRecent(const std::function<bool(const LoadedForm &)> &accept) const {
+  for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
+    if (const auto entry = Item(*it); entry && (!accept || accept(*entry)))
+      return entry;
+  return std::nullopt;
 }
 
 QString FormTag(const QWidget *form) { return form ? form->property("Tag").toString() : QString(); }

@@ -1,12 +1,15 @@
 #pragma once
 // The windows open inside the main window, each under a running number that
 // is its key everywhere: in the window's "Tag" property, in its Window-menu
-// entry, and when it unregisters itself on closing.
+// entry, and when it unregisters itself on closing. The list also keeps the
+// order in which the windows were last in front, so that the one the user
+// had in front before a window closes comes back when it does.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +32,11 @@ public:
   int Count() const { return static_cast<int>(forms_.size()); }
   // Takes the entry out (when present) and raises Unload in any case.
   void Remove(const QString &key);
+  // The window registered under key came to the front.
+  void Activated(const QString &key);
+  // The window most recently in front (a window counts from its
+  // registration on) for which accept is true; nothing when there is none.
+  std::optional<LoadedForm> MostRecent(const std::function<bool(const LoadedForm &)> &accept = {}) const;
   // The next key: the counter only grows, so keys are never reused. It is a
   // 64-bit count, so a long session never runs out of keys.
   qint64 NextKey() { return ++counter_; }
@@ -41,6 +49,8 @@ signals:
 
 private:
   std::vector<LoadedForm> forms_;
+  // The keys, the window last in front at the end.
+  std::vector<QString> recent_;
   qint64 counter_ = 0;
 };
 

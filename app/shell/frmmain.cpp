@@ -116,6 +116,9 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWid
   mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdiArea_);
   mdiArea_->viewport()->installEventFilter(this);
+  // A window that closes or hides gives the front to the window that was
+  // in front before it, not to the one created after it.
+  mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
 
   formList_ = new FormList(this);
@@ -658,6 +661,24 @@ void frmMain::OpenSequenceFile(const QString &path) {
   LoadSequenceEditor(info.fileName(), info.absolutePath());
 }
 
+bool frmMain::ShowOpenFile(const QString &path) {
+  const QString wanted = QFileInfo(path).canonicalFilePath();
+  if (wanted.isEmpty())
+    return false;
+  for (const LoadedForm &entry : *formList_) {
+    IEditorWindow *editor = AsEditorWindow(entry.Form);
+    const auto document = editor ? editor->oCmdFields() : nullptr;
+    if (!document || document->FileInfo().Filename.isEmpty())
+      continue;
+    const ::FileInfo &info = document->FileInfo();
+    if (QFileInfo(info.Path + QLatin1Char('/') + info.Filename).canonicalFilePath() != wanted)
+      continue;
+    mnuWindowList_Click(entry.Key);
+    return true;
+  }
+  return false;
+}
+
 QString frmMain::RegisterWindow(QWidget *window) {
   QMdiSubWindow *sub = SubWindowOf(window);
   if (!sub) {
@@ -718,22 +739,47 @@ void frmMain::FormList_Unload() {
     setDocumentItemsEnabled(false);
     setClipboardItemsEnabled(false);
     SetPanel(QStringLiteral("CurrentFile"), QString());
-  } else if (const auto first = formList_->Item(1); first && first->Form) {
-    // Focused once the closing window is gone from the document area.
-    QTimer::singleShot(0, this, [this, form = first->Form] {
-      if (!form || closing_)
-        return;
-      if (QMdiSubWindow *sub = SubWindowOf(form))
-        mdiArea_->setActiveSubWindow(sub);
-      form->setFocus();
-    });
+  } else {
+    // Once the closing window is gone from the document area (which has
+    // then activated the window in front before it), the front and the
+    // current file are made sure of.
+    QTimer::singleShot(0, this, &frmMain::BringBackFront);
   }
   ShowOpenFiles();
+}
+
+void frmMain::BringBackFront() {
+  if (closing_)
+    return;
+  const auto shown = [this](const LoadedForm &entry) {
+    const QMdiSubWindow *sub = entry.Form ? SubWindowOf(entry.Form) : nullptr;
+    return sub && sub->isVisible();
+  };
+  if (const auto front = formList_->MostRecent(shown)) {
+    QMdiSubWindow *sub = SubWindowOf(front->Form);
+    if (sub != mdiArea_->activeSubWindow())
+      mdiArea_->setActiveSubWindow(sub);
+    // The focus moves only when the window that went had it.
+    if (QWidget *focus = QApplication::focusWidget(); !focus || !sub->isAncestorOf(focus))
+      front->Form->setFocus();
+  }
+  // The current file that closed: the editor last in front becomes the
+  // current file, also when a tool window is in front of it.
+  if (!ActiveEditor()) {
+    const auto editorShown = [&shown](const LoadedForm &entry) { return shown(entry) && AsEditorWindow(entry.Form); };
+    if (const auto last = formList_->MostRecent(editorShown)) {
+      IEditorWindow *editor = AsEditorWindow(last->Form);
+      LoadToolBox().SetParent(editor);
+      editor->DoActivate();
+    }
+  }
 }
 
 void frmMain::subWindowActivated(QMdiSubWindow *window) {
   if (!window || closing_)
     return;
+  if (const QString key = FormTag(subOf_.key(window)); !key.isEmpty())
+    formList_->Activated(key);
   IEditorWindow *editor = AsEditorWindow(subOf_.key(window));
   if (!editor)
     return;

@@ -82,6 +82,9 @@ public:
   void LoadSequenceEditor(const QString &sFilename, const QString &sPath);
   // Opens the sequence file at path in a new editor when the file exists.
   void OpenSequenceFile(const QString &path);
+  // Brings the editor that has the file at path open to the front; false
+  // when no editor has it open.
+  bool ShowOpenFile(const QString &path);
   // Puts a window into the document area and the window list; returns its key.
   QString RegisterWindow(QWidget *window);
   // Puts the frame of a window of the document area at the next place of a
@@ -194,6 +197,10 @@ private:
   void setClipboardItemsEnabled(bool enabled);
   void AddWindowMenuItem(const LoadedForm &lf);
   void FormList_Unload();
+  // After a window has left the document area, the window the user had in
+  // front most recently (of those shown) is the one in front, and the
+  // editor last in front the current file.
+  void BringBackFront();
   void ShowOpenFiles();
   void subWindowActivated(QMdiSubWindow *window);
   QMdiSubWindow *SubWindowOf(QWidget *form) const;

@@ -198,7 +198,9 @@ void OpenNamedSequenceFile(frmMain &main, const QString &path) {
 
 void OpenHandedOverFiles(SingleInstance &instance, frmMain &main) {
   QObject::connect(&instance, &SingleInstance::FileRequested, &main, [window = &main](const QString &file) {
-    if (!file.isEmpty())
+    // A file already open is not opened a second time beside itself: its
+    // editor comes to the front.
+    if (!file.isEmpty() && !window->ShowOpenFile(file))
       OpenNamedSequenceFile(*window, file);
     window->raise();
     window->activateWindow();

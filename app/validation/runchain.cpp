@@ -163,6 +163,7 @@ void RunChain::RunValidated(IValidationEditor &editor) {
   if (!runHost)
     return;
   runHost->setSkipPreValidate(true);
+  runHost->setRunEditor(editor);
   const auto form = run_ ? run_->Form() : nullptr;
   if (form)
     form->setObjectParent(cmds_);

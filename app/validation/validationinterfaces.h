@@ -84,6 +84,9 @@ public:
   // The next Start in the run window runs without validating again.
   virtual void setSkipPreValidate(bool skip) = 0;
   virtual void setRunCmdFields(std::shared_ptr<CmdFields> runList) = 0;
+  // The editor whose run list the window runs: its Start runs that file,
+  // whichever editor is current when it is pressed.
+  virtual void setRunEditor(IValidationEditor &editor) { (void)editor; }
   virtual void ClearStatus() = 0;
   // Shows the window in front.
   virtual void ShowHost() = 0;

@@ -269,6 +269,10 @@ public:
     if (window_)
       window_->setRunCmdFields(runList);
   }
+  void setRunEditor(IValidationEditor &editor) override {
+    if (auto *window = dynamic_cast<EditorWindow *>(&editor); window && window_)
+      window_->setEditorTag(window->Tag());
+  }
   void ClearStatus() override {
     if (window_)
       window_->SetStatusText(QString());
@@ -311,7 +315,12 @@ public:
   }
   IRunHost *OpenRunHost() override { return wiring_.OpenRunWindow() ? &runHost_ : nullptr; }
   void ActivateEditor(IValidationEditor *editor) override {
-    if (auto *window = dynamic_cast<EditorWindow *>(editor))
+    // The editor stays the current file; it is brought to the front only
+    // when another editor has become current meanwhile. The window the chain
+    // opens next goes in front of it, and any other window stays where the
+    // user had it.
+    auto *window = dynamic_cast<EditorWindow *>(editor);
+    if (window && window != wiring_.ActiveEditorWindow())
       main_.ActiveFormChange(QString::number(window->Tag()));
   }
 

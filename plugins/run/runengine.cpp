@@ -327,7 +327,7 @@ bool RunEngine::RunEntry(Fields &entry, Fields &query, bool testMode, bool &retr
   return true;
 }
 
-void RunEngine::CommandLoop(bool testMode, const QString &testKey, Fields &query) {
+bool RunEngine::CommandLoop(bool testMode, const QString &testKey, Fields &query) {
   auto runEntry = [&](Fields &entry, bool &retry) {
     const bool goOn = RunEntry(entry, query, testMode, retry);
     // An Ignore answered in a check pass holds for the command that asked only.
@@ -335,12 +335,13 @@ void RunEngine::CommandLoop(bool testMode, const QString &testKey, Fields &query
     return goOn;
   };
   if (testMode) {
+    bool goOn = true;
     if (const auto entry = running_->Item(testKey)) {
       bool retry = false; // a test runs its entry once: Retry ends it
-      runEntry(*entry, retry);
+      goOn = runEntry(*entry, retry);
     }
     view_->SetProgressValue(1);
-    return;
+    return goOn && !Aborted();
   }
   const int count = running_->Count();
   for (int i = 1; i <= count; ++i) {
@@ -349,7 +350,7 @@ void RunEngine::CommandLoop(bool testMode, const QString &testKey, Fields &query
       bool retry = false;
       const bool goOn = runEntry(*entry, retry);
       if (!goOn || Aborted())
-        return;
+        return false;
       if (retry) {
         view_->SetProgressValue(i - 1);
         --i;
@@ -358,6 +359,7 @@ void RunEngine::CommandLoop(bool testMode, const QString &testKey, Fields &query
     }
     view_->SetProgressValue(i);
   }
+  return !Aborted();
 }
 
 // Start and end of a run -------------------------------------------------------
@@ -503,7 +505,7 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
     // The connection could not learn what is fitted: the run is refused
     // with the reason, not with what stale settings would suggest.
     if (const QString fault = link->ConnectionFault(); !fault.isEmpty()) {
-      Ask(fault, msgbox::OKCancel, QStringLiteral("Error"), 0);
+      Refuse(fault, RefusalText(fault));
       return;
     }
   }
@@ -514,8 +516,8 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
     poll->SendCommand(instrument::Status(QStringLiteral("MODE")), &reply, false);
   if (!reply.contains(QStringLiteral("SERIAL")) && !reply.contains(QStringLiteral("REMOTE")) &&
       !reply.contains(QStringLiteral("USB"))) {
-    Ask(QStringLiteral("Please ensure that the device is in Remote Mode"), msgbox::OKCancel, QStringLiteral("Error"),
-        0);
+    Refuse(QStringLiteral("Please ensure that the device is in Remote Mode"),
+           RefusalText(QStringLiteral("the device is not in Remote Mode")));
     return;
   }
   reply.clear();
@@ -545,8 +547,7 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   }
 
   view_->SetClockRunning(true);
-  if (bTestMode || verified)
-    CommandLoop(bTestMode, sTestKey, *query);
+  const bool ranThrough = (bTestMode || verified) && CommandLoop(bTestMode, sTestKey, *query);
   // Taken before the reset clears the abort that the fault set.
   const LinkFault fault = RunFault();
   // A line that stopped answering or went away gets nothing more: the reset
@@ -556,7 +557,24 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
     if (const auto link = Link())
       link->ResetDevice(QString());
   }
-  CloseRun(bTestMode, query, fault);
+  Ending ending = Ending::Completed;
+  if (fault.What != LinkFault::Kind::None)
+    ending = Ending::Fault;
+  else if (!bTestMode && !verified)
+    ending = Ending::NotVerified;
+  else if (!ranThrough)
+    ending = Ending::Stopped;
+  CloseRun(bTestMode, query, ending, fault);
+}
+
+QString RunEngine::RefusalText(const QString &why) { return QStringLiteral("Run not started: ") + why; }
+
+QString RunEngine::NotVerifiedText() { return QStringLiteral("Calibration data mismatch, no command was run"); }
+
+void RunEngine::Refuse(const QString &prompt, const QString &status) {
+  Ask(prompt, msgbox::OKCancel, QStringLiteral("Error"), 0);
+  // The availability check is over: the panel says why nothing ran.
+  ShowStatusText(status);
 }
 
 LinkFault RunEngine::RunFault() const {
@@ -579,7 +597,7 @@ QString RunEngine::FaultText(const LinkFault &fault) {
   return {};
 }
 
-void RunEngine::CloseRun(bool testMode, const std::shared_ptr<Fields> &query, const LinkFault &fault) {
+void RunEngine::CloseRun(bool testMode, const std::shared_ptr<Fields> &query, Ending ending, const LinkFault &fault) {
   if (!testMode) {
     while (query->Count() > 0)
       query->Remove(1);
@@ -595,17 +613,25 @@ void RunEngine::CloseRun(bool testMode, const std::shared_ptr<Fields> &query, co
   // "not available").
   if (!RemainingText(running_->FileInfo().LastRunDuration, 0).isEmpty())
     view_->SetDurationText(DurationText(0));
-  if (fault.What == LinkFault::Kind::None) {
+  // Only a run that completed is the last run: its date and length are
+  // kept, and the length is what the next run's estimate counts down from.
+  // Any other end says what happened and leaves the last run as it was.
+  switch (ending) {
+  case Ending::Completed: {
     ShowStatusText(LoadLanguageString(kRunCompleted));
     FileInfo &info = running_->FileInfo();
     info.LastRunDate = RunDateText(QDate::currentDate());
     info.LastRunDuration = DurationText(clock_.elapsed() / 1000);
-  } else {
-    // A run the line ended did not complete: it says why, and leaves the
-    // last run's date and duration as they were.
+    break;
+  }
+  case Ending::Stopped: ShowStatusText(LoadLanguageString(kRunAborted)); break;
+  case Ending::NotVerified: ShowStatusText(NotVerifiedText()); break;
+  case Ending::Fault: {
     const QString text = FaultText(fault);
     ShowStatusText(text);
     Ask(text, msgbox::OKOnly, QStringLiteral("Error"), 0);
+    break;
+  }
   }
   running_->Changed = true;
   host::SetChanged(host_, true);

@@ -87,6 +87,11 @@ public:
   static QString RemainingText(const QString &lastDuration, qint64 elapsedSeconds);
   // What the run window says of a run that a fault of the link ended.
   static QString FaultText(const LinkFault &fault);
+  // What it says of a run refused before anything was sent (the instrument
+  // not in remote mode, a connection that could not learn what is fitted),
+  // and of a run whose calibration check failed (nothing executed).
+  static QString RefusalText(const QString &why);
+  static QString NotVerifiedText();
   // The date a run writes into the file's header, as every run date is
   // written ("07-Mar-2026").
   static QString RunDateText(const QDate &date);
@@ -109,12 +114,18 @@ private:
   std::shared_ptr<Fields> MainSequenceEntry() const;
   void ResetQuery(Fields &query);
   QString AxisInitialisationText() const;
-  void CommandLoop(bool testMode, const QString &testKey, Fields &query);
+  // True when every entry ran to its end (none stopped or aborted the run).
+  bool CommandLoop(bool testMode, const QString &testKey, Fields &query);
   // The passes of one entry; false ends the loop. `retry` asks for the entry again.
   bool RunEntry(Fields &entry, Fields &query, bool testMode, bool &retry);
   // The fault of the link that ended the run, if one did.
   LinkFault RunFault() const;
-  void CloseRun(bool testMode, const std::shared_ptr<Fields> &query, const LinkFault &fault);
+  // How a run that got past its checks ended.
+  enum class Ending { Completed, Stopped, Fault, NotVerified };
+  void CloseRun(bool testMode, const std::shared_ptr<Fields> &query, Ending ending, const LinkFault &fault);
+  // A run refused before anything was sent: the message, and the reason
+  // left in the status panel.
+  void Refuse(const QString &prompt, const QString &status);
 
   RunView *view_;
   LanguageStrings strings_;

@@ -14,8 +14,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -224,6 +226,23 @@ TEST(PrintPreview, PrinterSetupInLandscapeResizesThePagesAndStartsAgainFromPageO
   w.setPrinterSetupDialog([](QPrinter &, QWidget *) { return false; });
   w.DoPrinterSetUp();
   EXPECT_EQ(w.Engine()->Page().Orientation(), zkprint::QuilloLandscape);
+}
+
+// The set-up chooses the printer and prints nothing: no button of it says
+// it prints, and the one that takes the choice reads "OK".
+TEST(PrintPreview, PrinterSetupOffersNoPrintButton) {
+  QPrinter printer;
+  const auto dialog = FrmPrint::NewPrinterSetupDialog(printer, nullptr);
+  ASSERT_TRUE(dialog);
+  dialog->show();
+  QCoreApplication::processEvents();
+  QStringList captions;
+  for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+    if (button->isVisible())
+      captions << button->text().remove(u'&');
+  EXPECT_FALSE(captions.contains(QStringLiteral("Print"))) << qPrintable(captions.join(u'|'));
+  EXPECT_TRUE(captions.contains(QStringLiteral("OK"))) << qPrintable(captions.join(u'|'));
+  dialog->reject();
 }
 
 TEST(PrintPreview, EveryActionWorksOnTheDocumentItWasOpenedFor) {

@@ -33,7 +33,7 @@ const QList<CheckCase> &Cases() {
        {},
        "Please ensure that the device is in Remote Mode",
        1,
-       "Confirming Pellion availability"},
+       "Run not started: the device is not in Remote Mode"},
       // The connection could not learn what is fitted: the refusal names why.
       {"StageUnanswered",
        "on \"STATUS_STAGE\" drop\n",
@@ -42,7 +42,7 @@ const QList<CheckCase> &Cases() {
        {},
        "The instrument did not answer STATUS_STAGE",
        1,
-       "Confirming Pellion availability"},
+       "Run not started: The instrument did not answer STATUS_STAGE"},
       {"MechanismNotUnderstood",
        "on \"STATUS_MECH\" reply NOHEAD\n",
        {},
@@ -50,7 +50,7 @@ const QList<CheckCase> &Cases() {
        {},
        "The instrument gave an unexpected answer to STATUS_MECH: \"NOHEAD\"",
        1,
-       "Confirming Pellion availability"},
+       "Run not started: The instrument gave an unexpected answer to STATUS_MECH: \"NOHEAD\""},
       {"TimeoutUnreadable",
        "",
        {{"Timeout/Default", "soon"}},
@@ -58,7 +58,7 @@ const QList<CheckCase> &Cases() {
        {},
        "Pellion.ini: [Timeout] Default is not a number",
        1,
-       "Confirming Pellion availability"},
+       "Run not started: Pellion.ini: [Timeout] Default is not a number"},
       {"ModuleExcluded",
        kSD,
        {{"Modules/KVXExcluded", "1"}},
@@ -286,8 +286,10 @@ TEST_F(RunTest, CalibrationMismatchNamesTheCalibrationsAndRunsNoCommand) {
                              "Calibrate Z Axis\r\n");
   EXPECT_TRUE(command->TheForm()->Passes.isEmpty());
   EXPECT_FALSE(Received().contains(QStringLiteral("MOVE Z 0")));
-  EXPECT_EQ(host.Status.last(), "Run completed, ready");
-  EXPECT_FALSE(list->FileInfo().LastRunDuration.isEmpty());
+  // Nothing ran: the panel says so, and this is not the last run.
+  EXPECT_EQ(host.Status.last(), "Calibration data mismatch, no command was run");
+  EXPECT_TRUE(list->FileInfo().LastRunDate.isEmpty());
+  EXPECT_TRUE(list->FileInfo().LastRunDuration.isEmpty());
 }
 
 TEST_F(RunTest, CalibrationMatchOnASerialDiluteInstrumentAsksFourValues) {

@@ -135,7 +135,10 @@ TEST_P(RunFailureTest, OperatorAnswersAFailedCheck) {
   EXPECT_EQ(question.style, 2 + 256 + 48 + 65536);
   const QStringList sent = WithoutPolls(ReceivedAfterInit());
   EXPECT_EQ(sent.contains(QStringLiteral("MOVE X 7")) || sent.contains(QStringLiteral("MOVE X 8")), c.mainSent);
-  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+  // Abort ends the run before its end: it says so, and is not the last run.
+  const bool aborted = c.answer == msgbox::Abort;
+  EXPECT_EQ(host.Status.last(), aborted ? "Run aborted" : "Run completed, ready");
+  EXPECT_EQ(list->FileInfo().LastRunDuration.isEmpty(), aborted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,7 +258,7 @@ TEST_F(RunTest, StopWithPumpsOneAndThreeCruising) {
       EXPECT_FALSE(sent.contains(QStringLiteral("START PUMP_1")));
       EXPECT_TRUE(host.Status.contains(QStringLiteral("Run aborted")));
     }
-    EXPECT_EQ(host.Status.last(), "Run completed, ready");
+    EXPECT_EQ(host.Status.last(), answer == 1 ? "Run completed, ready" : "Run aborted");
     form.reset();
     driver.reset();
     sim.Stop();

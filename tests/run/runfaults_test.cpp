@@ -81,10 +81,14 @@ TEST_F(RunTest, SerialLineLostDuringARunEndsItNamingTheCause) {
   EXPECT_THAT(PortLog().toStdString(), HasSubstr("Err \tport lost: "));
 }
 
-TEST_F(RunTest, OperatorAbortStillEndsAsBefore) {
+TEST_F(RunTest, OperatorAbortSaysSoAndIsNotTheLastRun) {
   Start();
   AddMainSequence();
   AddCommand(QStringLiteral("TESTCMD.2"), {{"T:Main", QStringLiteral("MOVE X 1\r\nINTERNAL_PAUSE,2\r\nMOVE X 2")}});
+  // The last run took ten minutes: the stopped run's few seconds must not
+  // become the length the next estimate counts down from.
+  list->FileInfo().LastRunDate = QStringLiteral("07-Mar-2026");
+  list->FileInfo().LastRunDuration = QStringLiteral("00:10:00");
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
   // The operator presses Stop during the wait, and then Cancel.
   QTimer stop;
@@ -93,7 +97,9 @@ TEST_F(RunTest, OperatorAbortStillEndsAsBefore) {
   form->StartRun();
 
   EXPECT_THAT(WithoutPolls(ReceivedAfterInit()), Not(Contains(QStringLiteral("MOVE X 2"))));
-  EXPECT_EQ(host.Status.last(), "Run completed, ready") << qPrintable(host.Status.join(u'|'));
-  EXPECT_THAT(host.Status, Contains(QStringLiteral("Run aborted")));
+  EXPECT_EQ(host.Status.last(), "Run aborted") << qPrintable(host.Status.join(u'|'));
+  EXPECT_THAT(host.Status, Not(Contains(QStringLiteral("Run completed, ready"))));
   EXPECT_FALSE(Prompts().join(u'|').contains(QStringLiteral("Run stopped")));
+  EXPECT_EQ(list->FileInfo().LastRunDate, "07-Mar-2026");
+  EXPECT_EQ(list->FileInfo().LastRunDuration, "00:10:00");
 }

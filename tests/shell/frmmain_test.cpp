@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -64,14 +65,15 @@ TEST_F(MainWindowTest, PanelsAfterLoadAndAsFilesOpenAndClose) {
   }
   EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (3) ");
   EXPECT_EQ(Panel(main, "CurrentFile"), "Current file '" + testsupport::DataDir() + "/d/c.obs' ");
-  // Keys 1 to 3 in the Window menu; closing 2 focuses 1 and counts two.
+  // Keys 1 to 3 in the Window menu; closing 2 counts two.
   for (const char *key : {"1", "2", "3"})
     ASSERT_NE(main.WindowListEntry(QLatin1String(key)), nullptr);
   delete main.mdiArea()->subWindowList().at(1);
   QCoreApplication::processEvents();
   EXPECT_EQ(main.WindowListEntry("2"), nullptr);
   EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (2) ");
-  EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget()->windowTitle(), testsupport::DataDir() + "/d/a.obs");
+  // c, in front, stays there: a window closing behind it moves nothing.
+  EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget()->windowTitle(), testsupport::DataDir() + "/d/c.obs");
   main.mnuFileNew_Click();
   EXPECT_NE(main.WindowListEntry("4"), nullptr); // keys are never reused
   // Closing every window empties the current file and hides the separator.
@@ -377,6 +379,63 @@ TEST_F(MainWindowTest, ClipboardWindowHidesOnCloseAndIsListedOnce) {
   for (QAction *a : main->findChildren<QAction *>())
     listed += a->objectName().startsWith("mnuWindowList_") && a->text() == "Clipboard";
   EXPECT_EQ(listed, 1);
+}
+
+// The window that closes gives the front back to the one the user had in
+// front before it: neither the oldest window nor the newest.
+TEST_F(MainWindowTest, ClosingAWindowBringsBackTheOneInFrontBeforeIt) {
+  frmMain main(false, editors.get());
+  main.setClipboard(std::make_shared<CmdFields>());
+  main.show();
+  for (const char *name : {"/d/a.obs", "/d/b.obs", "/d/c.obs", "/d/d.obs"})
+    main.OpenSequenceFile(testsupport::WriteFile(testsupport::DataDir() + QLatin1String(name), "x"));
+  const auto front = [&main] {
+    QCoreApplication::processEvents();
+    const QMdiSubWindow *sub = main.mdiArea()->activeSubWindow();
+    return sub ? QFileInfo(sub->widget()->windowTitle()).fileName() : QString();
+  };
+  // The user goes to c, then to a tool window; then to a.
+  main.mnuWindowList_Click(QStringLiteral("3"));
+  auto *tool = new QWidget;
+  tool->setWindowTitle(QStringLiteral("tool.obs"));
+  const QString toolKey = main.RegisterWindow(tool);
+  main.mnuWindowList_Click(toolKey);
+  main.mnuWindowList_Click(QStringLiteral("1"));
+  EXPECT_EQ(front(), "a.obs");
+  // a closes: the tool comes back; the tool closes: c, not the oldest b
+  // nor the newest d.
+  delete main.mdiArea()->activeSubWindow();
+  EXPECT_EQ(front(), "tool.obs");
+  EXPECT_EQ(main.ActiveEditor()->EditorWidget()->windowTitle(), testsupport::DataDir() + "/d/c.obs")
+      << "the current file is the editor last in front";
+  delete main.mdiArea()->activeSubWindow();
+  EXPECT_EQ(front(), "c.obs");
+  // A window registered but not shown (a run window being readied) never
+  // comes to the front by a close.
+  main.RegisterWindow(new QWidget);
+  main.mnuWindowList_Click(QStringLiteral("4"));
+  EXPECT_EQ(front(), "d.obs");
+  delete main.mdiArea()->activeSubWindow();
+  EXPECT_EQ(front(), "c.obs");
+}
+
+// A file handed over that is open already comes to the front in its editor;
+// another name gives no editor.
+TEST_F(MainWindowTest, ShowOpenFileBringsTheEditorOfAnOpenFileToTheFront) {
+  frmMain main(false, editors.get());
+  main.setClipboard(std::make_shared<CmdFields>());
+  const QString a = testsupport::WriteFile(testsupport::DataDir() + "/d/a.obs", "x");
+  const QString b = testsupport::WriteFile(testsupport::DataDir() + "/d/b.obs", "x");
+  main.OpenSequenceFile(a);
+  main.OpenSequenceFile(b);
+  // The same file by another spelling of its path.
+  EXPECT_TRUE(main.ShowOpenFile(testsupport::DataDir() + "/d/../d/a.obs"));
+  EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget()->windowTitle(), a);
+  EXPECT_EQ(main.mdiArea()->subWindowList().size(), 2);
+  EXPECT_FALSE(main.ShowOpenFile(testsupport::WriteFile(testsupport::DataDir() + "/d/c.obs", "x")));
+  EXPECT_FALSE(main.ShowOpenFile(testsupport::DataDir() + "/d/gone.obs"));
+  main.mnuFileNew_Click(); // "<New>" names no file
+  EXPECT_FALSE(main.ShowOpenFile(testsupport::DataDir() + "/<New>"));
 }
 
 TEST_F(MainWindowTest, ActiveFormChangeFocusesOnlyEditors) {

@@ -389,6 +389,27 @@ TEST(FormList, KeysRunOnAndRemoveAlwaysRaisesUnload) {
   EXPECT_EQ(list.NextKey(), 40003);
 }
 
+TEST(FormList, MostRecentIsTheLastInFrontOfThoseLeft) {
+  FormList list;
+  QWidget a, b, c;
+  list.Add(&a, QStringLiteral("1"));
+  list.Add(&b, QStringLiteral("2"));
+  EXPECT_EQ(list.MostRecent()->Key, "2"); // a window counts from its registration
+  list.Add(&c, QStringLiteral("3"));
+  list.Activated(QStringLiteral("1"));
+  list.Activated(QStringLiteral("3"));
+  list.Activated(QStringLiteral("9")); // not registered: nothing changes
+  EXPECT_EQ(list.MostRecent()->Key, "3");
+  list.Remove(QStringLiteral("3"));
+  EXPECT_EQ(list.MostRecent()->Key, "1");
+  const auto notA = [&a](const LoadedForm &entry) { return entry.Form != &a; };
+  EXPECT_EQ(list.MostRecent(notA)->Key, "2");
+  list.Remove(QStringLiteral("2"));
+  EXPECT_FALSE(list.MostRecent(notA));
+  list.Remove(QStringLiteral("1"));
+  EXPECT_FALSE(list.MostRecent());
+}
+
 // ---------------------------------------------------------------- language
 
 TEST(ShellStrings, NumbersAndLanguageTwo) {

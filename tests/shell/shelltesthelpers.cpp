@@ -65,6 +65,8 @@ TestDriver::~TestDriver() {
 
 bool TestEditor::GetSequenceFile(const QString &sFilename, const QString &sPath) {
   setWindowTitle(sPath.isEmpty() ? sFilename : sPath + QLatin1Char('/') + sFilename);
+  document_->FileInfo().Filename = sPath.isEmpty() ? QString() : sFilename;
+  document_->FileInfo().Path = sPath;
   log_->events << QStringLiteral("open %1|%2").arg(sFilename, sPath);
   return true;
 }

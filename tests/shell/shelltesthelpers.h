@@ -4,6 +4,7 @@
 // records what the main window asks of it.
 
 #include "addins.h"
+#include "cmdfields.h"
 #include "cmdtemplates.h"
 #include "icmdform.h"
 #include "icmds.h"
@@ -61,6 +62,8 @@ public:
   void SaveFile(bool bSaveAs) override;
   void Toolbox_ButtonClick(const QString &sKey, const QString &sToolTip) override;
   void EditCopy() override;
+  // The document names the file that was read.
+  std::shared_ptr<::CmdFields> oCmdFields() override { return document_; }
 
   bool changed = false;
   bool executing = false;
@@ -71,6 +74,7 @@ protected:
 
 private:
   std::shared_ptr<EventLog> log_;
+  std::shared_ptr<::CmdFields> document_ = std::make_shared<::CmdFields>();
 };
 
 // The parts of a main window whose editor windows are TestEditors (the

@@ -176,8 +176,8 @@ void ExpectEndedAfterAbort(frmMain &main, FrmRun &run, const firstrun::DefaultSi
   EXPECT_FALSE(run.cmdButton(4)->isEnabled());
   EXPECT_TRUE(main.menuBar()->isEnabled());
   EXPECT_TRUE(main.Menu(QStringLiteral("mnuRunStart"))->isEnabled());
-  // The run closes as every run does after an abort.
-  EXPECT_EQ(run.Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"));
+  // The panel still says the run was aborted: it did not complete.
+  EXPECT_EQ(run.Panel(1)->text().trimmed(), QStringLiteral("Run aborted"));
   ASSERT_GE(user.LogAtCancel(), 0);
   const QStringList after = WithoutPolls(sim.Received().mid(user.LogAtCancel()));
   EXPECT_EQ(after, kStopLines + kResetLines) << "sent after the Stop: " << qPrintable(after.join(u'|'));

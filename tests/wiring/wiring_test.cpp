@@ -452,6 +452,43 @@ TEST_F(WiringTest, RunStartRunsTheSequenceInTheRunWindowOnTheSimulatedInstrument
       ADD_FAILURE() << "asked: " << q.prompt.toStdString();
 }
 
+// The run window runs the file it names, also when the user has brought
+// another editor to the front before pressing its Start; that file is the
+// current one again while it runs.
+TEST_F(WiringTest, TheRunWindowRunsTheFileItNamesWhicheverEditorIsInFront) {
+  ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
+  testsupport::PointPortAt(7, sim.LinkPath());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs", "first.obs"));
+  EditorWindow *first = Active();
+  main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs", "second.obs"));
+  EditorWindow *second = Active();
+  ASSERT_TRUE(first && second && first != second);
+
+  main->mnuRunStart_Click();
+  FrmRun *run = app->RunWindow();
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->EditorTag(), second->Tag());
+  main->mnuWindowList_Click(QString::number(first->Tag()));
+  ASSERT_EQ(Active(), first);
+
+  run->Start();
+  EXPECT_EQ(run->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"));
+  EXPECT_EQ(Active(), second);
+  EXPECT_FALSE(second->Document().FileInfo().LastRunDate.isEmpty()) << "the file named ran";
+  EXPECT_TRUE(first->Document().FileInfo().LastRunDate.isEmpty()) << "the file in front ran";
+
+  // Its editor closed, the window runs nothing and says why.
+  for (int i = 0; i < 2; ++i)
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  ASSERT_TRUE(qobject_cast<QMdiSubWindow *>(second->parentWidget())->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const qsizetype sent = sim.ReceivedLines().size();
+  run->Start();
+  EXPECT_EQ(sim.ReceivedLines().size(), sent);
+  EXPECT_TRUE(run->Panel(1)->text().contains(QStringLiteral("closed"))) << qPrintable(run->Panel(1)->text());
+}
+
 TEST_F(WiringTest, RunLockedSequenceRunsOnlyAfterItsPasswordTypedInAnyCase) {
   Start();
   main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs"));
