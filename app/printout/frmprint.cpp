@@ -358,6 +358,12 @@ void FrmPrint::keyPressEvent(QKeyEvent *event) {
     event->accept();
     return;
   }
+  // Escape closes the preview, as it closes the other windows of the program.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    event->accept();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include "frmloading.h"
 #include "helpviewer.h"
 #include "hosts/windowplacement.h"
+#include "keyboardaccess.h"
 #include "runstate.h"
 #include "twips.h"
 #include "validation/validationstrings.h"
@@ -181,6 +182,17 @@ void frmValidate::FillGrid() {
 void frmValidate::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
     cmdButton_Click(2);
+    event->accept();
+    return;
+  }
+  // Enter is OK, Escape closes as the close box does.
+  if (keyboardaccess::IsEnterKey(*event) && ok_->isEnabled()) {
+    cmdButton_Click(0);
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
     event->accept();
     return;
   }

@@ -348,8 +348,10 @@ TEST_F(MainWindowTest, CloseBoxIsRefusedWhileTheEditorRuns) {
 TEST_F(MainWindowTest, AddInsMenuHoldsTenEntries) {
   auto main = MakeMain(false, 11);
   EXPECT_TRUE(main->Menu("mnuAddIn")->isVisible());
-  EXPECT_EQ(main->Menu("mnuAddInOption_1")->text(), "Tool 1");
-  EXPECT_EQ(main->Menu("mnuAddInOption_10")->text(), "Tool 10");
+  // Each with an access key of its own.
+  EXPECT_EQ(main->Menu("mnuAddInOption_1")->text(), "&Tool 1");
+  EXPECT_EQ(main->Menu("mnuAddInOption_2")->text(), "Tool &2");
+  EXPECT_EQ(main->Menu("mnuAddInOption_10")->text(), "Tool &10");
   EXPECT_TRUE(main->Menu("mnuAddInOption_10")->isVisible());
   EXPECT_EQ(main->Menu("mnuAddInOption_11"), nullptr);
   auto none = MakeMain(false, 0);
