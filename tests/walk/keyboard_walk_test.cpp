@@ -5,7 +5,8 @@
 // seconds, the seconds typed and stored with Set (Shift+Tab, Enter), the
 // file saved under a name typed into the file dialog (Ctrl+S), and the run
 // started from the run window with Enter (Ctrl+R) on the default simulated
-// instrument until "Run completed, ready"; Escape closes the run window.
+// instrument until "Run completed, ready"; the Window menu brings the run
+// window back to the front and Escape closes it.
 //
 // The keys are real key presses on the virtual screen (xdotool), made by a
 // user thread while the program runs on its own thread as it always does:
@@ -258,6 +259,11 @@ void Walk(KeyboardUser &user, const QString &file) {
                run->Panel(1)->text().trimmed() == QStringLiteral("Run completed, ready");
       },
       180000);
+  // The editor has the focus again after a run; the Window menu's last
+  // entry brings the run window back to the front.
+  user.Keys({QStringLiteral("alt+w"), QStringLiteral("Up"), QStringLiteral("Return")});
+  user.WaitFor(QStringLiteral("the Window menu brings the run window to the front"),
+               [&app] { return FocusInside(app.RunWindow()); });
   user.Keys({QStringLiteral("Escape")});
   user.WaitFor(QStringLiteral("Escape closes the run window"), [&app] {
     FrmRun *run = app.RunWindow();
