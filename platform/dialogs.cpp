@@ -1,17 +1,17 @@
 #include "dialogs.h"
 
+#include <QApplication>
 #include "appdata.h"
 #include "inihelper.h"
-#include <QApplication>
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace {
 std::shared_ptr<Dialogs> &installed() {
@@ -80,16 +80,11 @@ int QtDialogs::MsgBox(const QString &prompt, int style, const QString &title) {
   case Information: box.setIcon(QMessageBox::Information); break;
   default: break;
   }
-  struct B {
-    QMessageBox::StandardButton button;
-    int result;
-  };
+  struct B { QMessageBox::StandardButton button; int result; };
   QList<B> buttons;
   switch (Buttons(style)) {
   case OKCancel: buttons = {{QMessageBox::Ok, OK}, {QMessageBox::Cancel, Cancel}}; break;
-  case AbortRetryIgnore:
-    buttons = {{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}};
-    break;
+  case AbortRetryIgnore: buttons = {{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}}; break;
   case YesNoCancel: buttons = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}}; break;
   case YesNo: buttons = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}; break;
   case RetryCancel: buttons = {{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}}; break;
