@@ -53,6 +53,10 @@ frmToolBox::frmToolBox(frmMain &main) : QDockWidget(&main), main_(main) {
   ssToolbox_->setFrameShape(QFrame::NoFrame);
   tbrToolBox_ = new QWidget(ssToolbox_);
   tbrToolBox_->setObjectName(QStringLiteral("tbrToolBox"));
+  // The button with the focus stands out: the style's own focus mark on a
+  // flat picture button is too faint to follow by keyboard.
+  tbrToolBox_->setStyleSheet(
+      QStringLiteral("QToolButton:focus { border: 2px solid palette(highlight); border-radius: 3px; }"));
   grid_ = new QGridLayout(tbrToolBox_);
   grid_->setContentsMargins(2, 2, 2, 2);
   grid_->setSpacing(1);
