@@ -89,4 +89,12 @@ bool IsEnterKey(const QKeyEvent &event) {
          (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+bool CloseOnEscape(QWidget &window, QKeyEvent &event) {
+  if (event.key() != Qt::Key_Escape || event.modifiers() != Qt::NoModifier)
+    return false;
+  window.close();
+  event.accept();
+  return true;
+}
+
 } // namespace keyboardaccess

@@ -31,4 +31,8 @@ ORBELLE_PLATFORM_EXPORT bool IsContextMenuKey(const QKeyEvent &event);
 // Enter or Return with no modifier but the keypad's.
 ORBELLE_PLATFORM_EXPORT bool IsEnterKey(const QKeyEvent &event);
 
+// Escape closes a window that has nothing to cancel but itself: true (the
+// event taken) when the key was Escape.
+ORBELLE_PLATFORM_EXPORT bool CloseOnEscape(QWidget &window, QKeyEvent &event);
+
 } // namespace keyboardaccess

@@ -3,6 +3,7 @@
 #include "cmdfields.h"
 #include "dialogs.h"
 #include "hosts/hoststrings.h"
+#include "keyboardaccess.h"
 #include "hosts/windowplacement.h"
 #include "pagepicture.h"
 #include "previewlayout.h"
@@ -359,11 +360,8 @@ void FrmPrint::keyPressEvent(QKeyEvent *event) {
     return;
   }
   // Escape closes the preview, as it closes the other windows of the program.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    close();
-    event->accept();
+  if (keyboardaccess::CloseOnEscape(*this, *event))
     return;
-  }
   QWidget::keyPressEvent(event);
 }
 

@@ -4,8 +4,8 @@
 #include "dialogs.h"
 #include "frmloading.h"
 #include "helpviewer.h"
-#include "hosts/windowplacement.h"
 #include "keyboardaccess.h"
+#include "hosts/windowplacement.h"
 #include "runstate.h"
 #include "twips.h"
 #include "validation/validationstrings.h"
@@ -191,11 +191,8 @@ void frmValidate::keyPressEvent(QKeyEvent *event) {
     event->accept();
     return;
   }
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    close();
-    event->accept();
+  if (keyboardaccess::CloseOnEscape(*this, *event))
     return;
-  }
   QWidget::keyPressEvent(event);
 }
 
