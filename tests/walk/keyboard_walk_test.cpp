@@ -114,17 +114,23 @@ public:
     return false;
   }
 
-  // Presses `key` up to `most` times until `reached` holds.
+  // Presses `key` up to `most` times until `reached` holds. Each press is
+  // seen through before the next (the focus moves, or the step is reached),
+  // so that a busy program is not pressed past where it should stop.
   bool PressUntil(const QString &step, const QString &key, int most, const std::function<bool()> &reached) {
     if (Failed())
       return false;
-    for (int i = 0; i < most; ++i) {
+    for (int i = 0; i < most && !Failed(); ++i) {
       if (OnProgram(reached)) {
         Picture(step);
         return true;
       }
+      const QWidget *before = OnProgram([] { return QApplication::focusWidget(); });
       Keys({key});
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 15000 && !OnProgram([&] { return QApplication::focusWidget() != before || reached(); }))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return WaitFor(step, reached, 3000);
   }
@@ -261,7 +267,9 @@ void Walk(KeyboardUser &user, const QString &file) {
       180000);
   // The editor has the focus again after a run; the Window menu's last
   // entry brings the run window back to the front.
-  user.Keys({QStringLiteral("alt+w"), QStringLiteral("Up"), QStringLiteral("Return")});
+  user.Keys({QStringLiteral("alt+w")});
+  user.WaitFor(QStringLiteral("Alt+W opens the Window menu"), [] { return QApplication::activePopupWidget(); });
+  user.Keys({QStringLiteral("Up"), QStringLiteral("Return")});
   user.WaitFor(QStringLiteral("the Window menu brings the run window to the front"),
                [&app] { return FocusInside(app.RunWindow()); });
   user.Keys({QStringLiteral("Escape")});
