@@ -268,7 +268,8 @@ void Walk(KeyboardUser &user, const QString &file) {
   // The editor has the focus again after a run; the Window menu's last
   // entry brings the run window back to the front.
   user.Keys({QStringLiteral("alt+w")});
-  user.WaitFor(QStringLiteral("Alt+W opens the Window menu"), [] { return QApplication::activePopupWidget() != nullptr; });
+  user.WaitFor(QStringLiteral("Alt+W opens the Window menu"),
+               [] { return QApplication::activePopupWidget() != nullptr; });
   user.Keys({QStringLiteral("Up"), QStringLiteral("Return")});
   user.WaitFor(QStringLiteral("the Window menu brings the run window to the front"),
                [&app] { return FocusInside(app.RunWindow()); });
