@@ -293,8 +293,8 @@ void KeyboardWalkOnScreen() {
   std::unique_ptr<Application> app = firstrun::StartProgram({});
   frmMain &main = app->Main();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  main.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  // Nothing but the program itself gives its window the keyboard.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000)) << "the program starts without the keyboard";
 
   KeyboardUser user(*app);
   std::atomic<bool> done = false;
