@@ -659,6 +659,9 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   IEditorWindow *current = ActiveEditor();
   ShowCurrentFile(current ? current->EditorWidget()->windowTitle() : QString());
   ShowClipboardState();
+  // The keyboard starts in the new sequence's tree.
+  if (QWidget *tree = editor->CommandTree(); tree && tree->isEnabled())
+    tree->setFocus(Qt::OtherFocusReason);
   QApplication::restoreOverrideCursor();
 }
 

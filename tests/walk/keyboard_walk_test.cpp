@@ -177,9 +177,10 @@ void Walk(KeyboardUser &user, const QString &file) {
   frmMain &main = user.Main();
 
   user.Keys({QStringLiteral("ctrl+n")});
-  user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence"), [&main] {
+  user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence with the keyboard in its tree"), [&main] {
     frmSequenceEditor *editor = Editor(main);
-    return editor && editor->isVisible() && main.ToolBox() && main.ToolBox()->Parent();
+    return editor && editor->isVisible() && main.ToolBox() && main.ToolBox()->Parent() &&
+           QApplication::focusWidget() == editor->tvwList;
   });
 
   user.PressUntil(QStringLiteral("F6 reaches the toolbox"), QStringLiteral("F6"), 5, [&main] {
