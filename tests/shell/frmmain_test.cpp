@@ -258,7 +258,8 @@ TEST_F(MainWindowTest, ViewSettingsAreWrittenAndReadBack) {
   main->ToolBox()->setFloating(true);
   EXPECT_EQ(Ini("ToolboxDocking"), "");
   main->ToolBox()->move(40, 60);
-  QTest::qWait(500);
+  // Written once the move has settled (a short timer), however busy the machine.
+  QTest::qWaitFor([&] { return Ini("ToolboxLeft") == "600" && Ini("ToolboxTop") == "900"; }, 10000);
   EXPECT_EQ(Ini("ToolboxLeft"), "600");
   EXPECT_EQ(Ini("ToolboxTop"), "900");
   // Toolbar and status bar are shown and hidden, not stored.
