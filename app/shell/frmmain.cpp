@@ -280,6 +280,16 @@ void frmMain::createMenus() {
   separator(help, QStringLiteral("mnuHelpLine1"));
   addItem(help, QStringLiteral("mnuHelpAbout"), 143, QStringLiteral("&About"));
 
+  // Every menu of the bar opens with Alt and a letter of its own (the
+  // Add-Ins menu's caption comes without one).
+  const QList<QAction *> bar = menuBar()->actions();
+  QStringList titles;
+  for (const QAction *title : bar)
+    titles << title->text();
+  titles = mnemonics::Unique(titles);
+  for (qsizetype i = 0; i < bar.size(); ++i)
+    bar.at(i)->setText(titles.at(i));
+
   // The editor's context menu: not on the bar.
   mnuEditpopup_ = new QMenu(this);
   mnuEditpopup_->setObjectName(QStringLiteral("mnuEditpopup"));

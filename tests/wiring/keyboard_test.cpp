@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -257,14 +258,14 @@ TEST_F(KeyboardProgram, AClosedToolboxComesBackFromTheViewMenuAndTheToolbar) {
   EXPECT_TRUE(toolbox->isVisible());
 }
 
-TEST_F(KeyboardProgram, EveryItemOfTheViewAndAddInsMenusHasAnAccessKeyOfItsOwn) {
-  for (const char *name : {"mnuView", "mnuAddIn"}) {
+TEST_F(KeyboardProgram, EveryItemOfTheBarAndOfTheViewAndAddInsMenusHasAnAccessKeyOfItsOwn) {
+  for (const char *name : {"the bar", "mnuView", "mnuAddIn"}) {
     SCOPED_TRACE(name);
     QAction *menu = main->Menu(QLatin1String(name));
-    ASSERT_TRUE(menu && menu->menu());
+    ASSERT_TRUE(menu ? menu->menu() != nullptr : QLatin1String(name) == QLatin1String("the bar"));
     QSet<QChar> keys;
     int items = 0;
-    for (const QAction *item : menu->menu()->actions()) {
+    for (const QAction *item : menu ? menu->menu()->actions() : main->menuBar()->actions()) {
       if (item->isSeparator() || !item->isVisible())
         continue;
       ++items;
