@@ -22,6 +22,23 @@ QPointer<QWidget> &parentWindow() {
   static QPointer<QWidget> p;
   return p;
 }
+
+// The window that was active before a dialog gets the keyboard back when the
+// dialog closes: a desktop without a window manager (or one that will not
+// move the focus on its own) would leave the keys going nowhere.
+class FocusReturns {
+public:
+  FocusReturns() : window_(QApplication::activeWindow() ? QApplication::activeWindow() : parentWindow().data()) {}
+  ~FocusReturns() {
+    if (window_ && window_->isVisible() && !QApplication::activeModalWidget() && !window_->isActiveWindow())
+      window_->activateWindow();
+  }
+  FocusReturns(const FocusReturns &) = delete;
+  FocusReturns &operator=(const FocusReturns &) = delete;
+
+private:
+  QPointer<QWidget> window_;
+};
 } // namespace
 
 int msgbox::CloseResult(int style) {
@@ -52,6 +69,7 @@ void Dialogs::SetParentWindow(QWidget *parent) { parentWindow() = parent; }
 
 int QtDialogs::MsgBox(const QString &prompt, int style, const QString &title) {
   using namespace msgbox;
+  const FocusReturns focus;
   QMessageBox box(parentWindow());
   box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
   box.setText(prompt);
@@ -87,6 +105,7 @@ int QtDialogs::MsgBox(const QString &prompt, int style, const QString &title) {
 
 std::optional<QString> QtDialogs::InputBox(const QString &prompt, const QString &title, const QString &defaultText) {
   bool ok = false;
+  const FocusReturns focus;
   const QString text = QInputDialog::getText(parentWindow(), title, prompt, QLineEdit::Normal, defaultText, &ok);
   if (!ok)
     return std::nullopt;
@@ -94,6 +113,7 @@ std::optional<QString> QtDialogs::InputBox(const QString &prompt, const QString 
 }
 
 QString QtDialogs::FileDialog(const FileDialogRequest &request) {
+  const FocusReturns focus;
   QFileDialog dlg(parentWindow(), request.title, request.folder);
   dlg.setAcceptMode(request.mode == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(request.mode == FileDialogRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -20,6 +20,7 @@
 #include "icmds.h"
 #include "imachinecontrol.h"
 #include "inihelper.h"
+#include "keyboardaccess.h"
 #include "placement.h"
 #include "runstate.h"
 #include "sequenceprogress.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +123,13 @@ bool frmSequenceEditor::NodeNotInstalled(const QTreeWidgetItem *node) {
 }
 
 QString frmSequenceEditor::CurrentKey() const { return NodeKey(current_); }
+
+QWidget *frmSequenceEditor::ShownPage() const {
+  if (!shownForm_ || !pane_->frameInPane())
+    return nullptr;
+  QWidget *page = shownForm_->Frame();
+  return page && page->isVisible() && page->isEnabled() ? page : nullptr;
+}
 
 QString frmSequenceEditor::PanelText(const QString &key) const {
   const auto *label = panels_.value(key);
@@ -335,7 +344,10 @@ void frmSequenceEditor::onMousePress(const QPoint &pos) {
 void frmSequenceEditor::onMouseRelease(Qt::MouseButton button, const QPoint &pos) {
   if (button != Qt::RightButton)
     return;
-  QTreeWidgetItem *node = tvwList->itemAt(pos);
+  showEditPopup(tvwList->itemAt(pos), pos);
+}
+
+void frmSequenceEditor::showEditPopup(QTreeWidgetItem *node, const QPoint &pos) {
   const auto templates = CmdTemplates();
   if (!node || !templates)
     return;
@@ -343,11 +355,32 @@ void frmSequenceEditor::onMouseRelease(Qt::MouseButton button, const QPoint &pos
   host_.ShowEditPopup(offer.visible, offer.none, tvwList->viewport()->mapToGlobal(pos));
 }
 
+// The Menu key (which arrives as a context-menu event from the keyboard) and
+// Shift+F10 open the Edit pop-up menu at the selected command, just below
+// its caption, as a right click opens it at the pointer.
+bool frmSequenceEditor::treeMenuByKey(QEvent *event) {
+  const bool menuKey = event->type() == QEvent::ContextMenu &&
+                       static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
+  const bool shiftF10 =
+      event->type() == QEvent::KeyPress && keyboardaccess::IsContextMenuKey(*static_cast<QKeyEvent *>(event));
+  if (!menuKey && !shiftF10)
+    return false;
+  QTreeWidgetItem *node = tvwList->currentItem();
+  if (!node || executing_)
+    return true;
+  tvwList->scrollToItem(node);
+  const QRect caption = tvwList->visualItemRect(node);
+  showEditPopup(node, QPoint(caption.left() + caption.height(), caption.bottom()));
+  return true;
+}
+
 bool frmSequenceEditor::eventFilter(QObject *watched, QEvent *event) {
   // While the program changes the tree or the document (opening a file lets
   // window messages through), the user's events do nothing.
   if (busy_)
     return QWidget::eventFilter(watched, event);
+  if (watched == tvwList && treeMenuByKey(event))
+    return true;
   if (watched == tvwList && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->isAutoRepeat())

@@ -202,6 +202,10 @@ public:
   // Where a new editor goes in a client area of the given size.
   static QRect PlaceInClientArea(const QSize &client);
 
+  // The command page shown in the pane, or nullptr: where F6 takes the
+  // focus after the tree.
+  QWidget *ShownPage() const;
+
   // Lays out every control (window resize, separator release, error box).
   void SizeControls();
   // The size a command page takes in the pane.
@@ -238,6 +242,9 @@ private:
   bool treeMouseEvent(QEvent *event);
   void onMousePress(const QPoint &pos);
   void onMouseRelease(Qt::MouseButton button, const QPoint &pos);
+  // The Edit pop-up menu for node at pos (in the tree's viewport).
+  void showEditPopup(QTreeWidgetItem *node, const QPoint &pos);
+  bool treeMenuByKey(QEvent *event);
   void onDescriptionEdited(const QString &text);
   void onTimer();
   void ScrollCmd();

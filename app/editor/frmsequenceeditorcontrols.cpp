@@ -12,6 +12,7 @@
 #include "editorstrings.h"
 #include "icmdform.h"
 #include "icmds.h"
+#include "keyboardaccess.h"
 #include "textstart.h"
 
 #include <QCheckBox>
@@ -161,6 +162,10 @@ void frmSequenceEditor::buildTree() {
   tvwFocus = new QTreeWidget(this);
   tvwFocus->setObjectName(QStringLiteral("tvwFocus"));
   tvwFocus->setGeometry(-100, -100, 10, 10); // only ever holds the focus
+  // The program hands it the focus to take it off a command page; Tab and
+  // the mouse never reach it, and a screen reader is not told it is there.
+  tvwFocus->setFocusPolicy(Qt::NoFocus);
+  keyboardaccess::HideFromScreenReaders(tvwFocus);
 }
 
 // The separator and the command area: the pane that holds a command's

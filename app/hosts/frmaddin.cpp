@@ -20,6 +20,7 @@ FrmAddIn::FrmAddIn(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *paren
     : HostWindow(shell, std::move(cmds), true, parent) {
   setObjectName(QStringLiteral("frmAddIn"));
   addButtons({kOK, kCancel, kHelp});
+  setKeyButtons(kOK, kCancel);
   addPanel(QStringLiteral("CHANGED"), false);
   addPanel(QStringLiteral("STATUS"), true);
   connect(cmdButton(kOK), &QPushButton::clicked, this, &FrmAddIn::OK);

@@ -26,6 +26,7 @@ FrmConfig::FrmConfig(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *par
   setObjectName(QStringLiteral("frmConfig"));
   setWindowTitle(hoststrings::Load(2));
   addButtons({kOK, kCancel, kHelp});
+  setKeyButtons(kOK, kCancel);
   addPanel(QStringLiteral("CHANGED"), false);
   addPanel(QString(), true);
 

@@ -25,6 +25,8 @@ FrmRun::FrmRun(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *parent)
   setObjectName(QStringLiteral("frmRun"));
   setWindowTitle(hoststrings::Load(6));
   addButtons({kHelp, kStart, kStop});
+  // Enter starts the run; Escape closes the window (refused while it runs).
+  setKeyButtons(kStart, std::nullopt);
   addPanel(QString(), true);
 
   if (this->cmds())

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "hoststrings.h"
 #include "icmds.h"
+#include "keyboardaccess.h"
 #include "windowplacement.h"
 
 #include <QEvent>
@@ -278,14 +279,33 @@ void HostWindow::holdSize() {
   }
 }
 
+void HostWindow::setKeyButtons(int enterButton, std::optional<int> escapeButton) {
+  enterButton_ = enterButton;
+  escapeButton_ = escapeButton;
+  if (QPushButton *button = cmdButton(enterButton))
+    button->setDefault(true);
+}
+
 void HostWindow::keyPressEvent(QKeyEvent *event) {
-  QPushButton *help = event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier ? cmdButton(2) : nullptr;
-  if (!help) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  // Buttons the tool hides (or a run has disabled) are not pressed by a key.
+  const auto pressable = [](QPushButton *button) { return button && button->isEnabled() && button->isVisible(); };
+  if (event->key() == Qt::Key_F1 && plain && cmdButton(2)) {
+    // Also when the tool hides its buttons: the help is still its topic.
+    cmdButton(2)->click();
+  } else if (keyboardaccess::IsEnterKey(*event) && enterButton_) {
+    if (QPushButton *button = cmdButton(*enterButton_); pressable(button))
+      button->click();
+  } else if (event->key() == Qt::Key_Escape && plain) {
+    QPushButton *button = escapeButton_ ? cmdButton(*escapeButton_) : nullptr;
+    if (pressable(button))
+      button->click();
+    else if (!escapeButton_ || !button || button->isHidden())
+      close();
+  } else {
     QWidget::keyPressEvent(event);
     return;
   }
-  // Also when the tool hides its buttons: the help is still its topic.
-  help->click();
   event->accept();
 }
 

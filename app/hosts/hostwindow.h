@@ -78,6 +78,10 @@ protected:
 
   // Adds the buttons of the given indexes (captions in the current language).
   void addButtons(std::initializer_list<int> indexes);
+  // The button Enter presses wherever the focus is in the window (unless it
+  // is on another button, which Enter presses then), and the one Escape
+  // presses; without an Escape button Escape closes the window.
+  void setKeyButtons(int enterButton, std::optional<int> escapeButton);
   // Adds a status panel; the first of a window with the changed indicator
   // is the narrow "CHANGED" panel.
   QLabel *addPanel(const QString &key, bool stretch);
@@ -111,7 +115,8 @@ protected:
   // An arrangement of the main window's windows gives the window a new fixed
   // size: the page view and the buttons are laid out inside it.
   void resizeEvent(QResizeEvent *event) override;
-  // F1 does what the window's Help button does.
+  // F1 does what the window's Help button does; Enter and Escape press the
+  // buttons setKeyButtons named.
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -142,6 +147,8 @@ private:
   QStatusBar *sbStatusBar_;
   QTreeView *treeView_;
   std::map<int, QPushButton *> buttons_;
+  std::optional<int> enterButton_;
+  std::optional<int> escapeButton_;
   std::vector<std::pair<QString, QLabel *>> panels_;
   QPointer<QWidget> frame_;
   QPointer<QWidget> frameHome_;

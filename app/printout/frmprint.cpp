@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "hosts/hoststrings.h"
 #include "hosts/windowplacement.h"
+#include "keyboardaccess.h"
 #include "pagepicture.h"
 #include "previewlayout.h"
 #include "printerdestination.h"
@@ -371,6 +372,9 @@ void FrmPrint::keyPressEvent(QKeyEvent *event) {
     event->accept();
     return;
   }
+  // Escape closes the preview, as it closes the other windows of the program.
+  if (keyboardaccess::CloseOnEscape(*this, *event))
+    return;
   QWidget::keyPressEvent(event);
 }
 

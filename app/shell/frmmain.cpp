@@ -18,6 +18,8 @@
 #include "icmds.h"
 #include "ieditorwindow.h"
 #include "inihelper.h"
+#include "keyboardaccess.h"
+#include "mnemonics.h"
 #include "pipettor.h"
 #include "recentdocuments.h"
 #include "recentfiles.h"
@@ -39,10 +41,12 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -128,6 +132,15 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWid
   createToolbar();
   createStatusBar();
   SetupToolbar();
+  // Enter presses the focused button in every window of the program.
+  keyboardaccess::InstallButtonKeys();
+  // F6 and Shift+F6 reach every pane, also from a floating toolbox; a
+  // modal window in front keeps them.
+  for (const bool forward : {true, false}) {
+    auto *pane = new QShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+    pane->setContext(Qt::ApplicationShortcut);
+    connect(pane, &QShortcut::activated, this, [this, forward] { MovePaneFocus(forward); });
+  }
   BuildMRU(QString(), QString());
   ShowOpenFiles();
   SetPanel(QStringLiteral("AutoCorrect"), shell::LoadLanguageString(403));
@@ -225,6 +238,14 @@ void frmMain::createMenus() {
   addItem(icons, QStringLiteral("mnuViewSmall"), 147, QStringLiteral("&Small"))->setCheckable(true);
   addItem(icons, QStringLiteral("mnuViewLarge"), 148, QStringLiteral("&Large"))->setCheckable(true);
   separator(view, QStringLiteral("mnuViewLine1"));
+  // Brings back a toolbox the user closed; its access key is moved off the
+  // "T" of Toolbox Text.
+  QAction *toolbox = addItem(view, QStringLiteral("mnuViewToolbox"), 133, QStringLiteral("&Toolbox"));
+  toolbox->setText(mnemonics::Unique({actions_.value(QStringLiteral("mnuViewToolboxText"))->text(),
+                                      icons->menuAction()->text(), toolbox->text()})
+                       .last());
+  toolbox->setCheckable(true);
+  toolbox->setChecked(true);
   QAction *toolbar = addItem(view, QStringLiteral("mnuViewToolbar"), 131, QStringLiteral("Tool&bar"));
   toolbar->setCheckable(true);
   toolbar->setChecked(true);
@@ -262,6 +283,16 @@ void frmMain::createMenus() {
   separator(help, QStringLiteral("mnuHelpLine1"));
   addItem(help, QStringLiteral("mnuHelpAbout"), 143, QStringLiteral("&About"));
 
+  // Every menu of the bar opens with Alt and a letter of its own (the
+  // Add-Ins menu's caption comes without one).
+  const QList<QAction *> bar = menuBar()->actions();
+  QStringList titles;
+  for (const QAction *title : bar)
+    titles << title->text();
+  titles = mnemonics::Unique(titles);
+  for (qsizetype i = 0; i < bar.size(); ++i)
+    bar.at(i)->setText(titles.at(i));
+
   // The editor's context menu: not on the bar.
   mnuEditpopup_ = new QMenu(this);
   mnuEditpopup_->setObjectName(QStringLiteral("mnuEditpopup"));
@@ -297,6 +328,7 @@ void frmMain::createMenus() {
       {"mnuViewSmall", &frmMain::mnuViewSmall_Click},
       {"mnuViewLarge", &frmMain::mnuViewLarge_Click},
       {"mnuViewToolbar", &frmMain::mnuViewToolbar_Click},
+      {"mnuViewToolbox", &frmMain::mnuViewToolbox_Click},
       {"mnuViewStatusbar", &frmMain::mnuViewStatusbar_Click},
       {"mnuRunValidateFile", &frmMain::mnuRunValidateFile_Click},
       {"mnuRunStart", &frmMain::mnuRunStart_Click},
@@ -343,8 +375,8 @@ void frmMain::createToolbar() {
   textstart::Keep(txtPipettor_);
 
   // The buttons in their order; "" is a separator.
-  const char *const keys[] = {"",    "_09", "_07", "", "_23", "_08", "", "_02", "_03", "_04", "_11", "",   "_05",
-                              "_14", "",    "_21", "", "_12", "_13", "", "_19", "",    "_22", "",    "_25"};
+  const char *const keys[] = {"",    "_09", "_07", "",    "_23", "_08", "",    "_02", "_03", "_04", "_11", "", "_05",
+                              "_14", "_10", "",    "_21", "",    "_12", "_13", "",    "_19", "",    "_22", "", "_25"};
   for (const char *raw : keys) {
     const QString key = QLatin1String(raw);
     if (key.isEmpty()) {
@@ -373,6 +405,8 @@ void frmMain::createToolbar() {
   };
   for (const auto &[key, handler] : handlers)
     connect(buttons_.value(QLatin1String(key)), &QAction::triggered, this, handler);
+  // Brings back a toolbox the user closed.
+  connect(buttons_.value(QStringLiteral("_10")), &QAction::triggered, this, &frmMain::ShowToolbox);
 }
 
 void frmMain::SetupToolbar() {
@@ -516,11 +550,18 @@ void frmMain::BuildAddInsMenu() {
   if (!addIns || addIns->Count() <= 0)
     return;
   mnuAddIn_->menuAction()->setVisible(true);
-  // The menu has ten entries; further add-ins get none.
-  for (int i = 1; i <= std::min(addIns->Count(), 10); ++i) {
-    QAction *entry = actions_.value(QStringLiteral("mnuAddInOption_%1").arg(i));
+  // The menu has ten entries; further add-ins get none. Each gets an access
+  // key of its own, as the items of every other menu have.
+  const int shown = std::min(addIns->Count(), 10);
+  QStringList captions;
+  for (int i = 1; i <= shown; ++i) {
     const auto addIn = addIns->Item(i);
-    entry->setText(addIn ? addIn->Caption() : QString());
+    captions << (addIn ? addIn->Caption() : QString());
+  }
+  captions = mnemonics::Unique(captions);
+  for (int i = 1; i <= shown; ++i) {
+    QAction *entry = actions_.value(QStringLiteral("mnuAddInOption_%1").arg(i));
+    entry->setText(captions.at(i - 1));
     entry->setVisible(true);
   }
 }
@@ -528,9 +569,20 @@ void frmMain::BuildAddInsMenu() {
 // ---------------------------------------------------------------- toolbox
 
 frmToolBox &frmMain::LoadToolBox() {
-  if (!toolbox_)
+  if (!toolbox_) {
     toolbox_ = new frmToolBox(*this);
+    // The View menu's tick follows the toolbox, however it was closed.
+    connect(toolbox_->toggleViewAction(), &QAction::toggled, actions_.value(QStringLiteral("mnuViewToolbox")),
+            &QAction::setChecked);
+  }
   return *toolbox_;
+}
+
+void frmMain::ShowToolbox() {
+  frmToolBox &toolbox = LoadToolBox();
+  toolbox.show();
+  toolbox.raise();
+  actions_.value(QStringLiteral("mnuViewToolbox"))->setChecked(true);
 }
 
 void frmMain::DockToolbox(int iSize) {
@@ -620,6 +672,9 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   IEditorWindow *current = ActiveEditor();
   ShowCurrentFile(current ? current->EditorWidget()->windowTitle() : QString());
   ShowClipboardState();
+  // The keyboard starts in the new sequence's tree.
+  if (QWidget *tree = editor->CommandTree(); tree && tree->isEnabled())
+    tree->setFocus(Qt::OtherFocusReason);
   QApplication::restoreOverrideCursor();
 }
 
@@ -1053,6 +1108,56 @@ void frmMain::mnuEditpopupCommand_Click(int index) {
   addCommandChosen(index - 1);
 }
 
+// The first control of a page that Tab would reach, or nullptr.
+static QWidget *FirstTabStop(QWidget *page) {
+  for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+    if (!page->isAncestorOf(w))
+      continue;
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled())
+      return w->focusProxy() ? w->focusProxy() : w;
+  }
+  return nullptr;
+}
+
+void frmMain::MovePaneFocus(bool forward) {
+  IEditorWindow *editor = ActiveEditor();
+  QWidget *tree = editor ? editor->CommandTree() : nullptr;
+  QWidget *page = editor ? editor->CommandPage() : nullptr;
+  QWidget *toolbox = toolbox_ && toolbox_->isVisible() ? toolbox_.data() : nullptr;
+  struct Pane {
+    QWidget *area;   // what holds the focus while the pane has it
+    QWidget *target; // where the focus goes when the pane is reached
+  };
+  const Pane panes[] = {
+      {toolbox, toolbox_ && toolbox ? toolbox_->FocusTarget() : nullptr},
+      {tree, tree && tree->isEnabled() && tree->isVisible() ? tree : nullptr},
+      {page, page ? FirstTabStop(page) : nullptr},
+      {cboAddCommand_, cboAddCommand_->isEnabled() && cboAddCommand_->isVisible() ? cboAddCommand_ : nullptr},
+  };
+  constexpr int count = int(std::size(panes));
+  QWidget *focus = QApplication::focusWidget();
+  int current = -1;
+  for (int i = 0; i < count && focus; ++i)
+    if (panes[i].area && (panes[i].area == focus || panes[i].area->isAncestorOf(focus)))
+      current = i;
+  for (int step = 1; step <= count; ++step) {
+    const int i = current < 0 ? (forward ? step - 1 : count - step)
+                              : ((current + (forward ? step : -step)) % count + count) % count;
+    QWidget *target = panes[i].target;
+    if (!target || i == current)
+      continue;
+    // The editor comes to the front of the document area before its tree
+    // or page takes the focus.
+    if (editor && (target == tree || (page && page->isAncestorOf(target))))
+      if (QMdiSubWindow *sub = SubWindowOf(editor->EditorWidget()); sub && mdiArea_->activeSubWindow() != sub)
+        mdiArea_->setActiveSubWindow(sub);
+    if (!target->isActiveWindow())
+      target->activateWindow();
+    target->setFocus(Qt::ShortcutFocusReason);
+    return;
+  }
+}
+
 // ---------------------------------------------------------------- View menu
 
 void frmMain::mnuViewToolboxText_Click() {
@@ -1079,6 +1184,14 @@ void frmMain::mnuViewLarge_Click() {
 
 void frmMain::mnuViewToolbar_Click() {
   tbrToolbar_->setVisible(actions_.value(QStringLiteral("mnuViewToolbar"))->isChecked());
+}
+
+void frmMain::mnuViewToolbox_Click() {
+  // The action has already toggled its check mark.
+  if (actions_.value(QStringLiteral("mnuViewToolbox"))->isChecked())
+    ShowToolbox();
+  else if (toolbox_)
+    toolbox_->hide();
 }
 
 void frmMain::mnuViewStatusbar_Click() {

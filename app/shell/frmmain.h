@@ -156,6 +156,13 @@ public slots:
   void mnuViewLarge_Click();
   void mnuViewToolbar_Click();
   void mnuViewStatusbar_Click();
+  void mnuViewToolbox_Click();
+  // Shows the toolbox again, also after the user closed it.
+  void ShowToolbox();
+  // F6 (forward) and Shift+F6: the focus to the next of the panes the user
+  // works in: the toolbox, the active editor's command tree, the page of its
+  // command, and the toolbar's add-command box.
+  void MovePaneFocus(bool forward);
   void mnuRunValidateFile_Click();
   void mnuRunStart_Click();
   void mnuToolsOptions_Click();

@@ -56,6 +56,10 @@ frmToolBox::frmToolBox(frmMain &main) : QDockWidget(&main), main_(main) {
   ssToolbox_->setFocusPolicy(Qt::NoFocus);
   tbrToolBox_ = new QWidget(ssToolbox_);
   tbrToolBox_->setObjectName(QStringLiteral("tbrToolBox"));
+  // The button with the focus stands out: the style's own focus mark on a
+  // flat picture button is too faint to follow by keyboard.
+  tbrToolBox_->setStyleSheet(
+      QStringLiteral("QToolButton:focus { border: 2px solid palette(highlight); border-radius: 3px; }"));
   grid_ = new QGridLayout(tbrToolBox_);
   grid_->setContentsMargins(2, 2, 2, 2);
   grid_->setSpacing(1);
@@ -102,6 +106,7 @@ void frmToolBox::BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool
       continue;
     }
     auto *widget = new QToolButton(tbrToolBox_);
+    widget->setFocusPolicy(Qt::NoFocus);
     widget->setAutoRaise(true);
     widget->setIconSize(QSize(iSize, iSize));
     widget->setEnabled(button.enabled);
@@ -113,6 +118,10 @@ void frmToolBox::BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool
       widget->setAccessibleName(button.title);
       widget->setText(button.caption);
       widget->setToolButtonStyle(button.caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+      // The buttons take the focus (F6, Tab, the arrow keys); Space and
+      // Enter add their command.
+      widget->setFocusPolicy(Qt::StrongFocus);
+      widget->installEventFilter(this);
       const QString key = button.key;
       const QString tip = button.toolTip;
       connect(widget, &QToolButton::clicked, this, [this, key, tip] { buttonClicked(key, tip); });
@@ -132,6 +141,69 @@ void frmToolBox::BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool
 
 QToolButton *frmToolBox::Button(const QString &key) const { return buttonWidgets_.value(key); }
 
+QToolButton *frmToolBox::FocusTarget() const {
+  const auto takes = [](const QToolButton *b) { return b && b->isEnabled() && b->isVisible(); };
+  if (takes(lastFocused_))
+    return lastFocused_;
+  for (const ToolboxButton &button : buttons_)
+    if (QToolButton *widget = buttonWidgets_.value(button.key); button.kind == ToolboxButton::Command && takes(widget))
+      return widget;
+  return nullptr;
+}
+
+bool frmToolBox::eventFilter(QObject *watched, QEvent *event) {
+  auto *button = qobject_cast<QToolButton *>(watched);
+  if (button && event->type() == QEvent::FocusIn) {
+    lastFocused_ = button;
+    // A button scrolled out of the toolbox comes into sight with the focus.
+    ssToolbox_->ensureWidgetVisible(button);
+  }
+  if (button && event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() == Qt::NoModifier && moveFocus(button, key->key()))
+      return true;
+  }
+  return QDockWidget::eventFilter(watched, event);
+}
+
+bool frmToolBox::moveFocus(QToolButton *from, int key) {
+  int dr = 0, dc = 0;
+  switch (key) {
+  case Qt::Key_Up: dr = -1; break;
+  case Qt::Key_Down: dr = 1; break;
+  case Qt::Key_Left: dc = -1; break;
+  case Qt::Key_Right: dc = 1; break;
+  default: return false;
+  }
+  const int at = grid_->indexOf(from);
+  if (at < 0)
+    return false;
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid_->getItemPosition(at, &row, &column, &rows, &columns);
+  // Left and right run on through the rows, up and down stay in the column;
+  // fillers, the separator and disabled buttons are passed over.
+  for (int step = 0; step < grid_->rowCount() * 2; ++step) {
+    if (dc != 0) {
+      column += dc;
+      if (column < 0 || column > 1) {
+        row += dc;
+        column = dc > 0 ? 0 : 1;
+      }
+    } else {
+      row += dr;
+    }
+    if (row < 0 || row >= grid_->rowCount())
+      return true;
+    QLayoutItem *item = grid_->itemAtPosition(row, column);
+    auto *next = item ? qobject_cast<QToolButton *>(item->widget()) : nullptr;
+    if (next && next->focusPolicy() != Qt::NoFocus && next->isEnabled()) {
+      next->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  return true;
+}
+
 void frmToolBox::setButtonsEnabled(bool enabled) { tbrToolBox_->setEnabled(enabled); }
 
 void frmToolBox::buttonClicked(const QString &key, const QString &toolTip) {
@@ -139,7 +211,12 @@ void frmToolBox::buttonClicked(const QString &key, const QString &toolTip) {
   if (!editor)
     return;
   editor->Toolbox_ButtonClick(key, toolTip);
-  editor->EditorWidget()->setFocus();
+  // The new command's place in the tree has the focus, in the editor's window.
+  editor->EditorWidget()->activateWindow();
+  if (QWidget *tree = editor->CommandTree(); tree && tree->isEnabled())
+    tree->setFocus();
+  else
+    editor->EditorWidget()->setFocus();
 }
 
 void frmToolBox::ApplyDocking() {

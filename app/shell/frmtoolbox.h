@@ -51,11 +51,18 @@ public:
   // Enables or disables the whole button bar (a run does so).
   void setButtonsEnabled(bool enabled);
 
+  // The button F6 gives the focus to: the one that had it last, else the
+  // first; nullptr when none can take it.
+  QToolButton *FocusTarget() const;
+
 private:
   void buttonClicked(const QString &key, const QString &toolTip);
   void saveDocking();
   void saveFloatPosition();
   bool event(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  // The arrow keys move between the buttons as they stand in their rows.
+  bool moveFocus(QToolButton *from, int key);
 
   frmMain &main_;
   QPointer<QWidget> parent_;
@@ -64,6 +71,7 @@ private:
   QGridLayout *grid_ = nullptr;
   std::vector<ToolboxButton> buttons_;
   QHash<QString, QToolButton *> buttonWidgets_;
+  QPointer<QToolButton> lastFocused_;
   QHash<QString, QPixmap> images_;
   int iconSize_ = 16;
   bool placing_ = false;

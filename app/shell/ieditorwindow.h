@@ -71,6 +71,10 @@ public:
   virtual qint32 HelpContextID() const { return 0; }
   // The plug-in module of that command: its page when it has no context.
   virtual QString HelpModule() const { return {}; }
+  // Where F6 takes the focus inside the editor: its command tree, and the
+  // page of the command shown beside it (nullptr while none is shown).
+  virtual QWidget *CommandTree() const { return nullptr; }
+  virtual QWidget *CommandPage() const { return nullptr; }
 };
 
 // The editor that a widget is, or nullptr.

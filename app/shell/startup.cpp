@@ -152,6 +152,9 @@ void Startup::Finish(frmMain &main) {
     s.ShowAutoCorrect(main, *driver);
   main.ShowPipettorName();
   main.show();
+  // The keyboard works in the program from its start, also where nothing
+  // else (a window manager) hands the new window the focus after the splash.
+  main.activateWindow();
 
   s.PlaceToolbox(main);
   main.BuildMRU(QString(), QString());

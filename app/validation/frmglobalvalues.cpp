@@ -5,6 +5,7 @@
 #include "conversions.h"
 #include "helpviewer.h"
 #include "hosts/windowplacement.h"
+#include "keyboardaccess.h"
 #include "runstate.h"
 #include "textstart.h"
 #include "twips.h"
@@ -227,6 +228,13 @@ void frmGlobalValues::cmdButton_Click(int index) {
 void frmGlobalValues::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
     cmdButton_Click(2);
+    event->accept();
+    return;
+  }
+  // Enter is OK and Escape Cancel, as in any dialog (Enter on another
+  // button presses that one before it comes here).
+  if (keyboardaccess::IsEnterKey(*event) || (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)) {
+    cmdButton_Click(event->key() == Qt::Key_Escape ? 1 : 0);
     event->accept();
     return;
   }

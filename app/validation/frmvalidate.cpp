@@ -5,6 +5,7 @@
 #include "frmloading.h"
 #include "helpviewer.h"
 #include "hosts/windowplacement.h"
+#include "keyboardaccess.h"
 #include "runstate.h"
 #include "twips.h"
 #include "validation/validationstrings.h"
@@ -185,6 +186,14 @@ void frmValidate::keyPressEvent(QKeyEvent *event) {
     event->accept();
     return;
   }
+  // Enter is OK, Escape closes as the close box does.
+  if (keyboardaccess::IsEnterKey(*event) && ok_->isEnabled()) {
+    cmdButton_Click(0);
+    event->accept();
+    return;
+  }
+  if (keyboardaccess::CloseOnEscape(*this, *event))
+    return;
   QWidget::keyPressEvent(event);
 }
 

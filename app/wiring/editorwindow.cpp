@@ -90,6 +90,8 @@ QString EditorWindow::GlobalValueList() const { return editor_->GlobalValueList(
 
 qint32 EditorWindow::HelpContextID() const { return editor_ ? editor_->ShownHelpContextID() : 0; }
 QString EditorWindow::HelpModule() const { return editor_ ? editor_->ShownHelpModule() : QString(); }
+QWidget *EditorWindow::CommandTree() const { return editor_ ? editor_->tvwList : nullptr; }
+QWidget *EditorWindow::CommandPage() const { return editor_ ? editor_->ShownPage() : nullptr; }
 
 ::CmdFields &EditorWindow::Document() { return *editor_->oCmdFields; }
 std::shared_ptr<::CmdFields> EditorWindow::RunCmdFields() const { return editor_->oRunCmdFields; }

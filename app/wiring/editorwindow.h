@@ -53,6 +53,8 @@ public:
   QString GlobalValueList() const override;
   qint32 HelpContextID() const override;
   QString HelpModule() const override;
+  QWidget *CommandTree() const override;
+  QWidget *CommandPage() const override;
 
   // IValidationEditor
   ::CmdFields &Document() override;

@@ -62,9 +62,10 @@ TEST(ShippedEditions, EveryAddInLoadsWithAMenuEntryOfItsOwnAndEveryToolIsReached
         continue;
       }
       EXPECT_TRUE(entry->isVisible()) << i;
-      EXPECT_EQ(entry->text(), addIns->Item(i)->Caption()) << i;
+      // The caption, with an access key of its own.
+      EXPECT_EQ(QString(entry->text()).remove(u'&'), addIns->Item(i)->Caption()) << i;
       EXPECT_FALSE(entry->text().isEmpty()) << i;
-      captions << entry->text();
+      captions << QString(entry->text()).remove(u'&');
     }
     EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), captions.size())
         << captions.join(u',').toStdString();

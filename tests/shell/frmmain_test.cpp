@@ -260,7 +260,8 @@ TEST_F(MainWindowTest, ViewSettingsAreWrittenAndReadBack) {
   main->ToolBox()->setFloating(true);
   EXPECT_EQ(Ini("ToolboxDocking"), "");
   main->ToolBox()->move(40, 60);
-  QTest::qWait(500);
+  // Written once the move has settled (a short timer), however busy the machine.
+  QTest::qWaitFor([&] { return Ini("ToolboxLeft") == "600" && Ini("ToolboxTop") == "900"; }, 10000);
   EXPECT_EQ(Ini("ToolboxLeft"), "600");
   EXPECT_EQ(Ini("ToolboxTop"), "900");
   // Toolbar and status bar are shown and hidden, not stored.
@@ -350,8 +351,10 @@ TEST_F(MainWindowTest, CloseBoxIsRefusedWhileTheEditorRuns) {
 TEST_F(MainWindowTest, AddInsMenuHoldsTenEntries) {
   auto main = MakeMain(false, 11);
   EXPECT_TRUE(main->Menu("mnuAddIn")->isVisible());
-  EXPECT_EQ(main->Menu("mnuAddInOption_1")->text(), "Tool 1");
-  EXPECT_EQ(main->Menu("mnuAddInOption_10")->text(), "Tool 10");
+  // Each with an access key of its own.
+  EXPECT_EQ(main->Menu("mnuAddInOption_1")->text(), "&Tool 1");
+  EXPECT_EQ(main->Menu("mnuAddInOption_2")->text(), "Tool &2");
+  EXPECT_EQ(main->Menu("mnuAddInOption_10")->text(), "Tool &10");
   EXPECT_TRUE(main->Menu("mnuAddInOption_10")->isVisible());
   EXPECT_EQ(main->Menu("mnuAddInOption_11"), nullptr);
   auto none = MakeMain(false, 0);

@@ -583,7 +583,7 @@ TEST_F(WiringTest, OptionsAndAddInsOpenTheirHostWindowsInTheMainWindow) {
   app = std::make_unique<Application>(options);
   main = &app->Main();
   ASSERT_TRUE(main);
-  EXPECT_EQ(main->Menu(QStringLiteral("mnuAddInOption_1"))->text(), QStringLiteral("Plate Designer"));
+  EXPECT_EQ(main->Menu(QStringLiteral("mnuAddInOption_1"))->text(), QStringLiteral("&Plate Designer"));
 
   main->mnuToolsOptions_Click();
   auto *config = qobject_cast<FrmConfig *>(main->mdiArea()->activeSubWindow()->widget());

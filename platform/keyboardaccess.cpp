@@ -1,0 +1,100 @@
+#include "keyboardaccess.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace keyboardaccess {
+
+namespace {
+
+const char kHidden[] = "orbelleHiddenFromScreenReaders";
+
+class HiddenControl final : public QAccessibleWidget {
+public:
+  explicit HiddenControl(QWidget *widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.invisible = true;
+    state.offscreen = true;
+    state.focusable = false;
+    state.focused = false;
+    return state;
+  }
+  QString text(QAccessible::Text) const override { return {}; }
+  int childCount() const override { return 0; }
+  QAccessibleInterface *child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+};
+
+QAccessibleInterface *HiddenFactory(const QString &, QObject *object) {
+  if (!object || !object->isWidgetType() || !object->property(kHidden).toBool())
+    return nullptr;
+  return new HiddenControl(static_cast<QWidget *>(object));
+}
+
+class ButtonKeys final : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+      return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (!IsEnterKey(*key) || key->isAutoRepeat())
+      return false;
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    const auto *push = qobject_cast<QPushButton *>(watched);
+    // A dialog's own buttons answer Enter as the toolkit has them do; check
+    // and option boxes are ticked with Space, not Enter.
+    if (!button || (!push && !qobject_cast<QToolButton *>(watched)) || (push && push->autoDefault()))
+      return false;
+    if (!button->hasFocus() || !button->isEnabled() || !button->isVisible())
+      return false;
+    button->click();
+    return true;
+  }
+};
+
+} // namespace
+
+void InstallButtonKeys() {
+  static bool installed = false;
+  if (installed || !qApp)
+    return;
+  installed = true;
+  qApp->installEventFilter(new ButtonKeys(qApp));
+}
+
+void HideFromScreenReaders(QWidget *control) {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    QAccessible::installFactory(HiddenFactory);
+  }
+  if (control)
+    control->setProperty(kHidden, true);
+}
+
+bool IsContextMenuKey(const QKeyEvent &event) {
+  return event.key() == Qt::Key_F10 && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
+bool IsEnterKey(const QKeyEvent &event) {
+  return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+         (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool CloseOnEscape(QWidget &window, QKeyEvent &event) {
+  if (event.key() != Qt::Key_Escape || event.modifiers() != Qt::NoModifier)
+    return false;
+  window.close();
+  event.accept();
+  return true;
+}
+
+} // namespace keyboardaccess

@@ -1,0 +1,38 @@
+#pragma once
+// What the keyboard does across the program's windows, beside what the
+// toolkit does by itself.
+//
+// InstallButtonKeys: Enter (Return or the keypad's Enter) presses the push
+// or tool button that has the focus, wherever it stands: in a dialog the
+// toolkit does so itself, but the program's own windows (the editor, the
+// run, options and tool windows inside the main window) are no dialogs.
+// Installed once the application object exists.
+//
+// HideFromScreenReaders: a control that only ever holds the focus for the
+// program (never for the user) is reported as invisible and nameless.
+//
+// IsContextMenuKey: Shift+F10, the keyboard's other way to a context menu
+// besides the Menu key (which the window system already turns into a
+// context-menu event).
+
+#include "platform_export.h"
+
+class QKeyEvent;
+class QWidget;
+
+namespace keyboardaccess {
+
+ORBELLE_PLATFORM_EXPORT void InstallButtonKeys();
+
+ORBELLE_PLATFORM_EXPORT void HideFromScreenReaders(QWidget *control);
+
+ORBELLE_PLATFORM_EXPORT bool IsContextMenuKey(const QKeyEvent &event);
+
+// Enter or Return with no modifier but the keypad's.
+ORBELLE_PLATFORM_EXPORT bool IsEnterKey(const QKeyEvent &event);
+
+// Escape closes a window that has nothing to cancel but itself: true (the
+// event taken) when the key was Escape.
+ORBELLE_PLATFORM_EXPORT bool CloseOnEscape(QWidget &window, QKeyEvent &event);
+
+} // namespace keyboardaccess

@@ -1,0 +1,356 @@
+// A whole sequence built, saved and run from the keyboard alone, on a
+// virtual screen, as a user without a mouse walks it: from a fresh start a
+// new sequence (Ctrl+N), F6 to the toolbox, the arrow keys to its Delay
+// button and Enter to add the command, F6 to the command's page, Tab to its
+// seconds, the seconds typed and stored with Set (Shift+Tab, Enter), the
+// file saved under a name typed into the file dialog (Ctrl+S), and the run
+// started from the run window with Enter (Ctrl+R) on the default simulated
+// instrument until "Run completed, ready"; the Window menu brings the run
+// window back to the front and Escape closes it.
+//
+// The keys are real key presses on the virtual screen (xdotool), made by a
+// user thread while the program runs on its own thread as it always does:
+// the modal file dialog and the run's own message loop get them as they
+// would from a keyboard. After each step the user looks at where the focus
+// and the program stand and gives up at the first step that would need the
+// mouse, naming it. Pictures of the screen are kept in the build folder
+// (walk/keyboard/) for a person to look at.
+//
+// The test starts itself again on a virtual screen (the screen part runs in
+// that second process, on the X11 platform), and skips without xvfb-run or
+// xdotool.
+
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "dialogs.h"
+#include "editor/frmsequenceeditor.h"
+#include "firstrun/firstrunhelpers.h"
+#include "hosts/frmrun.h"
+#include "icmds.h"
+#include "shell/frmtoolbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+const char kOnScreen[] = "ORBELLE_TEST_ON_SCREEN";
+const QString kPictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard");
+
+// Runs `look` on the program's thread and hands back what it found.
+template <class Look> auto OnProgram(Look look) -> decltype(look()) {
+  decltype(look()) result{};
+  QMetaObject::invokeMethod(
+      qApp, [&] { result = look(); }, Qt::BlockingQueuedConnection);
+  return result;
+}
+
+// What has the focus, for the messages: its class, name and text.
+QString FocusName() {
+  const QWidget *focus = QApplication::focusWidget();
+  if (!focus)
+    return QStringLiteral("nothing");
+  QString text = QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName();
+  if (const auto *button = qobject_cast<const QAbstractButton *>(focus))
+    text += QStringLiteral(" \"%1\"").arg(button->text());
+  if (!focus->accessibleName().isEmpty())
+    text += QStringLiteral(" (%1)").arg(focus->accessibleName());
+  const QWidget *window = focus->window();
+  return text + QStringLiteral(" in ") + (window ? window->windowTitle() : QString());
+}
+
+// The user at the keyboard: presses keys on the screen and waits for the
+// program to get where each step should take it; the first step that does
+// not get there ends the walk with its name.
+class KeyboardUser {
+public:
+  explicit KeyboardUser(Application &app) : app_(app) {}
+
+  bool Failed() const { return !failure_.isEmpty(); }
+  QString Failure() const { return failure_; }
+
+  // Presses keys ("ctrl+n", "F6", "shift+Tab") one after another.
+  void Keys(const QStringList &keys) {
+    Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120")} + keys);
+  }
+  void Type(const QString &text) {
+    Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("--"), text});
+  }
+
+  // Waits until `reached` (looked at on the program's thread) holds; else
+  // the walk fails at `step`, saying where the focus is.
+  bool WaitFor(const QString &step, const std::function<bool()> &reached, int timeoutMs = 30000) {
+    if (Failed())
+      return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      if (OnProgram(reached)) {
+        Picture(step);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Picture(QStringLiteral("failed-") + step);
+    failure_ = QStringLiteral("the step \"%1\" needs the mouse: it did not get there by keys (the focus is on %2)")
+                   .arg(step, OnProgram([] { return FocusName(); }));
+    return false;
+  }
+
+  // Presses `key` up to `most` times until `reached` holds. Each press is
+  // seen through before the next (the focus moves, or the step is reached),
+  // so that a busy program is not pressed past where it should stop.
+  bool PressUntil(const QString &step, const QString &key, int most, const std::function<bool()> &reached) {
+    if (Failed())
+      return false;
+    for (int i = 0; i < most && !Failed(); ++i) {
+      if (OnProgram(reached)) {
+        Picture(step);
+        return true;
+      }
+      const QWidget *before = OnProgram([] { return QApplication::focusWidget(); });
+      Keys({key});
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 15000 && !OnProgram([&] { return QApplication::focusWidget() != before || reached(); }))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WaitFor(step, reached, 3000);
+  }
+
+  frmMain &Main() { return app_.Main(); }
+  Application &App() { return app_; }
+
+private:
+  void Xdotool(const QStringList &arguments) {
+    if (Failed())
+      return;
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(20000) || xdotool.exitCode() != 0)
+      failure_ = QStringLiteral("xdotool %1 failed: %2")
+                     .arg(arguments.join(u' '), QString::fromLocal8Bit(xdotool.readAllStandardError()));
+  }
+
+  void Picture(const QString &step) {
+    QString name = step;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString path =
+        QStringLiteral("%1/%2-%3.png").arg(kPictures).arg(++pictures_, 2, 10, QLatin1Char('0')).arg(name);
+    OnProgram([path] { return QGuiApplication::primaryScreen()->grabWindow(0).save(path); });
+  }
+
+  Application &app_;
+  QString failure_;
+  int pictures_ = 0;
+};
+
+frmSequenceEditor *Editor(frmMain &main) {
+  EditorWindow *window = firstrun::ActiveEditor(main);
+  return window ? &window->Editor() : nullptr;
+}
+
+bool FocusInside(const QWidget *area) {
+  const QWidget *focus = QApplication::focusWidget();
+  return area && focus && (focus == area || area->isAncestorOf(focus));
+}
+
+// The walk itself, on the user's thread. `file` is where the sequence is saved.
+void Walk(KeyboardUser &user, const QString &file) {
+  frmMain &main = user.Main();
+
+  user.Keys({QStringLiteral("ctrl+n")});
+  user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence with the keyboard in its tree"), [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && editor->isVisible() && main.ToolBox() && main.ToolBox()->Parent() &&
+           QApplication::focusWidget() == editor->tvwList;
+  });
+
+  user.PressUntil(QStringLiteral("F6 reaches the toolbox"), QStringLiteral("F6"), 5, [&main] {
+    return qobject_cast<QToolButton *>(QApplication::focusWidget()) && FocusInside(main.ToolBox());
+  });
+
+  // The Delay button, found by its command's name.
+  const QString delayKey = OnProgram([&main] {
+    for (const ToolboxButton &button : main.ToolBox()->Buttons())
+      if (button.kind == ToolboxButton::Command && button.title.trimmed() == QStringLiteral("Delay"))
+        return button.key;
+    return QString();
+  });
+  if (delayKey.isEmpty() && !user.Failed()) {
+    user.WaitFor(
+        QStringLiteral("the toolbox offers Delay"), [] { return false; }, 0);
+    return;
+  }
+  user.PressUntil(QStringLiteral("the arrow keys reach the Delay button"), QStringLiteral("Right"), 40,
+                  [&main, delayKey] { return QApplication::focusWidget() == main.ToolBox()->Button(delayKey); });
+
+  QString added;
+  user.Keys({QStringLiteral("Return")});
+  user.WaitFor(QStringLiteral("Enter on Delay adds the command and gives the tree the focus"), [&main, &added] {
+    frmSequenceEditor *editor = Editor(main);
+    if (!editor || !editor->CurrentKey().startsWith(QStringLiteral("DELAY.")))
+      return false;
+    added = editor->CurrentKey();
+    return QApplication::focusWidget() == editor->tvwList && editor->ShownPage();
+  });
+
+  user.PressUntil(QStringLiteral("F6 reaches the Delay page"), QStringLiteral("F6"), 1,
+                  [&main] { return Editor(main) && FocusInside(Editor(main)->ShownPage()); });
+  user.PressUntil(QStringLiteral("Tab reaches Seconds"), QStringLiteral("Tab"), 8, [] {
+    return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QStringLiteral("txtSeconds");
+  });
+  user.Keys({QStringLiteral("ctrl+a")});
+  user.Type(QStringLiteral("2"));
+  user.WaitFor(QStringLiteral("the seconds typed"), [] {
+    const auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    return box && box->text() == QStringLiteral("2");
+  });
+  user.PressUntil(QStringLiteral("Shift+Tab reaches Set"), QStringLiteral("shift+Tab"), 6, [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && QApplication::focusWidget() == editor->cmdButton(6);
+  });
+  user.Keys({QStringLiteral("Return")});
+  user.WaitFor(QStringLiteral("Enter on Set stores the seconds"), [&main, &added] {
+    frmSequenceEditor *editor = Editor(main);
+    const auto record = editor ? editor->oCmdFields->Item(added) : nullptr;
+    return record && record->Value(QStringLiteral("txtSeconds")).toString() == QStringLiteral("2") && editor->Changed();
+  });
+
+  user.Keys({QStringLiteral("ctrl+s")});
+  user.WaitFor(QStringLiteral("Ctrl+S asks for the file's name"), [] {
+    return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) &&
+           qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  });
+  user.Type(file);
+  user.Keys({QStringLiteral("Return")});
+  const QString name = QFileInfo(file).fileName();
+  user.WaitFor(QStringLiteral("Enter saves the sequence under its name"), [&main, file, name] {
+    frmSequenceEditor *editor = Editor(main);
+    return !QApplication::activeModalWidget() && QFileInfo::exists(file) && editor && !editor->Changed() &&
+           firstrun::ActiveEditor(main)->windowTitle() == name;
+  });
+
+  Application &app = user.App();
+  user.Keys({QStringLiteral("ctrl+r")});
+  user.WaitFor(
+      QStringLiteral("Ctrl+R opens the run window with the focus in it"),
+      [&app] {
+        FrmRun *run = app.RunWindow();
+        return run && run->isVisible() && run->cmdButton(3)->isEnabled() && FocusInside(run);
+      },
+      60000);
+  user.Keys({QStringLiteral("Return")});
+  user.WaitFor(
+      QStringLiteral("Enter starts the run, which completes"),
+      [&app] {
+        FrmRun *run = app.RunWindow();
+        return run && run->cmdButton(3)->isEnabled() &&
+               run->Panel(1)->text().trimmed() == QStringLiteral("Run completed, ready");
+      },
+      180000);
+  // The editor has the focus again after a run; the Window menu's last
+  // entry brings the run window back to the front.
+  user.Keys({QStringLiteral("alt+w")});
+  user.WaitFor(QStringLiteral("Alt+W opens the Window menu"),
+               [] { return QApplication::activePopupWidget() != nullptr; });
+  user.Keys({QStringLiteral("Up"), QStringLiteral("Return")});
+  user.WaitFor(QStringLiteral("the Window menu brings the run window to the front"),
+               [&app] { return FocusInside(app.RunWindow()); });
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(QStringLiteral("Escape closes the run window"), [&app] {
+    FrmRun *run = app.RunWindow();
+    return !run || !run->isVisible();
+  });
+}
+
+void KeyboardWalkOnScreen() {
+  QDir(kPictures).removeRecursively();
+  QDir().mkpath(kPictures);
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  firstrun::DefaultSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  const QString file = testsupport::DataDir() + QStringLiteral("/keyboard walk.obs");
+
+  // The program's own dialogs, which the user answers by keys.
+  const std::shared_ptr<Dialogs> scripted = Dialogs::Install(nullptr);
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  // Nothing but the program itself gives its window the keyboard.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000)) << "the program starts without the keyboard";
+
+  KeyboardUser user(*app);
+  std::atomic<bool> done = false;
+  std::thread hands([&] {
+    Walk(user, file);
+    done = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (!done && clock.elapsed() < 360000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // A walk that ended at a window waiting for an answer leaves it open:
+  // it goes before the program closes.
+  while (!done) {
+    if (QWidget *modal = QApplication::activeModalWidget())
+      modal->close();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  hands.join();
+  EXPECT_FALSE(user.Failed()) << qPrintable(user.Failure());
+  while (QWidget *modal = QApplication::activeModalWidget()) {
+    modal->close();
+    QCoreApplication::processEvents();
+  }
+
+  if (!user.Failed()) {
+    // The file holds the Delay as it was typed.
+    CmdFields saved;
+    saved.FileInfo().Path = QFileInfo(file).absolutePath();
+    saved.FileInfo().Filename = QFileInfo(file).fileName();
+    const auto templates = app->Main().oCmds() ? app->Main().oCmds()->CmdTemplates() : nullptr;
+    ASSERT_TRUE(templates);
+    ASSERT_TRUE(saved.ReadFile(templates.get())) << qPrintable(saved.LastError());
+    bool found = false;
+    for (const auto &record : saved)
+      if (record->Key.startsWith(QStringLiteral("DELAY."))) {
+        found = true;
+        EXPECT_EQ(record->Value(QStringLiteral("txtSeconds")).toString(), QStringLiteral("2"));
+      }
+    EXPECT_TRUE(found) << "no Delay in the saved file";
+  }
+  Dialogs::Install(scripted);
+  firstrun::CloseProgram(app);
+  sim.Stop();
+}
+
+TEST(KeyboardWalk, ASequenceIsBuiltSavedAndRunByKeysAlone) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    KeyboardWalkOnScreen();
+    return;
+  }
+  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 420000));
+}
+
+} // namespace
