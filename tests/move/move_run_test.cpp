@@ -170,9 +170,9 @@ TEST_F(RunTest, MovesToPositionsTheConfigurationLacksSendNothing) {
   for (int i = 0; i < 2; ++i) {
     const QString position = i == 0 ? QStringLiteral("Stage 9") : QStringLiteral("Front Stage");
     EXPECT_EQ(questions.at(i).title, "Query fail");
-    EXPECT_EQ(questions.at(i).prompt, QStringLiteral("Test MOVE.%1.1\r\n\r\nMove cannot compute its positions: the "
-                                                     "position \"%2\" is not in the instrument configuration")
-                                          .arg(i + 2)
+    // The run names the entry by the Move's summary, then gives the reason.
+    EXPECT_EQ(questions.at(i).prompt, QStringLiteral("Move to %1\r\n\r\nMove cannot compute its positions: the "
+                                                     "position \"%1\" is not in the instrument configuration")
                                           .arg(position));
   }
   const QStringList received = WithoutPolls(ReceivedAfterInit());
