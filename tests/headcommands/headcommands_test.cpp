@@ -89,8 +89,9 @@ public:
   explicit HeadCollectRun(const char *head = "8 Channel Head", const char *nest = "Head Nest") {
     for (const char *key : {"HIDDEN:Head", "HIDDEN:Nest", "HIDDEN:NestPosition", "HIDDEN:Tip"})
       query_->Add(QVariant::fromValue(qint16(0)), QString::fromLatin1(key));
-    entry_ = utiltest::AddEntry(runList_, QStringLiteral("HeadCollect.1.1"),
-                                {{"cboPosition", QString::fromLatin1(nest)}, {"cboHeadType", QString::fromLatin1(head)}});
+    entry_ =
+        utiltest::AddEntry(runList_, QStringLiteral("HeadCollect.1.1"),
+                           {{"cboPosition", QString::fromLatin1(nest)}, {"cboHeadType", QString::fromLatin1(head)}});
   }
   headcollect::RunState state_;
 

@@ -50,6 +50,14 @@ CurrentRecords Loaded() {
 
 qint16 Int(int v) { return qint16(v); }
 
+// A shipped configuration file as the instrument's Pellion.ini.
+void UseShipped(const char *file) {
+  QFile::remove(IniFile());
+  ASSERT_TRUE(QFile::copy(testsupport::Resource(QString::fromLatin1(file)), IniFile()));
+  QFile::setPermissions(IniFile(), QFile::ReadOwner | QFile::WriteOwner);
+  IniHelper::ClearCache();
+}
+
 // The run state record as the run makes it (every item number 7 at first).
 using utiltest::AddQuery;
 
@@ -622,7 +630,10 @@ TEST(MoveValidate, ChecksTable) {
        kOtherDevice,
        {{"cboPosition", "Front Stage"}},
        Lines({"The position \"Front Stage\" is not in the instrument configuration"})},
-      {"a position no device has", {}, {{"cboPosition", "Stage 9"}}, Lines({"The position \"Stage 9\" is not in the instrument configuration"})},
+      {"a position no device has",
+       {},
+       {{"cboPosition", "Stage 9"}},
+       Lines({"The position \"Stage 9\" is not in the instrument configuration"})},
       {"a position the file no longer holds, with the other checks after it",
        {},
        {{"cboPosition", "Stage 9"}, {"SequenceList", ""}},
@@ -798,10 +809,7 @@ TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
   };
   for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
     SCOPED_TRACE(file);
-    QFile::remove(IniFile());
-    ASSERT_TRUE(QFile::copy(testsupport::Resource(QString::fromLatin1(file)), IniFile()));
-    QFile::setPermissions(IniFile(), QFile::ReadOwner | QFile::WriteOwner);
-    IniHelper::ClearCache();
+    ASSERT_NO_FATAL_FAILURE(UseShipped(file));
     IniHelper().WriteValue("CageType", "Installed", IniFile(), "2");
     IniHelper().WriteValue("HeadType", "Installed", IniFile(), "3");
     for (const auto &c : cases) {
@@ -846,14 +854,20 @@ TEST(MoveShipped, PerStageChecksOfTheShippedPositions) {
     QStringList lines;
   } cases[] = {
       {"a taller plate on stage 5, 8 channels at stage 3",
-       {{"cboPosition", "Stage 3"}, {"cboHeadType", "8 channels"}, {"VALIDATE:Register12", QVariant::fromValue(Int(4))}},
+       {{"cboPosition", "Stage 3"},
+        {"cboHeadType", "8 channels"},
+        {"VALIDATE:Register12", QVariant::fromValue(Int(4))}},
        {"The vessel on Stage 5 is taller than the vessel on Stage 3",
         "(when incremental column movements have been specified)", mismatch8}},
       {"an equally tall plate on stage 5",
-       {{"cboPosition", "Stage 3"}, {"cboHeadType", "8 channels"}, {"VALIDATE:Register12", QVariant::fromValue(Int(1))}},
+       {{"cboPosition", "Stage 3"},
+        {"cboHeadType", "8 channels"},
+        {"VALIDATE:Register12", QVariant::fromValue(Int(1))}},
        {mismatch8}},
       {"a taller plate on stage 2, 12 channels at stage 1",
-       {{"cboPosition", "Stage 1"}, {"cboHeadType", "12 channels"}, {"VALIDATE:Register9", QVariant::fromValue(Int(4))}},
+       {{"cboPosition", "Stage 1"},
+        {"cboHeadType", "12 channels"},
+        {"VALIDATE:Register9", QVariant::fromValue(Int(4))}},
        {"The vessel on Stage 2 is taller than the vessel on Stage 1", mismatch12}},
       {"a taller plate on stage 2 seen from the tip rack stage on stage 1",
        {{"cboPosition", "Tip Rack Stage 1"},
@@ -872,10 +886,7 @@ TEST(MoveShipped, PerStageChecksOfTheShippedPositions) {
   };
   for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
     SCOPED_TRACE(file);
-    QFile::remove(IniFile());
-    ASSERT_TRUE(QFile::copy(testsupport::Resource(QString::fromLatin1(file)), IniFile()));
-    QFile::setPermissions(IniFile(), QFile::ReadOwner | QFile::WriteOwner);
-    IniHelper::ClearCache();
+    ASSERT_NO_FATAL_FAILURE(UseShipped(file));
     for (const auto &c : cases) {
       SCOPED_TRACE(c.name);
       FieldMap fields = {{"cboVesselType", "96 Well Flat Bottom"},

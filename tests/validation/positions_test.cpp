@@ -18,12 +18,13 @@ namespace {
 
 QByteArray MoveTo(const QString &position) {
   const auto field = [](const char *name, const char *type, const QString &value) {
-    return QByteArray("      <field name=\"") + name + "\" type=\"" + type + "\">\r\n        <value>" +
-           value.toUtf8() + "</value>\r\n      </field>\r\n";
+    return QByteArray("      <field name=\"") + name + "\" type=\"" + type + "\">\r\n        <value>" + value.toUtf8() +
+           "</value>\r\n      </field>\r\n";
   };
-  return QByteArray("<?xml version=\"1.0\"?>\r\n<sequencefile>\r\n  <sequence>\r\n"
-                    "    <command module=\"Pellion\" template=\"MOVE\" index=\"1\" selected=\"True\" valid=\"True\">\r\n"
-                    "      <caption>x</caption>\r\n") +
+  return QByteArray(
+             "<?xml version=\"1.0\"?>\r\n<sequencefile>\r\n  <sequence>\r\n"
+             "    <command module=\"Pellion\" template=\"MOVE\" index=\"1\" selected=\"True\" valid=\"True\">\r\n"
+             "      <caption>x</caption>\r\n") +
          field("cboPosition", "string", position) + field("cboVesselType", "string", "96 Well Flat Bottom") +
          field("cboPipetteModule", "string", "96/384 Channel Pipetting Module") +
          field("cboHeadType", "string", "96 channels") + field("optByIncrement", "boolean", "True") +
@@ -44,13 +45,17 @@ TEST(PositionsOfTheConfiguration, AMoveToAPositionTheConfigurationLacksFailsNami
     const char *device; // [DeviceType] Installed: 1 the XY6, 2 the Y3
     const char *position;
     bool known;
-  } cases[] = {{"1", "Stage 5", true},  {"2", "Stage 5", false}, {"2", "Tip Rack Stage 1", false},
-               {"1", "Stage 9", false}, {"2", "Stage 3", true}};
+  } cases[] = {{"1", "Stage 5", true},
+               {"2", "Stage 5", false},
+               {"2", "Tip Rack Stage 1", false},
+               {"1", "Stage 9", false},
+               {"2", "Stage 3", true}};
   for (const auto &c : cases) {
     const QString position = QString::fromLatin1(c.position);
     SCOPED_TRACE(std::string("device ") + c.device + ", " + c.position);
     IniHelper::ClearCache();
-    IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("Installed"), ini, QString::fromLatin1(c.device));
+    IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("Installed"), ini,
+                           QString::fromLatin1(c.device));
     IniHelper::ClearCache();
     CmdFields doc;
     doc.FileInfo().Path = testsupport::DataDir();
@@ -59,8 +64,7 @@ TEST(PositionsOfTheConfiguration, AMoveToAPositionTheConfigurationLacksFailsNami
     ASSERT_TRUE(doc.ReadFile(&templates)) << doc.LastError().toStdString();
     const auto record = doc.Item(QStringLiteral("MOVE.1"));
     ASSERT_NE(record, nullptr);
-    const QString line =
-        QStringLiteral("The position \"%1\" is not in the instrument configuration\r\n").arg(position);
+    const QString line = QStringLiteral("The position \"%1\" is not in the instrument configuration\r\n").arg(position);
     EXPECT_EQ(move->Form()->ValidateFields(*record, false), c.known) << record->FailText.toStdString();
     EXPECT_EQ(record->FailText.contains(line), !c.known) << record->FailText.toStdString();
   }

@@ -86,9 +86,10 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   QString missing;
   // Without the nest's position the head would be put down at X 0, Y 0.
   if (!nestPosition)
-    missing = nest.Caption.isEmpty() ? QStringLiteral("no head nest in use")
-                                     : MissingPositionReason(nest.StagePosition);
-  const auto nestZ = missing.isEmpty() ? NestPositionZ(records, head, slot, position.LowerStage, missing) : std::nullopt;
+    missing =
+        nest.Caption.isEmpty() ? QStringLiteral("no head nest in use") : MissingPositionReason(nest.StagePosition);
+  const auto nestZ =
+      missing.isEmpty() ? NestPositionZ(records, head, slot, position.LowerStage, missing) : std::nullopt;
   if (!nestZ) {
     state.Skipped = true;
     return runstate::CannotComputePositions(runList, QStringLiteral("Head Eject"), missing);
