@@ -146,10 +146,11 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
         {"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,26000,3000,"}}},
       {"Z axis", {{"DeviceType", "AxisCalibratedZ", "1"}, {"Z_Calibration", "DeltaZ", "-10"}}},
       // Every location is its reference plus (+50, -10) in serial-dilute
-      // steps, kept in the file at a factor of 80.
+      // steps, kept in the file at a factor of 80; the rest of the entry,
+      // stage 1's stage number among it, stays as shipped.
       {"serial-dilute XY",
        {{"DeviceType", "AxisCalibratedSDXY", "1"},
-        {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,21,15,1,1,,1,1,0,0,0,0"},
+        {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,21,15,21,24,21,15,1,1,,1,1,1,0,0,0"},
         {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,14000,3000,131,14,141,24,141,15,"},
         {"Position_1", "Item8", "TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,276,105,276,105,276,105,"}}},
       // NEST8's base point taught 80 and -10 steps off: both nests move by
