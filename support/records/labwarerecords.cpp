@@ -4,6 +4,8 @@
 #include "recordreaders.h"
 #include "recordwriters.h"
 
+#include "listhelpers.h"
+
 using namespace records_internal;
 
 namespace {
@@ -126,6 +128,31 @@ PositionRecord ReadStagePosition(const CurrentRecords &records, const QString &i
       [&](const QString &n, const QString &file) { return ReadPositionEntry(records, n, file, factor); },
       [&](const PositionRecord &r) { return r.Name == positionName; },
       [](const PositionRecord &r) { return r.Caption.isEmpty(); });
+}
+
+std::optional<PositionRecord> FindStagePosition(const CurrentRecords &records, const QString &text, qint16 field) {
+  const qint16 n = FindIniItemIndex(QStringLiteral("Position_") + records.Device.Key, text, field);
+  if (n <= 0)
+    return std::nullopt;
+  PositionRecord position = ReadStagePosition(records, QString::number(n), QString(), QString());
+  if (IsMissingPosition(position))
+    return std::nullopt;
+  return position;
+}
+
+bool IsMissingPosition(const PositionRecord &position) { return position.Name.isEmpty(); }
+
+std::optional<PositionRecord> NestStagePosition(const CurrentRecords &records, const NestTypeRecord &nest) {
+  if (nest.StagePosition.isEmpty())
+    return std::nullopt;
+  PositionRecord position = ReadStagePosition(records, QString(), nest.StagePosition, QString());
+  if (IsMissingPosition(position))
+    return std::nullopt;
+  return position;
+}
+
+QString MissingPositionReason(const QString &text) {
+  return QStringLiteral("the position \"%1\" is not in the instrument configuration").arg(text);
 }
 
 StageRiserRecord ReadStageRiserRecord(const CurrentRecords &records, const QString &riserType, const QString &iniFile) {

@@ -106,6 +106,22 @@ PositionRecord ReadStagePosition(const CurrentRecords &records, const QString &i
 // case counts), or the first entry without a caption when none is. The
 // serial-dilute pairs are multiplied by the current device's step factor and
 // rounded halves to even.
+// The stage position of the installed device whose comma field `field` (1:
+// the caption a command stores, 0: the name) equals `text`, letter case
+// ignored; nothing when the configuration holds no such position. Commands
+// find the position they move to through here: a position of the other
+// device type, or one taken out of the file, must never read as the empty
+// record, whose coordinates are all 0.
+std::optional<PositionRecord> FindStagePosition(const CurrentRecords &records, const QString &text, qint16 field);
+// Whether a position record was read from an entry the configuration does
+// not hold (an item number 0, or a name that no entry has).
+bool IsMissingPosition(const PositionRecord &position);
+// The stage position a head nest stands at; nothing when there is no nest
+// or the installed device has no position of the nest's position name.
+std::optional<PositionRecord> NestStagePosition(const CurrentRecords &records, const NestTypeRecord &nest);
+// Why a command cannot go to a position: the position "<text>" is not in the
+// instrument configuration. A validation line takes it with a capital.
+QString MissingPositionReason(const QString &text);
 CalibrationPositionRecord ReadCalibrationPosition(const CurrentRecords &records, const QString &index,
                                                   const QString &caption = QString(),
                                                   const QString &iniFile = QString());

@@ -146,11 +146,12 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
         {"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,26000,3000,"}}},
       {"Z axis", {{"DeviceType", "AxisCalibratedZ", "1"}, {"Z_Calibration", "DeltaZ", "-10"}}},
       // Every location is its reference plus (+50, -10) in serial-dilute
-      // steps, kept in the file at a factor of 80: 0.625 and -0.125.
+      // steps, kept in the file at a factor of 80: 0.625 and -0.125; the
+      // rest of the entry, stage 1's stage number among it, stays as shipped.
       {"serial-dilute XY",
        {{"DeviceType", "AxisCalibratedSDXY", "1"},
         {"Position_1", "Item1",
-         "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20.625,14.875,20.625,23.875,20.625,14.875,1,1,,1,1,0,0,0,0"},
+         "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20.625,14.875,20.625,23.875,20.625,14.875,1,1,,1,1,1,0,0,0"},
         {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,14000,3000,130.625,13.875,140.625,23.875,140.625,14.875,"},
         {"Position_1", "Item8",
          "TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,275.625,104.875,275.625,104.875,275.625,104.875,"}}},

@@ -83,15 +83,15 @@ protected:
   virtual QString Execute(CurrentRecords &records) = 0;
 };
 
-// One run of a Head Collect of `head` from "Head Nest".
+// One run of a Head Collect of `head` from `nest`.
 class HeadCollectRun final : public CommandRun {
 public:
-  explicit HeadCollectRun(const char *head = "8 Channel Head") {
+  explicit HeadCollectRun(const char *head = "8 Channel Head", const char *nest = "Head Nest") {
     for (const char *key : {"HIDDEN:Head", "HIDDEN:Nest", "HIDDEN:NestPosition", "HIDDEN:Tip"})
       query_->Add(QVariant::fromValue(qint16(0)), QString::fromLatin1(key));
     entry_ =
         utiltest::AddEntry(runList_, QStringLiteral("HeadCollect.1.1"),
-                           {{"cboPosition", QStringLiteral("Head Nest")}, {"cboHeadType", QString::fromLatin1(head)}});
+                           {{"cboPosition", QString::fromLatin1(nest)}, {"cboHeadType", QString::fromLatin1(head)}});
   }
   headcollect::RunState state_;
 
@@ -101,12 +101,12 @@ protected:
   }
 };
 
-// One run of a Head Eject after a Head Collect of `head` from nest 1, slot 1.
+// One run of a Head Eject after a Head Collect of `head` from `nest`, slot 1.
 class HeadEjectRun final : public CommandRun {
 public:
-  explicit HeadEjectRun(const char *head = "2") {
+  explicit HeadEjectRun(const char *head = "2", const char *nest = "1") {
     query_->Add(QString::fromLatin1(head), QStringLiteral("HIDDEN:Head"));
-    query_->Add(QStringLiteral("1"), QStringLiteral("HIDDEN:Nest"));
+    query_->Add(QString::fromLatin1(nest), QStringLiteral("HIDDEN:Nest"));
     query_->Add(QStringLiteral("1"), QStringLiteral("HIDDEN:NestPosition"));
     entry_ = utiltest::AddEntry(runList_, QStringLiteral("HeadEject.2.1"), {});
   }
@@ -353,6 +353,54 @@ TEST(HeadCommandsExecute, NoPositionsWithoutAZReference) {
   }
 }
 
+// A nest the configuration lacks, or a nest whose position it lacks, would
+// read as a position at X 0, Y 0: nothing goes out and the run is asked.
+TEST(HeadCommandsExecute, NoMoveToANestPositionTheConfigurationLacks) {
+  const QString prefix = QStringLiteral("cannot compute its positions: ");
+  const auto missing = [](const char *position) {
+    return QStringLiteral("the position \"%1\" is not in the instrument configuration").arg(QLatin1String(position));
+  };
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore ? "after Ignore" : "asked");
+    WriteInstrument();
+    {
+      HeadCollectRun collect("8 Channel Head", "Stage 9");
+      collect.Query();
+      collect.SetQ("HIDDEN:IgnoreQuery", ignore);
+      EXPECT_EQ(collect.Main(), ignore ? QString() : QStringLiteral("Head Collect ") + prefix + missing("Stage 9"));
+      EXPECT_EQ(runstate::IsTrue(collect.Q("HIDDEN:FailQuery")), !ignore);
+      EXPECT_EQ(collect.Post(), QString());
+      EXPECT_EQ(collect.Q("HIDDEN:Head").toInt(), 0);
+    }
+    {
+      HeadEjectRun eject("2", "0");
+      eject.Query();
+      eject.SetQ("HIDDEN:IgnoreQuery", ignore);
+      EXPECT_EQ(eject.Main(), ignore ? QString() : QStringLiteral("Head Eject ") + prefix + "no head nest in use");
+      EXPECT_EQ(runstate::IsTrue(eject.Q("HIDDEN:FailQuery")), !ignore);
+      EXPECT_EQ(eject.Post(), QString());
+      EXPECT_EQ(Ini("HeadType", "Installed"), QStringLiteral("2")) << "the head is still carried";
+    }
+    // The nest is there, the position it stands at is not.
+    SetIni("Position_1", "Item7", QString());
+    {
+      HeadCollectRun collect;
+      collect.Query();
+      collect.SetQ("HIDDEN:IgnoreQuery", ignore);
+      EXPECT_EQ(collect.Main(), ignore ? QString() : QStringLiteral("Head Collect ") + prefix + missing("NEST8"));
+      EXPECT_EQ(collect.Post(), QString());
+    }
+    {
+      HeadEjectRun eject;
+      eject.Query();
+      eject.SetQ("HIDDEN:IgnoreQuery", ignore);
+      EXPECT_EQ(eject.Main(), ignore ? QString() : QStringLiteral("Head Eject ") + prefix + missing("NEST8"));
+      EXPECT_EQ(eject.Post(), QString());
+      EXPECT_EQ(Ini("HeadType", "Installed"), QStringLiteral("2"));
+    }
+  }
+}
+
 TEST(HeadEjectExecute, PutsTheHeadBackIntoItsSlotAndClearsHeadAndTips) {
   struct Case {
     const char *name;
@@ -431,6 +479,7 @@ TEST(HeadCommandsValidate, ModuleKindDecides) {
     SCOPED_TRACE(std::string(c.head) + "/" + c.cage);
     for (const bool autoCorrect : {false, true}) {
       Fields command;
+      command.Add(QStringLiteral("Head Nest"), QStringLiteral("cboPosition"));
       command.Add(QString::fromLatin1(c.head), QStringLiteral("cboHeadType"));
       command.Add(QString::fromLatin1(c.cage), QStringLiteral("VALIDATE:Register3"));
       EXPECT_EQ(headcollect::ValidateFields(command, records, autoCorrect), c.collectValid);
@@ -446,6 +495,39 @@ TEST(HeadCommandsValidate, ModuleKindDecides) {
                                                : QStringLiteral("This command cannot be used with the Pipetting Module "
                                                                 "specified in the Main Sequence command"));
     }
+  }
+}
+
+TEST(HeadCollectValidate, NamesANestOrNestPositionTheConfigurationLacks) {
+  const struct {
+    const char *name, *nest;
+    bool dropPosition;
+    const char *head, *cage;
+    QString failText;
+  } cases[] = {
+      {"a nest no configuration has", "Stage 9", false, "8 Channel Head", "2",
+       "The position \"Stage 9\" is not in the instrument configuration"},
+      {"a nest whose position is gone", "Head Nest", true, "8 Channel Head", "2",
+       "The position \"NEST8\" is not in the instrument configuration"},
+      {"both lines, module first", "Stage 9", false, "8 Channel Head", "1",
+       "Head type mismatch with Pipetting Module specified in the Main Sequence command\r\n"
+       "The position \"Stage 9\" is not in the instrument configuration"},
+      {"a nest that is there", "Twelve Nest", false, "8 Channel Head", "2", QString()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteInstrument();
+    if (c.dropPosition)
+      SetIni("Position_1", "Item7", QString());
+    CurrentRecords records;
+    LoadCurrentRecords(records);
+    Fields command;
+    command.Add(QString::fromLatin1(c.nest), QStringLiteral("cboPosition"));
+    command.Add(QString::fromLatin1(c.head), QStringLiteral("cboHeadType"));
+    command.Add(QString::fromLatin1(c.cage), QStringLiteral("VALIDATE:Register3"));
+    EXPECT_EQ(headcollect::ValidateFields(command, records, true), c.failText.isEmpty());
+    EXPECT_EQ(command.Valid, c.failText.isEmpty());
+    EXPECT_EQ(command.FailText, c.failText);
   }
 }
 

@@ -140,3 +140,46 @@ TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
       << qPrintable(ReceivedAfterInit().join(u'|')) << qPrintable(host.Status.join(u'|'))
       << qPrintable(Prompts().join(u'|'));
 }
+
+// A Move to a position of the other device type and one to a position no
+// device has: the run asks, the operator answers Ignore, and nothing of
+// either Move goes out; the Move after them starts from where the head was,
+// as the first Move of the run.
+TEST_F(RunTest, MovesToPositionsTheConfigurationLacksSendNothing) {
+  AddMoveConfiguration([this](const char *section, const char *key, const char *value) {
+    Set(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(value));
+  });
+  Set(QStringLiteral("Position_2"), QStringLiteral("Item1"),
+      QStringLiteral("FRONT,\"Front Stage\",PIPETTE,0,9000,0,0,0,0,0,0,1,1,,0,0,1,0,0,0"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto move = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QStringLiteral("OBPMove.Connect")));
+  ASSERT_TRUE(move);
+  driver->CmdTemplates()->Add(move);
+
+  AddMainSequence();
+  AddCommand(QStringLiteral("MOVE.2.1"), MoveFields("Stage 9", 1));
+  AddCommand(QStringLiteral("MOVE.3.1"), MoveFields("Front Stage", 1));
+  AddCommand(QStringLiteral("MOVE.4.1"), MoveFields("Stage 1", 1));
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Ignore);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Ignore);
+  form->StartRun();
+  EXPECT_EQ(host.Status.last(), "Run completed, ready");
+
+  const auto &questions = testsupport::Dialogs().Questions();
+  ASSERT_EQ(questions.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const QString position = i == 0 ? QStringLiteral("Stage 9") : QStringLiteral("Front Stage");
+    EXPECT_EQ(questions.at(i).title, "Query fail");
+    // The run names the entry by the Move's summary, then gives the reason.
+    EXPECT_EQ(questions.at(i).prompt, QStringLiteral("Move to %1\r\n\r\nMove cannot compute its positions: the "
+                                                     "position \"%1\" is not in the instrument configuration")
+                                          .arg(position));
+  }
+  const QStringList received = WithoutPolls(ReceivedAfterInit());
+  const QStringList expected = {// Only the query passes of the two refused Moves reach the instrument.
+                                "STATUS SLIDER", "STATUS SLIDER",
+                                // The Move to Stage 1, as the first Move of a run.
+                                "STATUS SLIDER", "MOVE Z 0", "MOVE Y 0", "HOME Y", "MOVE X 0", "MOVE SLIDER_OPEN",
+                                "MOVE Y 2050", "MOVE X 1050", "MOVE Z 14988"};
+  EXPECT_EQ(received.mid(0, expected.size()), expected) << qPrintable(received.join(u'|'));
+}

@@ -50,6 +50,14 @@ CurrentRecords Loaded() {
 
 qint16 Int(int v) { return qint16(v); }
 
+// A shipped configuration file as the instrument's Pellion.ini.
+void UseShipped(const char *file) {
+  QFile::remove(IniFile());
+  ASSERT_TRUE(QFile::copy(testsupport::Resource(QString::fromLatin1(file)), IniFile()));
+  QFile::setPermissions(IniFile(), QFile::ReadOwner | QFile::WriteOwner);
+  IniHelper::ClearCache();
+}
+
 // The run state record as the run makes it (every item number 7 at first).
 using utiltest::AddQuery;
 
@@ -435,6 +443,33 @@ TEST(MoveExecute, WithoutAZStepSizeNothingIsSentAndTheRunIsAsked) {
   }
 }
 
+// The installed device is type 1; a caption only [Position_2] holds, or one
+// that no section holds, reads as the empty record, whose X and Y are 0.
+const std::map<std::pair<QString, QString>, QString> kOtherDevice = {
+    {{"Position_2", "Item1"}, "FRONT,\"Front Stage\",PIPETTE,0,9000,1,2,3,4,5,6,1,1,,0,0,1,0,0,0"}};
+
+TEST(MoveExecute, APositionTheConfigurationLacksSendsNothingAndTheRunIsAsked) {
+  WriteInstrument(kOtherDevice);
+  for (const char *position : {"Front Stage", "Stage 9"}) {
+    for (const bool ignore : {false, true}) {
+      SCOPED_TRACE(std::string(position) + (ignore ? " after Ignore" : ""));
+      CmdFields runList;
+      const auto query = AddQuery(runList);
+      query->SetValue("HIDDEN:IgnoreQuery", ignore);
+      AddEntry(runList, "MOVE.2.1", {{"cboPosition", position}});
+      EXPECT_EQ(move::Execute(runList, "MOVE.2.1", Loaded(), false),
+                ignore ? QString()
+                       : QStringLiteral("Move cannot compute its positions: the position \"%1\" is not in the "
+                                        "instrument configuration")
+                             .arg(QString::fromLatin1(position)));
+      EXPECT_EQ(query->Value("HIDDEN:FailQuery"), QVariant(!ignore));
+      // The head stayed where it was, and the commands after it know so.
+      EXPECT_EQ(query->Value("HIDDEN:Position"), QVariant::fromValue(Int(7)));
+      EXPECT_EQ(query->Value("HIDDEN:LowerStageLocked"), QVariant(false));
+    }
+  }
+}
+
 TEST(MoveExecute, ATargetBeyondAMotorPositionIsNeverSent) {
   WriteInstrument(
       {{{"Position_1", "Item1"}, "STAGE1,\"Stage 1\",PIPETTE,2147483600,20000,1,2,3,4,5,6,1,1,X,0,0,1,0,0,0"}});
@@ -591,6 +626,19 @@ TEST(MoveValidate, ChecksTable) {
         {"cboHeadType", "8 channels"},
         {"VALIDATE:Register1", QVariant::fromValue(Int(2))}},
        ""},
+      {"a position of the other device type",
+       kOtherDevice,
+       {{"cboPosition", "Front Stage"}},
+       Lines({"The position \"Front Stage\" is not in the instrument configuration"})},
+      {"a position no device has",
+       {},
+       {{"cboPosition", "Stage 9"}},
+       Lines({"The position \"Stage 9\" is not in the instrument configuration"})},
+      {"a position the file no longer holds, with the other checks after it",
+       {},
+       {{"cboPosition", "Stage 9"}, {"SequenceList", ""}},
+       Lines({"The position \"Stage 9\" is not in the instrument configuration",
+              "The row and columns selected will not produce any movement in the incremental direction specified"})},
   };
   for (const CheckCase &c : cases) {
     WriteInstrument(c.ini);
@@ -761,10 +809,7 @@ TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
   };
   for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
     SCOPED_TRACE(file);
-    QFile::remove(IniFile());
-    ASSERT_TRUE(QFile::copy(testsupport::Resource(QString::fromLatin1(file)), IniFile()));
-    QFile::setPermissions(IniFile(), QFile::ReadOwner | QFile::WriteOwner);
-    IniHelper::ClearCache();
+    ASSERT_NO_FATAL_FAILURE(UseShipped(file));
     IniHelper().WriteValue("CageType", "Installed", IniFile(), "2");
     IniHelper().WriteValue("HeadType", "Installed", IniFile(), "3");
     for (const auto &c : cases) {
@@ -782,6 +827,80 @@ TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
       const QString text = move::Execute(runList, "MOVE.2.1", records, false);
       EXPECT_TRUE(text.contains(QStringLiteral("MOVE SD_Y %1\r\nMOVE SD_X %2\r\n").arg(c.sdy).arg(c.sdx)))
           << qPrintable(text);
+    }
+  }
+}
+
+// The per-stage checks on each shipped file, with its microtiter module, 96
+// channel head and 300 uL tips installed (registers 1 and 2 name them). The
+// plate stages stand on stages 1 to 6, the tip rack stages on 1 and 2.
+//
+// By hand, from the file: the 96 Well Flat Bottom is 14.22 mm tall, the 96
+// Deep Well 2 mL 41.3 mm. With 8 channels at stage 3 the plate on stage 5
+// (register 12) is the neighbour, with 12 channels at stage 1 the one on
+// stage 2 (register 9); a taller one adds its lines, an equal one nothing.
+// The 8 and 12 channel choices differ from the tips' 96 channels, which on
+// a microtiter module adds the tip mismatch line. The wash station labware
+// may stand on no stage; the cooling block only on stages 1 to 3. The
+// tallest labware here, the deep well plate, stays below the head: the 96
+// channel head reaches the lower stage at (245.5 - 57.8 - 38 - 51.5) mm =
+// 98.2 mm, more than its 41.3 + 5 mm travel height.
+TEST(MoveShipped, PerStageChecksOfTheShippedPositions) {
+  const QString mismatch8 = QStringLiteral("Head type mismatch (8 channels <> 300 uL Tips (96 Channel))");
+  const QString mismatch12 = QStringLiteral("Head type mismatch (12 channels <> 300 uL Tips (96 Channel))");
+  const struct {
+    const char *name;
+    FieldMap fields;
+    QStringList lines;
+  } cases[] = {
+      {"a taller plate on stage 5, 8 channels at stage 3",
+       {{"cboPosition", "Stage 3"},
+        {"cboHeadType", "8 channels"},
+        {"VALIDATE:Register12", QVariant::fromValue(Int(4))}},
+       {"The vessel on Stage 5 is taller than the vessel on Stage 3",
+        "(when incremental column movements have been specified)", mismatch8}},
+      {"an equally tall plate on stage 5",
+       {{"cboPosition", "Stage 3"},
+        {"cboHeadType", "8 channels"},
+        {"VALIDATE:Register12", QVariant::fromValue(Int(1))}},
+       {mismatch8}},
+      {"a taller plate on stage 2, 12 channels at stage 1",
+       {{"cboPosition", "Stage 1"},
+        {"cboHeadType", "12 channels"},
+        {"VALIDATE:Register9", QVariant::fromValue(Int(4))}},
+       {"The vessel on Stage 2 is taller than the vessel on Stage 1", mismatch12}},
+      {"a taller plate on stage 2 seen from the tip rack stage on stage 1",
+       {{"cboPosition", "Tip Rack Stage 1"},
+        {"cboHeadType", "12 channels"},
+        {"VALIDATE:Register9", QVariant::fromValue(Int(4))}},
+       {"The selected vessel and head types cannot be used together",
+        "The vessel on Stage 2 is taller than the vessel on Stage 1", mismatch12}},
+      {"labware not allowed on the stage",
+       {{"cboPosition", "Stage 1"}, {"cboVesselType", "Wash Station"}},
+       {"Wash Station cannot be used at Stage 1"}},
+      {"a riser not allowed on the stage",
+       {{"cboPosition", "Stage 4"}, {"chkStageRiser", true}, {"cboStageRiser", "Cooling Block"}},
+       {"Cooling Block cannot be used at Stage 4"}},
+      {"a riser allowed on the stage, under a plate", {{"chkStageRiser", true}, {"cboStageRiser", "Riser 10 mm"}}, {}},
+      {"a Move that passes", {{"cboPosition", "Stage 6"}}, {}},
+  };
+  for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
+    SCOPED_TRACE(file);
+    ASSERT_NO_FATAL_FAILURE(UseShipped(file));
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.name);
+      FieldMap fields = {{"cboVesselType", "96 Well Flat Bottom"},
+                         {"cboPipetteModule", "96/384 Channel Pipetting Module"}};
+      for (const auto &[k, v] : c.fields)
+        fields[k] = v;
+      CmdFields doc;
+      const auto command = AddEntry(doc, "MOVE.3", fields);
+      CurrentRecords records = Loaded();
+      QString expected;
+      for (const QString &line : c.lines)
+        expected += line + QStringLiteral("\r\n");
+      EXPECT_EQ(move::ValidateFields(*command, records, false), expected.isEmpty());
+      EXPECT_EQ(command->FailText, expected);
     }
   }
 }

@@ -311,7 +311,12 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"NoVessel", "PlateType", "Item2", "\"Other\",RESERVOIR,1,1,40", "Reservoir",
                                   "Wash Tips cannot compute its positions: no reservoir vessel type"},
                       MissingCase{"NoLocation", "Position_1", "Item2", "STAGE2,\"Stage 2\",PLATE,1,1", "Nowhere",
-                                  "Wash Tips cannot compute its positions: no aspirate location"}),
+                                  "Wash Tips cannot compute its positions: the position \"Nowhere\" is not in the "
+                                  "instrument configuration"},
+                      // Another location is listed, but never stands in for the one named.
+                      MissingCase{"UnlistedLocation", "Settings_WashTips", "DispenseHeightMM", "5", "Stage 9",
+                                  "Wash Tips cannot compute its positions: the position \"Stage 9\" is not in the "
+                                  "instrument configuration"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WashTipsExecute, AConfigurationBrokenMidWashStopsFillingAndAsks) {

@@ -40,6 +40,28 @@ std::optional<qint32> SpeedAnswer(const Fields &entry, const QString &line) {
   return conv::ToInt32(*answer);
 }
 
+// The head nest the command names, and the stage position it stands at.
+struct NestLookup {
+  qint16 Index = 0;
+  NestTypeRecord Nest;
+  PositionRecord Position;
+  QString Missing; // why the position cannot be had, or empty
+};
+
+// A nest the configuration lacks, or one whose position the installed device
+// lacks, would read as a position at X 0, Y 0: it is named instead.
+NestLookup FindNest(const CurrentRecords &records, const Fields &command) {
+  NestLookup n;
+  const QString text = Text(command, QStringLiteral("cboPosition"));
+  n.Index = FindIniItemIndex(QStringLiteral("NestType"), text, 0);
+  n.Nest = ReadNestRecord(records, QString::number(n.Index), {}, {});
+  if (const auto position = NestStagePosition(records, n.Nest))
+    n.Position = *position;
+  else
+    n.Missing = MissingPositionReason(n.Index > 0 ? n.Nest.StagePosition : text);
+  return n;
+}
+
 } // namespace
 
 ZTargets ComputeZTargets(const CurrentRecords &records, const HeadTypeRecord &head, const NestSlotRecord &slot,
@@ -119,6 +141,7 @@ struct Pass {
   HeadTypeRecord InstalledHead; // carried when the command starts: its home sensor offset homes S
   NestTypeRecord Nest;
   PositionRecord Position;
+  QString PositionMissing; // why the nest's position cannot be had, or empty
   HeadTypeRecord Chosen;
   NestSlotRecord Slot;
   ZTargets Z;
@@ -144,9 +167,11 @@ Pass ReadPass(CmdFields &runList, const Fields &entry, CurrentRecords &records, 
   Pass p(runList, entry, records, state);
   const IniHelper &ini = records.Ini;
   p.InstalledHead = records.Head;
-  const qint16 nestIndex = FindIniItemIndex(QStringLiteral("NestType"), Text(entry, QStringLiteral("cboPosition")), 0);
-  p.Nest = ReadNestRecord(records, QString::number(nestIndex), {}, {});
-  p.Position = ReadStagePosition(records, {}, p.Nest.StagePosition, {});
+  const NestLookup nest = FindNest(records, entry);
+  const qint16 nestIndex = nest.Index;
+  p.Nest = nest.Nest;
+  p.Position = nest.Position;
+  p.PositionMissing = nest.Missing;
   const qint16 headIndex = FindIniItemIndex(QStringLiteral("HeadType"), Text(entry, QStringLiteral("cboHeadType")), 0);
   p.Chosen = ReadHeadRecord(records, QString::number(headIndex), {});
 
@@ -177,11 +202,12 @@ QString QueryPass(Pass &p) {
 // Over the slot and down to where the reader sees the head's tag.
 QString MainPass(Pass &p) {
   RunState &state = p.State;
-  if (!p.Z.Missing.isEmpty()) {
+  const QString missing = !p.PositionMissing.isEmpty() ? p.PositionMissing : p.Z.Missing;
+  if (!missing.isEmpty()) {
     // Nothing of the command goes out, and after an Ignore nothing of its
     // post-query passes either: the head stays where it is.
     state.Skipped = true;
-    return runstate::CannotComputePositions(p.RunList, QStringLiteral("Head Collect"), p.Z.Missing);
+    return runstate::CannotComputePositions(p.RunList, QStringLiteral("Head Collect"), missing);
   }
   state.Targets = p.Z;
   if (const auto speed = SpeedAnswer(p.Entry, instrument::Status(QStringLiteral("SPEED S"))))
@@ -368,6 +394,10 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
   QString fail;
   if (head.Kind != cage.Kind)
     fail = QStringLiteral("Head type mismatch with Pipetting Module specified in the Main Sequence command");
+  if (QString missing = FindNest(records, command).Missing; !missing.isEmpty()) {
+    missing[0] = missing.at(0).toUpper();
+    fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) + missing;
+  }
   command.Valid = fail.isEmpty();
   command.FailText = fail;
   return command.Valid;

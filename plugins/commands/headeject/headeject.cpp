@@ -60,7 +60,8 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   if (headKey.isEmpty())
     headKey = QStringLiteral("0");
   const HeadTypeRecord head = ReadHeadRecord(records, headKey, {});
-  const PositionRecord position = ReadStagePosition(records, {}, nest.StagePosition, {});
+  const std::optional<PositionRecord> nestPosition = NestStagePosition(records, nest);
+  const PositionRecord position = nestPosition.value_or(PositionRecord());
   const NestSlotRecord &slot = nestheights::SlotFor(nest, head);
   const bool xyStage = records.Device.HasXAxis;
 
@@ -83,7 +84,12 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   }
 
   QString missing;
-  const auto nestZ = NestPositionZ(records, head, slot, position.LowerStage, missing);
+  // Without the nest's position the head would be put down at X 0, Y 0.
+  if (!nestPosition)
+    missing =
+        nest.Caption.isEmpty() ? QStringLiteral("no head nest in use") : MissingPositionReason(nest.StagePosition);
+  const auto nestZ =
+      missing.isEmpty() ? NestPositionZ(records, head, slot, position.LowerStage, missing) : std::nullopt;
   if (!nestZ) {
     state.Skipped = true;
     return runstate::CannotComputePositions(runList, QStringLiteral("Head Eject"), missing);

@@ -24,12 +24,15 @@ QString Text(const Fields &record, const QString &key) { return record.Value(key
 QString Text(const Fields &record, const char *key) { return Text(record, QString::fromLatin1(key)); }
 bool IsTrue(const Fields &record, const char *key) { return runstate::FieldIsTrue(&record, QString::fromLatin1(key)); }
 
-QString PositionSection(const CurrentRecords &records) { return QStringLiteral("Position_") + records.Device.Key; }
-
-// The item numbers of the command's position, labware and stage riser.
-qint16 PositionIndex(const CurrentRecords &records, const Fields &command) {
-  return FindIniItemIndex(PositionSection(records), Text(command, "cboPosition"), 1);
+// The command's position by its caption; nothing when the installed device
+// has no such position (one of the other device type, or one taken out of
+// the file).
+std::optional<PositionRecord> Position(const CurrentRecords &records, const Fields &command) {
+  return FindStagePosition(records, Text(command, "cboPosition"), 1);
 }
+QString MissingPosition(const Fields &command) { return MissingPositionReason(Text(command, "cboPosition")); }
+
+// The item numbers of the command's labware and stage riser.
 qint16 PlateIndex(const Fields &command) {
   return FindIniItemIndex(QStringLiteral("PlateType"), Text(command, "cboVesselType"), 0);
 }
@@ -134,8 +137,14 @@ Journey PlanJourney(const CurrentRecords &records, const Fields &entry, bool tes
   Journey j{records, entry};
   j.testMode = testMode;
   j.xyStage = records.Device.HasXAxis;
-  j.positionIndex = PositionIndex(records, entry);
-  j.position = ReadStagePosition(records, QString::number(j.positionIndex), {}, {});
+  // A position the configuration lacks would read as X 0, Y 0: the head
+  // goes nowhere rather than there.
+  if (const auto position = Position(records, entry)) {
+    j.position = *position;
+    j.positionIndex = qint16(position->Key.toInt());
+  } else {
+    j.problems.Add(MissingPosition(entry));
+  }
   j.type = j.position.PositionType;
   j.lower = j.position.LowerStage;
   j.plateIndex = PlateIndex(entry);
@@ -405,7 +414,8 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
   const TipTypeRecord tip = ReadTipRecord(records, reg(2), {});
   const CageTypeRecord cage = ReadCageRecord(
       records, QString::number(FindIniItemIndex(QStringLiteral("CageType"), Text(command, "cboPipetteModule"), 0)), {});
-  const PositionRecord position = ReadStagePosition(records, QString::number(PositionIndex(records, command)), {}, {});
+  const std::optional<PositionRecord> found = Position(records, command);
+  const PositionRecord position = found.value_or(PositionRecord());
   const StageRiserRecord riser = ReadStageRiserRecord(records, QString::number(RiserIndex(command)), {});
   const PlateTypeRecord vessel = Text(command, "cboVesselType").isEmpty()
                                      ? PlateTypeRecord()
@@ -420,6 +430,14 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
 
   QString fail;
   const auto line = [&](const QString &text) { fail += text + QStringLiteral("\r\n"); };
+
+  // Every check below still runs; without a stage number the per-stage
+  // ones pass, so this line is what tells of the missing position.
+  if (!found) {
+    QString reason = MissingPosition(command);
+    reason[0] = reason.at(0).toUpper();
+    line(reason);
+  }
 
   if (useRiser) {
     const bool riserStages[] = {riser.Field2, riser.Field3, riser.Field4, riser.Field5, riser.Field6, riser.Field7};

@@ -72,22 +72,21 @@ WashSetup LoadWashSetup(const CmdFields &runList, const Fields &entry) {
   s.Here = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
   const CurrentRecords &r = s.Here.Records;
 
-  // The listed location of the field's text; the first one when the text is
-  // not listed.
-  const QList<ListEntry> locations = AspirateLocations(r);
+  // The listed location of the field's text. A text the list lacks (a
+  // location of the other device type, or one taken out of the file) is no
+  // location at all: the first listed one would wash where the sequence
+  // does not say.
   const QString text = VariantText(entry.Value(QStringLiteral("cboAspirateLocation")));
-  if (!locations.isEmpty()) {
-    ListEntry chosen = locations.first();
-    for (const ListEntry &location : locations)
-      if (location.Text.toUpper() == text.toUpper()) {
-        chosen = location;
-        break;
-      }
-    s.HasLocation = true;
-    s.Location = ReadStagePosition(r, QString::number(chosen.Number), QString(), QString());
-    s.Aspirate = s.Location.Name == u"RESERVOIR" ? ReadStagePosition(r, QString(), QStringLiteral("STAGE1"), QString())
-                                                 : s.Location;
-  }
+  s.LocationText = text;
+  for (const ListEntry &location : AspirateLocations(r))
+    if (location.Text.toUpper() == text.toUpper()) {
+      s.HasLocation = true;
+      s.Location = ReadStagePosition(r, QString::number(location.Number), QString(), QString());
+      s.Aspirate = s.Location.Name == u"RESERVOIR"
+                       ? ReadStagePosition(r, QString(), QStringLiteral("STAGE1"), QString())
+                       : s.Location;
+      break;
+    }
   const qint16 vessel =
       FindIniItemIndex(QStringLiteral("PlateType"), VariantText(entry.Value(QStringLiteral("cboVesselType"))), 0);
   if (vessel > 0)
@@ -366,7 +365,7 @@ public:
   washmix::Missing Check() const {
     washmix::Missing missing;
     if (!s_.HasLocation) {
-      missing.Add(QStringLiteral("no aspirate location"));
+      missing.Add(MissingPositionReason(s_.LocationText));
       return missing;
     }
     // A pump that is not configured would be addressed as "PUMP_0".

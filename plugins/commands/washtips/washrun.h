@@ -28,6 +28,7 @@ struct WashSetup {
   // station) and the Z reference with the riser's steps.
   liquidkit::Setup Here;
   bool HasLocation = false;
+  QString LocationText; // the aspirate location the entry names
   // The aspirate location as listed, and the position the tips draw from:
   // "STAGE1" for a "RESERVOIR" location, the location itself otherwise.
   PositionRecord Location;
