@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "globalvaluekit.h"
+#include "readpass.h"
 #include "regularfile.h"
 #include "scriptcontrol.h"
 
@@ -177,23 +178,32 @@ std::optional<QString> CheckScript(const QString &folder, const QString &name, c
   return CheckScript(control, folder, name, languageText, procedure);
 }
 
+std::shared_ptr<const ScriptFileText> ReadScriptFileText(const QString &fileName) {
+  return readpass::Kept<ScriptFileText>("script file text\n" + fileName.toUtf8(), [&] {
+    ScriptFileText read;
+    read.Code = ReadScriptFile(fileName, &read.Failure);
+    if (read.Code)
+      read.Key = ScriptTextKey(*read.Code);
+    return read;
+  });
+}
+
 std::optional<QString> ScriptVerdicts::Verdict(const QString &folder, const QString &name, const QString &languageText,
                                                const QString &procedure) {
   const QString fileName = ScriptFileName(folder, name);
-  QString unread;
-  const auto code = ReadScriptFile(fileName, &unread);
-  if (!code)
-    return FailureText(fileName, procedure, unread);
+  const auto read = ReadScriptFileText(fileName);
+  if (!read->Code)
+    return FailureText(fileName, procedure, read->Failure);
   // Each name with its length, so that no two sets of names read alike.
   QByteArray key;
   for (const QString &part : {fileName, languageText, procedure})
     key += QByteArray::number(part.size()) + ':' + part.toUtf8() + '\n';
-  key += ScriptTextKey(*code);
+  key += read->Key;
   if (const auto kept = kept_.constFind(key); kept != kept_.constEnd())
     return *kept;
   if (kept_.size() >= kKept)
     kept_.clear();
-  return *kept_.insert(key, check_(fileName, *code, languageText, procedure));
+  return *kept_.insert(key, check_(fileName, *read->Code, languageText, procedure));
 }
 
 } // namespace scriptfileexecute
