@@ -446,6 +446,7 @@ QString ScriptSequenceFile(int scriptBytes) {
   for (int i = 0; i < kScriptCommands; ++i) {
     const QString key = QStringLiteral("SCRIPTFILEEXECUTE.%1").arg(doc.NextKey());
     const auto record = doc.AddFields(command->Form().get(), QStringLiteral("MAINSEQUENCE.1"), key);
+    record->Selected = true; // ticked: it runs, and so it is checked
     record->SetValue(scriptfileexecute::kFilename, script);
     record->SetValue(scriptfileexecute::kFilePath, folder);
     record->SetValue(scriptfileexecute::kLanguage, QStringLiteral("VBScript"));
@@ -486,6 +487,19 @@ void BM_ValidateScripts(benchmark::State &state) {
   if (!ValidateOpened(scripts, nullptr) || !ValidateOpened(reference, nullptr)) {
     state.SkipWithError("a sequence is not valid");
     return;
+  }
+  // Every command checked: one run-list entry each.
+  if (EditorWindow *window = Open(scripts)) {
+    program->main->mnuRunValidateFile_Click();
+    qsizetype entries = 0;
+    if (const auto run = window->RunCmdFields())
+      for (const auto &entry : *run)
+        entries += entry->Key.startsWith(QStringLiteral("SCRIPTFILEEXECUTE.")) ? 1 : 0;
+    CloseEditors();
+    if (entries != kScriptCommands) {
+      state.SkipWithError("the script commands made no run-list entries");
+      return;
+    }
   }
   Times programTimes;
   Times referenceTimes;
