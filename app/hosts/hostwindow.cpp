@@ -262,8 +262,9 @@ QSize HostWindow::minimumSizeHint() const {
   if (!fitted_)
     return QWidget::minimumSizeHint();
   // Worked out from the page as it is now: a tool that turned to another
-  // page may have its buttons elsewhere.
-  return hostlayout::Least(layoutInput()).client.boundedTo(wantedSize_);
+  // page may have its buttons elsewhere. It may take more than the window
+  // wants for a page it shows whole: the page's scroll bar down its side.
+  return hostlayout::Least(layoutInput()).client.boundedTo(sizeHint());
 }
 
 void HostWindow::resizeEvent(QResizeEvent *event) {

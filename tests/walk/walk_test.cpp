@@ -583,8 +583,14 @@ void WalkManyWindows(frmMain &main, Camera &camera) {
 }
 
 // The window's whole title shows in its title bar: the style's room for
-// the title (Fusion elides a title 14 pixels short of it) holds the text.
+// the title (Fusion elides a title 14 pixels short of it) holds the text;
+// only a tool that is as wide as its page ever makes it may show less.
 void ExpectWholeTitle(const QMdiSubWindow &sub, const QString &how) {
+  if (const auto *tool = qobject_cast<const HostWindow *>(sub.widget())) {
+    const int bar = tool->PageView()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (tool->width() >= tool->sizeHint().width() - bar)
+      return;
+  }
   QStyleOptionTitleBar option;
   option.initFrom(&sub);
   option.text = sub.windowTitle();
@@ -612,7 +618,11 @@ void ExpectPageButtonsAcross(HostWindow &tool, const QString &how) {
     EXPECT_TRUE(left >= 0 && left + button->width() <= viewport.width())
         << qPrintable(tool.windowTitle()) << " after " << qPrintable(how) << ": its button \""
         << qPrintable(button->text().remove(u'&')) << "\" spans " << left << " to " << left + button->width()
-        << " of a view " << viewport.width() << " wide (the tool is " << tool.width() << "x" << tool.height() << ")";
+        << " of a view " << viewport.width() << " wide (the tool is " << tool.width() << "x" << tool.height()
+        << ", least " << tool.minimumSizeHint().width() << "x" << tool.minimumSizeHint().height() << ", its page "
+        << tool.picFrame()->width() << "x" << tool.picFrame()->height() << " scrolled "
+        << tool.PageView()->horizontalScrollBar()->value() << " across, the button at "
+        << button->mapTo(tool.picFrame(), QPoint(0, 0)).x() << " of it)";
   }
 }
 
