@@ -14,6 +14,7 @@
 #include "icmds.h"
 #include "inibatch.h"
 #include "placement.h"
+#include "readpass.h"
 #include "sequenceprogress.h"
 #include "treequiet.h"
 
@@ -216,8 +217,10 @@ void EditorTree::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
 
 void EditorTree::RegisterNodes(const QString &parentKey) {
   // Checking every ticked command looks the settings up thousands of times:
-  // the files are compared with the disk once for the whole walk.
+  // the files are compared with the disk once for the whole walk, and each
+  // script the commands name is read once.
   const IniBatch settingsBatch;
+  const ReadPass scriptReads;
   if (parentKey.isEmpty())
     registers_.fill(QVariant::fromValue<qint16>(0));
   const auto templates = editor_.CmdTemplates();

@@ -28,31 +28,45 @@ QSize Inner(const QSize &room, int across, int down) {
   return QSize(std::max(0, room.width() - across), std::max(0, room.height() - down));
 }
 
+// What the window has around the page's view: across, its margin; down,
+// its button row and status bar.
+QSize Around(const Input &in) {
+  if (in.kind == Kind::AddIn) {
+    const int buttons = in.showButtons ? in.buttons.height() : 0;
+    const int status = in.showStatusBar ? in.statusHeight : 0;
+    return QSize(TwipsToPixels(125), buttons + status);
+  }
+  return QSize(TwipsToPixels(100), TwipsToPixels(150) + in.buttonHeight + in.statusHeight);
+}
+
 } // namespace
 
 Result Layout(const Input &in) {
   Result out;
+  const QSize around = Around(in);
+  const QSize room = in.room.isValid() ? Inner(in.room, around.width(), around.height()) : QSize();
+  out.view = View(in.frame, room, in.scrollBarExtent);
   if (in.kind == Kind::AddIn) {
-    const int buttons = in.showButtons ? in.buttons.height() : 0;
-    const int status = in.showStatusBar ? in.statusHeight : 0;
-    const int margin = TwipsToPixels(125);
-    const QSize room = in.room.isValid() ? Inner(in.room, margin, buttons + status) : QSize();
-    out.view = View(in.frame, room, in.scrollBarExtent);
+    const int margin = around.width();
     // A page narrower than the button row still leaves every button inside the window.
     const int rowWidth = in.showButtons ? in.buttons.width() + 2 * margin : 0;
-    out.client = QSize(qMax(out.view.width() + margin, rowWidth), out.view.height() + buttons + status);
+    out.client = QSize(qMax(out.view.width() + margin, rowWidth), out.view.height() + around.height());
     out.buttons = QPoint(out.client.width() - in.buttons.width() - margin, out.view.height());
   } else {
-    const int margin = TwipsToPixels(100);
-    const int below = TwipsToPixels(150) + in.buttonHeight + in.statusHeight;
-    const QSize room = in.room.isValid() ? Inner(in.room, margin, below) : QSize();
-    out.view = View(in.frame, room, in.scrollBarExtent);
-    out.client = QSize(qMax(out.view.width(), in.buttons.width()) + margin, out.view.height() + below);
+    out.client = QSize(qMax(out.view.width(), in.buttons.width()) + around.width(), out.view.height() + around.height());
     out.buttons = QPoint(static_cast<int>(std::lround((out.client.width() - in.buttons.width()) * 0.5)),
                          out.view.height() + TwipsToPixels(50));
   }
   out.statusTop = out.client.height() - (in.kind == Kind::AddIn && !in.showStatusBar ? 0 : in.statusHeight);
   return out;
+}
+
+Result Least(const Input &in) {
+  Input least = in;
+  const int bar = in.scrollBarExtent;
+  const int page = std::clamp(in.pageButtonsRight, 0, in.frame.width());
+  least.room = QSize(page + bar, 2 * bar) + Around(in);
+  return Layout(least);
 }
 
 QPoint Centred(const QSize &area, const QSize &size) {

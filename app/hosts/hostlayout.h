@@ -27,6 +27,7 @@ struct Input {
   bool showStatusBar = true;
   QSize room;              // the largest inner size the window may take; none when invalid
   int scrollBarExtent = 0; // the thickness of a scroll bar
+  int pageButtonsRight = 0; // the right edge of the page's rightmost button (0: none)
 };
 
 struct Result {
@@ -37,6 +38,13 @@ struct Result {
 };
 
 Result Layout(const Input &input);
+
+// The layout of the least window (whatever `input.room` says): its page may
+// scroll down, never sideways past its buttons. The page's view is as wide
+// as the page up to the right edge of its rightmost button, with a scroll
+// bar beside it, and high enough for its scroll bars; the window's own
+// buttons and status bar stay around it as ever.
+Result Least(const Input &input);
 
 // Top left of a window of `size` centred in a client area of `area` (may be negative).
 QPoint Centred(const QSize &area, const QSize &size);

@@ -9,6 +9,7 @@
 #include "keyboardaccess.h"
 #include "windowplacement.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,6 +55,18 @@ QSize PageSize(QWidget *frame) {
   }
   const QSize size = held.expandedTo(hint).expandedTo(least).expandedTo(frame->minimumSize());
   return size.boundedTo(frame->maximumSize());
+}
+// The right edge of the rightmost button a page shows (its Continue, Next,
+// Back...; option buttons and check boxes are its fields): the page must
+// never be cut short of it. 0 for a page without buttons.
+int PageButtonsRight(const QWidget &page) {
+  int right = 0;
+  for (const QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
+    if (button->isCheckable() || !button->isVisibleTo(&page))
+      continue;
+    right = std::max(right, button->mapTo(&page, QPoint(button->width(), 0)).x());
+  }
+  return right;
 }
 } // namespace
 
@@ -207,14 +220,20 @@ void HostWindow::fitWindow(hostlayout::Kind kind, bool showButtons, bool showSta
   placeWindow(std::nullopt);
 }
 
-hostlayout::Result HostWindow::layoutIn(const QSize &room) const {
+hostlayout::Input HostWindow::layoutInput() const {
   hostlayout::Input in = fit_;
   in.frame = picFrame_->size();
   in.buttons = picButtons_->size();
   in.buttonHeight = kButtonHeight;
   in.statusHeight = sbStatusBar_->sizeHint().height();
-  in.room = room;
   in.scrollBarExtent = pageView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pageView_);
+  in.pageButtonsRight = PageButtonsRight(*picFrame_);
+  return in;
+}
+
+hostlayout::Result HostWindow::layoutIn(const QSize &room) const {
+  hostlayout::Input in = layoutInput();
+  in.room = room;
   return hostlayout::Layout(in);
 }
 
@@ -232,7 +251,6 @@ void HostWindow::applyLayout(const hostlayout::Result &out) {
 void HostWindow::placeWindow(std::optional<QPoint> topLeft) {
   const hostlayout::Result out = layoutIn(windowplacement::Room(this, shell().MainWindow()));
   wantedSize_ = out.client;
-  leastSize_ = layoutIn(QSize(0, 0)).client.boundedTo(out.client);
   applyLayout(out);
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -250,7 +268,14 @@ QSize HostWindow::sizeHint() const {
   return wantedSize_ + QSize(bar, bar);
 }
 
-QSize HostWindow::minimumSizeHint() const { return fitted_ ? leastSize_ : QWidget::minimumSizeHint(); }
+QSize HostWindow::minimumSizeHint() const {
+  if (!fitted_)
+    return QWidget::minimumSizeHint();
+  // Worked out from the page as it is now: a tool that turned to another
+  // page may have its buttons elsewhere. It may take more than the window
+  // wants for a page it shows whole: the page's scroll bar down its side.
+  return hostlayout::Least(layoutInput()).client.boundedTo(sizeHint());
+}
 
 void HostWindow::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);

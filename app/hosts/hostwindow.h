@@ -53,7 +53,8 @@ public:
   QSize HeldSize() const { return heldSize_; }
   // The size the window takes for its page where the document area allows
   // it (with room for the page's scroll bars); the least size that keeps its
-  // buttons and the page's scroll bars in sight. The main window's
+  // buttons, the page's buttons across (the page may scroll down, never
+  // sideways past them) and the page's scroll bars in sight. The main window's
   // arrangements read these: they may give the window any size between the
   // two; the page scrolls inside, and the window keeps no more than it needs.
   QSize sizeHint() const override;
@@ -125,6 +126,8 @@ protected:
 
 private:
   void holdSize();
+  // What the window's layout is worked out from, as the page is now.
+  hostlayout::Input layoutInput() const;
   // The layout of the window with at most `room` inside it.
   hostlayout::Result layoutIn(const QSize &room) const;
   // Places the page view, the buttons and the status bar as `out` has them.
@@ -154,7 +157,6 @@ private:
   QPointer<QWidget> frameHome_;
   QSize heldSize_;
   QSize wantedSize_;
-  QSize leastSize_;
   hostlayout::Input fit_;
   bool fitted_ = false;
 };

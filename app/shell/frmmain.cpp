@@ -28,6 +28,7 @@
 #include "shellstrings.h"
 #include "statuspanel.h"
 #include "textstart.h"
+#include "titlebarwidth.h"
 #include "twips.h"
 #include "waiting.h"
 #include "windowlayout.h"
@@ -83,13 +84,16 @@ bool HoldsSize(const QWidget *window) {
 // can be given and the most it may take.
 windowlayout::CascadeWindow Arrangeable(const QMdiSubWindow *sub) {
   const QWidget *window = sub->widget();
+  // No window is given less than shows its whole title.
+  const QSize title(TitleBarWidth(*sub), 0);
   if (!HoldsSize(window))
-    return {sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()), sub->maximumSize()};
+    return {sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()).expandedTo(title),
+            sub->maximumSize()};
   const QMargins margins = sub->contentsMargins();
   const QSize wanted = window->sizeHint().isValid() ? window->sizeHint() : window->size();
   const QSize least = window->minimumSizeHint().isValid() ? window->minimumSizeHint() : wanted;
   const QSize size = wanted.grownBy(margins);
-  return {size, least.boundedTo(wanted).grownBy(margins), size};
+  return {size, least.boundedTo(wanted).grownBy(margins).expandedTo(title).boundedTo(size), size};
 }
 
 // Puts a child window's frame where an arrangement placed it; a window that

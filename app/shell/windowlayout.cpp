@@ -232,6 +232,23 @@ std::vector<QRect> InRows(const std::vector<QSize> &least, const QRect &area, co
   return rects;
 }
 
+// The windows in as few rows as lets every one of them fit, in their order;
+// nothing when no number of rows does.
+std::optional<std::vector<QRect>> Fitting(const std::vector<QSize> &least, const QRect &area,
+                                          const RowSplitter &splitter) {
+  const int count = static_cast<int>(least.size());
+  for (int rows = 1; rows <= count; ++rows) {
+    // Rows of as many windows each as can be where those fit; else the
+    // split that leaves the rows the most height, e.g. a wide window alone.
+    if (const std::vector<int> even = EvenRows(count, rows);
+        RowsFitAcross(least, even, area.width()) && FitsDown(RowHeights(least, even), area.height()))
+      return InRows(least, area, even);
+    if (splitter.Height(rows) <= area.height())
+      return InRows(least, area, splitter.Rows(rows));
+  }
+  return std::nullopt;
+}
+
 // Tile vertically, with as many rows as it takes (see the header).
 std::vector<QRect> SideBySide(const std::vector<QSize> &given, const QRect &area) {
   std::vector<QSize> least;
@@ -241,14 +258,22 @@ std::vector<QRect> SideBySide(const std::vector<QSize> &given, const QRect &area
   if (count == 0)
     return {};
   const RowSplitter splitter(least, area.width());
-  for (int rows = 1; rows <= count; ++rows) {
-    // Rows of as many windows each as can be where those fit; else the
-    // split that leaves the rows the most height, e.g. a wide window alone.
-    if (const std::vector<int> even = EvenRows(count, rows);
-        RowsFitAcross(least, even, area.width()) && FitsDown(RowHeights(least, even), area.height()))
-      return InRows(least, area, even);
-    if (splitter.Height(rows) <= area.height())
-      return InRows(least, area, splitter.Rows(rows));
+  if (auto rects = Fitting(least, area, splitter))
+    return *rects;
+  // No split of the windows in their order fits: the tallest ones go
+  // first, sharing rows, so that a few tall windows do not each make a row
+  // of their own as high as they are.
+  std::vector<int> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return least[a].height() > least[b].height(); });
+  std::vector<QSize> sorted;
+  for (const int i : order)
+    sorted.push_back(least[i]);
+  if (auto rects = Fitting(sorted, area, RowSplitter(sorted, area.width()))) {
+    std::vector<QRect> placed(count);
+    for (int i = 0; i < count; ++i)
+      placed[order[i]] = (*rects)[i];
+    return placed;
   }
   // No number of rows fits one above the other: the split that overlaps
   // least.

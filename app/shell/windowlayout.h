@@ -21,7 +21,10 @@ namespace windowlayout {
 // the other for Tile Horizontally), they go in as few rows (columns) as lets
 // every window fit, the windows shared out among the rows as evenly as their
 // order allows; the rows share the height (the columns the width) as the
-// windows share a row. Where no number of rows fits, the rows that are
+// windows share a row. Where the windows in their order fit in no number of
+// rows, the tallest (for Tile Horizontally the widest) go first, so that
+// they share rows (columns) rather than each taking one as high (wide) as
+// it is. Where no number of rows fits either way, the rows that are
 // fewest with every row's windows fitting across overlap, each window at its
 // least size, every one inside the area; only a window larger than the area
 // at its least size reaches past it.

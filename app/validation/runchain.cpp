@@ -5,6 +5,7 @@
 #include "icmds.h"
 #include "irun.h"
 #include "passwordcodec.h"
+#include "readpass.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/validationpass.h"
@@ -80,6 +81,9 @@ void RunChain::mnuRunValidateFile_Click() {
     return;
   doValidate_ = true;
   doRun_ = false;
+  // The edits applied mark every command of the tree valid or not, and the
+  // pass checks each entry: each script named is read once for both.
+  const ReadPass scriptReads;
   editor->ApplyPendingEdits();
   if (!editor->GlobalValueList().isEmpty())
     GetGlobalValues(true);

@@ -8,6 +8,7 @@
 #include "icmdform.h"
 #include "icmds.h"
 #include "inibatch.h"
+#include "readpass.h"
 #include "runlistbuild.h"
 #include "runstate.h"
 #include "shownrecordmemo.h"
@@ -393,6 +394,10 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   // Every entry's checks look the settings up: the files are compared with
   // the disk once for the whole pass.
   const IniBatch settingsBatch;
+  // Every entry naming a script takes the one read of it this pass makes:
+  // a loop of hundreds of entries reads its script once, and the next pass
+  // reads it again, so what it checks follows the file's text.
+  const ReadPass scriptReads;
   rows_.clear();
   shortPath_ = false;
   CmdFields &doc = editor.Document();

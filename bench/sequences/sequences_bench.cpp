@@ -28,7 +28,11 @@
 // Each line ends with its goal in words and whether this run met it, on
 // the wall clock (the ratio) with the CPU time's ratio beside it.
 //
-// Every figure is taken on two inputs: the repeated sample commands
+// BM_ValidateScripts: Validate File of 200 Script File Execute commands that
+// all name one lab script (1 MB, and 4 MB, the most a script file may hold),
+// beside Validate File of 200 of the samples' commands (goal: within 2x).
+//
+// Every other figure is taken on two inputs: the repeated sample commands
 // ("samples") and a sequence written as a lab writes one ("lab": plate by
 // plate, loops of 1 to 24 passes, procedure calls, values varying command
 // by command; see labsequence.h), whose run list is about twelve times as
@@ -39,7 +43,9 @@
 #include "editor/frmsequenceeditor.h"
 #include "fields.h"
 #include "inihelper.h"
+#include "labscript.h"
 #include "labsequence.h"
+#include "scriptfileexecute/scriptfileexecute.h"
 #include "sequencexml.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
@@ -404,6 +410,109 @@ void BM_ValidateFile(benchmark::State &state, Input input) {
          {"Validate File, 0.1 s per 1,000 commands", 1, count == 10000 ? kGoalPeakMb : 0});
 }
 
+// Validate File of kScriptCommands Script File Execute commands that all
+// name one lab script (VBScript, of the size given), unchanged since the
+// pass before, beside Validate File of as many of the samples' commands,
+// which name no script. Each pass reads the script and works out its text's
+// key once, however many entries name it: the goal is within 2x the
+// sequence without scripts. Both are whole passes of a file just opened;
+// the script was read once before, as a user validates a file again.
+constexpr int kScriptCommands = 200;
+
+// The sequence of kScriptCommands commands naming a script of about
+// `scriptBytes` (never past the most a script file may hold); empty, having
+// said why, when it could not be written.
+QString ScriptSequenceFile(int scriptBytes) {
+  const QString folder = program->data.path();
+  const QString script = QStringLiteral("lab-%1.vbs").arg(scriptBytes);
+  // The script comes out a block longer than asked for at most.
+  const QByteArray text = labscript::Script(scriptBytes - 16 * 1024);
+  QFile file(QDir(folder).filePath(script));
+  if (text.size() > scriptfileexecute::kMaxScriptFileBytes || !file.open(QIODevice::WriteOnly) ||
+      file.write(text) != text.size()) {
+    std::fprintf(stderr, "bench_sequences: the script %s was not written\n", qPrintable(script));
+    return {};
+  }
+  file.close();
+  const auto command = program->templates->Item(QStringLiteral("SCRIPTFILEEXECUTE"));
+  if (!command || !command->Form()) {
+    std::fprintf(stderr, "bench_sequences: the Script File Execute command is not installed\n");
+    return {};
+  }
+  CmdFields doc;
+  for (const auto &root : program->roots)
+    CopyRecord(*root, *doc.AddFields(nullptr, QString(), root->Key));
+  doc.setNextKey(2);
+  for (int i = 0; i < kScriptCommands; ++i) {
+    const QString key = QStringLiteral("SCRIPTFILEEXECUTE.%1").arg(doc.NextKey());
+    const auto record = doc.AddFields(command->Form().get(), QStringLiteral("MAINSEQUENCE.1"), key);
+    record->Selected = true; // ticked: it runs, and so it is checked
+    record->SetValue(scriptfileexecute::kFilename, script);
+    record->SetValue(scriptfileexecute::kFilePath, folder);
+    record->SetValue(scriptfileexecute::kLanguage, QStringLiteral("VBScript"));
+    record->SetValue(scriptfileexecute::kProcedure, QStringLiteral("WellName1"));
+  }
+  doc.FileInfo().Path = folder;
+  doc.FileInfo().Filename = QStringLiteral("scripts-%1.obs").arg(scriptBytes);
+  if (!doc.SaveFile(program->templates.get())) {
+    std::fprintf(stderr, "bench_sequences: the script sequence was not written\n");
+    return {};
+  }
+  return doc.FileInfo().FullPath();
+}
+
+// One Validate File of the file just opened (the open is not timed): whether
+// it found the file valid.
+bool ValidateOpened(const QString &path, Times *times) {
+  EditorWindow *window = Open(path);
+  if (!window)
+    return false;
+  const Stopwatch watch;
+  program->main->mnuRunValidateFile_Click();
+  if (times)
+    times->Add(watch);
+  const bool valid = window->Document().FileInfo().SequenceValid;
+  CloseEditors();
+  return valid;
+}
+
+void BM_ValidateScripts(benchmark::State &state) {
+  const QString scripts = ScriptSequenceFile(int(state.range(0)));
+  const QString reference = InputFile(Kind::Samples, kScriptCommands);
+  if (scripts.isEmpty() || reference.isEmpty()) {
+    state.SkipWithError("the sequences were not written");
+    return;
+  }
+  // The script read and checked once before, as at the pass before.
+  if (!ValidateOpened(scripts, nullptr) || !ValidateOpened(reference, nullptr)) {
+    state.SkipWithError("a sequence is not valid");
+    return;
+  }
+  // Every command checked: one run-list entry each.
+  if (EditorWindow *window = Open(scripts)) {
+    program->main->mnuRunValidateFile_Click();
+    qsizetype entries = 0;
+    if (const auto run = window->RunCmdFields())
+      for (const auto &entry : *run)
+        entries += entry->Key.startsWith(QStringLiteral("SCRIPTFILEEXECUTE.")) ? 1 : 0;
+    CloseEditors();
+    if (entries != kScriptCommands) {
+      state.SkipWithError("the script commands made no run-list entries");
+      return;
+    }
+  }
+  Times programTimes;
+  Times referenceTimes;
+  for (auto _ : state) {
+    const double before = programTimes.wallMs;
+    ValidateOpened(scripts, &programTimes);
+    state.SetIterationTime((programTimes.wallMs - before) / 1000.0);
+    ValidateOpened(reference, &referenceTimes);
+  }
+  state.counters["commands"] = kScriptCommands;
+  Report(state, programTimes, referenceTimes, {"within 2x a Validate File without scripts", 2});
+}
+
 void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalText &goal) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -581,6 +690,12 @@ void RegisterBenchmarks() {
   both("BM_SaveSequence", BM_SaveSequence, {10000}, 5);
   both("BM_OpenInEditor", BM_OpenInEditor, {1000, 10000}, 3);
   both("BM_ValidateFile", BM_ValidateFile, {1000, 10000, 100000}, 3);
+  benchmark::RegisterBenchmark("BM_ValidateScripts", BM_ValidateScripts)
+      ->Arg(1024 * 1024)
+      ->Arg(4 * 1024 * 1024)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   both("BM_OpenInEditor", BM_OpenInEditor, {100000}, 1);
 }
 

@@ -8,7 +8,6 @@
 #include "scriptprotocol.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -431,9 +430,15 @@ ScriptControlSettings ScriptControlSettings::Read(const QString &iniFile) {
 }
 
 QByteArray ScriptTextKey(const QString &code) {
-  QCryptographicHash digest(QCryptographicHash::Sha1);
-  digest.addData(QByteArrayView(reinterpret_cast<const char *>(code.constData()), code.size() * 2));
-  return QByteArray::number(code.size()) + '\n' + digest.result();
+  // The key is only ever compared within this process, never stored: two
+  // passes of Qt's fast hash under two seeds (128 bits with the length)
+  // tell texts apart as surely as a cryptographic digest does, at a small
+  // part of its cost over a script of megabytes.
+  const auto *bytes = reinterpret_cast<const char *>(code.constData());
+  const size_t size = size_t(code.size()) * 2;
+  const size_t digest[] = {qHashBits(bytes, size, 0x243f6a8885a308d3ULL),
+                           qHashBits(bytes, size, 0x13198a2e03707344ULL)};
+  return QByteArray::number(code.size()) + '\n' + QByteArray(reinterpret_cast<const char *>(digest), sizeof digest);
 }
 
 class ScriptControl::Impl final {

@@ -6,8 +6,8 @@
 // Pellion.ini as the shipped configuration has it, byte for byte. A picture
 // of the page is kept in the build folder (setup-screen.png).
 //
-// The test starts itself again under xvfb-run (the screen part runs in that
-// second process, on the X11 platform), and skips without xvfb-run.
+// The test starts itself again on a virtual screen of its own (the screen
+// part runs in that second process, on the X11 platform), and skips without Xvfb.
 
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmaddin.h"
@@ -170,8 +170,8 @@ TEST(SetupOnScreen, CalibrationEditionRoundTripsKeepPellionIni) {
     RoundTripsOnScreen();
     return;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed";
+  if (testsupport::VirtualScreen().isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x1024x24"), 240000));
 }
 

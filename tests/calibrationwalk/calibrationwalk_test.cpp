@@ -11,8 +11,8 @@
 // (tools/instrument-sim/README.md); the state file says when it does.
 //
 // A picture of each page is kept in the build folder (calibrationwalk/).
-// The test starts itself again under xvfb-run -a (the screen part runs in
-// that second process, on the X11 platform), and skips without xvfb-run.
+// The test starts itself again on a virtual screen of its own (the screen
+// part runs in that second process, on the X11 platform), and skips without Xvfb.
 
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmaddin.h"
@@ -532,8 +532,8 @@ TEST(CalibrationWalk, EveryCalibrationToolSavesOnTheSimulator) {
     WalkOnScreen();
     return;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it): the tools were not walked";
+  if (testsupport::VirtualScreen().isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs it): the tools were not walked";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 600000));
 }
 

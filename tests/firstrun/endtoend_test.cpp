@@ -5,8 +5,8 @@
 // instrument received exactly the sample's lines, and the file now carries
 // the date of its last run.
 //
-// The test starts itself again under xvfb-run (the screen part runs in that
-// second process, on the X11 platform), and skips without xvfb-run.
+// The test starts itself again on a virtual screen of its own (the screen
+// part runs in that second process, on the X11 platform), and skips without Xvfb.
 
 #include "firstrunhelpers.h"
 
@@ -161,8 +161,8 @@ TEST(EndToEnd, PlateTransferRunsFromTheMainWindowOnTheSimulatedInstrument) {
     RunPlateTransferOnScreen();
     return;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed";
+  if (testsupport::VirtualScreen().isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed";
   QProcessEnvironment extra;
   extra.insert(QStringLiteral("ORBELLE_FIRSTRUN_SCREENSHOT"),
                QStringLiteral(ORBELLE_BINARY_DIR "/firstrun-screen.png"));

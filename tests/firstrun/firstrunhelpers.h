@@ -141,35 +141,29 @@ inline void ExpectCommitted(const QString &description, const QString &name) {
 }
 
 // The running test again, in a process of its own on a virtual screen
-// (xvfb-run -a, the X11 platform, `onScreen` set in its environment, `extra`
-// added): a success when that run passed. Runs started side by side may pick
-// the same free display at once; the one that loses asks for another.
+// (testsupport::VirtualScreen: a display of its own, whatever other tests
+// run at once; the X11 platform, `onScreen` set in its environment, `extra`
+// added): a success when that run passed.
 inline ::testing::AssertionResult PassesOnScreen(const char *onScreen, const QString &screenSize, int timeoutMs,
                                                  const QProcessEnvironment &extra = {}) {
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  const QString screen = testsupport::VirtualScreen();
+  if (screen.isEmpty())
+    return ::testing::AssertionFailure() << "Xvfb is not installed";
   const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
   const QString filter = QStringLiteral("--gtest_filter=%1.%2")
                              .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()));
-  QProcess screen;
+  QProcess run;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(onScreen), QStringLiteral("1"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(extra);
-  screen.setProcessEnvironment(env);
-  screen.setProcessChannelMode(QProcess::MergedChannels);
-  QByteArray output;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    screen.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(screenSize),
-                        QCoreApplication::applicationFilePath(), filter});
-    if (!screen.waitForFinished(timeoutMs))
-      return ::testing::AssertionFailure()
-             << "the run on the virtual screen did not end: " << screen.readAll().toStdString();
-    output = screen.readAll();
-    if (!output.contains("Xvfb failed to start"))
-      break;
-    QThread::msleep(500 + 500 * attempt);
-  }
-  if (screen.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(screen, testsupport::OnVirtualScreen(screenSize, QCoreApplication::applicationFilePath(), {filter}));
+  if (!run.waitForFinished(timeoutMs))
+    return ::testing::AssertionFailure() << "the run on the virtual screen did not end: " << run.readAll().toStdString();
+  const QByteArray output = run.readAll();
+  if (run.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
     return ::testing::AssertionFailure() << output.toStdString();
   return ::testing::AssertionSuccess();
 }

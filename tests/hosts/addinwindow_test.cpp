@@ -175,8 +175,9 @@ struct AreaFixture {
     body = new QWidget(page);
     body->setMinimumSize(bodySize);
     layout->addWidget(body);
+    // At the page's left: the page may be cut short across, right of it.
     pageButton = new QPushButton("Continue", page);
-    layout->addWidget(pageButton);
+    layout->addWidget(pageButton, 0, Qt::AlignLeft);
     form->widgets.frame = page;
     window = new FrmAddIn(&shell, std::make_shared<Cmds>());
     sub = mdi->addSubWindow(window);
@@ -243,6 +244,10 @@ TEST(AddInWindow, ASizeGivenByAnArrangementScrollsThePageAndKeepsTheButtons) {
   EXPECT_EQ(f.window->sizeHint(), natural + QSize(bar, bar)) << "room for the page's scroll bars";
   ASSERT_LT(least.width(), natural.width());
   ASSERT_LT(least.height(), natural.height());
+  // Never cut short of the page's button across (the page may scroll down):
+  // its view keeps the button and a scroll bar beside it.
+  const int buttonRight = f.pageButton->mapTo(f.window->picFrame(), QPoint(f.pageButton->width(), 0)).x();
+  EXPECT_GE(least.width(), buttonRight + bar);
   const struct {
     const char *what;
     QSize given, kept;

@@ -132,6 +132,52 @@ TEST(HostLayout, APageLargerThanTheRoomScrollsInsideAWindowThatFits) {
   }
 }
 
+// The least window a tool may be given: its page may scroll down, never
+// sideways past its buttons. Add-in window: margin 8, button row 259 x 25
+// and status bar 20 under the page (45); options: margin 7, 10 + 25 + 20
+// under it (55); scroll bars 14 thick. The view is as wide as the page up
+// to its rightmost button's right edge with a bar down beside it, and 28
+// high (room for a bar each way).
+TEST(HostLayout, TheLeastWindowKeepsThePagesButtonsInSightAcross) {
+  const struct {
+    const char *what;
+    Kind kind;
+    QSize frame;
+    int buttonsRight;
+    QSize view, client;
+  } cases[] = {
+      // 400 + 14 wide; the page beyond the button scrolls across.
+      {"a button short of the page's right edge", Kind::AddIn, {466, 502}, 400, {414, 28}, {422, 73}},
+      // 466 + 14: the whole width, no bar across.
+      {"a button at the page's right edge", Kind::AddIn, {466, 502}, 466, {480, 28}, {488, 73}},
+      {"a button said to reach past the page counts to its edge", Kind::AddIn, {466, 502}, 600, {480, 28}, {488, 73}},
+      // Only the scroll bars: the window's own button row (259 + 2 x 8) is wider.
+      {"a page without buttons", Kind::AddIn, {466, 502}, 0, {28, 28}, {275, 73}},
+      {"options", Kind::Options, {466, 502}, 300, {314, 28}, {321, 83}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Input in;
+    in.kind = c.kind;
+    in.frame = c.frame;
+    in.buttons = QSize(259, 25);
+    in.buttonHeight = 25;
+    in.statusHeight = 20;
+    in.scrollBarExtent = 14;
+    in.pageButtonsRight = c.buttonsRight;
+    in.room = QSize(5000, 5000); // not looked at
+    const Result out = Least(in);
+    EXPECT_EQ(out.view, c.view);
+    EXPECT_EQ(out.client, c.client);
+    // Given its least size, the window keeps it, its page's view at least
+    // as wide (the window's own button row may leave it more).
+    in.room = out.client;
+    EXPECT_EQ(Layout(in).client, out.client);
+    EXPECT_GE(Layout(in).view.width(), out.view.width());
+    EXPECT_EQ(Layout(in).view.height(), out.view.height());
+  }
+}
+
 TEST(HostLayout, KeptInsideMovesUpOrLeftFirstAndShowsTheTopOfALargerWindow) {
   const QSize area(950, 647);
   const struct {

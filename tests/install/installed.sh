@@ -60,7 +60,7 @@ mkdir -p "$data" "$work/xdg" "$work/files"
 cp "$samples/platetransfer.obs" "$samples/washmix.obs" "$work/files/"
 export ORBELLE_DATA_DIR="$data" XDG_DATA_HOME="$work/xdg" XDG_CACHE_HOME="$work/cache"
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1280x1024x24" "$here/session.sh" "$prefix/bin/Orbelle" "$work" > "$work/session.log" 2>&1 ||
+"$here/../support/virtualscreen.sh" 1280x1024x24 "$here/session.sh" "$prefix/bin/Orbelle" "$work" > "$work/session.log" 2>&1 ||
   fail "the installed program: $(cat "$work/session.log")"
 
 # The data folder was readied from the installed defaults.

@@ -54,16 +54,26 @@ TEST(Waiting, WaitOnSleepsOutsideTheEventLoopButStillLetsEventsThrough) {
   const Case cases[] = {{"blocking", blockingSleep}, {"falls back to the event loop", cannotSleep}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    // The event that ends each wait is posted by its first sleep: the wait
+    // must sleep, and then let events through, however late a loaded
+    // machine runs it.
+    const auto postAtFirstSleep = [&](bool &set) {
+      return [&c, &sleeps, &set](int ms) {
+        if (sleeps == 0)
+          QTimer::singleShot(0, [&set] { set = true; });
+        return c.sleep(ms);
+      };
+    };
     sleeps = 0;
     bool flag = false;
-    QTimer::singleShot(5, [&] { flag = true; });
-    EXPECT_EQ(waiting::WaitOn([&] { return flag; }, 5000, {}, c.sleep), waiting::WaitResult::Done);
+    EXPECT_EQ(waiting::WaitOn([&] { return flag; }, 60000, {}, postAtFirstSleep(flag)), waiting::WaitResult::Done);
     EXPECT_GT(sleeps, 0);
 
+    sleeps = 0;
     bool abort = false;
-    QTimer::singleShot(5, [&] { abort = true; });
-    EXPECT_EQ(waiting::WaitOn([] { return false; }, 5000, [&] { return abort; }, c.sleep),
+    EXPECT_EQ(waiting::WaitOn([] { return false; }, 60000, [&] { return abort; }, postAtFirstSleep(abort)),
               waiting::WaitResult::Aborted);
+    EXPECT_GT(sleeps, 0);
     EXPECT_EQ(waiting::WaitOn([] { return false; }, 30, {}, c.sleep), waiting::WaitResult::TimedOut);
     // A condition met already ends the wait before any sleep.
     sleeps = 0;
@@ -71,16 +81,30 @@ TEST(Waiting, WaitOnSleepsOutsideTheEventLoopButStillLetsEventsThrough) {
     EXPECT_EQ(sleeps, 0);
   }
 
-  // Whatever the sleep asked for, it is never longer than what is left of
-  // the time-out, nor than the time until events are next let through.
+  // Whatever the sleep asked for, it is never longer than the time until
+  // events are next let through (the wait ends after some sleeps that
+  // return at once: the wait must not trust them to have slept)...
   int longest = 0;
-  waiting::WaitOn([] { return false; }, 50, {},
-                  [&](int ms) {
-                    longest = std::max(longest, ms);
-                    return true; // returns at once: the wait must not trust it to have slept
-                  });
+  int calls = 0;
+  EXPECT_EQ(waiting::WaitOn([] { return false; }, 60000, [&] { return calls >= 50; },
+                            [&](int ms) {
+                              ++calls;
+                              longest = std::max(longest, ms);
+                              return true;
+                            }),
+            waiting::WaitResult::Aborted);
   EXPECT_GT(longest, 0);
   EXPECT_LE(longest, waiting::kEventTurnMs);
+  // ... nor than what is left of a time-out shorter than that.
+  constexpr int kShort = waiting::kEventTurnMs / 2;
+  longest = 0;
+  EXPECT_EQ(waiting::WaitOn([] { return false; }, kShort, {},
+                            [&](int ms) {
+                              longest = std::max(longest, ms);
+                              return true;
+                            }),
+            waiting::WaitResult::TimedOut);
+  EXPECT_LE(longest, kShort);
 }
 
 TEST(AppData, FolderComesFromTheEnvironmentAndIsCreated) {

@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, HostileScript, ::testing::ValuesIn(kHostile),
 
 TEST(ScriptHost, ADeadHostFailsTheCallSayingWhyAndAFreshOneHasTheCode) {
   ScriptControl sc;
-  sc.SetTimeout(20);
+  // Time enough to fill the memory on a loaded machine (a few seconds
+  // on an idle one): the memory limit, not the time limit, ends the host.
+  sc.SetTimeout(180);
   sc.SetMemoryLimit(256);
   ASSERT_TRUE(sc.SetLanguage("JScript"));
   ASSERT_TRUE(

@@ -179,9 +179,15 @@ TEST_F(JavaScriptControl, ActiveXObjectReachesRegisteredFactories) {
   EXPECT_EQ(RunOk("Give").AsObject(), counter);
 }
 
+// A call on a host that is not running starts one first, which a loaded
+// machine may take longer for than a short limit: each runaway call goes to
+// a running host under the limit of 1 s, and each call after one that was
+// stopped (it starts a fresh host) has a generous limit.
 TEST_F(JavaScriptControl, TimeLimitStopsARunawayCallAndTheNextCallWorks) {
-  sc.SetTimeout(1);
+  constexpr int kGenerous = 120;
+  sc.SetTimeout(kGenerous);
   ASSERT_TRUE(sc.AddCode("function Spin() { while (true) {} }\nfunction Ok() { return 'fine'; }\n"));
+  sc.SetTimeout(1);
   QElapsedTimer t;
   t.start();
   ScriptValue r;
@@ -189,11 +195,14 @@ TEST_F(JavaScriptControl, TimeLimitStopsARunawayCallAndTheNextCallWorks) {
   EXPECT_EQ(sc.LastError().description, "Script time limit of 1 s reached");
   EXPECT_EQ(sc.LastError().number, scripterror::TimeLimit);
   EXPECT_GE(t.elapsed(), 900);
+  sc.SetTimeout(kGenerous);
   EXPECT_EQ(RunOk("Ok").ToText(), "fine");
   // Top-level code that never ends is stopped too, and adds nothing.
+  sc.SetTimeout(1);
   EXPECT_FALSE(sc.AddCode("function Late() {}\nfor (;;) {}\n"));
   EXPECT_EQ(sc.LastError().description, "Script time limit of 1 s reached");
   EXPECT_FALSE(sc.FindProcedure("Late"));
+  sc.SetTimeout(kGenerous);
   EXPECT_EQ(RunOk("Ok").ToText(), "fine");
 }
 

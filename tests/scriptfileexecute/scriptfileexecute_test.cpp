@@ -4,7 +4,9 @@
 #include "driverdoubles.h"
 #include "fields.h"
 #include "icmds.h"
+#include "readpass.h"
 #include "runlistbuild.h"
+#include "scriptcontrol.h"
 #include "scriptfileexecute/frmcmd.h"
 #include "scriptfileexecute/scriptfileexecute.h"
 #include "testsupport.h"
@@ -326,13 +328,22 @@ TEST_F(ScriptCommand, ARunFailureAsksTheOperatorAndIgnoreKeepsTheResult) {
   EXPECT_EQ(entry->Value(kReturnValue), "kept");
 }
 
+// The engine's host runs before the limit of 1 s is set, and the call
+// after the stopped one (which starts a fresh host) has a generous limit:
+// starting a host on a loaded machine may take longer than 1 s.
 TEST_F(ScriptCommand, TheTimeLimitFailsTheCallAndTheEngineGoesOn) {
+  constexpr int kGenerous = 120;
+  form.Engine().SetTimeout(kGenerous);
+  EXPECT_EQ(Build(Command("other.js", "Main"))->Value(kReturnValue), "other");
+  ASSERT_TRUE(cmds.Logged.isEmpty()) << cmds.Logged.join('\n').toStdString();
   form.Engine().SetTimeout(1);
   const auto spin = Build(Command("other.js", "Spin"));
   ASSERT_EQ(cmds.Logged.size(), 1);
-  EXPECT_EQ(cmds.Logged[0], Fixtures() + "/other.js, procedure Spin: Script time limit of 1 s reached");
+  EXPECT_EQ(cmds.Logged[0].toStdString(),
+            (Fixtures() + "/other.js, procedure Spin: Script time limit of 1 s reached").toStdString());
+  form.Engine().SetTimeout(kGenerous);
   const auto next = Build(Command("other.js", "Main"));
-  EXPECT_EQ(next->Value(kReturnValue), "other");
+  EXPECT_EQ(next->Value(kReturnValue).toString().toStdString(), "other") << cmds.Logged.join('\n').toStdString();
 }
 
 TEST_F(ScriptCommand, ValidationNamesFileAndProcedure) {
@@ -593,6 +604,55 @@ TEST(ScriptVerdictsKept, ATextIsCheckedOnceAndAgainOnlyWhenItChanges) {
   }
   // The check was given the text as read, lines ended in CR LF.
   EXPECT_EQ(checked.value(0), QString::fromLatin1(a));
+}
+
+// Inside a read pass (a Validate File) each script is read once: every
+// verdict of the pass takes that read, also after the file was rewritten
+// meanwhile; passes nest, and the read goes with the outermost one. The
+// next pass, or a verdict outside one, reads the file again, so the verdict
+// follows the text from pass to pass.
+TEST(ScriptVerdictsKept, APassReadsEachScriptOnce) {
+  const QString dir = testsupport::DataDir();
+  const QString path = dir + "/pass.js";
+  const QByteArray good = "function Main() { return 1; }\r\n";
+  const QByteArray other = "function Main() { return 2; }\r\n";
+  testsupport::WriteFile(path, good);
+  const QDateTime time = QFileInfo(path).lastModified().addSecs(-60);
+  QStringList checked;
+  ScriptVerdicts verdicts([&](const QString &, const QString &code, const QString &, const QString &) {
+    checked << code;
+    return code.contains(u'2') ? std::optional<QString>(QStringLiteral("two")) : std::nullopt;
+  });
+  const auto verdict = [&] { return verdicts.Verdict(dir, "pass.js", "JavaScript", "Main"); };
+  {
+    const ReadPass pass;
+    EXPECT_FALSE(verdict());
+    const auto read = ReadScriptFileText(path);
+    RewriteAt(path, other, time);
+    {
+      const ReadPass inner;
+      EXPECT_FALSE(verdict()) << "the pass's read of the script";
+    }
+    EXPECT_FALSE(verdict()) << "the outer pass still holds the read";
+    EXPECT_EQ(ReadScriptFileText(path), read) << "read again within the pass";
+    EXPECT_EQ(read->Code, QString::fromLatin1(good));
+    EXPECT_EQ(read->Key, ScriptTextKey(QString::fromLatin1(good)));
+    EXPECT_EQ(checked.size(), 1);
+  }
+  EXPECT_EQ(verdict(), std::optional<QString>(QStringLiteral("two"))) << "after the pass the new text is read";
+  EXPECT_EQ(checked.size(), 2);
+  EXPECT_NE(ReadScriptFileText(path), ReadScriptFileText(path)) << "outside a pass every use reads the file";
+  {
+    const ReadPass pass;
+    RewriteAt(path, good, time);
+    EXPECT_FALSE(verdict()) << "the next pass reads the file again";
+    EXPECT_EQ(checked.size(), 2) << "a text checked before is not checked again";
+    QFile::remove(path);
+    EXPECT_FALSE(verdict()) << "a file removed within the pass: the pass's read";
+  }
+  const auto gone = verdict();
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(gone->endsWith("the file cannot be read")) << gone->toStdString();
 }
 
 // The driver of a build that checks the sequence (Validate File).

@@ -44,7 +44,7 @@ if [ "${6:-}" != "--session" ]; then
     grep -q '^ready ' "$work/sim.out" 2>/dev/null && break
     sleep 0.1
   done
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@" --session > "$work/session.log" 2>&1 ||
+  "$source_dir/tests/support/virtualscreen.sh" 1280x1024x24 "$0" "$@" --session > "$work/session.log" 2>&1 ||
     fail "$(cat "$work/session.log")"
   [ ! -e "$marker" ] || fail "a script ran: $(cat "$marker")"
   [ ! -e "$work/host-started" ] || fail "a script host was started"

@@ -159,6 +159,17 @@ TEST(WindowLayout, TilesShareTheAreaAndGiveEachWindowItsLeastSize) {
        {{560, 200}, {560, 200}, {400, 300}, {300, 250}},
        {{0, 0, 560, 350}, {0, 350, 560, 350}, {560, 0, 440, 350}, {560, 350, 440, 350}},
        {{0, 0, 1000, 200}, {0, 200, 1000, 200}, {0, 400, 500, 300}, {500, 400, 500, 300}}},
+      // Two tall windows at either end of three short ones: in their order
+      // each tall one needs a row of its own, 300 + 300 > 500. The tall
+      // ones first, they share a row (300 + 150 <= 500), the other
+      // windows keeping their places in the list. One above the other
+      // (the widths 300, 150 across 500) they fit in their order, in
+      // columns of two, two and one.
+      {"where the windows in their order fit in no number of rows, the tallest go first",
+       {0, 0, 400, 500},
+       {{100, 300}, {100, 150}, {100, 150}, {100, 150}, {100, 300}},
+       {{0, 0, 133, 300}, {0, 300, 133, 200}, {133, 0, 133, 250}, {133, 250, 133, 250}, {266, 0, 134, 500}},
+       {{0, 0, 133, 300}, {266, 0, 134, 300}, {0, 300, 200, 200}, {200, 300, 200, 200}, {133, 0, 133, 300}}},
       {"more than fit even one to a row: the rows overlap inside the area",
        {0, 0, 400, 300},
        {{300, 200}, {300, 200}, {300, 200}},

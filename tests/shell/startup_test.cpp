@@ -16,7 +16,6 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -306,9 +305,9 @@ TEST(SingleInstance, RequestsArrivingDuringAnOpenWaitForItAndArriveWhole) {
 // sequence named on its command line: it opens in a sequence editor. The
 // program's own main() runs, linked with a probe that reports and ends.
 TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed";
+  const QString screen = testsupport::VirtualScreen();
+  if (screen.isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed";
   const QString folder = testsupport::DataDir();
   QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
   QFile::copy(testsupport::Resource("Pellion.ini.new"), folder + "/Pellion.new");
@@ -322,7 +321,7 @@ TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
   env.insert("ORBELLE_STARTUP_REPORT", report);
   process.setProcessEnvironment(env);
   // The program's main() with the start-up probe in place of its last step.
-  process.start(xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_STARTUP_PROBE), "F:" + sample});
+  process.start(screen, testsupport::OnVirtualScreen("1280x1024x24", QStringLiteral(ORBELLE_STARTUP_PROBE), {"F:" + sample}));
   ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   const QByteArray text = testsupport::ReadFile(report);
@@ -338,9 +337,9 @@ TEST(StartupUnderXvfb, MainWindowToolboxAndTheNamedSequenceAppear) {
 // stand in for the ones run.sh would build (the program's main() with the
 // start-up probe as Orbelle), so nothing is built here.
 TEST(RunScriptUnderXvfb, AFileNamedRelativeToTheFolderStartedFromOpens) {
-  const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfb.isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed";
+  const QString screen = testsupport::VirtualScreen();
+  if (screen.isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed";
   const QString folder = testsupport::DataDir();
   const QString programs = folder + "/programs";
   QDir().mkpath(programs);
@@ -366,8 +365,8 @@ TEST(RunScriptUnderXvfb, AFileNamedRelativeToTheFolderStartedFromOpens) {
     env.insert("ORBELLE_STARTUP_REPORT", report);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(work);
-    process.start(
-        xvfb, {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(ORBELLE_RUN_SCRIPT), QString::fromUtf8(argument)});
+    process.start(screen, testsupport::OnVirtualScreen("1280x1024x24", QStringLiteral(ORBELLE_RUN_SCRIPT),
+                                                       {QString::fromUtf8(argument)}));
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QByteArray text = testsupport::ReadFile(report);

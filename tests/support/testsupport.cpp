@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,16 @@ QString DataDir() { return state().dir ? state().dir->path() : QString(); }
 QString Fixture(const QString &relative) { return QStringLiteral(ORBELLE_FIXTURES_DIR "/") + relative; }
 
 QString Resource(const QString &relative) { return QStringLiteral(ORBELLE_SOURCE_DIR "/resources/") + relative; }
+
+QString VirtualScreen() {
+  if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    return {};
+  return QStringLiteral(ORBELLE_SOURCE_DIR "/tests/support/virtualscreen.sh");
+}
+
+QStringList OnVirtualScreen(const QString &size, const QString &program, const QStringList &arguments) {
+  return QStringList{size, program} + arguments;
+}
 
 QString CopyFixture(const QString &relative, const QString &destName) {
   const QString dest = DataDir() + u'/' + (destName.isEmpty() ? QFileInfo(relative).fileName() : destName);

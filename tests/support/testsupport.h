@@ -34,4 +34,13 @@ QString Resource(const QString &relative);
 // a simulator's pseudo-terminal or a path where none is.
 void PointPortAt(int port, const QString &devicePath);
 
+// A program run on a virtual screen of its own, as every test that needs a
+// screen runs one: tests/support/virtualscreen.sh starts Xvfb, which picks
+// a free display number itself, so tests started side by side never race
+// for one. The program is `program` with `arguments`; the screen `size`
+// ("1280x1024x24") ends with it. Empty when Xvfb is not installed (the
+// test then skips).
+QString VirtualScreen();
+QStringList OnVirtualScreen(const QString &size, const QString &program, const QStringList &arguments = {});
+
 } // namespace testsupport

@@ -9,8 +9,8 @@
 // the reset that ends every run. Pictures of the screen are kept in the
 // build folder (walk/stop-at-prompt/) for a person to look at.
 //
-// The test starts itself again under xvfb-run -a (the screen part runs in
-// that second process, on the X11 platform), and skips without xvfb-run.
+// The test starts itself again on a virtual screen of its own (the screen
+// part runs in that second process, on the X11 platform), and skips without Xvfb.
 
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmrun.h"
@@ -234,8 +234,8 @@ TEST(StopAtPrompt, AbortedRunLeavesNoPromptAndGivesStartBackAtItsEnd) {
     StopAtPromptOnScreen();
     return;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it): the walk did not run";
+  if (testsupport::VirtualScreen().isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs it): the walk did not run";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 400000));
 }
 

@@ -7,7 +7,9 @@
 // inside the document area also after each page a tool turns to, the
 // options uncut at the sides, every title bar in sight after Cascade, also
 // of twelve windows, tools tiled both ways each at least its least size
-// inside the area with no scroll bar, Cascade and Tile of an area scrolled
+// inside the area with no scroll bar, every title whole and every page's
+// buttons in sight across after Tile of two sequences and two tools and of
+// every tool, Cascade and Tile of an area scrolled
 // across starting from its top left, five tools opened one after another
 // and files handed over by later starts each at its own place), what a
 // screen reader hears of each window as it shows (the main window, the
@@ -16,8 +18,8 @@
 // picture of the screen is kept in the build folder
 // (walk/<configuration>-<width>x<height>/) for a person to look at.
 //
-// The test starts itself again under xvfb-run -a (the screen part runs in
-// that second process, on the X11 platform), and skips without xvfb-run.
+// The test starts itself again on a virtual screen of its own (the screen
+// part runs in that second process, on the X11 platform), and skips without Xvfb.
 
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
@@ -33,6 +35,7 @@
 
 #include "accessiblesweep.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,10 +51,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -600,6 +603,107 @@ void WalkManyWindows(frmMain &main, Camera &camera) {
   CloseAll(main);
 }
 
+// The window's whole title shows in its title bar: the style's room for
+// the title (Fusion elides a title 14 pixels short of it) holds the text;
+// only a tool that is as wide as its page ever makes it may show less.
+void ExpectWholeTitle(const QMdiSubWindow &sub, const QString &how) {
+  if (const auto *tool = qobject_cast<const HostWindow *>(sub.widget())) {
+    const int bar = tool->PageView()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (tool->width() >= tool->sizeHint().width() - bar)
+      return;
+  }
+  QStyleOptionTitleBar option;
+  option.initFrom(&sub);
+  option.text = sub.windowTitle();
+  option.icon = sub.windowIcon();
+  option.titleBarFlags = sub.windowFlags();
+  option.titleBarState = sub.windowState();
+  option.subControls = QStyle::SC_All;
+  option.rect = QRect(0, 0, sub.width(), sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &sub));
+  const QRect label = sub.style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, &sub);
+  const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+  EXPECT_EQ(metrics.elidedText(sub.windowTitle(), Qt::ElideRight, label.width() - 14), sub.windowTitle())
+      << qPrintable(sub.windowTitle()) << " after " << qPrintable(how) << ": a title "
+      << metrics.horizontalAdvance(sub.windowTitle()) << " wide in a label of " << label.width() << " ("
+      << sub.width() << "x" << sub.height() << ")";
+}
+
+// Every button of a tool's page lies across inside the page's view: the
+// page may scroll down to a button, never sideways.
+void ExpectPageButtonsAcross(HostWindow &tool, const QString &how) {
+  const QWidget &viewport = *tool.PageView()->viewport();
+  for (const QAbstractButton *button : tool.picFrame()->findChildren<QAbstractButton *>()) {
+    if (button->isCheckable() || !button->isVisibleTo(tool.picFrame()))
+      continue;
+    const int left = button->mapTo(&viewport, QPoint(0, 0)).x();
+    EXPECT_TRUE(left >= 0 && left + button->width() <= viewport.width())
+        << qPrintable(tool.windowTitle()) << " after " << qPrintable(how) << ": its button \""
+        << qPrintable(button->text().remove(u'&')) << "\" spans " << left << " to " << left + button->width()
+        << " of a view " << viewport.width() << " wide (the tool is " << tool.width() << "x" << tool.height()
+        << ", least " << tool.minimumSizeHint().width() << "x" << tool.minimumSizeHint().height() << ", its page "
+        << tool.picFrame()->width() << "x" << tool.picFrame()->height() << " scrolled "
+        << tool.PageView()->horizontalScrollBar()->value() << " across, the button at "
+        << button->mapTo(tool.picFrame(), QPoint(0, 0)).x() << " of it)";
+  }
+}
+
+// Tile both ways: besides what every arrangement leaves, each window shows
+// its whole title, and each tool's page its buttons across.
+void ExpectTiledInSight(frmMain &main, Camera &camera, const QString &what) {
+  for (const char *tile : {"mnuWindowTileVertical", "mnuWindowTileHorizontal"}) {
+    const QString how = what + QStringLiteral(", ") + QLatin1String(tile);
+    ChooseFromMenu(main, tile);
+    camera.Shoot(how);
+    ExpectArranged(main, how, false);
+    for (QMdiSubWindow *sub : ShownWindows(main)) {
+      ExpectWholeTitle(*sub, how);
+      if (auto *tool = qobject_cast<HostWindow *>(sub->widget()))
+        ExpectPageButtonsAcross(*tool, how);
+    }
+  }
+}
+
+// Opens the add-in of the Add-Ins menu entry `n` (1-based); false when
+// there is none.
+bool OpenAddIn(frmMain &main, int n) {
+  QAction *entry = main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+  if (!entry || !entry->isVisible() || !main.Menu(QStringLiteral("mnuAddIn"))->isVisible())
+    return false;
+  entry->trigger();
+  Settle(100);
+  EXPECT_TRUE(Front<FrmAddIn>(main)) << qPrintable(entry->text()) << " did not open";
+  return true;
+}
+
+// Two sequences with the setup and pipetting-module tools (the first tools
+// of the menu where it has not both), then every tool of the menu, tiled
+// both ways: no window squeezed past its title or its page's buttons.
+void WalkTiledTools(frmMain &main, Camera &camera) {
+  CloseAll(main);
+  ChooseFromMenu(main, "mnuFileNew");
+  ChooseFromMenu(main, "mnuFileNew");
+  QList<int> chosen;
+  for (const QString &name : {QStringLiteral("Pellion Setup"), QStringLiteral("Change Pipetting Module")})
+    for (int n = 1; n <= 10; ++n)
+      if (QAction *entry = main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+          entry && entry->isVisible() && entry->text().remove(u'&') == name)
+        chosen << n;
+  for (int n = 1; n <= 10 && chosen.size() < 2; ++n)
+    if (!chosen.contains(n) && main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n)))
+      chosen << n;
+  for (const int n : std::as_const(chosen))
+    OpenAddIn(main, n);
+  ExpectTiledInSight(main, camera, QStringLiteral("two sequences and two tools"));
+  CloseAll(main);
+
+  int tools = 0;
+  while (OpenAddIn(main, tools + 1))
+    ++tools;
+  if (tools > 0)
+    ExpectTiledInSight(main, camera, QStringLiteral("%1 tools").arg(tools));
+  CloseAll(main);
+}
+
 // Five tools opened one after another (the add-ins, then the options
 // where there are fewer): each at a place of its own, every title bar in
 // sight.
@@ -712,6 +816,7 @@ void WalkOnScreen(const Walk &walk) {
   WalkPrintPreview(*app, camera);
   WalkSecondSequenceAndRun(*app, camera);
   WalkManyWindows(main, camera);
+  WalkTiledTools(main, camera);
   WalkToolsOneAfterAnother(main, camera);
   WalkHandedOverFiles(main, camera);
   camera.Shoot(QStringLiteral("end"));
@@ -727,34 +832,10 @@ TEST_P(ProgramWalk, EveryWindowInReach) {
     WalkOnScreen(walk);
     return;
   }
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-  if (xvfb.isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it): the program was not walked";
-  QProcess screen;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(kOnScreen), QStringLiteral("1"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  screen.setProcessEnvironment(env);
-  screen.setProcessChannelMode(QProcess::MergedChannels);
-  const QString filter =
-      QStringLiteral("--gtest_filter=%1.%2")
-          .arg(QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()),
-               QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  QByteArray output;
-  // Walks started side by side may pick the same free display at once; the
-  // one that loses asks for another.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    screen.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
-                        QStringLiteral("-screen 0 %1x%2x24").arg(walk.screen.width()).arg(walk.screen.height()),
-                        QCoreApplication::applicationFilePath(), filter});
-    ASSERT_TRUE(screen.waitForFinished(600000)) << screen.readAll().toStdString();
-    output = screen.readAll();
-    if (!output.contains("Xvfb failed to start"))
-      break;
-    QThread::msleep(500 + 500 * attempt);
-  }
-  EXPECT_EQ(screen.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  if (testsupport::VirtualScreen().isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs it): the program was not walked";
+  EXPECT_TRUE(firstrun::PassesOnScreen(
+      kOnScreen, QStringLiteral("%1x%2x24").arg(walk.screen.width()).arg(walk.screen.height()), 600000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ProgramWalk, ::testing::ValuesIn(Walks()),

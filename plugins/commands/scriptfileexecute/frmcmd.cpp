@@ -172,13 +172,15 @@ void frmCmd::ApplyLanguage(const QString &listText) {
 
 QList<ScriptProcedure> frmCmd::LoadScriptFile(const QString &fileName, ScriptUse use, QString *failure) {
   QList<ScriptProcedure> defined;
-  QString unread;
-  const auto code = ReadScriptFile(fileName, &unread);
+  // The run list a run starts from is built in a read pass: its entries
+  // read their script once.
+  const auto read = ReadScriptFileText(fileName);
+  const std::optional<QString> &code = read->Code;
   // Only a run adds the text to the engine, which runs its module-level
   // statements; the page lists what the parser reads.
   if (!code) {
     if (failure)
-      *failure = unread;
+      *failure = read->Failure;
   } else if (!(use == ScriptUse::Run ? engine_.AddCode(*code, &defined) : engine_.Declare(*code, &defined))) {
     if (failure)
       *failure = QStringLiteral("the script does not compile: ") + ErrorReason(engine_);

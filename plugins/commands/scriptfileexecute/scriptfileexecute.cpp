@@ -2,11 +2,14 @@
 
 #include "conversions.h"
 #include "globalvaluekit.h"
+#include "readpass.h"
 #include "regularfile.h"
 #include "scriptcontrol.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
+
+#include <array>
 
 namespace scriptfileexecute {
 
@@ -49,6 +52,37 @@ QString ScriptFileTooLarge(qint64 bytes) {
       .arg(kMaxScriptFileBytes / (1024 * 1024));
 }
 
+namespace {
+// The text of `n` UTF-16 units (`unit(i)` the i-th, `lineFeeds` of them
+// line feeds) with every line ended in CR LF, the last one too: a lone LF
+// ends a line as CR LF does, and a final line break adds no empty line.
+template <class Unit> QString EndLinesWithCrLf(qsizetype n, qsizetype lineFeeds, const Unit &unit) {
+  // Each line feed may become two units, and a last line gets its break.
+  QString out(n + lineFeeds + 2, Qt::Uninitialized);
+  char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+  char16_t *end = begin;
+  char16_t *lineStart = begin;
+  const auto endLine = [&] {
+    if (end > lineStart && end[-1] == u'\r')
+      --end;
+    *end++ = u'\r';
+    *end++ = u'\n';
+    lineStart = end;
+  };
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = unit(i);
+    if (c == u'\n')
+      endLine();
+    else
+      *end++ = c;
+  }
+  if (end > lineStart || end == begin)
+    endLine();
+  out.truncate(end - begin);
+  return out;
+}
+} // namespace
+
 std::optional<QString> ReadScriptFile(const QString &fileName, QString *failure) {
   const auto fail = [&](const QString &reason) -> std::optional<QString> {
     if (failure)
@@ -65,28 +99,20 @@ std::optional<QString> ReadScriptFile(const QString &fileName, QString *failure)
   const QByteArray &bytes = read.Bytes;
   // Script files are text in the code page of the sequence files unless
   // they carry the UTF-8 mark.
-  const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : conv::FromCodePage(bytes);
-  // Every line ends in CR LF, the last one too; a lone LF ends a line, and
-  // a final line break adds no empty line.
-  QString out;
-  out.reserve(text.size() + text.size() / 16 + 2);
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  while (start < n) {
-    qsizetype end = text.indexOf(u'\n', start);
-    const qsizetype next = end < 0 ? n : end + 1;
-    if (end < 0)
-      end = n;
-    qsizetype lineEnd = end;
-    if (lineEnd > start && text.at(lineEnd - 1) == u'\r')
-      --lineEnd;
-    out.append(QStringView(text).mid(start, lineEnd - start));
-    out.append(QLatin1String("\r\n"));
-    start = next;
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    return EndLinesWithCrLf(text.size(), text.count(u'\n'), [&](qsizetype i) { return text.at(i).unicode(); });
   }
-  if (out.isEmpty())
-    out = QStringLiteral("\r\n");
-  return out;
+  // Straight from the bytes: a script of megabytes is not turned into text
+  // twice over.
+  static const std::array<char16_t, 256> codePage = [] {
+    std::array<char16_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+      table[size_t(byte)] = conv::CodePageChar(uchar(byte)).unicode();
+    return table;
+  }();
+  const char *data = bytes.constData();
+  return EndLinesWithCrLf(bytes.size(), bytes.count('\n'), [&](qsizetype i) { return codePage[uchar(data[i])]; });
 }
 
 QString TreeText(const QString &title, const QString &fileName, const QString &procedure) {
@@ -177,23 +203,32 @@ std::optional<QString> CheckScript(const QString &folder, const QString &name, c
   return CheckScript(control, folder, name, languageText, procedure);
 }
 
+std::shared_ptr<const ScriptFileText> ReadScriptFileText(const QString &fileName) {
+  return readpass::Kept<ScriptFileText>("script file text\n" + fileName.toUtf8(), [&] {
+    ScriptFileText read;
+    read.Code = ReadScriptFile(fileName, &read.Failure);
+    if (read.Code)
+      read.Key = ScriptTextKey(*read.Code);
+    return read;
+  });
+}
+
 std::optional<QString> ScriptVerdicts::Verdict(const QString &folder, const QString &name, const QString &languageText,
                                                const QString &procedure) {
   const QString fileName = ScriptFileName(folder, name);
-  QString unread;
-  const auto code = ReadScriptFile(fileName, &unread);
-  if (!code)
-    return FailureText(fileName, procedure, unread);
+  const auto read = ReadScriptFileText(fileName);
+  if (!read->Code)
+    return FailureText(fileName, procedure, read->Failure);
   // Each name with its length, so that no two sets of names read alike.
   QByteArray key;
   for (const QString &part : {fileName, languageText, procedure})
     key += QByteArray::number(part.size()) + ':' + part.toUtf8() + '\n';
-  key += ScriptTextKey(*code);
+  key += read->Key;
   if (const auto kept = kept_.constFind(key); kept != kept_.constEnd())
     return *kept;
   if (kept_.size() >= kKept)
     kept_.clear();
-  return *kept_.insert(key, check_(fileName, *code, languageText, procedure));
+  return *kept_.insert(key, check_(fileName, *read->Code, languageText, procedure));
 }
 
 } // namespace scriptfileexecute

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ScriptControl;
@@ -69,6 +70,18 @@ constexpr qint64 kMaxScriptFileBytes = qint64(4) * 1024 * 1024;
 // too large.
 std::optional<QString> ReadScriptFile(const QString &fileName, QString *failure = nullptr);
 
+// A script file as validation and a run take it in: its text as
+// ReadScriptFile gives it with that text's key (ScriptTextKey), or why it
+// could not be read. Inside a read pass (see readpass.h) the file is read
+// and its text's key worked out once, and every later use in the pass takes
+// that read: a loop naming one script in hundreds of entries reads it once.
+struct ScriptFileText {
+  std::optional<QString> Code;
+  QString Failure; // when there is no code
+  QByteArray Key;  // of the code
+};
+std::shared_ptr<const ScriptFileText> ReadScriptFileText(const QString &fileName);
+
 // The command's line in the tree: title, blank, file name, "\", procedure
 // and "()" ("Script File Execution test.vbs\Main()").
 QString TreeText(const QString &title, const QString &fileName, const QString &procedure);
@@ -103,10 +116,11 @@ std::optional<QString> CheckScriptText(ScriptControl &control, const QString &fi
 // Validation's verdicts on the commands' scripts. Every entry of a loop
 // names the same script, so a verdict is kept by what it was given: the
 // file's name, the language and procedure, and the text the file held (by
-// the key the control keeps its parses by). The file is read each time;
-// a text changed in any way is checked again, however its size and time
-// were left, and a text unchanged is not. A file that cannot be read is
-// never kept: reading it is all its check is.
+// the key the control keeps its parses by). The file is read again for
+// each pass (once per read pass, see ReadScriptFileText, and at each
+// verdict outside one); a text changed in any way is checked again, however
+// its size and time were left, and a text unchanged is not. A file that
+// cannot be read is never kept: reading it is all its check is.
 class ScriptVerdicts {
 public:
   // Checks `code`, read from `fileName`: the failure text, or nothing.
