@@ -158,12 +158,25 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWid
   watermark_->show();
 
   // Coming back to the program lets the active editor lay itself out again.
+  // A list or menu of the program's own that opens can take the keyboard
+  // from its window (without a window manager the program then counts as
+  // left and entered again): that is no coming back, and drawing the command
+  // again there would refill the open list and drop the page's edits.
   if (!debugMode_)
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-      if (state == Qt::ApplicationActive)
-        if (IEditorWindow *editor = ActiveEditor())
-          editor->DoActivate();
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this, leftForPopup = false](Qt::ApplicationState state) mutable {
+              const bool popup = QApplication::activePopupWidget() != nullptr;
+              if (state != Qt::ApplicationActive) {
+                leftForPopup = popup;
+                return;
+              }
+              const bool ownPopup = leftForPopup || popup;
+              leftForPopup = false;
+              if (ownPopup)
+                return;
+              if (IEditorWindow *editor = ActiveEditor())
+                editor->DoActivate();
+            });
   resize(1024, 720);
 }
 
@@ -648,6 +661,10 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
     if (filename.isEmpty())
       return;
   }
+  // A file open in an editor already comes to the front: a second editor of
+  // it would let one save over what the other holds.
+  if (ShowOpenFile(path + QLatin1Char('/') + filename))
+    return;
   IEditorWindow *editor = NewEditorWindow();
   if (!editor)
     return;

@@ -201,9 +201,9 @@ void OpenNamedSequenceFile(frmMain &main, const QString &path) {
 
 void OpenHandedOverFiles(SingleInstance &instance, frmMain &main) {
   QObject::connect(&instance, &SingleInstance::FileRequested, &main, [window = &main](const QString &file) {
-    // A file already open is not opened a second time beside itself: its
-    // editor comes to the front.
-    if (!file.isEmpty() && !window->ShowOpenFile(file))
+    // A file already open comes to the front in its editor (the main window
+    // opens no second editor of one file, however it is asked).
+    if (!file.isEmpty())
       OpenNamedSequenceFile(*window, file);
     window->raise();
     window->activateWindow();

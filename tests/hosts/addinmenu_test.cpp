@@ -133,7 +133,8 @@ TEST(AddInsMenu, EveryBuiltAddInOpensWithItsWholePageInReach) {
         ASSERT_TRUE(sub);
         QPointer<FrmAddIn> window = qobject_cast<FrmAddIn *>(sub->widget());
         ASSERT_TRUE(window) << "the add-in did not open";
-        EXPECT_EQ(window->windowTitle(), entry->text());
+        // The title is the entry's caption without its access key.
+        EXPECT_EQ(window->windowTitle(), QString(entry->text()).remove(QLatin1Char('&')));
         QWidget *page = window->EmbeddedFrame();
         ASSERT_TRUE(page);
         EXPECT_TRUE(page->isVisible());

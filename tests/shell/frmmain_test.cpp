@@ -422,8 +422,8 @@ TEST_F(MainWindowTest, ClosingAWindowBringsBackTheOneInFrontBeforeIt) {
   EXPECT_EQ(front(), "c.obs");
 }
 
-// A file handed over that is open already comes to the front in its editor;
-// another name gives no editor.
+// A file that is open already comes to the front in its editor, however it
+// is opened again; another name gives no editor.
 TEST_F(MainWindowTest, ShowOpenFileBringsTheEditorOfAnOpenFileToTheFront) {
   frmMain main(false, editors.get());
   main.setClipboard(std::make_shared<CmdFields>());
@@ -439,6 +439,11 @@ TEST_F(MainWindowTest, ShowOpenFileBringsTheEditorOfAnOpenFileToTheFront) {
   EXPECT_FALSE(main.ShowOpenFile(testsupport::DataDir() + "/d/gone.obs"));
   main.mnuFileNew_Click(); // "<New>" names no file
   EXPECT_FALSE(main.ShowOpenFile(testsupport::DataDir() + "/<New>"));
+  // Opening it again (File > Open, the recent files, a hand-over all come
+  // here) brings its editor forward and opens no second one.
+  main.OpenSequenceFile(testsupport::DataDir() + "/d/../d/b.obs");
+  EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget()->windowTitle(), b);
+  EXPECT_EQ(main.mdiArea()->subWindowList().size(), 3);
 }
 
 TEST_F(MainWindowTest, ActiveFormChangeFocusesOnlyEditors) {

@@ -275,7 +275,9 @@ TEST_F(TipRun, StopAtTheOperatorPrompt) {
     ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
     EXPECT_EQ(testsupport::Dialogs().Questions()[0].prompt,
               "Stop button has been clicked.\r\n\r\nClick [OK] to continue, click [Cancel] to abort.");
-    EXPECT_EQ(host.Status.last(), "Run completed, ready");
+    // A run the operator aborted says so to the end; only one that went on
+    // to its end is completed.
+    EXPECT_EQ(host.Status.last(), c.answer == msgbox::Cancel ? "Run aborted" : "Run completed, ready");
     if (c.answer == msgbox::Cancel) {
       EXPECT_EQ(waitsAfterAbort, 0) << "the prompt went on waiting for Continue after the abort";
       EXPECT_EQ(after, stopLines + resetLines) << "sent after the Stop: " << qPrintable(after.join(u'|'));

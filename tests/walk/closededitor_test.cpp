@@ -8,7 +8,7 @@
 //   the same file opened again; the Assign page then lists the global values
 //   of the file opened. Pictures of the screen are kept in the build folder
 //   (walk/closed-editor/) for a person to look at. The test starts itself
-//   again under xvfb-run -a, and skips without xvfb-run.
+//   again on a virtual screen of its own, and skips without Xvfb.
 // - Offscreen: two editors whose External Procedure Files name a file
 //   beside their own sequence; the second is closed and the first one's tree
 //   checked again: each command is checked beside its own sequence.
@@ -138,18 +138,18 @@ void ReopenAfterValidatingOnScreen() {
   // The field list drops down with the Aspirate's number fields, each under
   // its caption (the two air gaps share theirs), the validation registers
   // left out; Escape closes it with the choice as it was.
-  // (Read as it drops down: on a screen without a window manager the
-  // program is made inactive and active again by the list's window, and the
-  // editor then shows its command afresh.)
+  // The list is read once it has settled: opening it must not make the
+  // editor show its command afresh (which refilled the list with the stored
+  // entry alone).
   QTest::mouseClick(field, Qt::LeftButton);
+  Settle(200);
+  ASSERT_TRUE(field->view()->isVisible()) << "the field list did not drop down";
   EXPECT_EQ(Entries(*field),
             QStringList({"Air gap volume (ul)", "Height", "Z axis offset (mm)", "Position", "X axis offset (mm)",
                          "Y axis offset (mm)", "Overstroke volume (ul)", "Overstroke return volume (ul)",
                          "Aspirate volume (ul)", "Dwell time duration (seconds)", "Tip touch location",
                          "Air gap volume (ul)"}));
   EXPECT_EQ(field->currentIndex(), 8);
-  Settle(200);
-  ASSERT_TRUE(field->view()->isVisible()) << "the field list did not drop down";
   Picture(QStringLiteral("6-field-list"));
   QTest::keyClick(field->view(), Qt::Key_Escape);
   Settle(200);
@@ -165,8 +165,8 @@ TEST(ClosedEditor, AFileWithAnAssignmentOpensAgainAfterItsEditorClosed) {
     ReopenAfterValidatingOnScreen();
     return;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it): the walk did not run";
+  if (testsupport::VirtualScreen().isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs it): the walk did not run";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 400000));
 }
 

@@ -17,7 +17,7 @@
 // (walk/keyboard/) for a person to look at.
 //
 // The test starts itself again on a virtual screen (the screen part runs in
-// that second process, on the X11 platform), and skips without xvfb-run or
+// that second process, on the X11 platform), and skips without Xvfb or
 // xdotool.
 
 #include "cmdfields.h"
@@ -347,9 +347,9 @@ TEST(KeyboardWalk, ASequenceIsBuiltSavedAndRunByKeysAlone) {
     KeyboardWalkOnScreen();
     return;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+  if (testsupport::VirtualScreen().isEmpty() ||
       QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-    GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 420000));
 }
 

@@ -15,7 +15,7 @@
 // the build folder (walk/runchain-<configuration>/) for a person to look at.
 //
 // The test starts itself again on a virtual screen (the screen part runs in
-// that second process, on the X11 platform), and skips without xvfb-run.
+// that second process, on the X11 platform), and skips without Xvfb.
 
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmconfig.h"
@@ -326,8 +326,8 @@ TEST_P(RunChainWalk, RunsTheFileChosenAndOpensItsWindowsInFront) {
     WalkOnScreen(GetParam());
     return;
   }
-  if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-    GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs it): the run chain was not walked";
+  if (testsupport::VirtualScreen().isEmpty())
+    GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh installs it): the run chain was not walked";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 500000));
 }
 
