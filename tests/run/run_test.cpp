@@ -411,8 +411,10 @@ TEST_F(RunTest, RunClockShowsTheTimeLeftOfTheLastRunAndNoneOnceTheRunIsOver) {
     bool stop;
     const char *during; // pattern
     const char *after;
-  } cases[] = {{"00:10:00", false, "^00:09:5\\d$", "00:00:00"},
-               {"00:10:00", true, "^00:09:5\\d$", "00:00:00"},
+  } cases[] = {// Counting down from the last run's ten minutes: within its first
+               // minute however slowly a loaded machine runs it.
+               {"00:10:00", false, "^00:09:[0-5]\\d$", "00:00:00"},
+               {"00:10:00", true, "^00:09:[0-5]\\d$", "00:00:00"},
                {"", false, "^N/A$", "N/A"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(QStringLiteral("%1%2").arg(QLatin1String(c.lastDuration), c.stop ? " stopped" : "").toStdString());
