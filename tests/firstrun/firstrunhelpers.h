@@ -105,6 +105,15 @@ private:
   QProcess process_;
 };
 
+// The data folder made ready with port 1 pointing where no instrument
+// answers: the program and its tools open without one.
+inline ::testing::AssertionResult PrepareWithNoInstrument() {
+  if (auto ready = PrepareDataFolder(); !ready)
+    return ready;
+  testsupport::PointPortAt(1, testsupport::DataDir() + QStringLiteral("/no-instrument"));
+  return ::testing::AssertionSuccess();
+}
+
 // The program started with the given command line, as main() starts it.
 inline std::unique_ptr<Application> StartProgram(const QStringList &arguments) {
   StartupOptions options;

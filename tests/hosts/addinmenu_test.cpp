@@ -108,9 +108,7 @@ TEST(AddInsMenu, EveryBuiltAddInOpensWithItsWholePageInReach) {
   int opened = 0;
   for (const Group &group : Groups()) {
     SCOPED_TRACE(qPrintable(QFileInfo(group.configuration).fileName() + ": " + group.addIns.join(u' ')));
-    ASSERT_TRUE(firstrun::PrepareDataFolder());
-    // No instrument answers: the tools open without one.
-    testsupport::PointPortAt(1, testsupport::DataDir() + QStringLiteral("/no-instrument"));
+    ASSERT_TRUE(firstrun::PrepareWithNoInstrument());
     QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
     testsupport::WriteFile(
         testsupport::DataDir() + QStringLiteral("/Pellion.new"),

@@ -66,8 +66,7 @@ void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 class KeyboardProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(firstrun::PrepareDataFolder());
-    testsupport::PointPortAt(1, testsupport::DataDir() + QStringLiteral("/no-instrument"));
+    ASSERT_TRUE(firstrun::PrepareWithNoInstrument());
     app = firstrun::StartProgram({});
     main = &app->Main();
     main->show();

@@ -40,8 +40,7 @@ void Settle() {
 class ProgramWindows : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(firstrun::PrepareDataFolder());
-    testsupport::PointPortAt(1, testsupport::DataDir() + QStringLiteral("/no-instrument"));
+    ASSERT_TRUE(firstrun::PrepareWithNoInstrument());
     app = firstrun::StartProgram({});
     main = &app->Main();
     Settle();
