@@ -60,6 +60,19 @@ TEST(HostLayout, APageNarrowerThanTheButtonRowStillHoldsEveryButton) {
   EXPECT_EQ(Layout(hidden).client.width(), 108) << "a hidden row asks for no room";
 }
 
+// A host window of `kind` showing a page of `frame`: the window's own button
+// row 259 x 25, a status bar 20 high, scroll bars 14 thick.
+Input HostWindowInput(Kind kind, QSize frame) {
+  Input in;
+  in.kind = kind;
+  in.frame = frame;
+  in.buttons = QSize(259, 25);
+  in.buttonHeight = 25;
+  in.statusHeight = 20;
+  in.scrollBarExtent = 14;
+  return in;
+}
+
 TEST(HostLayout, APageLargerThanTheRoomScrollsInsideAWindowThatFits) {
   // Add-in window: margin 8 at the right, button row 25 and status bar 20
   // under the page; scroll bars 14 thick. Options and run windows: margin
@@ -87,14 +100,8 @@ TEST(HostLayout, APageLargerThanTheRoomScrollsInsideAWindowThatFits) {
                      .arg(c.room.width())
                      .arg(c.room.height())
                      .toStdString());
-    Input in;
-    in.kind = c.kind;
-    in.frame = c.frame;
-    in.buttons = QSize(259, 25);
-    in.buttonHeight = 25;
-    in.statusHeight = 20;
+    Input in = HostWindowInput(c.kind, c.frame);
     in.room = c.room;
-    in.scrollBarExtent = 14;
     const Result out = Layout(in);
     EXPECT_EQ(out.view, c.view);
     EXPECT_EQ(out.client, c.client);
@@ -157,13 +164,7 @@ TEST(HostLayout, TheLeastWindowKeepsThePagesButtonsInSightAcross) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    Input in;
-    in.kind = c.kind;
-    in.frame = c.frame;
-    in.buttons = QSize(259, 25);
-    in.buttonHeight = 25;
-    in.statusHeight = 20;
-    in.scrollBarExtent = 14;
+    Input in = HostWindowInput(c.kind, c.frame);
     in.pageButtonsRight = c.buttonsRight;
     in.room = QSize(5000, 5000); // not looked at
     const Result out = Least(in);

@@ -9,8 +9,6 @@
 #include <QDateTime>
 #include <QScopeGuard>
 
-#include <array>
-
 namespace scriptfileexecute {
 
 QString ParamKey(int row) { return QStringLiteral("txtParam%1").arg(row); }
@@ -105,14 +103,9 @@ std::optional<QString> ReadScriptFile(const QString &fileName, QString *failure)
   }
   // Straight from the bytes: a script of megabytes is not turned into text
   // twice over.
-  static const std::array<char16_t, 256> codePage = [] {
-    std::array<char16_t, 256> table{};
-    for (int byte = 0; byte < 256; ++byte)
-      table[size_t(byte)] = conv::CodePageChar(uchar(byte)).unicode();
-    return table;
-  }();
   const char *data = bytes.constData();
-  return EndLinesWithCrLf(bytes.size(), bytes.count('\n'), [&](qsizetype i) { return codePage[uchar(data[i])]; });
+  return EndLinesWithCrLf(bytes.size(), bytes.count('\n'),
+                          [&](qsizetype i) { return conv::CodePageChar(uchar(data[i])).unicode(); });
 }
 
 QString TreeText(const QString &title, const QString &fileName, const QString &procedure) {
