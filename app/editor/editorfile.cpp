@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <utility>
+
 using namespace editorkeys;
 
 bool EditorFile::GetSequenceFile(const QString &filename) {
@@ -55,6 +57,9 @@ bool EditorFile::GetSequenceFile(QString &sFilename, QString &sPath) {
   // Reading the commands and checking them look the settings up thousands
   // of times: the files are compared with the disk once for the opening.
   const IniBatch settingsBatch;
+  // The read lets window messages through: the editor is held until the
+  // document is read and shown.
+  const auto hold = editor_.HoldWork(frmSequenceEditor::Work::Loading);
   editor_.busy_ = true;
   addRoots();
   const bool isNew = nameDocument(sFilename, sPath);
@@ -141,6 +146,15 @@ void EditorFile::ShowReaderWarnings(const QStringList &warnings) {
 bool EditorFile::Form_Unload() {
   if (editor_.testMode_ || editor_.executing_)
     return true;
+  // Work on the document under way (a read, a save, a validation pass) is
+  // not pulled from under: the window closes when it ends.
+  if (editor_.Working()) {
+    editor_.WaitToClose();
+    return true;
+  }
+  if (std::exchange(editor_.closeWaiting_, false))
+    editor_.SetPanel(QStringLiteral("Status"), editor_.Changed() ? editorstrings::Load(402) : QString(),
+                     editor_.Changed() ? QStringLiteral("Save") : QString());
   editor_.SelectNode(editor_.nodes_.value(kMainSequence));
   bool cancel = false;
   if (editor_.oCmdFields->Changed) {
@@ -210,6 +224,8 @@ bool EditorFile::SaveFile(bool bLoadDialogue) {
     QString key = editor_.cmdTag_;
     editor_.pane_->DrawCmd(key, true);
   }
+  // The writer lets window messages through while it writes.
+  const auto hold = editor_.HoldWork(frmSequenceEditor::Work::Saving);
   QApplication::setOverrideCursor(Qt::BusyCursor);
   ::FileInfo &info = editor_.oCmdFields->FileInfo();
   const QString newName = editorstrings::Load(426);
@@ -255,6 +271,8 @@ void EditorFile::LoadExternalFile() {
                                    editor_.oCmdFields->FileInfo().Path, folder, name);
   if (name.isEmpty())
     return; // no file chosen yet: nothing to load
+  // Reading and inserting the procedures let window messages through.
+  const auto hold = editor_.HoldWork(frmSequenceEditor::Work::Loading);
   CmdFields external;
   external.FileInfo().Filename = name;
   external.FileInfo().Path = folder;

@@ -35,12 +35,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -220,12 +222,61 @@ void frmSequenceEditor::setChanged(bool vNewValue) {
 void frmSequenceEditor::setExecuting(bool bNewValue) {
   executing_ = bNewValue;
   tvwList->setEnabled(!bNewValue);
+  // The page is drawn from the document again after the run: what it
+  // showed is what the run ran, so nothing typed can reach the document.
+  if (bNewValue && !runLock_) {
+    runLock_ = RunLock{picTitles->isEnabled(), picFrame->isEnabled(), cmdButton(6)->isEnabled(),
+                       cmdButton(7)->isEnabled(), cmdButton(8)->isEnabled()};
+    picTitles->setEnabled(false);
+    picFrame->setEnabled(false);
+    for (int index : {6, 7, 8})
+      cmdButton(index)->setEnabled(false);
+  } else if (!bNewValue && runLock_) {
+    picTitles->setEnabled(runLock_->titles);
+    picFrame->setEnabled(runLock_->page);
+    cmdButton(6)->setEnabled(runLock_->set);
+    cmdButton(7)->setEnabled(runLock_->undo);
+    cmdButton(8)->setEnabled(runLock_->test);
+    runLock_.reset();
+  }
   const QString date = oCmdFields ? oCmdFields->FileInfo().LastRunDate : QString();
   if (bNewValue)
     SetPanel(QStringLiteral("LastRun"), editorstrings::Load(434));
   else
     SetPanel(QStringLiteral("LastRun"), date.isEmpty() ? QString() : editorstrings::Load(416) + u' ' + date);
 }
+
+std::shared_ptr<void> frmSequenceEditor::HoldWork(Work work) {
+  works_.push_back(work);
+  QPointer<frmSequenceEditor> self(this);
+  return std::shared_ptr<void>(nullptr, [self, work](void *) {
+    if (!self)
+      return;
+    auto &works = self->works_;
+    if (const auto it = std::find(works.begin(), works.end(), work); it != works.end())
+      works.erase(it);
+    if (works.empty())
+      emit self->workEnded();
+  });
+}
+
+QString frmSequenceEditor::WaitingText() const {
+  // The outermost work is the one the user started.
+  switch (works_.empty() ? Work::Validating : works_.front()) {
+  case Work::Loading: return QStringLiteral("Loading... the window closes when loading ends");
+  case Work::Saving: return QStringLiteral("Saving... the window closes when saving ends");
+  case Work::Testing: return QStringLiteral("Testing... the window closes when the test ends");
+  case Work::Validating: break;
+  }
+  return QStringLiteral("Validating... the window closes when validation ends");
+}
+
+void frmSequenceEditor::WaitToClose() {
+  closeWaiting_ = true;
+  ShowWaitingToClose();
+}
+
+void frmSequenceEditor::ShowWaitingToClose() { SetPanel(QStringLiteral("Status"), WaitingText()); }
 
 void frmSequenceEditor::onTimer() {
   if (executing_)
@@ -262,7 +313,7 @@ void frmSequenceEditor::UpdateFileValidation(int iValid) {
 }
 
 void frmSequenceEditor::Toolbox_ButtonClick(const QString &sKey, const QString &sText) {
-  if (testMode_ || !userValidated_)
+  if (testMode_ || !userValidated_ || executing_)
     return;
   setChanged(true);
   QTreeWidgetItem *selected = tvwList->currentItem();
@@ -425,7 +476,7 @@ bool frmSequenceEditor::treeMouseEvent(QEvent *event) {
 }
 
 void frmSequenceEditor::onDescriptionEdited(const QString &text) {
-  if (busy_)
+  if (busy_ || executing_)
     return;
   oCmdFields->FileInfo().Description = text;
   // A new title is a change of the document.
@@ -439,7 +490,11 @@ void frmSequenceEditor::DoDeactivate() { pane_->DoDeactivate(); }
 void frmSequenceEditor::DoActivate() { pane_->DoActivate(); }
 void frmSequenceEditor::DrawCmd(QString &sKey, bool bClearCmd) { pane_->DrawCmd(sKey, bClearCmd); }
 void frmSequenceEditor::ValidateFields(bool bForceCheck) { pane_->ValidateFields(bForceCheck); }
-void frmSequenceEditor::cmdButton_Click(int Index) { pane_->cmdButton_Click(Index); }
+void frmSequenceEditor::cmdButton_Click(int Index) {
+  // Help stays; Set, Undo and Test mode would change the running document.
+  if (!executing_ || Index == 2)
+    pane_->cmdButton_Click(Index);
+}
 void frmSequenceEditor::TestCmd() { pane_->TestCmd(); }
 
 void frmSequenceEditor::ResetEditor() { tree_->ResetEditor(); }
@@ -453,30 +508,44 @@ bool frmSequenceEditor::GetSequenceFile(const QString &filename) { return file_-
 bool frmSequenceEditor::Form_Unload() { return file_->Form_Unload(); }
 bool frmSequenceEditor::SaveFile(bool bLoadDialogue) { return file_->SaveFile(bLoadDialogue); }
 void frmSequenceEditor::ShowReaderWarnings(const QStringList &warnings) { file_->ShowReaderWarnings(warnings); }
-void frmSequenceEditor::LoadExternalFile() { file_->LoadExternalFile(); }
+void frmSequenceEditor::LoadExternalFile() {
+  if (!executing_)
+    file_->LoadExternalFile();
+}
 
-void frmSequenceEditor::EditCut() { ops_->EditCut(); }
+void frmSequenceEditor::EditCut() {
+  if (!executing_)
+    ops_->EditCut();
+}
 void frmSequenceEditor::EditCopy() { ops_->EditCopy(); }
 bool frmSequenceEditor::EditPaste(CmdFields &oClipboard, QTreeWidgetItem *oNode) {
-  return ops_->EditPaste(oClipboard, oNode);
+  return !executing_ && ops_->EditPaste(oClipboard, oNode);
 }
 void frmSequenceEditor::DeleteNode(const QString &sDeleteNode, bool bDeleteChildrenOnly, bool bSkipExternalCheck) {
-  ops_->DeleteNode(sDeleteNode, bDeleteChildrenOnly, bSkipExternalCheck);
+  if (!executing_)
+    ops_->DeleteNode(sDeleteNode, bDeleteChildrenOnly, bSkipExternalCheck);
 }
 void frmSequenceEditor::ChangeNodeCheckDown(QTreeWidgetItem *oParentNode, bool bChecked) {
-  ops_->ChangeNodeCheckDown(oParentNode, bChecked);
+  if (!executing_)
+    ops_->ChangeNodeCheckDown(oParentNode, bChecked);
 }
-void frmSequenceEditor::ChangeNodeCheckUp(QTreeWidgetItem *oChildNode) { ops_->ChangeNodeCheckUp(oChildNode); }
+void frmSequenceEditor::ChangeNodeCheckUp(QTreeWidgetItem *oChildNode) {
+  if (!executing_)
+    ops_->ChangeNodeCheckUp(oChildNode);
+}
 
-bool frmSequenceEditor::BeginDrag(QTreeWidgetItem *over) { return drag_->BeginDrag(over); }
+bool frmSequenceEditor::BeginDrag(QTreeWidgetItem *over) { return !executing_ && drag_->BeginDrag(over); }
 void frmSequenceEditor::tvwList_DragOver(QTreeWidgetItem *target) { drag_->tvwList_DragOver(target); }
 void frmSequenceEditor::tvwList_DragDrop() { drag_->tvwList_DragDrop(); }
 void frmSequenceEditor::EndDrag() { drag_->EndDrag(); }
 bool frmSequenceEditor::Dragging() const { return drag_->Dragging(); }
 QString frmSequenceEditor::DragIcon() const { return drag_->DragIcon(); }
 bool frmSequenceEditor::DropFromEditor(frmSequenceEditor &source, QTreeWidgetItem *target) {
-  return drag_->DropFromEditor(source, target);
+  return !executing_ && drag_->DropFromEditor(source, target);
 }
 
-void frmSequenceEditor::chkLock_Click(int Index) { locks_->chkLock_Click(Index); }
+void frmSequenceEditor::chkLock_Click(int Index) {
+  if (!executing_)
+    locks_->chkLock_Click(Index);
+}
 bool frmSequenceEditor::RunUnlocked() { return locks_->RunUnlocked(); }

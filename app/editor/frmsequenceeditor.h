@@ -25,6 +25,8 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CmdFields;
 class CmdTemplates;
@@ -90,7 +92,30 @@ public:
   void ShowNode(const QString &sKey);
   void cmdButton_Click(int Index);
   bool Executing() const { return executing_; }
+  // While a run of the document executes, the editor changes nothing in it:
+  // its tree, page, Set and Undo, title and locks are disabled, and adding,
+  // pasting, dropping, cutting and deleting do nothing.
   void setExecuting(bool bNewValue);
+
+  // ---- work on the document ---------------------------------------------
+  // Work that lets window messages through while it reads, saves or checks
+  // this editor's document (a file read, a save, a validation pass with the
+  // run list it builds, a command tested on the instrument) holds the
+  // editor for as long as it lasts: the
+  // returned token. Nothing closes the editor while one is held; a close
+  // asked for meanwhile is made when the last work ends (workEnded).
+  enum class Work { Loading, Saving, Validating, Testing };
+  std::shared_ptr<void> HoldWork(Work work);
+  bool Working() const { return !works_.empty(); }
+  // A close waits for the work: the editor says so in its status bar, and
+  // the work starts nothing new for it (no run, no window of results).
+  void WaitToClose();
+  bool CloseWaiting() const { return closeWaiting_; }
+  // Only says that the editor closes when its work ends (the main window
+  // closes it then).
+  void ShowWaitingToClose();
+  // The text that tells the user what the close waits for.
+  QString WaitingText() const;
   bool UserValidated() const { return userValidated_; }
   void setUserValidated(bool bNewValue) { userValidated_ = bNewValue; }
   void UpdateFileValidation(int iValid);
@@ -164,6 +189,12 @@ public:
   bool Changed() const override;
   void setChanged(bool vNewValue) override;
   void SetStatusText(const QString &text) override;
+
+signals:
+  // The last work holding the editor has ended.
+  void workEnded();
+
+public:
 
   // ---- controls (names are contracts) ------------------------------------
   QTreeWidget *tvwList = nullptr;
@@ -273,6 +304,17 @@ private:
   bool fileValid_ = false;
   bool closingWithoutSaving_ = false;
   bool busy_ = false;
+  std::vector<Work> works_;
+  bool closeWaiting_ = false;
+  // What the run switched off, to give back when it ends.
+  struct RunLock {
+    bool titles = true;
+    bool page = true;
+    bool set = true;
+    bool undo = true;
+    bool test = true;
+  };
+  std::optional<RunLock> runLock_;
   bool userValidated_ = false;
   bool collapsing_ = false;
   int quiet_ = 0;          // tree changes made by the program raise no events

@@ -162,6 +162,9 @@ void FrmRun::Start() {
     cursorSet_ = true;
   }
   setMainWindowEnabled(false);
+  // The editor that runs is found again by its key after the run: the user
+  // may bring another file to the front meanwhile.
+  const int runTag = active->Tag();
   active->setExecuting(true);
   setRunning(true);
   cmdButton(kStop)->setFocus();
@@ -178,7 +181,10 @@ void FrmRun::Start() {
     return;
   busy_ = false;
   setRunning(false);
-  if ((active = editor())) {
+  if (runTag > 0 && (!editor() || editor()->Tag() != runTag))
+    shell().ActiveFormChange(runTag);
+  active = editor();
+  if (active && (runTag <= 0 || active->Tag() == runTag)) {
     // Only an editor that no longer executes takes a change. The date and
     // length of the run, kept in the run list, are a change of the document.
     active->setExecuting(false);

@@ -43,9 +43,12 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+
+#include <utility>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -675,13 +678,22 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
   QMdiSubWindow *sub = addChild(widget);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   const QString key = lf.Key;
-  connect(widget, &QObject::destroyed, this, [this, key] { RemoveLoadedForm(key); });
+  connect(widget, &QObject::destroyed, this, [this, key] {
+    RemoveLoadedForm(key);
+    // A quit that waited for this editor's work goes on without it.
+    if (quitWaiting_)
+      QTimer::singleShot(0, this, &frmMain::ResumeQuit);
+  });
   sub->show();
   placeOpened(sub);
   mdiArea_->setActiveSubWindow(sub);
   LoadToolBox().SetParent(editor);
+  // The read lets window messages through: nothing closes the new editor
+  // until it is read and in place.
+  std::shared_ptr<void> opening = editor->HoldWhileOpening();
   if (!editor->GetSequenceFile(filename, path)) {
     // The file could not be read (the editor said why): no window is kept.
+    opening.reset();
     delete sub;
     QApplication::restoreOverrideCursor();
     return;
@@ -1099,11 +1111,14 @@ void frmMain::mnuEditPaste_Click() {
   if (!editor || !oClipboard_)
     return;
   setEditItemsEnabled(false);
-  editor->EditorWidget()->setEnabled(false);
+  const QPointer<QWidget> window = editor->EditorWidget();
+  window->setEnabled(false);
   editor->EditPaste(*oClipboard_);
   waiting::Yield();
   setEditItemsEnabled(true);
-  editor->EditorWidget()->setEnabled(true);
+  // The editor may have closed while window messages went through.
+  if (window)
+    window->setEnabled(true);
 }
 
 void frmMain::mnuEditDelete_Click() {
@@ -1320,27 +1335,77 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
-  if (!exitRequested_ && ActiveEditor() && ActiveEditor()->Executing()) {
-    event->ignore();
-    return;
-  }
+  QList<QPointer<QMdiSubWindow>> editors;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub))) {
+      // A run under way keeps the program open, whichever file runs.
+      if (!exitRequested_ && editor->Executing()) {
+        event->ignore();
+        return;
+      }
+      editors.append(sub);
+    }
   // Every editor closes; one whose unsaved work the user keeps (its own
-  // "Save changes ?" question) keeps the program open.
+  // "Save changes ?" question) keeps the program open. An editor whose
+  // document is being read, saved or validated is left to its work: the
+  // program closes when that ends, asking it then as usual.
   bool editorLeft = false;
-  for (QMdiSubWindow *sub : mdiArea_->subWindowList()) {
-    if (!AsEditorWindow(subOf_.key(sub)))
+  QList<IEditorWindow *> working;
+  for (const QPointer<QMdiSubWindow> &sub : std::as_const(editors)) {
+    IEditorWindow *editor = sub ? AsEditorWindow(subOf_.key(sub)) : nullptr;
+    if (!editor)
       continue;
-    if (sub->close())
-      delete sub;
+    if (editor->Working())
+      working.append(editor);
+    else if (sub->close())
+      delete sub.data();
     else
       editorLeft = true;
   }
   if (editorLeft) {
+    quitWaiting_ = false;
     event->ignore();
     return;
   }
+  // The questions above let window messages through: work may have begun
+  // or ended meanwhile.
+  working.clear();
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Working())
+      working.append(editor);
+  if (!working.isEmpty()) {
+    quitWaiting_ = true;
+    quitByExit_ = exitRequested_;
+    for (IEditorWindow *editor : std::as_const(working))
+      editor->WaitToClose();
+    statusBar()->showMessage(working.constFirst()->WaitingText().replace(QStringLiteral("the window closes"),
+                                                                           QStringLiteral("Orbelle closes")));
+    event->ignore();
+    return;
+  }
+  // An editor opened while the questions were asked (a file handed over by
+  // a later start) keeps the program open.
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (AsEditorWindow(subOf_.key(sub))) {
+      quitWaiting_ = false;
+      event->ignore();
+      return;
+    }
+  quitWaiting_ = false;
   TearDown();
   event->accept();
+}
+
+void frmMain::ResumeQuit() {
+  if (!quitWaiting_ || closing_)
+    return;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Working())
+      return;
+  statusBar()->clearMessage();
+  const bool wasExit = std::exchange(exitRequested_, quitByExit_);
+  close();
+  exitRequested_ = wasExit;
 }
 
 void frmMain::TearDown() {

@@ -93,6 +93,12 @@ public:
   void PlaceOpenedWindow(QWidget *window);
   // True when a Window-menu entry carries the caption (any letter case).
   bool IsWindowListed(const QString &caption) const;
+  // The program was asked to close while work held an editor (a file being
+  // read or saved, a validation pass): it closes once that work ends.
+  bool QuitWaiting() const { return quitWaiting_; }
+  // Closes the program now when the close waited and no work holds an
+  // editor any longer.
+  void ResumeQuit();
   // Gives the focus back to the editor registered under sTag.
   void ActiveFormChange(const QString &sTag);
   // The editor the toolbox works for, or nullptr.
@@ -235,6 +241,8 @@ private:
   IShellParts *parts_ = nullptr;
   bool exitRequested_ = false;
   bool closing_ = false;
+  bool quitWaiting_ = false;
+  bool quitByExit_ = false;
   bool addCommandGuard_ = false;
   std::unique_ptr<ProgramDriver> ownDriver_;
   ProgramDriver *driver_ = nullptr;

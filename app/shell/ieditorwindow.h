@@ -38,6 +38,17 @@ public:
   virtual bool Changed() const = 0;
   // A run or test of this sequence is in progress.
   virtual bool Executing() const { return false; }
+  // Work that lets window messages through holds the editor's document (a
+  // read, a save, a validation pass): the editor cannot close until it ends.
+  virtual bool Working() const { return false; }
+  // Holds the editor while the main window opens a file in it; released
+  // when the returned token goes.
+  virtual std::shared_ptr<void> HoldWhileOpening() { return nullptr; }
+  // The main window closes once the editor's work has ended: the editor
+  // says so.
+  virtual void WaitToClose() {}
+  // What the editor's close waits for, as the user is told.
+  virtual QString WaitingText() const { return {}; }
   // The edit lock is passed or absent (Save All skips the others).
   virtual bool UserValidated() const { return true; }
 

@@ -3,6 +3,7 @@
 #include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
+#include "dialogs.h"
 #include "helpviewer.h"
 #include "hosts/windowplacement.h"
 #include "keyboardaccess.h"
@@ -23,6 +24,12 @@
 frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget *parent)
     : QWidget(parent, Qt::Window), host_(host), chain_(chain) {
   using namespace globalvaluelayout;
+  // The window belongs to the file in front as it opens, not to whichever
+  // is in front when its buttons are pressed.
+  if (IValidationEditor *editor = host_.ActiveEditor()) {
+    document_ = DocumentRef(editor->Document());
+    documentName_ = editor->Document().FileInfo().Filename;
+  }
   setObjectName(QStringLiteral("frmGlobalValues"));
   setWindowTitle(validationstrings::Load(0));
   // The layout is laid out for a small dialog font; the desktop's default
@@ -81,8 +88,15 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
   status->setGeometry(0, height - TwipsToPixels(285), TwipsToPixels(kWidth), TwipsToPixels(285));
   setFixedSize(TwipsToPixels(kWidth), height);
   windowplacement::CentreOver(*this, parent);
-  if (IValidationEditor *editor = host_.ActiveEditor())
-    filename->setText(editor->Document().FileInfo().Filename);
+  filename->setText(documentName_);
+}
+
+IValidationEditor *frmGlobalValues::OwnEditor(bool sayClosed) {
+  IValidationEditor *editor = host_.EditorOf(document_.get());
+  if (!editor && sayClosed)
+    MsgBox(QStringLiteral("The sequence file \"%1\" has been closed.").arg(documentName_), msgbox::Exclamation,
+           windowTitle());
+  return editor;
 }
 
 frmGlobalValues::~frmGlobalValues() = default;
@@ -91,7 +105,7 @@ void frmGlobalValues::BuildList() {
   using namespace globalvaluelayout;
   visibleCount_ = 0;
   scrollHeight_ = 0;
-  IValidationEditor *editor = host_.ActiveEditor();
+  IValidationEditor *editor = OwnEditor(false);
   if (!editor)
     return;
   CmdFields &doc = editor->Document();
@@ -162,7 +176,7 @@ void frmGlobalValues::txtValue_LostFocus(int k) {
     return;
   if (it->type->text().contains(QLatin1String("Numeric")))
     it->value->setText(NormaliseNumber(it->value->text()));
-  IValidationEditor *editor = host_.ActiveEditor();
+  IValidationEditor *editor = OwnEditor(false);
   const auto record = editor ? editor->Document().Item(it->key) : nullptr;
   if (!record)
     return;
@@ -201,11 +215,15 @@ void frmGlobalValues::cmdButton_Click(int index) {
   case 0:
     // The value being typed counts, as when the box loses the focus to OK.
     StoreAll();
-    if (autoValidate_) {
-      if (chain_.DoValidate())
-        chain_.ValidateFile();
-      else if (chain_.DoRun())
-        chain_.StartRun();
+    if (IValidationEditor *editor = OwnEditor(true)) {
+      if (autoValidate_) {
+        if (chain_.DoValidate())
+          chain_.ValidateFileOf(*editor);
+        else if (chain_.DoRun())
+          chain_.StartRunOf(*editor);
+      }
+    } else {
+      chain_.StopChain();
     }
     closingByButton_ = true;
     close();

@@ -6,6 +6,8 @@
 
 #include "validation/validationinterfaces.h"
 
+#include "documentref.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -66,6 +68,9 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The editor of the file the values are for; nullptr (the user told so)
+  // once it has been closed.
+  IValidationEditor *OwnEditor(bool sayClosed);
   struct Row {
     QString key;
     QLabel *caption = nullptr;
@@ -78,6 +83,9 @@ private:
 
   IRunChainHost &host_;
   IRunChain &chain_;
+  // The document of the file the window was opened for, without keeping it.
+  DocumentRef document_;
+  QString documentName_;
   bool autoValidate_ = false;
   qint16 visibleCount_ = 0;
   int scrollHeight_ = 0;

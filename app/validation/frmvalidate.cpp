@@ -93,8 +93,11 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
   setMinimumSize(size);
   resize(size);
   windowplacement::CentreOver(*this, parent);
-  if (IValidationEditor *editor = host_.ActiveEditor())
-    filename_->setText(editor->Document().FileInfo().Filename);
+  if (IValidationEditor *editor = host_.ActiveEditor()) {
+    document_ = DocumentRef(editor->Document());
+    documentName_ = editor->Document().FileInfo().Filename;
+    filename_->setText(documentName_);
+  }
 }
 
 frmValidate::~frmValidate() = default;
@@ -121,10 +124,27 @@ void frmValidate::SetStatus(int message, const QString &image) {
                                 .pixmap(16, 16));
 }
 
+IValidationEditor *frmValidate::OwnEditor(bool sayClosed) {
+  IValidationEditor *editor = host_.EditorOf(document_.get());
+  if (!editor && sayClosed)
+    MsgBox(QStringLiteral("The sequence file \"%1\" has been closed.").arg(documentName_), msgbox::Exclamation,
+           windowTitle());
+  return editor;
+}
+
 bool frmValidate::ValidateFile() {
   IValidationEditor *editor = host_.ActiveEditor();
-  if (!editor)
-    return false;
+  return editor && ValidateFile(*editor);
+}
+
+bool frmValidate::ValidateFile(IValidationEditor &own) {
+  IValidationEditor *editor = &own;
+  document_ = DocumentRef(editor->Document());
+  documentName_ = editor->Document().FileInfo().Filename;
+  filename_->setText(documentName_);
+  // The pass lets window messages through: the editor is held until the
+  // window has its results.
+  const auto hold = editor->HoldForValidation();
   QApplication::setOverrideCursor(Qt::BusyCursor);
   SetStatus(411, QString());
   grid_->setUpdatesEnabled(false);
@@ -201,7 +221,8 @@ void frmValidate::cmdButton_Click(int index) {
   switch (index) {
   case 0: {
     if (chain_.DoRun() && bValid_)
-      chain_.StartRun();
+      if (IValidationEditor *editor = OwnEditor(true))
+        chain_.StartRunOf(*editor);
     chain_.StopChain();
     close();
     break;
@@ -215,9 +236,11 @@ void frmValidate::cmdButton_Click(int index) {
     const int r = grid_->currentRow();
     if (r < 0 || r >= pass_.Rows().size())
       break;
-    const FailRow &row = pass_.Rows().at(r);
-    IValidationEditor *editor = host_.ActiveEditor();
-    if (!editor || row.Key.isEmpty())
+    const FailRow row = pass_.Rows().at(r);
+    if (row.Key.isEmpty())
+      break;
+    IValidationEditor *editor = OwnEditor(true);
+    if (!editor)
       break;
     if (row.File.isEmpty())
       editor->ShowNode(row.Key);
@@ -253,7 +276,7 @@ void frmValidate::Command1_Click() {
     debug_->setReadOnly(true);
     debug_->resize(800, 500);
   }
-  IValidationEditor *editor = host_.ActiveEditor();
+  IValidationEditor *editor = OwnEditor(false);
   const auto run = editor ? editor->RunCmdFields() : nullptr;
   debug_->setPlainText(run ? DebugListing(*run) : QString());
   debug_->show();

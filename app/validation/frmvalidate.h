@@ -6,6 +6,8 @@
 #include "validation/validationinterfaces.h"
 #include "validation/validationpass.h"
 
+#include "documentref.h"
+
 #include <QWidget>
 
 class ICmds;
@@ -28,6 +30,9 @@ public:
 
   // The validation pass on the active editor; true when the file may run.
   bool ValidateFile();
+  // The pass on this editor's file, which the window then belongs to: its
+  // OK, Show and Debug act on that file, in front or not.
+  bool ValidateFile(IValidationEditor &editor);
   bool Valid() const { return bValid_; }
   ValidationPass &Pass() { return pass_; }
 
@@ -47,11 +52,17 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
+  // The editor of the file validated; nullptr (the user told so) once it
+  // has been closed.
+  IValidationEditor *OwnEditor(bool sayClosed);
   void SetStatus(int message, const QString &image);
   void FillGrid();
 
   IRunChainHost &host_;
   IRunChain &chain_;
+  // The document of the file validated, without keeping it.
+  DocumentRef document_;
+  QString documentName_;
   ValidationPass pass_;
   bool bValid_ = false;
   QLabel *filename_ = nullptr;

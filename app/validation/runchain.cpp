@@ -52,6 +52,8 @@ void RunChain::mnuRunStart_Click() {
   IValidationEditor *editor = host_.ActiveEditor();
   if (!editor)
     return;
+  // The run-lock question lets window messages through.
+  const auto hold = editor->HoldForValidation();
   editor->ApplyPendingEdits();
   editor->SelectRoot();
   const auto &info = editor->Document().FileInfo();
@@ -63,14 +65,14 @@ void RunChain::mnuRunStart_Click() {
   } else {
     userValidated_ = true;
   }
-  if (!userValidated_)
+  if (!userValidated_ || editor->CloseWaiting())
     return;
   doValidate_ = true;
   doRun_ = true;
   if (!editor->GlobalValueList().isEmpty())
     GetGlobalValues(true);
   else
-    ValidateFile();
+    ValidateFileOf(*editor);
 }
 
 void RunChain::mnuRunValidateFile_Click() {
@@ -84,11 +86,12 @@ void RunChain::mnuRunValidateFile_Click() {
   // The edits applied mark every command of the tree valid or not, and the
   // pass checks each entry: each script named is read once for both.
   const ReadPass scriptReads;
+  const auto hold = editor->HoldForValidation();
   editor->ApplyPendingEdits();
   if (!editor->GlobalValueList().isEmpty())
     GetGlobalValues(true);
   else
-    ValidateFile();
+    ValidateFileOf(*editor);
 }
 
 void RunChain::GetGlobalValues(bool bAutoValidate) {
@@ -117,29 +120,45 @@ void RunChain::GetGlobalValues(bool bAutoValidate) {
 }
 
 void RunChain::ValidateFile() {
-  IValidationEditor *editor = host_.ActiveEditor();
-  if (!editor || validating_)
+  if (IValidationEditor *editor = host_.ActiveEditor())
+    ValidateFileOf(*editor);
+}
+
+void RunChain::ValidateFileOf(IValidationEditor &editor) {
+  if (validating_ || editor.CloseWaiting())
     return;
+  // The pass and the run list it builds (scripts included) let window
+  // messages through: the editor is held until the chain is done with it.
+  const auto hold = editor.HoldForValidation();
   // The window of the last pass may be the one whose OK led here, so it is
   // released once its handler has returned.
   if (validate_) {
     validate_->hide();
     validate_->deleteLater();
   }
-  auto *window = new frmValidate(host_, *this, cmds_.get(), windowParent_);
+  QPointer<frmValidate> window = new frmValidate(host_, *this, cmds_.get(), windowParent_);
   window->setAttribute(Qt::WA_DeleteOnClose);
   validate_ = window;
   SetValidating(true);
-  const bool valid = window->ValidateFile();
+  const bool valid = window->ValidateFile(editor);
   SetValidating(false);
+  if (!window)
+    return;
+  // The editor is to close once the pass is over: nothing more is started
+  // for it, and its results go with it.
+  if (editor.CloseWaiting()) {
+    StopChain();
+    delete window.data();
+    return;
+  }
   if (!valid || !doRun_) {
     emit hostWindowOpened(window);
     window->show();
     window->raise();
     return;
   }
-  RunValidated(*editor);
-  delete validate_.data();
+  RunValidated(editor);
+  delete window.data();
 }
 
 bool RunChain::ReadyToRun() {
@@ -148,21 +167,27 @@ bool RunChain::ReadyToRun() {
 }
 
 void RunChain::StartRun() {
-  IValidationEditor *editor = host_.ActiveEditor();
-  if (!editor)
+  if (IValidationEditor *editor = host_.ActiveEditor())
+    StartRunOf(*editor);
+}
+
+void RunChain::StartRunOf(IValidationEditor &editor) {
+  if (editor.CloseWaiting())
     return;
   // Only a run list checked against the sequence as it stands now runs;
   // anything else is validated again first.
-  if (!ValidationPass::RunListCurrent(*editor, cmds_.get())) {
+  if (!ValidationPass::RunListCurrent(editor, cmds_.get())) {
     doValidate_ = true;
     doRun_ = true;
-    ValidateFile();
+    ValidateFileOf(editor);
     return;
   }
-  RunValidated(*editor);
+  RunValidated(editor);
 }
 
 void RunChain::RunValidated(IValidationEditor &editor) {
+  // Closing an open run window may ask the user first.
+  const auto hold = editor.HoldForValidation();
   IRunHost *runHost = host_.OpenRunHost();
   if (!runHost)
     return;

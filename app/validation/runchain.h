@@ -36,6 +36,8 @@ public:
   void setDoRun(bool on) { doRun_ = on; }
   void ValidateFile() override;
   void StartRun() override;
+  void ValidateFileOf(IValidationEditor &editor) override;
+  void StartRunOf(IValidationEditor &editor) override;
   void StopChain() override;
 
   // IRunLockParent

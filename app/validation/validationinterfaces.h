@@ -56,6 +56,14 @@ public:
   // from another file). False when it cannot.
   virtual bool ShowNodeInFile(const QString &path, const QString &key) = 0;
 
+  // Holds the editor while its document is validated and its run list
+  // built (both let window messages through): nothing closes it until the
+  // returned token goes.
+  virtual std::shared_ptr<void> HoldForValidation() { return nullptr; }
+  // A close of the editor waits for the work: the chain starts nothing new
+  // for it (no run, no window of results).
+  virtual bool CloseWaiting() const { return false; }
+
   // Kept for the validation pass: what the last full pass depended on.
   virtual ValidationRecord LastValidation() const { return record_; }
   virtual void setLastValidation(const ValidationRecord &record) { record_ = record; }
@@ -73,6 +81,16 @@ public:
   virtual bool DoRun() const = 0;
   virtual void ValidateFile() = 0;
   virtual void StartRun() = 0;
+  // The same for the file a window of the chain belongs to, whichever
+  // editor is in front.
+  virtual void ValidateFileOf(IValidationEditor &editor) {
+    (void)editor;
+    ValidateFile();
+  }
+  virtual void StartRunOf(IValidationEditor &editor) {
+    (void)editor;
+    StartRun();
+  }
   // DoValidate and DoRun False: the chain stops.
   virtual void StopChain() = 0;
 };
@@ -106,6 +124,12 @@ public:
   virtual ~IRunChainHost() = default;
   // The editor the toolbox serves; nullptr when none is open.
   virtual IValidationEditor *ActiveEditor() = 0;
+  // The open editor of this document, in front or not; nullptr once it has
+  // been closed.
+  virtual IValidationEditor *EditorOf(const CmdFields *document) {
+    IValidationEditor *active = ActiveEditor();
+    return active && document && &active->Document() == document ? active : nullptr;
+  }
   // Shows the run-lock password dialog modally; it calls TryPassword for
   // each password typed and returns when it closes.
   virtual void AskRunLockPassword(IRunLockParent &parent) = 0;

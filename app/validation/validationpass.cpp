@@ -398,6 +398,9 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   // a loop of hundreds of entries reads its script once, and the next pass
   // reads it again, so what it checks follows the file's text.
   const ReadPass scriptReads;
+  // Building the run list and checking its entries let window messages
+  // through: the editor and its document stay until the pass is over.
+  const auto hold = editor.HoldForValidation();
   rows_.clear();
   shortPath_ = false;
   CmdFields &doc = editor.Document();

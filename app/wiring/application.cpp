@@ -165,7 +165,9 @@ public:
       wiring_.StatusMessage(QStringLiteral("The run plug-in is not installed: the command cannot be tested."));
       return;
     }
-    // The test reports in the editor's status bar.
+    // The test runs on the editor's own document and reports in its status
+    // bar, letting window messages through: the editor stays until it ends.
+    const auto hold = editor.HoldWork(frmSequenceEditor::Work::Testing);
     if (const auto form = run->Form())
       form->setFormParent(&editor);
     singlecommandtest::TestCmd(*window, cmds, *run, key);
@@ -306,6 +308,14 @@ public:
       : wiring_(wiring), main_(main), runHost_(runWindow, wiring) {}
 
   IValidationEditor *ActiveEditor() override { return wiring_.ActiveEditorWindow(); }
+  IValidationEditor *EditorOf(const CmdFields *document) override {
+    if (!document)
+      return nullptr;
+    for (QMdiSubWindow *sub : main_.mdiArea()->subWindowList())
+      if (auto *window = qobject_cast<EditorWindow *>(sub->widget()); window && &window->Document() == document)
+        return window;
+    return nullptr;
+  }
   void AskRunLockPassword(IRunLockParent &parent) override {
     const QString prompt = shell::Caption(
         203, QStringLiteral("This file has an active run lock. If you wish to run it then you must provide the "

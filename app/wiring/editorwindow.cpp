@@ -31,6 +31,8 @@ EditorWindow::EditorWindow(IEditorHost &host, frmMain &main, const ProgramDriver
   // The editor names its window (the file name); the child window shows it.
   setWindowTitle(editor_->windowTitle());
   connect(editor_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+  // Queued: the work that ended is still on the stack below this call.
+  connect(editor_, &frmSequenceEditor::workEnded, this, &EditorWindow::closeAfterWork, Qt::QueuedConnection);
   accessiblenames::NameByTitle(this);
   // A new editor takes the place the editor chooses in the document area.
   if (QMdiArea *area = main.mdiArea())
@@ -149,6 +151,33 @@ bool EditorWindow::ShowNodeInFile(const QString &path, const QString &key) {
 std::shared_ptr<::CmdFields> EditorWindow::CmdFields() const { return editor_->oCmdFields; }
 void EditorWindow::setExecuting(bool executing) { editor_->setExecuting(executing); }
 int EditorWindow::Tag() const { return property("Tag").toInt(); }
+
+bool EditorWindow::Working() const { return editor_->Working(); }
+std::shared_ptr<void> EditorWindow::HoldWhileOpening() {
+  return editor_->HoldWork(frmSequenceEditor::Work::Loading);
+}
+void EditorWindow::WaitToClose() { editor_->ShowWaitingToClose(); }
+QString EditorWindow::WaitingText() const { return editor_->WaitingText(); }
+std::shared_ptr<void> EditorWindow::HoldForValidation() {
+  return editor_->HoldWork(frmSequenceEditor::Work::Validating);
+}
+bool EditorWindow::CloseWaiting() const { return editor_->CloseWaiting() || main_.QuitWaiting(); }
+
+void EditorWindow::closeAfterWork() {
+  if (editor_->Working())
+    return;
+  // A quit that waited closes every window itself.
+  if (main_.QuitWaiting()) {
+    main_.ResumeQuit();
+    return;
+  }
+  if (!editor_->CloseWaiting())
+    return;
+  if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    sub->close();
+  else
+    close();
+}
 
 void EditorWindow::closeEvent(QCloseEvent *event) {
   // The editor leaves the window list under the key the main window gave.

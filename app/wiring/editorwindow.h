@@ -55,6 +55,10 @@ public:
   QString HelpModule() const override;
   QWidget *CommandTree() const override;
   QWidget *CommandPage() const override;
+  bool Working() const override;
+  std::shared_ptr<void> HoldWhileOpening() override;
+  void WaitToClose() override;
+  QString WaitingText() const override;
 
   // IValidationEditor
   ::CmdFields &Document() override;
@@ -67,6 +71,8 @@ public:
   void SelectRoot() override;
   void ShowNode(const QString &key) override;
   bool ShowNodeInFile(const QString &path, const QString &key) override;
+  std::shared_ptr<void> HoldForValidation() override;
+  bool CloseWaiting() const override;
 
   // HostEditor
   std::shared_ptr<::CmdFields> CmdFields() const override;
@@ -77,6 +83,9 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  // The editor's work has ended: a close that waited for it is made now.
+  void closeAfterWork();
+
   frmMain &main_;
   const ProgramDriver &driver_;
   frmSequenceEditor *editor_ = nullptr;

@@ -161,6 +161,14 @@ public:
 class TestChainHost final : public IRunChainHost {
 public:
   IValidationEditor *ActiveEditor() override { return editor; }
+  // The editor in front and the others open.
+  IValidationEditor *EditorOf(const CmdFields *document) override {
+    for (IValidationEditor *open : QList<IValidationEditor *>{editor} + others)
+      if (open && document && &open->Document() == document)
+        return open;
+    return nullptr;
+  }
+  QList<IValidationEditor *> others;
   // Like the password dialog: each answer is tried until one opens the lock
   // or the user cancels (nothing).
   void AskRunLockPassword(IRunLockParent &parent) override {

@@ -28,6 +28,14 @@ public:
   bool DoRun() const override { return doRun; }
   void ValidateFile() override { calls.append("ValidateFile"); }
   void StartRun() override { calls.append("StartRun"); }
+  void ValidateFileOf(IValidationEditor &editor) override {
+    calls.append("ValidateFile");
+    files.append(editor.Document().FileInfo().Filename);
+  }
+  void StartRunOf(IValidationEditor &editor) override {
+    calls.append("StartRun");
+    files.append(editor.Document().FileInfo().Filename);
+  }
   void StopChain() override {
     calls.append("StopChain");
     doValidate = doRun = false;
@@ -35,6 +43,8 @@ public:
   bool doValidate = true;
   bool doRun = true;
   QStringList calls;
+  // The file each validation or run was asked for.
+  QStringList files;
 };
 
 class WindowTest : public ::testing::Test {
@@ -261,6 +271,61 @@ TEST_F(WindowTest, PromptButtonsContinueOrStopTheChain) {
     prompt.close(); // the close box
     EXPECT_EQ(chain.calls, QStringList({"StopChain"}));
   }
+}
+
+// Both windows belong to the file they were opened for: with another file
+// in front their buttons act on theirs, and once it is closed they say so
+// and act on no other.
+TEST_F(WindowTest, ThePromptAndTheValidationWindowActOnTheirOwnFile) {
+  const QString key = AddGlobal("Operator", "Text", "", true);
+  AddAspirate(0);
+  editor.seq.doc.FileInfo().Filename = "first.obs";
+  TestEditor other(cmds);
+  other.seq.doc.FileInfo().Filename = "second.obs";
+  const auto otherGlobal = other.seq.doc.Add(nullptr, "MAINSEQUENCE.1", key);
+  otherGlobal->Add(QStringLiteral("Bob"), "HIDDEN:StartValue");
+  other.seq.doc.GlobalValueList = "|" + key + "|";
+  host.others = {&other};
+
+  frmGlobalValues prompt(host, chain);
+  prompt.setAutoValidate(true);
+  frmValidate window(host, chain, &cmds);
+  ASSERT_FALSE(window.ValidateFile());
+  ASSERT_GT(window.grdFail()->rowCount(), 0);
+  window.grdFail()->selectRow(0);
+
+  // The second file comes to the front.
+  host.editor = &other;
+  host.others = {&editor};
+  prompt.txtValue(2)->setText("Ann");
+  prompt.cmdButton_Click(0);
+  EXPECT_EQ(chain.calls, QStringList({"ValidateFile"}));
+  EXPECT_EQ(chain.files, QStringList({"first.obs"}));
+  EXPECT_EQ(editor.seq.doc.Item(key)->Value("HIDDEN:StartValue").toString(), "Ann");
+  EXPECT_EQ(otherGlobal->Value("HIDDEN:StartValue").toString(), "Bob");
+  const QString failing = window.grdFail()->item(0, 2)->text();
+  window.cmdButton_Click(5);
+  EXPECT_EQ(editor.shown, QStringList({failing}));
+  EXPECT_TRUE(other.shown.isEmpty());
+  EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
+
+  // The first file closed: each window says so and acts on nothing.
+  host.others.clear();
+  chain.calls.clear();
+  chain.files.clear();
+  window.cmdButton_Click(5);
+  frmGlobalValues again(host, chain);
+  host.editor = nullptr;
+  again.setAutoValidate(true);
+  again.cmdButton_Click(0);
+  EXPECT_EQ(editor.shown.size(), 1);
+  EXPECT_TRUE(other.shown.isEmpty());
+  EXPECT_EQ(chain.calls, QStringList({"StopChain"}));
+  EXPECT_TRUE(chain.files.isEmpty());
+  const auto &asked = testsupport::Dialogs().Questions();
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked[0].prompt, "The sequence file \"first.obs\" has been closed.");
+  EXPECT_EQ(asked[1].prompt, "The sequence file \"second.obs\" has been closed.");
 }
 
 // Every control of both windows has a name of its own: the fail list, the
