@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -166,9 +167,10 @@ bool EditorWindow::CloseWaiting() const { return editor_->CloseWaiting() || main
 void EditorWindow::closeAfterWork() {
   if (editor_->Working())
     return;
-  // A quit that waited closes every window itself.
+  // A quit that waited closes every window itself, this one included: from
+  // the main window's own turn, not from inside this window's.
   if (main_.QuitWaiting()) {
-    main_.ResumeQuit();
+    QTimer::singleShot(0, &main_, [main = &main_] { main->ResumeQuit(); });
     return;
   }
   if (!editor_->CloseWaiting())
