@@ -427,8 +427,9 @@ bool frmSequenceEditor::treeMenuByKey(QEvent *event) {
 
 bool frmSequenceEditor::eventFilter(QObject *watched, QEvent *event) {
   // While the program changes the tree or the document (opening a file lets
-  // window messages through), the user's events do nothing.
-  if (busy_)
+  // window messages through), or the document runs, the user's events do
+  // nothing.
+  if (busy_ || executing_)
     return QWidget::eventFilter(watched, event);
   if (watched == tvwList && treeMenuByKey(event))
     return true;

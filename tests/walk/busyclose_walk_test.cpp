@@ -79,7 +79,7 @@ void WalkOnScreen() {
     working = busy->Working();
     main.mdiArea()->activeSubWindow()->close();
     stayed = busy != nullptr;
-    told = busy ? busy->Editor().PanelText(QStringLiteral("Status")) : QString();
+    told = busy ? busy->Editor().PanelText(QStringLiteral("Status")).trimmed() : QString();
     Picture(QStringLiteral("1-closing-while-validating"));
   });
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);

@@ -17,6 +17,8 @@
 #include "inihelper.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/frmvalidate.h"
 #include "validation/runchain.h"
 #include "validation/validationpass.h"
 #include "wiring/application.h"
@@ -27,6 +29,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -196,7 +199,7 @@ TEST_P(CloseDuringWork, TheWorkEndsAndThenTheFileCloses) {
     case Closer::MainCloseBox: main->close(); break;
     }
     landed.stayed = busy != nullptr;
-    landed.told = c.closer == Closer::EditorCloseBox ? (busy ? busy->Editor().PanelText("Status") : QString())
+    landed.told = c.closer == Closer::EditorCloseBox ? (busy ? busy->Editor().PanelText("Status").trimmed() : QString())
                                                      : main->statusBar()->currentMessage();
   };
   // The other file's question (kept on quitting), then the busy file's
