@@ -195,7 +195,6 @@ signals:
   void workEnded();
 
 public:
-
   // ---- controls (names are contracts) ------------------------------------
   QTreeWidget *tvwList = nullptr;
   QTreeWidget *tvwFocus = nullptr;

@@ -41,17 +41,17 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
-
-#include <utility>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace {
 
@@ -1379,7 +1379,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
     for (IEditorWindow *editor : std::as_const(working))
       editor->WaitToClose();
     statusBar()->showMessage(working.constFirst()->WaitingText().replace(QStringLiteral("the window closes"),
-                                                                           QStringLiteral("Orbelle closes")));
+                                                                         QStringLiteral("Orbelle closes")));
     event->ignore();
     return;
   }

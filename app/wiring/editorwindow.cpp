@@ -154,9 +154,7 @@ void EditorWindow::setExecuting(bool executing) { editor_->setExecuting(executin
 int EditorWindow::Tag() const { return property("Tag").toInt(); }
 
 bool EditorWindow::Working() const { return editor_->Working(); }
-std::shared_ptr<void> EditorWindow::HoldWhileOpening() {
-  return editor_->HoldWork(frmSequenceEditor::Work::Loading);
-}
+std::shared_ptr<void> EditorWindow::HoldWhileOpening() { return editor_->HoldWork(frmSequenceEditor::Work::Loading); }
 void EditorWindow::WaitToClose() { editor_->ShowWaitingToClose(); }
 QString EditorWindow::WaitingText() const { return editor_->WaitingText(); }
 std::shared_ptr<void> EditorWindow::HoldForValidation() {

@@ -219,7 +219,8 @@ TEST_P(CloseDuringWork, TheWorkEndsAndThenTheFileCloses) {
   EXPECT_TRUE(landed.stayed) << "nothing closed the file under its work";
   const QString what = c.work == Work::Open ? "Loading... " : "Validating... ";
   const QString ends = c.work == Work::Open ? "loading ends" : "validation ends";
-  EXPECT_EQ(landed.told, what + (c.closer == Closer::EditorCloseBox ? "the window" : "Orbelle") + " closes when " + ends);
+  EXPECT_EQ(landed.told,
+            what + (c.closer == Closer::EditorCloseBox ? "the window" : "Orbelle") + " closes when " + ends);
 
   if (c.closer == Closer::EditorCloseBox) {
     QTRY_VERIFY_WITH_TIMEOUT(!busy, 30000);
@@ -239,16 +240,16 @@ TEST_P(CloseDuringWork, TheWorkEndsAndThenTheFileCloses) {
   EXPECT_TRUE(app->RunWindow() == nullptr || !app->RunWindow()->Busy());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, CloseDuringWork,
-    ::testing::Values(CloseCase{"OpenThenEditorCloseBox", Work::Open, Closer::EditorCloseBox},
-                      CloseCase{"OpenThenFileExit", Work::Open, Closer::FileExit},
-                      CloseCase{"ValidateThenEditorCloseBox", Work::Validate, Closer::EditorCloseBox},
-                      CloseCase{"ValidateThenMainCloseBox", Work::Validate, Closer::MainCloseBox},
-                      CloseCase{"StartThenEditorCloseBox", Work::Start, Closer::EditorCloseBox},
-                      CloseCase{"StartThenFileExit", Work::Start, Closer::FileExit},
-                      CloseCase{"StartThenMainCloseBox", Work::Start, Closer::MainCloseBox}),
-    [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routes, CloseDuringWork,
+                         ::testing::Values(CloseCase{"OpenThenEditorCloseBox", Work::Open, Closer::EditorCloseBox},
+                                           CloseCase{"OpenThenFileExit", Work::Open, Closer::FileExit},
+                                           CloseCase{"ValidateThenEditorCloseBox", Work::Validate,
+                                                     Closer::EditorCloseBox},
+                                           CloseCase{"ValidateThenMainCloseBox", Work::Validate, Closer::MainCloseBox},
+                                           CloseCase{"StartThenEditorCloseBox", Work::Start, Closer::EditorCloseBox},
+                                           CloseCase{"StartThenFileExit", Work::Start, Closer::FileExit},
+                                           CloseCase{"StartThenMainCloseBox", Work::Start, Closer::MainCloseBox}),
+                         [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
 // A quit asked while a file is being validated, and kept back by the user at
 // another file's question, closes nothing: the validated file stays open
@@ -314,9 +315,9 @@ TEST_F(LifecycleTest, KeysOnARunningFilesEditorChangeNothingWhileAnotherFileStay
     QTreeWidget *tree = editor.tvwList;
     if (QTreeWidgetItem *main = tree->topLevelItem(0); main && main->childCount() > 0)
       tree->setCurrentItem(main->child(0));
-    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Delete, Qt::NoModifier},
-                                         std::pair{Qt::Key_X, Qt::ControlModifier},
-                                         std::pair{Qt::Key_V, Qt::ControlModifier}, std::pair{Qt::Key_Space, Qt::NoModifier}})
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Delete, Qt::NoModifier}, std::pair{Qt::Key_X, Qt::ControlModifier},
+          std::pair{Qt::Key_V, Qt::ControlModifier}, std::pair{Qt::Key_Space, Qt::NoModifier}})
       QTest::keyClick(tree, key, modifiers);
     // Keys on every list of the page (the Pellion's among them), then Set.
     if (QWidget *page = running->CommandPage())
