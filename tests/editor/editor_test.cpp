@@ -493,6 +493,33 @@ TEST_F(EditorTest, ClosingAsksOnlyForChangedDocuments) {
   EXPECT_TRUE(Dialogs().Questions().isEmpty());
 }
 
+// Work on the document holds the editor: a close meanwhile asks nothing,
+// says what it waits for, and is left to be made when the last work ends.
+TEST_F(EditorTest, ClosingWhileWorkHoldsTheEditorWaitsForTheWork) {
+  const auto editor = openNew();
+  editor->Toolbox_ButtonClick("MOVE", "Move");
+  int ended = 0;
+  QObject::connect(editor.get(), &frmSequenceEditor::workEnded, [&] { ++ended; });
+  auto pass = editor->HoldWork(frmSequenceEditor::Work::Validating);
+  auto save = editor->HoldWork(frmSequenceEditor::Work::Saving);
+  Dialogs().Clear();
+  EXPECT_TRUE(editor->Form_Unload());
+  EXPECT_TRUE(Dialogs().Questions().isEmpty());
+  EXPECT_TRUE(editor->CloseWaiting());
+  EXPECT_EQ(editor->PanelText("Status").trimmed(), "Validating... the window closes when validation ends");
+  save.reset();
+  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(editor->Working());
+  pass.reset();
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(editor->Working());
+  // The close now made asks as usual; kept, the editor waits no more.
+  Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+  EXPECT_TRUE(editor->Form_Unload());
+  EXPECT_EQ(Dialogs().Questions().size(), 1);
+  EXPECT_FALSE(editor->CloseWaiting());
+}
+
 TEST_F(EditorTest, EditLockedFileWithRefusedPasswordOpensReadOnly) {
   QString text = QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture("editor/tree.obs")));
   text.replace("<editlock>False</editlock>", "<editlock>True</editlock>");
