@@ -148,11 +148,12 @@ void FrmRun::Start() {
     if (!self)
       return;
     active = editor();
-    if (active && active->FileValid())
+    if (active && active->FileValid() && !active->CloseWaiting())
       TakeRunList(*active);
   }
   skipPreValidate_ = false;
-  if (!active || !active->FileValid()) {
+  // A file the user closed while it was validated does not run.
+  if (!active || !active->FileValid() || active->CloseWaiting()) {
     busy_ = false;
     return;
   }

@@ -28,6 +28,9 @@ public:
   virtual void setChanged(bool) {}
   virtual bool Executing() const { return false; }
   virtual void setExecuting(bool) {}
+  // The editor is to close once the work on its document ends: no run
+  // starts for it.
+  virtual bool CloseWaiting() const { return false; }
   // The key under which the main window lists the editor window.
   virtual int Tag() const { return 0; }
 };

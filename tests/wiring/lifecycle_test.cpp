@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -114,10 +115,10 @@ protected:
   }
   // A Script File Execute run once at the start: a script that takes
   // kScriptMs, run while Run > Start builds the run list.
-  QString WriteSlowStart(const QString &name) {
+  QString WriteSlowStart(const QString &name, int scriptMs = kScriptMs) {
     const QString folder = testsupport::DataDir();
     testsupport::WriteFile(folder + "/slow.js", "function Slow() { var t = Date.now(); while (Date.now() - t < " +
-                                                    QByteArray::number(kScriptMs) + ") {} return 1; }\n");
+                                                    QByteArray::number(scriptMs) + ") {} return 1; }\n");
     return WriteSequence(name, [folder](CmdFields &doc, CmdTemplates &templates) {
       const auto script = AddCommand(doc, templates, QStringLiteral("SCRIPTFILEEXECUTE"));
       for (const auto &[field, value] : {std::pair<QString, QVariant>{"txtFilePath", folder},
@@ -277,6 +278,38 @@ TEST_F(LifecycleTest, AQuitTheUserCancelsAtAnotherFileLeavesBothOpen) {
   EXPECT_TRUE(app->Chain().ValidateWindow() && app->Chain().ValidateWindow()->isVisible());
   EXPECT_EQ(other->Document().Count(), otherCount + 1);
   EXPECT_TRUE(other->Changed());
+}
+
+// The run window's Start validates a file with a script again before it
+// runs it: a file closed during that pass closes after it and does not run.
+TEST_F(LifecycleTest, AFileClosedWhileTheRunWindowValidatesItDoesNotRun) {
+  ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
+  testsupport::PointPortAt(7, sim.LinkPath());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  main->OpenSequenceFile(WriteSlowStart("busy.obs", 1500));
+  QPointer<EditorWindow> busy = Active();
+  ASSERT_TRUE(busy);
+  main->mnuRunStart_Click();
+  QPointer<FrmRun> run = app->RunWindow();
+  ASSERT_TRUE(run);
+  run->Start(); // the list the chain just built
+  ASSERT_EQ(run->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"));
+  const qsizetype sent = sim.ReceivedLines().size();
+
+  bool working = false;
+  QTimer::singleShot(500, main, [&] {
+    working = busy && busy->Working();
+    if (busy)
+      SubOf(busy)->close();
+  });
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  run->Start();
+  EXPECT_TRUE(working) << "the close landed inside the pass";
+  QTRY_VERIFY_WITH_TIMEOUT(!busy, 30000);
+  EXPECT_EQ(sim.ReceivedLines().size(), sent) << "the closed file ran";
+  ASSERT_TRUE(run);
+  EXPECT_FALSE(run->Busy());
+  EXPECT_TRUE(main->menuBar()->isEnabled());
 }
 
 // ---------------------------------------------------------------- a running file
