@@ -10,6 +10,7 @@
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "iniitemindex.h"
 #include "instrumentlists.h"
 #include "instrumenttext.h"
 #include "listhelpers.h"
