@@ -782,17 +782,17 @@ TEST_F(MoveForm, TheChannelCountIsTheStoredChoiceNotWhatThePageLists) {
 // By hand, from the file: encoders off, so SD X and SD Y move 80 steps a
 // millimetre (step size 1 / 80 = 0.0125 mm) and Pellion.ini's serial-dilute
 // pairs are millimetres times 80. Stage 2 (Position_1 Item2) holds the pairs
-// 140,15 (1 channel), 140,24 (8) and 140,15 (12): SD X 11200, SD Y 1200 or
-// 1920. The 96 well plates' A1 lies on the reference A1 (14.38, 11.24 mm),
+// 20,75 (1 channel), 20,84 (8) and 20,75 (12): SD X 1600, SD Y 6000 or
+// 6720. The 96 well plates' A1 lies on the reference A1 (14.38, 11.24 mm),
 // so nothing is added for it. A well adds 9 mm a column to SD X and 9 mm a
 // row to SD Y, each through the second factor of its pair (+1: right and to
 // the front): column 12 adds 11 x 9 mm = 99 mm = 7920 steps, row H adds
 // 7 x 9 mm = 63 mm = 5040 steps. So:
-//   A1,  1 channel:   SD X 11200,          SD Y 1200
-//   A12, 1 channel:   SD X 11200 + 7920 = 19120, SD Y 1200
-//   H1,  1 channel:   SD X 11200,          SD Y 1200 + 5040 = 6240
-//   A12, 8 channels:  SD X 19120,          SD Y 1920
-//   H1,  12 channels: SD X 11200,          SD Y 6240
+//   A1,  1 channel:   SD X 1600,           SD Y 6000
+//   A12, 1 channel:   SD X 1600 + 7920 = 9520, SD Y 6000
+//   H1,  1 channel:   SD X 1600,           SD Y 6000 + 5040 = 11040
+//   A12, 8 channels:  SD X 9520,           SD Y 6720
+//   H1,  12 channels: SD X 1600,           SD Y 11040
 // The tip rack stage 2 is taught at the same pairs; the wash station
 // (270,100: 21600, 8000) addresses no wells.
 TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
@@ -800,12 +800,12 @@ TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
     const char *position, *labware, *well, *head;
     qint64 sdx, sdy;
   } cases[] = {
-      {"Stage 2", "96 Well Flat Bottom", "A1", "1 channel", 11200, 1200},
-      {"Stage 2", "96 Well Flat Bottom", "A12", "1 channel", 19120, 1200},
-      {"Stage 2", "96 Well Flat Bottom", "H1", "1 channel", 11200, 6240},
-      {"Stage 2", "96 Well Flat Bottom", "A12", "8 channels", 19120, 1920},
-      {"Stage 2", "96 Well Flat Bottom", "H1", "12 channels", 11200, 6240},
-      {"Tip Rack Stage 2", "300 uL Tip Rack", "A12", "1 channel", 19120, 1200},
+      {"Stage 2", "96 Well Flat Bottom", "A1", "1 channel", 1600, 6000},
+      {"Stage 2", "96 Well Flat Bottom", "A12", "1 channel", 9520, 6000},
+      {"Stage 2", "96 Well Flat Bottom", "H1", "1 channel", 1600, 11040},
+      {"Stage 2", "96 Well Flat Bottom", "A12", "8 channels", 9520, 6720},
+      {"Stage 2", "96 Well Flat Bottom", "H1", "12 channels", 1600, 11040},
+      {"Tip Rack Stage 2", "300 uL Tip Rack", "A12", "1 channel", 9520, 6000},
       {"Wash Station", "Wash Station", "A12", "1 channel", 21600, 8000},
   };
   for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
