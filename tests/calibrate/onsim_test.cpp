@@ -68,6 +68,9 @@ TEST_F(CalibrateOnSimTest, CheckAsksTheModeAndTheModule) {
   };
   const Case cases[] = {
       {"set mode LOCAL\n", 1, "chkContinueXY", 24, false, "Please ensure that the device is in Remote Mode", "Error"},
+      // No answer at all is no mode: the check says what went unanswered.
+      {"on \"STATUS MODE\" drop\n", 1, "chkContinueXY", 24, false, "The instrument did not answer STATUS MODE",
+       "Error"},
       {"set mode USB\n", 1, "chkContinueXY", 24, true, "", ""},
       {"set mech SD\n", 1, "chkContinueXY", 24, false,
        refusal("96/384 Pipetting Module", "1/8/12 Channel Pipetting Module"), "Incorrect Pipetting Module Installed"},
