@@ -10,8 +10,8 @@
 #include "machinecontrol.h"
 
 #include "conversions.h"
+#include "iniitemindex.h"
 #include "instrumenttext.h"
-#include "listhelpers.h"
 #include "recordreaders.h"
 #include "sensorswitches.h"
 

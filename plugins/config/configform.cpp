@@ -442,6 +442,11 @@ void frmConfig::UploadCalibration() {
   // An upload that did not reach the instrument's save stays pending, so
   // that the next Save or OK tries again.
   positionsChanged_ = !completed;
+  // A completed save leaves nothing of the page unsaved unless the
+  // connection settings still are: the window no longer reads "Changed",
+  // and Cancel asks nothing.
+  if (completed && !commsChanged_)
+    SetHostChanged(false);
   SetStatus(completed ? QString() : QStringLiteral("Upload to Pellion not completed"));
 }
 

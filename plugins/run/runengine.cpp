@@ -10,10 +10,11 @@
 #include "icmdform.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "iniitemindex.h"
 #include "instrumentlists.h"
 #include "instrumentreply.h"
 #include "instrumenttext.h"
-#include "listhelpers.h"
+#include "machinesend.h"
 #include "messagerouter.h"
 #include "prerunchecks.h"
 #include "recordreaders.h"
@@ -512,8 +513,15 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
 
   QString reply;
   const auto poll = PollLink();
-  if (poll)
-    poll->SendCommand(instrument::Status(QStringLiteral("MODE")), &reply, false);
+  const QString modeQuery = instrument::Status(QStringLiteral("MODE"));
+  const bool answered = poll && poll->SendCommand(modeQuery, &reply, false);
+  // Only an instrument that answered can be in the wrong mode: a port that
+  // did not open, a device that is gone or a silent line is named as such.
+  if (!answered && reply.isEmpty()) {
+    const QString why = poll ? UnansweredReason(*poll, modeQuery) : QStringLiteral("No instrument link is available");
+    Refuse(why, RefusalText(why));
+    return;
+  }
   if (!reply.contains(QStringLiteral("SERIAL")) && !reply.contains(QStringLiteral("REMOTE")) &&
       !reply.contains(QStringLiteral("USB"))) {
     Refuse(QStringLiteral("Please ensure that the device is in Remote Mode"),

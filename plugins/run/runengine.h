@@ -87,8 +87,9 @@ public:
   static QString RemainingText(const QString &lastDuration, qint64 elapsedSeconds);
   // What the run window says of a run that a fault of the link ended.
   static QString FaultText(const LinkFault &fault);
-  // What it says of a run refused before anything was sent (the instrument
-  // not in remote mode, a connection that could not learn what is fitted),
+  // What it says of a run refused before anything was sent (a port that
+  // did not open, an instrument that did not answer or is not in remote
+  // mode, a connection that could not learn what is fitted),
   // and of a run whose calibration check failed (nothing executed).
   static QString RefusalText(const QString &why);
   static QString NotVerifiedText();

@@ -427,20 +427,3 @@ void EnableControl(QWidget *control, bool enabled) {
   control->setPalette(palette);
   control->setEnabled(enabled);
 }
-
-qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber, const QString &iniFile) {
-  const IniHelper ini;
-  const QString file = iniFile.isEmpty() ? DefaultInstrumentFile() : iniFile;
-  for (int n = 1; n <= kMaxEntries; ++n) {
-    QString value = ini.ReadValue(section, ItemKey(n), file, QString());
-    if (value.isEmpty())
-      return 0;
-    value.remove(u'"');
-    QStringList fields;
-    ini.Split(fields, QStringLiteral(","), value);
-    if (fieldNumber >= 0 && fieldNumber < fields.size() &&
-        fields.at(fieldNumber).compare(text, Qt::CaseInsensitive) == 0)
-      return qint16(n);
-  }
-  return 0;
-}

@@ -1,8 +1,9 @@
 #pragma once
 // Helpers the command forms use to show and edit a command's fields: list
 // look-ups, putting a field's value into the control of the same name,
-// filling a list from a list section of Pellion.ini, the tip-touch list,
-// greying a control, and finding an entry of a list section.
+// filling a list from a list section of Pellion.ini, the tip-touch list and
+// greying a control. (An entry of a type section is found by
+// FindIniItemIndex, iniitemindex.h.)
 //
 // Like the rest of the forms' code they pass over a step that fails: a
 // missing control, entry or field leaves things as they were. Control names
@@ -89,13 +90,6 @@ void FillTipTouchList(ImageCombo *combo, bool withWellBottom);
 // colour of text-field backgrounds, that of a disabled one the colour of
 // button faces.
 void EnableControl(QWidget *control, bool enabled);
-
-// The n of the first Item<n> (n = 1, 2, ... up to the first empty value) of
-// the section of `file` (default: Pellion.ini in the data folder) whose comma
-// field `fieldNumber`, quotation marks removed, equals `text` without regard
-// to case; 0 when none does. An entry without that field does not match.
-qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber,
-                        const QString &file = QString());
 
 // Line breaks of text edited in a multi-line box (line feeds) in the form
 // stored fields keep them in: carriage return and line feed.

@@ -27,7 +27,15 @@ bool RetrieveConfiguration(AddInFormBase &form, CurrentRecords &records, const M
   form.SetStatusText(QStringLiteral("Retrieving configuration settings from Pellion"));
   ICmds *cmds = form.ObjectParent().get();
   QString mode;
-  SendMachineCommand(cmds, instrument::Status(QStringLiteral("MODE")), mode);
+  const QString modeQuery = instrument::Status(QStringLiteral("MODE"));
+  const bool answered = SendMachineCommand(cmds, modeQuery, mode);
+  const auto link = cmds ? cmds->MachineControl() : nullptr;
+  // Only an instrument that answered can be in the wrong mode: a port that
+  // did not open or a silent line is named as such.
+  if (!answered && mode.isEmpty() && link) {
+    MsgBox(UnansweredReason(*link, modeQuery), msgbox::OKOnly, QStringLiteral("Error"));
+    return false;
+  }
   if (!mode.contains(QStringLiteral("SERIAL")) && !mode.contains(QStringLiteral("REMOTE")) &&
       !mode.contains(QStringLiteral("USB"))) {
     MsgBox(QStringLiteral("Please ensure that the device is in Remote Mode"), msgbox::OKOnly, QStringLiteral("Error"));
@@ -36,7 +44,6 @@ bool RetrieveConfiguration(AddInFormBase &form, CurrentRecords &records, const M
   QString revision;
   SendMachineCommand(cmds, instrument::Revision(), revision);
   records.Cage = ReadCageRecord(records, QString(), QString());
-  const auto link = cmds ? cmds->MachineControl() : nullptr;
   if (!link || link->Abort())
     return false;
   bool passed = true;

@@ -35,6 +35,8 @@ void ShowModuleRefusal(const QString &needed, const QString &installed);
 // the cage record of `records` is read again and, unless the link's Abort
 // was set meanwhile (false without a word), `check` decides; a refusal with
 // a message is shown by ShowModuleRefusal. Any
-// other answer (none included) tells "Please ensure that the device is in
-// Remote Mode" and gives false. While a run executes nothing is sent.
+// other answer tells "Please ensure that the device is in Remote Mode" and
+// gives false; no answer at all names why (UnansweredReason: the port that
+// did not open, the line that went unanswered) and gives false. While a run
+// executes nothing is sent.
 bool RetrieveConfiguration(AddInFormBase &form, CurrentRecords &records, const ModuleCheck &check);

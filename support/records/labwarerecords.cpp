@@ -4,7 +4,7 @@
 #include "recordreaders.h"
 #include "recordwriters.h"
 
-#include "listhelpers.h"
+#include "iniitemindex.h"
 
 using namespace records_internal;
 

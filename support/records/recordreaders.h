@@ -101,11 +101,6 @@ PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &pl
 // empty entry when none is). Uses the current device's step factor.
 PositionRecord ReadStagePosition(const CurrentRecords &records, const QString &index, const QString &positionName,
                                  const QString &iniFile);
-// Entry `index` of [Calibration_<current device Key>]; with an empty index,
-// the first entry of the default file whose Caption is `caption` (letter
-// case counts), or the first entry without a caption when none is. The
-// serial-dilute pairs are multiplied by the current device's step factor and
-// rounded halves to even.
 // The stage position of the installed device whose comma field `field` (1:
 // the caption a command stores, 0: the name) equals `text`, letter case
 // ignored; nothing when the configuration holds no such position. Commands
@@ -122,6 +117,11 @@ std::optional<PositionRecord> NestStagePosition(const CurrentRecords &records, c
 // Why a command cannot go to a position: the position "<text>" is not in the
 // instrument configuration. A validation line takes it with a capital.
 QString MissingPositionReason(const QString &text);
+// Entry `index` of [Calibration_<current device Key>]; with an empty index,
+// the first entry of the default file whose Caption is `caption` (letter
+// case counts), or the first entry without a caption when none is. The
+// serial-dilute pairs are multiplied by the current device's step factor and
+// rounded halves to even.
 CalibrationPositionRecord ReadCalibrationPosition(const CurrentRecords &records, const QString &index,
                                                   const QString &caption = QString(),
                                                   const QString &iniFile = QString());

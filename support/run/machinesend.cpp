@@ -15,6 +15,19 @@ bool SendMachineCommand(IMachineControl *link, const QString &line, QString &rep
   return link->SendCommand(line, &reply, false);
 }
 
+QString UnansweredReason(const IMachineControl &link, const QString &line) {
+  const LinkFault fault = link.Fault();
+  if (fault.What == LinkFault::Kind::NotAcknowledged)
+    return QStringLiteral("The instrument did not acknowledge ") + fault.Detail;
+  // The port's own faults read "Error: Serial port <device> ...".
+  const QString status = link.Status().toString();
+  const QString prefix = QStringLiteral("Error: ");
+  const QString port = status.startsWith(prefix) ? status.mid(prefix.size()) : status;
+  if (port.startsWith(QStringLiteral("Serial port ")))
+    return port;
+  return QStringLiteral("The instrument did not answer ") + line;
+}
+
 bool SendMachineCommand(ICmds *cmds, const QString &line, QString &reply) {
   const auto link = cmds ? cmds->MachineControl() : nullptr;
   return SendMachineCommand(link.get(), line, reply);

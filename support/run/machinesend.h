@@ -18,6 +18,12 @@ class IMachineControl;
 bool SendMachineCommand(ICmds *cmds, const QString &line, QString &reply);
 bool SendMachineCommand(IMachineControl *link, const QString &line, QString &reply);
 
+// Why `line` got no answer, for a message that names the true cause: the
+// link's own words when the serial port could not be opened or went away
+// (they name the device), else that the instrument did not acknowledge the
+// line the link gave up on, else that it did not answer `line`.
+QString UnansweredReason(const IMachineControl &link, const QString &line);
+
 // How a command text ended.
 enum class TextOutcome {
   Completed, // every line was sent and taken

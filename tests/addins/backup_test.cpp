@@ -465,6 +465,54 @@ TYPED_TEST(BothBuilds, ATaughtFractionOfAMillimetreSurvivesTheRoundTrip) {
             QList<qint32>({11208, 1200, 11201, 1920, 11280, 40}));
 }
 
+// Which stage a location stands on is the deck's configuration, not its
+// calibration. A current backup comes back byte for byte; one written
+// before positions carried stage numbers (every one 0, and never part of
+// the value list) restores the calibration and leaves the live stage
+// numbers, and the message says so.
+TYPED_TEST(BothBuilds, ABackupWithoutStageNumbersKeepsTheLiveOnes) {
+  const bool records = std::is_same_v<TypeParam, CalibrateDeviceForm>;
+  ASSERT_TRUE(IniHelper().WriteValue("Position_1", "Item1", IniPath(),
+                                     "STAGE1,\"Stage 1\",PLATE,1000,2000,100,200,300,400,60,62,1,1,,1,1,1"));
+  this->form->LoadDefaults();
+  const QString first = Backup("first.bak");
+  this->Export(first);
+  this->Import(first); // the live file as the writers write it
+  const QByteArray current = testsupport::ReadFile(IniPath());
+  const auto stageNumber = [] { return Value("Position_1", "Item1").split(',').value(16); };
+  ASSERT_EQ(stageNumber(), "1");
+
+  const QString file = Backup("current.bak");
+  this->Export(file);
+  this->Import(file);
+  const QString kept = QStringLiteral("The backup holds no stage numbers: 1 position kept its stage number from the "
+                                      "current configuration.");
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), current);
+  // The value list never holds stage numbers, so its import always says so.
+  EXPECT_EQ(this->LastBox().prompt,
+            "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n" + (records ? "" : kept));
+
+  // The backup as it was before stage numbers: field 16 of each position 0.
+  if (records) {
+    for (const char *key : {"Item1", "Item2"}) {
+      QStringList fields = IniHelper().ReadValue("Position_1", key, file, QString()).split(',');
+      ASSERT_GT(fields.size(), 16) << key;
+      fields[16] = "0";
+      ASSERT_TRUE(IniHelper().WriteValue("Position_1", key, file, fields.join(',')));
+    }
+  }
+  // A calibration taught since, which the import puts back.
+  QStringList moved = Value("Position_1", "Item1").split(',');
+  moved[3] = "7777";
+  ASSERT_TRUE(IniHelper().WriteValue("Position_1", "Item1", IniPath(), moved.join(',')));
+  this->Import(file);
+  EXPECT_EQ(Value("Position_1", "Item1").split(',').value(3), "1000");
+  EXPECT_EQ(stageNumber(), "1");
+  EXPECT_EQ(testsupport::ReadFile(IniPath()), current);
+  // Only STAGE1 stands on a stage; the nest's 0 is no number to keep.
+  EXPECT_EQ(this->LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n" + kept);
+}
+
 TYPED_TEST(BothBuilds, NoCancelOrNoFileChangesNothing) {
   const struct {
     const char *name;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 using namespace addintest;
 
@@ -86,8 +87,15 @@ TEST_P(ShippedBackup, SaveToFileThenLoadFromFileKeepsEveryByte) {
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
   testsupport::Dialogs().QueueFileName(backup);
   form->cmdButton(3)->click();
+  // The value list holds no stage numbers: every position that has one
+  // keeps it, the six stages and two tip racks of the first device and the
+  // three stages of the second.
+  const QString kept = std::string_view(GetParam().build) == "PellionSetup"
+                           ? QStringLiteral("The backup holds no stage numbers: 11 positions kept their stage "
+                                            "numbers from the current configuration.")
+                           : QString();
   EXPECT_EQ(testsupport::Dialogs().Questions().last().prompt,
-            "Your calibration data has been imported from:\r\n\r\n" + backup + "\r\n\r\n");
+            "Your calibration data has been imported from:\r\n\r\n" + backup + "\r\n\r\n" + kept);
   EXPECT_TRUE(SameBytes(shipped, testsupport::ReadFile(IniPath())));
 }
 

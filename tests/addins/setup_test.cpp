@@ -9,7 +9,7 @@
 
 #include "conversions.h"
 #include "currentrecords.h"
-#include "listhelpers.h"
+#include "iniitemindex.h"
 #include "setup/frmaddin.h"
 #include "setup/setup.h"
 

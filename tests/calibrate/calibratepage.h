@@ -23,8 +23,10 @@ class CalibratePageTest : public ::testing::Test {
 protected:
   void SetUp() override {
     UseShipped();
-    Write("Calibration_1", "Item2", "STAGE2,13000,2900,130,14,140,24,140,15,1");
-    Write("Calibration_1", "Item3", "STAGE3,26000,3000,260,15,260,24,260,15,0"); // keeps its reference
+    // Stage 2's reference 10 mm left and 1 mm behind where the shipped file
+    // has it (2000, 15000; serial dilute 20, 75 mm).
+    Write("Calibration_1", "Item2", "STAGE2,1000,14900,10,74,20,84,20,75,1");
+    Write("Calibration_1", "Item3", "STAGE3,14000,3000,140,15,140,24,140,15,0"); // keeps its reference
   }
   void UseShipped() { WriteIni(testsupport::ReadFile(testsupport::Resource("Pellion.ini.new"))); }
   static void Write(const QString &section, const QString &key, const QString &value) {

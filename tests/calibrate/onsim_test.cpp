@@ -68,6 +68,9 @@ TEST_F(CalibrateOnSimTest, CheckAsksTheModeAndTheModule) {
   };
   const Case cases[] = {
       {"set mode LOCAL\n", 1, "chkContinueXY", 24, false, "Please ensure that the device is in Remote Mode", "Error"},
+      // No answer at all is no mode: the check says what went unanswered.
+      {"on \"STATUS MODE\" drop\n", 1, "chkContinueXY", 24, false, "The instrument did not answer STATUS MODE",
+       "Error"},
       {"set mode USB\n", 1, "chkContinueXY", 24, true, "", ""},
       {"set mech SD\n", 1, "chkContinueXY", 24, false,
        refusal("96/384 Pipetting Module", "1/8/12 Channel Pipetting Module"), "Incorrect Pipetting Module Installed"},
@@ -117,7 +120,7 @@ TEST_F(CalibrateOnSimTest, TeachToolIsEjectedIntoTheNest) {
   EXPECT_EQ(Button(6)->text(), "Eject Teach Tool");
   EXPECT_EQ(Get("HeadType", "Installed"), "14") << "the teach tool is the installed head";
   const QStringList sent = Press(6);
-  const QStringList expected{"HOME ALL",         "MOVE X 2000",      "MOVE Y 15000",        "MOVE Z 0",
+  const QStringList expected{"HOME ALL",         "MOVE X 14000",     "MOVE Y 15000",        "MOVE Z 0",
                              "MOVE SD_X 2080",   "MOVE SD_Y 6400",   "SET_SPEED Z 1000",    "MOVE Z -18000",
                              "MOVE S 6100", // the teach tool's eject position: its origin 4000 + 2100
                              "MOVE Z 0",         "MOVE S 0",         "SET_SPEED S 2500",    "SET_SPEED Z 4000",
@@ -144,8 +147,8 @@ TEST_F(CalibrateOnSimTest, ReplyLostOnceIsAskedAgainAndTheMoveCompletes) {
   Continue(1, "chkContinueXY", 24);
   ASSERT_TRUE(OnPositionPage());
   const QStringList sent = Press(6);
-  EXPECT_EQ(sent.count("MOVE Y 3000"), 2) << sent.join("|").toStdString();
-  EXPECT_EQ(sent.last(), "MOVE Y 3000");
+  EXPECT_EQ(sent.count("MOVE Y 15000"), 2) << sent.join("|").toStdString();
+  EXPECT_EQ(sent.last(), "MOVE Y 15000");
   EXPECT_TRUE(Button(13)->isEnabled());
   EXPECT_EQ(Status(), "");
 }
@@ -155,7 +158,7 @@ TEST_F(CalibrateOnSimTest, LineNeverAcknowledgedAbortsTheMove) {
   Continue(1, "chkContinueXY", 24);
   ASSERT_TRUE(OnPositionPage());
   const QStringList sent = Press(6);
-  EXPECT_FALSE(sent.contains("MOVE Y 3000")) << sent.join("|").toStdString();
+  EXPECT_FALSE(sent.contains("MOVE Y 15000")) << sent.join("|").toStdString();
   EXPECT_FALSE(Button(13)->isEnabled()) << "jog controls stay off";
   EXPECT_TRUE(Button(6)->isEnabled());
   EXPECT_FALSE(Status().isEmpty()) << "the status is kept";
@@ -169,7 +172,7 @@ protected:
     Continue(1, "chkContinueXY", 24);
     ASSERT_TRUE(OnPositionPage());
     Press(6);
-    Named<QLineEdit>("txtXCurrentStep")->setText("14010 steps");
+    Named<QLineEdit>("txtXCurrentStep")->setText("2010 steps");
     ASSERT_TRUE(Button(16)->isEnabled());
   }
   QString Saved(const QString &key) {
@@ -184,9 +187,9 @@ TEST_F(StageXYSaveOnSimTest, InstrumentKeepsTheNewPositions) {
   EXPECT_TRUE(sent.contains("SET_CALIBRATION SAVE"));
   EXPECT_EQ(sent.last(), "HOME Z");
   EXPECT_EQ(Saved("STAGE1_X"), "2010");
-  EXPECT_EQ(Saved("STAGE2_X"), "14010");
+  EXPECT_EQ(Saved("STAGE2_X"), "2010");
   EXPECT_EQ(Saved("AXISCALIBRATEDXY"), "ON");
-  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,14010,3000,"));
+  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,2010,15000,"));
 }
 
 TEST_F(StageXYSaveOnSimTest, ALineWhoseReplyIsLostOnceIsSentAgain) {
@@ -194,8 +197,8 @@ TEST_F(StageXYSaveOnSimTest, ALineWhoseReplyIsLostOnceIsSentAgain) {
   const QStringList sent = Press(16);
   EXPECT_EQ(sent.filter(QRegularExpression("^SET_CALIBRATION STAGE3_X ")).size(), 2) << sent.join("|").toStdString();
   EXPECT_TRUE(sent.contains("SET_CALIBRATION SAVE"));
-  EXPECT_EQ(Saved("STAGE2_X"), "14010");
-  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,14010,3000,"));
+  EXPECT_EQ(Saved("STAGE2_X"), "2010");
+  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,2010,15000,"));
 }
 
 TEST_F(StageXYSaveOnSimTest, LineNeverAcknowledgedLeavesTheFileAsItWas) {

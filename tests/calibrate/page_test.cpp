@@ -122,11 +122,11 @@ TEST_F(CalibratePageTest, StageXYPageMovesAndJogs) {
   EXPECT_FALSE(Named<QGroupBox>("fraZAxis")->isHidden());
   EXPECT_EQ(Named<QComboBox>("cboPosition")->currentText(), "Stage 2");
   // The shipped file marks Stage XY calibrated: the stored position shows.
-  EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "14000 steps");
+  EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "2000 steps");
   EXPECT_FALSE(Button(13)->isEnabled()) << "no jog before a move";
 
   // Stage 2 is on the lower stage: the slider opens first.
-  EXPECT_EQ(Click(6), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 14000", "MOVE Y 3000"}));
+  EXPECT_EQ(Click(6), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 15000"}));
   EXPECT_TRUE(Button(13)->isEnabled());
   EXPECT_EQ(Status(), "");
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false, true, false})) << "no closing while it moves";
@@ -148,7 +148,7 @@ TEST_F(CalibratePageTest, StageXYPageMovesAndJogs) {
   EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "30500 steps");
   EXPECT_EQ(Status(), "Movement beyond maximum allowed for this axis");
   EXPECT_TRUE(Button(13)->isEnabled());
-  EXPECT_EQ(form->Target().TargetX, 14000) << "jogging leaves the move target";
+  EXPECT_EQ(form->Target().TargetX, 2000) << "jogging leaves the move target";
 }
 
 TEST_F(CalibratePageTest, LeavingWithChangesAsks) {
@@ -192,16 +192,16 @@ TEST_F(CalibratePageTest, FactoryDefaultsAskBeforeTheyReplaceThePosition) {
     dialogs->QueueMsgBoxResult(answer);
     Click(22);
     EXPECT_EQ(testsupport::ReadFile(IniPath()), before);
-    EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "14000 steps");
+    EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "2000 steps");
   }
   EXPECT_EQ(dialogs->Questions().last().title, "Load Factory Default Settings");
   EXPECT_EQ(dialogs->Questions().last().style, msgbox::YesNoCancel + msgbox::Exclamation);
   dialogs->QueueMsgBoxResult(msgbox::Yes);
   Click(22);
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedXY"), "0");
-  EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "13000 steps");
-  EXPECT_EQ(Named<QLineEdit>("txtYCurrentStep")->text(), "2900 steps");
-  EXPECT_EQ(form->Target().TargetX, 13000);
+  EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "1000 steps");
+  EXPECT_EQ(Named<QLineEdit>("txtYCurrentStep")->text(), "14900 steps");
+  EXPECT_EQ(form->Target().TargetX, 1000);
 }
 
 // A host window while a sequence runs on the instrument.
@@ -235,8 +235,9 @@ TEST_F(CalibratePageTest, NothingIsSentWhileASequenceRuns) {
   EXPECT_EQ(Click(24), QStringList()) << "the check asks nothing either";
 }
 
-// The Stage XY page moved to the plate, the teach tool jogged to (13100,
-// 2850.5): 100 and -50 steps off the reference.
+// The Stage XY page moved to the plate, the teach tool jogged to (1100,
+// 14850.5): 100 and -49.5 steps off the reference. Every other location
+// moves by that from its reference (its .5 going to the even neighbour).
 class StageXYSaveTest : public CalibratePageTest {
 protected:
   void SetUp() override {
@@ -244,8 +245,8 @@ protected:
     Open();
     OpenStageXY();
     Click(6);
-    Named<QLineEdit>("txtXCurrentStep")->setText("13100 steps");
-    Named<QLineEdit>("txtYCurrentStep")->setText("2850.5 steps");
+    Named<QLineEdit>("txtXCurrentStep")->setText("1100 steps");
+    Named<QLineEdit>("txtYCurrentStep")->setText("14850.5 steps");
     host.changed = true;
     dialogs->Clear();
   }
@@ -254,11 +255,11 @@ protected:
 TEST_F(StageXYSaveTest, EveryLocationMovesByTheTaughtDifferenceAndIsSent) {
   const QStringList sent = Click(16);
   const QStringList stages{
-      "STAGE1_X 2100", "STAGE1_Y 2950", "STAGE2_X 13100", "STAGE2_Y 2850", "STAGE3_X 26000", "STAGE3_Y 3000",
-      "STAGE4_X 2100", "STAGE4_Y 14950", "STAGE5_X 14100", "STAGE5_Y 14950", "STAGE6_X 26100", "STAGE6_Y 14950",
-      "CHUTESTAGE_X 28600", "CHUTESTAGE_Y 23950", "NEST8_STAGE_X 2100", "NEST8_STAGE_Y 14950", "NEST12_STAGE_X 2100",
+      "STAGE1_X 2100", "STAGE1_Y 2950", "STAGE2_X 1100", "STAGE2_Y 14850", "STAGE3_X 14000", "STAGE3_Y 3000",
+      "STAGE4_X 14100", "STAGE4_Y 14950", "STAGE5_X 26100", "STAGE5_Y 2950", "STAGE6_X 26100", "STAGE6_Y 14950",
+      "CHUTESTAGE_X 28600", "CHUTESTAGE_Y 23950", "NEST8_STAGE_X 14100", "NEST8_STAGE_Y 14950", "NEST12_STAGE_X 14100",
       "NEST12_STAGE_Y 14950", "RESERVOIR_X 26100", "RESERVOIR_Y 20950", "WASH_X 28600", "WASH_Y 20950",
-      "RACK_STAGE1_X 2100", "RACK_STAGE1_Y 2950", "RACK_STAGE2_X 14100", "RACK_STAGE2_Y 2950",
+      "RACK_STAGE1_X 2100", "RACK_STAGE1_Y 2950", "RACK_STAGE2_X 2100", "RACK_STAGE2_Y 14950",
       // The three shipped tip racks in item order: A1 at the SBS point, 2.25 mm
       // off it, at it.
       "RACK_12_300_OFFSET_X 0", "RACK_12_300_OFFSET_Y 0", "RACK_12_300_OFFSET_X -225", "RACK_12_300_OFFSET_Y -225",
@@ -278,7 +279,7 @@ TEST_F(StageXYSaveTest, EveryLocationMovesByTheTaughtDifferenceAndIsSent) {
   ASSERT_EQ(dialogs->Questions().size(), 1);
   EXPECT_EQ(dialogs->Questions()[0].title, "Save X and Y Axis Positions");
   EXPECT_TRUE(Value("Position_1", "Item1").startsWith("STAGE1,\"Stage 1\",PIPETTE,2100,2950,"));
-  EXPECT_TRUE(Value("Position_1", "Item3").startsWith("STAGE3,\"Stage 3\",PIPETTE,26000,3000,"));
+  EXPECT_TRUE(Value("Position_1", "Item3").startsWith("STAGE3,\"Stage 3\",PIPETTE,14000,3000,"));
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedXY"), "1");
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDXY"), "0");
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDNest"), "0");
@@ -290,7 +291,7 @@ TEST_F(StageXYSaveTest, WithoutUploadOnlyTheSpeedLinesAreSent) {
   Write("DeviceType", "UploadCalibrationData", "0");
   EXPECT_EQ(Click(16),
             QStringList({"SET_SPEED S 2500", "SET_SPEED Z 4000", "SET_SPEED X 6000", "SET_SPEED Y 6000", "HOME Z"}));
-  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,13100,2850,"));
+  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,1100,14850,"));
 }
 
 TEST_F(StageXYSaveTest, NothingIsStoredUnlessTheInstrumentTakesItAll) {
@@ -320,7 +321,7 @@ TEST_F(StageXYSaveTest, NothingIsStoredUnlessTheInstrumentTakesItAll) {
 TEST_F(StageXYSaveTest, LeavingWithYesSavesTheTaughtPosition) {
   dialogs->QueueMsgBoxResult(msgbox::Yes);
   Click(8);
-  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,13100,2850,"));
+  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,1100,14850,"));
   EXPECT_TRUE(Named<QGroupBox>("fraPosition")->isHidden());
 }
 

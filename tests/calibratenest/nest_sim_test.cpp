@@ -53,7 +53,7 @@ TEST_F(NestOnSimTest, ANestCalibrationTheInstrumentThenHolds) {
   const QStringList move = Press(2);
   ASSERT_EQ(move.size(), 9);
   EXPECT_EQ(move.mid(0, 5),
-            QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 15000", "MOVE SD_X " + reference}));
+            QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 14000", "MOVE Y 15000", "MOVE SD_X " + reference}));
   form->Frame()->findChild<QComboBox *>("cboSDXYStep")->setCurrentIndex(1); // 1 mm
   const QStringList jog = Press(14);
   ASSERT_EQ(jog.size(), 1);

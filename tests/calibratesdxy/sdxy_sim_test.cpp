@@ -32,16 +32,16 @@ protected:
     CalibrationOnSimTest::SetUp();
     // The factory references, as the locations are stored.
     Set("Calibration_1", "Item1", "STAGE1,2000,3000,20,15,20,24,20,15,0");
-    Set("Calibration_1", "Item2", "STAGE2,14000,3000,140,15,140,24,140,15,0");
+    Set("Calibration_1", "Item2", "STAGE2,2000,15000,20,75,20,84,20,75,0");
     Set("Calibration_1", "Item3", "TIPCHUTE,28500,24000,275,105,275,105,275,105,0");
     IniHelper::ClearCache();
   }
-  // On the calibration page at STAGE2 (SD 140 / 15 at 80 steps a unit).
+  // On the calibration page at STAGE2 (SD 20 / 75 at 80 steps a unit).
   void Continue() {
     EXPECT_EQ(Press(8), QStringList({"REV"}));
     ASSERT_EQ(form->Page(), TeachPage::Calibration);
-    ASSERT_EQ(Box("txtSDXReference")->text(), "11200");
-    ASSERT_EQ(Box("txtSDYReference")->text(), "1200");
+    ASSERT_EQ(Box("txtSDXReference")->text(), "1600");
+    ASSERT_EQ(Box("txtSDYReference")->text(), "6000");
   }
   QStringList Upload() {
     CurrentRecords records;
@@ -51,18 +51,18 @@ protected:
 };
 
 // Stage 2 is on the lower stage: the slider opens before the stage moves.
-const QStringList kMove = {"HOME ALL",       "MOVE SLIDER_OPEN", "MOVE X 14000", "MOVE Y 3000", "MOVE SD_X 11200",
-                           "MOVE SD_Y 1200", "POS SD_X",         "POS SD_Y",     "POS Z"};
+const QStringList kMove = {"HOME ALL",       "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1600",
+                           "MOVE SD_Y 6000", "POS SD_X",         "POS SD_Y",    "POS Z"};
 
 TEST_F(SDXYOnSimTest, AWholeCalibration) {
   Open(kTeachToolFitted);
   Continue();
   EXPECT_EQ(Press(2), kMove);
-  EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "11200 steps");
+  EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "1600 steps");
   form->Frame()->findChild<QComboBox *>("cboSDXYStep")->setCurrentIndex(2); // 10 mm: 800 steps
   // Right grows SD X; up moves the head to the back, so SD Y falls.
-  EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 12000"}));
-  EXPECT_EQ(Press(12), QStringList({"MOVE SD_Y 400"}));
+  EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 2400"}));
+  EXPECT_EQ(Press(12), QStringList({"MOVE SD_Y 5200"}));
   EXPECT_TRUE(host.changed);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
@@ -78,7 +78,7 @@ TEST_F(SDXYOnSimTest, AWholeCalibration) {
   // The instrument saw the tool's lines (and the driver's motion polls).
   QStringList seen = sim.ReceivedLines();
   seen.removeAll("STATUS MOTION");
-  const QStringList tool = QStringList({"REV"}) + kMove + QStringList({"MOVE SD_X 12000", "MOVE SD_Y 400"}) + upload;
+  const QStringList tool = QStringList({"REV"}) + kMove + QStringList({"MOVE SD_X 2400", "MOVE SD_Y 5200"}) + upload;
   EXPECT_EQ(seen.mid(seen.size() - tool.size()), tool);
   QSettings state(sim.StatePath(), QSettings::IniFormat);
   EXPECT_EQ(state.value("SavedCalibration/WELL_A1_SD_X").toString(), "2400");
@@ -104,7 +104,7 @@ TEST_F(SDXYOnSimTest, ATenthOfAMillimetreIsSavedAndSent) {
   EXPECT_EQ(Press(2), kMove);
   auto *step = form->Frame()->findChild<QComboBox *>("cboSDXYStep");
   ASSERT_EQ(step->currentText(), "0.1 mm");
-  EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 11208"}));
+  EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 1608"}));
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
   // Stage 1 at 20.1 mm and the chute at 275.1 mm: 1608 and 22008 steps.
@@ -114,13 +114,13 @@ TEST_F(SDXYOnSimTest, ATenthOfAMillimetreIsSavedAndSent) {
   EXPECT_EQ(Status(), "");
   QSettings state(sim.StatePath(), QSettings::IniFormat);
   EXPECT_EQ(state.value("SavedCalibration/WELL_A1_SD_X").toString(), "1608");
-  EXPECT_EQ(Get("Position_1", "Item2").split(',').mid(5, 2), QStringList({"140.1", "15"}));
+  EXPECT_EQ(Get("Position_1", "Item2").split(',').mid(5, 2), QStringList({"20.1", "75"}));
   EXPECT_EQ(Get("Position_1", "Item1").split(',').value(5), "20.1");
 
   // Opened again, the tool shows the taught position and moves there.
   form->ShowPositionPage();
-  EXPECT_EQ(Box("txtSDXReference")->text(), "11208");
-  EXPECT_EQ(Press(2).value(4), "MOVE SD_X 11208");
+  EXPECT_EQ(Box("txtSDXReference")->text(), "1608");
+  EXPECT_EQ(Press(2).value(4), "MOVE SD_X 1608");
 }
 
 TEST_F(SDXYOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
@@ -142,8 +142,8 @@ TEST_F(SDXYOnSimTest, StopWhileTheInstrumentMoves) {
   Continue();
   const qsizetype asked = sim.ReceivedLines().count("POS SD_X"); // the driver's own at opening
   QTimer::singleShot(300, form.get(), [this] { form->cmdButton_Click(16); });
-  EXPECT_EQ(Press(2), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 14000"}));
-  EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "11200 steps");
+  EXPECT_EQ(Press(2), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000"}));
+  EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "1600 steps");
   EXPECT_EQ(sim.ReceivedLines().count("POS SD_X"), asked);
   EXPECT_EQ(Status(), "Moving to this position");
 }

@@ -382,7 +382,7 @@ TEST_F(SDXYSaveTest, AHeadOfOtherChannelsShowsZero) {
 }
 
 // The shipped Pellion.ini with the serial-dilute module fitted: 80 steps a
-// millimetre; the teach tool's pair of stage 2 is 140 / 15 mm (11200 / 1200
+// millimetre; the teach tool's pair of stage 2 is 20 / 75 mm (1600 / 6000
 // steps), stage 1's 20 / 15 mm and the chute's 275 / 105 mm.
 class SDXYShippedTest : public SDXYTest {
 protected:
@@ -409,23 +409,23 @@ TEST_F(SDXYShippedTest, ATaughtJogIsStoredToTheStep) {
   const struct {
     int jog;
     const char *stage2, *stage1, *chute;
-  } cases[] = {{1, "140.0125", "20.0125", "275.0125"}, {8, "140.1", "20.1", "275.1"}, {80, "141", "21", "276"}};
+  } cases[] = {{1, "20.0125", "20.0125", "275.0125"}, {8, "20.1", "20.1", "275.1"}, {80, "21", "21", "276"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.jog);
     testsupport::WriteFile(IniPath(), start);
     IniHelper::ClearCache();
     form->ShowPositionPage();
     ASSERT_EQ(Positions()->currentText(), "Stage 2");
-    ASSERT_EQ(Box("txtSDXReference")->text(), "11200");
+    ASSERT_EQ(Box("txtSDXReference")->text(), "1600");
     form->cmdButton_Click(2);
     Link().Take();
-    Box("txtSDXCurrentStep")->setText(QString::number(11200 + c.jog) + " steps");
-    Box("txtSDYCurrentStep")->setText("1200 steps");
+    Box("txtSDXCurrentStep")->setText(QString::number(1600 + c.jog) + " steps");
+    Box("txtSDYCurrentStep")->setText("6000 steps");
     Save();
     // The three pairs of stage 2 (SD Y as it was), stage 1 and the chute.
     for (int x : {5, 7, 9})
       EXPECT_EQ(Field("Item2", x), c.stage2) << x;
-    EXPECT_EQ(Field("Item2", 6), "15");
+    EXPECT_EQ(Field("Item2", 6), "75");
     EXPECT_EQ(Field("Item1", 5), c.stage1);
     EXPECT_EQ(Field("Item8", 5), c.chute);
     const QStringList sent = Link().Take();
@@ -438,7 +438,7 @@ TEST_F(SDXYShippedTest, ATaughtJogIsStoredToTheStep) {
     // Opened again: the page shows what was taught.
     IniHelper::ClearCache();
     form->ShowPositionPage();
-    EXPECT_EQ(Box("txtSDXReference")->text(), QString::number(11200 + c.jog));
+    EXPECT_EQ(Box("txtSDXReference")->text(), QString::number(1600 + c.jog));
   }
   QLocale::setDefault(locale);
 }

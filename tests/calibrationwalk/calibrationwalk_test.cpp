@@ -213,19 +213,19 @@ void WalkStageXY(frmMain &main, Camera &camera) {
   ASSERT_TRUE(tool.Shown(QStringLiteral("fraStage")));
   EXPECT_EQ(tool.Current(QStringLiteral("cboPosn")), QStringLiteral("Stage 2"));
   ASSERT_TRUE(tool.Click(2)); // Move to Position
-  EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("14000"));
-  EXPECT_EQ(SimState(QStringLiteral("Positions/Y")), QStringLiteral("3000"));
-  EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("14000 steps"));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("2000"));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/Y")), QStringLiteral("15000"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("2000 steps"));
   const struct {
     int arrow;
     const char *axis, *at;
-  } arrows[] = {{13, "X", "14010"}, {14, "X", "14000"}, {12, "Y", "3010"}, {15, "Y", "3000"}};
+  } arrows[] = {{13, "X", "2010"}, {14, "X", "2000"}, {12, "Y", "15010"}, {15, "Y", "15000"}};
   for (const auto &a : arrows) {
     ASSERT_TRUE(tool.Click(a.arrow));
     EXPECT_EQ(SimState(QStringLiteral("Positions/") + a.axis), QString::fromLatin1(a.at)) << "arrow " << a.arrow;
   }
-  EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("14000 steps"));
-  EXPECT_EQ(tool.Text(QStringLiteral("txtYCurrentStep")), QStringLiteral("3000 steps"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("2000 steps"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtYCurrentStep")), QStringLiteral("15000 steps"));
   tool.Choose(QStringLiteral("cboZStep"), QStringLiteral("10 mm"));
   ASSERT_TRUE(tool.Click(9));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QStringLiteral("-2000"));
@@ -238,7 +238,7 @@ void WalkStageXY(frmMain &main, Camera &camera) {
   EXPECT_EQ(Asked(asked, QStringLiteral("Save X and Y Axis Positions")).size(), 1);
   EXPECT_EQ(Ini(QStringLiteral("Position_1"), QStringLiteral("Item2")), stage2);
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedXY")), QStringLiteral("1"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE2_X")), QStringLiteral("14000"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE2_X")), QStringLiteral("2000"));
   EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE6_Y")), QStringLiteral("15000"));
 }
 
@@ -260,7 +260,7 @@ void WalkZ(frmMain &main, Camera &camera, int tens, int ones, const QString &tou
   QTest::qWaitFor([&] { return main.txtPipettor()->text().startsWith(teachTool + QStringLiteral(" / ")); }, 5000);
   EXPECT_TRUE(main.txtPipettor()->text().startsWith(teachTool + QStringLiteral(" / ")))
       << qPrintable(main.txtPipettor()->text());
-  EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("14000"));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("2000"));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QStringLiteral("0"));
   const qsizetype asked = AskedSoFar();
   for (const auto &[step, times] : {std::pair{QStringLiteral("100 mm"), 1}, std::pair{QStringLiteral("10 mm"), tens},
@@ -431,15 +431,15 @@ void WalkSerialDilute(frmMain &main, Camera &camera) {
   EXPECT_EQ(Ini(QStringLiteral("Position_1"), QStringLiteral("Item2")), before);
 
   ASSERT_NO_FATAL_FAILURE(
-      TeachSerialDilute(tool, QStringLiteral("11200"), QStringLiteral("1200"), 2, 1, QStringLiteral("STAGE2")));
+      TeachSerialDilute(tool, QStringLiteral("1600"), QStringLiteral("6000"), 2, 1, QStringLiteral("STAGE2")));
   asked = AskedSoFar();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_EQ(Asked(asked, QStringLiteral("Save Serial Dilute X and Y Axis Positions")).size(), 1);
-  // 2 mm to the right, 1 mm to the back: stage 2's 140, 15 mm become 142, 14.
+  // 2 mm to the right, 1 mm to the back: stage 2's 20, 75 mm become 22, 74.
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item2")),
-            QStringLiteral("142,14,142,23,142,14"));
+            QStringLiteral("22,74,22,83,22,74"));
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item1")),
             QStringLiteral("22,14,22,23,22,14"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY")), QStringLiteral("1"));

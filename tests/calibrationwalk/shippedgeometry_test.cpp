@@ -82,7 +82,8 @@ TEST(ShippedGeometry, TheZCalibrationsTouchHeightLeavesTheToleranceEitherSide) {
       ASSERT_GT(step, 0);
       const double teachTool =
           records.Cage.Kind == QLatin1String("MICROTITER") ? z.HeadDepth_TeachTool_96_384 : z.HeadDepth_TeachTool_1Ch;
-      const qint64 touch = -*conv::StepRound((z.MountHeight - teachTool - z.StageHeightLower - z.CalibrationPlateDepth) / step);
+      const qint64 touch =
+          -*conv::StepRound((z.MountHeight - teachTool - z.StageHeightLower - z.CalibrationPlateDepth) / step);
       EXPECT_EQ(calibratez::MeasuredDeltaZ(QString::number(touch) + QStringLiteral(" steps"), z, records.Cage.Kind,
                                            records.AxisZ.StepSize),
                 0);

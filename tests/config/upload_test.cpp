@@ -271,6 +271,28 @@ TEST_F(UploadTest, StopDuringADelayedLineSendsNoFurtherLineAndNoSave) {
   EXPECT_TRUE(form->PositionsChanged());
 }
 
+// A jog marks the window changed; a completed Save leaves nothing to save,
+// so the mark goes (and Cancel asks nothing), while an unsaved connection
+// setting keeps it.
+TEST_F(UploadTest, ACompletedSaveClearsTheChangedMark) {
+  Start();
+  form->LoadDefaults();
+  Click(2);
+  Click(14);
+  ASSERT_TRUE(host.changed);
+  Click(4);
+  EXPECT_EQ(host.Status.last(), "");
+  EXPECT_FALSE(form->PositionsChanged());
+  EXPECT_FALSE(host.changed);
+
+  Click(14);
+  Box(QStringLiteral("txtTimeout"))->setText(QStringLiteral("12"));
+  Click(4);
+  EXPECT_FALSE(form->PositionsChanged());
+  EXPECT_TRUE(form->CommsChanged());
+  EXPECT_TRUE(host.changed);
+}
+
 TEST_F(UploadTest, OkUploadsOnlyAfterAJog) {
   Start();
   form->LoadDefaults();

@@ -98,7 +98,7 @@ TEST_F(RunTest, ThreeMovesReachTheirTargetsOnTheSimulatedInstrument) {
 
 // The shipped configuration with the 1/8/12 module and its 1250 uL head:
 // three Moves to wells A1, A12 and H1 of a 96 well plate on stage 2. Stage
-// 2's 1-channel pair is 140, 15 mm at 80 steps a millimetre (11200, 1200);
+// 2's 1-channel pair is 20, 75 mm at 80 steps a millimetre (1600, 6000);
 // column 12 lies 99 mm (7920 steps) to the right, row H 63 mm (5040 steps)
 // to the front, both growing counts on the serial-dilute axes.
 TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
@@ -135,8 +135,8 @@ TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
   EXPECT_EQ(host.Status.last(), "Run completed, ready");
   EXPECT_EQ(Get(QStringLiteral("HeadType"), QStringLiteral("Installed")), "3");
   const QStringList serialDilute = ReceivedAfterInit().filter(QRegularExpression(QStringLiteral("^MOVE SD_")));
-  EXPECT_EQ(serialDilute, QStringList({"MOVE SD_Y 1200", "MOVE SD_X 11200", "MOVE SD_Y 1200", "MOVE SD_X 19120",
-                                       "MOVE SD_Y 6240", "MOVE SD_X 11200"}))
+  EXPECT_EQ(serialDilute, QStringList({"MOVE SD_Y 6000", "MOVE SD_X 1600", "MOVE SD_Y 6000", "MOVE SD_X 9520",
+                                       "MOVE SD_Y 11040", "MOVE SD_X 1600"}))
       << qPrintable(ReceivedAfterInit().join(u'|')) << qPrintable(host.Status.join(u'|'))
       << qPrintable(Prompts().join(u'|'));
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -781,17 +782,17 @@ TEST_F(MoveForm, TheChannelCountIsTheStoredChoiceNotWhatThePageLists) {
 // By hand, from the file: encoders off, so SD X and SD Y move 80 steps a
 // millimetre (step size 1 / 80 = 0.0125 mm) and Pellion.ini's serial-dilute
 // pairs are millimetres times 80. Stage 2 (Position_1 Item2) holds the pairs
-// 140,15 (1 channel), 140,24 (8) and 140,15 (12): SD X 11200, SD Y 1200 or
-// 1920. The 96 well plates' A1 lies on the reference A1 (14.38, 11.24 mm),
+// 20,75 (1 channel), 20,84 (8) and 20,75 (12): SD X 1600, SD Y 6000 or
+// 6720. The 96 well plates' A1 lies on the reference A1 (14.38, 11.24 mm),
 // so nothing is added for it. A well adds 9 mm a column to SD X and 9 mm a
 // row to SD Y, each through the second factor of its pair (+1: right and to
 // the front): column 12 adds 11 x 9 mm = 99 mm = 7920 steps, row H adds
 // 7 x 9 mm = 63 mm = 5040 steps. So:
-//   A1,  1 channel:   SD X 11200,          SD Y 1200
-//   A12, 1 channel:   SD X 11200 + 7920 = 19120, SD Y 1200
-//   H1,  1 channel:   SD X 11200,          SD Y 1200 + 5040 = 6240
-//   A12, 8 channels:  SD X 19120,          SD Y 1920
-//   H1,  12 channels: SD X 11200,          SD Y 6240
+//   A1,  1 channel:   SD X 1600,           SD Y 6000
+//   A12, 1 channel:   SD X 1600 + 7920 = 9520, SD Y 6000
+//   H1,  1 channel:   SD X 1600,           SD Y 6000 + 5040 = 11040
+//   A12, 8 channels:  SD X 9520,           SD Y 6720
+//   H1,  12 channels: SD X 1600,           SD Y 11040
 // The tip rack stage 2 is taught at the same pairs; the wash station
 // (270,100: 21600, 8000) addresses no wells.
 TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
@@ -799,12 +800,12 @@ TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
     const char *position, *labware, *well, *head;
     qint64 sdx, sdy;
   } cases[] = {
-      {"Stage 2", "96 Well Flat Bottom", "A1", "1 channel", 11200, 1200},
-      {"Stage 2", "96 Well Flat Bottom", "A12", "1 channel", 19120, 1200},
-      {"Stage 2", "96 Well Flat Bottom", "H1", "1 channel", 11200, 6240},
-      {"Stage 2", "96 Well Flat Bottom", "A12", "8 channels", 19120, 1920},
-      {"Stage 2", "96 Well Flat Bottom", "H1", "12 channels", 11200, 6240},
-      {"Tip Rack Stage 2", "300 uL Tip Rack", "A12", "1 channel", 19120, 1200},
+      {"Stage 2", "96 Well Flat Bottom", "A1", "1 channel", 1600, 6000},
+      {"Stage 2", "96 Well Flat Bottom", "A12", "1 channel", 9520, 6000},
+      {"Stage 2", "96 Well Flat Bottom", "H1", "1 channel", 1600, 11040},
+      {"Stage 2", "96 Well Flat Bottom", "A12", "8 channels", 9520, 6720},
+      {"Stage 2", "96 Well Flat Bottom", "H1", "12 channels", 1600, 11040},
+      {"Tip Rack Stage 2", "300 uL Tip Rack", "A12", "1 channel", 9520, 6000},
       {"Wash Station", "Wash Station", "A12", "1 channel", 21600, 8000},
   };
   for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
@@ -902,6 +903,106 @@ TEST(MoveShipped, PerStageChecksOfTheShippedPositions) {
       EXPECT_EQ(move::ValidateFields(*command, records, false), expected.isEmpty());
       EXPECT_EQ(command->FailText, expected);
     }
+  }
+}
+
+// The deck each shipped file describes: stages 1 and 2 on the lower deck,
+// 3 to 6 on the upper one, and a Move finds its Z at its own deck's height.
+//
+// By hand, from the file, with the installed 96 Channel Head 300 uL (a
+// microtiter head: HeadDepth_96_384 57.8 mm) and 300 uL Tips (96 Channel)
+// (mount depth 51.5 mm): the stage surface lies at MountHeight 245.5 mm
+// less head, stage and tip, in Z steps of 0.005 mm with the Z stroke sign
+// -1 and DeltaZ 0:
+//   upper deck (StageHeightUpper 62.5): 245.5 - 57.8 - 62.5 - 51.5 = 73.7 mm
+//     -> -73.7 / 0.005 = -14740
+//   lower deck (StageHeightLower 38):   245.5 - 57.8 - 38 - 51.5 = 98.2 mm
+//     -> -98.2 / 0.005 = -19640
+// The Move ends at the travel height over the 96 Well Flat Bottom: its
+// 14.22 mm plus its 5 mm travel offset, 19.22 / 0.005 = 3844 steps up (the
+// Z up sign +1): -14740 + 3844 = -10896 on stages 3 to 6 and
+// -19640 + 3844 = -15796 on stages 1 and 2, 4900 steps (24.5 mm) apart.
+TEST(MoveShipped, EachStageIsReachedAtTheHeightOfItsDeck) {
+  for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
+    SCOPED_TRACE(file);
+    ASSERT_NO_FATAL_FAILURE(UseShipped(file));
+    for (int stage = 1; stage <= 6; ++stage) {
+      const QString position = QStringLiteral("Stage %1").arg(stage);
+      SCOPED_TRACE(position.toStdString());
+      const bool lower = stage <= 2;
+      const auto found = FindStagePosition(Loaded(), position, 1);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->LowerStage, lower);
+      CmdFields runList;
+      AddQuery(runList);
+      AddEntry(runList, "MOVE.2.1",
+               {{"cboPosition", position},
+                {"cboVesselType", "96 Well Flat Bottom"},
+                {"cboPipetteModule", "96/384 Channel Pipetting Module"},
+                {"cboHeadType", "96 channels"},
+                {"HIDDEN:QuerySTATUS SLIDER", lower ? "SLIDER=OPEN" : "SLIDER=CLOSED"}});
+      const QString text = move::Execute(runList, "MOVE.2.1", Loaded(), false);
+      EXPECT_TRUE(text.endsWith(lower ? QStringLiteral("MOVE Z -15796\r\n") : QStringLiteral("MOVE Z -10896\r\n")))
+          << qPrintable(text);
+    }
+  }
+}
+
+// Which stages stand side by side on the first device's deck. A 96 channel
+// head working with 8 channels steps from column to column along X, its
+// body over the next stage along X; with 12 channels from row to row along
+// Y. So the per-stage checks' neighbours, 3|5 and 4|6 (8 channels) and
+// 1|2, 3|4 and 5|6 (12 channels), must be exactly the stages of one deck
+// that stand next to each other along X and along Y, in the travel of X
+// (0 to 298 mm at 0.01 mm a step) and of Y (0 to 238 mm).
+TEST(MoveShipped, TheShippedDeckHasTheNeighboursTheChecksCompare) {
+  for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
+    SCOPED_TRACE(file);
+    ASSERT_NO_FATAL_FAILURE(UseShipped(file));
+    const CurrentRecords records = Loaded();
+    QList<PositionRecord> stages;
+    for (int stage = 1; stage <= 6; ++stage) {
+      const auto found = FindStagePosition(records, QStringLiteral("STAGE%1").arg(stage), 0);
+      ASSERT_TRUE(found) << stage;
+      EXPECT_EQ(found->Field16, stage);
+      EXPECT_GE(found->X, 0);
+      EXPECT_LE(found->X, 29800);
+      EXPECT_GE(found->Y, 0);
+      EXPECT_LE(found->Y, 23800);
+      stages << *found;
+    }
+    // Side by side: on one deck, in one row (or column), with no stage of
+    // that deck between them.
+    const auto between = [&](const PositionRecord &a, const PositionRecord &b, bool alongX) {
+      for (const PositionRecord &c : stages) {
+        if (c.LowerStage != a.LowerStage || &c == &a || &c == &b)
+          continue;
+        const bool inLine = alongX ? c.Y == a.Y : c.X == a.X;
+        const qint32 at = alongX ? c.X : c.Y;
+        const qint32 from = alongX ? a.X : a.Y;
+        const qint32 to = alongX ? b.X : b.Y;
+        const qint32 lo = std::min(from, to);
+        const qint32 hi = std::max(from, to);
+        if (inLine && at > lo && at < hi)
+          return true;
+      }
+      return false;
+    };
+    QStringList alongX, alongY;
+    for (int i = 0; i < 6; ++i)
+      for (int j = i + 1; j < 6; ++j) {
+        const PositionRecord &a = stages[i];
+        const PositionRecord &b = stages[j];
+        if (a.LowerStage != b.LowerStage)
+          continue;
+        const QString pair = QStringLiteral("%1|%2").arg(i + 1).arg(j + 1);
+        if (a.Y == b.Y && !between(a, b, true))
+          alongX << pair;
+        if (a.X == b.X && !between(a, b, false))
+          alongY << pair;
+      }
+    EXPECT_EQ(alongX, QStringList({"3|5", "4|6"}));
+    EXPECT_EQ(alongY, QStringList({"1|2", "3|4", "5|6"}));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "field.h"
 #include "imagecombo.h"
 #include "inihelper.h"
+#include "iniitemindex.h"
 #include "listhelpers.h"
 #include "listindexmemo.h"
 #include "summarymemo.h"

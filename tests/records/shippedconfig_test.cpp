@@ -197,7 +197,9 @@ TEST_F(ShippedConfiguration, PositionsNestsRisersAndLiquidsRead) {
     EXPECT_FALSE(p.Caption.isEmpty()) << name;
   }
   EXPECT_EQ(ReadStagePosition(records, QString(), QStringLiteral("TIPCHUTE"), QString()).PositionType, u"TIPEJECT");
-  EXPECT_TRUE(ReadStagePosition(records, QStringLiteral("4"), QString(), QString()).LowerStage);
+  // Stages 1 and 2 stand on the lower deck, 3 to 6 on the upper one.
+  for (int n = 1; n <= 6; ++n)
+    EXPECT_EQ(ReadStagePosition(records, QString::number(n), QString(), QString()).LowerStage, n <= 2) << n;
   // Every nest stands at a stage position of the installed device.
   for (const char *nest : {"1", "2"}) {
     const QString at = ReadNestRecord(records, QString::fromLatin1(nest), QString(), QString()).StagePosition;

@@ -181,6 +181,57 @@ TEST_P(CheckTest, FailedCheckAsksAndEndsTheRunBeforeAnyCommand) {
 INSTANTIATE_TEST_SUITE_P(Messages, CheckTest, ::testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A start that reaches no instrument says why and names the device; only an
+// instrument that answered in another mode is asked for Remote Mode (the
+// table above).
+TEST_F(RunTest, AStartThatReachesNoInstrumentNamesWhy) {
+  struct Case {
+    const char *name;
+    bool deviceMissing;
+    const char *scenario;
+    QString why; // the start of the message; the status is "Run not started: " and the message
+  };
+  const QString missing = testsupport::DataDir() + QStringLiteral("/no-such-tty");
+  const Case cases[] = {
+      // The system's reason for the failed open follows the device's name.
+      {"DeviceMissing", true, "", QStringLiteral("Serial port ") + missing + QStringLiteral(" cannot be opened: ")},
+      {"ModeUnanswered", false, "on \"STATUS MODE\" drop\n",
+       QStringLiteral("The instrument did not answer STATUS MODE")},
+  };
+  Set(QStringLiteral("Timeout"), QStringLiteral("Default"), QStringLiteral("300"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::Dialogs().Clear();
+    host.Status.clear();
+    if (c.deviceMissing) {
+      Attach(missing);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Start(QString::fromLatin1(c.scenario)));
+    }
+    AddMainSequence();
+    AddCommand(QStringLiteral("TESTCMD.2"), {{"T:Main", QStringLiteral("MOVE X 1")}});
+    testsupport::Dialogs().QueueMsgBoxResult(1);
+    form->StartRun();
+
+    ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
+    const auto &question = testsupport::Dialogs().Questions().first();
+    EXPECT_TRUE(question.prompt.startsWith(c.why)) << qPrintable(question.prompt);
+    EXPECT_FALSE(question.prompt.contains(QStringLiteral("Remote Mode")));
+    EXPECT_EQ(question.title, "Error");
+    ASSERT_FALSE(host.Status.isEmpty());
+    EXPECT_EQ(host.Status.last(), QStringLiteral("Run not started: ") + question.prompt);
+    EXPECT_TRUE(command->TheForm()->Passes.isEmpty());
+    EXPECT_TRUE(list->FileInfo().LastRunDuration.isEmpty()) << "no closing steps";
+    if (c.deviceMissing)
+      EXPECT_GT(question.prompt.size(), c.why.size()) << "the system's reason";
+    else
+      EXPECT_FALSE(Received().contains(QStringLiteral("MOVE Z 0")));
+    form.reset();
+    list = std::make_shared<CmdFields>();
+    SimDriverTest::TearDown();
+  }
+}
+
 TEST_F(RunTest, PreinstalledHeadWithRfidOffIsWrittenAsInstalled) {
   Set(QStringLiteral("DeviceType"), QStringLiteral("SensorEnableRFID"), QStringLiteral("0"));
   Start();

@@ -165,7 +165,7 @@ TEST_F(WashTipsForm, WithoutWashPositionsNothingIsListedAndTheCommandCannotPass)
   record->SetValue("VALIDATE:Register2", Short(1));
   record->SetValue("txtVolume", 50.0);
   EXPECT_FALSE(form->ValidateFields(*record, true));
-  EXPECT_EQ(record->FailText, "Aspirate location \"\" is not available\r\n");
+  EXPECT_EQ(record->FailText, "The position \"\" is not in the instrument configuration\r\n");
 }
 
 TEST_F(WashTipsForm, TheCycleCountIsRoundedHalfUpWithoutItsSign) {
@@ -390,7 +390,7 @@ TEST_F(WashTipsValidation, MessagesInTheirOrder) {
        ""},
       {"location no longer configured",
        {{"cboAspirateLocation", "Old Station"}},
-       "Aspirate location \"Old Station\" is not available\r\n"},
+       "The position \"Old Station\" is not in the instrument configuration\r\n"},
   };
   for (const Case &c : cases) {
     for (const bool autoCorrect : {false, true}) {
@@ -459,7 +459,7 @@ TEST_F(WashTipsValidation, ChecksTheConfigurationEvenWhenNoCommandWasShown) {
   // A configuration edited since: the list is read again.
   ReplaceInIni("\"Reservoir\",RESERVOIR", "\"Tank\",RESERVOIR");
   EXPECT_FALSE(fresh.ValidateFields(*record, false));
-  EXPECT_EQ(record->FailText, "Aspirate location \"Reservoir\" is not available\r\n");
+  EXPECT_EQ(record->FailText, "The position \"Reservoir\" is not in the instrument configuration\r\n");
 }
 
 TEST(WashTipsModule, LoadsThroughTheComponentFactory) {

@@ -3,6 +3,7 @@
 #include "checkfollow.h"
 #include "dialogs.h"
 #include "formlanguage.h"
+#include "iniitemindex.h"
 #include "instrumentlists.h"
 #include "listhelpers.h"
 #include "recordfields.h"

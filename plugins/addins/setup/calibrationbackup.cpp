@@ -45,6 +45,33 @@ bool CopyItems(TransferOutcome &out, Read read, Empty empty, Write write) {
 
 template <typename Record> bool WithoutCaption(const Record &r) { return r.Caption.isEmpty(); }
 
+// The stage positions of the installed device in `file`, up to the first
+// without a description.
+QList<PositionRecord> StagePositions(const CurrentRecords &records, const QString &file) {
+  QList<PositionRecord> positions;
+  for (int n = 1; n <= kLastItem; ++n) {
+    PositionRecord p = ReadStagePosition(records, QString::number(n), QString(), file);
+    if (p.Caption.isEmpty())
+      break;
+    positions << p;
+  }
+  return positions;
+}
+
+// By position name (upper case), the stage numbers `target` holds, when
+// `source` is a backup written before positions carried them: none of its
+// positions has one. Empty when the source's own numbers are to be taken.
+QHash<QString, qint16> StageNumbersToKeep(const CurrentRecords &records, const QString &source, const QString &target) {
+  const QList<PositionRecord> backup = StagePositions(records, source);
+  if (backup.isEmpty() || std::any_of(backup.begin(), backup.end(), [](const auto &p) { return p.Field16 != 0; }))
+    return {};
+  QHash<QString, qint16> numbers;
+  for (const PositionRecord &p : StagePositions(records, target))
+    if (p.Field16 != 0 && !numbers.contains(p.Name.toUpper()))
+      numbers.insert(p.Name.toUpper(), p.Field16);
+  return numbers;
+}
+
 } // namespace
 
 bool AppendBlankLine(const QString &file, bool flag) {
@@ -141,10 +168,18 @@ TransferOutcome TransferCalibrationData(CurrentRecords &records, const QString &
       !apart())
     return out;
   // A stage position's list ends at the first without a description.
+  const QHash<QString, qint16> kept =
+      exporting ? QHash<QString, qint16>() : StageNumbersToKeep(records, source, target);
   if (!CopyItems(
           out, [&](const QString &n) { return ReadStagePosition(records, n, QString(), source); },
           WithoutCaption<PositionRecord>,
-          [&](const PositionRecord &r) { return WriteStagePosition(records, r, target, PositionField17::Number); }) ||
+          [&](PositionRecord r) {
+            if (const qint16 number = kept.value(r.Name.toUpper()); number != 0) {
+              r.Field16 = number;
+              ++out.StageNumbersKept;
+            }
+            return WriteStagePosition(records, r, target, PositionField17::Number);
+          }) ||
       !apart())
     return out;
 
@@ -361,15 +396,31 @@ bool ExportCalibrationList(CurrentRecords &records, const QString &file) {
 
 ListImportOutcome ImportCalibrationList(CurrentRecords &records, const QString &source, const QString &target) {
   ListImportOutcome out;
+  // The positions the list changes, by section and key.
+  QList<std::pair<QString, QString>> positions;
   for (int n = 1; n <= kLastItem; ++n) {
     const CalibrationDataRecord item = ReadCalibrationDataList(QString::number(n), source);
     if (item.Section.isEmpty())
       break;
     switch (ImportItem(records, item, target)) {
-    case ItemOutcome::Imported: ++out.Imported; break;
+    case ItemOutcome::Imported:
+      ++out.Imported;
+      if (item.Section.startsWith(kPositionPrefix, Qt::CaseInsensitive)) {
+        const std::pair<QString, QString> position{item.Section.toUpper(), item.Key.toUpper()};
+        if (!positions.contains(position))
+          positions << position;
+      }
+      break;
     case ItemOutcome::LeftOut: ++out.LeftOut; break;
     case ItemOutcome::Failed: out.Written = false; return out;
     }
+  }
+  const IniHelper ini;
+  for (const auto &[section, key] : positions) {
+    QStringList fields;
+    ini.Split(fields, QStringLiteral(","), ini.ReadValue(section, key, target, QString()));
+    if (conv::LeadingNumber(fields.value(16)) != 0)
+      ++out.StageNumbersKept;
   }
   return out;
 }

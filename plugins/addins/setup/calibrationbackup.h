@@ -82,6 +82,10 @@ int KeepKeysTheBackupLacks(const QString &source, const QString &live, const QSt
 struct TransferOutcome {
   int Found = 0;       // records (and a Z calibration) the source held
   bool Written = true; // every one of them went into the target
+  // Importing a backup written before positions carried their stage
+  // numbers (every one 0): the positions whose stage number the target
+  // kept.
+  int StageNumbersKept = 0;
 };
 
 // Copies the calibration groups from `source` to `target`: device types,
@@ -91,6 +95,10 @@ struct TransferOutcome {
 // file first; the installed device's key and step factor serve both files.
 // The source's own device switches, module heights and labware origin come
 // across. A source without [Z_Calibration] leaves the target's alone.
+// A backup whose stage positions all have stage number 0 predates the
+// numbers: importing it, each position keeps the stage number the target
+// gives a position of its name, since a backup restores calibration, not
+// which stage a location stands on.
 // Exporting, each group is followed by one empty line. `status` gets the
 // verb followed by each group's name. Stops at the first write that fails.
 TransferOutcome TransferCalibrationData(CurrentRecords &records, const QString &source, const QString &target,
@@ -132,6 +140,9 @@ struct ListImportOutcome {
   int Imported = 0;
   int LeftOut = 0;     // items that are no part of the list or have no place
   bool Written = true; // every imported item went into the target
+  // The positions the list changed whose stage number (never part of the
+  // list) the target kept.
+  int StageNumbersKept = 0;
 };
 
 // Puts the items of the list in `source` into `target`, a copy of the live

@@ -10,6 +10,7 @@
 #include "formlanguage.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "iniitemindex.h"
 #include "instrumentlists.h"
 #include "instrumenttext.h"
 #include "listhelpers.h"
@@ -877,6 +878,14 @@ QString DamageText(const QString &chosen, const BackupDamage &damage) {
   return at + QStringLiteral(" %1: \"%2\".").arg(damage.Key, damage.Text);
 }
 
+QString StageNumbersKeptNote(int positions) {
+  return positions == 1 ? QStringLiteral("The backup holds no stage numbers: 1 position kept its stage number from "
+                                         "the current configuration.")
+                        : QStringLiteral("The backup holds no stage numbers: %1 positions kept their stage numbers "
+                                         "from the current configuration.")
+                              .arg(positions);
+}
+
 } // namespace
 
 bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &note) {
@@ -919,12 +928,14 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
   bool written = false;
   int found = 0;
   int leftOut = 0;
+  int stageNumbersKept = 0;
   if (build_.BacksUpRecords) {
     const TransferOutcome out =
         TransferCalibrationData(records_, source, copy.Path(), false, QStringLiteral("Importing"),
                                 [this](const QString &text) { Status(text); });
     written = out.Written;
     found = out.Found;
+    stageNumbersKept = out.StageNumbersKept;
     // A value the backup does not hold stays as the live file has it.
     if (written)
       leftOut = KeepKeysTheBackupLacks(source, live, copy.Path(), written);
@@ -934,9 +945,14 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
     written = out.Written;
     found = out.Imported;
     leftOut = out.LeftOut;
+    stageNumbersKept = out.StageNumbersKept;
   }
   if (leftOut > 0)
     note = QStringLiteral("%1 items were not imported.").arg(leftOut);
+  // Which stage a location stands on is the deck's configuration, not
+  // calibration: the operator learns that the backup did not change it.
+  if (stageNumbersKept > 0)
+    note += (note.isEmpty() ? QString() : QStringLiteral("\r\n")) + StageNumbersKeptNote(stageNumbersKept);
   if (!written) {
     CouldNotWrite(live, kImportTitle);
     return false;

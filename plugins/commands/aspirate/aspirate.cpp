@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "currentrecords.h"
 #include "fields.h"
+#include "iniitemindex.h"
 #include "liquidkit.h"
 #include "listhelpers.h"
 #include "rangerule.h"

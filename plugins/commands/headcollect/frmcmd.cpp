@@ -5,6 +5,7 @@
 #include "fields.h"
 #include "formlanguage.h"
 #include "inihelper.h"
+#include "iniitemindex.h"
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "runstate.h"

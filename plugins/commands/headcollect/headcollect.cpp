@@ -4,9 +4,9 @@
 #include "conversions.h"
 #include "fields.h"
 #include "headdepth.h"
+#include "iniitemindex.h"
 #include "instrumentreply.h"
 #include "instrumenttext.h"
-#include "listhelpers.h"
 #include "nestheights.h"
 #include "rangerule.h"
 #include "recordreaders.h"
@@ -163,7 +163,7 @@ struct Pass {
   }
 };
 
-Pass ReadPass(CmdFields &runList, const Fields &entry, CurrentRecords &records, RunState &state) {
+Pass LoadPass(CmdFields &runList, const Fields &entry, CurrentRecords &records, RunState &state) {
   Pass p(runList, entry, records, state);
   const IniHelper &ini = records.Ini;
   p.InstalledHead = records.Head;
@@ -365,7 +365,7 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   const auto entry = runList.Item(key);
   if (!entry || !runstate::Query(runList))
     return {};
-  Pass p = ReadPass(runList, *entry, records, state);
+  Pass p = LoadPass(runList, *entry, records, state);
   const runstate::Pass pass = runstate::CurrentPass(runList);
   if (pass == runstate::Pass::Query)
     return QueryPass(p);

@@ -6,8 +6,8 @@
 #include "fields.h"
 #include "flowcontrol.h"
 #include "inihelper.h"
+#include "iniitemindex.h"
 #include "instrumenttext.h"
-#include "listhelpers.h"
 #include "runstate.h"
 
 #include <cmath>

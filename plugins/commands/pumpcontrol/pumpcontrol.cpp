@@ -4,6 +4,7 @@
 #include "currentrecords.h"
 #include "fields.h"
 #include "inihelper.h"
+#include "iniitemindex.h"
 #include "instrumenttext.h"
 #include "listhelpers.h"
 #include "pumprecords.h"

@@ -5,6 +5,7 @@
 #include "fieldkeys.h"
 #include "fields.h"
 #include "formlanguage.h"
+#include "iniitemindex.h"
 #include "instrumentlists.h"
 #include "listhelpers.h"
 #include "recordreaders.h"

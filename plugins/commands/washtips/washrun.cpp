@@ -1,5 +1,6 @@
 #include "washrun.h"
 
+#include "iniitemindex.h"
 #include "washtips.h"
 
 #include "cmdfields.h"
@@ -72,21 +73,17 @@ WashSetup LoadWashSetup(const CmdFields &runList, const Fields &entry) {
   s.Here = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
   const CurrentRecords &r = s.Here.Records;
 
-  // The listed location of the field's text. A text the list lacks (a
+  // The location of the field's text. A text the configuration lacks (a
   // location of the other device type, or one taken out of the file) is no
   // location at all: the first listed one would wash where the sequence
   // does not say.
   const QString text = VariantText(entry.Value(QStringLiteral("cboAspirateLocation")));
   s.LocationText = text;
-  for (const ListEntry &location : AspirateLocations(r))
-    if (location.Text.toUpper() == text.toUpper()) {
-      s.HasLocation = true;
-      s.Location = ReadStagePosition(r, QString::number(location.Number), QString(), QString());
-      s.Aspirate = s.Location.Name == u"RESERVOIR"
-                       ? ReadStagePosition(r, QString(), QStringLiteral("STAGE1"), QString())
-                       : s.Location;
-      break;
-    }
+  if (const std::optional<WashSite> site = FindWashSite(r, text)) {
+    s.HasLocation = true;
+    s.Location = site->Location;
+    s.Aspirate = site->Aspirate;
+  }
   const qint16 vessel =
       FindIniItemIndex(QStringLiteral("PlateType"), VariantText(entry.Value(QStringLiteral("cboVesselType"))), 0);
   if (vessel > 0)

@@ -4,6 +4,7 @@
 #include "currentrecords.h"
 #include "fields.h"
 #include "inihelper.h"
+#include "iniitemindex.h"
 #include "listhelpers.h"
 #include "pumprecords.h"
 #include "rangerule.h"
@@ -46,6 +47,17 @@ QList<ListEntry> AspirateLocations(const CurrentRecords &records) {
       break;
   }
   return list;
+}
+
+std::optional<WashSite> FindWashSite(const CurrentRecords &records, const QString &locationText) {
+  const std::optional<PositionRecord> location = FindStagePosition(records, locationText, 1);
+  // Only the wash station and the reservoirs are places to wash at.
+  if (!location || (location->Name != QLatin1String("TIPWASH") && location->Name != QLatin1String("RESERVOIR")))
+    return std::nullopt;
+  WashSite site{*location, *location};
+  if (location->Name == QLatin1String("RESERVOIR"))
+    site.Aspirate = FindStagePosition(records, QStringLiteral("STAGE1"), 0).value_or(PositionRecord{});
+  return site;
 }
 
 QList<ListEntry> ReservoirVessels(const CurrentRecords &records) {
@@ -192,20 +204,9 @@ bool ValidateWashTips(Fields &command, bool autoCorrect) {
   const HeadTypeRecord head = ReadHeadRecord(records, FieldText(command, "VALIDATE:Register1"), QString());
   const TipTypeRecord tip = ReadTipRecord(records, FieldText(command, "VALIDATE:Register2"), QString());
 
-  // The aspirate location as the configuration lists it now.
+  // The aspirate location as the configuration holds it now.
   const QString locationText = FieldText(command, "cboAspirateLocation");
-  std::optional<PositionRecord> location;
-  for (const ListEntry &entry : AspirateLocations(records)) {
-    if (entry.Text.compare(locationText, Qt::CaseInsensitive) == 0) {
-      location = ReadStagePosition(records, QString::number(entry.Number), QString(), QString());
-      break;
-    }
-  }
-  PositionRecord checked;
-  if (location)
-    checked = location->Name == QLatin1String("RESERVOIR")
-                  ? ReadStagePosition(records, QString(), QStringLiteral("STAGE1"), QString())
-                  : *location;
+  const std::optional<WashSite> site = FindWashSite(records, locationText);
   const qint16 plateNumber = FindIniItemIndex(QStringLiteral("PlateType"), FieldText(command, "cboVesselType"), 0);
   const PlateTypeRecord labware = ReadPlateRecord(records, QString::number(plateNumber), QString());
 
@@ -234,12 +235,15 @@ bool ValidateWashTips(Fields &command, bool autoCorrect) {
       fail += corrected;
     }
   }
-  if (!location) {
-    fail += QStringLiteral("Aspirate location \"") + locationText + QStringLiteral("\" is not available") + kCrLf;
+  if (!site) {
+    // In the words the run uses when it refuses the same entry.
+    QString reason = MissingPositionReason(locationText);
+    reason[0] = reason.at(0).toUpper();
+    fail += reason + kCrLf;
   } else {
-    fail += CheckReservoirLabware(command, checked, labware, head, tip);
+    fail += CheckReservoirLabware(command, site->Aspirate, labware, head, tip);
     fail += CheckPump(QStringLiteral("EMPTY"));
-    fail += CheckPump(FillPumpRole(location->Name));
+    fail += CheckPump(FillPumpRole(site->Location.Name));
   }
 
   command.FailText = fail;

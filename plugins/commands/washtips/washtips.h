@@ -9,9 +9,13 @@
 // the run look entries up in the configuration as it is now, never in what
 // the page happened to show last.
 
+#include "records.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 class CmdFields;
 class CurrentRecords;
@@ -31,6 +35,17 @@ struct ListEntry {
 // The stage positions named "TIPWASH" or "RESERVOIR", in position order,
 // up to the first position without a caption. Needs the current device.
 QList<ListEntry> AspirateLocations(const CurrentRecords &records);
+// Where an entry washes, found once for the check and the run alike: the
+// aspirate location whose caption is `locationText` (letter case ignored),
+// through the configuration's own position lookup, and the position the
+// tips draw from (stage 1 for a reservoir, the location itself otherwise).
+// Nothing when the installed device has no wash station or reservoir of
+// that caption; MissingPositionReason then names it.
+struct WashSite {
+  PositionRecord Location;
+  PositionRecord Aspirate;
+};
+std::optional<WashSite> FindWashSite(const CurrentRecords &records, const QString &locationText);
 // The labware of [PlateType] whose vessel type is "RESERVOIR", up to the
 // first entry without a caption, sorted by caption without regard to case.
 QList<ListEntry> ReservoirVessels(const CurrentRecords &records);
