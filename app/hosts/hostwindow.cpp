@@ -215,7 +215,7 @@ void HostWindow::putButtonsLastInTabOrder() {
   const QList<QPushButton *> buttons = picButtons_->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
   QWidget *last = nullptr;
   for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-    if (isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus && !buttons.contains(static_cast<QPushButton *>(w)))
+    if (isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus && w->parentWidget() != picButtons_)
       last = w;
   if (!last)
     return;

@@ -390,22 +390,23 @@ void frmConfig::GiveAccessKeys() {
     if (QPushButton *b = cmdButton_[index])
       b->setText(WithAccessKey(b->text(), letter));
   };
-  tabField_->setTabText(0, WithAccessKey(tabField_->tabText(0), u'n'));
+  tabField_->setTabText(0, WithAccessKey(tabField_->tabText(0), u'e'));
   tabField_->setTabText(1, WithAccessKey(tabField_->tabText(1), u'g'));
   label(3, txtComPort_, u's');
   label(8, txtTimeout_, u'd');
   button(kTest, u't');
   frame(picFrame_->findChild<QGroupBox *>(ControlArrayName(QStringLiteral("fraField"), 3)), u'l');
-  button(kClear, u'e');
+  button(kClear, u'r');
   label(50, cboPosn_, u'i');
   button(kHomeAll, u'a');
   button(kMove, u'm');
-  button(kReset, u'r');
+  button(kReset, u'f');
   button(kSave, u'v');
   button(kStop, u'p');
   frame(fraStage_, u'x');
   frame(fraSD_, u'u');
   frame(fraZAxis_, u'z');
+  label(17, txtChannelCount_, u'n');
 }
 
 // Interface ---------------------------------------------------------------------

@@ -213,14 +213,15 @@ void AccessibleSweep::Page(const QString &module, QWidget *frame, const std::vec
       wrong << where + QStringLiteral(": a holder of controls is a Tab stop");
     else if (name.trimmed().isEmpty())
       wrong << where + QStringLiteral(": no name");
+    else if (group && name == group->title() && !OwnName(control))
+      wrong << where + QStringLiteral(": the caption of its group");
+    else if (!value.isEmpty() && name == value)
+      wrong << where + QStringLiteral(": the value it shows");
     // The text of an editable list holds the focus: it reads as the list.
-    if (const auto *list = qobject_cast<const QComboBox *>(control); list && list->lineEdit())
+    if (const auto *list = qobject_cast<const QComboBox *>(control); list && list->lineEdit()) {
       if (const QString text = AccessibleNameOf(list->lineEdit()); text != name)
         wrong << where + QStringLiteral(": its text reads \"%1\"").arg(text);
-      else if (group && name == group->title() && !OwnName(control))
-        wrong << where + QStringLiteral(": the caption of its group");
-      else if (!value.isEmpty() && name == value)
-        wrong << where + QStringLiteral(": the value it shows");
+    }
     const int role = ExpectedRole(control);
     QAccessibleInterface *accessible = Accessible(control);
     if (role >= 0 && (!accessible || int(accessible->role()) != role))

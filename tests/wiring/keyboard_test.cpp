@@ -21,6 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,12 +32,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -428,6 +434,15 @@ TEST_F(KeyboardProgram, EachToolAndTheOptionsStartAtTheirFirstFieldAndTabGoesRou
       SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
       const QList<QWidget *> round = TabRound(window, back);
       EXPECT_EQ(ButtonsMissed(window, round), QStringList{});
+      // The window's own buttons come after the page's fields.
+      QList<QWidget *> own;
+      for (int index : {0, 1, 2})
+        if (QPushButton *button = window->cmdButton(index); button && button->isVisibleTo(window))
+          own << button;
+      if (back)
+        std::reverse(own.begin(), own.end());
+      const QList<QWidget *> ends = back ? round.mid(1, own.size()) : round.mid(round.size() - own.size());
+      EXPECT_EQ(ends, own) << "the window's buttons are not at the end of the Tab order";
       for (const QWidget *stop : round)
         EXPECT_FALSE(IsHolder(stop)) << "Tab stops at " << qPrintable(stop->objectName()) << " "
                                      << stop->metaObject()->className();
@@ -566,6 +581,68 @@ TEST_F(KeyboardProgram, TheTreesMenuByKeyIsOnItsFirstItemAndAScreenReaderFindsIt
   Settle();
   for (int i = 0; i < program->childCount(); ++i)
     EXPECT_NE(program->child(i) ? program->child(i)->object() : nullptr, menu) << "a closed menu is still listed";
+}
+
+// The access key of a caption ("&&" is a plain "&"), or none.
+QChar AccessKey(const QString &caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i)
+    if (caption.at(i) == u'&') {
+      if (caption.at(i + 1) != u'&')
+        return caption.at(i + 1).toLower();
+      ++i;
+    }
+  return {};
+}
+
+// Every caption of the options that leads somewhere (a field's label, a
+// button, a frame, a tab) has an access key, none shared in the window, and
+// Alt with it goes there.
+TEST_F(KeyboardProgram, TheOptionsHaveAnAccessKeyOfTheirOwnOnEveryLabelButtonAndTab) {
+  main->mnuToolsOptions_Click();
+  Settle();
+  QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
+  QPointer<FrmConfig> options = sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
+  ASSERT_TRUE(options);
+  QHash<QChar, QString> keys;
+  const auto take = [&keys](const QString &caption) {
+    const QChar key = AccessKey(caption);
+    EXPECT_FALSE(key.isNull()) << qPrintable(caption) << " has no access key";
+    if (key.isNull())
+      return;
+    EXPECT_FALSE(keys.contains(key)) << qPrintable(caption) << " shares its key with " << qPrintable(keys.value(key));
+    keys.insert(key, caption);
+  };
+  for (const QLabel *label : options->findChildren<QLabel *>())
+    if (label->buddy())
+      take(label->text());
+  for (const QAbstractButton *button : options->findChildren<QAbstractButton *>())
+    if (!button->text().isEmpty() && !qobject_cast<const QCheckBox *>(button))
+      take(button->text());
+  for (const QGroupBox *frame : options->findChildren<QGroupBox *>())
+    if (frame->findChildren<QWidget *>().size() > 0 && frame->title().contains(u'&'))
+      take(frame->title());
+  auto *tabs = options->findChild<QTabWidget *>(QStringLiteral("tabField"));
+  ASSERT_TRUE(tabs);
+  for (int tab = 0; tab < tabs->count(); ++tab)
+    take(tabs->tabText(tab));
+  EXPECT_GE(keys.size(), 15);
+
+  // Alt and the letter: a label's field, a tab, a frame's first control.
+  const struct {
+    QChar key;
+    const char *lands;
+  } goes[] = {{u'd', "txtTimeout"}, {u's', "txtComPort"}, {u'l', "cboLogging"},
+              {u'g', nullptr},      {u'i', "cboPosn"},    {u'z', "txtZCurrentMM"}};
+  for (const auto &go : goes) {
+    SCOPED_TRACE(std::string("Alt+") + QString(go.key).toStdString());
+    Press(Qt::Key_A + (go.key.unicode() - u'a'), Qt::AltModifier);
+    if (go.lands)
+      EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(go.lands)) << qPrintable(FocusName());
+    else
+      EXPECT_EQ(tabs->currentIndex(), 1) << "Alt+G showed no Stage Positions";
+  }
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(options);
 }
 
 } // namespace
