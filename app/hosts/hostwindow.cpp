@@ -99,8 +99,9 @@ HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool chang
   pageView_->resize(0, 0);
   // Named by its title wherever it stands: a window placed in the main
   // window's document area is no top-level window, and a screen reader
-  // would find it without a name, as it would the page (its first Tab
-  // stop) and the tree that holds the focus when a close is refused.
+  // would find it without a name, as it would the page (which holds the
+  // focus after the window's own buttons) and the tree that holds it when a
+  // close is refused.
   accessiblenames::NameByTitle(this, {picFrame_, treeView_});
 }
 

@@ -496,10 +496,17 @@ TEST_F(KeyboardProgram, TheVolumetricListIsLeftByTabAndItsEntriesAreEditedByKeys
     Press(Qt::Key_Tab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), list) << qPrintable(FocusName());
 
-  edit->setFocus();
+  // Enter on the chosen entry edits it, as Edit does.
   Press(Qt::Key_Return);
   QWidget *panel = page->findChild<QWidget *>(QStringLiteral("picEdit"));
-  ASSERT_TRUE(panel && panel->isVisible()) << "Enter on Edit showed no edit panel";
+  ASSERT_TRUE(tool) << "Enter in the list pressed OK";
+  ASSERT_TRUE(panel && panel->isVisible()) << "Enter on an entry showed no edit panel";
+  page->findChild<QPushButton *>(QStringLiteral("cmdButton_5"))->click();
+  Settle();
+  list->setCurrentCell(1, 0);
+  edit->setFocus();
+  Press(Qt::Key_Return);
+  ASSERT_TRUE(panel->isVisible()) << "Enter on Edit showed no edit panel";
   const QList<QWidget *> round = TabRound(tool);
   for (const QWidget *stop : round)
     EXPECT_TRUE(panel->isAncestorOf(stop) || !page->isAncestorOf(stop))

@@ -146,6 +146,14 @@ void frmAddIn::BuildPage() {
   });
   connect(grdDetail_, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int) { DetailRowDoubleClicked(row + 1); });
+  // Enter on an entry edits it, as a double click does (the first, the
+  // reference liquid, is not edited; the key is not passed on to OK).
+  grdDetail_->installEventFilter(new KeyFilter(grdDetail_, [this](const QKeyEvent &key) {
+    if (!keyboardaccess::IsEnterKey(key) || grdDetail_->currentRow() < 0)
+      return false;
+    DetailRowDoubleClicked(grdDetail_->currentRow() + 1);
+    return true;
+  }));
 
   // The edit panel, laid over the list while an entry is edited.
   picEdit_ = new QWidget(page);
