@@ -6,7 +6,9 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSet>
@@ -157,7 +161,48 @@ public:
   }
 };
 
+// A pop-up menu opened on its own (the command tree's), not from the menu
+// bar or another menu, and on screen.
+QList<QMenu *> OpenContextMenus() {
+  QList<QMenu *> menus;
+  for (QWidget *window : QApplication::topLevelWidgets()) {
+    auto *menu = qobject_cast<QMenu *>(window);
+    if (!menu || !menu->isVisible())
+      continue;
+    bool fromAMenu = false;
+    for (const QObject *owner : menu->menuAction()->associatedObjects())
+      fromAMenu = fromAMenu || qobject_cast<const QMenu *>(owner) || qobject_cast<const QMenuBar *>(owner);
+    if (!fromAMenu)
+      menus << menu;
+  }
+  return menus;
+}
+
+// The program as a screen reader walks it: its windows, and a pop-up menu
+// while it is open. The toolkit lists no pop-up among the program's
+// windows: the menus of the menu bar are found through the bar, but a
+// context menu would be found nowhere, its items unseen.
+class AccessibleProgram final : public QAccessibleApplication {
+public:
+  int childCount() const override { return QAccessibleApplication::childCount() + OpenContextMenus().size(); }
+  QAccessibleInterface *child(int index) const override {
+    const int windows = QAccessibleApplication::childCount();
+    if (index < windows)
+      return QAccessibleApplication::child(index);
+    const QList<QMenu *> menus = OpenContextMenus();
+    return index - windows < menus.size() ? QAccessible::queryAccessibleInterface(menus.at(index - windows)) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    if (const int window = QAccessibleApplication::indexOfChild(child); window >= 0)
+      return window;
+    const int menu = OpenContextMenus().indexOf(qobject_cast<QMenu *>(child ? child->object() : nullptr));
+    return menu < 0 ? -1 : QAccessibleApplication::childCount() + menu;
+  }
+};
+
 QAccessibleInterface *ControlFactory(const QString &className, QObject *object) {
+  if (object && object == QCoreApplication::instance() && qobject_cast<QApplication *>(object))
+    return new AccessibleProgram;
   if (!object || !object->isWidgetType())
     return nullptr;
   if (className == QLatin1String("QComboBox"))
@@ -424,6 +469,15 @@ void NameByLabels(QWidget *page) {
     } else {
       control->setAccessibleName(label ? Spoken(label) : caption.text);
     }
+  }
+  // The text inside an editable list is a control of its own to a screen
+  // reader (the one that has the focus): it reads as the list.
+  for (QComboBox *list : page->findChildren<QComboBox *>()) {
+    QLineEdit *edit = list->lineEdit();
+    if (!edit || !edit->accessibleName().isEmpty())
+      continue;
+    if (QAccessibleInterface *named = QAccessible::queryAccessibleInterface(list))
+      edit->setAccessibleName(named->text(QAccessible::Name));
   }
 }
 

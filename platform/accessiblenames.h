@@ -6,15 +6,19 @@
 // (the toolkit's own description of a list box names it by the entry it
 // shows on this desktop, so two lists of step sizes would both read
 // "0.1 mm"); an option button says it is a radio button even where a page
-// keeps a pair apart by hand (the toolkit would call it a check box).
-// Installed once the application object exists, before the first window.
+// keeps a pair apart by hand (the toolkit would call it a check box); a
+// pop-up menu opened on its own (the command tree's) is among the program's
+// windows while it is open, with its items, as the menu bar's menus are
+// found through the bar. Installed once the application object exists,
+// before the first window.
 //
 // NameByLabels gives the edit boxes, lists, sliders and check and option
 // boxes of a page built in layouts the caption they stand beside: a box the
 // label beside it (left, or in the row's caption column), a check or option box
 // without a text of its own the label after it. A control named already (an
 // accessible name, a label that is its buddy, a button's own text) keeps its
-// name. Run again, it names only what was added since.
+// name; the edit box of an editable list takes the list's name. Run again,
+// it names only what was added since.
 
 #include "platform_export.h"
 

@@ -206,6 +206,14 @@ void HelpWindow::buildWindow() {
   QAction *home = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Contents"));
   home->setObjectName(QStringLiteral("actContents"));
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  // Closed from the keyboard as a document window is: Ctrl+W or Escape,
+  // wherever the focus is in it.
+  auto *closeWindow = new QAction(QStringLiteral("Close"), this);
+  closeWindow->setObjectName(QStringLiteral("actClose"));
+  closeWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)});
+  closeWindow->setShortcutContext(Qt::WindowShortcut);
+  addAction(closeWindow);
+  connect(closeWindow, &QAction::triggered, this, &QWidget::close);
   connect(back, &QAction::triggered, browser_, &QTextBrowser::backward);
   connect(forward, &QAction::triggered, browser_, &QTextBrowser::forward);
   connect(home, &QAction::triggered, this, [this] { ShowUrl(ContentsUrl()); });

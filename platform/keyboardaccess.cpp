@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -87,6 +88,39 @@ bool IsContextMenuKey(const QKeyEvent &event) {
 bool IsEnterKey(const QKeyEvent &event) {
   return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
          (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void OpenMenuByKey(QMenu &menu, const QPoint &globalPos) {
+  menu.popup(globalPos);
+  // The menu's own Down key with nothing chosen yet: its first item, told
+  // to a screen reader as the focus, without opening that item's submenu.
+  if (menu.isVisible() && !menu.activeAction()) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(&menu, &down);
+  }
+}
+
+QString WithAccessKey(const QString &caption, QChar letter) {
+  // "&&" is a plain ampersand; any other "&" marks a key already.
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i)
+    if (caption.at(i) == u'&') {
+      if (caption.at(i + 1) != u'&')
+        return caption;
+      ++i;
+    }
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption.at(i).toLower() != letter.toLower())
+      continue;
+    const bool wordStart = i == 0 || !caption.at(i - 1).isLetterOrNumber();
+    if (wordStart) {
+      at = i;
+      break;
+    }
+    if (at < 0)
+      at = i;
+  }
+  return at < 0 ? caption : caption.left(at) + u'&' + caption.mid(at);
 }
 
 bool CloseOnEscape(QWidget &window, QKeyEvent &event) {

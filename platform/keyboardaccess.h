@@ -17,7 +17,11 @@
 
 #include "platform_export.h"
 
+#include <QString>
+
 class QKeyEvent;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace keyboardaccess {
@@ -34,5 +38,17 @@ ORBELLE_PLATFORM_EXPORT bool IsEnterKey(const QKeyEvent &event);
 // Escape closes a window that has nothing to cancel but itself: true (the
 // event taken) when the key was Escape.
 ORBELLE_PLATFORM_EXPORT bool CloseOnEscape(QWidget &window, QKeyEvent &event);
+
+// A pop-up menu opened from the keyboard (the Menu key, Shift+F10) at a
+// screen position: it starts on its first item, as a menu of the menu bar
+// does, so the keyboard and a screen reader are in it at once (a submenu
+// there is not opened).
+ORBELLE_PLATFORM_EXPORT void OpenMenuByKey(QMenu &menu, const QPoint &globalPos);
+
+// A caption with its access key on `letter`: the first of that letter
+// (either case) that begins a word, else the first anywhere. A caption
+// that has a key already, or lacks the letter (another language's), is
+// kept as it is.
+ORBELLE_PLATFORM_EXPORT QString WithAccessKey(const QString &caption, QChar letter);
 
 } // namespace keyboardaccess

@@ -38,8 +38,9 @@ public:
   virtual void EditCut() = 0;
   virtual void EditPaste() = 0;
   // The Edit pop-up menu at a screen position, its command items cut down
-  // to the given template keys (and "(None)" when `none`).
-  virtual void ShowEditPopup(const QStringList &commandKeys, bool none, const QPoint &globalPos) = 0;
+  // to the given template keys (and "(None)" when `none`); opened from the
+  // keyboard, it starts at its first item.
+  virtual void ShowEditPopup(const QStringList &commandKeys, bool none, const QPoint &globalPos, bool byKey) = 0;
   // Asks the password of an edit-locked file (the editor's Password); true
   // when the right one was given.
   virtual bool AskEditPassword(frmSequenceEditor &editor) = 0;

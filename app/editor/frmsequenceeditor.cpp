@@ -395,20 +395,21 @@ void frmSequenceEditor::onMousePress(const QPoint &pos) {
 void frmSequenceEditor::onMouseRelease(Qt::MouseButton button, const QPoint &pos) {
   if (button != Qt::RightButton)
     return;
-  showEditPopup(tvwList->itemAt(pos), pos);
+  showEditPopup(tvwList->itemAt(pos), pos, false);
 }
 
-void frmSequenceEditor::showEditPopup(QTreeWidgetItem *node, const QPoint &pos) {
+void frmSequenceEditor::showEditPopup(QTreeWidgetItem *node, const QPoint &pos, bool byKey) {
   const auto templates = CmdTemplates();
   if (!node || !templates)
     return;
   const PopupCommands offer = FilterPopupCommands(NodeKey(node), *templates);
-  host_.ShowEditPopup(offer.visible, offer.none, tvwList->viewport()->mapToGlobal(pos));
+  host_.ShowEditPopup(offer.visible, offer.none, tvwList->viewport()->mapToGlobal(pos), byKey);
 }
 
 // The Menu key (which arrives as a context-menu event from the keyboard) and
 // Shift+F10 open the Edit pop-up menu at the selected command, just below
-// its caption, as a right click opens it at the pointer.
+// its caption, as a right click opens it at the pointer; the keyboard is on
+// its first item.
 bool frmSequenceEditor::treeMenuByKey(QEvent *event) {
   const bool menuKey = event->type() == QEvent::ContextMenu &&
                        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
@@ -421,7 +422,7 @@ bool frmSequenceEditor::treeMenuByKey(QEvent *event) {
     return true;
   tvwList->scrollToItem(node);
   const QRect caption = tvwList->visualItemRect(node);
-  showEditPopup(node, QPoint(caption.left() + caption.height(), caption.bottom()));
+  showEditPopup(node, QPoint(caption.left() + caption.height(), caption.bottom()), true);
   return true;
 }
 

@@ -273,7 +273,7 @@ private:
   void onMousePress(const QPoint &pos);
   void onMouseRelease(Qt::MouseButton button, const QPoint &pos);
   // The Edit pop-up menu for node at pos (in the tree's viewport).
-  void showEditPopup(QTreeWidgetItem *node, const QPoint &pos);
+  void showEditPopup(QTreeWidgetItem *node, const QPoint &pos, bool byKey);
   bool treeMenuByKey(QEvent *event);
   void onDescriptionEdited(const QString &text);
   void onTimer();

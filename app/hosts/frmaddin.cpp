@@ -39,6 +39,11 @@ void FrmAddIn::setAddInForm(const std::shared_ptr<IAddInForm> &form) {
     embedFrame(form_->Frame());
     fitWindow(hostlayout::Kind::AddIn, form_->ShowButtons(), form_->ShowStatusBar());
     form_->LoadDefaults();
+    putButtonsLastInTabOrder();
+    show();
+    picButtons()->setVisible(form_->ShowButtons());
+    focusFirstField();
+    return;
   }
   show();
   picButtons()->setVisible(form_ && form_->ShowButtons());

@@ -84,7 +84,9 @@ HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool chang
   treeView_->setObjectName(QStringLiteral("TreeView1"));
   treeView_->setGeometry(0, 0, 1, 1);
   treeView_->setFocusPolicy(Qt::NoFocus);
-  picFrame_->setFocusPolicy(Qt::StrongFocus);
+  // The page holds the focus for the window (a click on it, the window's
+  // own buttons) but is no Tab stop: Tab goes from field to field.
+  picFrame_->setFocusPolicy(Qt::ClickFocus);
   picFrame_->resize(0, 0);
   // picFrame shows at its own size; where the document area leaves less
   // room, the page scrolls inside the window.
@@ -92,14 +94,14 @@ HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool chang
   pageView_->setFrameShape(QFrame::NoFrame);
   pageView_->setWidgetResizable(false);
   pageView_->setWidget(picFrame_);
-  // The view only holds the page (itself a Tab stop) and scrolls to what
-  // takes the focus.
+  // The view only holds the page and scrolls to what takes the focus.
   pageView_->setFocusPolicy(Qt::NoFocus);
   pageView_->resize(0, 0);
   // Named by its title wherever it stands: a window placed in the main
   // window's document area is no top-level window, and a screen reader
-  // would find it without a name, as it would the page (its first Tab
-  // stop) and the tree that holds the focus when a close is refused.
+  // would find it without a name, as it would the page (which holds the
+  // focus after the window's own buttons) and the tree that holds it when a
+  // close is refused.
   accessiblenames::NameByTitle(this, {picFrame_, treeView_});
 }
 
@@ -182,9 +184,46 @@ void HostWindow::embedFrame(QWidget *frame) {
 }
 
 bool HostWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == frame_ && event->type() == QEvent::LayoutRequest && fitted_)
-    growToPage();
+  if (watched == frame_ && event->type() == QEvent::LayoutRequest) {
+    if (fitted_)
+      growToPage();
+    if (buttonsLast_)
+      putButtonsLastInTabOrder();
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void HostWindow::focusFirstField() {
+  // In the Tab order, which runs through the main window's other windows
+  // too when this one stands in its document area.
+  for (QWidget *w = picFrame_->nextInFocusChain(); w && w != picFrame_; w = w->nextInFocusChain()) {
+    if (picFrame_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+        w->isVisibleTo(picFrame_)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+  picFrame_->setFocus(Qt::OtherFocusReason);
+}
+
+void HostWindow::putButtonsLastInTabOrder() {
+  buttonsLast_ = true;
+  // A control made with a parent joins the Tab order at the end of its
+  // window's, and so does a frame moved into the window (or the window
+  // into the main window's document area): the buttons made with the
+  // window would come before the page. They go after the last control of
+  // the window (one that takes the focus: Qt orders only those).
+  const QList<QPushButton *> buttons = picButtons_->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
+  QWidget *last = nullptr;
+  for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+    if (isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus && w->parentWidget() != picButtons_)
+      last = w;
+  if (!last)
+    return;
+  for (QPushButton *button : buttons) {
+    QWidget::setTabOrder(last, button);
+    last = button;
+  }
 }
 
 void HostWindow::growToPage() {
@@ -323,9 +362,11 @@ void HostWindow::keyPressEvent(QKeyEvent *event) {
       button->click();
   } else if (event->key() == Qt::Key_Escape && plain) {
     QPushButton *button = escapeButton_ ? cmdButton(*escapeButton_) : nullptr;
+    // A tool that hides the button row (a wizard) closes as its Cancel
+    // would; a button a run disabled is not pressed.
     if (pressable(button))
       button->click();
-    else if (!escapeButton_ || !button || button->isHidden())
+    else if (!button || !button->isVisibleTo(this))
       close();
   } else {
     QWidget::keyPressEvent(event);

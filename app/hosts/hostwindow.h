@@ -97,6 +97,13 @@ protected:
   void embedFrame(QWidget *frame);
   // Gives the frame back to the widget it came from.
   void giveFrameBack();
+  // Tab goes through the page's fields before the window's buttons (the
+  // frame comes into the window after them), also as the page adds
+  // controls.
+  void putButtonsLastInTabOrder();
+  // The keyboard goes to the page's first field (the page itself when it
+  // has none).
+  void focusFirstField();
   // Sizes the window around the frame (no larger than the document area
   // leaves room for: the page scrolls inside it then), centres it in the
   // main window's client area (the main program then moves a window of its
@@ -159,4 +166,5 @@ private:
   QSize wantedSize_;
   hostlayout::Input fit_;
   bool fitted_ = false;
+  bool buttonsLast_ = false;
 };

@@ -90,8 +90,7 @@ windowlayout::CascadeWindow Arrangeable(const QMdiSubWindow *sub) {
   // No window is given less than shows its whole title.
   const QSize title(TitleBarWidth(*sub), 0);
   if (!HoldsSize(window))
-    return {sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()).expandedTo(title),
-            sub->maximumSize()};
+    return {sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()).expandedTo(title), sub->maximumSize()};
   const QMargins margins = sub->contentsMargins();
   const QSize wanted = window->sizeHint().isValid() ? window->sizeHint() : window->size();
   const QSize least = window->minimumSizeHint().isValid() ? window->minimumSizeHint() : wanted;
@@ -783,21 +782,34 @@ QString frmMain::RegisterWindow(QWidget *window) {
 
 void frmMain::AddWindowMenuItem(const LoadedForm &lf) {
   mnuWindowListSeparator_->setVisible(true);
-  QAction *entry = mnuWindow_->addAction(lf.Form ? lf.Form->windowTitle() : QString());
+  QAction *entry = mnuWindow_->addAction(QString());
   entry->setObjectName(QStringLiteral("mnuWindowList_") + lf.Key);
+  entry->setData(lf.Form ? lf.Form->windowTitle() : QString());
   const QString key = lf.Key;
   connect(entry, &QAction::triggered, this, [this, key] { mnuWindowList_Click(key); });
   // The entry follows the window's caption (an editor saved under a new name).
   if (lf.Form)
-    connect(lf.Form, &QWidget::windowTitleChanged, entry, &QAction::setText);
+    connect(lf.Form, &QWidget::windowTitleChanged, entry, [this, entry](const QString &title) {
+      entry->setData(title);
+      NumberWindowEntries();
+    });
   windowEntries_.insert(key.toLongLong(), entry);
+  NumberWindowEntries();
+}
+
+void frmMain::NumberWindowEntries() {
+  // Numbered in their order in the menu, as the windows came: a number is
+  // the entry's access key.
+  int number = 0;
+  for (QAction *entry : std::as_const(windowEntries_))
+    entry->setText(mnemonics::Numbered(++number, entry->data().toString()));
 }
 
 QAction *frmMain::WindowListEntry(const QString &key) const { return windowEntries_.value(key.toLongLong()); }
 
 bool frmMain::IsWindowListed(const QString &caption) const {
   for (const QAction *entry : windowEntries_)
-    if (entry->text().compare(caption, Qt::CaseInsensitive) == 0)
+    if (entry->data().toString().compare(caption, Qt::CaseInsensitive) == 0)
       return true;
   return false;
 }
@@ -815,6 +827,7 @@ void frmMain::ShowOpenFiles() {
 void frmMain::RemoveLoadedForm(const QString &key) {
   delete windowEntries_.take(key.toLongLong());
   formList_->Remove(key);
+  NumberWindowEntries();
   if (windowEntries_.isEmpty())
     mnuWindowListSeparator_->setVisible(false);
 }
@@ -1014,8 +1027,10 @@ void frmMain::BuildMRU(const QString &sPath, const QString &sFilename) {
   const QString ini = OrbelleIni();
   const QStringList files = recentfiles::Merge(recentfiles::Read(ini), newPath);
   for (int i = 1; i <= recentfiles::kMaxFiles; ++i) {
+    // Shown numbered, for its access key; the path itself is the entry's.
     QAction *entry = actions_.value(QStringLiteral("mnuFileMRU_%1").arg(i));
-    entry->setText(files.value(i - 1));
+    entry->setData(files.value(i - 1));
+    entry->setText(i <= files.size() ? mnemonics::Numbered(i, files.at(i - 1)) : QString());
     entry->setVisible(i <= files.size());
   }
   actions_.value(QStringLiteral("mnuFileMRU_0"))->setVisible(!files.isEmpty());
@@ -1030,7 +1045,7 @@ QStringList frmMain::RecentFiles() const {
   for (int i = 1; i <= recentfiles::kMaxFiles; ++i) {
     const QAction *entry = actions_.value(QStringLiteral("mnuFileMRU_%1").arg(i));
     if (entry->isVisible())
-      files << entry->text();
+      files << entry->data().toString();
   }
   return files;
 }
@@ -1079,7 +1094,7 @@ void frmMain::mnuFileExit_Click() {
 
 void frmMain::mnuFileMRU_Click(int index) {
   if (const QAction *entry = actions_.value(QStringLiteral("mnuFileMRU_%1").arg(index)))
-    OpenSequenceFile(entry->text());
+    OpenSequenceFile(entry->data().toString());
 }
 
 // ---------------------------------------------------------------- Edit menu

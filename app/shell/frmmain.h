@@ -104,6 +104,8 @@ public:
   // The editor the toolbox works for, or nullptr.
   IEditorWindow *ActiveEditor() const;
   // The Window-menu entry of a key (nullptr when none).
+  // The entry's text is numbered ("&1 Sequence1.obs"); its data is the
+  // window's caption.
   QAction *WindowListEntry(const QString &key) const;
   frmClipBoard &ClipBoard();
   Form1 &ListingWindow();
@@ -209,6 +211,7 @@ private:
   void setDocumentItemsEnabled(bool enabled);
   void setClipboardItemsEnabled(bool enabled);
   void AddWindowMenuItem(const LoadedForm &lf);
+  void NumberWindowEntries();
   void FormList_Unload();
   // After a window has left the document area, the window the user had in
   // front most recently (of those shown) is the one in front, and the

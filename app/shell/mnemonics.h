@@ -11,4 +11,10 @@ namespace mnemonics {
 
 QStringList Unique(const QStringList &captions);
 
+// A list entry as desktop programs number theirs (recent files, open
+// windows): "&1 " to "&9 " before the caption, "1&0 " for the tenth, the
+// number alone after that; an "&" of the caption (a path's, a title's)
+// shows as itself.
+QString Numbered(int number, const QString &caption);
+
 } // namespace mnemonics

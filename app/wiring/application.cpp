@@ -16,6 +16,7 @@
 #include "iconfig.h"
 #include "irun.h"
 #include "keepawake.h"
+#include "keyboardaccess.h"
 #include "passwordcodec.h"
 #include "printout/frmprint.h"
 #include "shell/frmmain.h"
@@ -121,7 +122,7 @@ public:
   void EditCopy() override { main_.mnuEditCopy_Click(); }
   void EditCut() override { main_.mnuEditCut_Click(); }
   void EditPaste() override { main_.mnuEditPaste_Click(); }
-  void ShowEditPopup(const QStringList &commandKeys, bool none, const QPoint &globalPos) override {
+  void ShowEditPopup(const QStringList &commandKeys, bool none, const QPoint &globalPos, bool byKey) override {
     // The Add items follow the toolbox's command buttons in order.
     if (const frmToolBox *toolbox = main_.ToolBox()) {
       int n = 0;
@@ -134,7 +135,10 @@ public:
     }
     if (QAction *item = main_.Menu(QStringLiteral("mnuEditpopupCommand_100")))
       item->setVisible(none);
-    main_.mnuEditpopup()->popup(globalPos);
+    if (byKey)
+      keyboardaccess::OpenMenuByKey(*main_.mnuEditpopup(), globalPos);
+    else
+      main_.mnuEditpopup()->popup(globalPos);
   }
   bool AskEditPassword(frmSequenceEditor &editor) override {
     const QString prompt = shell::Caption(

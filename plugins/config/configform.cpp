@@ -19,6 +19,7 @@
 #include "instrumentlists.h"
 #include "instrumenttext.h"
 #include "jogrule.h"
+#include "keyboardaccess.h"
 #include "listhelpers.h"
 #include "positionlist.h"
 #include "recordreaders.h"
@@ -136,6 +137,7 @@ frmConfig::frmConfig()
   // in the row (the row's stretches on both sides keep them there).
   fraSD_->setVisible(!hideSerialDilution_);
   LoadFormLanguage(this, strings_);
+  GiveAccessKeys();
   tabField_->setCurrentIndex(0);
   // Sized once the frames it shows are known: a hidden frame asks for no room.
   picFrame_->resize(picFrame_->sizeHint().expandedTo(QSize(640, 420)));
@@ -368,6 +370,43 @@ void frmConfig::BuildPage() {
 
   // Y is the value a move changes that the upload stores: the host shows it.
   connect(txtYCurrentMM_, &QLineEdit::textChanged, this, [this] { MarkChanged(); });
+}
+
+// Alt and a letter reaches each field, frame, tab and button of the window:
+// no letter twice in it, and none of the host's OK, Cancel and Help.
+void frmConfig::GiveAccessKeys() {
+  using keyboardaccess::WithAccessKey;
+  const auto label = [this](int index, QWidget *buddy, QChar letter) {
+    if (auto *caption = picFrame_->findChild<QLabel *>(ControlArrayName(QStringLiteral("lblField"), index))) {
+      caption->setText(WithAccessKey(caption->text(), letter));
+      caption->setBuddy(buddy);
+    }
+  };
+  const auto frame = [](QGroupBox *group, QChar letter) {
+    if (group)
+      group->setTitle(WithAccessKey(group->title(), letter));
+  };
+  const auto button = [this](int index, QChar letter) {
+    if (QPushButton *b = cmdButton_[index])
+      b->setText(WithAccessKey(b->text(), letter));
+  };
+  tabField_->setTabText(0, WithAccessKey(tabField_->tabText(0), u'e'));
+  tabField_->setTabText(1, WithAccessKey(tabField_->tabText(1), u'g'));
+  label(3, txtComPort_, u's');
+  label(8, txtTimeout_, u'd');
+  button(kTest, u't');
+  frame(picFrame_->findChild<QGroupBox *>(ControlArrayName(QStringLiteral("fraField"), 3)), u'l');
+  button(kClear, u'r');
+  label(50, cboPosn_, u'i');
+  button(kHomeAll, u'a');
+  button(kMove, u'm');
+  button(kReset, u'f');
+  button(kSave, u'v');
+  button(kStop, u'p');
+  frame(fraStage_, u'x');
+  frame(fraSD_, u'u');
+  frame(fraZAxis_, u'z');
+  label(17, txtChannelCount_, u'n');
 }
 
 // Interface ---------------------------------------------------------------------

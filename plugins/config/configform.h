@@ -53,6 +53,7 @@ public:
 
 private:
   void BuildPage();
+  void GiveAccessKeys();
   QPushButton *AddButton(QWidget *parent, int index, const QString &caption);
   QLabel *AddFieldLabel(QWidget *parent, int index, const QString &caption);
 

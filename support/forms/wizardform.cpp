@@ -55,6 +55,17 @@ QPushButton *WizardFormBase::AddStopButton(QWidget *parent) {
   return button;
 }
 
+QPushButton *WizardFormBase::AddCloseButton(QWidget *parent) {
+  auto *button = new QPushButton(QStringLiteral("Close"), parent);
+  button->setObjectName(QStringLiteral("cmdClose"));
+  // The host refuses while a step runs (it is guarded against a close).
+  connect(button, &QPushButton::clicked, this, [this] {
+    if (auto *host = qobject_cast<QWidget *>(FormParent()))
+      host->close();
+  });
+  return button;
+}
+
 void WizardFormBase::ShowMessage(const QString &text, bool red) {
   if (!message_)
     return;
@@ -122,7 +133,8 @@ bool WizardFormBase::WaitForMotion(const QString &line, QString &reply) {
   // One pass per attempt: an instrument that keeps failing costs time, never
   // memory, and Stop (or the link giving up) ends the loop.
   for (;;) {
-    if (link->SendCommand(instrument::Status(QStringLiteral("MOTION")), &reply, false) && link->SendCommand(line, &reply, false))
+    if (link->SendCommand(instrument::Status(QStringLiteral("MOTION")), &reply, false) &&
+        link->SendCommand(line, &reply, false))
       return true;
     if (link->Abort())
       return false;

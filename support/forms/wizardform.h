@@ -67,6 +67,9 @@ protected:
   QLabel *AddMessageLine(QWidget *parent, const QString &designed);
   QPushButton *AddStartButton(QWidget *parent);
   QPushButton *AddStopButton(QWidget *parent);
+  // "Close" (cmdClose): closes the host window as its Cancel would, for a
+  // wizard whose host shows no buttons of its own.
+  QPushButton *AddCloseButton(QWidget *parent);
 
   // The driver's link, or nullptr without a driver.
   std::shared_ptr<IMachineControl> Link() const;

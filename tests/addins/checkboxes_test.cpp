@@ -70,7 +70,7 @@ const Tick kTicks[] = {
 using testsupport::kWays;
 using testsupport::Way;
 
-bool Change(QCheckBox *box, Way way) { return testsupport::ChangeBox(box, way); }
+bool Change(QAbstractButton *box, Way way) { return testsupport::ChangeBox(box, way); }
 const char *NameOf(Way way) { return testsupport::WayName(way); }
 
 QString Flag(const char *key) {
@@ -173,8 +173,8 @@ TEST(TickedBoxes, TheCommandFollowsTheBoxHoweverItChanges) {
     ASSERT_TRUE(command);
     form->GetFields(document, QLatin1String(tick.key));
     QWidget *frame = form->Frame();
-    auto *box = frame->findChild<QCheckBox *>(QLatin1String(tick.box));
-    auto *partner = tick.partner ? frame->findChild<QCheckBox *>(QLatin1String(tick.partner)) : nullptr;
+    auto *box = frame->findChild<QAbstractButton *>(QLatin1String(tick.box));
+    auto *partner = tick.partner ? frame->findChild<QAbstractButton *>(QLatin1String(tick.partner)) : nullptr;
     auto *field = tick.enables ? frame->findChild<QWidget *>(QLatin1String(tick.enables)) : nullptr;
     ASSERT_TRUE(box);
     ASSERT_EQ(partner != nullptr, tick.partner != nullptr);

@@ -91,4 +91,43 @@ TEST(AddInTools, TheModuleChangeWizardOpensByNameWithoutButtonsAndClosesTheLinkA
   EXPECT_EQ(driver->link->Calls, QStringList({"PortOpen(False)"}));
 }
 
+// Without the window's buttons the wizard closes by Escape, wherever the
+// keyboard is on its page, and by its own Close; neither while a step of
+// the change runs. Its two panels read as what they hold.
+TEST(AddInTools, TheModuleChangeWizardClosesByEscapeAndByItsCloseButNotDuringAStep) {
+  qputenv("ORBELLE_PLUGIN_PATH", testsupport::PluginDir().toUtf8());
+  WriteIni("[CageType]\nInstalled=1\nItem1=\"96/384 Channel Pipetting Module\",MICROTITER\n");
+  const auto addIn = ComponentFactory::CreateAs<IAddIn>("OBPChangeCage.Connect");
+  ASSERT_TRUE(addIn);
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "Close");
+    const auto driver = std::make_shared<RecordingDriver>();
+    HostShell shell;
+    QPointer<FrmAddIn> window = new FrmAddIn(&shell, driver);
+    window->setAddInForm(addIn->Form());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *confirm = window->findChild<QWidget *>("chkToolInstalled");
+    auto *close = window->findChild<QPushButton *>("cmdClose");
+    ASSERT_TRUE(confirm && close);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(window->findChild<QWidget *>("fraInitial")->accessibleName(), "To calibrate using this module");
+    EXPECT_EQ(window->findChild<QWidget *>("fraMain")->accessibleName(), "Change Pipetting Module");
+    const auto press = [&] {
+      if (escape)
+        QTest::keyClick(confirm, Qt::Key_Escape);
+      else
+        close->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    window->setDisableClose(true); // as during a step
+    press();
+    ASSERT_TRUE(window && window->isVisible()) << "the wizard closed during a step";
+    window->setDisableClose(false);
+    press();
+    EXPECT_TRUE(!window || !window->isVisible()) << "the wizard stayed open";
+    EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
+    delete window.data();
+  }
+}
+
 } // namespace

@@ -324,19 +324,21 @@ TEST_F(DevicePage, MissingInstalledEntriesBecomeTheFirstChoice) {
   EXPECT_EQ(Value("CageType", "Installed"), "0");
 }
 
-TEST_F(DevicePage, OperatorChangesAreStoredAtOnceAndMarkTheHost) {
+TEST_F(DevicePage, OperatorChangesAreStoredAtOnceAndLeaveNothingToSave) {
   WriteIni(kPage);
   Load();
+  // A host marked changed by something else is cleared by the first change:
+  // what the page shows is stored, so closing it asks nothing.
+  host.changed = true;
   C<QComboBox>("cboCageType")->setCurrentIndex(1);
   EXPECT_EQ(Value("CageType", "Installed"), "1");
-  EXPECT_TRUE(host.changed);
-  form->SaveChanges();
   EXPECT_FALSE(host.changed);
   C<QCheckBox>("chkTipSensor")->click();
   EXPECT_EQ(Value("DeviceType", "SensorEnableTipsInstalled"), "1");
-  EXPECT_TRUE(host.changed);
+  EXPECT_FALSE(host.changed);
   C<QCheckBox>("chkTipSensor")->click();
   EXPECT_EQ(Value("DeviceType", "SensorEnableTipsInstalled"), "0");
+  EXPECT_FALSE(host.changed);
 }
 
 TEST_F(DevicePage, PumpRowReadsOnlyATrueBoolean) {

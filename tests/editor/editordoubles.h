@@ -116,7 +116,7 @@ public:
   void EditCopy() override { edits << "copy"; }
   void EditCut() override { edits << "cut"; }
   void EditPaste() override { edits << "paste"; }
-  void ShowEditPopup(const QStringList &keys, bool none, const QPoint &) override {
+  void ShowEditPopup(const QStringList &keys, bool none, const QPoint &, bool) override {
     popups << keys.join(',') + (none ? "|(None)" : "");
   }
   bool AskEditPassword(frmSequenceEditor &) override {

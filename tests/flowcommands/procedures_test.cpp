@@ -8,10 +8,12 @@
 #include "subroutinesection/frmcmd.h"
 #include "testsupport.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -182,26 +184,57 @@ TEST_F(CallFormTest, BareNameIsUpgradedWhenShownAndAMissingOneIsInvalid) {
   EXPECT_EQ(call->FailText, "The procedure \"Gone\" cannot be found.\r\n");
 }
 
+// Where the procedure is found is one choice of two, told as option buttons;
+// the call keeps its two Boolean fields, also as stored when neither was
+// chosen.
+TEST_F(CallFormTest, TheFileChoiceIsAPairOfOptionsThatKeepsItsBooleanFields) {
+  auto *thisFile = Control<QRadioButton>("chkThisFile");
+  auto *differentFile = Control<QRadioButton>("chkDifferentFile");
+  ASSERT_TRUE(thisFile && differentFile);
+  ASSERT_TRUE(thisFile->group() && thisFile->group() == differentFile->group());
+  EXPECT_TRUE(thisFile->group()->exclusive());
+  form.GetFields(document, "BRANCHTO.6");
+  differentFile->click();
+  EXPECT_FALSE(thisFile->isChecked());
+  differentFile->click(); // a chosen option stays chosen
+  EXPECT_TRUE(differentFile->isChecked());
+  form.SetFields(document, "BRANCHTO.6");
+  EXPECT_EQ(call->Value("chkThisFile"), QVariant(false));
+  EXPECT_EQ(call->Value("chkDifferentFile"), QVariant(true));
+
+  call->SetValue("chkThisFile", false);
+  call->SetValue("chkDifferentFile", false);
+  call->Changed = false;
+  form.GetFields(document, "BRANCHTO.6");
+  EXPECT_FALSE(thisFile->isChecked());
+  EXPECT_FALSE(differentFile->isChecked());
+  form.SetFields(document, "BRANCHTO.6");
+  for (const char *key : {"chkThisFile", "chkDifferentFile"}) {
+    EXPECT_EQ(call->Value(key), QVariant(false)) << key;
+    EXPECT_EQ(call->Value(key).typeId(), QMetaType::Bool) << key;
+  }
+}
+
 TEST_F(CallFormTest, ModeBoxesAndLabelsSwitchTogether) {
   form.GetFields(document, "BRANCHTO.6");
   form.DifferentFileClick();
-  EXPECT_TRUE(Control<QCheckBox>("chkDifferentFile")->isChecked());
-  EXPECT_FALSE(Control<QCheckBox>("chkThisFile")->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>("chkDifferentFile")->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>("chkThisFile")->isChecked());
   EXPECT_TRUE(Control<QLineEdit>("txtFilename")->isEnabled());
   EXPECT_FALSE(Control<QComboBox>("cboGroup")->isEnabled());
   Control<QLineEdit>("txtFilename")->setText("library.obs");
   form.DifferentFileClick(); // a ticked box stays ticked
-  EXPECT_TRUE(Control<QCheckBox>("chkDifferentFile")->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>("chkDifferentFile")->isChecked());
   form.SetFields(document, "BRANCHTO.6");
   EXPECT_EQ(call->Text, "Call Procedure library.obs/None selected");
   form.ThisFileClick();
-  EXPECT_TRUE(Control<QCheckBox>("chkThisFile")->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>("chkThisFile")->isChecked());
   EXPECT_EQ(Control<QLineEdit>("txtFilename")->text(), "");
 
   // Showing the stored call again undoes what was not stored.
   call->Changed = false;
   form.GetFields(document, "BRANCHTO.6");
-  EXPECT_TRUE(Control<QCheckBox>("chkDifferentFile")->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>("chkDifferentFile")->isChecked());
   EXPECT_EQ(Control<QLineEdit>("txtFilename")->text(), "library.obs");
   EXPECT_FALSE(call->Changed);
 }

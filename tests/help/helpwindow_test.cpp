@@ -115,6 +115,30 @@ TEST_F(HelpWindowTest, BackAndForwardFollowWhatWasShown) {
   EXPECT_EQ(Page(window->CurrentUrl()), "index.html");
 }
 
+// Escape and Ctrl+W close the help window wherever the keyboard is in it:
+// the page, the contents, the index's keyword box.
+TEST_F(HelpWindowTest, EscapeAndCtrlWCloseTheWindowFromWhereverTheFocusIs) {
+  HelpViewer viewer = Sample();
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Escape, Qt::NoModifier},
+                                                            {Qt::Key_W, Qt::ControlModifier}};
+  for (const char *where : {"txtTopic", "tvwContents", "txtIndex"})
+    for (const auto &[key, modifiers] : keys) {
+      SCOPED_TRACE(std::string(where) + (key == Qt::Key_Escape ? " Escape" : " Ctrl+W"));
+      viewer.ShowContextHelp(9003);
+      HelpWindow *window = HelpWindow::Current();
+      ASSERT_TRUE(window && window->isVisible());
+      ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+      auto *control = window->findChild<QWidget *>(QLatin1String(where));
+      ASSERT_TRUE(control);
+      if (!control->isVisible()) // the index's box is on its tab
+        window->findChild<QTabWidget *>("tabHelp")->setCurrentIndex(1);
+      control->setFocus();
+      ASSERT_TRUE(control->hasFocus());
+      QTest::keyClick(control, key, modifiers);
+      EXPECT_FALSE(window->isVisible()) << "the help window stayed open";
+    }
+}
+
 // One click on a topic of the contents shows it; so does a click on the
 // next one, and one on the page shown already keeps it.
 TEST_F(HelpWindowTest, OneClickOnAContentsTopicShowsIt) {

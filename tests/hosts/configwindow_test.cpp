@@ -39,8 +39,10 @@ TEST(OptionsWindow, WiresTheFormThenLetsItFillItsPages) {
   EXPECT_EQ(f.form->calls.list, QStringList({"FormParent", "ObjectParent", "LoadDefaults(embedded)"}));
   EXPECT_EQ(f.form->widgets.frame->parentWidget(), f.window->picFrame());
   EXPECT_EQ(f.window->HeldSize().width(), 360 + 7);
-  EXPECT_EQ(f.window->cmdButton(0)->text(), "OK");
-  EXPECT_EQ(f.window->cmdButton(1)->text(), "Cancel");
+  // With access keys the page leaves free.
+  EXPECT_EQ(f.window->cmdButton(0)->text(), "&OK");
+  EXPECT_EQ(f.window->cmdButton(1)->text(), "&Cancel");
+  EXPECT_EQ(f.window->cmdButton(2)->text(), "&Help");
   host::SetStatusText(f.window, "COM1 open");
   EXPECT_EQ(f.window->Panel(2)->text(), "COM1 open ");
 }

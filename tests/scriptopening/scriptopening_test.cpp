@@ -183,7 +183,7 @@ TEST_P(ScriptOpening, NothingButARunRunsTheScript) {
   int recent = 0;
   for (int i = 1; i <= 9 && !recent; ++i)
     if (const QAction *entry = main->Menu(QStringLiteral("mnuFileMRU_%1").arg(i));
-        entry && entry->text() == sequenceFile)
+        entry && entry->data().toString() == sequenceFile)
       recent = i;
   ASSERT_GT(recent, 0);
   main->mnuFileMRU_Click(recent);

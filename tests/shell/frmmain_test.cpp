@@ -65,12 +65,18 @@ TEST_F(MainWindowTest, PanelsAfterLoadAndAsFilesOpenAndClose) {
   }
   EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (3) ");
   EXPECT_EQ(Panel(main, "CurrentFile"), "Current file '" + testsupport::DataDir() + "/d/c.obs' ");
-  // Keys 1 to 3 in the Window menu; closing 2 counts two.
+  // Keys 1 to 3 in the Window menu, numbered as they came, each number an
+  // access key; closing 2 counts two and numbers the rest afresh.
   for (const char *key : {"1", "2", "3"})
     ASSERT_NE(main.WindowListEntry(QLatin1String(key)), nullptr);
+  const QString folder = testsupport::DataDir();
+  EXPECT_EQ(main.WindowListEntry("2")->text(), "&2 " + folder + "/d/b.obs");
+  EXPECT_EQ(main.WindowListEntry("3")->text(), "&3 " + folder + "/d/c.obs");
   delete main.mdiArea()->subWindowList().at(1);
   QCoreApplication::processEvents();
   EXPECT_EQ(main.WindowListEntry("2"), nullptr);
+  EXPECT_EQ(main.WindowListEntry("1")->text(), "&1 " + folder + "/d/a.obs");
+  EXPECT_EQ(main.WindowListEntry("3")->text(), "&2 " + folder + "/d/c.obs");
   EXPECT_EQ(Panel(main, "OpenFiles"), "Open files (2) ");
   // c, in front, stays there: a window closing behind it moves nothing.
   EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget()->windowTitle(), testsupport::DataDir() + "/d/c.obs");
@@ -271,16 +277,20 @@ TEST_F(MainWindowTest, ViewSettingsAreWrittenAndReadBack) {
 }
 
 TEST_F(MainWindowTest, RecentFilesMenuFromTheSettings) {
-  testsupport::WriteFile(OrbelleIni(), "[General]\nMRU_1=/d/A.obs\nMRU_2=\nMRU_3=/d/a.OBS\nMRU_4=/d/B.obs\n");
+  testsupport::WriteFile(OrbelleIni(), "[General]\nMRU_1=/d/A.obs\nMRU_2=\nMRU_3=/d/a.OBS\nMRU_4=/d/R&D.obs\n");
   IniHelper::ClearCache();
   frmMain main(false, editors.get());
-  EXPECT_EQ(main.RecentFiles(), (QStringList{"/d/A.obs", "/d/B.obs"}));
+  EXPECT_EQ(main.RecentFiles(), (QStringList{"/d/A.obs", "/d/R&D.obs"}));
   EXPECT_TRUE(main.Menu("mnuFileMRU_0")->isVisible());
+  // Numbered for their access keys; an "&" of a path is no key.
+  EXPECT_EQ(main.Menu("mnuFileMRU_2")->text(), "&2 /d/R&&D.obs");
   main.BuildMRU("/d", "D.obs");
-  EXPECT_EQ(main.RecentFiles(), (QStringList{"/d/D.obs", "/d/A.obs", "/d/B.obs"}));
+  EXPECT_EQ(main.RecentFiles(), (QStringList{"/d/D.obs", "/d/A.obs", "/d/R&D.obs"}));
+  EXPECT_EQ(main.Menu("mnuFileMRU_1")->text(), "&1 /d/D.obs");
+  EXPECT_EQ(main.Menu("mnuFileMRU_3")->text(), "&3 /d/R&&D.obs");
   EXPECT_EQ(Ini("MRU_1"), "/d/D.obs");
-  EXPECT_EQ(Ini("MRU_3"), "/d/B.obs");
-  EXPECT_EQ(Ini("MRU_4"), "/d/B.obs"); // keys after the list are kept
+  EXPECT_EQ(Ini("MRU_3"), "/d/R&D.obs");
+  EXPECT_EQ(Ini("MRU_4"), "/d/R&D.obs"); // keys after the list are kept
   // A recent file that is gone opens nothing and stays listed.
   main.mnuFileMRU_Click(1);
   EXPECT_EQ(main.formList().Count(), 0);
@@ -380,7 +390,7 @@ TEST_F(MainWindowTest, ClipboardWindowHidesOnCloseAndIsListedOnce) {
   EXPECT_TRUE(sub->isVisible());
   int listed = 0;
   for (QAction *a : main->findChildren<QAction *>())
-    listed += a->objectName().startsWith("mnuWindowList_") && a->text() == "Clipboard";
+    listed += a->objectName().startsWith("mnuWindowList_") && a->data().toString() == "Clipboard";
   EXPECT_EQ(listed, 1);
 }
 

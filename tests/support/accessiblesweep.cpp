@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -72,6 +73,14 @@ bool InsideAList(const QWidget *control) {
 bool Reachable(const QWidget *control) {
   return (control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() && !qobject_cast<const QLabel *>(control) &&
          !InsideAList(control);
+}
+
+// Something that only holds controls: a scroll area, a frame, a plain
+// widget. Tab goes from control to control, never to one of these.
+bool IsHolder(const QWidget *control) {
+  const QLatin1String kind(control->metaObject()->className());
+  return qobject_cast<const QScrollArea *>(control) || kind == QLatin1String("QWidget") ||
+         kind == QLatin1String("QFrame");
 }
 
 bool IsSwitch(const QWidget *control) {
@@ -200,12 +209,19 @@ void AccessibleSweep::Page(const QString &module, QWidget *frame, const std::vec
           wrong << QStringLiteral("%1: %2 is \"%3\", not \"%4\"")
                        .arg(module, control->objectName(), name, QLatin1String(e.name));
       }
-    if (name.trimmed().isEmpty())
+    if (IsHolder(control))
+      wrong << where + QStringLiteral(": a holder of controls is a Tab stop");
+    else if (name.trimmed().isEmpty())
       wrong << where + QStringLiteral(": no name");
     else if (group && name == group->title() && !OwnName(control))
       wrong << where + QStringLiteral(": the caption of its group");
     else if (!value.isEmpty() && name == value)
       wrong << where + QStringLiteral(": the value it shows");
+    // The text of an editable list holds the focus: it reads as the list.
+    if (const auto *list = qobject_cast<const QComboBox *>(control); list && list->lineEdit()) {
+      if (const QString text = AccessibleNameOf(list->lineEdit()); text != name)
+        wrong << where + QStringLiteral(": its text reads \"%1\"").arg(text);
+    }
     const int role = ExpectedRole(control);
     QAccessibleInterface *accessible = Accessible(control);
     if (role >= 0 && (!accessible || int(accessible->role()) != role))

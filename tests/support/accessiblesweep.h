@@ -4,6 +4,8 @@
 // - a name of its own: not none, not the caption of the group it stands in
 //   (which Qt falls back to for a control without one), and for a list or an
 //   edit box not the value it shows;
+// - for an editable list, the same name on the text inside it (which holds
+//   the focus);
 // - the role of what it is (an option button is a radio button even where
 //   the page keeps a pair apart by hand, a slider a slider);
 // - a name no other control of its group (or of its part of a page) shares,
@@ -11,6 +13,7 @@
 //   it, so names need only be told apart within one. A check or option box
 //   and the box it switches on right after it read as one setting
 //   ("[x] Dwell time [1] seconds").
+// No scroll area, frame or plain holder of controls is a Tab stop.
 // A window itself has a name (its title).
 
 #include <QString>

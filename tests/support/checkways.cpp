@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -19,7 +20,7 @@ const char *WayName(Way way) {
   return "";
 }
 
-bool ChangeBox(QCheckBox *box, Way way) {
+bool ChangeBox(QAbstractButton *box, Way way) {
   const bool was = box->isChecked();
   switch (way) {
   case Way::Click: {
@@ -28,7 +29,9 @@ bool ChangeBox(QCheckBox *box, Way way) {
     option.initFrom(box);
     option.text = box->text();
     option.iconSize = box->iconSize();
-    const QRect area = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+    const bool radio = qobject_cast<QRadioButton *>(box) != nullptr;
+    const QRect area = box->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonClickRect : QStyle::SE_CheckBoxClickRect, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, area.center());
     break;
   }

@@ -3,7 +3,7 @@
 // caption, the space bar, an assistive tool's Toggle or Press, and the
 // program. A page must follow every one of them.
 
-class QCheckBox;
+class QAbstractButton;
 
 namespace testsupport {
 
@@ -13,8 +13,8 @@ inline constexpr Way kWays[] = {Way::Click, Way::Space, Way::Toggle, Way::Press,
 // "a mouse click", "the space bar", ...
 const char *WayName(Way way);
 
-// Changes the box's state the given way (the box's window shown); false
-// when the state did not change.
-bool ChangeBox(QCheckBox *box, Way way);
+// Changes the state of the box (a check box or an option button) the given
+// way (the box's window shown); false when the state did not change.
+bool ChangeBox(QAbstractButton *box, Way way);
 
 } // namespace testsupport

@@ -221,6 +221,13 @@ void ExpectToolInSight(FrmAddIn &window, frmMain &main, const QString &when) {
   ExpectInReach(window, main);
 }
 
+// Every control of `window` in sight now has a name and role of its own.
+void ExpectNamed(QWidget &window, const QString &what) {
+  testsupport::AccessibleSweep sweep;
+  sweep.Window(what, &window);
+  EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
+}
+
 void WalkAddIns(frmMain &main, Camera &camera) {
   // Enough for every step of the longest wizard.
   constexpr int kMostPages = 8;
@@ -236,6 +243,7 @@ void WalkAddIns(frmMain &main, Camera &camera) {
     const QString tool = QStringLiteral("addin-") + entry->text();
     camera.Shoot(tool);
     ExpectToolInSight(*window, main, QStringLiteral(" on opening"));
+    ExpectNamed(*window, tool);
     // Each page change may give the tool another size.
     for (int page = 1; page <= kMostPages && window->EmbeddedFrame(); ++page) {
       QPushButton *next = NextPageButton(*window->EmbeddedFrame());
@@ -247,19 +255,13 @@ void WalkAddIns(frmMain &main, Camera &camera) {
       const QString when = QStringLiteral(" after %1 (page %2)").arg(pressed).arg(page + 1);
       camera.Shoot(tool + QStringLiteral("-%1-%2").arg(page + 1).arg(pressed));
       ExpectToolInSight(*window, main, when);
+      ExpectNamed(*window, tool + when);
     }
     // What the tool's pages changed is not kept.
     testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
     Close(window);
     testsupport::Dialogs().Clear();
   }
-}
-
-// Every control of `window` in sight now has a name and role of its own.
-void ExpectNamed(QWidget &window, const QString &what) {
-  testsupport::AccessibleSweep sweep;
-  sweep.Window(what, &window);
-  EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
 }
 
 void WalkOptions(frmMain &main, Camera &camera) {
@@ -624,8 +626,8 @@ void ExpectWholeTitle(const QMdiSubWindow &sub, const QString &how) {
   const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
   EXPECT_EQ(metrics.elidedText(sub.windowTitle(), Qt::ElideRight, label.width() - 14), sub.windowTitle())
       << qPrintable(sub.windowTitle()) << " after " << qPrintable(how) << ": a title "
-      << metrics.horizontalAdvance(sub.windowTitle()) << " wide in a label of " << label.width() << " ("
-      << sub.width() << "x" << sub.height() << ")";
+      << metrics.horizontalAdvance(sub.windowTitle()) << " wide in a label of " << label.width() << " (" << sub.width()
+      << "x" << sub.height() << ")";
 }
 
 // Every button of a tool's page lies across inside the page's view: the

@@ -11,6 +11,7 @@
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
 #include "firstrun/firstrunhelpers.h"
+#include "hosts/frmaddin.h"
 #include "hosts/frmconfig.h"
 #include "shell/frmtoolbox.h"
 #include "shell/mnemonics.h"
@@ -20,6 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,11 +31,16 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +72,37 @@ void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   Settle();
 }
 
+// The controls the keyboard goes round from the focus with Tab (Shift+Tab
+// when `back`), the focus first, until it comes back to it or leaves the
+// window.
+QList<QWidget *> TabRound(const QWidget *window, bool back = false) {
+  QList<QWidget *> round{QApplication::focusWidget()};
+  for (int i = 0; i < 100; ++i) {
+    Press(Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus == round.first() || !window->isAncestorOf(focus))
+      break;
+    round << focus;
+  }
+  return round;
+}
+
+// Something that only holds controls.
+bool IsHolder(const QWidget *widget) {
+  const QLatin1String kind(widget->metaObject()->className());
+  return qobject_cast<const QScrollArea *>(widget) || kind == QLatin1String("QWidget") ||
+         kind == QLatin1String("QFrame");
+}
+
+// Every button in sight that can be pressed; none missed by `round`.
+QStringList ButtonsMissed(const QWidget *window, const QList<QWidget *> &round) {
+  QStringList missed;
+  for (QPushButton *button : window->findChildren<QPushButton *>())
+    if (button->isVisibleTo(window) && button->isEnabled() && !round.contains(button))
+      missed << button->objectName() + QStringLiteral(" \"") + button->text() + u'"';
+  return missed;
+}
+
 class KeyboardProgram : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -91,6 +131,32 @@ protected:
     editor.tvwList->setFocus();
     Settle();
     return editor;
+  }
+
+  // The tool of the Add-Ins menu whose caption holds `name`, opened as the
+  // menu opens it; null when the menu has none.
+  FrmAddIn *OpenTool(const QString &name) {
+    for (int n = 1; n <= 10; ++n) {
+      QAction *entry = main->Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+      if (!entry || !entry->isVisible() || !QString(entry->text()).remove(u'&').contains(name))
+        continue;
+      entry->trigger();
+      Settle();
+      return FrontTool();
+    }
+    return nullptr;
+  }
+  FrmAddIn *FrontTool() {
+    QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
+    return sub ? qobject_cast<FrmAddIn *>(sub->widget()) : nullptr;
+  }
+  // The tools the Add-Ins menu shows, by their captions.
+  QStringList Tools() const {
+    QStringList tools;
+    for (int n = 1; n <= 10; ++n)
+      if (QAction *entry = main->Menu(QStringLiteral("mnuAddInOption_%1").arg(n)); entry && entry->isVisible())
+        tools << QString(entry->text()).remove(u'&');
+    return tools;
   }
 
   std::unique_ptr<Application> app;
@@ -299,6 +365,23 @@ TEST(Mnemonics, EachItemGetsAFreeLetterOfItsOwnAndKeepsOneThatIsFree) {
     EXPECT_EQ(mnemonics::Unique(c.captions), c.expected) << qPrintable(c.captions.join(u'|'));
 }
 
+TEST(Mnemonics, ListEntriesAreNumberedOneToNineAsTheirKeys) {
+  const struct {
+    int number;
+    const char *caption, *shown;
+  } cases[] = {
+      {1, "/data/plate.obs", "&1 /data/plate.obs"},
+      {9, "Options", "&9 Options"},
+      // The tenth as desktop programs have it; after it the number alone.
+      {10, "Options", "1&0 Options"},
+      {12, "Options", "12 Options"},
+      // An "&" of the caption is shown, never a key.
+      {2, "/R&D/a && b.obs", "&2 /R&&D/a &&&& b.obs"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(mnemonics::Numbered(c.number, QString::fromUtf8(c.caption)), QString::fromUtf8(c.shown)) << c.caption;
+}
+
 TEST_F(KeyboardProgram, OptionsTakeEnterAsOkAndEscapeAsCancel) {
   for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
     SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Enter");
@@ -321,6 +404,252 @@ TEST_F(KeyboardProgram, OptionsTakeEnterAsOkAndEscapeAsCancel) {
     EXPECT_FALSE(options) << "the options stayed open";
     EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty()) << "a question was asked without a change";
   }
+}
+
+// Each tool of the Add-Ins menu and the options open with the keyboard on
+// their page's first field (not on OK, Cancel or Help), Tab and Shift+Tab
+// go round every button of the window and rest on no frame or scroll area,
+// and Escape closes the window without a question.
+TEST_F(KeyboardProgram, EachToolAndTheOptionsStartAtTheirFirstFieldAndTabGoesRoundEveryButton) {
+  QStringList windows = Tools();
+  ASSERT_TRUE(windows.contains(QStringLiteral("Pellion Setup"))) << qPrintable(windows.join(u'|'));
+  ASSERT_TRUE(windows.contains(QStringLiteral("Volumetric Calculation"))) << qPrintable(windows.join(u'|'));
+  windows << QStringLiteral("Options");
+  for (const QString &name : windows) {
+    SCOPED_TRACE(qPrintable(name));
+    QPointer<HostWindow> window;
+    if (name == QLatin1String("Options")) {
+      main->mnuToolsOptions_Click();
+      Settle();
+      QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
+      window = sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
+    } else {
+      window = OpenTool(name);
+    }
+    ASSERT_TRUE(window);
+    QWidget *first = QApplication::focusWidget();
+    ASSERT_TRUE(first) << "nothing has the focus";
+    EXPECT_TRUE(window->picFrame()->isAncestorOf(first)) << "the first focus is on " << qPrintable(FocusName());
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+      const QList<QWidget *> round = TabRound(window, back);
+      EXPECT_EQ(ButtonsMissed(window, round), QStringList{});
+      // The window's own buttons come after the page's fields.
+      QList<QWidget *> own;
+      for (int index : {0, 1, 2})
+        if (QPushButton *button = window->cmdButton(index); button && button->isVisibleTo(window))
+          own << button;
+      if (back)
+        std::reverse(own.begin(), own.end());
+      const QList<QWidget *> ends = back ? round.mid(1, own.size()) : round.mid(round.size() - own.size());
+      EXPECT_EQ(ends, own) << "the window's buttons are not at the end of the Tab order";
+      for (const QWidget *stop : round)
+        EXPECT_FALSE(IsHolder(stop)) << "Tab stops at " << qPrintable(stop->objectName()) << " "
+                                     << stop->metaObject()->className();
+    }
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(window) << "Escape left the window open";
+    EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty()) << "a question was asked without a change";
+    testsupport::Dialogs().Clear();
+  }
+}
+
+// Pellion Setup stores each change as it is made: Escape after one asks
+// nothing.
+TEST_F(KeyboardProgram, SetupClosesOnEscapeWithoutAQuestionAfterAChange) {
+  QPointer<FrmAddIn> setup = OpenTool(QStringLiteral("Pellion Setup"));
+  ASSERT_TRUE(setup);
+  auto *device = setup->picFrame()->findChild<QComboBox *>(QStringLiteral("cboDeviceType"));
+  ASSERT_TRUE(device && device->count() > 1);
+  ASSERT_EQ(QApplication::focusWidget(), device) << qPrintable(FocusName());
+  const int was = device->currentIndex();
+  Press(was == 0 ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_NE(device->currentIndex(), was) << "the key chose no other device";
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(setup) << "Escape left Pellion Setup open";
+  EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty()) << qPrintable(testsupport::Dialogs().Questions()[0].prompt);
+}
+
+// The volumetric list: the arrow keys choose an entry (offering Delete and
+// Edit), Tab leaves the list for its buttons and Shift+Tab comes back; the
+// edit panel's sample grid takes a weight by Enter, and Tab reaches nothing
+// that lies under the panel.
+TEST_F(KeyboardProgram, TheVolumetricListIsLeftByTabAndItsEntriesAreEditedByKeys) {
+  QPointer<FrmAddIn> tool = OpenTool(QStringLiteral("Volumetric Calculation"));
+  ASSERT_TRUE(tool);
+  QWidget *page = tool->picFrame();
+  auto *list = page->findChild<QTableWidget *>(QStringLiteral("grdDetail"));
+  ASSERT_TRUE(list && list->rowCount() > 1);
+  ASSERT_EQ(QApplication::focusWidget(), list) << qPrintable(FocusName());
+  QPushButton *add = page->findChild<QPushButton *>(QStringLiteral("cmdButton_0"));
+  QPushButton *remove = page->findChild<QPushButton *>(QStringLiteral("cmdButton_1"));
+  QPushButton *edit = page->findChild<QPushButton *>(QStringLiteral("cmdButton_2"));
+  ASSERT_TRUE(add && remove && edit);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_TRUE(remove->isEnabled() && edit->isEnabled()) << "an entry chosen by key offers no Delete or Edit";
+  for (QPushButton *next : {add, remove, edit}) {
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next) << qPrintable(FocusName());
+  }
+  for (int i = 0; i < 3; ++i)
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), list) << qPrintable(FocusName());
+
+  // Enter on the chosen entry edits it, as Edit does.
+  Press(Qt::Key_Return);
+  QWidget *panel = page->findChild<QWidget *>(QStringLiteral("picEdit"));
+  ASSERT_TRUE(tool) << "Enter in the list pressed OK";
+  ASSERT_TRUE(panel && panel->isVisible()) << "Enter on an entry showed no edit panel";
+  page->findChild<QPushButton *>(QStringLiteral("cmdButton_5"))->click();
+  Settle();
+  list->setCurrentCell(1, 0);
+  edit->setFocus();
+  Press(Qt::Key_Return);
+  ASSERT_TRUE(panel->isVisible()) << "Enter on Edit showed no edit panel";
+  const QList<QWidget *> round = TabRound(tool);
+  for (const QWidget *stop : round)
+    EXPECT_TRUE(panel->isAncestorOf(stop) || !page->isAncestorOf(stop))
+        << "Tab reached " << qPrintable(stop->objectName()) << " under the panel";
+  auto *samples = page->findChild<QTableWidget *>(QStringLiteral("grdSample"));
+  ASSERT_TRUE(samples);
+  samples->setFocus();
+  samples->setCurrentCell(0, 0);
+  Press(Qt::Key_Return);
+  auto *weight = page->findChild<QLineEdit *>(QStringLiteral("txtEdit"));
+  ASSERT_TRUE(weight);
+  EXPECT_TRUE(weight->isVisible() && weight->hasFocus()) << "Enter on a sample typed no weight";
+  EXPECT_TRUE(tool) << "Enter in the grid pressed OK";
+  // Cancel Edit puts the list back.
+  page->findChild<QPushButton *>(QStringLiteral("cmdButton_5"))->click();
+  Settle();
+  EXPECT_TRUE(list->isVisible());
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  tool->close();
+  Settle();
+}
+
+// The pipetting module change shows no OK or Cancel: Escape closes it, and
+// so does its own Close, reached by Tab.
+TEST_F(KeyboardProgram, TheModuleChangeClosesByEscapeAndByItsClose) {
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "Close");
+    QPointer<FrmAddIn> wizard = OpenTool(QStringLiteral("Change Pipetting Module"));
+    if (!wizard)
+      GTEST_SKIP() << "the Add-Ins menu has no Change Pipetting Module";
+    if (escape) {
+      Press(Qt::Key_Escape);
+    } else {
+      auto *close = wizard->picFrame()->findChild<QPushButton *>(QStringLiteral("cmdClose"));
+      ASSERT_TRUE(close && close->isVisible());
+      ASSERT_TRUE(TabRound(wizard).contains(close));
+      while (QApplication::focusWidget() != close && wizard)
+        Press(Qt::Key_Tab);
+      Press(Qt::Key_Return);
+    }
+    EXPECT_FALSE(wizard) << "the wizard stayed open";
+    EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty());
+  }
+}
+
+// The tree's pop-up menu, opened by key, has the keyboard on its first item
+// (its submenu shut), and a screen reader finds it among the program's
+// windows with its items.
+TEST_F(KeyboardProgram, TheTreesMenuByKeyIsOnItsFirstItemAndAScreenReaderFindsIt) {
+  NewSequence();
+  Press(Qt::Key_F10, Qt::ShiftModifier);
+  QMenu *menu = main->mnuEditpopup();
+  ASSERT_EQ(QApplication::activePopupWidget(), menu) << "no pop-up menu has the keyboard";
+  QAction *add = main->Menu(QStringLiteral("mnuEditPopupAdd"));
+  ASSERT_TRUE(add);
+  EXPECT_EQ(menu->activeAction(), add) << "the keyboard is on no item";
+  EXPECT_FALSE(add->menu()->isVisible()) << "the Add submenu opened by itself";
+
+  QAccessibleInterface *program = QAccessible::queryAccessibleInterface(qApp);
+  ASSERT_TRUE(program);
+  QAccessibleInterface *shown = nullptr;
+  for (int i = 0; i < program->childCount() && !shown; ++i)
+    if (QAccessibleInterface *child = program->child(i); child && child->object() == menu)
+      shown = child;
+  ASSERT_TRUE(shown) << "a screen reader finds no menu";
+  EXPECT_EQ(program->indexOfChild(shown) >= 0, true);
+  EXPECT_EQ(shown->role(), QAccessible::PopupMenu);
+  QStringList items;
+  bool focused = false;
+  for (int i = 0; i < shown->childCount(); ++i)
+    if (QAccessibleInterface *item = shown->child(i); item && !item->state().invisible) {
+      if (item->role() != QAccessible::Separator)
+        items << item->text(QAccessible::Name);
+      focused = focused || (item->state().focused && item->text(QAccessible::Name) == QLatin1String("Add"));
+    }
+  EXPECT_EQ(items, QStringList({"Add", "Delete", "Cut", "Copy", "Paste"}));
+  EXPECT_TRUE(focused) << "no item reads as focused";
+  menu->close();
+  Settle();
+  for (int i = 0; i < program->childCount(); ++i)
+    EXPECT_NE(program->child(i) ? program->child(i)->object() : nullptr, menu) << "a closed menu is still listed";
+}
+
+// The access key of a caption ("&&" is a plain "&"), or none.
+QChar AccessKey(const QString &caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i)
+    if (caption.at(i) == u'&') {
+      if (caption.at(i + 1) != u'&')
+        return caption.at(i + 1).toLower();
+      ++i;
+    }
+  return {};
+}
+
+// Every caption of the options that leads somewhere (a field's label, a
+// button, a frame, a tab) has an access key, none shared in the window, and
+// Alt with it goes there.
+TEST_F(KeyboardProgram, TheOptionsHaveAnAccessKeyOfTheirOwnOnEveryLabelButtonAndTab) {
+  main->mnuToolsOptions_Click();
+  Settle();
+  QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
+  QPointer<FrmConfig> options = sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
+  ASSERT_TRUE(options);
+  QHash<QChar, QString> keys;
+  const auto take = [&keys](const QString &caption) {
+    const QChar key = AccessKey(caption);
+    EXPECT_FALSE(key.isNull()) << qPrintable(caption) << " has no access key";
+    if (key.isNull())
+      return;
+    EXPECT_FALSE(keys.contains(key)) << qPrintable(caption) << " shares its key with " << qPrintable(keys.value(key));
+    keys.insert(key, caption);
+  };
+  for (const QLabel *label : options->findChildren<QLabel *>())
+    if (label->buddy())
+      take(label->text());
+  for (const QAbstractButton *button : options->findChildren<QAbstractButton *>())
+    if (!button->text().isEmpty() && !qobject_cast<const QCheckBox *>(button))
+      take(button->text());
+  for (const QGroupBox *frame : options->findChildren<QGroupBox *>())
+    if (frame->findChildren<QWidget *>().size() > 0 && frame->title().contains(u'&'))
+      take(frame->title());
+  auto *tabs = options->findChild<QTabWidget *>(QStringLiteral("tabField"));
+  ASSERT_TRUE(tabs);
+  for (int tab = 0; tab < tabs->count(); ++tab)
+    take(tabs->tabText(tab));
+  EXPECT_GE(keys.size(), 15);
+
+  // Alt and the letter: a label's field, a tab, a frame's first control.
+  const struct {
+    QChar key;
+    const char *lands;
+  } goes[] = {{u'd', "txtTimeout"}, {u's', "txtComPort"}, {u'l', "cboLogging"},
+              {u'g', nullptr},      {u'i', "cboPosn"},    {u'z', "txtZCurrentMM"}};
+  for (const auto &go : goes) {
+    SCOPED_TRACE(std::string("Alt+") + QString(go.key).toStdString());
+    Press(Qt::Key_A + (go.key.unicode() - u'a'), Qt::AltModifier);
+    if (go.lands)
+      EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(go.lands)) << qPrintable(FocusName());
+    else
+      EXPECT_EQ(tabs->currentIndex(), 1) << "Alt+G showed no Stage Positions";
+  }
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(options);
 }
 
 } // namespace

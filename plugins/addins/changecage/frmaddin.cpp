@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace changecage {
@@ -35,6 +36,11 @@ frmAddIn::frmAddIn() : WizardFormBase(3102, ToolStrings(), kAborted) {
   kvxExcluded_ = IsKVXExcluded().value_or(false);
   BuildPage();
   LoadLanguage();
+  // The two panels, one shown at a time, read as what they hold.
+  if (auto *heading = fraInitial_->findChild<QLabel *>(QStringLiteral("Label1")))
+    fraInitial_->setAccessibleName(heading->text().remove(QRegularExpression(QStringLiteral(":$"))));
+  if (auto *title = Frame()->findChild<QLabel *>(QStringLiteral("lblTitle")))
+    mainPage_->setAccessibleName(title->text());
 }
 
 frmAddIn::~frmAddIn() = default;
@@ -103,6 +109,11 @@ void frmAddIn::BuildPage() {
   main->addLayout(buttons);
   mainPage_->hide();
   layout->addWidget(mainPage_, 1);
+  // The host hides its OK and Cancel: the page's own way out, on either panel.
+  auto *closeRow = new QHBoxLayout;
+  closeRow->addStretch();
+  closeRow->addWidget(AddCloseButton(page));
+  layout->addLayout(closeRow);
 
   FollowCheck(chkToolInstalled_, continueButton, [continueButton](bool on) { continueButton->setEnabled(on); });
   connect(continueButton, &QPushButton::clicked, this, [this] { ContinueClicked(); });

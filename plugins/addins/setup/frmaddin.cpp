@@ -197,15 +197,22 @@ void frmAddIn::SelectFromCode(QComboBox *list, int index) {
     list->setCurrentIndex(index);
 }
 
+void frmAddIn::StoredAtOnce() {
+  // Every change is in Pellion.ini as it is made: the host has nothing to
+  // save, and closing it (Escape, Cancel) asks nothing.
+  if (FormParent() && !Loading())
+    SetHostChanged(false);
+}
+
 void frmAddIn::TypeListChanged(QComboBox *list, const QString &section) {
-  SetChanged();
+  StoredAtOnce();
   if (list->currentIndex() < 0)
     return;
   Write(section, Installed(), QString::number(list->currentData().toInt()));
 }
 
 void frmAddIn::SwitchChanged(QCheckBox *box, const QString &key) {
-  SetChanged();
+  StoredAtOnce();
   Write(QStringLiteral("DeviceType"), key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -101,6 +101,9 @@ private:
   // Selects an entry from code: a change of the list even when the entry
   // was already selected, so its Installed key is written.
   void SelectFromCode(QComboBox *list, int index);
+  // A list or a switch changed: it is stored at once, so the host keeps no
+  // unsaved change.
+  void StoredAtOnce();
   void TypeListChanged(QComboBox *list, const QString &section);
   void SwitchChanged(QCheckBox *box, const QString &key);
   void ShowPumps(bool connected);

@@ -5,12 +5,14 @@
 #include "dialogs.h"
 #include "formlanguage.h"
 #include "inihelper.h"
+#include "keyboardaccess.h"
 #include "recordwriters.h"
 
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +81,20 @@ private:
   std::function<void()> left_;
 };
 
+// Gives the watched widget's key presses to `pressed`, which takes those it
+// handles (true).
+class KeyFilter final : public QObject {
+public:
+  KeyFilter(QObject *parent, std::function<bool(const QKeyEvent &)> pressed)
+      : QObject(parent), pressed_(std::move(pressed)) {}
+  bool eventFilter(QObject *, QEvent *event) override {
+    return event->type() == QEvent::KeyPress && pressed_(*static_cast<QKeyEvent *>(event));
+  }
+
+private:
+  std::function<bool(const QKeyEvent &)> pressed_;
+};
+
 } // namespace
 
 frmAddIn::frmAddIn() : AddInFormBase(3017, ToolStrings(), LinkOnRelease::Leave) {
@@ -99,24 +115,45 @@ void frmAddIn::BuildPage() {
     return b;
   };
 
-  // The list view.
+  // The list view, with its buttons: the edit panel lies over them while an
+  // entry is edited, and they are hidden then, so Tab reaches nothing under it.
   auto *pageLayout = new QVBoxLayout(page);
-  grdDetail_ = new QTableWidget(page);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  listPane_ = new QWidget(page);
+  listPane_->setObjectName(QStringLiteral("picList"));
+  pageLayout->addWidget(listPane_);
+  auto *listLayout = new QVBoxLayout(listPane_);
+  grdDetail_ = new QTableWidget(listPane_);
   grdDetail_->setObjectName(QStringLiteral("grdDetail"));
   grdDetail_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grdDetail_->setSelectionMode(QAbstractItemView::SingleSelection);
   grdDetail_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdDetail_->verticalHeader()->hide();
   grdDetail_->setAccessibleName(QStringLiteral("Volumetric entries")); // no caption on the page
-  pageLayout->addWidget(grdDetail_);
+  // Tab leaves the list for its buttons; the arrow keys move in it.
+  grdDetail_->setTabKeyNavigation(false);
+  listLayout->addWidget(grdDetail_);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
   for (int index : {kAdd, kDelete, kEdit})
-    buttons->addWidget(button(page, index));
-  pageLayout->addLayout(buttons);
+    buttons->addWidget(button(listPane_, index));
+  listLayout->addLayout(buttons);
   connect(grdDetail_, &QTableWidget::cellClicked, this, [this](int row, int) { DetailRowClicked(row + 1); });
+  // A row chosen with the arrow keys offers Delete and Edit as a click does.
+  connect(grdDetail_, &QTableWidget::currentCellChanged, this, [this](int row) {
+    if (row >= 0)
+      DetailRowClicked(row + 1);
+  });
   connect(grdDetail_, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int) { DetailRowDoubleClicked(row + 1); });
+  // Enter on an entry edits it, as a double click does (the first, the
+  // reference liquid, is not edited; the key is not passed on to OK).
+  grdDetail_->installEventFilter(new KeyFilter(grdDetail_, [this](const QKeyEvent &key) {
+    if (!keyboardaccess::IsEnterKey(key) || grdDetail_->currentRow() < 0)
+      return false;
+    DetailRowDoubleClicked(grdDetail_->currentRow() + 1);
+    return true;
+  }));
 
   // The edit panel, laid over the list while an entry is edited.
   picEdit_ = new QWidget(page);
@@ -171,6 +208,17 @@ void frmAddIn::BuildPage() {
   grdSample_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grdSample_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grdSample_->setAccessibleName(QStringLiteral("Samples"));
+  grdSample_->setTabKeyNavigation(false);
+  // Enter or F2 on a sample's row types its weight, as a click on it does.
+  grdSample_->installEventFilter(new KeyFilter(grdSample_, [this](const QKeyEvent &key) {
+    const bool edit = keyboardaccess::IsEnterKey(key) ||
+                      (key.key() == Qt::Key_F2 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    const int row = grdSample_->currentRow();
+    if (!edit || row < 0 || row >= 5)
+      return false;
+    SampleCellClicked(row + 1, 1);
+    return true;
+  }));
   edit->addWidget(grdSample_, 5, 0, 1, 5);
   txtEdit_ = new QLineEdit(grdSample_->viewport());
   txtEdit_->setObjectName(QStringLiteral("txtEdit"));
@@ -341,12 +389,14 @@ void frmAddIn::ShowEditPanel(bool show) {
     picEdit_->resize(Frame()->size());
     picEdit_->raise();
     picEdit_->show();
+    listPane_->hide();
     ResetSampleGrid();
     txtLiquidType_->setFocus();
     UpdateSaveButton();
     return;
   }
   txtEdit_->hide();
+  listPane_->show();
   picEdit_->hide();
   currentItem_ = 1;
   ReadVolumetricRecord();

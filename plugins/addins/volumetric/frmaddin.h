@@ -65,6 +65,7 @@ private:
   qint16 currentItem_ = 1;
   qint16 editRow_ = 0;
 
+  QWidget *listPane_ = nullptr;
   QWidget *picEdit_ = nullptr;
   QTableWidget *grdDetail_ = nullptr;
   QTableWidget *grdSample_ = nullptr;

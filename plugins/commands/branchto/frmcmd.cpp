@@ -13,7 +13,7 @@
 #include "icmds.h"
 #include "listhelpers.h"
 
-#include <QCheckBox>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <functional>
 
@@ -91,10 +92,15 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::BranchTo, PluginStrings()) {
   QWidget *frame = Frame();
   auto *layout = new QGridLayout(frame);
   const auto [picture, title] = AddTitle(frame, QStringLiteral("Call Procedure"));
-  chkThisFile_ = new QCheckBox(frame);
+  // One choice of two: option buttons (the fields keep their names and
+  // their Boolean values).
+  chkThisFile_ = new QRadioButton(frame);
   chkThisFile_->setObjectName(kThisFileField);
-  chkDifferentFile_ = new QCheckBox(frame);
+  chkDifferentFile_ = new QRadioButton(frame);
   chkDifferentFile_->setObjectName(kDifferentFileField);
+  fileChoice_ = new QButtonGroup(frame);
+  fileChoice_->addButton(chkThisFile_);
+  fileChoice_->addButton(chkDifferentFile_);
   auto *thisFileLabel = AddFieldLabel(frame, 1, QStringLiteral("In this file"));
   auto *differentFileLabel = AddFieldLabel(frame, 2, QStringLiteral("In a different file"));
   cboGroup_ = new DropDownCombo(frame, [this] { GroupDropDown(); });
@@ -135,11 +141,16 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::BranchTo, PluginStrings()) {
   layout->setColumnStretch(3, 1);
   frame->resize(460, 300);
 
-  // The two boxes act as a pair of options: a change of either, however it
-  // comes, chooses that box's file (a box cleared is ticked again, as a click
-  // on a chosen option keeps it chosen), so the two are never both ticked.
-  FollowCheck(chkThisFile_, chkThisFile_, [this] { ThisFileClick(); });
-  FollowCheck(chkDifferentFile_, chkDifferentFile_, [this] { DifferentFileClick(); });
+  // Either option chosen, however it comes, chooses its file; the other is
+  // cleared by the choice (a chosen option stays chosen when clicked).
+  FollowCheck(chkThisFile_, chkThisFile_, [this](bool on) {
+    if (on)
+      ThisFileClick();
+  });
+  FollowCheck(chkDifferentFile_, chkDifferentFile_, [this](bool on) {
+    if (on)
+      DifferentFileClick();
+  });
   new LabelClick(thisFileLabel, [this] { ThisFileClick(); });
   new LabelClick(differentFileLabel, [this] { DifferentFileClick(); });
   QObject::connect(cboGroup_, &QComboBox::activated, cboGroup_, [this] { GroupClick(); });
@@ -335,9 +346,12 @@ void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   }
   ResetForm();
   {
+    // Shown as stored, also a call that chose neither file.
     const FlagHold busy(busy_);
+    fileChoice_->setExclusive(false);
     chkThisFile_->setChecked(flowcontrol::IsSet(record->Value(kThisFileField)));
     chkDifferentFile_->setChecked(flowcontrol::IsSet(record->Value(kDifferentFileField)));
+    fileChoice_->setExclusive(true);
   }
   txtFilename_->setText(record->Value(kFilenameField).toString());
   txtPath_->setText(record->Value(kPathField).toString());

@@ -8,9 +8,10 @@
 #include <array>
 #include <optional>
 
-class QCheckBox;
+class QButtonGroup;
 class QComboBox;
 class QLineEdit;
+class QRadioButton;
 
 namespace branchto {
 
@@ -56,8 +57,9 @@ private:
   void UpdateFromValues(const CmdFields &document, Fields &record) const;
   void SetNodeText(Fields &record) const;
 
-  QCheckBox *chkThisFile_ = nullptr;
-  QCheckBox *chkDifferentFile_ = nullptr;
+  QRadioButton *chkThisFile_ = nullptr;
+  QRadioButton *chkDifferentFile_ = nullptr;
+  QButtonGroup *fileChoice_ = nullptr;
   QComboBox *cboGroup_ = nullptr;
   QComboBox *cboList_ = nullptr;
   QLineEdit *txtFilename_ = nullptr;
