@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace {
 constexpr int kHelpContext = helpcontext::Run;

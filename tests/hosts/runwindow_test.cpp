@@ -157,6 +157,8 @@ TEST(RunWindow, DuringARunTheKeyboardIsOnTheMessagesAndOnlyStopsByIntent) {
     const QChar stop = accesskeys::KeyOf(f.button(4)->text());
     ASSERT_FALSE(stop.isNull()) << "Stop has no access key";
     QTest::keyClick(during, stop.toLatin1(), Qt::AltModifier);
+    // A button's letter presses it as a click of the mouse does, in a moment.
+    QTest::qWaitFor([&] { return f.form->calls.list.contains("PauseRun"); }, 2000);
   };
   QTest::keyClick(f.button(3), Qt::Key_Return);
   EXPECT_EQ(during, messages) << (during ? during->objectName().toStdString() : "nothing");
@@ -175,6 +177,7 @@ TEST(RunWindow, DuringARunTheKeyboardIsOnTheMessagesAndOnlyStopsByIntent) {
 TEST(RunWindow, ButtonsHaveLettersOfTheirOwnAndTabGoesRoundTheControls) {
   RunFixture f;
   auto *messages = new QPlainTextEdit(f.form->widgets.frame);
+  messages->setReadOnly(true);
   messages->setAccessibleName(QStringLiteral("User message"));
   QSet<QChar> letters;
   for (const int index : {2, 3, 4}) {
