@@ -66,6 +66,13 @@ FrmRun::FrmRun(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *parent)
   }
   fitWindow(hostlayout::Kind::Run);
   setRunning(false);
+  // The window opens on Start, which Enter presses; Tab goes from the run's
+  // messages to Start, Stop and Help.
+  if (QWidget *messages = FirstTabStop(EmbeddedFrame()))
+    setTabOrder(messages, cmdButton(kStart));
+  setTabOrder(cmdButton(kStart), cmdButton(kStop));
+  setTabOrder(cmdButton(kStop), cmdButton(kHelp));
+  cmdButton(kStart)->setFocus();
   SetPanel(Panel(1), hoststrings::Load(407));
 
   connect(cmdButton(kHelp), &QPushButton::clicked, this, &FrmRun::Help);

@@ -281,7 +281,11 @@ void FrmPrint::positionPage() {
   if (!page)
     return;
   page->move(previewlayout::PagePosition(toPixels(kPageMargin), hsb_->value(), vsb_->value()));
-  if (page->isVisible())
+  // The page takes the keyboard unless the user has gone on to a button of
+  // the window: a page built again or scrolled does not take it back.
+  const QWidget *focus = QApplication::focusWidget();
+  const bool onButton = focus && isAncestorOf(focus) && !qobject_cast<const zkprint::PagePicture *>(focus);
+  if (page->isVisible() && !onButton)
     page->setFocus();
 }
 

@@ -29,8 +29,10 @@
 #include "icmds.h"
 #include "printout/frmprint.h"
 #include "shell/frmtoolbox.h"
+#include "validation/frmvalidate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -41,6 +43,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -394,7 +397,9 @@ void PromptWalk(KeyboardUser &user, const QString &sample) {
   });
   user.Keys({QStringLiteral("ctrl+o")});
   user.WaitFor(QStringLiteral("Ctrl+O opens the sample"), [&main] {
-    return Editor(main) && firstrun::ActiveEditor(main)->windowTitle() == QStringLiteral("platetransfer.obs");
+    return Editor(main) && firstrun::ActiveEditor(main)->windowTitle() == QStringLiteral("platetransfer.obs") &&
+           main.Menu(QStringLiteral("mnuRunStart"))->isEnabled() && main.menuBar()->isEnabled() &&
+           !QApplication::activeModalWidget() && QApplication::activeWindow() == &main;
   });
   user.Keys({QStringLiteral("ctrl+r")});
   user.WaitFor(
@@ -472,6 +477,61 @@ void LandingWalk(KeyboardUser &user) {
   user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence"), [&main] {
     frmSequenceEditor *editor = Editor(main);
     return editor && editor->isVisible() && QApplication::focusWidget() == editor->tvwList;
+  });
+  // A Tip Collect added from the toolbox, then Run > Validate File: the
+  // validation window opens on its failures (Tab goes on to OK) or, with
+  // none, on OK; Escape closes it.
+  user.PressUntil(QStringLiteral("F6 reaches the toolbox"), QStringLiteral("F6"), 5, [&main] {
+    return qobject_cast<QToolButton *>(QApplication::focusWidget()) && FocusInside(main.ToolBox());
+  });
+  const QString collectKey = OnProgram([&main] {
+    for (const ToolboxButton &button : main.ToolBox()->Buttons())
+      if (button.kind == ToolboxButton::Command && button.title.trimmed() == QStringLiteral("Collect Pipette Tips"))
+        return button.key;
+    return QString();
+  });
+  user.PressUntil(QStringLiteral("the arrow keys reach Collect Pipette Tips"), QStringLiteral("Right"), 40,
+                  [&main, collectKey] {
+                    return !collectKey.isEmpty() && QApplication::focusWidget() == main.ToolBox()->Button(collectKey);
+                  });
+  user.Keys({QStringLiteral("Return")});
+  user.WaitFor(QStringLiteral("Enter adds the Tip Collect"), [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && editor->CurrentKey().startsWith(QStringLiteral("TIPCOLLECT."), Qt::CaseInsensitive);
+  });
+  user.Keys({QStringLiteral("alt+r"), QStringLiteral("v")});
+  bool failures = false;
+  user.WaitFor(QStringLiteral("Run > Validate File opens the validation window on its failures or OK"), [&failures] {
+    for (QWidget *top : QApplication::allWidgets())
+      if (auto *window = qobject_cast<frmValidate *>(top); window && window->isVisible()) {
+        failures = window->grdFail()->rowCount() > 0;
+        return QApplication::focusWidget() ==
+               (failures ? static_cast<QWidget *>(window->grdFail()) : window->cmdButton(0));
+      }
+    return false;
+  });
+  if (OnProgram([&failures] { return failures; })) {
+    user.Keys({QStringLiteral("Tab")});
+    user.WaitFor(QStringLiteral("Tab goes from the failures to OK"), [] {
+      const auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+      return button && button->objectName() == QStringLiteral("cmdButton_0");
+    });
+    user.Keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
+    user.WaitFor(QStringLiteral("Tab goes on to Show and Help"), [] {
+      const auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+      return button && button->objectName() == QStringLiteral("cmdButton_2");
+    });
+  }
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(QStringLiteral("Escape closes the validation window"), [] {
+    for (QWidget *top : QApplication::allWidgets())
+      if (auto *window = qobject_cast<frmValidate *>(top); window && window->isVisible())
+        return false;
+    return true;
+  });
+  user.PressUntil(QStringLiteral("F6 comes back to the tree"), QStringLiteral("F6"), 5, [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && QApplication::focusWidget() == editor->tvwList;
   });
   user.PressUntil(QStringLiteral("Tab reaches the edit lock"), QStringLiteral("Tab"), 30, [&main] {
     frmSequenceEditor *editor = Editor(main);
@@ -552,7 +612,11 @@ void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   hands.join();
-  EXPECT_FALSE(user.Failed()) << qPrintable(user.Failure());
+  // What the program asked on the way, to tell where a failed walk went.
+  QStringList asked;
+  for (const auto &question : testsupport::Dialogs().Questions())
+    asked << question.prompt;
+  EXPECT_FALSE(user.Failed()) << qPrintable(user.Failure()) << "\nasked: " << qPrintable(asked.join(u'|'));
   while (QWidget *modal = QApplication::activeModalWidget()) {
     modal->close();
     QCoreApplication::processEvents();
