@@ -20,6 +20,7 @@
 // that second process, on the X11 platform), and skips without Xvfb or
 // xdotool.
 
+#include "accesskeys.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
 #include "dialogs.h"
@@ -27,6 +28,7 @@
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmrun.h"
 #include "icmds.h"
+#include "keyboardreach.h"
 #include "printout/frmprint.h"
 #include "shell/frmtoolbox.h"
 #include "validation/frmvalidate.h"
@@ -409,6 +411,11 @@ void PromptWalk(KeyboardUser &user, const QString &sample) {
         return run && run->isVisible() && run->cmdButton(3)->isEnabled() && FocusInside(run);
       },
       60000);
+  const QStringList runKeys = OnProgram(
+      [&app, &main] { return testsupport::AccessKeyFaults(app.RunWindow(), accesskeys::MenuBarLetters(&main)); });
+  if (!runKeys.isEmpty())
+    user.WaitFor(
+        QStringLiteral("the run window's access keys: ") + runKeys.join(u'|'), [] { return false; }, 0);
   user.Keys({QStringLiteral("Return")});
   const auto completed = [&app] {
     FrmRun *run = app.RunWindow();
@@ -510,6 +517,16 @@ void LandingWalk(KeyboardUser &user) {
       }
     return false;
   });
+  // Its buttons have letters of their own, none a letter of the menus.
+  const QStringList validateKeys = OnProgram([&main] {
+    for (QWidget *top : QApplication::allWidgets())
+      if (auto *window = qobject_cast<frmValidate *>(top); window && window->isVisible())
+        return testsupport::AccessKeyFaults(window, accesskeys::MenuBarLetters(&main));
+    return QStringList{QStringLiteral("no validation window")};
+  });
+  if (!validateKeys.isEmpty())
+    user.WaitFor(
+        QStringLiteral("the validation window's access keys: ") + validateKeys.join(u'|'), [] { return false; }, 0);
   if (OnProgram([&failures] { return failures; })) {
     user.Keys({QStringLiteral("Tab")});
     user.WaitFor(QStringLiteral("Tab goes from the failures to OK"), [] {
