@@ -48,14 +48,17 @@ protected:
     QTimer::singleShot(0, this, [back, gone] {
       if (!back || !back->isVisible() || !back->isEnabled())
         return;
+      // Only a keyboard that went nowhere: a window the toolkit (or the
+      // window manager) has made active keeps what it chose.
       const QWidget *active = QApplication::activeWindow();
-      if (active && active != gone && active != back->window())
+      const QWidget *focus = QApplication::focusWidget();
+      const bool lost = !active || active == gone || !focus || focus->window() == gone;
+      if (!lost)
         return;
       if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != back->window())
         return;
       back->activateWindow();
-      if (QApplication::focusWidget() != back)
-        back->setFocus(Qt::ActiveWindowFocusReason);
+      back->setFocus(Qt::ActiveWindowFocusReason);
     });
     return false;
   }
