@@ -206,6 +206,16 @@ void AccessibleSweep::Page(const QString &module, QWidget *frame, const std::vec
       wrong << where + QStringLiteral(": the caption of its group");
     else if (!value.isEmpty() && name == value)
       wrong << where + QStringLiteral(": the value it shows");
+    // Tab leaves every control: a table moves inside by the arrow keys, an
+    // edit box of several lines leaves its tabs to be typed another way.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(control); view && view->tabKeyNavigation())
+      wrong << where + QStringLiteral(": Tab does not leave it");
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(control);
+        edit && !edit->isReadOnly() && !edit->tabChangesFocus())
+      wrong << where + QStringLiteral(": Tab does not leave it");
+    if (const auto *edit = qobject_cast<const QTextEdit *>(control);
+        edit && !edit->isReadOnly() && !edit->tabChangesFocus())
+      wrong << where + QStringLiteral(": Tab does not leave it");
     const int role = ExpectedRole(control);
     QAccessibleInterface *accessible = Accessible(control);
     if (role >= 0 && (!accessible || int(accessible->role()) != role))

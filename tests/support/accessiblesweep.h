@@ -11,6 +11,8 @@
 //   it, so names need only be told apart within one. A check or option box
 //   and the box it switches on right after it read as one setting
 //   ("[x] Dwell time [1] seconds").
+// - Tab leaves it: no table keeps Tab for its cells, no edit box of
+//   several lines types it.
 // A window itself has a name (its title).
 
 #include <QString>
