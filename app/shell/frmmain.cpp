@@ -88,7 +88,8 @@ windowlayout::CascadeWindow Arrangeable(const QMdiSubWindow *sub) {
   // No window is given less than shows its whole title.
   const QSize title(TitleBarWidth(*sub), 0);
   if (!HoldsSize(window))
-    return {sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()).expandedTo(title), sub->maximumSize()};
+    return {sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize()).expandedTo(title),
+            sub->maximumSize()};
   const QMargins margins = sub->contentsMargins();
   const QSize wanted = window->sizeHint().isValid() ? window->sizeHint() : window->size();
   const QSize least = window->minimumSizeHint().isValid() ? window->minimumSizeHint() : wanted;

@@ -10,10 +10,11 @@
 // keyboard when it asks: Continue has the focus (Enter or Space answers),
 // and a screen reader hears the window as an alert, named after the command
 // with its message. When the prompt goes the keyboard goes back to where it
-// was before (the run window), never to a button that would stop the run. In manual mode the
-// command waits, with window events going on, until the operator clicks
-// Continue; in automatic mode the button is hidden and the command goes on
-// at once, asking the sensors instead.
+// was before (the run window's messages, where a stray Enter stops nothing).
+//
+// In manual mode the command waits, with window events going on, until the
+// operator clicks Continue; in automatic mode the button is hidden and the
+// command goes on at once, asking the sensors instead.
 //
 // The prompt belongs to the run that showed it: once that run is over
 // (aborted with Stop, ended by a fault of the line, or its program going)
