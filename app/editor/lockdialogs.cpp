@@ -1,5 +1,6 @@
 #include "lockdialogs.h"
 
+#include "accesskeys.h"
 #include "dialogs.h"
 #include "editorstrings.h"
 #include "passwordcodec.h"
@@ -29,6 +30,13 @@ QLineEdit *passwordBox(QWidget *parent, const QString &name) {
   return box;
 }
 
+// The caption of a box, which names it.
+QLabel *captionOf(QWidget *dialog, QLineEdit *box, const QString &text) {
+  auto *label = new QLabel(text, dialog);
+  label->setBuddy(box);
+  return label;
+}
+
 template <typename Dialog> void addButtons(Dialog *dialog, QGridLayout *layout, int row) {
   auto *buttons = new QHBoxLayout;
   for (int i = 0; i < 3; ++i) {
@@ -51,13 +59,17 @@ frmLockFile::frmLockFile(QWidget *parent) : QDialog(parent) {
   auto *layout = new QGridLayout(this);
   txtPassword = passwordBox(this, QStringLiteral("txtPassword"));
   txtConfirmPassword = passwordBox(this, QStringLiteral("txtConfirmPassword"));
-  layout->addWidget(new QLabel(editorstrings::Load(200), this), 0, 0);
+  // Each box is named by its caption, which Alt and its letter reach.
+  auto *password = captionOf(this, txtPassword, editorstrings::Load(200));
+  auto *confirm = captionOf(this, txtConfirmPassword, editorstrings::Load(201));
+  layout->addWidget(password, 0, 0);
   layout->addWidget(txtPassword, 0, 1);
-  layout->addWidget(new QLabel(editorstrings::Load(201), this), 1, 0);
+  layout->addWidget(confirm, 1, 0);
   layout->addWidget(txtConfirmPassword, 1, 1);
   addButtons(this, layout, 2);
   cmdButton[2]->setEnabled(false); // no help topic ships with these dialogs
   setTabOrder(txtPassword, txtConfirmPassword);
+  accesskeys::Give({password, confirm, cmdButton[0], cmdButton[1], cmdButton[2]});
 }
 
 void frmLockFile::cmdButton_Click(int Index) {
@@ -90,10 +102,12 @@ frmPassword::frmPassword(const LockPassword &lock, int LockMode, QWidget *parent
   lblEditLock->setVisible(LockMode == 0);
   lblRunLock->setVisible(LockMode == 1);
   txtPassword = passwordBox(this, QStringLiteral("txtPassword"));
-  layout->addWidget(new QLabel(editorstrings::Load(200), this), 1, 0);
+  auto *password = captionOf(this, txtPassword, editorstrings::Load(200));
+  layout->addWidget(password, 1, 0);
   layout->addWidget(txtPassword, 1, 1);
   addButtons(this, layout, 2);
   cmdButton[2]->setEnabled(false);
+  accesskeys::Give({password, cmdButton[0], cmdButton[1], cmdButton[2]});
 }
 
 void frmPassword::cmdButton_Click(int Index) {

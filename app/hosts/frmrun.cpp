@@ -1,5 +1,6 @@
 #include "frmrun.h"
 
+#include "accesskeys.h"
 #include "cmdfields.h"
 #include "dialogs.h"
 #include "hoststrings.h"
@@ -12,12 +13,26 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace {
 constexpr int kHelpContext = helpcontext::Run;
 constexpr int kHelp = 2;
 constexpr int kStart = 3;
 constexpr int kStop = 4;
+
+// The first control of a page that Tab would reach, or nullptr.
+QWidget *FirstTabStop(QWidget *page) {
+  if (!page)
+    return nullptr;
+  for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+    if (!page->isAncestorOf(w))
+      continue;
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(page) && w->isEnabled())
+      return w->focusProxy() ? w->focusProxy() : w;
+  }
+  return nullptr;
+}
 } // namespace
 
 FrmRun::FrmRun(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *parent)
@@ -27,6 +42,13 @@ FrmRun::FrmRun(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *parent)
   addButtons({kHelp, kStart, kStop});
   // Enter starts the run; Escape closes the window (refused while it runs).
   setKeyButtons(kStart, std::nullopt);
+  // Alt and a letter reach each button; the window stands in the main
+  // window, whose menus keep their letters.
+  accesskeys::Give({cmdButton(kStart), cmdButton(kStop), cmdButton(kHelp)},
+                   accesskeys::MenuBarLetters(this->shell().MainWindow()));
+  // The page holds the run's messages, which take the focus themselves: the
+  // page is no stop of its own on the way round.
+  picFrame()->setFocusPolicy(Qt::NoFocus);
   addPanel(QString(), true);
 
   if (this->cmds())
@@ -44,6 +66,13 @@ FrmRun::FrmRun(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *parent)
   }
   fitWindow(hostlayout::Kind::Run);
   setRunning(false);
+  // The window opens on Start, which Enter presses; Tab goes from the run's
+  // messages to Start, Stop and Help.
+  if (QWidget *messages = FirstTabStop(EmbeddedFrame()))
+    setTabOrder(messages, cmdButton(kStart));
+  setTabOrder(cmdButton(kStart), cmdButton(kStop));
+  setTabOrder(cmdButton(kStop), cmdButton(kHelp));
+  cmdButton(kStart)->setFocus();
   SetPanel(Panel(1), hoststrings::Load(407));
 
   connect(cmdButton(kHelp), &QPushButton::clicked, this, &FrmRun::Help);
@@ -168,7 +197,12 @@ void FrmRun::Start() {
   const int runTag = active->Tag();
   active->setExecuting(true);
   setRunning(true);
-  cmdButton(kStop)->setFocus();
+  // The keyboard stays in the window on the run's messages: Stop is reached
+  // on purpose (Tab, its letter), never by an Enter meant for something else.
+  if (QWidget *messages = FirstTabStop(EmbeddedFrame()))
+    messages->setFocus();
+  else
+    TreeView1()->setFocus();
 
   // The shell outlives this window, which a run may see closed.
   HostShell *host = lastingShell();

@@ -26,9 +26,11 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -71,6 +73,9 @@ FrmPrint::FrmPrint(HostShell *shell, std::shared_ptr<CmdFields> document, std::s
   vsb_->setObjectName(QStringLiteral("vsbScroll"));
   strip_->setObjectName(QStringLiteral("picHsbScroll"));
   hsb_->setObjectName(QStringLiteral("hsbScroll"));
+  // The bars follow the page; the keyboard stops at the buttons and the page.
+  vsb_->setFocusPolicy(Qt::NoFocus);
+  hsb_->setFocusPolicy(Qt::NoFocus);
   strip_->resize(hsb_->sizeHint().width(), hsb_->sizeHint().height());
   vsb_->resize(vsb_->sizeHint());
   pageCountPanel_->setObjectName(QStringLiteral("PageCount"));
@@ -91,6 +96,10 @@ FrmPrint::FrmPrint(HostShell *shell, std::shared_ptr<CmdFields> document, std::s
   connect(print_, &zkprint::ZKPrint::NewPage, this, &FrmPrint::onNewPage);
 
   buildToolbar();
+  readablePage(first);
+  // Escape closes the preview wherever the keyboard is in it.
+  auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
   this->shell().EnablePrintSetup(true);
   resetPreview();
   setPanel(fileNamePanel_, QStringLiteral("Sequence file '") +
@@ -126,10 +135,19 @@ void FrmPrint::buildToolbar() {
     for (const Button &button : group) {
       const QString key = QString::fromLatin1(button.key);
       const QIcon icon = QIcon::fromTheme(QString::fromLatin1(button.theme), style()->standardIcon(button.icon));
-      QAction *action = toolbar_->addAction(icon, QString());
+      // The button shows its picture; its text names it to a screen reader.
+      QAction *action = toolbar_->addAction(icon, hoststrings::ToolTip(key.mid(1)));
       action->setObjectName(key);
       action->setToolTip(hoststrings::ToolTip(key.mid(1)));
       connect(action, &QAction::triggered, this, [this, key] { ButtonClick(key); });
+      // Tab goes along the buttons, then to the page.
+      if (QWidget *widget = toolbar_->widgetForAction(action)) {
+        widget->setFocusPolicy(Qt::TabFocus);
+        widget->setAccessibleName(action->text());
+        if (lastButton_)
+          setTabOrder(lastButton_, widget);
+        lastButton_ = widget;
+      }
     }
   }
 }
@@ -147,6 +165,26 @@ int FrmPrint::toTwips(int pixels) const {
 void FrmPrint::setPanel(QLabel *panel, const QString &text) {
   panel->setPixmap(QPixmap());
   panel->setText(text + QLatin1Char(' '));
+}
+
+void FrmPrint::readablePage(zkprint::PagePicture *page) {
+  // The page is a stop of the keyboard, after the buttons, and reads as its
+  // number with its text.
+  page->setFocusPolicy(Qt::StrongFocus);
+  if (lastButton_)
+    setTabOrder(lastButton_, page);
+}
+
+void FrmPrint::namePages() {
+  for (int i = 1; i <= static_cast<int>(pages_.size()); ++i) {
+    zkprint::PagePicture *page = pages_[i - 1];
+    page->setAccessibleName(hoststrings::Load(406) + QStringLiteral(" %1/%2").arg(i).arg(pageCount_));
+    QStringList lines;
+    for (const zkprint::DrawnItem &item : page->Destination()->Items())
+      if (item.kind == zkprint::DrawnItem::Kind::Text && !item.text.trimmed().isEmpty())
+        lines << item.text;
+    page->setAccessibleDescription(lines.join(u'\n'));
+  }
 }
 
 zkprint::PagePicture *FrmPrint::PagePicture(int index) const {
@@ -243,7 +281,11 @@ void FrmPrint::positionPage() {
   if (!page)
     return;
   page->move(previewlayout::PagePosition(toPixels(kPageMargin), hsb_->value(), vsb_->value()));
-  if (page->isVisible())
+  // The page takes the keyboard unless the user has gone on to a button of
+  // the window: a page built again or scrolled does not take it back.
+  const QWidget *focus = QApplication::focusWidget();
+  const bool onButton = focus && isAncestorOf(focus) && !qobject_cast<const zkprint::PagePicture *>(focus);
+  if (page->isVisible() && !onButton)
     page->setFocus();
 }
 
@@ -255,6 +297,7 @@ void FrmPrint::onNewPage() {
     page->setObjectName(QStringLiteral("picPrint_%1").arg(currentPage_));
     page->hide();
     page->stackUnder(strip_);
+    readablePage(page);
     pages_.push_back(page);
   }
   // Sizing the page also blanks it: nothing from an earlier preview shows through.
@@ -278,6 +321,7 @@ void FrmPrint::DoPreview() {
     currentPage_ = 1;
     // Pages left over from a longer preview are not part of this one.
     removePagesAfter(pageCount_);
+    namePages();
     showOnly(currentPage_);
     layoutFrame();
     setPanel(pageCountPanel_, hoststrings::Load(406) + QStringLiteral(" %1/%2").arg(currentPage_).arg(pageCount_));

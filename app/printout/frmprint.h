@@ -79,6 +79,10 @@ protected:
 
 private:
   void buildToolbar();
+  // A page a screen reader and the keyboard reach.
+  void readablePage(zkprint::PagePicture *page);
+  // Each page reads as its number and its text.
+  void namePages();
   void resetPreview();
   void layoutFrame();
   void positionPage();
@@ -108,6 +112,7 @@ private:
   QWidget *strip_;
   QScrollBar *hsb_;
   std::vector<zkprint::PagePicture *> pages_;
+  QWidget *lastButton_ = nullptr;
   int currentPage_ = 1;
   int pageCount_ = 1;
   int tag_ = 0;

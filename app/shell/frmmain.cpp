@@ -8,6 +8,7 @@
 #include "conversions.h"
 #include "dialogs.h"
 #include "fileinfo.h"
+#include "focusreturn.h"
 #include "form1.h"
 #include "frmabout.h"
 #include "frmclipboard.h"
@@ -140,6 +141,8 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWid
   SetupToolbar();
   // Enter presses the focused button in every window of the program.
   keyboardaccess::InstallButtonKeys();
+  // A dialog that closes gives the keyboard back to where it took it from.
+  focusreturn::Install();
   // F6 and Shift+F6 reach every pane, also from a floating toolbox; a
   // modal window in front keeps them.
   for (const bool forward : {true, false}) {
@@ -832,6 +835,8 @@ void frmMain::RemoveLoadedForm(const QString &key) {
     mnuWindowListSeparator_->setVisible(false);
 }
 
+static QWidget *FirstTabStop(QWidget *page);
+
 void frmMain::FormList_Unload() {
   const int n = formList_->Count();
   if (n == 0) {
@@ -840,6 +845,19 @@ void frmMain::FormList_Unload() {
     setDocumentItemsEnabled(false);
     setClipboardItemsEnabled(false);
     SetPanel(QStringLiteral("CurrentFile"), QString());
+    // The last window went with the keyboard: it comes to the toolbox, or
+    // to the main window itself, never to nothing.
+    QTimer::singleShot(0, this, [this] {
+      if (closing_ || !isActiveWindow())
+        return;
+      if (const QWidget *focus = QApplication::focusWidget(); focus && focus->isVisible())
+        return;
+      QWidget *toolbox = toolbox_ && toolbox_->isVisible() ? FirstTabStop(toolbox_) : nullptr;
+      if (toolbox)
+        toolbox->setFocus(Qt::OtherFocusReason);
+      else
+        setFocus(Qt::OtherFocusReason);
+    });
   } else {
     // Once the closing window is gone from the document area (which has
     // then activated the window in front before it), the front and the

@@ -1,5 +1,6 @@
 #include "validation/frmglobalvalues.h"
 
+#include "accesskeys.h"
 #include "checkfollow.h"
 #include "cmdfields.h"
 #include "conversions.h"
@@ -11,6 +12,8 @@
 #include "textstart.h"
 #include "twips.h"
 #include "validation/validationstrings.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -75,12 +78,21 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
   const int buttonsTop = 1080 + frameHeight + 50;
   buttons->setGeometry(TwipsRect(1688, buttonsTop, 3135, 375));
   const int messages[] = {700, 701, 702};
+  QList<QWidget *> keyed;
   for (int i = 0; i < 3; ++i) {
     auto *b = new QPushButton(validationstrings::Load(messages[i]), buttons);
     b->setObjectName(QStringLiteral("cmdButton_%1").arg(i));
     b->setGeometry(TwipsRect(1080 * i, 0, 975, 375));
     connect(b, &QPushButton::clicked, this, [this, i] { cmdButton_Click(i); });
+    keyed << b;
   }
+  // Alt and a letter reach each button and each value, by its caption; the
+  // window stands in the main window, whose menus keep their letters.
+  QList<int> rows = rowsByIndex_.keys();
+  std::sort(rows.begin(), rows.end());
+  for (const int k : rows)
+    keyed << rowsByIndex_.value(k).caption;
+  accesskeys::Give(keyed, accesskeys::MenuBarLetters(parent));
   auto *status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("sbStatusBar"));
   status->setSizeGripEnabled(false);
@@ -153,8 +165,12 @@ void frmGlobalValues::BuildList() {
       FollowCheck(row.check, this, [this, k] { chkValue_Click(k); });
       row.value->hide();
     }
-    // Each row's box reads as the row's caption.
-    (row.check ? static_cast<QWidget *>(row.check) : row.value)->setAccessibleName(row.caption->text());
+    // Each row's box reads as the row's caption, which names it: an "&" of
+    // the caption is a plain one, not a letter the keyboard reaches.
+    QWidget *box = row.check ? static_cast<QWidget *>(row.check) : row.value;
+    box->setAccessibleName(row.caption->text());
+    row.caption->setText(row.caption->text().replace(u'&', QLatin1String("&&")));
+    row.caption->setBuddy(box);
     rowsByIndex_.insert(k, row);
     top += kRowPitch;
   }

@@ -1,5 +1,6 @@
 #include "validation/frmvalidate.h"
 
+#include "accesskeys.h"
 #include "cmdfields.h"
 #include "dialogs.h"
 #include "frmloading.h"
@@ -66,6 +67,8 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The arrow keys go from failure to failure; Tab leaves the list for the buttons.
+  grid_->setTabKeyNavigation(false);
 
   const auto button = [this](int index, int left, int message) {
     auto *b = new QPushButton(validationstrings::Load(message), this);
@@ -78,6 +81,15 @@ frmValidate::frmValidate(IRunChainHost &host, IRunChain &chain, ICmds *cmds, QWi
   show_ = button(5, 3795, 705);
   help_ = button(2, 4875, 702);
   show_->setEnabled(false);
+  // The keyboard goes from the failures to OK, Show and Help; Debug, placed
+  // first on the window, comes last.
+  setTabOrder(grid_, ok_);
+  setTabOrder(ok_, show_);
+  setTabOrder(show_, help_);
+  setTabOrder(help_, debug);
+  // Alt and a letter reach each button; the window stands in the main
+  // window, whose menus keep their letters.
+  accesskeys::Give({ok_, show_, help_, debug}, accesskeys::MenuBarLetters(parent));
 
   status_ = new QStatusBar(this);
   status_->setObjectName(QStringLiteral("sbStatusBar"));
@@ -180,6 +192,11 @@ bool frmValidate::ValidateFile(IValidationEditor &own) {
   FillGrid();
   grid_->setUpdatesEnabled(true);
   show_->setEnabled(!bValid_);
+  // The window opens on its failures, or on OK when there are none.
+  if (grid_->rowCount() > 0)
+    grid_->setFocus();
+  else
+    ok_->setFocus();
   SetStatus(bValid_ ? 412 : 413, bValid_ ? QStringLiteral("Valid") : QStringLiteral("Invalid"));
   host_.ActivateEditor(editor);
   QApplication::restoreOverrideCursor();

@@ -1,11 +1,14 @@
 #include "frmprompt.h"
 
+#include "accessiblealert.h"
+#include "keyboardaccess.h"
 #include "twips.h"
 #include "waiting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +22,8 @@ QString DesignMessage(PromptLayout layout) {
              : QStringLiteral("Please remove the Fenrix tip magazine and close the door and safety shield");
 }
 } // namespace
+
+QString ContinueCaption() { return QStringLiteral("&Continue"); }
 
 frmPrompt::frmPrompt(PromptLayout layout, qint32 helpContextId)
     : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), helpContextId_(helpContextId) {
@@ -46,18 +51,57 @@ frmPrompt::frmPrompt(PromptLayout layout, qint32 helpContextId)
   message_->setFont(font);
   PlaceInTwips(message_, 840, 240, 5385, collect ? 1395 : 915);
 
-  continue_ = new QPushButton(QStringLiteral("Continue"), this);
+  continue_ = new QPushButton(ContinueCaption(), this);
   continue_->setObjectName(QStringLiteral("Continue"));
   if (collect)
     PlaceInTwips(continue_, 2400, 1800, 1575, 495);
   else
     PlaceInTwips(continue_, 2483, 1320, 1575, 495);
   QObject::connect(continue_, &QPushButton::clicked, this, [this] { ContinuePressed = true; });
+  // Continue is the answer Enter gives.
+  continue_->setDefault(true);
+  accessiblealert::MarkAsAlert(this);
 
   if (const QScreen *screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(clientW / 2, clientH / 2));
   }
+}
+
+void frmPrompt::Ask() {
+  // Where the keyboard was, to give it back there: the first time the
+  // window asks (it may ask again while it still has the keyboard).
+  if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() != this)
+    before_ = focus;
+  setAccessibleDescription(message_->text());
+  show();
+  raise();
+  if (continue_->isVisible() && continue_->isEnabled()) {
+    activateWindow();
+    continue_->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  accessiblealert::Announce(this);
+}
+
+void frmPrompt::GiveKeyboardBack() {
+  const QWidget *focus = QApplication::focusWidget();
+  const bool hasKeyboard = isActiveWindow() || (focus && focus->window() == this);
+  const QPointer<QWidget> back = before_;
+  before_ = nullptr;
+  if (!hasKeyboard || !back || !back->isVisible())
+    return;
+  back->activateWindow();
+  if (back->isEnabled())
+    back->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void frmPrompt::keyPressEvent(QKeyEvent *event) {
+  if (keyboardaccess::IsEnterKey(*event) && continue_->isVisible() && continue_->isEnabled()) {
+    continue_->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void frmPrompt::closeEvent(QCloseEvent *event) {
@@ -90,9 +134,10 @@ bool PromptWindow::Show(const std::optional<QString> &message, bool manual) {
     window_->Message()->setText(*message);
   window_->ContinueButton()->setVisible(manual);
   window_->ContinueButton()->setEnabled(manual);
-  window_->ContinueButton()->setText(QStringLiteral("Continue"));
-  window_->show();
-  window_->raise();
+  window_->ContinueButton()->setText(ContinueCaption());
+  if (title_)
+    window_->setWindowTitle(title_());
+  window_->Ask();
   if (runOver_)
     watch_.start();
   if (!manual)
@@ -111,6 +156,7 @@ void PromptWindow::Unload() {
   watch_.stop();
   if (!window_)
     return;
+  window_->GiveKeyboardBack();
   window_->AllowClose();
   window_->close();
   window_.reset();

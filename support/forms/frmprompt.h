@@ -4,10 +4,17 @@
 // tip magazine and closes the door and safety shield.
 //
 // The window cannot be closed by the operator (a close request from the
-// window itself is refused); only the program unloads it. In manual mode the
-// command waits, with window events going on, until the operator clicks
-// Continue; in automatic mode the button is hidden and the command goes on
-// at once, asking the sensors instead.
+// window itself is refused); only the program unloads it.
+//
+// The run cannot go on until the operator answers, so the prompt takes the
+// keyboard when it asks: Continue has the focus (Enter or Space answers),
+// and a screen reader hears the window as an alert, named after the command
+// with its message. When the prompt goes the keyboard goes back to where it
+// was before (the run window's messages, where a stray Enter stops nothing).
+//
+// In manual mode the command waits, with window events going on, until the
+// operator clicks Continue; in automatic mode the button is hidden and the
+// command goes on at once, asking the sensors instead.
 //
 // The prompt belongs to the run that showed it: once that run is over
 // (aborted with Stop, ended by a fault of the line, or its program going)
@@ -15,6 +22,7 @@
 // for it. A prompt left standing would sit above every window with a
 // Continue button that nothing listens to any more.
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +34,9 @@
 
 class QLabel;
 class QPushButton;
+
+// The caption of the Continue button, with its access key.
+QString ContinueCaption();
 
 // The two layouts: collecting tips (room for the tip type in the message)
 // and ejecting them.
@@ -45,14 +56,24 @@ public:
   // Lets the next close request through (the program unloading the window).
   void AllowClose() { closing_ = true; }
 
+  // Shows the window in front of the others with the keyboard on Continue
+  // (when it is shown) and tells a screen reader that it asks.
+  void Ask();
+  // Gives the keyboard back to where it was before the window took it.
+  void GiveKeyboardBack();
+
 protected:
   void closeEvent(QCloseEvent *event) override;
+  // Enter answers as Continue does, wherever the focus is in the window.
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   QLabel *message_ = nullptr;
   QPushButton *continue_ = nullptr;
   qint32 helpContextId_ = 0;
   bool closing_ = false;
+  // Where the keyboard was when the window took it.
+  QPointer<QWidget> before_;
 };
 
 // What a tip command does with its prompt during a run; tests drive the
@@ -81,6 +102,9 @@ public:
   // knows of no run and only Continue ends a wait.
   using RunOver = std::function<bool()>;
   void setRunOver(RunOver runOver) { runOver_ = std::move(runOver); }
+  // The name the window reads as (the command's title), asked when it shows.
+  using Title = std::function<QString()>;
+  void setTitle(Title title) { title_ = std::move(title); }
 
   bool Show(const std::optional<QString> &message, bool manual) override;
   void Unload() override;
@@ -95,6 +119,7 @@ private:
   qint32 helpContextId_;
   std::unique_ptr<frmPrompt> window_;
   RunOver runOver_;
+  Title title_;
   // Looks after a loaded window between the command's passes, when no wait
   // of its own is running: a run that ends there takes the window with it.
   QTimer watch_;

@@ -16,6 +16,8 @@
 TipCmdForm::TipCmdForm(CmdPlugin plugin, LanguageStrings strings, PromptLayout layout, qint32 helpContextId)
     : CmdFormBase(plugin, std::move(strings)), prompt_(layout, helpContextId) {
   setHelpContextID(helpContextId);
+  // The prompt reads as the command that asks.
+  prompt_.setTitle([this] { return Title(); });
 }
 
 void TipCmdForm::setObjectParent(const std::shared_ptr<ICmds> &cmds) {

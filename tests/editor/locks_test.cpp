@@ -1,13 +1,17 @@
 // Saving and the two file locks: the lock boxes, the password dialogs, Save
 // and Save As of locked and read-only documents, and saves that fail.
+#include "accessiblesweep.h"
+#include "accesskeys.h"
 #include "checkways.h"
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
 #include "editor/lockdialogs.h"
 #include "editordoubles.h"
+#include "keyboardreach.h"
 #include "passwordcodec.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -138,6 +142,38 @@ TEST_F(LocksTest, PasswordDialogVerifiesStoredLocksAndKeepsAskingAfterAWrongOne)
   EXPECT_FALSE(run.lblRunLock->isHidden());
   run.cmdButton[1]->click();
   EXPECT_FALSE(run.UserValidated());
+}
+
+// Both password dialogs by keys and by ear: each box is named by its
+// caption, which Alt and its letter reach, no two letters alike.
+TEST(LockDialogs, EachBoxIsNamedByItsCaptionAndReachedByItsLetter) {
+  frmLockFile lock;
+  LockPassword none;
+  frmPassword ask(none, 0);
+  for (QDialog *dialog : {static_cast<QDialog *>(&lock), static_cast<QDialog *>(&ask)}) {
+    SCOPED_TRACE(dialog->objectName().toStdString());
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    testsupport::AccessibleSweep sweep;
+    sweep.Window(dialog->objectName(), dialog,
+                 {{"frmLockFile", "txtPassword", "Password"},
+                  {"frmLockFile", "txtConfirmPassword", "Confirm password"},
+                  {"frmPassword", "txtPassword", "Password"}});
+    EXPECT_TRUE(sweep.wrong.isEmpty()) << sweep.wrong.join('\n').toStdString();
+    const QStringList faults = testsupport::AccessKeyFaults(dialog);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    dialog->hide();
+  }
+  EXPECT_EQ(lock.findChild<QLabel *>()->buddy(), lock.txtPassword);
+  lock.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lock));
+  lock.txtPassword->setFocus();
+  // The confirmation's caption's letter takes the keyboard to its box.
+  for (QLabel *label : lock.findChildren<QLabel *>())
+    if (label->buddy() == lock.txtConfirmPassword)
+      QTest::keyClick(&lock, accesskeys::KeyOf(label->text()).toLatin1(), Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), lock.txtConfirmPassword);
 }
 
 TEST_F(LocksTest, RunLockGuardsTestModeAndShowsWithoutAnEditLock) {

@@ -2,12 +2,15 @@
 // the refusal to close while a validation pass or a run is under way.
 
 #include "accessiblesweep.h"
+#include "accesskeys.h"
 #include "cmdfields.h"
 #include "hostdoubles.h"
 #include "hosts/frmrun.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -53,7 +56,7 @@ TEST(RunWindow, EmbedsTheFrameAtItsSizeHoldsTheWindowSizeAndGivesTheFrameBack) {
   EXPECT_EQ(f.form->calls.list, QStringList({"FormParent", "UpdateFrame"}));
   EXPECT_EQ(w.windowTitle(), "Execute Sequence File");
   EXPECT_EQ(w.Panel(1)->text(), "Validating sequence ");
-  EXPECT_EQ(w.cmdButton(3)->text(), "Start");
+  EXPECT_EQ(accesskeys::Plain(w.cmdButton(3)->text()), "Start");
   EXPECT_TRUE(w.cmdButton(3)->isEnabled());
   EXPECT_FALSE(w.cmdButton(4)->isEnabled());
   EXPECT_EQ(w.cmdButton(0), nullptr);
@@ -131,23 +134,74 @@ TEST(RunWindow, StartRunsWithTheMainWindowDisabledAndNoCloseSucceedsMeanwhile) {
   EXPECT_TRUE(f.window->close());
 }
 
-// Stop holds the focus during a run and is disabled after it: what takes
-// the focus then is something a screen reader can name, as is the window.
-TEST(RunWindow, AfterARunTheFocusIsOnANamedControl) {
+// During a run the keyboard stays on the run's messages, not on Stop: an
+// Enter meant for something else never stops the run; Stop is reached on
+// purpose, by its letter. After the run the focus is on something a screen
+// reader can name, as is the window.
+TEST(RunWindow, DuringARunTheKeyboardIsOnTheMessagesAndOnlyStopsByIntent) {
   RunFixture f;
+  auto *messages = new QPlainTextEdit(f.form->widgets.frame);
+  messages->setReadOnly(true);
+  messages->setAccessibleName(QStringLiteral("User message"));
   f.window->show();
   f.window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.data()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.data()));
   f.window->TakeRunList(f.shell.editor);
   QWidget *during = nullptr;
-  f.form->onStartRun = [&] { during = f.window->focusWidget(); };
-  QTest::mouseClick(f.button(3), Qt::LeftButton);
-  EXPECT_EQ(during, f.button(4));
+  QStringList afterEnter;
+  f.form->onStartRun = [&] {
+    during = QApplication::focusWidget();
+    QTest::keyClick(during, Qt::Key_Return);
+    QTest::keyClick(during, Qt::Key_Enter, Qt::KeypadModifier);
+    afterEnter = f.form->calls.list;
+    const QChar stop = accesskeys::KeyOf(f.button(4)->text());
+    ASSERT_FALSE(stop.isNull()) << "Stop has no access key";
+    QTest::keyClick(during, stop.toLatin1(), Qt::AltModifier);
+    // A button's letter presses it as a click of the mouse does, in a moment.
+    QTest::qWaitFor([&] { return f.form->calls.list.contains("PauseRun"); }, 2000);
+  };
+  QTest::keyClick(f.button(3), Qt::Key_Return);
+  EXPECT_EQ(during, messages) << (during ? during->objectName().toStdString() : "nothing");
+  EXPECT_FALSE(afterEnter.contains("PauseRun")) << "Enter stopped the run";
+  EXPECT_TRUE(f.form->calls.list.contains("PauseRun")) << "Stop's letter did not stop the run";
   QWidget *after = f.window->focusWidget();
   ASSERT_TRUE(after);
   EXPECT_FALSE(testsupport::AccessibleNameOf(after).trimmed().isEmpty()) << after->objectName().toStdString();
   EXPECT_EQ(testsupport::AccessibleNameOf(f.window), f.window->windowTitle());
   EXPECT_EQ(testsupport::AccessibleNameOf(f.window->picFrame()), f.window->windowTitle());
+  EXPECT_TRUE(f.window->close());
+}
+
+// Alt and a letter reach each button, no two buttons alike; the page is no
+// Tab stop of its own, and Tab goes round the messages and the buttons.
+TEST(RunWindow, ButtonsHaveLettersOfTheirOwnAndTabGoesRoundTheControls) {
+  RunFixture f;
+  auto *messages = new QPlainTextEdit(f.form->widgets.frame);
+  messages->setReadOnly(true);
+  messages->setAccessibleName(QStringLiteral("User message"));
+  QSet<QChar> letters;
+  for (const int index : {2, 3, 4}) {
+    const QString caption = f.button(index)->text();
+    EXPECT_EQ(accesskeys::Plain(caption), (QStringList{"Help", "Start", "Stop"}.at(index - 2)));
+    const QChar key = accesskeys::KeyOf(caption);
+    EXPECT_FALSE(key.isNull()) << caption.toStdString() << " has no access key";
+    EXPECT_FALSE(letters.contains(key)) << caption.toStdString() << " shares its access key";
+    letters.insert(key);
+  }
+  EXPECT_EQ(f.window->picFrame()->focusPolicy() & Qt::TabFocus, 0) << "the page is a Tab stop";
+  f.window->show();
+  f.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.data()));
+  messages->setFocus();
+  QSet<QWidget *> reached;
+  for (int i = 0; i < 6; ++i) {
+    reached.insert(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_TRUE(reached.contains(messages));
+  EXPECT_TRUE(reached.contains(f.button(2)));
+  EXPECT_TRUE(reached.contains(f.button(3)));
+  EXPECT_FALSE(reached.contains(f.window->picFrame()));
   EXPECT_TRUE(f.window->close());
 }
 

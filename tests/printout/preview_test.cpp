@@ -9,8 +9,13 @@
 #include "printoutfixture.h"
 #include "testsupport.h"
 
+#include "accessiblesweep.h"
+#include "keyboardreach.h"
+
 #include "zkprint.h"
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -21,7 +26,9 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +128,46 @@ TEST(PrintPreview, NavigationStaysInRangeAndWritesThePanel) {
   EXPECT_EQ(w.tbrToolbar()->findChild<QAction *>("_25")->toolTip(), "Refresh");
   w.ButtonClick("_22");
   EXPECT_TRUE(f.shell.calls.list.contains("Help(1005)"));
+}
+
+// Keys only: Tab goes along the tool bar's buttons, each named after what
+// it does, and to the page, which reads as its number and its text; Escape
+// closes the preview wherever the keyboard is in it.
+TEST(PrintPreview, ButtonsAndThePageAreNamedAndReachedByTabAndEscapeClosesFromAnywhere) {
+  const QStringList names{"First page", "Previous page", "Next page", "Last page",
+                          "Print",      "Printer setup", "Refresh",   "Help"};
+  for (int stop = 0; stop <= names.size(); ++stop) {
+    SCOPED_TRACE(stop);
+    PreviewFixture f(LongDocument(60));
+    FrmPrint &w = *f.window;
+    w.DoPreview();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    zkprint::PagePicture *page = w.PagePicture(1);
+    ASSERT_EQ(QApplication::focusWidget(), page) << "the preview opens on its page";
+    const QList<QWidget *> round = testsupport::TabRound();
+    QStringList reached;
+    for (QWidget *control : round)
+      if (qobject_cast<QToolButton *>(control))
+        reached << testsupport::AccessibleNameOf(control);
+    EXPECT_EQ(reached, names);
+    EXPECT_TRUE(round.contains(page));
+    EXPECT_EQ(testsupport::AccessibleNameOf(page), QString("Page 1/%1").arg(w.PageCount()));
+    const QString described = QAccessible::queryAccessibleInterface(page)->text(QAccessible::Description);
+    for (const QString &text : f.pageTexts(1))
+      EXPECT_TRUE(described.contains(text.trimmed())) << text.toStdString() << " is not read";
+    if (stop == 0) {
+      testsupport::AccessibleSweep sweep;
+      sweep.Window(QStringLiteral("print preview"), &w);
+      EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
+    }
+    // Escape after `stop` presses of Tab.
+    for (int i = 0; i < stop; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(f.window.isNull() || !f.window->isVisible()) << "Escape did not close the preview";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST(PrintPreview, RefreshRedrawsOnBlankPagesAndDropsPagesNoLongerNeeded) {

@@ -222,6 +222,16 @@ void AccessibleSweep::Page(const QString &module, QWidget *frame, const std::vec
       if (const QString text = AccessibleNameOf(list->lineEdit()); text != name)
         wrong << where + QStringLiteral(": its text reads \"%1\"").arg(text);
     }
+    // Tab leaves every control: a table moves inside by the arrow keys, an
+    // edit box of several lines leaves its tabs to be typed another way.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(control); view && view->tabKeyNavigation())
+      wrong << where + QStringLiteral(": Tab does not leave it");
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(control);
+        edit && !edit->isReadOnly() && !edit->tabChangesFocus())
+      wrong << where + QStringLiteral(": Tab does not leave it");
+    if (const auto *edit = qobject_cast<const QTextEdit *>(control);
+        edit && !edit->isReadOnly() && !edit->tabChangesFocus())
+      wrong << where + QStringLiteral(": Tab does not leave it");
     const int role = ExpectedRole(control);
     QAccessibleInterface *accessible = Accessible(control);
     if (role >= 0 && (!accessible || int(accessible->role()) != role))

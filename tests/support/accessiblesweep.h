@@ -14,6 +14,8 @@
 //   and the box it switches on right after it read as one setting
 //   ("[x] Dwell time [1] seconds").
 // No scroll area, frame or plain holder of controls is a Tab stop.
+// - Tab leaves it: no table keeps Tab for its cells, no edit box of
+//   several lines types it.
 // A window itself has a name (its title).
 
 #include <QString>

@@ -2,6 +2,8 @@
 
 #include "tiptestsupport.h"
 
+#include "accessiblesweep.h"
+
 #include "cmdconnect.h"
 #include "cmdtemplates.h"
 #include "componentfactory.h"
@@ -11,9 +13,12 @@
 #include "tipcollect/tipcollect.h"
 #include "tipeject/frmcmd.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -339,7 +344,63 @@ TEST_F(Prompt, ManualModeWaitsForContinueAndASecondShowUpdatesTheWindow) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->Message()->text(), "second");
   EXPECT_TRUE(window->ContinueButton()->isVisible());
-  EXPECT_EQ(window->ContinueButton()->text(), "Continue");
+  EXPECT_EQ(window->ContinueButton()->text(), "&Continue");
+}
+
+// The prompt takes the keyboard from the run's window when it asks: Enter
+// (or Space) on it continues, whatever had the focus before; a screen
+// reader hears it as an alert named after the command, with its message.
+// When the prompt goes the keyboard goes back where it was.
+TEST_F(Prompt, AskingTakesTheKeyboardAnEnterContinuesAndTheKeyboardComesBack) {
+  QWidget runWindow;
+  runWindow.setWindowTitle(QStringLiteral("Execute Sequence File"));
+  auto *messages = new QLineEdit(&runWindow);
+  messages->setAccessibleName(QStringLiteral("User message"));
+  runWindow.show();
+  runWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&runWindow));
+  messages->setFocus();
+  prompt.setRunOver([] { return false; });
+  prompt.setTitle([] { return QStringLiteral("Collect Pipette Tips"); });
+  const QString message = QStringLiteral("Please insert a 300 uL Tips (96 Channel) magazine and close the door");
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Enter");
+    QString focusAtAsk;
+    QStringList wrong;
+    QTimer user;
+    user.setSingleShot(true);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      frmPrompt *window = prompt.Window();
+      if (!window || !QTest::qWaitForWindowActive(window)) {
+        focusAtAsk = QStringLiteral("the prompt has not the keyboard");
+        if (window)
+          window->ContinueButton()->click();
+        return;
+      }
+      QWidget *focus = QApplication::focusWidget();
+      focusAtAsk = focus ? focus->objectName() : QStringLiteral("nothing");
+      QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window);
+      if (accessible->role() != QAccessible::AlertMessage)
+        wrong << QStringLiteral("role %1").arg(int(accessible->role()));
+      if (accessible->text(QAccessible::Name) != QStringLiteral("Collect Pipette Tips"))
+        wrong << QStringLiteral("named \"%1\"").arg(accessible->text(QAccessible::Name));
+      if (accessible->text(QAccessible::Description) != message)
+        wrong << QStringLiteral("described \"%1\"").arg(accessible->text(QAccessible::Description));
+      testsupport::AccessibleSweep sweep;
+      sweep.Window(QStringLiteral("prompt"), window);
+      wrong << sweep.wrong;
+      QTest::keyClick(focus ? focus : window, key);
+    });
+    user.start(50);
+    EXPECT_TRUE(prompt.Show(message, true));
+    EXPECT_EQ(focusAtAsk, QStringLiteral("Continue"));
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n'));
+    ASSERT_NE(prompt.Window(), nullptr);
+    EXPECT_TRUE(prompt.Window()->ContinuePressed);
+    prompt.Unload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == messages; }, 2000))
+        << "the keyboard did not come back to the run window";
+  }
 }
 
 TEST_F(Prompt, TheEndOfTheRunEndsTheWaitAndTakesTheWindow) {

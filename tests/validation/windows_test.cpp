@@ -3,13 +3,16 @@
 #include "validationdoubles.h"
 
 #include "accessiblesweep.h"
+#include "accesskeys.h"
 #include "checkways.h"
 #include "cmdfields.h"
+#include "keyboardreach.h"
 #include "testsupport.h"
 #include "twips.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,8 +343,9 @@ TEST_F(WindowTest, EveryControlOfBothWindowsHasANameOfItsOwn) {
   sweep.Window(QStringLiteral("validation"), &window, {{"validation", "grdFail", "Validation failures"}});
   frmGlobalValues prompt(host, chain);
   prompt.show();
-  sweep.Window(QStringLiteral("global values"), &prompt,
-               {{"global values", "txtValue_2", "Caption of Volume"}, {"global values", "chkValue_4", "Caption of Wet"}});
+  sweep.Window(
+      QStringLiteral("global values"), &prompt,
+      {{"global values", "txtValue_2", "Caption of Volume"}, {"global values", "chkValue_4", "Caption of Wet"}});
   EXPECT_EQ(sweep.checked, 3);
   EXPECT_TRUE(sweep.wrong.isEmpty()) << sweep.wrong.join('\n').toStdString();
 }
@@ -364,6 +368,68 @@ TEST_F(WindowTest, APromptedBooleanFollowsItsBoxHoweverItChanges) {
       ASSERT_TRUE(testsupport::ChangeBox(box, off));
       EXPECT_EQ(value(), "False");
     }
+}
+
+} // namespace
+
+namespace {
+
+// Keys only, from where each window opens: the validation window on its
+// failures (Tab leaves the list for OK, Show and Help; the arrow keys go
+// from failure to failure), or on OK when there are none; the prompt on its
+// first value. Alt and a letter reach every button and every value, no two
+// alike.
+TEST_F(WindowTest, EachWindowOpensOnItsContentAndTabReachesEveryButton) {
+  AddAspirate(10);
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "failures" : "no failures");
+    if (failing) {
+      AddAspirate(0);
+      AddAspirate(0);
+    }
+    frmValidate window(host, chain, &cmds);
+    EXPECT_EQ(window.ValidateFile(), !failing);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget *first = QApplication::focusWidget();
+    EXPECT_EQ(first, failing ? static_cast<QWidget *>(window.grdFail()) : window.cmdButton(0));
+    if (failing) {
+      const int row = window.grdFail()->currentRow();
+      QTest::keyClick(window.grdFail(), Qt::Key_Down);
+      EXPECT_EQ(window.grdFail()->currentRow(), row + 1) << "the arrow keys do not move inside the list";
+    }
+    const QList<QWidget *> round = testsupport::TabRound();
+    for (const int button : {0, 5, 2})
+      if (window.cmdButton(button)->isEnabled())
+        EXPECT_TRUE(round.contains(window.cmdButton(button))) << window.cmdButton(button)->text().toStdString();
+    if (failing) {
+      ASSERT_GE(round.size(), 2);
+      EXPECT_EQ(round.at(1), window.cmdButton(0)) << "Tab does not go from the failures to OK";
+    }
+    const QStringList faults = testsupport::AccessKeyFaults(&window);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+  }
+
+  AddGlobal("Volume", "Numeric", "5", true);
+  AddGlobal("Wet", "Boolean", "True", true);
+  AddGlobal("Mix & Wash", "Numeric", "1", true);
+  frmGlobalValues prompt(host, chain);
+  prompt.show();
+  prompt.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
+  QList<QWidget *> expected{prompt.txtValue(2), prompt.chkValue(4), prompt.txtValue(6)};
+  for (int button = 0; button < 3; ++button)
+    expected << prompt.findChild<QWidget *>(QStringLiteral("cmdButton_%1").arg(button));
+  prompt.txtValue(2)->setFocus();
+  const QList<QWidget *> round = testsupport::TabRound();
+  for (QWidget *control : expected)
+    EXPECT_TRUE(round.contains(control)) << control->objectName().toStdString();
+  const QStringList faults = testsupport::AccessKeyFaults(&prompt);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+  // An "&" of a caption reads as itself, in sight and to a screen reader.
+  EXPECT_EQ(accesskeys::Plain(prompt.lblCaption(6)->text()), "Caption of Mix & Wash");
+  EXPECT_EQ(prompt.txtValue(6)->accessibleName(), "Caption of Mix & Wash");
 }
 
 } // namespace

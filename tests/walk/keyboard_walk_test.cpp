@@ -20,6 +20,7 @@
 // that second process, on the X11 platform), and skips without Xvfb or
 // xdotool.
 
+#include "accesskeys.h"
 #include "cmdfields.h"
 #include "cmdtemplates.h"
 #include "dialogs.h"
@@ -27,18 +28,24 @@
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmrun.h"
 #include "icmds.h"
+#include "keyboardreach.h"
+#include "printout/frmprint.h"
 #include "shell/frmtoolbox.h"
+#include "validation/frmvalidate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -81,7 +88,8 @@ QString FocusName() {
 // not get there ends the walk with its name.
 class KeyboardUser {
 public:
-  explicit KeyboardUser(Application &app) : app_(app) {}
+  explicit KeyboardUser(Application &app, QString pictures = kPictures)
+      : app_(app), picturesFolder_(std::move(pictures)) {}
 
   bool Failed() const { return !failure_.isEmpty(); }
   QString Failure() const { return failure_; }
@@ -153,11 +161,12 @@ private:
     QString name = step;
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
     const QString path =
-        QStringLiteral("%1/%2-%3.png").arg(kPictures).arg(++pictures_, 2, 10, QLatin1Char('0')).arg(name);
+        QStringLiteral("%1/%2-%3.png").arg(picturesFolder_).arg(++pictures_, 2, 10, QLatin1Char('0')).arg(name);
     OnProgram([path] { return QGuiApplication::primaryScreen()->grabWindow(0).save(path); });
   }
 
   Application &app_;
+  QString picturesFolder_;
   QString failure_;
   int pictures_ = 0;
 };
@@ -347,10 +356,322 @@ TEST(KeyboardWalk, ASequenceIsBuiltSavedAndRunByKeysAlone) {
     KeyboardWalkOnScreen();
     return;
   }
-  if (testsupport::VirtualScreen().isEmpty() ||
-      QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+  if (testsupport::VirtualScreen().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
     GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 420000));
+}
+
+// The operator prompts on the screen (top-level windows of the tip commands).
+QWidget *ShownPrompt() {
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (top->objectName() == QStringLiteral("frmPrompt") && top->isVisible())
+      return top;
+  return nullptr;
+}
+
+bool FileMenuOpen() {
+  const QWidget *popup = QApplication::activePopupWidget();
+  return popup && popup->objectName() == QStringLiteral("mnuFile");
+}
+
+// Alt+F opens the File menu (the keyboard is somewhere the program hears
+// it); Escape closes it again and leaves the menu bar.
+void FileMenuAnswers(KeyboardUser &user, const QString &after) {
+  user.Keys({QStringLiteral("alt+f")});
+  user.WaitFor(QStringLiteral("after ") + after + QStringLiteral(", Alt+F opens the File menu"), FileMenuOpen);
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(QStringLiteral("Escape closes the File menu"), [] { return !QApplication::activePopupWidget(); });
+  if (OnProgram([] { return qobject_cast<QMenuBar *>(QApplication::focusWidget()) != nullptr; }))
+    user.Keys({QStringLiteral("Escape")});
+}
+
+// The plate-transfer sample (Tip Collect and Tip Eject on the shipped 96
+// module, each asking the operator) opened and run by keys: every prompt
+// takes the keyboard and is answered with Enter alone, the keyboard comes
+// back to the run window each time (never onto Stop), and the run
+// completes without a Stop question.
+void PromptWalk(KeyboardUser &user, const QString &sample) {
+  frmMain &main = user.Main();
+  Application &app = user.App();
+  OnProgram([sample] {
+    testsupport::Dialogs().QueueFileName(sample);
+    return true;
+  });
+  user.Keys({QStringLiteral("ctrl+o")});
+  user.WaitFor(QStringLiteral("Ctrl+O opens the sample"), [&main] {
+    return Editor(main) && firstrun::ActiveEditor(main)->windowTitle() == QStringLiteral("platetransfer.obs") &&
+           main.Menu(QStringLiteral("mnuRunStart"))->isEnabled() && main.menuBar()->isEnabled() &&
+           !QApplication::activeModalWidget() && QApplication::activeWindow() == &main;
+  });
+  user.Keys({QStringLiteral("ctrl+r")});
+  user.WaitFor(
+      QStringLiteral("Ctrl+R opens the run window with the focus in it"),
+      [&app] {
+        FrmRun *run = app.RunWindow();
+        return run && run->isVisible() && run->cmdButton(3)->isEnabled() && FocusInside(run);
+      },
+      60000);
+  const QStringList runKeys = OnProgram(
+      [&app, &main] { return testsupport::AccessKeyFaults(app.RunWindow(), accesskeys::MenuBarLetters(&main)); });
+  if (!runKeys.isEmpty())
+    user.WaitFor(
+        QStringLiteral("the run window's access keys: ") + runKeys.join(u'|'), [] { return false; }, 0);
+  user.Keys({QStringLiteral("Return")});
+  const auto completed = [&app] {
+    FrmRun *run = app.RunWindow();
+    return run && run->cmdButton(3)->isEnabled() &&
+           run->Panel(1)->text().trimmed() == QStringLiteral("Run completed, ready");
+  };
+  int answered = 0;
+  for (int prompt = 1; prompt <= 6 && !user.Failed(); ++prompt) {
+    QString message;
+    user.WaitFor(
+        QStringLiteral("prompt %1 takes the keyboard on Continue, or the run completes").arg(prompt),
+        [&] {
+          if (completed())
+            return true;
+          QWidget *shown = ShownPrompt();
+          const QWidget *focus = QApplication::focusWidget();
+          if (!shown || !focus || focus->window() != shown || focus->objectName() != QStringLiteral("Continue"))
+            return false;
+          if (const auto *label = shown->findChild<QLabel *>(QStringLiteral("lblField_0")))
+            message = label->text();
+          return true;
+        },
+        180000);
+    if (user.Failed() || OnProgram(completed))
+      break;
+    user.Keys({QStringLiteral("Return")});
+    ++answered;
+    // The prompt goes once the instrument confirms the door; the keyboard
+    // is then back in the run window, on something other than Stop (or
+    // the run has ended).
+    user.WaitFor(
+        QStringLiteral("Enter answers \"%1\" and the keyboard comes back to the run window").arg(message.left(40)),
+        [&] {
+          if (completed())
+            return true;
+          FrmRun *run = app.RunWindow();
+          const QWidget *focus = QApplication::focusWidget();
+          return !ShownPrompt() && run && FocusInside(run) && focus != run->cmdButton(4);
+        },
+        120000);
+  }
+  user.WaitFor(QStringLiteral("the run completes"), completed, 180000);
+  if (!user.Failed() && answered < 2)
+    user.WaitFor(
+        QStringLiteral("both tip prompts asked"), [] { return false; }, 0);
+  const bool stopAsked = OnProgram([] {
+    for (const auto &question : testsupport::Dialogs().Questions())
+      if (question.prompt.startsWith(QStringLiteral("Stop button has been clicked")))
+        return true;
+    return false;
+  });
+  if (stopAsked && !user.Failed())
+    user.WaitFor(
+        QStringLiteral("no Stop question during the run"), [] { return false; }, 0);
+  user.Keys({QStringLiteral("Escape")});
+}
+
+// Where the keyboard lands after a window goes: Escape on the Lock File
+// dialog gives it back to the editor; in the print preview Tab goes round
+// its buttons and Escape closes it from there; Ctrl+W on the last editor
+// leaves it on the toolbox or the main window. After each, Alt+F opens the
+// File menu.
+void LandingWalk(KeyboardUser &user) {
+  frmMain &main = user.Main();
+  user.Keys({QStringLiteral("ctrl+n")});
+  user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence"), [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && editor->isVisible() && QApplication::focusWidget() == editor->tvwList;
+  });
+  // A Tip Collect added from the toolbox, then Run > Validate File: the
+  // validation window opens on its failures (Tab goes on to OK) or, with
+  // none, on OK; Escape closes it.
+  user.PressUntil(QStringLiteral("F6 reaches the toolbox"), QStringLiteral("F6"), 5, [&main] {
+    return qobject_cast<QToolButton *>(QApplication::focusWidget()) && FocusInside(main.ToolBox());
+  });
+  const QString collectKey = OnProgram([&main] {
+    for (const ToolboxButton &button : main.ToolBox()->Buttons())
+      if (button.kind == ToolboxButton::Command && button.title.trimmed() == QStringLiteral("Collect Pipette Tips"))
+        return button.key;
+    return QString();
+  });
+  user.PressUntil(QStringLiteral("the arrow keys reach Collect Pipette Tips"), QStringLiteral("Right"), 40,
+                  [&main, collectKey] {
+                    return !collectKey.isEmpty() && QApplication::focusWidget() == main.ToolBox()->Button(collectKey);
+                  });
+  user.Keys({QStringLiteral("Return")});
+  user.WaitFor(QStringLiteral("Enter adds the Tip Collect"), [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && editor->CurrentKey().startsWith(QStringLiteral("TIPCOLLECT."), Qt::CaseInsensitive);
+  });
+  user.Keys({QStringLiteral("alt+r"), QStringLiteral("v")});
+  bool failures = false;
+  user.WaitFor(QStringLiteral("Run > Validate File opens the validation window on its failures or OK"), [&failures] {
+    for (QWidget *top : QApplication::allWidgets())
+      if (auto *window = qobject_cast<frmValidate *>(top); window && window->isVisible()) {
+        failures = window->grdFail()->rowCount() > 0;
+        return QApplication::focusWidget() ==
+               (failures ? static_cast<QWidget *>(window->grdFail()) : window->cmdButton(0));
+      }
+    return false;
+  });
+  // Its buttons have letters of their own, none a letter of the menus.
+  const QStringList validateKeys = OnProgram([&main] {
+    for (QWidget *top : QApplication::allWidgets())
+      if (auto *window = qobject_cast<frmValidate *>(top); window && window->isVisible())
+        return testsupport::AccessKeyFaults(window, accesskeys::MenuBarLetters(&main));
+    return QStringList{QStringLiteral("no validation window")};
+  });
+  if (!validateKeys.isEmpty())
+    user.WaitFor(
+        QStringLiteral("the validation window's access keys: ") + validateKeys.join(u'|'), [] { return false; }, 0);
+  if (OnProgram([&failures] { return failures; })) {
+    user.Keys({QStringLiteral("Tab")});
+    user.WaitFor(QStringLiteral("Tab goes from the failures to OK"), [] {
+      const auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+      return button && button->objectName() == QStringLiteral("cmdButton_0");
+    });
+    user.Keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
+    user.WaitFor(QStringLiteral("Tab goes on to Show and Help"), [] {
+      const auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+      return button && button->objectName() == QStringLiteral("cmdButton_2");
+    });
+  }
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(QStringLiteral("Escape closes the validation window"), [] {
+    for (QWidget *top : QApplication::allWidgets())
+      if (auto *window = qobject_cast<frmValidate *>(top); window && window->isVisible())
+        return false;
+    return true;
+  });
+  user.PressUntil(QStringLiteral("F6 comes back to the tree"), QStringLiteral("F6"), 5, [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && QApplication::focusWidget() == editor->tvwList;
+  });
+  user.PressUntil(QStringLiteral("Tab reaches the edit lock"), QStringLiteral("Tab"), 30, [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && QApplication::focusWidget() == editor->chkLock[0];
+  });
+  user.Keys({QStringLiteral("space")});
+  user.WaitFor(QStringLiteral("Space on the edit lock asks for a password"), [] {
+    const QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal->objectName() == QStringLiteral("frmLockFile") && QApplication::focusWidget() &&
+           QApplication::focusWidget()->window() == modal;
+  });
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(QStringLiteral("Escape on Lock File gives the keyboard back to the editor"), [&main] {
+    return !QApplication::activeModalWidget() && QApplication::activeWindow() == &main &&
+           FocusInside(firstrun::ActiveEditor(main));
+  });
+  FileMenuAnswers(user, QStringLiteral("Lock File"));
+
+  // File > Print Preview: two items of the menu share P, so P picks it and
+  // Enter opens it.
+  user.Keys({QStringLiteral("alt+f")});
+  user.WaitFor(QStringLiteral("Alt+F opens the File menu"), FileMenuOpen);
+  user.Keys({QStringLiteral("p"), QStringLiteral("Return")});
+  Application &app = user.App();
+  user.WaitFor(QStringLiteral("the print preview opens with the keyboard in it"), [&app] {
+    FrmPrint *preview = app.PrintPreviewWindow();
+    return preview && preview->isVisible() && FocusInside(preview);
+  });
+  user.Keys({QStringLiteral("Tab")});
+  user.WaitFor(QStringLiteral("Tab stays in the print preview, on a named button"), [&app] {
+    FrmPrint *preview = app.PrintPreviewWindow();
+    const QWidget *focus = QApplication::focusWidget();
+    return preview && FocusInside(preview) && qobject_cast<const QToolButton *>(focus) &&
+           !focus->accessibleName().isEmpty();
+  });
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(QStringLiteral("Escape closes the print preview"), [&app] {
+    FrmPrint *preview = app.PrintPreviewWindow();
+    return !preview || !preview->isVisible();
+  });
+  FileMenuAnswers(user, QStringLiteral("the print preview"));
+
+  OnProgram([] {
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    return true;
+  });
+  user.Keys({QStringLiteral("ctrl+w")});
+  user.WaitFor(QStringLiteral("Ctrl+W closes the last editor and the keyboard lands in sight"), [&main] {
+    const QWidget *focus = QApplication::focusWidget();
+    return !firstrun::ActiveEditor(main) && focus && focus->isVisible() && QApplication::activeWindow() == &main;
+  });
+  FileMenuAnswers(user, QStringLiteral("the last editor closed"));
+}
+
+// Runs `walk` by keys on the program started fresh on the default simulated
+// instrument, with the program's dialogs scripted.
+void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser &)> &walk) {
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  firstrun::DefaultSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000)) << "the program starts without the keyboard";
+  KeyboardUser user(*app, pictures);
+  std::atomic<bool> done = false;
+  std::thread hands([&] {
+    walk(user);
+    done = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (!done && clock.elapsed() < 400000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!done) {
+    if (QWidget *modal = QApplication::activeModalWidget())
+      modal->close();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  hands.join();
+  // What the program asked on the way, to tell where a failed walk went.
+  QStringList asked;
+  for (const auto &question : testsupport::Dialogs().Questions())
+    asked << question.prompt;
+  EXPECT_FALSE(user.Failed()) << qPrintable(user.Failure()) << "\nasked: " << qPrintable(asked.join(u'|'));
+  while (QWidget *modal = QApplication::activeModalWidget()) {
+    modal->close();
+    QCoreApplication::processEvents();
+  }
+  firstrun::CloseProgram(app);
+  sim.Stop();
+}
+
+bool CanWalkByKeys() {
+  return !testsupport::VirtualScreen().isEmpty() &&
+         !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+TEST(KeyboardWalk, EveryOperatorPromptOfARunIsAnsweredByEnterAlone) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-prompts");
+    QDir(pictures).removeRecursively();
+    QDir().mkpath(pictures);
+    const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
+    WalkOnScreen(pictures, [sample](KeyboardUser &user) { PromptWalk(user, sample); });
+    return;
+  }
+  if (!CanWalkByKeys())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 420000));
+}
+
+TEST(KeyboardWalk, TheKeyboardLandsInSightWhenADialogAPreviewOrTheLastEditorGoes) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-landing");
+    QDir(pictures).removeRecursively();
+    QDir().mkpath(pictures);
+    WalkOnScreen(pictures, LandingWalk);
+    return;
+  }
+  if (!CanWalkByKeys())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 300000));
 }
 
 } // namespace

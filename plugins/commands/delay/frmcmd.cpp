@@ -69,6 +69,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Delay, DelayStrings()) {
   txtUserMessage_->setObjectName(QStringLiteral("txtUserMessage"));
   // Named as its field is: the page has no caption for it.
   txtUserMessage_->setAccessibleName(QStringLiteral("User message"));
+  // Tab goes on to the next control, as in every other box of the page.
+  txtUserMessage_->setTabChangesFocus(true);
 
   grid->addWidget(optDelay_, 1, 0);
   grid->addWidget(label(0, "Duration"), 1, 1);

@@ -92,6 +92,7 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::GlobalValueExport, ExportStrings()) {
   txtOutput_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtOutput_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtOutput_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtOutput_->setTabChangesFocus(true);
   exportGrid->addWidget(insertFrame, 0, 0, 1, 2);
   exportGrid->addWidget(label(exportFrame, 9, "Output"), 1, 0, Qt::AlignTop);
   exportGrid->addWidget(txtOutput_, 1, 1);

@@ -153,6 +153,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
         std::pair{"cboColumnEnd", "Column to"}, std::pair{"cboColumnIncrement", "Column step"}})
     wells->findChild<QWidget *>(QLatin1String(list))->setAccessibleName(QLatin1String(spoken));
   wellTable->setAccessibleName(QStringLiteral("Individual Wells"));
+  // The arrow keys go from well to well; Tab leaves the grid for the page.
+  wellTable->setTabKeyNavigation(false);
   auto *sequence = new QLineEdit(wells);
   sequence->setObjectName(QStringLiteral("txtSequence"));
   wellGrid->addWidget(sequence, 6, 0, 1, 6);

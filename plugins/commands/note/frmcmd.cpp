@@ -47,6 +47,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Note, NoteStrings()) {
   txtNote_->setObjectName(QStringLiteral("txtNote"));
   txtNote_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtNote_->setAccessibleName(QStringLiteral("Note")); // the page has no caption for it
+  // Tab leaves the note for the editor's buttons, as in every other box.
+  txtNote_->setTabChangesFocus(true);
   frame->installEventFilter(new PageResizer(*this, frame));
   frame->resize(480, 320);
   PlaceNoteBox();
