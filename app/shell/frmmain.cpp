@@ -44,6 +44,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -143,6 +144,16 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWid
   keyboardaccess::InstallButtonKeys();
   // A dialog that closes gives the keyboard back to where it took it from.
   focusreturn::Install();
+  // Logging out must not end the program under a run or a file's work, nor
+  // lose unsaved changes.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+    const bool mayAsk = manager.allowsInteraction();
+    const bool ends = EndSession(mayAsk);
+    if (mayAsk)
+      manager.release();
+    if (!ends)
+      manager.cancel();
+  });
   // F6 and Shift+F6 reach every pane, also from a floating toolbox; a
   // modal window in front keeps them.
   for (const bool forward : {true, false}) {
@@ -1439,6 +1450,26 @@ void frmMain::ResumeQuit() {
   const bool wasExit = std::exchange(exitRequested_, quitByExit_);
   close();
   exitRequested_ = wasExit;
+}
+
+bool frmMain::EndSession(bool mayAsk) {
+  bool running = false;
+  bool working = false;
+  bool unsaved = false;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub))) {
+      running = running || editor->Executing();
+      working = working || editor->Working();
+      unsaved = unsaved || editor->Changed();
+    }
+  if (running) {
+    statusBar()->showMessage(QStringLiteral("A run is under way: Orbelle stays open until it ends"));
+    return false;
+  }
+  if (!mayAsk)
+    return !working && !unsaved;
+  close();
+  return closing_;
 }
 
 void frmMain::TearDown() {

@@ -99,6 +99,13 @@ public:
   // Closes the program now when the close waited and no work holds an
   // editor any longer.
   void ResumeQuit();
+  // The desktop session ends (logout, shutdown): the program closes as File
+  // > Exit closes it, asking about unsaved changes when the desktop lets it
+  // ask. True when it may end now; false keeps the session (and the
+  // program) going: a run is under way, work holds a file (the program then
+  // closes when that work ends), the user kept a file, or a file has
+  // unsaved changes and no question may be asked.
+  bool EndSession(bool mayAsk);
   // Gives the focus back to the editor registered under sTag.
   void ActiveFormChange(const QString &sTag);
   // The editor the toolbox works for, or nullptr.

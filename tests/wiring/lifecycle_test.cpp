@@ -280,6 +280,41 @@ TEST_F(LifecycleTest, AQuitTheUserCancelsAtAnotherFileLeavesBothOpen) {
   EXPECT_TRUE(other->Changed());
 }
 
+// The desktop session ending (a logout) is a quit the desktop can be told
+// to wait for: refused while a file is validated (the program then closes
+// when the pass ends), refused without a question for unsaved changes when
+// the desktop allows none, and granted once the user has answered.
+TEST_F(LifecycleTest, ALogoutWaitsForTheWorkAndKeepsUnsavedChanges) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EditorWindow *other = OpenChangedFile();
+  ASSERT_TRUE(other);
+  const qsizetype asked = testsupport::Dialogs().Questions().size();
+  EXPECT_FALSE(main->EndSession(false)) << "unsaved changes and no question allowed";
+  EXPECT_EQ(testsupport::Dialogs().Questions().size(), asked);
+  EXPECT_TRUE(main->isVisible());
+
+  main->OpenSequenceFile(WriteLargeSequence("busy.obs"));
+  QPointer<EditorWindow> busy = Active();
+  ASSERT_TRUE(busy && busy != other);
+  // The other file's question (kept), then the validated file's, once its
+  // pass is over.
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  struct {
+    bool working = false;
+    bool ends = true;
+  } landed;
+  QTimer::singleShot(0, main, [&] {
+    landed.working = busy->Working();
+    landed.ends = main->EndSession(true);
+  });
+  main->mnuRunValidateFile_Click();
+  EXPECT_TRUE(landed.working) << "the logout landed inside the pass";
+  EXPECT_FALSE(landed.ends) << "the desktop was let go under a validation pass";
+  QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 30000);
+  EXPECT_FALSE(busy);
+}
+
 // The run window's Start validates a file with a script again before it
 // runs it: a file closed during that pass closes after it and does not run.
 TEST_F(LifecycleTest, AFileClosedWhileTheRunWindowValidatesItDoesNotRun) {
