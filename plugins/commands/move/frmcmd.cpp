@@ -234,6 +234,7 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
+  const bool fresh = !record->Item(QStringLiteral("cboPosition"));
   const auto checked = [this](const char *name) {
     const auto *button = Control<QAbstractButton>(QString::fromLatin1(name));
     return button && button->isChecked();
@@ -267,6 +268,10 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   for (const auto &[key, caption] : FieldCaptions())
     if (const auto field = record->Item(QString::fromLatin1(key)))
       field->Caption = QString::fromLatin1(caption);
+  // A new command carries the labware and position its page shows down the
+  // sequence from the moment it exists, not only once it is Set.
+  if (fresh)
+    StoreRegisters(*record);
   GetSummaryText(*record);
 }
 
