@@ -31,6 +31,7 @@
 #include "shell/frmtoolbox.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
+#include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
 #include "walk/windowchecks.h"

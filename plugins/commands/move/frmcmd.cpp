@@ -234,7 +234,6 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
-  const bool fresh = !record->Item(QStringLiteral("cboPosition"));
   const auto checked = [this](const char *name) {
     const auto *button = Control<QAbstractButton>(QString::fromLatin1(name));
     return button && button->isChecked();
@@ -253,7 +252,9 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   record->Add(text("cboHeadType"), QStringLiteral("cboHeadType"));
   headText_ = ComboText("cboHeadType");
   record->Add(checked("optByIncrement"), QStringLiteral("optByIncrement"));
-  record->Add(integer(0), QStringLiteral("cboIncrSequence"));
+  // The pattern the page shows, by its place in the list (from 1), as Set stores it.
+  const auto *patterns = Control<ImageCombo>(QStringLiteral("cboIncrSequence"));
+  record->Add(integer(patterns ? patterns->currentIndex() + 1 : 0), QStringLiteral("cboIncrSequence"));
   for (const char *key :
        {"cboRowStart", "cboRowEnd", "cboRowIncrement", "cboColumnStart", "cboColumnEnd", "cboColumnIncrement"})
     record->Add(text(key), QString::fromLatin1(key));
@@ -268,10 +269,6 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   for (const auto &[key, caption] : FieldCaptions())
     if (const auto field = record->Item(QString::fromLatin1(key)))
       field->Caption = QString::fromLatin1(caption);
-  // A new command carries the labware and position its page shows down the
-  // sequence from the moment it exists, not only once it is Set.
-  if (fresh)
-    StoreRegisters(*record);
   GetSummaryText(*record);
 }
 
