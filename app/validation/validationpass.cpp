@@ -514,16 +514,18 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
       global->SetValue(runstate::key::CurrentValue, global->Value(runstate::key::StartValue));
 
   editor.setLastValidation(verdict);
-  editor.UpdateFileValidation(valid ? 0 : 1);
   // What the pass wrote into the document counts as an edit. The editor
-  // takes every edit for one that leaves the file unchecked; it keeps a
-  // valid verdict while the run list is current, and an invalid one stands
-  // the same way while the sequence is still the one checked.
+  // takes every edit for one that leaves the file unchecked, so the verdict
+  // is given after it: the pass's own marks leave what it checked as it
+  // was, and the verdict stands, valid or not, while the sequence is still
+  // the one it checked.
+  bool stands = true;
   if (DocumentHash(doc, HashMode::Saved) != savedBefore) {
     doc.Changed = true;
     editor.setChanged(true);
-    if (!valid && StillChecked(doc, verdict.stamp, SettingsFile(cmds_)))
-      editor.UpdateFileValidation(1);
+    stands = StillChecked(doc, verdict.stamp, SettingsFile(cmds_));
   }
+  if (stands)
+    editor.UpdateFileValidation(valid ? 0 : 1);
   return valid;
 }

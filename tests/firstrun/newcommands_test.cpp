@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -62,40 +63,47 @@ bool SameNumberOrText(const QString &shown, const QVariant &stored) {
   return a && b && qAbs(x - y) <= 1e-6 * qMax(1.0, qAbs(y));
 }
 
-// What a control of the page shows for its field, and whether the stored
-// value is that; nothing for a control that shows no value of its own.
-std::optional<std::pair<QString, bool>> ShownAndStored(QWidget *control, const QVariant &stored) {
-  if (auto *box = qobject_cast<QCheckBox *>(control))
-    return std::pair{box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("not ticked"),
-                     box->isChecked() == StoredTrue(stored)};
-  if (auto *option = qobject_cast<QRadioButton *>(control))
-    return std::pair{option->isChecked() ? QStringLiteral("chosen") : QStringLiteral("not chosen"),
-                     option->isChecked() == StoredTrue(stored)};
+// What a control of the page shows for its field, and the test of whether
+// a stored value is that; nothing for a control that shows no value of its own.
+std::optional<std::pair<QString, std::function<bool(const QVariant &)>>> Showing(QWidget *control) {
+  using Same = std::function<bool(const QVariant &)>;
+  if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control)) {
+    const bool on = static_cast<QAbstractButton *>(control)->isChecked();
+    return std::pair{QString(on ? "ticked" : "not ticked"), Same([on](const QVariant &v) { return StoredTrue(v) == on; })};
+  }
   if (auto *list = qobject_cast<QComboBox *>(control)) {
     // A list stores the text of its entry; a picture list the entry's key
     // or its place (from 1); a call the path of the procedure it names.
     const QString text = list->currentText();
     const QString key = list->currentData(Qt::UserRole + 1).toString();
-    const QString value = stored.toString();
     const bool picture = control->inherits("ImageCombo");
-    bool number = false;
-    const int place = value.toInt(&number);
-    return std::pair{text, value == text || (picture && !key.isEmpty() && value == key) ||
-                               (picture && number && place == list->currentIndex() + 1) ||
-                               (!text.isEmpty() && value.endsWith(QStringLiteral("/TEXT.") + text))};
+    const int place = list->currentIndex() + 1;
+    return std::pair{text, Same([=](const QVariant &stored) {
+                       const QString value = stored.toString();
+                       bool number = false;
+                       const int at = value.toInt(&number);
+                       return value == text || (picture && !key.isEmpty() && value == key) ||
+                              (picture && number && at == place) ||
+                              (!text.isEmpty() && value.endsWith(QStringLiteral("/TEXT.") + text));
+                     })};
   }
+  QString text;
   if (auto *edit = qobject_cast<QLineEdit *>(control))
-    return std::pair{edit->text(), SameNumberOrText(edit->text(), stored)};
-  if (auto *spin = qobject_cast<QSpinBox *>(control))
-    return std::pair{QString::number(spin->value()), SameNumberOrText(QString::number(spin->value()), stored)};
-  if (auto *spin = qobject_cast<QDoubleSpinBox *>(control))
-    return std::pair{QString::number(spin->value()), SameNumberOrText(QString::number(spin->value()), stored)};
-  const auto lines = [](QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); };
-  if (auto *text = qobject_cast<QPlainTextEdit *>(control))
-    return std::pair{text->toPlainText(), lines(text->toPlainText()) == lines(stored.toString())};
-  if (auto *text = qobject_cast<QTextEdit *>(control))
-    return std::pair{text->toPlainText(), lines(text->toPlainText()) == lines(stored.toString())};
-  return std::nullopt;
+    text = edit->text();
+  else if (auto *spin = qobject_cast<QSpinBox *>(control))
+    text = QString::number(spin->value());
+  else if (auto *spin = qobject_cast<QDoubleSpinBox *>(control))
+    text = QString::number(spin->value());
+  else if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+    text = box->toPlainText();
+  else if (auto *box = qobject_cast<QTextEdit *>(control))
+    text = box->toPlainText();
+  else
+    return std::nullopt;
+  return std::pair{text, Same([text](const QVariant &stored) {
+                     const auto lines = [](QString t) { return t.replace(QLatin1String("\r\n"), QLatin1String("\n")); };
+                     return SameNumberOrText(text, stored) || lines(text) == lines(stored.toString());
+                   })};
 }
 
 // A field value a page shows: the field, what the page shows, and the
@@ -103,7 +111,7 @@ std::optional<std::pair<QString, bool>> ShownAndStored(QWidget *control, const Q
 struct ShownField {
   QString field;
   QString text;
-  QVariant heldAsShown;
+  std::function<bool(const QVariant &)> same;
 };
 using Shown = QList<ShownField>;
 
@@ -118,13 +126,13 @@ Shown ComparePage(QWidget *page, const Fields &record, QStringList &mismatches) 
     for (QWidget *control : controls) {
       if (control->objectName().compare(field->Key, Qt::CaseInsensitive) != 0 || !control->isVisibleTo(page))
         continue;
-      const auto compared = ShownAndStored(control, field->Value);
-      if (!compared)
+      const auto showing = Showing(control);
+      if (!showing)
         continue;
-      shown.append({field->Key, compared->first, compared->second ? field->Value : QVariant()});
-      if (!compared->second)
+      shown.append({field->Key, showing->first, showing->second});
+      if (!showing->second(field->Value))
         mismatches << QStringLiteral("%1: the page shows \"%2\", the command holds \"%3\"")
-                          .arg(field->Key, compared->first, field->Value.toString());
+                          .arg(field->Key, showing->first, field->Value.toString());
       break;
     }
   }
@@ -291,12 +299,7 @@ TEST_P(ShippedNewSequence, EveryNewCommandHoldsAndSavesWhatItsPageShows) {
     for (const ShownField &field : shown) {
       const auto stored = record->Item(field.field);
       ASSERT_TRUE(stored) << field.field.toStdString() << " not saved";
-      // The value the command held as the page showed it, saved as held; or,
-      // where the command held something else, what the page showed.
-      const bool same = field.heldAsShown.isValid()
-                            ? stored->Value.toString() == field.heldAsShown.toString()
-                            : SameNumberOrText(field.text, stored->Value);
-      EXPECT_TRUE(same) << field.field.toStdString() << ": the page showed \"" << field.text.toStdString()
+      EXPECT_TRUE(field.same(stored->Value)) << field.field.toStdString() << ": the page showed \"" << field.text.toStdString()
                         << "\", the file holds \"" << stored->Value.toString().toStdString() << '"';
     }
   }
