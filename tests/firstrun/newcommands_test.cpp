@@ -69,7 +69,8 @@ std::optional<std::pair<QString, std::function<bool(const QVariant &)>>> Showing
   using Same = std::function<bool(const QVariant &)>;
   if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control)) {
     const bool on = static_cast<QAbstractButton *>(control)->isChecked();
-    return std::pair{QString(on ? "ticked" : "not ticked"), Same([on](const QVariant &v) { return StoredTrue(v) == on; })};
+    return std::pair{QString(on ? "ticked" : "not ticked"),
+                     Same([on](const QVariant &v) { return StoredTrue(v) == on; })};
   }
   if (auto *list = qobject_cast<QComboBox *>(control)) {
     // A list stores the text of its entry; a picture list the entry's key
@@ -299,8 +300,9 @@ TEST_P(ShippedNewSequence, EveryNewCommandHoldsAndSavesWhatItsPageShows) {
     for (const ShownField &field : shown) {
       const auto stored = record->Item(field.field);
       ASSERT_TRUE(stored) << field.field.toStdString() << " not saved";
-      EXPECT_TRUE(field.same(stored->Value)) << field.field.toStdString() << ": the page showed \"" << field.text.toStdString()
-                        << "\", the file holds \"" << stored->Value.toString().toStdString() << '"';
+      EXPECT_TRUE(field.same(stored->Value))
+          << field.field.toStdString() << ": the page showed \"" << field.text.toStdString() << "\", the file holds \""
+          << stored->Value.toString().toStdString() << '"';
     }
   }
 }
@@ -309,8 +311,10 @@ TEST_P(ShippedNewSequence, EveryNewCommandHoldsAndSavesWhatItsPageShows) {
 // reads "Sequence invalid" in the editor's status, as a file failing for
 // any other reason does.
 TEST_P(ShippedNewSequence, AFileFailingForAMissingPositionReadsInvalid) {
-  QString text = QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture(QStringLiteral("samples/platetransfer.obs"))));
-  const QString first = QStringLiteral("<field name=\"cboPosition\" type=\"string\">\r\n          <value>Stage 1</value>");
+  QString text =
+      QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture(QStringLiteral("samples/platetransfer.obs"))));
+  const QString first =
+      QStringLiteral("<field name=\"cboPosition\" type=\"string\">\r\n          <value>Stage 1</value>");
   ASSERT_TRUE(text.contains(first));
   text.replace(text.indexOf(first), first.size(),
                QStringLiteral("<field name=\"cboPosition\" type=\"string\">\r\n          <value>Stage 9</value>"));
@@ -329,8 +333,6 @@ TEST_P(ShippedNewSequence, AFileFailingForAMissingPositionReadsInvalid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, ShippedNewSequence, ::testing::Values("operator", "calibration"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                           return std::string(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace

@@ -273,10 +273,9 @@ TEST_F(MainSequenceTest, NewRootDerivesItsRegistersAndLimitsAtOnce) {
   CmdFields document;
   const auto root = document.Add(&form, QString(), "MAINSEQUENCE.1");
   const QList<std::pair<const char *, double>> expected = {
-      {"VALIDATE:Register1", 1}, {"VALIDATE:Register2", 1},  {"VALIDATE:Register3", 2},
-      {"VALIDATE:Register5", 1}, {"VALIDATE:Register6", 1},  {"HIDDEN:HeadCollect", 1},
-      {"HIDDEN:TipCollect", 1},  {"HIDDEN:VolumeMin", 5},    {"HIDDEN:VolumeMax", 200},
-      {"HIDDEN:VolumeBlowOutMax", 10}};
+      {"VALIDATE:Register1", 1}, {"VALIDATE:Register2", 1},      {"VALIDATE:Register3", 2}, {"VALIDATE:Register5", 1},
+      {"VALIDATE:Register6", 1}, {"HIDDEN:HeadCollect", 1},      {"HIDDEN:TipCollect", 1},  {"HIDDEN:VolumeMin", 5},
+      {"HIDDEN:VolumeMax", 200}, {"HIDDEN:VolumeBlowOutMax", 10}};
   for (const auto &[key, value] : expected)
     EXPECT_EQ(root->Value(key).toDouble(), value) << key;
 

@@ -57,8 +57,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
