@@ -349,6 +349,11 @@ void frmSequenceEditor::onKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 void frmSequenceEditor::onKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers shift = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  // Home, End, the page keys, Left to a parent and typing a caption's first
+  // letters move the highlight as Up and Down do: the command highlighted is
+  // the one shown, and the one the edit keys and menus act on.
+  if (key != Qt::Key_Up && key != Qt::Key_Down)
+    followCurrentItem();
   switch (key) {
   case Qt::Key_Delete:
     if (shift == Qt::NoModifier)
@@ -381,6 +386,16 @@ void frmSequenceEditor::onEditKeyUp(int key, Qt::KeyboardModifiers shift) {
   else
     host_.EditPaste();
   focusTree();
+}
+
+void frmSequenceEditor::followCurrentItem() {
+  // Only the editor the toolbox works for shows commands: the pages are
+  // shared with the other editors.
+  QTreeWidgetItem *item = tvwList->currentItem();
+  if (!item || item == current_ || quiet_ || busy_ || host_.ToolboxParent() != this)
+    return;
+  setChanged(true);
+  SelectNode(item);
 }
 
 void frmSequenceEditor::onMousePress(const QPoint &pos) {
@@ -469,6 +484,8 @@ bool frmSequenceEditor::treeMouseEvent(QEvent *event) {
       return true;
     if (event->type() == QEvent::MouseButtonRelease) {
       const auto *mouse = static_cast<QMouseEvent *>(event);
+      // Whatever the press left highlighted is the command shown.
+      followCurrentItem();
       onMouseRelease(mouse->button(), mouse->position().toPoint());
     }
     return false;

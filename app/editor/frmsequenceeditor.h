@@ -269,6 +269,9 @@ private:
   void onKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void onKeyUp(int key, Qt::KeyboardModifiers modifiers);
   void onEditKeyUp(int key, Qt::KeyboardModifiers shift);
+  // Shows the command the tree highlights when that is not the one shown
+  // (the highlight moved by a key or a click), as Up and Down do.
+  void followCurrentItem();
   bool treeMouseEvent(QEvent *event);
   void onMousePress(const QPoint &pos);
   void onMouseRelease(Qt::MouseButton button, const QPoint &pos);

@@ -347,15 +347,23 @@ ValidationStamp ValidationPass::CurrentStamp(const CmdFields &doc, const QString
   return stamp;
 }
 
+namespace {
+// Whether the sequence, the files it calls and the settings are still as a
+// pass that made `stamp` checked them.
+bool StillChecked(const CmdFields &doc, const ValidationStamp &stamp, const QString &settings) {
+  QStringList files;
+  for (const auto &file : stamp.files)
+    files.append(file.first);
+  return ValidationPass::CurrentStamp(doc, files, settings) == stamp;
+}
+} // namespace
+
 bool ValidationPass::RunListCurrent(IValidationEditor &editor, ICmds *cmds) {
   const ValidationRecord last = editor.LastValidation();
   const auto run = editor.RunCmdFields();
   if (!last.valid || !run || last.runList.lock() != run)
     return false;
-  QStringList files;
-  for (const auto &file : last.stamp.files)
-    files.append(file.first);
-  return CurrentStamp(editor.Document(), files, SettingsFile(cmds)) == last.stamp;
+  return StillChecked(editor.Document(), last.stamp, SettingsFile(cmds));
 }
 
 void ValidationPass::Progress() {
@@ -433,13 +441,13 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   const bool unchanged =
       last.valid && !last.stamp.isEmpty() && CurrentStamp(doc, lastFiles, SettingsFile(cmds_)) == last.stamp;
   bool valid = false;
+  ValidationRecord verdict;
 
   if (editor.FileValid() && !editor.HasScriptCmd() && unchanged) {
     shortPath_ = true;
     BuildRunList(cmds, doc, *run, {});
     valid = true;
-    editor.UpdateFileValidation(0);
-    editor.setLastValidation({last.stamp, true, run});
+    verdict = {last.stamp, true, run};
   } else {
     const QString ini = SettingsFile(cmds_);
     SequenceRules sequenceRules;
@@ -501,18 +509,26 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
     }
 
     valid = rows_.isEmpty();
-    editor.UpdateFileValidation(valid ? 0 : 1);
-    editor.setLastValidation({stamp, valid, run});
+    verdict = {stamp, valid, run};
   }
 
   for (const QString &key : globals)
     if (const auto global = run->Item(key))
       global->SetValue(runstate::key::CurrentValue, global->Value(runstate::key::StartValue));
 
-  // What the pass wrote into the document counts as an edit.
+  editor.setLastValidation(verdict);
+  // What the pass wrote into the document counts as an edit. The editor
+  // takes every edit for one that leaves the file unchecked, so the verdict
+  // is given after it: the pass's own marks leave what it checked as it
+  // was, and the verdict stands, valid or not, while the sequence is still
+  // the one it checked.
+  bool stands = true;
   if (DocumentHash(doc, HashMode::Saved) != savedBefore) {
     doc.Changed = true;
     editor.setChanged(true);
+    stands = StillChecked(doc, verdict.stamp, SettingsFile(cmds_));
   }
+  if (stands)
+    editor.UpdateFileValidation(valid ? 0 : 1);
   return valid;
 }

@@ -224,7 +224,8 @@ QVariant LiquidFormBase::ControlValue(const FieldRow &row, bool signKept) const 
 
 void LiquidFormBase::AddRowFields(Fields &record, const std::vector<FieldRow> &rows) const {
   for (const FieldRow &row : rows) {
-    const QVariant value = row.Type == FieldKind::Liquid ? QVariant(QString()) : ControlValue(row, true);
+    // A new command holds what its page shows, the liquid included.
+    const QVariant value = ControlValue(row, true);
     if (!value.isValid())
       continue;
     if (auto field = record.Add(value, row.Key); field && !row.Caption.isEmpty())

@@ -48,7 +48,8 @@ TEST_F(AspiratePage, ANewCommandWithoutStoredDefaults) {
   for (const auto &field : *record)
     fields << field->Key + "=" + field->Value.toString() + " (" + field->Caption + ") " + field->Value.typeName();
   EXPECT_EQ(fields, QStringList({
-                        "cboLiquidType= (Liquid Type) QString",
+                        // The first liquid of [Volumetric], as its page shows it.
+                        "cboLiquidType=Water (Liquid Type) QString",
                         "chkPreAirGap=false (Pre aspirate air gap) bool",
                         "txtPreAirGap=5 (Air gap volume (ul)) double",
                         "optPredefinedHeight=true (Predefined height) bool",
@@ -282,7 +283,7 @@ TEST_F(AspiratePage, SavedDefaultsReachTheNextNewCommand) {
   EXPECT_EQ(fresh->Value("chkPostAirGap"), QVariant(true));
   EXPECT_EQ(fresh->Value("txtPostAirGap").toDouble(), 10.0);
   EXPECT_EQ(fresh->Value("chkPositionOffset"), QVariant(true));
-  EXPECT_EQ(fresh->Value("cboLiquidType"), QVariant(QString())) << "a new command has no liquid yet";
+  EXPECT_EQ(fresh->Value("cboLiquidType"), QVariant(QStringLiteral("Glycerol"))) << "the liquid its page shows";
   EXPECT_EQ(control<QComboBox>("cboLiquidType")->currentText(), "Glycerol");
 }
 

@@ -395,6 +395,56 @@ TEST_F(EditorTest, TreeKeysAndRightClick) {
   EXPECT_EQ(host.popups.size(), 1);
 }
 
+// Every key that moves the tree's highlight shows the highlighted command,
+// as Up and Down do, so the edit keys act on what the user sees highlighted.
+TEST_F(EditorTest, KeysThatMoveTheHighlightShowTheHighlightedCommandAndEditItAlone) {
+  const auto editor = openFixture("tree.obs");
+  host.cutsIn = editor.get();
+  editor->tvwList->expandAll();
+  editor->tvwList->setFocus();
+  const auto shows = [&](const QString &key) {
+    EXPECT_EQ(frmSequenceEditor::NodeKey(editor->tvwList->currentItem()), key);
+    EXPECT_EQ(editor->CurrentKey(), key);
+    EXPECT_EQ(editor->PaneKey(), key);
+  };
+
+  // End goes to the last command of the tree, the procedure's Move; Ctrl+X
+  // cuts that one and not the Aspirate shown before.
+  editor->SelectNode(editor->Node("ASPIRATE.3"));
+  QTest::keyClick(editor->tvwList, Qt::Key_End);
+  shows("MOVE.9");
+  QTest::keyClick(editor->tvwList, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_FALSE(editor->oCmdFields->Item("MOVE.9"));
+  EXPECT_TRUE(editor->oCmdFields->Item("ASPIRATE.3"));
+  EXPECT_EQ(documentKeys(host.clipboard), QStringList({"MOVE.9"}));
+
+  // Typing a caption's first letter goes to the next command it begins
+  // (after the procedure "Wash" left highlighted by the cut, round to the
+  // group "Repeat"). Left, where the style takes it from a child to its
+  // group, shows the group.
+  QTest::keyClicks(editor->tvwList, "R");
+  shows("REPEATLOOP.5");
+  QTest::keyClick(editor->tvwList, Qt::Key_Down);
+  shows("ASPIRATE.6");
+  QTest::keyClick(editor->tvwList, Qt::Key_Left);
+  shows(frmSequenceEditor::NodeKey(editor->tvwList->currentItem()));
+
+  // Page Down and Page Up reach the ends of this short tree.
+  QTest::keyClick(editor->tvwList, Qt::Key_PageDown);
+  shows(frmSequenceEditor::NodeKey(editor->tvwList->currentItem()));
+  QTest::keyClick(editor->tvwList, Qt::Key_PageUp);
+  shows("MAINSEQUENCE.1");
+
+  // Home from a child highlights the Main Sequence: Delete empties it (a
+  // root is only emptied), and the procedures stay.
+  editor->SelectNode(editor->Node("MOVE.7"));
+  QTest::keyClick(editor->tvwList, Qt::Key_Home);
+  shows("MAINSEQUENCE.1");
+  QTest::keyClick(editor->tvwList, Qt::Key_Delete);
+  EXPECT_EQ(childKeys(editor->Node("MAINSEQUENCE.1")), QStringList());
+  EXPECT_EQ(documentKeys(*editor->oCmdFields), QStringList({"MAINSEQUENCE.1", "SUBROUTINESECTION.2", "SUBROUTINE.8"}));
+}
+
 // Walking the tree with the arrow keys, onto commands with reasons shown
 // (the unticked, invalid Aspirate) and away from them, leaves every node
 // showing its own command's caption.

@@ -193,3 +193,9 @@ QLineEdit *EditorTestCmds::globalValueName() const {
 EditorTestForm &EditorTestCmds::form(const QString &key) const {
   return static_cast<EditorTestCmd &>(*templates->Item(key)).form();
 }
+
+void FakeEditorHost::EditCut() {
+  edits << "cut";
+  if (cutsIn)
+    cutsIn->EditCut();
+}

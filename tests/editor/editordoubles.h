@@ -114,7 +114,7 @@ public:
   void RemoveLoadedForm(int tag) override { removed << tag; }
   void ShowPipettorName() override {}
   void EditCopy() override { edits << "copy"; }
-  void EditCut() override { edits << "cut"; }
+  void EditCut() override;
   void EditPaste() override { edits << "paste"; }
   void ShowEditPopup(const QStringList &keys, bool none, const QPoint &, bool) override {
     popups << keys.join(',') + (none ? "|(None)" : "");
@@ -145,6 +145,7 @@ public:
   std::shared_ptr<EditorTestCmds> cmds;
   CmdFields clipboard;
   frmSequenceEditor *toolboxParent = nullptr;
+  frmSequenceEditor *cutsIn = nullptr; // the editor a cut acts on, as the main window's Edit menu does
   QStringList mru, edits, popups, tests;
   QString currentFile;
   QList<int> removed;

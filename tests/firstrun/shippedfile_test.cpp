@@ -89,6 +89,7 @@ const Keys kNamedKeys[] = {
     {"Volumetric", {"Default", "MaxFactor", "MaxVolume"}},
     {"PumpControl", {"ModuleInstalled", "SpeedMin", "SpeedMax"}},
     {"Settings_PumpControl", {"SensorStatusEmpty"}},
+    {"Settings_MainSequence", {"PreinstalledHead", "PreinstalledTip", "ResetToAspirateOrigin"}},
     {"Settings_WashTips", {"MaxCycles", "DispenseHeightMM"}},
     {"Settings_Mix", {"MaxCycles", "WellBottomOffset"}},
     {"FileExecution", {"PreRunReset"}},

@@ -263,6 +263,71 @@ TEST_F(MainSequenceTest, NewRootHoldsItsFieldsInOrder) {
   EXPECT_EQ(root->Value("VALIDATE:Register4").typeId(), QMetaType::Short);
 }
 
+// A new root holds, from the moment it exists, what a Set of its page would
+// store: the registers of the installed types its page shows and the limits
+// they give (head "SD 8 channel" 1 to 200 uL, blow-out 10; tips "SD tip 300"
+// 5 to 300 uL). Set on the untouched page changes none of it.
+TEST_F(MainSequenceTest, NewRootDerivesItsRegistersAndLimitsAtOnce) {
+  mainsequence::frmCmd form;
+  ASSERT_TRUE(form.Load().Loaded);
+  CmdFields document;
+  const auto root = document.Add(&form, QString(), "MAINSEQUENCE.1");
+  const QList<std::pair<const char *, double>> expected = {
+      {"VALIDATE:Register1", 1}, {"VALIDATE:Register2", 1},      {"VALIDATE:Register3", 2}, {"VALIDATE:Register5", 1},
+      {"VALIDATE:Register6", 1}, {"HIDDEN:HeadCollect", 1},      {"HIDDEN:TipCollect", 1},  {"HIDDEN:VolumeMin", 5},
+      {"HIDDEN:VolumeMax", 200}, {"HIDDEN:VolumeBlowOutMax", 10}};
+  for (const auto &[key, value] : expected)
+    EXPECT_EQ(root->Value(key).toDouble(), value) << key;
+
+  form.GetFields(document, "MAINSEQUENCE.1");
+  QList<std::pair<QString, QVariant>> before;
+  for (const auto &field : *root)
+    before.append({field->Key, field->Value});
+  form.SetFields(document, "MAINSEQUENCE.1");
+  for (const auto &[key, value] : before)
+    EXPECT_EQ(root->Value(key), value) << key.toStdString();
+}
+
+// A check that gives a microtiter module's root its head gives it that
+// head's registers and limits too ("MT 96", record 3: 2 to 250 uL, blow-out
+// 12; no nest), and ticks the box of the page showing it, so that storing
+// the page keeps the head.
+TEST_F(MainSequenceTest, AHeadTheCheckGivesIsCarriedAndShown) {
+  mainsequence::frmCmd form;
+  form.Load();
+  CmdFields document;
+  const auto root = document.Add(&form, QString(), "MAINSEQUENCE.1");
+  root->SetValue(mainsequence::kCageField, "Microtiter");
+  root->SetValue(mainsequence::kHeadCheckField, false);
+  root->SetValue(mainsequence::kHeadField, "MT 96");
+  root->SetValue(mainsequence::kTipCheckField, false);
+  root->SetValue("VALIDATE:Register1", QVariant::fromValue<qint16>(0));
+  root->SetValue("HIDDEN:HeadCollect", QVariant::fromValue<qint16>(0));
+  form.GetFields(document, "MAINSEQUENCE.1");
+  auto *box = form.Window()->findChild<QCheckBox *>("chkPellionPreinstalledHead");
+  ASSERT_FALSE(box->isChecked());
+
+  EXPECT_TRUE(form.ValidateFields(*root, false));
+  EXPECT_TRUE(root->Value(mainsequence::kHeadCheckField).toBool());
+  EXPECT_EQ(root->Value("VALIDATE:Register1").toInt(), 3);
+  EXPECT_EQ(root->Value("VALIDATE:Register5").toInt(), 0);
+  EXPECT_EQ(root->Value("HIDDEN:HeadCollect").toInt(), 1);
+  EXPECT_EQ(root->Value("HIDDEN:VolumeMin").toDouble(), 2.0);
+  EXPECT_EQ(root->Value("HIDDEN:VolumeMax").toDouble(), 250.0);
+  EXPECT_EQ(root->Value("HIDDEN:VolumeBlowOutMax").toDouble(), 12.0);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(form.Window()->findChild<QComboBox *>("cboPellionHeadType")->isEnabled());
+  form.SetFields(document, "MAINSEQUENCE.1");
+  EXPECT_TRUE(root->Value(mainsequence::kHeadCheckField).toBool());
+  EXPECT_EQ(root->Value("VALIDATE:Register1").toInt(), 3);
+
+  // A record the page does not show is given its head alone.
+  Fields other = Root("Microtiter", false, "MT 96", false, "");
+  box->setChecked(false);
+  EXPECT_TRUE(form.ValidateFields(other, false));
+  EXPECT_FALSE(box->isChecked());
+}
+
 TEST_F(MainSequenceTest, RunListEntryCopiesTheRootAndAddsOneQueryRecord) {
   mainsequence::frmCmd form;
   form.Load();

@@ -193,10 +193,12 @@ TEST_F(GlobalValuePage, ANewCommandHasSevenFieldsWithTheirCaptions) {
   for (const auto &field : *record) {
     keys << field->Key;
     captions << field->Caption;
-    if (field->Key != kPrompt) {
+    if (field->Key != kPrompt && field->Key != kValueType) {
       EXPECT_EQ(field->Value, QVariant(QString())) << field->Key.toStdString();
     }
   }
+  // The value type its page shows first.
+  EXPECT_EQ(record->Value(kValueType), QVariant(QStringLiteral("Numeric")));
   EXPECT_EQ(keys, QStringList({"txtName", "txtCaption", "cboValueType", "txtDefault", "chkPrompt", "HIDDEN:StartValue",
                                "HIDDEN:CurrentValue"}));
   EXPECT_EQ(captions, QStringList({"Name", "Caption", "Value type", "Default value", "Prompt for input", "", ""}));

@@ -714,7 +714,8 @@ TEST_F(MoveForm, ANewCommandHasTheWholeFieldSet) {
   EXPECT_EQ(keys, move::FieldKeys());
   EXPECT_EQ(record->Value("SequenceList"), QVariant("A1,"));
   EXPECT_EQ(record->Value("CurrentIndex"), QVariant::fromValue(Int(1)));
-  EXPECT_EQ(record->Value("cboIncrSequence"), QVariant::fromValue(Int(0)));
+  // The pattern its page shows first, by its place in the list.
+  EXPECT_EQ(record->Value("cboIncrSequence"), QVariant::fromValue(Int(1)));
   EXPECT_EQ(record->Value("VALIDATE:Register4"), QVariant::fromValue(Int(0)));
   EXPECT_EQ(record->Value("VALIDATE:Register13Locked"), QVariant(true));
   EXPECT_EQ(record->Value("optByIncrement"), QVariant(true));

@@ -31,12 +31,16 @@
 #include "shell/frmtoolbox.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/frmvalidate.h"
+#include "validation/runchain.h"
 #include "walk/windowchecks.h"
 
 #include "accessiblesweep.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -54,6 +58,7 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -786,6 +791,42 @@ void WalkHandedOverFiles(frmMain &main, Camera &camera) {
   CloseAll(main);
 }
 
+// A new sequence as a newcomer starts it: File > New, one Move added from
+// the toolbox, Validate File. The Main Sequence page shows the head the
+// instrument has loaded, and the sequence validates without touching it.
+void WalkNewSequenceValidates(Application &app, Camera &camera) {
+  frmMain &main = app.Main();
+  ChooseFromMenu(main, "mnuFileNew");
+  EditorWindow *window = firstrun::ActiveEditor(main);
+  ASSERT_TRUE(window);
+  frmSequenceEditor &editor = window->Editor();
+  editor.ShowNode(QStringLiteral("MAINSEQUENCE.1"));
+  Settle();
+  const auto *head = editor.picCmd->findChild<QCheckBox *>(QStringLiteral("chkPellionPreinstalledHead"));
+  ASSERT_TRUE(head);
+  EXPECT_TRUE(head->isChecked()) << "the new sequence's page shows no head pre-installed";
+  camera.Shoot(QStringLiteral("new-sequence-main-sequence"));
+  QToolButton *move = main.ToolBox()->Button(QStringLiteral("MOVE"));
+  ASSERT_TRUE(move);
+  QTest::mouseClick(move, Qt::LeftButton);
+  Settle();
+  ASSERT_TRUE(editor.PaneKey().startsWith(QStringLiteral("MOVE."))) << qPrintable(editor.PaneKey());
+  ChooseFromMenu(main, "mnuRunValidateFile");
+  Settle(200);
+  frmValidate *validation = app.Chain().ValidateWindow();
+  ASSERT_TRUE(validation);
+  camera.Shoot(QStringLiteral("new-sequence-validated"));
+  QString reasons;
+  for (int row = 0; row < validation->grdFail()->rowCount(); ++row)
+    for (int column = 0; column < validation->grdFail()->columnCount(); ++column)
+      if (const QTableWidgetItem *item = validation->grdFail()->item(row, column))
+        reasons += item->text() + u'\n';
+  EXPECT_EQ(validation->StatusText(), QStringLiteral("Validation OK ")) << qPrintable(reasons);
+  EXPECT_EQ(editor.PanelText(QStringLiteral("ValidFile")), QStringLiteral("Sequence OK "));
+  Close(validation);
+  CloseAll(main);
+}
+
 void WalkOnScreen(const Walk &walk) {
   Camera camera(QStringLiteral(ORBELLE_BINARY_DIR "/walk/") + WalkName(walk));
   ASSERT_TRUE(firstrun::PrepareDataFolder());
@@ -821,6 +862,7 @@ void WalkOnScreen(const Walk &walk) {
   WalkTiledTools(main, camera);
   WalkToolsOneAfterAnother(main, camera);
   WalkHandedOverFiles(main, camera);
+  WalkNewSequenceValidates(*app, camera);
   camera.Shoot(QStringLiteral("end"));
   firstrun::CloseProgram(app);
   sim.Stop();

@@ -173,6 +173,11 @@ void frmCmd::LoadDefaultValues() {
     FillListFromIni(list, QStringLiteral("Volumetric"));
   }
   ApplyDefaultRows(SettingsSection(), DefaultTable(), FieldTable());
+  // With no liquid named, the page shows the first: a new command holds it.
+  if (QComboBox *list = Combo("cboLiquidType"); list->currentIndex() < 0 && list->count() > 0) {
+    const QSignalBlocker quiet(list);
+    list->setCurrentIndex(0);
+  }
   EnableOverstrokeControls();
   EnableDwellTimeControls();
   EnablePositionOffsetControls();

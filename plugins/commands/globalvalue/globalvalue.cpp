@@ -33,7 +33,7 @@ QString RecordText(const Captions &captions, const QString &caption) {
 
 void AddRecordFields(Fields &record, const Page &page, const Captions &captions) {
   const std::pair<QString, QVariant> fields[] = {
-      {kName, QString()},     {kCaption, QString()},    {kValueType, QString()},    {kDefault, QString()},
+      {kName, QString()},     {kCaption, QString()},    {kValueType, page.ValueType}, {kDefault, QString()},
       {kPrompt, page.Prompt}, {kStartValue, QString()}, {kCurrentValue, QString()},
   };
   for (const auto &[key, value] : fields)

@@ -444,6 +444,7 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   values.ValueCurrent = optValueCurrent_->isChecked();
   values.ValueFixed = optValueFixed_->isChecked();
   values.ValueCalculate = optValueCalculate_->isChecked();
+  values.IfOperand = cboIfOperand_->currentText();
   AddRecordFields(*record, values, PageCaptions());
   record->Text = BuildCommandText();
 }

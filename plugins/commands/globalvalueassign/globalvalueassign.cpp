@@ -30,7 +30,7 @@ void AddRecordFields(Fields &record, const NewAssignment &values, const Captions
       {kAlways, values.Always},
       {kIf, values.If},
       {kIfWhen, QString()},
-      {kIfOperand, QString()},
+      {kIfOperand, values.IfOperand},
       {kIfValue, QString()},
       {kUpdateField, true},
       {kBefore, false},

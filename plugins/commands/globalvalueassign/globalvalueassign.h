@@ -66,6 +66,8 @@ struct NewAssignment {
   bool ValueCurrent = true;
   bool ValueFixed = false;
   bool ValueCalculate = false;
+  // The comparison the page offers first for "only when".
+  QString IfOperand;
 };
 
 // Adds the 21 fields of an assignment to `record` in their order, with

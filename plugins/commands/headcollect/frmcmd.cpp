@@ -150,6 +150,7 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
+  const bool fresh = !record->Item(QStringLiteral("cboPosition"));
   record->Add(position_->currentText(), QStringLiteral("cboPosition"));
   record->Add(headType_->currentText(), QStringLiteral("cboHeadType"));
   record->Add(Int(1), runstate::key::Collect);
@@ -167,6 +168,10 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
     f->Caption = QStringLiteral("Collect Location");
   if (const auto f = record->Item(QStringLiteral("cboHeadType")))
     f->Caption = QStringLiteral("Pipette Head Type");
+  // A new command carries the head and nest its page shows down the
+  // sequence from the moment it exists, not only once it is Set.
+  if (fresh)
+    StoreRegisters(*record);
   record->Text = SummaryText(*record);
 }
 
@@ -237,19 +242,23 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
-  LoadCurrentRecords(records_);
   record->SetValue(QStringLiteral("cboPosition"), position_->currentText());
   record->SetValue(QStringLiteral("cboHeadType"), headType_->currentText());
+  StoreRegisters(*record);
+  record->Text = SummaryText(*record);
+}
+
+void frmCmd::StoreRegisters(Fields &record) {
+  LoadCurrentRecords(records_);
   const qint16 headIndex = FindIniItemIndex(QStringLiteral("HeadType"), headType_->currentText(), 0);
   const HeadTypeRecord head = ReadHeadRecord(records_, QString::number(headIndex), {});
-  record->SetValue(QStringLiteral("VALIDATE:Register1"), Int(head.Key.toInt()));
+  record.SetValue(QStringLiteral("VALIDATE:Register1"), Int(head.Key.toInt()));
   const qint16 positionIndex =
       FindIniItemIndex(QStringLiteral("Position_") + records_.Device.Key, position_->currentText(), 0);
   const PositionRecord position = ReadStagePosition(records_, QString::number(positionIndex), {}, {});
-  record->SetValue(QStringLiteral("VALIDATE:Register7"), Int(position.Key.toInt()));
+  record.SetValue(QStringLiteral("VALIDATE:Register7"), Int(position.Key.toInt()));
   const NestTypeRecord nest = ReadNestRecord(records_, {}, position.PositionType, {});
-  record->SetValue(QStringLiteral("VALIDATE:Register5"), Int(nest.Key.toInt()));
-  record->Text = SummaryText(*record);
+  record.SetValue(QStringLiteral("VALIDATE:Register5"), Int(nest.Key.toInt()));
 }
 
 void frmCmd::SaveDefaultValues(CmdFields &oCmdFields, const QString &sKey) {

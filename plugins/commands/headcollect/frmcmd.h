@@ -42,6 +42,8 @@ private:
   // Brings a command read from a file up to date as ShowFields would, from
   // the lists as the page fills them for the settings files as they read.
   void ShowRead(Fields &record);
+  // The registers of the head and nest the page shows, into `record`.
+  void StoreRegisters(Fields &record);
   // The entries of a list: captions and item numbers.
   struct ListEntries {
     QStringList Captions;

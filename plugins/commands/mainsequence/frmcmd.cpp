@@ -430,6 +430,9 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   if (!record)
     return;
   if (PellionMode()) {
+    // A new command holds what the page shows (its defaults), registers and
+    // limits included, from the moment it exists, not only once it is Set.
+    const bool fresh = !record->Item(kHeadCheckField);
     const QList<QPair<QString, QVariant>> controls = {
         {kDeviceField, cboDeviceType_->currentText()}, {kCageField, cboCage_->currentText()},
         {kHeadCheckField, chkHead_->isChecked()},      {kNestField, cboNest_->currentText()},
@@ -460,6 +463,8 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
     for (const auto &[key, caption] : captions)
       if (auto field = record->Item(key))
         field->Caption = caption;
+    if (fresh)
+      StorePage(*record);
   } else {
     record->Add(true, kAnyField);
     record->Add(false, kSpecificField);
@@ -512,7 +517,13 @@ void frmCmd::ShowValues(const Fields &record) {
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {
   // The page only shows the sequence's settings: its tree text is the title.
-  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) { SetNodeText(record); });
+  // A command read from a file holds its registers; what it derives from
+  // them follows at once.
+  pendingPage_.GetFields(oCmdFields, sKey, [this](Fields &record) {
+    SetNodeText(record);
+    if (PellionMode())
+      DeriveHiddenFields(record);
+  });
 }
 
 void frmCmd::ShowFields(CmdFields &oCmdFields, const QString &sKey) {
@@ -540,49 +551,36 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
     SetNodeText(*record);
     return;
   }
+  StorePage(*record);
+  SetNodeText(*record);
+}
+
+void frmCmd::StorePage(Fields &record) {
   // The register of a list: the record number of the entry its stored text names.
   const auto store = [&](QComboBox *list, const QString &key, const QString &registerKey) {
-    record->SetValue(key, list->currentText());
+    record.SetValue(key, list->currentText());
     if (list->count() > 0)
-      record->SetValue(registerKey,
-                       QVariant::fromValue<qint32>(list->itemData(FindListIndex(list->currentText(), list)).toInt()));
+      record.SetValue(registerKey,
+                      QVariant::fromValue<qint32>(list->itemData(FindListIndex(list->currentText(), list)).toInt()));
   };
   const QVariant zero = QVariant::fromValue<qint16>(0);
   store(cboDeviceType_, kDeviceField, QStringLiteral("VALIDATE:Register6"));
   store(cboCage_, kCageField, QStringLiteral("VALIDATE:Register3"));
-  record->SetValue(kHeadCheckField, chkHead_->isChecked());
-  double headMin = 0;
-  double headMax = 0;
+  record.SetValue(kHeadCheckField, chkHead_->isChecked());
   if (chkHead_->isChecked()) {
-    const QStringList head = ChosenRecord(cboHead_, QStringLiteral("HeadType"));
-    headMin = conv::LeadingNumber(FieldOf(head, 2));
-    headMax = conv::LeadingNumber(FieldOf(head, 3));
-    record->SetValue(runstate::key::HeadCollect, QVariant::fromValue<qint16>(1));
-    record->SetValue(runstate::key::VolumeMin, headMin);
-    record->SetValue(runstate::key::VolumeMax, headMax);
-    record->SetValue(runstate::key::VolumeBlowOutMax, conv::LeadingNumber(FieldOf(head, 4)));
     store(cboNest_, kNestField, QStringLiteral("VALIDATE:Register5"));
     store(cboHead_, kHeadField, QStringLiteral("VALIDATE:Register1"));
-    record->SetValue(kOriginField, chkOrigin_->isChecked());
+    record.SetValue(kOriginField, chkOrigin_->isChecked());
   } else {
-    record->SetValue(runstate::key::HeadCollect, zero);
-    record->SetValue(QStringLiteral("VALIDATE:Register1"), zero);
-    record->SetValue(QStringLiteral("VALIDATE:Register5"), zero);
+    record.SetValue(QStringLiteral("VALIDATE:Register1"), zero);
+    record.SetValue(QStringLiteral("VALIDATE:Register5"), zero);
   }
-  record->SetValue(kTipCheckField, chkTip_->isChecked());
-  if (chkTip_->isChecked()) {
-    const QStringList tip = ChosenRecord(cboTip_, QStringLiteral("TipType"));
-    const double tipMin = conv::LeadingNumber(FieldOf(tip, 2));
-    const double tipMax = conv::LeadingNumber(FieldOf(tip, 3));
-    record->SetValue(runstate::key::TipCollect, QVariant::fromValue<qint16>(1));
-    record->SetValue(runstate::key::VolumeMin, headMin > tipMin ? headMin : tipMin);
-    record->SetValue(runstate::key::VolumeMax, headMax < tipMax ? headMax : tipMax);
+  record.SetValue(kTipCheckField, chkTip_->isChecked());
+  if (chkTip_->isChecked())
     store(cboTip_, kTipField, QStringLiteral("VALIDATE:Register2"));
-  } else {
-    record->SetValue(runstate::key::TipCollect, zero);
-    record->SetValue(QStringLiteral("VALIDATE:Register2"), zero);
-  }
-  SetNodeText(*record);
+  else
+    record.SetValue(QStringLiteral("VALIDATE:Register2"), zero);
+  DeriveHiddenFields(record);
 }
 
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
@@ -596,6 +594,18 @@ std::shared_ptr<Fields> frmCmd::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, 
   return entry;
 }
 
-bool frmCmd::ValidateFields(Fields &oFields, bool) { return Validate(oFields, sDeviceModule_, sDeviceIniFile_); }
+bool frmCmd::ValidateFields(Fields &oFields, bool) {
+  const bool hadHead = flowcontrol::IsSet(oFields, kHeadCheckField);
+  const bool valid = Validate(oFields, sDeviceModule_, sDeviceIniFile_);
+  // A check that gives the shown command its head ticks the box the page
+  // shows for it too (storing the page must not take the head away again).
+  if (PellionMode() && !hadHead && flowcontrol::IsSet(oFields, kHeadCheckField) && !pendingPage_.Holds() &&
+      CurrentRecord().get() == &oFields) {
+    const QSignalBlocker quiet(chkHead_);
+    chkHead_->setChecked(true);
+    SetControlStates();
+  }
+  return valid;
+}
 
 } // namespace mainsequence

@@ -62,6 +62,9 @@ private:
   void SetControlStates();
   void HideNestRow();
   void ShowValues(const Fields &record);
+  // Writes what the page shows into a record: the choices, the registers
+  // of the chosen types and what they give (DeriveHiddenFields).
+  void StorePage(Fields &record);
   void SetNodeText(Fields &record) const;
   // The record of the entry chosen in a list (its item data), split.
   QStringList ChosenRecord(const QComboBox *list, const QString &section) const;

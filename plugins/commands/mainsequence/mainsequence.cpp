@@ -160,6 +160,38 @@ QStringList TypeRecord(const QString &section, qint16 n) {
   return value.isEmpty() ? QStringList() : value.split(u',');
 }
 
+void DeriveHiddenFields(Fields &record) {
+  namespace key = runstate::key;
+  // The record of a type a register names ("" when it names none).
+  const auto typeOf = [&](const QString &section, const QString &registerKey) {
+    const qint16 n = conv::ToInt16(conv::LeadingNumber(record.Value(registerKey).toString())).value_or(0);
+    return n > 0 ? TypeRecord(section, n) : QStringList();
+  };
+  double headMin = 0;
+  double headMax = 0;
+  if (flowcontrol::IsSet(record, kHeadCheckField)) {
+    const QStringList head = typeOf(QStringLiteral("HeadType"), QStringLiteral("VALIDATE:Register1"));
+    headMin = conv::LeadingNumber(Field(head, 2));
+    headMax = conv::LeadingNumber(Field(head, 3));
+    record.SetValue(key::HeadCollect, QVariant::fromValue<qint16>(1));
+    record.SetValue(key::VolumeMin, headMin);
+    record.SetValue(key::VolumeMax, headMax);
+    record.SetValue(key::VolumeBlowOutMax, conv::LeadingNumber(Field(head, 4)));
+  } else {
+    record.SetValue(key::HeadCollect, QVariant::fromValue<qint16>(0));
+  }
+  if (flowcontrol::IsSet(record, kTipCheckField)) {
+    const QStringList tip = typeOf(QStringLiteral("TipType"), QStringLiteral("VALIDATE:Register2"));
+    const double tipMin = conv::LeadingNumber(Field(tip, 2));
+    const double tipMax = conv::LeadingNumber(Field(tip, 3));
+    record.SetValue(key::TipCollect, QVariant::fromValue<qint16>(1));
+    record.SetValue(key::VolumeMin, headMin > tipMin ? headMin : tipMin);
+    record.SetValue(key::VolumeMax, headMax < tipMax ? headMax : tipMax);
+  } else {
+    record.SetValue(key::TipCollect, QVariant::fromValue<qint16>(0));
+  }
+}
+
 QString Execute(CmdFields &oCmdFields, const QString &sKey, const QString &deviceModule, QString &moduleKind) {
   const auto entry = oCmdFields.Item(sKey);
   const auto query = runstate::Query(oCmdFields);
@@ -185,11 +217,13 @@ bool Validate(Fields &oFields, const QString &deviceModule, const QString &devic
     const QString cageCaption = oFields.Value(kCageField).toString();
     const auto cage = TypeNumber(QStringLiteral("CageType"), cageCaption);
     QString kind;
+    bool headGiven = false;
     if (!cage) {
       AddFailure(failText, MissingType(QStringLiteral("pipetting module"), cageCaption));
     } else {
       kind = Field(TypeRecord(QStringLiteral("CageType"), *cage), 1);
-      if (kind == kMicrotiter && !flowcontrol::IsSet(oFields, kHeadCheckField))
+      headGiven = kind == kMicrotiter && !flowcontrol::IsSet(oFields, kHeadCheckField);
+      if (headGiven)
         oFields.SetValue(kHeadCheckField, true);
     }
     if (flowcontrol::IsSet(oFields, kHeadCheckField)) {
@@ -202,6 +236,13 @@ bool Validate(Fields &oFields, const QString &deviceModule, const QString &devic
       const auto head = TypeNumber(QStringLiteral("HeadType"), headCaption);
       if (!head)
         AddFailure(failText, MissingType(QStringLiteral("head type"), headCaption));
+      if (headGiven) {
+        // The head the record now holds is the one its registers carry down
+        // the sequence; a microtiter module has no nest.
+        oFields.SetValue(QStringLiteral("VALIDATE:Register1"), QVariant::fromValue<qint32>(head.value_or(0)));
+        oFields.SetValue(QStringLiteral("VALIDATE:Register5"), QVariant::fromValue<qint32>(0));
+        DeriveHiddenFields(oFields);
+      }
       if (flowcontrol::IsSet(oFields, kTipCheckField)) {
         const QString tipCaption = oFields.Value(kTipField).toString();
         const auto tip = TypeNumber(QStringLiteral("TipType"), tipCaption);

@@ -38,6 +38,12 @@ std::optional<qint16> TypeNumber(const QString &section, const QString &caption)
 // The comma fields of Item<n> of `section` in Pellion.ini.
 QStringList TypeRecord(const QString &section, qint16 n);
 
+// The hidden fields a Main Sequence record derives from its own fields:
+// whether a head and tips are on at the start (from its two boxes) and the
+// volume limits of that head and those tips (their records named by
+// registers 1 and 2). Without a head the volume limits stay as they are.
+void DeriveHiddenFields(Fields &record);
+
 // The instrument text of the Main Sequence's run-list entry sKey for the
 // pass the QUERY record asks for. `moduleKind` is carried from the query
 // pass to the main pass of the same entry.
@@ -46,7 +52,8 @@ QString Execute(CmdFields &oCmdFields, const QString &sKey, const QString &devic
 // The check of a Main Sequence record (the document's root or its entry),
 // from its own fields. With the Pellion: every type it names must be
 // configured and the tips must fit the head; a MICROTITER module always
-// holds a head. With another instrument: the installed pipettor must be one
+// holds a head, and a record it gives one takes that head's registers and
+// limits as if its box had been ticked. With another instrument: the installed pipettor must be one
 // of the sequence's pipettor types when it names some. A record that fails
 // is never valid; the result is True when nothing failed.
 bool Validate(Fields &oFields, const QString &deviceModule, const QString &deviceIniFile);

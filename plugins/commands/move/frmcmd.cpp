@@ -254,7 +254,9 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   record->Add(text("cboHeadType"), QStringLiteral("cboHeadType"));
   headText_ = ComboText("cboHeadType");
   record->Add(checked("optByIncrement"), QStringLiteral("optByIncrement"));
-  record->Add(integer(0), QStringLiteral("cboIncrSequence"));
+  // The pattern the page shows, by its place in the list (from 1), as Set stores it.
+  const auto *patterns = Control<ImageCombo>(QStringLiteral("cboIncrSequence"));
+  record->Add(integer(patterns ? patterns->currentIndex() + 1 : 0), QStringLiteral("cboIncrSequence"));
   for (const char *key :
        {"cboRowStart", "cboRowEnd", "cboRowIncrement", "cboColumnStart", "cboColumnEnd", "cboColumnIncrement"})
     record->Add(text(key), QString::fromLatin1(key));

@@ -168,6 +168,8 @@ private:
   PendingPage pendingPage_{*this, &frmCmd::ShowFields};
   // The tree text of a command: "Move to" and its position.
   void GetSummaryText(Fields &record) const;
+  // The registers of the labware and position the page shows, into `record`.
+  void StoreRegisters(Fields &record);
   QComboBox *Combo(const char *name) const;
   QString ComboText(const char *name) const;
   qint32 ComboItemData(const char *name) const;

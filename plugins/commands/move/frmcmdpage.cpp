@@ -874,19 +874,23 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   set("cboIncrSequence", QVariant::fromValue(qint32(patterns ? patterns->currentIndex() + 1 : 0)));
   set("SequenceList", wellSequence_);
   set("CurrentIndex", QVariant::fromValue(qint16(0)));
-  record->SetValue(QStringLiteral("VALIDATE:Register4"), QVariant::fromValue(qint32(vesselNumber_)));
-  record->SetValue(QStringLiteral("VALIDATE:Register7"), QVariant::fromValue(qint32(positionNumber_)));
+  StoreRegisters(*record);
+  GetSummaryText(*record);
+}
+
+void frmCmd::StoreRegisters(Fields &record) {
+  record.SetValue(QStringLiteral("VALIDATE:Register4"), QVariant::fromValue(qint32(vesselNumber_)));
+  record.SetValue(QStringLiteral("VALIDATE:Register7"), QVariant::fromValue(qint32(positionNumber_)));
   const PositionRecord position = Position(positionNumber_);
   for (int n = 8; n <= 13; ++n) {
     const QString reg = QStringLiteral("VALIDATE:Register") + QString::number(n);
     if (n == position.Field16 + 7) {
-      record->SetValue(reg, QVariant::fromValue(qint32(vesselNumber_)));
-      record->SetValue(reg + QStringLiteral("Locked"), true);
+      record.SetValue(reg, QVariant::fromValue(qint32(vesselNumber_)));
+      record.SetValue(reg + QStringLiteral("Locked"), true);
     } else {
-      record->SetValue(reg + QStringLiteral("Locked"), false);
+      record.SetValue(reg + QStringLiteral("Locked"), false);
     }
   }
-  GetSummaryText(*record);
 }
 
 } // namespace move

@@ -55,6 +55,9 @@ void frmCmd::LoadDefaultValues() {
     FillListFromIni(cboTips_, QStringLiteral("TipType"), 1, QStringLiteral("MICROTITER"));
   else
     FillListFromIni(cboTips_, QStringLiteral("TipType"));
+  // With no tip named, the page shows the first: a new command holds it.
+  if (cboTips_->currentIndex() < 0 && cboTips_->count() > 0)
+    cboTips_->setCurrentIndex(0);
   LoadContinueDefaults(kSection);
 }
 
