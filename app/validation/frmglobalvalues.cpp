@@ -11,6 +11,7 @@
 #include "runstate.h"
 #include "textstart.h"
 #include "twips.h"
+#include "validation/ownfile.h"
 #include "validation/validationstrings.h"
 
 #include <algorithm>
@@ -104,11 +105,7 @@ frmGlobalValues::frmGlobalValues(IRunChainHost &host, IRunChain &chain, QWidget 
 }
 
 IValidationEditor *frmGlobalValues::OwnEditor(bool sayClosed) {
-  IValidationEditor *editor = host_.EditorOf(document_.get());
-  if (!editor && sayClosed)
-    MsgBox(QStringLiteral("The sequence file \"%1\" has been closed.").arg(documentName_), msgbox::Exclamation,
-           windowTitle());
-  return editor;
+  return OwnFileEditor(host_, document_.get(), documentName_, windowTitle(), sayClosed);
 }
 
 frmGlobalValues::~frmGlobalValues() = default;

@@ -9,6 +9,7 @@
 #include "keyboardaccess.h"
 #include "runstate.h"
 #include "twips.h"
+#include "validation/ownfile.h"
 #include "validation/validationstrings.h"
 #include "zkprogressbar.h"
 
@@ -137,11 +138,7 @@ void frmValidate::SetStatus(int message, const QString &image) {
 }
 
 IValidationEditor *frmValidate::OwnEditor(bool sayClosed) {
-  IValidationEditor *editor = host_.EditorOf(document_.get());
-  if (!editor && sayClosed)
-    MsgBox(QStringLiteral("The sequence file \"%1\" has been closed.").arg(documentName_), msgbox::Exclamation,
-           windowTitle());
-  return editor;
+  return OwnFileEditor(host_, document_.get(), documentName_, windowTitle(), sayClosed);
 }
 
 bool frmValidate::ValidateFile() {

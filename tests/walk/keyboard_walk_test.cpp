@@ -182,6 +182,27 @@ bool FocusInside(const QWidget *area) {
 }
 
 // The walk itself, on the user's thread. `file` is where the sequence is saved.
+// The user's hands work on a thread of their own while the program answers
+// on this one. A walk that ended at a window waiting for an answer leaves it
+// open: it goes before the program closes.
+void ByHand(const std::function<void()> &walk, qint64 timeoutMs) {
+  std::atomic<bool> done = false;
+  std::thread hands([&] {
+    walk();
+    done = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (!done && clock.elapsed() < timeoutMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!done) {
+    if (QWidget *modal = QApplication::activeModalWidget())
+      modal->close();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  hands.join();
+}
+
 void Walk(KeyboardUser &user, const QString &file) {
   frmMain &main = user.Main();
 
@@ -307,23 +328,7 @@ void KeyboardWalkOnScreen() {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000)) << "the program starts without the keyboard";
 
   KeyboardUser user(*app);
-  std::atomic<bool> done = false;
-  std::thread hands([&] {
-    Walk(user, file);
-    done = true;
-  });
-  QElapsedTimer clock;
-  clock.start();
-  while (!done && clock.elapsed() < 360000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  // A walk that ended at a window waiting for an answer leaves it open:
-  // it goes before the program closes.
-  while (!done) {
-    if (QWidget *modal = QApplication::activeModalWidget())
-      modal->close();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  hands.join();
+  ByHand([&] { Walk(user, file); }, 360000);
   EXPECT_FALSE(user.Failed()) << qPrintable(user.Failure());
   while (QWidget *modal = QApplication::activeModalWidget()) {
     modal->close();
@@ -614,21 +619,7 @@ void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000)) << "the program starts without the keyboard";
   KeyboardUser user(*app, pictures);
-  std::atomic<bool> done = false;
-  std::thread hands([&] {
-    walk(user);
-    done = true;
-  });
-  QElapsedTimer clock;
-  clock.start();
-  while (!done && clock.elapsed() < 400000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  while (!done) {
-    if (QWidget *modal = QApplication::activeModalWidget())
-      modal->close();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  hands.join();
+  ByHand([&] { walk(user); }, 400000);
   // What the program asked on the way, to tell where a failed walk went.
   QStringList asked;
   for (const auto &question : testsupport::Dialogs().Questions())
