@@ -1,5 +1,7 @@
 #include "keyboardaccess.h"
 
+#include "accesskeys.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -101,13 +103,8 @@ void OpenMenuByKey(QMenu &menu, const QPoint &globalPos) {
 }
 
 QString WithAccessKey(const QString &caption, QChar letter) {
-  // "&&" is a plain ampersand; any other "&" marks a key already.
-  for (qsizetype i = 0; i + 1 < caption.size(); ++i)
-    if (caption.at(i) == u'&') {
-      if (caption.at(i + 1) != u'&')
-        return caption;
-      ++i;
-    }
+  if (!accesskeys::KeyOf(caption).isNull())
+    return caption;
   qsizetype at = -1;
   for (qsizetype i = 0; i < caption.size(); ++i) {
     if (caption.at(i).toLower() != letter.toLower())
