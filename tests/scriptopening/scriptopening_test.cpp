@@ -31,6 +31,7 @@
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
 
+#include <programdatafolder.h>
 #include <testsupport.h>
 
 #include <QAction>
@@ -58,11 +59,8 @@ struct Case {
 class ScriptOpening : public ::testing::TestWithParam<Case> {
 protected:
   void SetUp() override {
+    testsupport::ReadyProgramDataFolder();
     const QString folder = testsupport::DataDir();
-    QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
-    IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
-    const QString pellionIni = testsupport::CopyFixture("run/Pellion.ini", "Pellion.ini");
-    IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
     ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
     testsupport::PointPortAt(7, sim.LinkPath());
 

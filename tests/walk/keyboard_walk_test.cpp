@@ -203,6 +203,20 @@ void ByHand(const std::function<void()> &walk, qint64 timeoutMs) {
   hands.join();
 }
 
+// Ctrl+R validates the file in front and opens its run window, ready to
+// start, with the keyboard in it.
+void OpenRunWindowByKeys(KeyboardUser &user) {
+  Application &app = user.App();
+  user.Keys({QStringLiteral("ctrl+r")});
+  user.WaitFor(
+      QStringLiteral("Ctrl+R opens the run window with the focus in it"),
+      [&app] {
+        FrmRun *run = app.RunWindow();
+        return run && run->isVisible() && run->cmdButton(3)->isEnabled() && FocusInside(run);
+      },
+      60000);
+}
+
 void Walk(KeyboardUser &user, const QString &file) {
   frmMain &main = user.Main();
 
@@ -279,14 +293,7 @@ void Walk(KeyboardUser &user, const QString &file) {
   });
 
   Application &app = user.App();
-  user.Keys({QStringLiteral("ctrl+r")});
-  user.WaitFor(
-      QStringLiteral("Ctrl+R opens the run window with the focus in it"),
-      [&app] {
-        FrmRun *run = app.RunWindow();
-        return run && run->isVisible() && run->cmdButton(3)->isEnabled() && FocusInside(run);
-      },
-      60000);
+  OpenRunWindowByKeys(user);
   user.Keys({QStringLiteral("Return")});
   user.WaitFor(
       QStringLiteral("Enter starts the run, which completes"),
@@ -408,14 +415,7 @@ void PromptWalk(KeyboardUser &user, const QString &sample) {
            main.Menu(QStringLiteral("mnuRunStart"))->isEnabled() && main.menuBar()->isEnabled() &&
            !QApplication::activeModalWidget() && QApplication::activeWindow() == &main;
   });
-  user.Keys({QStringLiteral("ctrl+r")});
-  user.WaitFor(
-      QStringLiteral("Ctrl+R opens the run window with the focus in it"),
-      [&app] {
-        FrmRun *run = app.RunWindow();
-        return run && run->isVisible() && run->cmdButton(3)->isEnabled() && FocusInside(run);
-      },
-      60000);
+  OpenRunWindowByKeys(user);
   const QStringList runKeys = OnProgram(
       [&app, &main] { return testsupport::AccessKeyFaults(app.RunWindow(), accesskeys::MenuBarLetters(&main)); });
   if (!runKeys.isEmpty())

@@ -24,6 +24,7 @@
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
 
+#include <programdatafolder.h>
 #include <testsupport.h>
 
 #include <QComboBox>
@@ -52,13 +53,7 @@ constexpr int kScriptMs = 4000;
 
 class LifecycleTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const QString folder = testsupport::DataDir();
-    QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
-    IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
-    const QString pellionIni = testsupport::CopyFixture("run/Pellion.ini", "Pellion.ini");
-    IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
-  }
+  void SetUp() override { testsupport::ReadyProgramDataFolder(); }
 
   void TearDown() override {
     if (main && main->isVisible()) {

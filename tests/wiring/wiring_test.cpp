@@ -32,6 +32,7 @@
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
 
+#include <programdatafolder.h>
 #include <testsupport.h>
 
 #include <QAction>
@@ -65,14 +66,7 @@ const QString kMain = QStringLiteral("MAINSEQUENCE.1");
 
 class WiringTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const QString folder = testsupport::DataDir();
-    QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
-    IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
-    pellionIni = testsupport::CopyFixture("run/Pellion.ini", "Pellion.ini");
-    // The driver's own version: it keeps the file as it is.
-    IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
-  }
+  void SetUp() override { pellionIni = testsupport::ReadyProgramDataFolder(); }
 
   void TearDown() override {
     if (main) {
