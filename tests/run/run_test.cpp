@@ -424,20 +424,23 @@ TEST_F(RunTest, RunClockShowsTheTimeLeftOfTheLastRunAndNoneOnceTheRunIsOver) {
     form->setCmdFields(list);
     list->FileInfo().LastRunDuration = QString::fromLatin1(c.lastDuration);
     AddMainSequence();
-    AddCommand(QStringLiteral("TESTCMD.2"), {{"T:Main", QStringLiteral("INTERNAL_PAUSE,1.5\r\nMOVE X 5")}});
+    // Long enough for the clock to tick past its first second however late
+    // a loaded machine runs its timer; the stopped run never waits it out.
+    AddCommand(QStringLiteral("TESTCMD.2"),
+               {{"T:Main", c.stop ? QStringLiteral("INTERNAL_PAUSE,6\r\nMOVE X 5")
+                                  : QStringLiteral("INTERNAL_PAUSE,2.5\r\nMOVE X 5")}});
     const auto *label = form->Frame()->findChild<QLabel *>(QStringLiteral("lblDuration"));
     ASSERT_TRUE(label);
     QStringList shown;
-    QElapsedTimer running;
     QTimer watcher;
     bool stopped = false;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
       if (!form->Timer1()->isActive())
         return;
-      if (!running.isValid())
-        running.start();
       shown << label->text();
-      if (c.stop && !stopped && running.elapsed() > 1000) {
+      // Stopped once the clock has counted down from the estimate.
+      const bool counted = QRegularExpression(QString::fromLatin1(c.during)).match(label->text()).hasMatch();
+      if (c.stop && !stopped && counted) {
         stopped = true;
         testsupport::Dialogs().QueueMsgBoxResult(2); // Cancel: the run is aborted
         form->PauseRun();

@@ -271,7 +271,13 @@ TEST_F(TipRun, StopAtTheOperatorPrompt) {
     hand.stop();
 
     ASSERT_TRUE(stopped) << "the prompt never showed";
-    const QStringList after = WithoutPolls(sim.ReceivedLines().mid(atStop));
+    QStringList after = WithoutPolls(sim.ReceivedLines().mid(atStop));
+    // The automatic step polls the sensors without a pause: one poll may
+    // already have been on the line, not yet in the simulator's log, when
+    // Stop was pressed. Nothing of the step may follow the Stop's own lines.
+    if (!c.manual && !after.isEmpty() && after.first() != stopLines.first() &&
+        QStringList{"STATUS MAGAZINE", "STATUS SHIELD", "STATUS DOOR"}.contains(after.first()))
+      after.removeFirst();
     ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
     EXPECT_EQ(testsupport::Dialogs().Questions()[0].prompt,
               "Stop button has been clicked.\r\n\r\nClick [OK] to continue, click [Cancel] to abort.");
