@@ -16,6 +16,18 @@ namespace {
 
 const char kHidden[] = "orbelleHiddenFromScreenReaders";
 
+class KeyPressFilter final : public QObject {
+public:
+  KeyPressFilter(QObject *parent, std::function<bool(const QKeyEvent &)> pressed)
+      : QObject(parent), pressed_(std::move(pressed)) {}
+  bool eventFilter(QObject *, QEvent *event) override {
+    return event->type() == QEvent::KeyPress && pressed_(*static_cast<QKeyEvent *>(event));
+  }
+
+private:
+  std::function<bool(const QKeyEvent &)> pressed_;
+};
+
 class HiddenControl final : public QAccessibleWidget {
 public:
   explicit HiddenControl(QWidget *widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
@@ -90,6 +102,10 @@ bool IsContextMenuKey(const QKeyEvent &event) {
 bool IsEnterKey(const QKeyEvent &event) {
   return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
          (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void OnKeyPress(QWidget &watched, std::function<bool(const QKeyEvent &)> pressed) {
+  watched.installEventFilter(new KeyPressFilter(&watched, std::move(pressed)));
 }
 
 void OpenMenuByKey(QMenu &menu, const QPoint &globalPos) {

@@ -19,6 +19,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QKeyEvent;
 class QMenu;
 class QPoint;
@@ -34,6 +36,10 @@ ORBELLE_PLATFORM_EXPORT bool IsContextMenuKey(const QKeyEvent &event);
 
 // Enter or Return with no modifier but the keypad's.
 ORBELLE_PLATFORM_EXPORT bool IsEnterKey(const QKeyEvent &event);
+
+// Gives the key presses of `watched` to `pressed` before the widget sees
+// them; `pressed` takes those it handles (true). Lives as long as `watched`.
+ORBELLE_PLATFORM_EXPORT void OnKeyPress(QWidget &watched, std::function<bool(const QKeyEvent &)> pressed);
 
 // Escape closes a window that has nothing to cancel but itself: true (the
 // event taken) when the key was Escape.

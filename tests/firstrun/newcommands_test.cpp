@@ -283,6 +283,20 @@ TEST_P(ShippedNewSequence, EveryNewCommandHoldsAndSavesWhatItsPageShows) {
     QStringList mismatches;
     pages.append({key, ComparePage(PageOf(editor), *record, mismatches)});
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(u'\n').toStdString();
+    // What Set works out from the page (the registers the commands after it
+    // are checked by, hidden limits and flags, the tree text) the new
+    // command holds already: Set on the untouched page changes none of it.
+    QList<std::pair<QString, QVariant>> derived;
+    for (const auto &field : *record)
+      if (field->Key.startsWith(QStringLiteral("VALIDATE:")) || field->Key.startsWith(QStringLiteral("HIDDEN:")))
+        derived.append({field->Key, field->Value});
+    const QString text = record->Text;
+    editor.cmdButton_Click(6);
+    for (const auto &[field, value] : derived)
+      EXPECT_TRUE(record->Value(field) == value)
+          << field.toStdString() << " changed by Set from \"" << value.toString().toStdString() << "\" to \""
+          << record->Value(field).toString().toStdString() << '"';
+    EXPECT_EQ(record->Text, text);
   }
 
   const QString file = testsupport::DataDir() + QStringLiteral("/new-%1.obs").arg(QString::fromLatin1(GetParam()));

@@ -716,15 +716,26 @@ TEST_F(MoveForm, ANewCommandHasTheWholeFieldSet) {
   EXPECT_EQ(record->Value("CurrentIndex"), QVariant::fromValue(Int(1)));
   // The pattern its page shows first, by its place in the list.
   EXPECT_EQ(record->Value("cboIncrSequence"), QVariant::fromValue(Int(1)));
-  EXPECT_EQ(record->Value("VALIDATE:Register4"), QVariant::fromValue(Int(0)));
-  EXPECT_EQ(record->Value("VALIDATE:Register13Locked"), QVariant(true));
+  // The registers of what its page shows, as Set stores them: "96 Plate"
+  // (PlateType Item1) at "Stage 1" (Position_1 Item1), which stands on stage
+  // 1; register 8 tells the commands after it what stands there, the other
+  // stages are as the commands before it left them.
+  EXPECT_EQ(record->Value("VALIDATE:Register4"), QVariant::fromValue(qint32(1)));
+  EXPECT_EQ(record->Value("VALIDATE:Register7"), QVariant::fromValue(qint32(1)));
+  EXPECT_EQ(record->Value("VALIDATE:Register8"), QVariant::fromValue(qint32(1)));
+  EXPECT_EQ(record->Value("VALIDATE:Register8Locked"), QVariant(true));
+  for (int n = 9; n <= 13; ++n)
+    EXPECT_EQ(record->Value(QStringLiteral("VALIDATE:Register%1Locked").arg(n)), QVariant(false)) << n;
   EXPECT_EQ(record->Value("optByIncrement"), QVariant(true));
   EXPECT_EQ(record->Value("chkStageRiser"), QVariant(false));
   // Texts for the lists, Booleans for the boxes and options, Integers for
-  // the pattern, the index and the registers.
+  // the pattern, the index and the registers received; the registers it
+  // defines are Longs, as Set stores them.
+  const QStringList longs{"VALIDATE:Register4", "VALIDATE:Register7", "VALIDATE:Register8"};
   for (const auto &field : *record) {
     const QString &key = field->Key;
     const int expected = key.endsWith(u"Locked") || key.startsWith(u"chk") || key.startsWith(u"opt") ? QMetaType::Bool
+                         : longs.contains(key)                                                     ? QMetaType::Int
                          : key.startsWith(u"VALIDATE:") || key == u"CurrentIndex" || key == u"cboIncrSequence"
                              ? QMetaType::Short
                              : QMetaType::QString;

@@ -284,6 +284,16 @@ TEST_F(MovePage, WellGrid) {
   emit grid->cellClicked(2, 3);
   EXPECT_EQ(grid->item(2, 3)->text(), "");
   EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "AB12,");
+  // By keys: the arrows go to a well, Space or Enter picks it or drops it.
+  grid->setCurrentCell(1, 1);
+  QTest::keyClick(grid, Qt::Key_Down);
+  QTest::keyClick(grid, Qt::Key_Right);
+  QTest::keyClick(grid, Qt::Key_Space);
+  EXPECT_EQ(grid->item(2, 2)->text(), "x");
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "AB12,B2,");
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(grid->item(2, 2)->text(), "");
+  EXPECT_EQ(W<QLineEdit>("txtSequence")->text(), "AB12,");
   // A new labware clears the marks; the text stays.
   Pick("cboVesselType", "384 Plate");
   EXPECT_EQ(grid->rowCount(), 17);

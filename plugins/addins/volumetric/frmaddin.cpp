@@ -81,20 +81,6 @@ private:
   std::function<void()> left_;
 };
 
-// Gives the watched widget's key presses to `pressed`, which takes those it
-// handles (true).
-class KeyFilter final : public QObject {
-public:
-  KeyFilter(QObject *parent, std::function<bool(const QKeyEvent &)> pressed)
-      : QObject(parent), pressed_(std::move(pressed)) {}
-  bool eventFilter(QObject *, QEvent *event) override {
-    return event->type() == QEvent::KeyPress && pressed_(*static_cast<QKeyEvent *>(event));
-  }
-
-private:
-  std::function<bool(const QKeyEvent &)> pressed_;
-};
-
 } // namespace
 
 frmAddIn::frmAddIn() : AddInFormBase(3017, ToolStrings(), LinkOnRelease::Leave) {
@@ -148,12 +134,12 @@ void frmAddIn::BuildPage() {
           [this](int row, int) { DetailRowDoubleClicked(row + 1); });
   // Enter on an entry edits it, as a double click does (the first, the
   // reference liquid, is not edited; the key is not passed on to OK).
-  grdDetail_->installEventFilter(new KeyFilter(grdDetail_, [this](const QKeyEvent &key) {
+  keyboardaccess::OnKeyPress(*grdDetail_, [this](const QKeyEvent &key) {
     if (!keyboardaccess::IsEnterKey(key) || grdDetail_->currentRow() < 0)
       return false;
     DetailRowDoubleClicked(grdDetail_->currentRow() + 1);
     return true;
-  }));
+  });
 
   // The edit panel, laid over the list while an entry is edited.
   picEdit_ = new QWidget(page);
@@ -210,7 +196,7 @@ void frmAddIn::BuildPage() {
   grdSample_->setAccessibleName(QStringLiteral("Samples"));
   grdSample_->setTabKeyNavigation(false);
   // Enter or F2 on a sample's row types its weight, as a click on it does.
-  grdSample_->installEventFilter(new KeyFilter(grdSample_, [this](const QKeyEvent &key) {
+  keyboardaccess::OnKeyPress(*grdSample_, [this](const QKeyEvent &key) {
     const bool edit = keyboardaccess::IsEnterKey(key) ||
                       (key.key() == Qt::Key_F2 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
     const int row = grdSample_->currentRow();
@@ -218,7 +204,7 @@ void frmAddIn::BuildPage() {
       return false;
     SampleCellClicked(row + 1, 1);
     return true;
-  }));
+  });
   edit->addWidget(grdSample_, 5, 0, 1, 5);
   txtEdit_ = new QLineEdit(grdSample_->viewport());
   txtEdit_->setObjectName(QStringLiteral("txtEdit"));

@@ -6,6 +6,7 @@
 #include "formlanguage.h"
 #include "imagecombo.h"
 #include "instrumentlists.h"
+#include "keyboardaccess.h"
 #include "listhelpers.h"
 #include "move.h"
 #include "movepage.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -155,6 +157,18 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
   wellTable->setAccessibleName(QStringLiteral("Individual Wells"));
   // The arrow keys go from well to well; Tab leaves the grid for the page.
   wellTable->setTabKeyNavigation(false);
+  // Space or Enter picks or drops the well the arrow keys stand on, as a
+  // click on it does.
+  keyboardaccess::OnKeyPress(*wellTable, [this, wellTable](const QKeyEvent &key) {
+    const bool pick = keyboardaccess::IsEnterKey(key) ||
+                      (key.key() == Qt::Key_Space && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    const int row = wellTable->currentRow();
+    const int column = wellTable->currentColumn();
+    if (!pick || row < 1 || column < 1 || !IsChecked("optByWell"))
+      return false;
+    WellGridClick(row, column);
+    return true;
+  });
   auto *sequence = new QLineEdit(wells);
   sequence->setObjectName(QStringLiteral("txtSequence"));
   wellGrid->addWidget(sequence, 6, 0, 1, 6);
@@ -267,6 +281,10 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   // others received; there is no register 5.
   for (const QString &key : FieldKeys().mid(17))
     record->Add(key.endsWith(u"Locked") ? QVariant(true) : integer(0), key);
+  // The labware, position and stage registers of what the page shows, as
+  // Set works them out: until then the new command would tell the commands
+  // after it that it stands nowhere and every stage is empty.
+  StoreRegisters(*record);
 
   for (const auto &[key, caption] : FieldCaptions())
     if (const auto field = record->Item(QString::fromLatin1(key)))
