@@ -32,6 +32,8 @@ using namespace scriptprotocol;
 const QString kHostName = QStringLiteral("orbelle-script-host");
 // The longest the program goes without handling its events while it waits.
 constexpr int kEventTurnMs = 20;
+// How long a new host may take to load before it counts as not started.
+constexpr int kHostStartSeconds = 30;
 
 // The program that runs the engines: ORBELLE_SCRIPT_HOST, else beside the
 // program (the build tree), else the installed libexec folder.
@@ -96,6 +98,15 @@ public:
     if (!process_.waitForStarted(5000)) {
       error = ScriptError{scripterror::EngineEnded,
                           QStringLiteral("The script engine could not be started: %1").arg(process_.errorString()), 0};
+      return false;
+    }
+    // Loading the host's libraries and engines is not the script's time:
+    // the host answers once before the first call's limit starts to run.
+    ScriptError notReady;
+    if (!Call([](QDataStream &out) { out << quint8(Op::Reset); }, kHostStartSeconds, notReady)) {
+      Kill();
+      error = ScriptError{scripterror::EngineEnded,
+                          QStringLiteral("The script engine could not be started: %1").arg(notReady.description), 0};
       return false;
     }
     return true;

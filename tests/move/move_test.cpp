@@ -735,7 +735,7 @@ TEST_F(MoveForm, ANewCommandHasTheWholeFieldSet) {
   for (const auto &field : *record) {
     const QString &key = field->Key;
     const int expected = key.endsWith(u"Locked") || key.startsWith(u"chk") || key.startsWith(u"opt") ? QMetaType::Bool
-                         : longs.contains(key)                                                     ? QMetaType::Int
+                         : longs.contains(key)                                                       ? QMetaType::Int
                          : key.startsWith(u"VALIDATE:") || key == u"CurrentIndex" || key == u"cboIncrSequence"
                              ? QMetaType::Short
                              : QMetaType::QString;

@@ -28,17 +28,21 @@ template <typename Fill> QByteArray Payload(Fill fill) {
   return payload;
 }
 
-// A host that answers the first call with the given bytes, whatever it
-// was asked, after `delay` seconds; it notes its process number and stays
-// until it is ended.
-QString FakeHost(const QByteArray &answer, const char *delay = "0") {
+// A host that says it is ready as a real one does (the empty reply the
+// control waits for once it has started it) after `startDelay` seconds,
+// then answers the first call with the given bytes, whatever it was asked,
+// after `delay` seconds; it notes its process number and stays until it
+// is ended.
+QString FakeHost(const QByteArray &answer, const char *delay = "0", const char *startDelay = "0") {
   const QString dir = testsupport::DataDir();
+  testsupport::WriteFile(dir + "/ready.bin", Frame(Payload([](QDataStream &out) { out << quint8(Op::Reply); })));
   testsupport::WriteFile(dir + "/answer.bin", answer);
   QFile::remove(dir + "/host.pid");
   const QByteArray folder = dir.toUtf8();
-  const QString script = testsupport::WriteFile(dir + "/fake-host.sh",
-                                                "#!/bin/sh\necho $$ > \"" + folder + "/host.pid\"\nsleep " + delay +
-                                                    "\ncat \"" + folder + "/answer.bin\"\nexec sleep 60\n");
+  const QString script =
+      testsupport::WriteFile(dir + "/fake-host.sh", "#!/bin/sh\necho $$ > \"" + folder + "/host.pid\"\nsleep " +
+                                                        startDelay + "\ncat \"" + folder + "/ready.bin\"\nsleep " +
+                                                        delay + "\ncat \"" + folder + "/answer.bin\"\nexec sleep 60\n");
   QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return script;
 }
@@ -55,8 +59,7 @@ TEST(ScriptHostProtocol, AHostThatBreaksTheProtocolIsEndedAndTheCallSaysSo) {
     QByteArray answer;
     const char *description;
   } rows[] = {
-      {"add_code_reply_cut_short", false,
-       Frame(Payload([](QDataStream &out) { out << quint8(Op::Reply) << true; })),
+      {"add_code_reply_cut_short", false, Frame(Payload([](QDataStream &out) { out << quint8(Op::Reply) << true; })),
        "The program ended the script engine: its reply was cut short"},
       {"run_reply_cut_short_inside_its_value", true, Frame(Payload([](QDataStream &out) {
          out << quint8(Op::Reply) << true;
@@ -135,6 +138,20 @@ TEST(ScriptHostProtocol, AValueNotHandedBackWithinTheLimitFailsAsTheLimit) {
     EXPECT_TRUE(r.IsEmpty());
     EXPECT_LT(elapsed, 1000 + 900 + 500) << "not after the limit";
   }
+}
+
+// Loading the host is not the script's time: a host slower to start than
+// the limit still gives a quick call its answer.
+TEST(ScriptHostProtocol, AHostSlowToStartLeavesTheCallItsWholeLimit) {
+  ScriptControl sc;
+  sc.SetTimeout(1);
+  ASSERT_TRUE(sc.SetLanguage("JScript"));
+  qputenv("ORBELLE_SCRIPT_HOST", FakeHost(Success(ScriptValue::String("quick")), "0", "2.5").toLocal8Bit());
+  ScriptValue r;
+  const bool ok = sc.Run("Quick", {}, r);
+  qunsetenv("ORBELLE_SCRIPT_HOST");
+  EXPECT_TRUE(ok) << sc.LastError().description.toStdString();
+  EXPECT_EQ(r.ToText(), "quick");
 }
 
 } // namespace
