@@ -126,6 +126,14 @@ TEST_F(MovePage, AGapEndsThePositionListAndTheExclusionFlagHidesTipPositions) {
   EXPECT_EQ(Entries("cboPosition"), QStringList({"Stage 1", "Stage 2"}));
   EXPECT_TRUE(W<QRadioButton>("optByWell")->isHidden());
   EXPECT_TRUE(W<QTableWidget>("flxWellSelect")->isHidden());
+  // Without the grid the well selection keeps its own height on a tall
+  // page: the room goes below it, not around its caption.
+  form->Frame()->resize(900, 1000);
+  form->Frame()->show();
+  QCoreApplication::processEvents();
+  const auto *wells = W<QWidget>("fraWells");
+  EXPECT_EQ(wells->height(), wells->sizeHint().height());
+  EXPECT_LT(wells->geometry().bottom(), form->Frame()->height() / 2);
 }
 
 TEST_F(MovePage, DefaultsAreSavedAndComeBack) {

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -487,6 +488,17 @@ void frmCmd::HideWellSelection() {
     option->setVisible(false);
   if (auto *grid = Control<QWidget>(QStringLiteral("flxWellSelect")))
     grid->setVisible(false);
+  // The grid was what grew with the page: without it the room goes below
+  // the well selection, not into it.
+  auto *layout = qobject_cast<QGridLayout *>(Frame()->layout());
+  auto *wells = Control<QWidget>(QStringLiteral("fraWells"));
+  const int index = layout && wells ? layout->indexOf(wells) : -1;
+  if (index >= 0) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    layout->getItemPosition(index, &row, &column, &rows, &columns);
+    layout->setRowStretch(row, 0);
+    layout->setRowStretch(row + rows, 1);
+  }
 }
 
 // The well list ---------------------------------------------------------------
