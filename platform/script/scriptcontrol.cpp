@@ -105,8 +105,11 @@ public:
     ScriptError notReady;
     if (!Call([](QDataStream &out) { out << quint8(Op::Reset); }, kHostStartSeconds, notReady)) {
       Kill();
+      const QString why = notReady.number == scripterror::TimeLimit
+                              ? QStringLiteral("it did not answer within %1 s").arg(kHostStartSeconds)
+                              : notReady.description;
       error = ScriptError{scripterror::EngineEnded,
-                          QStringLiteral("The script engine could not be started: %1").arg(notReady.description), 0};
+                          QStringLiteral("The script engine could not be started: %1").arg(why), 0};
       return false;
     }
     return true;
