@@ -66,7 +66,10 @@ if { [ -z "$port1" ] || [ "$port1" = "$simlink" ]; } && sim_running; then
 elif [ -z "$port1" ] || [ "$port1" = "$simlink" ]; then
   operator=(--operator)
   [ "${ORBELLE_SIM_OPERATOR:-1}" = 0 ] && operator=()
-  "$bin/pellion-sim" --link "$simlink" --state "$data/pellion-sim.state" "${operator[@]}" \
+  # The instrument keeps the travel of the configuration the program loads.
+  config=()
+  [ -f "$data/Pellion.ini" ] && config=(--config "$data/Pellion.ini")
+  "$bin/pellion-sim" --link "$simlink" --state "$data/pellion-sim.state" "${operator[@]}" "${config[@]}" \
     > "$data/pellion-sim.out" &
   sim=$!
   stop_sim() { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; }

@@ -1,5 +1,7 @@
 #include "nestheights.h"
 
+#include "instrumenttext.h"
+
 #include "headdepth.h"
 #include "recordreaders.h"
 
@@ -73,6 +75,16 @@ std::optional<HeadHeights> HeadHeightsInNest(const CurrentRecords &records, cons
   if (!zRef)
     return std::nullopt;
   return HeadHeightsInNest(records, *zRef, head, slot, handOver);
+}
+
+QString OverSlotLines(const PositionRecord &position, const NestSlotRecord &slot, bool xyStage) {
+  instrument::Lines text;
+  if (xyStage)
+    text.Move(QStringLiteral("X"), position.X);
+  text.Move(QStringLiteral("Y"), position.Y);
+  text.Move(QStringLiteral("SD_X"), qint64(position.Field5) + slot.X);
+  text.Move(QStringLiteral("SD_Y"), qint64(position.Field6) + slot.Y);
+  return text;
 }
 
 } // namespace nestheights

@@ -24,6 +24,12 @@ inline const NestSlotRecord &SlotFor(const NestTypeRecord &nest, const HeadTypeR
   return SlotFor(nest, head.HeadTypeName);
 }
 
+// The lines that take the module over `slot` of a nest at `position`, as
+// Head Collect and Head Eject send them: the stage's X (on a device with
+// one) and Y, then the serial-dilute X and Y, the slot's offsets added to
+// the position's single-channel pair.
+QString OverSlotLines(const PositionRecord &position, const NestSlotRecord &slot, bool xyStage);
+
 // Which of the head's Z offsets the hand-over takes: its eject offset
 // (HeadValue14) or its collect offset (HeadValue15), both Z steps.
 enum class HandOver { Eject, Collect };

@@ -684,3 +684,41 @@ TEST(HeadEjectForm, FieldsRegistersAndNoDefaults) {
 }
 
 } // namespace
+
+// Head Collect and Head Eject are refused before any motion when the slot
+// of the nest lies beyond an axis's travel, naming the command, the axis,
+// its target and the limit. By hand, from the fixture: SD X and SD Y move 100
+// steps a millimetre; the 8 channel head takes slot S1 of "Head Nest" (SD
+// offsets 1 and 2 mm: 100 and 200 steps); the travel ends at X 30500 and at
+// SD X 280 mm (28000 steps).
+TEST(HeadCommandsValidate, ANestSlotBeyondAnAxisTravelIsRefused) {
+  const struct {
+    const char *name;
+    const char *nest8; // Position_1 Item7
+    QString travel;    // the line each check adds
+  } cases[] = {
+      {"within travel", "NEST8,\"Nest 8\",NEST8,5000,6000,10,20,3,4,5,6,1,0,,0,0,0,0,0,0", QString()},
+      {"the stage's X past its far limit", "NEST8,\"Nest 8\",NEST8,31000,6000,10,20,3,4,5,6,1,0,,0,0,0,0,0,0",
+       QStringLiteral("Movement beyond maximum allowed for this axis (X 31000, limit 30500)")},
+      {"the serial-dilute X past its far limit", "NEST8,\"Nest 8\",NEST8,5000,6000,290,20,3,4,5,6,1,0,,0,0,0,0,0,0",
+       QStringLiteral("Movement beyond maximum allowed for this axis (SD_X 29100, limit 28000)")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteInstrument();
+    SetIni("Position_1", "Item7", QString::fromLatin1(c.nest8));
+    IniHelper::ClearCache();
+    CurrentRecords records;
+    LoadCurrentRecords(records);
+    Fields command;
+    command.Add(QStringLiteral("Head Nest"), QStringLiteral("cboPosition"));
+    command.Add(QStringLiteral("8 Channel Head"), QStringLiteral("cboHeadType"));
+    command.Add(QStringLiteral("2"), QStringLiteral("VALIDATE:Register1"));
+    command.Add(QStringLiteral("2"), QStringLiteral("VALIDATE:Register3"));
+    command.Add(QStringLiteral("1"), QStringLiteral("VALIDATE:Register5"));
+    EXPECT_EQ(headcollect::ValidateFields(command, records, true), c.travel.isEmpty());
+    EXPECT_EQ(command.FailText, c.travel.isEmpty() ? QString() : QStringLiteral("Head Collect: ") + c.travel);
+    EXPECT_EQ(headeject::ValidateFields(command, records, true), c.travel.isEmpty());
+    EXPECT_EQ(command.FailText, c.travel.isEmpty() ? QString() : QStringLiteral("Head Eject: ") + c.travel);
+  }
+}

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -98,7 +100,7 @@ TEST_F(RunTest, ThreeMovesReachTheirTargetsOnTheSimulatedInstrument) {
 
 // The shipped configuration with the 1/8/12 module and its 1250 uL head:
 // three Moves to wells A1, A12 and H1 of a 96 well plate on stage 2. Stage
-// 2's 1-channel pair is 20, 75 mm at 80 steps a millimetre (1600, 6000);
+// 2's 1-channel pair is 20, 110 mm at 80 steps a millimetre (1600, 8800);
 // column 12 lies 99 mm (7920 steps) to the right, row H 63 mm (5040 steps)
 // to the front, both growing counts on the serial-dilute axes.
 TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
@@ -135,10 +137,60 @@ TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
   EXPECT_EQ(host.Status.last(), "Run completed, ready");
   EXPECT_EQ(Get(QStringLiteral("HeadType"), QStringLiteral("Installed")), "3");
   const QStringList serialDilute = ReceivedAfterInit().filter(QRegularExpression(QStringLiteral("^MOVE SD_")));
-  EXPECT_EQ(serialDilute, QStringList({"MOVE SD_Y 6000", "MOVE SD_X 1600", "MOVE SD_Y 6000", "MOVE SD_X 9520",
-                                       "MOVE SD_Y 11040", "MOVE SD_X 1600"}))
+  EXPECT_EQ(serialDilute, QStringList({"MOVE SD_Y 8800", "MOVE SD_X 1600", "MOVE SD_Y 8800", "MOVE SD_X 9520",
+                                       "MOVE SD_Y 13840", "MOVE SD_X 1600"}))
       << qPrintable(ReceivedAfterInit().join(u'|')) << qPrintable(host.Status.join(u'|'))
       << qPrintable(Prompts().join(u'|'));
+}
+
+// The simulated instrument keeps the shipped travel whatever the program's
+// file says: with stage 5's serial-dilute pair moved to 300 mm, column 12
+// of a plate there lies at 300 + 11 x 9 = 399 mm, 31920 steps at 80 a
+// millimetre, past the shipped SD X end of 390 mm (31200). The instrument
+// refuses the line, and the run stops there naming it; column 1 (24000)
+// was reached.
+TEST_F(RunTest, AMoveBeyondTheTravelStopsTheRunNamingTheAxis) {
+  UseSettingsText(testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new"))));
+  Set(QStringLiteral("Settings_Communication"), QStringLiteral("ComPort"), QStringLiteral("7"));
+  Set(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"), QStringLiteral("1"));
+  Set(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"), QStringLiteral("0"));
+  Set(QStringLiteral("CageType"), QStringLiteral("Installed"), QStringLiteral("2"));
+  Set(QStringLiteral("HeadType"), QStringLiteral("Installed"), QStringLiteral("3"));
+  Set(QStringLiteral("TipType"), QStringLiteral("Installed"), QStringLiteral("0"));
+  Set(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"), QStringLiteral("0"));
+  Set(QStringLiteral("Device_Type1_Cage2"), QStringLiteral("Axis5"),
+      QStringLiteral("\"SDX\",1,20,3000,2000,-1,500,22000,-1,1,-1,1,-1,1,5"));
+  Set(QStringLiteral("Position_1"), QStringLiteral("Item5"),
+      QStringLiteral("STAGE5,\"Stage 5\",PIPETTE,28000,3000,300,15,300,24,300,15,0,1,,1,1,5,0,0,0"));
+  ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("set mech SD\nset rfid_model PH1S-1250\n")));
+  const auto move = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QStringLiteral("OBPMove.Connect")));
+  ASSERT_TRUE(move);
+  driver->CmdTemplates()->Add(move);
+
+  const auto main = AddMainSequence();
+  main->SetValue(QStringLiteral("cboPellionCageType"), QStringLiteral("1/8/12 Channel Pipetting Module"));
+  main->SetValue(QStringLiteral("cboPellionNestType"), QStringLiteral("Head Nest 1/8 Channel"));
+  main->SetValue(QStringLiteral("cboPellionHeadType"), QStringLiteral("1 Channel Head 1250 uL"));
+  for (int n = 1; n <= 3; ++n)
+    AddCommand(QStringLiteral("MOVE.2.%1").arg(n), {{"cboPosition", QStringLiteral("Stage 5")},
+                                                    {"chkStageRiser", false},
+                                                    {"cboVesselType", QStringLiteral("96 Well Flat Bottom")},
+                                                    {"cboHeadType", QStringLiteral("1 channel")},
+                                                    {"optByIncrement", true},
+                                                    {"SequenceList", QStringLiteral("A1,A12,H1,")},
+                                                    {"CurrentIndex", QVariant::fromValue(qint16(n))}});
+  testsupport::Dialogs().QueueMsgBoxResult(1);
+  form->StartRun();
+  EXPECT_NE(host.Status.last(), "Run completed, ready");
+  const QStringList serialDilute = ReceivedAfterInit().filter(QRegularExpression(QStringLiteral("^MOVE SD_")));
+  ASSERT_FALSE(serialDilute.isEmpty());
+  EXPECT_EQ(serialDilute.last(), "MOVE SD_X 31920") << "nothing after the refused line: "
+                                                    << qPrintable(serialDilute.join(u'|'));
+  EXPECT_TRUE(serialDilute.contains("MOVE SD_X 24000"));
+  const QStringList prompts = Prompts();
+  EXPECT_TRUE(std::any_of(prompts.begin(), prompts.end(), [](const QString &p) {
+    return p.startsWith("Error: Command ignored (MOVE SD_X 31920)");
+  })) << qPrintable(prompts.join(u'|'));
 }
 
 // A Move to a position of the other device type and one to a position no

@@ -794,31 +794,31 @@ TEST_F(MoveForm, TheChannelCountIsTheStoredChoiceNotWhatThePageLists) {
 // By hand, from the file: encoders off, so SD X and SD Y move 80 steps a
 // millimetre (step size 1 / 80 = 0.0125 mm) and Pellion.ini's serial-dilute
 // pairs are millimetres times 80. Stage 2 (Position_1 Item2) holds the pairs
-// 20,75 (1 channel), 20,84 (8) and 20,75 (12): SD X 1600, SD Y 6000 or
-// 6720. The 96 well plates' A1 lies on the reference A1 (14.38, 11.24 mm),
+// 20,110 (1 channel), 20,119 (8) and 20,110 (12): SD X 1600, SD Y 8800 or
+// 9520. The 96 well plates' A1 lies on the reference A1 (14.38, 11.24 mm),
 // so nothing is added for it. A well adds 9 mm a column to SD X and 9 mm a
 // row to SD Y, each through the second factor of its pair (+1: right and to
 // the front): column 12 adds 11 x 9 mm = 99 mm = 7920 steps, row H adds
 // 7 x 9 mm = 63 mm = 5040 steps. So:
-//   A1,  1 channel:   SD X 1600,           SD Y 6000
-//   A12, 1 channel:   SD X 1600 + 7920 = 9520, SD Y 6000
-//   H1,  1 channel:   SD X 1600,           SD Y 6000 + 5040 = 11040
-//   A12, 8 channels:  SD X 9520,           SD Y 6720
-//   H1,  12 channels: SD X 1600,           SD Y 11040
+//   A1,  1 channel:   SD X 1600,           SD Y 8800
+//   A12, 1 channel:   SD X 1600 + 7920 = 9520, SD Y 8800
+//   H1,  1 channel:   SD X 1600,           SD Y 8800 + 5040 = 13840
+//   A12, 8 channels:  SD X 9520,           SD Y 9520
+//   H1,  12 channels: SD X 1600,           SD Y 13840
 // The tip rack stage 2 is taught at the same pairs; the wash station
-// (270,100: 21600, 8000) addresses no wells.
+// (280,200: 22400, 16000) addresses no wells.
 TEST(MoveShipped, TheSerialDiluteHeadReachesEachWellOfAPlate) {
   const struct {
     const char *position, *labware, *well, *head;
     qint64 sdx, sdy;
   } cases[] = {
-      {"Stage 2", "96 Well Flat Bottom", "A1", "1 channel", 1600, 6000},
-      {"Stage 2", "96 Well Flat Bottom", "A12", "1 channel", 9520, 6000},
-      {"Stage 2", "96 Well Flat Bottom", "H1", "1 channel", 1600, 11040},
-      {"Stage 2", "96 Well Flat Bottom", "A12", "8 channels", 9520, 6720},
-      {"Stage 2", "96 Well Flat Bottom", "H1", "12 channels", 1600, 11040},
-      {"Tip Rack Stage 2", "300 uL Tip Rack", "A12", "1 channel", 9520, 6000},
-      {"Wash Station", "Wash Station", "A12", "1 channel", 21600, 8000},
+      {"Stage 2", "96 Well Flat Bottom", "A1", "1 channel", 1600, 8800},
+      {"Stage 2", "96 Well Flat Bottom", "A12", "1 channel", 9520, 8800},
+      {"Stage 2", "96 Well Flat Bottom", "H1", "1 channel", 1600, 13840},
+      {"Stage 2", "96 Well Flat Bottom", "A12", "8 channels", 9520, 9520},
+      {"Stage 2", "96 Well Flat Bottom", "H1", "12 channels", 1600, 13840},
+      {"Tip Rack Stage 2", "300 uL Tip Rack", "A12", "1 channel", 9520, 8800},
+      {"Wash Station", "Wash Station", "A12", "1 channel", 22400, 16000},
   };
   for (const char *file : {"Pellion.ini.new", "Pellion-calibration.ini.new"}) {
     SCOPED_TRACE(file);
@@ -1030,3 +1030,101 @@ TEST(MoveModule, LoadsThroughTheComponentFactory) {
 }
 
 } // namespace
+
+namespace {
+
+// The lines of a check that name an axis sent beyond its travel.
+QStringList TravelLines(const QString &failText) {
+  QStringList lines;
+  for (const QString &line : failText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    if (line.contains(QStringLiteral("Movement beyond maximum allowed for this axis")))
+      lines << line;
+  return lines;
+}
+
+} // namespace
+
+// A Move is refused before any motion when one of its wells lies beyond an
+// axis's travel, with the axis, the target and the limit it passes. On the
+// shipped file with limits and places changed as each case says; by hand:
+//  - the Single Well Reservoir's A1 lies 63.9 - 14.38 = 49.52 mm right of
+//    the reference A1: on stage 5 (X 28000) the 96 head goes to X 32952;
+//  - 1 channel at A12 of a 96 plate on stage 5 (SD X 280 mm): 280 + 11 x 9
+//    = 379 mm, 30320 steps at 80 a millimetre; the SD X far limit of 280 mm
+//    is 22400 steps. The well list's first well, A1 (22400), lies within;
+//  - 12 channels at H1 on stage 6 (SD Y 110 mm): 110 + 7 x 9 = 173 mm, 13840
+//    steps, past a limit of 110 mm (8800);
+//  - stage 1 stands on the lower deck, where the slider is open and X ends
+//    at its alternative limit: the reservoir there, 2000 + 4952 = 6952, is
+//    past an alternative limit of 6000, while on stage 3 (upper deck, 19952)
+//    only the far limit of 34000 counts;
+//  - the 96 head over a 384 plate goes half a pitch and the plate's own A1
+//    correction back: 2.25 + 2.25 mm, 450 steps; with stage 1 at Y 0 that is
+//    Y -450, below the near limit of -100.
+TEST(MoveValidate, AWellBeyondAnAxisTravelIsRefusedBeforeAnyMotion) {
+  const QString microtiter = QStringLiteral("96/384 Channel Pipetting Module");
+  const QString serialDilute = QStringLiteral("1/8/12 Channel Pipetting Module");
+  const struct {
+    const char *name;
+    std::map<std::pair<QString, QString>, QString> ini;
+    FieldMap fields;
+    QStringList lines;
+  } cases[] = {
+      {"the reservoir on stage 5 past a shorter X travel",
+       {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,30000,29300,1,-1,1,-1,1,-1,0"}},
+       {{"cboPosition", "Stage 5"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
+       {"Move: Movement beyond maximum allowed for this axis (X 32952, limit 30000)"}},
+      {"the same reservoir within the shipped travel",
+       {},
+       {{"cboPosition", "Stage 5"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
+       {}},
+      {"the second well of the list past the SD X travel",
+       {{{"CageType", "Installed"}, "2"},
+        {{"Device_Type1_Cage2", "Axis5"}, "\"SDX\",1,20,3000,2000,-1,280,22000,-1,1,-1,1,-1,1,5"}},
+       {{"cboPosition", "Stage 5"},
+        {"cboPipetteModule", serialDilute},
+        {"cboHeadType", "1 channel"},
+        {"SequenceList", "A1,A12,"}},
+       {"Move: Movement beyond maximum allowed for this axis (SD_X 30320, limit 22400)"}},
+      {"row H past the SD Y travel",
+       {{{"CageType", "Installed"}, "2"},
+        {{"Device_Type1_Cage2", "Axis6"}, "\"SDY\",1,20,3000,2000,-5,110,8600,-1,1,-1,1,-1,1,5"}},
+       {{"cboPosition", "Stage 6"},
+        {"cboPipetteModule", serialDilute},
+        {"cboHeadType", "12 channels"},
+        {"SequenceList", "A1,H1,"}},
+       {"Move: Movement beyond maximum allowed for this axis (SD_Y 13840, limit 8800)"}},
+      {"the lower deck ends X at the alternative limit",
+       {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,34000,6000,1,-1,1,-1,1,-1,0"}},
+       {{"cboPosition", "Stage 1"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
+       {"Move: Movement beyond maximum allowed for this axis (X 6952, limit 6000)"}},
+      {"the upper deck ends X at the far limit",
+       {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,34000,6000,1,-1,1,-1,1,-1,0"}},
+       {{"cboPosition", "Stage 3"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
+       {}},
+      {"below the near limit",
+       {{{"Position_1", "Item1"}, "STAGE1,\"Stage 1\",PIPETTE,2000,0,20,15,20,24,20,15,1,1,,1,1,1,0,0,0"}},
+       {{"cboPosition", "Stage 1"},
+        {"cboVesselType", "384 Well Flat Bottom"},
+        {"cboPipetteModule", microtiter},
+        {"SequenceList", "A1,"}},
+       {"Move: Movement beyond maximum allowed for this axis (Y -450, limit -100)"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(UseShipped("Pellion.ini.new"));
+    for (const auto &[where, value] : c.ini)
+      IniHelper().WriteValue(where.first, where.second, IniFile(), value);
+    IniHelper::ClearCache();
+    FieldMap fields = {{"cboVesselType", "96 Well Flat Bottom"}, {"cboHeadType", "96 channels"}};
+    for (const auto &[k, v] : c.fields)
+      fields[k] = v;
+    CmdFields doc;
+    const auto command = AddEntry(doc, "MOVE.3", fields);
+    CurrentRecords records = Loaded();
+    move::ValidateFields(*command, records, false);
+    EXPECT_EQ(TravelLines(command->FailText), c.lines) << qPrintable(command->FailText);
+    if (!c.lines.isEmpty())
+      EXPECT_FALSE(command->Valid);
+  }
+}

@@ -169,6 +169,74 @@ TEST_F(InstrumentTest, RefusesMovesOfMissingAxesAndBeyondLimits) {
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
 }
 
+// The deck axes keep the travel the shipped configuration declares, by the
+// fitted device and module. By hand, from resources/Pellion.ini.new: X runs
+// from -100 to 34000 (33300 while the slider is open), Y from -100 to
+// 24500; SD X from -1 to 390 mm and SD Y from -5 to 230 mm, at 80 steps a
+// millimetre with the encoders off (-80 to 31200, -400 to 18400); the
+// second device has no X line and its Y runs to 50000.
+TEST_F(InstrumentTest, DeckAxesKeepTheShippedTravel) {
+  struct Case {
+    const char *stage, *mech, *slider, *command, *reply;
+  } cases[] = {
+      {"XY6", "96/384", "CLOSED", "MOVE X 34000", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE X 34001", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE X -101", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "OPEN", "MOVE X 33300", "OK"},
+      {"XY6", "96/384", "OPEN", "MOVE X 33301", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE Y 24501", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_X 31200", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_X 31201", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_Y -400", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_Y -401", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_Y 18401", "COMMAND_IGNORED"},
+      {"Y3", "96/384", "CLOSED", "MOVE Y 50000", "OK"},
+      {"Y3", "SD", "CLOSED", "MOVE SD_Y 38400", "OK"},
+      {"Y3", "SD", "CLOSED", "MOVE SD_Y 38401", "COMMAND_IGNORED"},
+      // Z and S keep only what a scenario sets: the cage release lies above Z's travel.
+      {"XY6", "96/384", "CLOSED", "MOVE Z 4200", "OK"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.stage) + " " + c.mech + " " + c.slider + " " + c.command);
+    InstrumentSettings settings;
+    settings.stage = QString::fromLatin1(c.stage);
+    settings.mech = QString::fromLatin1(c.mech);
+    settings.slider = QString::fromLatin1(c.slider);
+    Instrument instrument = Make(settings);
+    EXPECT_EQ(One(instrument, QString::fromLatin1(c.command)), c.reply);
+  }
+  // Turned off, anything within a motor position goes.
+  InstrumentSettings free;
+  free.travelLimits = false;
+  Instrument instrument = Make(free);
+  EXPECT_EQ(One(instrument, "MOVE X 99999"), "OK");
+}
+
+// Another configuration's travel, as --config reads it: the slider opened
+// by a motion still under way counts for the move queued behind it.
+TEST_F(InstrumentTest, AnotherConfigurationsTravel) {
+  const auto table = pellionsim::TravelTable::Parse(
+      QStringLiteral("[DeviceType]\r\nItem1=\"Test\",1,\"XY6\"\r\nSDXYEncoderStatus=1\r\n"
+                     "SDXYEncoderMMStepFactorOn=100\r\n[Device_Type1_Cage2]\r\n"
+                     "Axis1=\"X\",0.01,50,8000,6000,0,1000,500,1,-1,1,-1,1,-1,0\r\n"
+                     "Axis5=\"SDX\",1,20,3000,2000,-1,10,22000,-1,1,-1,1,-1,1,5\r\n"),
+      nullptr);
+  ASSERT_TRUE(table);
+  InstrumentSettings settings;
+  settings.travel = *table;
+  settings.mech = QStringLiteral("SD");
+  settings.motionTimeMs = 100;
+  Instrument instrument = Make(settings);
+  EXPECT_EQ(One(instrument, "MOVE SD_X 1000"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE SD_X 1001"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE X 1000"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE X -5000"), "OK") << "a near limit of 0 bounds nothing";
+  EXPECT_EQ(One(instrument, "MOVE SLIDER_OPEN"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE X 1000"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE Y 99999"), "OK") << "no Y line: no bound";
+  EXPECT_FALSE(pellionsim::TravelTable::Parse(QStringLiteral("[Position_1]\r\n"), nullptr));
+}
+
 TEST_F(InstrumentTest, DoorPauseHoldsTheMotionUntilResume) {
   InstrumentSettings settings;
   settings.motionTimeMs = 100;

@@ -462,6 +462,21 @@ TEST_F(WashTipsValidation, ChecksTheConfigurationEvenWhenNoCommandWasShown) {
   EXPECT_EQ(record->FailText, "The position \"Reservoir\" is not in the instrument configuration\r\n");
 }
 
+// A wash whose reservoir well lies beyond the stage's travel is refused
+// before any motion, naming the axis, its target and the limit. By hand: the
+// tips draw from the trough at stage 1 (X 5000), its A1 well the trough's
+// 14 mm off the library's reference A1 (the fixture names none, so 0) at
+// 0.01 mm a step: X 6400. With stage 1 at X 29500 that is 30900, past the
+// far limit of 30500, while stage 1 itself lies within it.
+TEST_F(WashTipsValidation, AReservoirWellBeyondTheTravelIsRefused) {
+  const auto record = Command({{"cboAspirateLocation", "Reservoir"}, {"cboVesselType", "Trough B"}});
+  EXPECT_TRUE(form->ValidateFields(*record, false)) << record->FailText.toStdString();
+  ReplaceInIni("STAGE1,\"Stage 1\",STAGE,5000,6000", "STAGE1,\"Stage 1\",STAGE,29500,6000");
+  EXPECT_FALSE(form->ValidateFields(*record, true));
+  EXPECT_EQ(record->FailText, "Wash Tips: Movement beyond maximum allowed for this axis (X 30900, limit 30500)\r\n");
+  EXPECT_FALSE(record->Valid);
+}
+
 TEST(WashTipsModule, LoadsThroughTheComponentFactory) {
   WriteFixture();
   auto cmd = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create("OBPWashTips.Connect"));

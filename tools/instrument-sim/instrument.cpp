@@ -246,11 +246,26 @@ QStringList Instrument::Move(const QStringList &args, int motionMs) {
   const AxisSettings &settings = state_.axes[axis];
   if ((settings.minimum && *target < *settings.minimum) || (settings.maximum && *target > *settings.maximum))
     return {kIgnored};
+  if (!WithinConfiguredTravel(axis, *target))
+    return {kIgnored};
   Motion motion;
   motion.durationMs = motionMs;
   motion.targets.insert(axis, *target);
   Queue(motion);
   return {kOk};
+}
+
+bool Instrument::WithinConfiguredTravel(const QString &axis, qint64 target) const {
+  if (!state_.travelLimits)
+    return true;
+  // The slider as it will stand when this move starts: after the motions in hand.
+  QString slider = state_.slider;
+  for (const Motion &motion : motions_)
+    if (motion.slider)
+      slider = *motion.slider;
+  const auto travel =
+      state_.travel.Of(state_.stage, state_.mech, axis, slider == QLatin1String("OPEN"));
+  return !travel || travel->Allows(target);
 }
 
 QStringList Instrument::Home(const QString &axis, int motionMs) {

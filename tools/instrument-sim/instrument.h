@@ -82,6 +82,9 @@ private:
   QString ShieldReading(bool consume);
   std::optional<int> PumpNumber(const QString &name) const;
   bool AxisUsable(const QString &axis) const;
+  // Whether `target` lies within the travel the configuration declares for
+  // the deck axis `axis` of the fitted device and module.
+  bool WithinConfiguredTravel(const QString &axis, qint64 target) const;
 
   InstrumentSettings state_;
   Clock clock_;

@@ -138,7 +138,12 @@ int main(int argc, char **argv) {
   const QCommandLineOption headsOption(
       QStringLiteral("operator-heads"),
       QStringLiteral("RFID models of the heads on the operator's bench (default H384)."), QStringLiteral("models"));
-  parser.addOptions({linkOption, scenarioOption, logOption, verboseOption, stateOption, operatorOption, headsOption});
+  const QCommandLineOption configOption(
+      QStringLiteral("config"),
+      QStringLiteral("Instrument configuration whose travel limits the instrument keeps (default: the shipped one)."),
+      QStringLiteral("file"));
+  parser.addOptions(
+      {linkOption, scenarioOption, logOption, verboseOption, stateOption, operatorOption, headsOption, configOption});
   parser.process(app);
 
   if (!parser.isSet(linkOption) || parser.value(linkOption).isEmpty()) {
@@ -157,6 +162,21 @@ int main(int argc, char **argv) {
       return 2;
     }
     scenario = *loaded;
+  }
+
+  if (parser.isSet(configOption)) {
+    QFile config(parser.value(configOption));
+    if (!config.open(QIODevice::ReadOnly)) {
+      Complain(QStringLiteral("cannot read %1: %2").arg(config.fileName(), config.errorString()));
+      return 2;
+    }
+    QString error;
+    const auto table = pellionsim::TravelTable::Parse(QString::fromLatin1(config.readAll()), &error);
+    if (!table) {
+      Complain(config.fileName() + QStringLiteral(": ") + error);
+      return 2;
+    }
+    scenario.settings.travel = *table;
   }
 
   QString lockError;

@@ -41,17 +41,17 @@ QList<TeachTouch> DefaultTeachTouches() {
   // stage 38 mm (stage position 2 is on the lower stage), plate 12 mm,
   // teach tools 60 mm (96/384) and 52 mm (1 channel), at 0.005 mm a step,
   // 1.5 mm lower. The serial-dilute axes stand 2 mm to the right and 1 mm
-  // to the back of the shipped references (STAGE2 20, 75 mm), at 80 steps
+  // to the back of the shipped references (STAGE2 20, 110 mm), at 80 steps
   // a millimetre (a growing SD X count goes right, a growing SD Y count to
   // the front); the head nest holder a further 1 mm right and 1 mm back
-  // (NEST8 13, 70; NEST12 20, 70 mm). The stage's X and Y are not looked
+  // (NEST8 143, 105; NEST12 150, 105 mm). The stage's X and Y are not looked
   // at: a stage calibration may move every location by what it taught.
   return {
       {QStringLiteral("PLATE"), kMicrotiter, {{"Z", -27400}}},
       {QStringLiteral("PLATE"), kSerialDilute, {{"Z", -29000}}},
-      {QStringLiteral("STAGE2"), kSerialDilute, {{"SD_X", 1760}, {"SD_Y", 5920}}},
-      {QStringLiteral("NEST8"), kSerialDilute, {{"SD_X", 1280}, {"SD_Y", 5440}}},
-      {QStringLiteral("NEST12"), kSerialDilute, {{"SD_X", 1840}, {"SD_Y", 5440}}},
+      {QStringLiteral("STAGE2"), kSerialDilute, {{"SD_X", 1760}, {"SD_Y", 8720}}},
+      {QStringLiteral("NEST8"), kSerialDilute, {{"SD_X", 11680}, {"SD_Y", 8240}}},
+      {QStringLiteral("NEST12"), kSerialDilute, {{"SD_X", 12240}, {"SD_Y", 8240}}},
   };
 }
 

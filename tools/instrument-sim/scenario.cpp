@@ -353,6 +353,13 @@ bool ApplySetting(InstrumentSettings &s, const QString &name, const QString &val
     s.washOverflow = *on;
     return true;
   }
+  if (n == QLatin1String("travel_limits")) {
+    const auto on = ParseSwitch(value);
+    if (!on)
+      return Fail(error, QStringLiteral("travel_limits takes yes or no, not '%1'").arg(value));
+    s.travelLimits = *on;
+    return true;
+  }
   if (n == QLatin1String("rfid_fast_read")) {
     const auto on = ParseSwitch(value);
     if (!on)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "travellimits.h"
+
 #include <climits>
 #include <optional>
 
@@ -69,6 +71,11 @@ struct InstrumentSettings {
   int maxSends = 4;
   int pumpCount = 3;
   QMap<QString, AxisSettings> axes = DefaultAxes();
+  // The deck axes' travel as the instrument configuration declares it (the
+  // shipped one unless the command line names another); a move beyond it is
+  // refused. Off only where a scenario says so.
+  TravelTable travel = TravelTable::Shipped();
+  bool travelLimits = true;
   // Upper-case key -> value text. By default the memory holds what the
   // shipped configuration stores: Delta Z 0 and stage 1 at Y 3000.
   QMap<QString, QString> calibration{{QStringLiteral("DELTA_Z"), QStringLiteral("0")},

@@ -13,6 +13,7 @@
 #include "runstate.h"
 #include "sensorswitches.h"
 #include "stagemoves.h"
+#include "travelcheck.h"
 #include "tipchange.h"
 
 #include <cmath>
@@ -218,13 +219,9 @@ QString MainPass(Pass &p) {
     state.SavedZSpeed = *speed;
   text.Move(QStringLiteral("Z"), 0);
   text.Append(stagemoves::LockLowerStage(p.RunList, p.Records, false));
-  if (p.Records.Device.HasXAxis) {
+  if (p.Records.Device.HasXAxis)
     text.Append(stagemoves::LatchSlider(&p.Entry, p.Records, p.Position.LowerStage));
-    text.Move(QStringLiteral("X"), p.Position.X);
-  }
-  text.Move(QStringLiteral("Y"), p.Position.Y);
-  text.Move(QStringLiteral("SD_X"), qint64(p.Position.Field5) + p.Slot.X);
-  text.Move(QStringLiteral("SD_Y"), qint64(p.Position.Field6) + p.Slot.Y);
+  text.Append(nestheights::OverSlotLines(p.Position, p.Slot, p.Records.Device.HasXAxis));
   p.LowerTo(text, p.Z.PreCollect);
   if (p.ZCollision)
     text.Add(QStringLiteral("OB_Z_COLLISION OFF"));
@@ -394,9 +391,17 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
   QString fail;
   if (head.Kind != cage.Kind)
     fail = QStringLiteral("Head type mismatch with Pipetting Module specified in the Main Sequence command");
-  if (QString missing = FindNest(records, command).Missing; !missing.isEmpty()) {
+  const NestLookup nest = FindNest(records, command);
+  if (QString missing = nest.Missing; !missing.isEmpty()) {
     missing[0] = missing.at(0).toUpper();
     fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) + missing;
+  } else if (const auto beyond = travelcheck::FirstBeyond(
+                 records,
+                 travelcheck::DeckTargets(nestheights::OverSlotLines(nest.Position, nestheights::SlotFor(nest.Nest, head),
+                                                                     records.Device.HasXAxis)),
+                 nest.Position.LowerStage)) {
+    fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) +
+            travelcheck::BeyondText(QStringLiteral("Head Collect"), *beyond);
   }
   command.Valid = fail.isEmpty();
   command.FailText = fail;

@@ -10,6 +10,7 @@
 #include "recordreaders.h"
 #include "runstate.h"
 #include "stagemoves.h"
+#include "travelcheck.h"
 
 #include <cmath>
 #include <optional>
@@ -100,13 +101,9 @@ QString Execute(CmdFields &runList, const QString &key, CurrentRecords &records,
   instrument::Lines text;
   text.SetSpeed(QStringLiteral("S"), records.AxisS.MinSpeed).Move(QStringLiteral("Z"), 0);
   text.Append(stagemoves::LockLowerStage(runList, records, false));
-  if (xyStage) {
+  if (xyStage)
     text.Append(stagemoves::LatchSlider(entry.get(), records, position.LowerStage));
-    text.Move(QStringLiteral("X"), position.X);
-  }
-  text.Move(QStringLiteral("Y"), position.Y);
-  text.Move(QStringLiteral("SD_X"), qint64(position.Field5) + slot.X);
-  text.Move(QStringLiteral("SD_Y"), qint64(position.Field6) + slot.Y);
+  text.Append(nestheights::OverSlotLines(position, slot, xyStage));
   text.Move(QStringLiteral("Z"), *nestZ);
   text.Move(QStringLiteral("S"), head.HeadNumber10);
   text.Move(QStringLiteral("Z"), 0).Move(QStringLiteral("S"), 0);
@@ -135,6 +132,21 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
   if (cage.Kind != u"SERIALDILUTE")
     fail =
         QStringLiteral("This command cannot be used with the Pipetting Module specified in the Main Sequence command");
+  // The head the commands before it carried, put down in the nest they used.
+  const auto reg = [&](const char *key) {
+    const QString value = command.Value(QString::fromLatin1(key)).toString();
+    return value.isEmpty() ? QStringLiteral("0") : value;
+  };
+  const NestTypeRecord nest = ReadNestRecord(records, reg("VALIDATE:Register5"), {}, {});
+  const HeadTypeRecord head = ReadHeadRecord(records, reg("VALIDATE:Register1"), {});
+  if (const auto position = NestStagePosition(records, nest); position && !head.Caption.isEmpty())
+    if (const auto beyond = travelcheck::FirstBeyond(
+            records,
+            travelcheck::DeckTargets(
+                nestheights::OverSlotLines(*position, nestheights::SlotFor(nest, head), records.Device.HasXAxis)),
+            position->LowerStage))
+      fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) +
+              travelcheck::BeyondText(QStringLiteral("Head Eject"), *beyond);
   command.Valid = fail.isEmpty();
   command.FailText = fail;
   return command.Valid;

@@ -10,6 +10,7 @@
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "washtravel.h"
 
 #include <QVariant>
 
@@ -244,6 +245,8 @@ bool ValidateWashTips(Fields &command, bool autoCorrect) {
     fail += CheckReservoirLabware(command, site->Aspirate, labware, head, tip);
     fail += CheckPump(QStringLiteral("EMPTY"));
     fail += CheckPump(FillPumpRole(site->Location.Name));
+    if (const auto beyond = BeyondTravel(command))
+      fail += travelcheck::BeyondText(Captions().Title, *beyond) + kCrLf;
   }
 
   command.FailText = fail;
