@@ -32,16 +32,16 @@ protected:
     CalibrationOnSimTest::SetUp();
     // The factory references, as the locations are stored.
     Set("Calibration_1", "Item1", "STAGE1,2000,3000,20,15,20,24,20,15,0");
-    Set("Calibration_1", "Item2", "STAGE2,2000,15000,20,75,20,84,20,75,0");
-    Set("Calibration_1", "Item3", "TIPCHUTE,28500,24000,275,105,275,105,275,105,0");
+    Set("Calibration_1", "Item2", "STAGE2,2000,12500,20,110,20,119,20,110,0");
+    Set("Calibration_1", "Item3", "TIPCHUTE,2000,21500,20,200,20,200,20,200,0");
     IniHelper::ClearCache();
   }
-  // On the calibration page at STAGE2 (SD 20 / 75 at 80 steps a unit).
+  // On the calibration page at STAGE2 (SD 20 / 110 at 80 steps a unit).
   void Continue() {
     EXPECT_EQ(Press(8), QStringList({"REV"}));
     ASSERT_EQ(form->Page(), TeachPage::Calibration);
     ASSERT_EQ(Box("txtSDXReference")->text(), "1600");
-    ASSERT_EQ(Box("txtSDYReference")->text(), "6000");
+    ASSERT_EQ(Box("txtSDYReference")->text(), "8800");
   }
   QStringList Upload() {
     CurrentRecords records;
@@ -51,8 +51,8 @@ protected:
 };
 
 // Stage 2 is on the lower stage: the slider opens before the stage moves.
-const QStringList kMove = {"HOME ALL",       "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 15000", "MOVE SD_X 1600",
-                           "MOVE SD_Y 6000", "POS SD_X",         "POS SD_Y",    "POS Z"};
+const QStringList kMove = {"HOME ALL",       "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 12500", "MOVE SD_X 1600",
+                           "MOVE SD_Y 8800", "POS SD_X",         "POS SD_Y",    "POS Z"};
 
 TEST_F(SDXYOnSimTest, AWholeCalibration) {
   Open(kTeachToolFitted);
@@ -62,15 +62,15 @@ TEST_F(SDXYOnSimTest, AWholeCalibration) {
   form->Frame()->findChild<QComboBox *>("cboSDXYStep")->setCurrentIndex(2); // 10 mm: 800 steps
   // Right grows SD X; up moves the head to the back, so SD Y falls.
   EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 2400"}));
-  EXPECT_EQ(Press(12), QStringList({"MOVE SD_Y 5200"}));
+  EXPECT_EQ(Press(12), QStringList({"MOVE SD_Y 8000"}));
   EXPECT_TRUE(host.changed);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
   EXPECT_EQ(upload, Upload());
   // Every location 10 mm right and 10 mm back: stage 1 (20, 15 mm) at 30, 5
-  // and the chute (275, 105 mm) at 285, 95, at 80 steps a millimetre.
+  // and the chute (20, 200 mm) at 30, 190, at 80 steps a millimetre.
   EXPECT_EQ(upload.mid(0, 4), QStringList({"SET_CALIBRATION WELL_A1_SD_X 2400", "SET_CALIBRATION WELL_A1_SD_Y 400",
-                                           "SET_CALIBRATION CHUTE_SD_X 22800", "SET_CALIBRATION CHUTE_SD_Y 7600"}));
+                                           "SET_CALIBRATION CHUTE_SD_X 2400", "SET_CALIBRATION CHUTE_SD_Y 15200"}));
   EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");
   EXPECT_EQ(Status(), "");
   EXPECT_FALSE(host.changed);
@@ -78,11 +78,11 @@ TEST_F(SDXYOnSimTest, AWholeCalibration) {
   // The instrument saw the tool's lines (and the driver's motion polls).
   QStringList seen = sim.ReceivedLines();
   seen.removeAll("STATUS MOTION");
-  const QStringList tool = QStringList({"REV"}) + kMove + QStringList({"MOVE SD_X 2400", "MOVE SD_Y 5200"}) + upload;
+  const QStringList tool = QStringList({"REV"}) + kMove + QStringList({"MOVE SD_X 2400", "MOVE SD_Y 8000"}) + upload;
   EXPECT_EQ(seen.mid(seen.size() - tool.size()), tool);
   QSettings state(sim.StatePath(), QSettings::IniFormat);
   EXPECT_EQ(state.value("SavedCalibration/WELL_A1_SD_X").toString(), "2400");
-  EXPECT_EQ(state.value("SavedCalibration/CHUTE_SD_Y").toString(), "7600");
+  EXPECT_EQ(state.value("SavedCalibration/CHUTE_SD_Y").toString(), "15200");
 
   CurrentRecords records;
   LoadCurrentRecords(records);
@@ -107,14 +107,14 @@ TEST_F(SDXYOnSimTest, ATenthOfAMillimetreIsSavedAndSent) {
   EXPECT_EQ(Press(14), QStringList({"MOVE SD_X 1608"}));
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
-  // Stage 1 at 20.1 mm and the chute at 275.1 mm: 1608 and 22008 steps.
+  // Stage 1 and the chute at 20.1 mm: 1608 steps.
   EXPECT_EQ(upload.mid(0, 4), QStringList({"SET_CALIBRATION WELL_A1_SD_X 1608", "SET_CALIBRATION WELL_A1_SD_Y 1200",
-                                           "SET_CALIBRATION CHUTE_SD_X 22008", "SET_CALIBRATION CHUTE_SD_Y 8400"}));
+                                           "SET_CALIBRATION CHUTE_SD_X 1608", "SET_CALIBRATION CHUTE_SD_Y 16000"}));
   EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");
   EXPECT_EQ(Status(), "");
   QSettings state(sim.StatePath(), QSettings::IniFormat);
   EXPECT_EQ(state.value("SavedCalibration/WELL_A1_SD_X").toString(), "1608");
-  EXPECT_EQ(Get("Position_1", "Item2").split(',').mid(5, 2), QStringList({"20.1", "75"}));
+  EXPECT_EQ(Get("Position_1", "Item2").split(',').mid(5, 2), QStringList({"20.1", "110"}));
   EXPECT_EQ(Get("Position_1", "Item1").split(',').value(5), "20.1");
 
   // Opened again, the tool shows the taught position and moves there.
@@ -131,7 +131,7 @@ TEST_F(SDXYOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
   ASSERT_FALSE(upload.isEmpty());
-  EXPECT_EQ(upload.last(), "SET_CALIBRATION CHUTE_SD_X 22000");
+  EXPECT_EQ(upload.last(), "SET_CALIBRATION CHUTE_SD_X 1600");
   EXPECT_FALSE(sim.ReceivedLines().contains("SET_CALIBRATION SAVE"));
   EXPECT_EQ(Status(), "Upload to Pellion not completed");
   EXPECT_EQ(Get("DeviceType", "AxisCalibratedSDXY"), "1");

@@ -689,8 +689,9 @@ TEST(HeadEjectForm, FieldsRegistersAndNoDefaults) {
 // of the nest lies beyond an axis's travel, naming the command, the axis,
 // its target and the limit. By hand, from the fixture: SD X and SD Y move 100
 // steps a millimetre; the 8 channel head takes slot S1 of "Head Nest" (SD
-// offsets 1 and 2 mm: 100 and 200 steps); the travel ends at X 30500 and at
-// SD X 280 mm (28000 steps).
+// offsets 1 and 2 mm: 100 and 200 steps); the nest stands on the lower
+// stage, where the slider is open and X ends at its alternative limit
+// (29800); SD X ends at 280 mm (28000 steps).
 TEST(HeadCommandsValidate, ANestSlotBeyondAnAxisTravelIsRefused) {
   const struct {
     const char *name;
@@ -699,7 +700,7 @@ TEST(HeadCommandsValidate, ANestSlotBeyondAnAxisTravelIsRefused) {
   } cases[] = {
       {"within travel", "NEST8,\"Nest 8\",NEST8,5000,6000,10,20,3,4,5,6,1,0,,0,0,0,0,0,0", QString()},
       {"the stage's X past its far limit", "NEST8,\"Nest 8\",NEST8,31000,6000,10,20,3,4,5,6,1,0,,0,0,0,0,0,0",
-       QStringLiteral("Movement beyond maximum allowed for this axis (X 31000, limit 30500)")},
+       QStringLiteral("Movement beyond maximum allowed for this axis (X 31000, limit 29800)")},
       {"the serial-dilute X past its far limit", "NEST8,\"Nest 8\",NEST8,5000,6000,290,20,3,4,5,6,1,0,,0,0,0,0,0,0",
        QStringLiteral("Movement beyond maximum allowed for this axis (SD_X 29100, limit 28000)")},
   };

@@ -185,11 +185,14 @@ std::pair<double, double> Span(double a1, bool growing, double a1Offset, double 
   return {a1 + a1Offset - size, a1 + a1Offset};
 }
 
+// Where the journey leaves `axis`: its last target (a Move to the lower
+// stage parks and homes Y first).
 qint64 Target(const QString &text, const char *axis) {
+  qint64 target = 0; // an axis the device lacks stands still at 0
   for (const travelcheck::AxisTarget &t : travelcheck::DeckTargets(text))
     if (t.Axis == QLatin1String(axis))
-      return t.Target;
-  return 0; // an axis the device lacks stands still at 0
+      target = t.Target;
+  return target;
 }
 
 // The SBS footprint of `labware` at `position`, in millimetres of the
@@ -307,8 +310,12 @@ TEST(ShippedDeck, TheFixedLocationsLieWithinTravelAndOffTheStages) {
       ++fixed;
       SCOPED_TRACE(p.Caption.toStdString());
       // The wash station and the reservoir are troughs of a plate's size;
-      // the chute and the parking place are points.
-      const PlateTypeRecord *there = Labware(library, type == u"TIPWASH" ? "TIPWASH" : "RESERVOIR");
+      // the chute and the parking place are points, where a Move carries
+      // no labware.
+      const PlateTypeRecord none;
+      const PlateTypeRecord *there = type == u"TIPWASH"     ? Labware(library, "TIPWASH")
+                                     : type == u"RESERVOIR" ? Labware(library, "RESERVOIR")
+                                                            : &none;
       ASSERT_TRUE(there);
       for (const int channels : cage == 1 ? QList<int>{96} : QList<int>{1, 8, 12}) {
         const QString text = MoveText(records, cage, p, *there, channels, QStringLiteral("A1"));

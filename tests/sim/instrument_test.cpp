@@ -172,7 +172,7 @@ TEST_F(InstrumentTest, RefusesMovesOfMissingAxesAndBeyondLimits) {
 // The deck axes keep the travel the shipped configuration declares, by the
 // fitted device and module. By hand, from resources/Pellion.ini.new: X runs
 // from -100 to 34000 (33300 while the slider is open), Y from -100 to
-// 24500; SD X from -1 to 390 mm and SD Y from -5 to 230 mm, at 80 steps a
+// 26000; SD X from -1 to 390 mm and SD Y from -5 to 230 mm, at 80 steps a
 // millimetre with the encoders off (-80 to 31200, -400 to 18400); the
 // second device has no X line and its Y runs to 50000.
 TEST_F(InstrumentTest, DeckAxesKeepTheShippedTravel) {
@@ -184,7 +184,7 @@ TEST_F(InstrumentTest, DeckAxesKeepTheShippedTravel) {
       {"XY6", "96/384", "CLOSED", "MOVE X -101", "COMMAND_IGNORED"},
       {"XY6", "96/384", "OPEN", "MOVE X 33300", "OK"},
       {"XY6", "96/384", "OPEN", "MOVE X 33301", "COMMAND_IGNORED"},
-      {"XY6", "96/384", "CLOSED", "MOVE Y 24501", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE Y 26001", "COMMAND_IGNORED"},
       {"XY6", "SD", "CLOSED", "MOVE SD_X 31200", "OK"},
       {"XY6", "SD", "CLOSED", "MOVE SD_X 31201", "COMMAND_IGNORED"},
       {"XY6", "SD", "CLOSED", "MOVE SD_Y -400", "OK"},
