@@ -51,9 +51,9 @@ TEST_F(NestOnSimTest, ANestCalibrationTheInstrumentThenHolds) {
   Open(kTeachToolFitted);
   Continue();
   const QStringList move = Press(2);
-  ASSERT_EQ(move.size(), 9);
-  EXPECT_EQ(move.mid(0, 5),
-            QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 14000", "MOVE Y 15000", "MOVE SD_X " + reference}));
+  // The nests stand at stage 4, on the upper deck: the slider stays closed.
+  ASSERT_EQ(move.size(), 8);
+  EXPECT_EQ(move.mid(0, 4), QStringList({"HOME ALL", "MOVE X 15000", "MOVE Y 12500", "MOVE SD_X " + reference}));
   form->Frame()->findChild<QComboBox *>("cboSDXYStep")->setCurrentIndex(1); // 1 mm
   const QStringList jog = Press(14);
   ASSERT_EQ(jog.size(), 1);
@@ -64,7 +64,7 @@ TEST_F(NestOnSimTest, ANestCalibrationTheInstrumentThenHolds) {
   // 1 mm is 80 steps; the file keeps whole units of the step factor.
   EXPECT_EQ(jog[0], "MOVE SD_X " + QString::number(reference.toInt() + 80));
   const qint32 taught = Nest8().Field5;
-  EXPECT_EQ(taught, 1120);
+  EXPECT_EQ(taught, 11520); // (143 + 1) mm
   ASSERT_EQ(upload.size(), 17);
   EXPECT_EQ(upload[0], "SET_CALIBRATION NEST8_SD_X " + QString::number(taught));
   EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");
