@@ -403,11 +403,11 @@ TEST(ShippedDirections, AMovesWellAndA1OffsetsGoTheirWay) {
     {
       const CurrentRecords records = Shipped(name, "1");
       const qint64 mmX = std::llround(1 / records.AxisX.StepSize), mmY = std::llround(1 / records.AxisY.StepSize);
-      // Stage 2 at X 2000, Y 15000. A1 of a standard plate is the stage
+      // Stage 2 at X 2000, Y 12500. A1 of a standard plate is the stage
       // position; column 3 lies 18 mm to the right, row B 9 mm to the front.
       const auto a1 = MoveTo("96 Well Flat Bottom", "A1", "96 channels");
       EXPECT_EQ(a1.at("X"), 2000);
-      EXPECT_EQ(a1.at("Y"), 15000);
+      EXPECT_EQ(a1.at("Y"), 12500);
       const auto b3 = MoveTo("96 Well Flat Bottom", "B3", "96 channels");
       EXPECT_EQ(b3.at("X") - a1.at("X"), HeadCountChange(Axis::X, Way::Right) * 18 * mmX);
       EXPECT_EQ(b3.at("Y") - a1.at("Y"), HeadCountChange(Axis::Y, Way::Front) * 9 * mmY);
@@ -417,21 +417,21 @@ TEST(ShippedDirections, AMovesWellAndA1OffsetsGoTheirWay) {
       // left and back.
       const auto plate24 = MoveTo("24 Well Plate", "A1", "96 channels");
       EXPECT_EQ(plate24.at("X") - 2000, HeadCountChange(Axis::X, Way::Right) * 267);
-      EXPECT_EQ(plate24.at("Y") - 15000, HeadCountChange(Axis::Y, Way::Front) * 243);
+      EXPECT_EQ(plate24.at("Y") - 12500, HeadCountChange(Axis::Y, Way::Front) * 243);
       const auto plate384 = MoveTo("384 Well Flat Bottom", "A1", "96 channels");
       EXPECT_EQ(plate384.at("X") - 2000, HeadCountChange(Axis::X, Way::Left) * 450);
-      EXPECT_EQ(plate384.at("Y") - 15000, HeadCountChange(Axis::Y, Way::Back) * 450);
+      EXPECT_EQ(plate384.at("Y") - 12500, HeadCountChange(Axis::Y, Way::Back) * 450);
     }
     {
       const CurrentRecords records = Shipped(name, "2");
       // The serial-dilute head goes to a well only at a position that
       // addresses its wells (field 12), as the shipped stages do.
-      // Stage 2's 1-channel pair is 20, 75 mm, at 80 steps a millimetre.
+      // Stage 2's 1-channel pair is 20, 110 mm, at 80 steps a millimetre.
       const qint64 mm = std::llround(1 / records.AxisSDX.StepSize);
       const auto a1 = MoveTo("96 Well Flat Bottom", "A1", "1 channel");
       ASSERT_TRUE(a1.count("SD_X") && a1.count("SD_Y"));
       EXPECT_EQ(a1.at("SD_X"), 20 * mm);
-      EXPECT_EQ(a1.at("SD_Y"), 75 * mm);
+      EXPECT_EQ(a1.at("SD_Y"), 110 * mm);
       const auto b3 = MoveTo("96 Well Flat Bottom", "B3", "1 channel");
       EXPECT_EQ(b3.at("SD_X") - a1.at("SD_X"), HeadCountChange(Axis::SDX, Way::Right) * 18 * mm);
       EXPECT_EQ(b3.at("SD_Y") - a1.at("SD_Y"), HeadCountChange(Axis::SDY, Way::Front) * 9 * mm);
