@@ -24,9 +24,9 @@ protected:
   void SetUp() override {
     UseShipped();
     // Stage 2's reference 10 mm left and 1 mm behind where the shipped file
-    // has it (2000, 15000; serial dilute 20, 75 mm).
-    Write("Calibration_1", "Item2", "STAGE2,1000,14900,10,74,20,84,20,75,1");
-    Write("Calibration_1", "Item3", "STAGE3,14000,3000,140,15,140,24,140,15,0"); // keeps its reference
+    // has it (2000, 12500; serial dilute 20, 110 mm).
+    Write("Calibration_1", "Item2", "STAGE2,1000,12400,10,109,20,119,20,110,1");
+    Write("Calibration_1", "Item3", "STAGE3,15000,3000,150,15,150,24,150,15,0"); // keeps its reference
   }
   void UseShipped() { WriteIni(testsupport::ReadFile(testsupport::Resource("Pellion.ini.new"))); }
   static void Write(const QString &section, const QString &key, const QString &value) {

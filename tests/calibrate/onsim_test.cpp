@@ -120,8 +120,11 @@ TEST_F(CalibrateOnSimTest, TeachToolIsEjectedIntoTheNest) {
   EXPECT_EQ(Button(6)->text(), "Eject Teach Tool");
   EXPECT_EQ(Get("HeadType", "Installed"), "14") << "the teach tool is the installed head";
   const QStringList sent = Press(6);
-  const QStringList expected{"HOME ALL",         "MOVE X 14000",     "MOVE Y 15000",        "MOVE Z 0",
-                             "MOVE SD_X 2080",   "MOVE SD_Y 6400",   "SET_SPEED Z 1000",    "MOVE Z -18000",
+  // The nests stand at stage 4 on the upper deck: NEST8's pair (143, 105 mm)
+  // and its slot 1 (13, 10 mm) at 80 steps a millimetre; Z 4900 steps
+  // (24.5 mm, the decks' difference) above the lower deck's -18000.
+  const QStringList expected{"HOME ALL",         "MOVE X 15000",     "MOVE Y 12500",        "MOVE Z 0",
+                             "MOVE SD_X 12480",  "MOVE SD_Y 9200",   "SET_SPEED Z 1000",    "MOVE Z -13100",
                              "MOVE S 6100", // the teach tool's eject position: its origin 4000 + 2100
                              "MOVE Z 0",         "MOVE S 0",         "SET_SPEED S 2500",    "SET_SPEED Z 4000",
                              "SET_SPEED X 6000", "SET_SPEED Y 6000", "SET_SPEED SD_X 2000", "SET_SPEED SD_Y 2000",
@@ -147,8 +150,8 @@ TEST_F(CalibrateOnSimTest, ReplyLostOnceIsAskedAgainAndTheMoveCompletes) {
   Continue(1, "chkContinueXY", 24);
   ASSERT_TRUE(OnPositionPage());
   const QStringList sent = Press(6);
-  EXPECT_EQ(sent.count("MOVE Y 15000"), 2) << sent.join("|").toStdString();
-  EXPECT_EQ(sent.last(), "MOVE Y 15000");
+  EXPECT_EQ(sent.count("MOVE Y 12500"), 2) << sent.join("|").toStdString();
+  EXPECT_EQ(sent.last(), "MOVE Y 12500");
   EXPECT_TRUE(Button(13)->isEnabled());
   EXPECT_EQ(Status(), "");
 }
@@ -158,7 +161,7 @@ TEST_F(CalibrateOnSimTest, LineNeverAcknowledgedAbortsTheMove) {
   Continue(1, "chkContinueXY", 24);
   ASSERT_TRUE(OnPositionPage());
   const QStringList sent = Press(6);
-  EXPECT_FALSE(sent.contains("MOVE Y 15000")) << sent.join("|").toStdString();
+  EXPECT_FALSE(sent.contains("MOVE Y 12500")) << sent.join("|").toStdString();
   EXPECT_FALSE(Button(13)->isEnabled()) << "jog controls stay off";
   EXPECT_TRUE(Button(6)->isEnabled());
   EXPECT_FALSE(Status().isEmpty()) << "the status is kept";
@@ -189,7 +192,7 @@ TEST_F(StageXYSaveOnSimTest, InstrumentKeepsTheNewPositions) {
   EXPECT_EQ(Saved("STAGE1_X"), "2010");
   EXPECT_EQ(Saved("STAGE2_X"), "2010");
   EXPECT_EQ(Saved("AXISCALIBRATEDXY"), "ON");
-  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,2010,15000,"));
+  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,2010,12500,"));
 }
 
 TEST_F(StageXYSaveOnSimTest, ALineWhoseReplyIsLostOnceIsSentAgain) {
@@ -198,7 +201,7 @@ TEST_F(StageXYSaveOnSimTest, ALineWhoseReplyIsLostOnceIsSentAgain) {
   EXPECT_EQ(sent.filter(QRegularExpression("^SET_CALIBRATION STAGE3_X ")).size(), 2) << sent.join("|").toStdString();
   EXPECT_TRUE(sent.contains("SET_CALIBRATION SAVE"));
   EXPECT_EQ(Saved("STAGE2_X"), "2010");
-  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,2010,15000,"));
+  EXPECT_TRUE(Get("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,2010,12500,"));
 }
 
 TEST_F(StageXYSaveOnSimTest, LineNeverAcknowledgedLeavesTheFileAsItWas) {

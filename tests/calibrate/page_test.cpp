@@ -126,7 +126,7 @@ TEST_F(CalibratePageTest, StageXYPageMovesAndJogs) {
   EXPECT_FALSE(Button(13)->isEnabled()) << "no jog before a move";
 
   // Stage 2 is on the lower stage: the slider opens first.
-  EXPECT_EQ(Click(6), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 15000"}));
+  EXPECT_EQ(Click(6), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 12500"}));
   EXPECT_TRUE(Button(13)->isEnabled());
   EXPECT_EQ(Status(), "");
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false, true, false})) << "no closing while it moves";
@@ -141,11 +141,11 @@ TEST_F(CalibratePageTest, StageXYPageMovesAndJogs) {
   EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "1010 steps");
   EXPECT_TRUE(host.changed) << "a jog is a change";
 
-  // Beyond the X travel (29800 with the slider open at this lower-stage
+  // Beyond the X travel (33300 with the slider open at this lower-stage
   // location): nothing is sent and the box stays.
-  Named<QLineEdit>("txtXCurrentStep")->setText("30500 steps");
+  Named<QLineEdit>("txtXCurrentStep")->setText("33300 steps");
   EXPECT_EQ(Click(13), QStringList());
-  EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "30500 steps");
+  EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "33300 steps");
   EXPECT_EQ(Status(), "Movement beyond maximum allowed for this axis");
   EXPECT_TRUE(Button(13)->isEnabled());
   EXPECT_EQ(form->Target().TargetX, 2000) << "jogging leaves the move target";
@@ -200,7 +200,7 @@ TEST_F(CalibratePageTest, FactoryDefaultsAskBeforeTheyReplaceThePosition) {
   Click(22);
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedXY"), "0");
   EXPECT_EQ(Named<QLineEdit>("txtXCurrentStep")->text(), "1000 steps");
-  EXPECT_EQ(Named<QLineEdit>("txtYCurrentStep")->text(), "14900 steps");
+  EXPECT_EQ(Named<QLineEdit>("txtYCurrentStep")->text(), "12400 steps");
   EXPECT_EQ(form->Target().TargetX, 1000);
 }
 
@@ -236,7 +236,7 @@ TEST_F(CalibratePageTest, NothingIsSentWhileASequenceRuns) {
 }
 
 // The Stage XY page moved to the plate, the teach tool jogged to (1100,
-// 14850.5): 100 and -49.5 steps off the reference. Every other location
+// 12350.5): 100 and -49.5 steps off the reference. Every other location
 // moves by that from its reference (its .5 going to the even neighbour).
 class StageXYSaveTest : public CalibratePageTest {
 protected:
@@ -246,7 +246,7 @@ protected:
     OpenStageXY();
     Click(6);
     Named<QLineEdit>("txtXCurrentStep")->setText("1100 steps");
-    Named<QLineEdit>("txtYCurrentStep")->setText("14850.5 steps");
+    Named<QLineEdit>("txtYCurrentStep")->setText("12350.5 steps");
     host.changed = true;
     dialogs->Clear();
   }
@@ -255,11 +255,11 @@ protected:
 TEST_F(StageXYSaveTest, EveryLocationMovesByTheTaughtDifferenceAndIsSent) {
   const QStringList sent = Click(16);
   const QStringList stages{
-      "STAGE1_X 2100", "STAGE1_Y 2950", "STAGE2_X 1100", "STAGE2_Y 14850", "STAGE3_X 14000", "STAGE3_Y 3000",
-      "STAGE4_X 14100", "STAGE4_Y 14950", "STAGE5_X 26100", "STAGE5_Y 2950", "STAGE6_X 26100", "STAGE6_Y 14950",
-      "CHUTESTAGE_X 28600", "CHUTESTAGE_Y 23950", "NEST8_STAGE_X 14100", "NEST8_STAGE_Y 14950", "NEST12_STAGE_X 14100",
-      "NEST12_STAGE_Y 14950", "RESERVOIR_X 26100", "RESERVOIR_Y 20950", "WASH_X 28600", "WASH_Y 20950",
-      "RACK_STAGE1_X 2100", "RACK_STAGE1_Y 2950", "RACK_STAGE2_X 2100", "RACK_STAGE2_Y 14950",
+      "STAGE1_X 2100", "STAGE1_Y 2950", "STAGE2_X 1100", "STAGE2_Y 12350", "STAGE3_X 15000", "STAGE3_Y 3000",
+      "STAGE4_X 15100", "STAGE4_Y 12450", "STAGE5_X 28100", "STAGE5_Y 2950", "STAGE6_X 28100", "STAGE6_Y 12450",
+      "CHUTESTAGE_X 2100", "CHUTESTAGE_Y 21450", "NEST8_STAGE_X 15100", "NEST8_STAGE_Y 12450", "NEST12_STAGE_X 15100",
+      "NEST12_STAGE_Y 12450", "RESERVOIR_X 15100", "RESERVOIR_Y 21450", "WASH_X 28100", "WASH_Y 21450",
+      "RACK_STAGE1_X 2100", "RACK_STAGE1_Y 2950", "RACK_STAGE2_X 2100", "RACK_STAGE2_Y 12450",
       // The three shipped tip racks in item order: A1 at the SBS point, 2.25 mm
       // off it, at it.
       "RACK_12_300_OFFSET_X 0", "RACK_12_300_OFFSET_Y 0", "RACK_12_300_OFFSET_X -225", "RACK_12_300_OFFSET_Y -225",
@@ -279,7 +279,7 @@ TEST_F(StageXYSaveTest, EveryLocationMovesByTheTaughtDifferenceAndIsSent) {
   ASSERT_EQ(dialogs->Questions().size(), 1);
   EXPECT_EQ(dialogs->Questions()[0].title, "Save X and Y Axis Positions");
   EXPECT_TRUE(Value("Position_1", "Item1").startsWith("STAGE1,\"Stage 1\",PIPETTE,2100,2950,"));
-  EXPECT_TRUE(Value("Position_1", "Item3").startsWith("STAGE3,\"Stage 3\",PIPETTE,14000,3000,"));
+  EXPECT_TRUE(Value("Position_1", "Item3").startsWith("STAGE3,\"Stage 3\",PIPETTE,15000,3000,"));
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedXY"), "1");
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDXY"), "0");
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDNest"), "0");
@@ -291,7 +291,7 @@ TEST_F(StageXYSaveTest, WithoutUploadOnlyTheSpeedLinesAreSent) {
   Write("DeviceType", "UploadCalibrationData", "0");
   EXPECT_EQ(Click(16),
             QStringList({"SET_SPEED S 2500", "SET_SPEED Z 4000", "SET_SPEED X 6000", "SET_SPEED Y 6000", "HOME Z"}));
-  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,1100,14850,"));
+  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,1100,12350,"));
 }
 
 TEST_F(StageXYSaveTest, NothingIsStoredUnlessTheInstrumentTakesItAll) {
@@ -321,7 +321,7 @@ TEST_F(StageXYSaveTest, NothingIsStoredUnlessTheInstrumentTakesItAll) {
 TEST_F(StageXYSaveTest, LeavingWithYesSavesTheTaughtPosition) {
   dialogs->QueueMsgBoxResult(msgbox::Yes);
   Click(8);
-  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,1100,14850,"));
+  EXPECT_TRUE(Value("Position_1", "Item2").startsWith("STAGE2,\"Stage 2\",PIPETTE,1100,12350,"));
   EXPECT_TRUE(Named<QGroupBox>("fraPosition")->isHidden());
 }
 

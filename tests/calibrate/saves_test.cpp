@@ -84,18 +84,18 @@ protected:
 };
 
 // The taught values of each save on the shipped file (the fixture's
-// reference of Stage 2 is (1000, 14900), serial-dilute (10, 74) at a step
-// factor of 80).
+// reference of Stage 2 is (1000, 12400), serial-dilute (10, 109) at a step
+// factor of 80; NEST8's base point is (143, 105)).
 struct Taught {
   const char *name;
   Page page;
   QList<std::pair<QString, QString>> boxes;
 };
 const Taught kTaught[] = {
-    {"stage XY", kStageXYPage, {{"txtXCurrentStep", "1100 steps"}, {"txtYCurrentStep", "14850.5 steps"}}},
+    {"stage XY", kStageXYPage, {{"txtXCurrentStep", "1100 steps"}, {"txtYCurrentStep", "12350.5 steps"}}},
     {"Z axis", kZPage, {{"txtZCurrentStep", "-27090 steps"}}},
-    {"serial-dilute XY", kSDXYPage, {{"txtSDXCurrentStep", "850 steps"}, {"txtSDYCurrentStep", "5910 steps"}}},
-    {"head nests", kNestPage, {{"txtSDXCurrentStep", "1120 steps"}, {"txtSDYCurrentStep", "5590 steps"}}},
+    {"serial-dilute XY", kSDXYPage, {{"txtSDXCurrentStep", "850 steps"}, {"txtSDYCurrentStep", "8710 steps"}}},
+    {"head nests", kNestPage, {{"txtSDXCurrentStep", "11520 steps"}, {"txtSDYCurrentStep", "8390 steps"}}},
     {"syringe axis", kSyringePage, {{"txtSyringeCurrentStep", "2350"}}},
 };
 
@@ -142,8 +142,8 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
   } cases[] = {
       {"stage XY",
        {{"DeviceType", "AxisCalibratedXY", "1"},
-        {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,1100,14850,"},
-        {"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,14000,3000,"}}},
+        {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,1100,12350,"},
+        {"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,15000,3000,"}}},
       {"Z axis", {{"DeviceType", "AxisCalibratedZ", "1"}, {"Z_Calibration", "DeltaZ", "-10"}}},
       // Every location is its reference plus (+50, -10) in serial-dilute
       // steps, kept in the file at a factor of 80: 0.625 and -0.125; the
@@ -152,15 +152,15 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
        {{"DeviceType", "AxisCalibratedSDXY", "1"},
         {"Position_1", "Item1",
          "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20.625,14.875,20.625,23.875,20.625,14.875,1,1,,1,1,1,0,0,0"},
-        {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,2000,15000,10.625,73.875,20.625,83.875,20.625,74.875,"},
+        {"Position_1", "Item2", "STAGE2,\"Stage 2\",PIPETTE,2000,12500,10.625,108.875,20.625,118.875,20.625,109.875,"},
         {"Position_1", "Item8",
-         "TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,275.625,104.875,275.625,104.875,275.625,104.875,"}}},
+         "TIPCHUTE,\"Tip Chute\",TIPEJECT,2000,21500,20.625,199.875,20.625,199.875,20.625,199.875,"}}},
       // NEST8's base point taught 80 and -10 steps off: both nests move by
       // that (1 and -0.125 in the file), the other locations stay.
       {"head nests",
        {{"DeviceType", "AxisCalibratedSDNest", "1"},
-        {"Position_1", "Item10", "NEST8,\"Head Nest 8 Channel\",NEST8,14000,15000,14,69.875,14,69.875,14,69.875,"},
-        {"Position_1", "Item11", "NEST12,\"Head Nest 12 Channel\",NEST12,14000,15000,21,69.875,21,69.875,21,69.875,"},
+        {"Position_1", "Item10", "NEST8,\"Head Nest 8 Channel\",NEST8,15000,12500,144,104.875,144,104.875,144,104.875,"},
+        {"Position_1", "Item11", "NEST12,\"Head Nest 12 Channel\",NEST12,15000,12500,151,104.875,151,104.875,151,104.875,"},
         {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20,15,20,24,20,15,"}}},
       // 2350 (100 steps up from the shown teach point 2250) plus the
       // teach-tool offset of 1750 steps; the eject position is the origin
@@ -409,7 +409,7 @@ TEST_F(CalibrateSaveTest, SerialDiluteLocationsAllMoveByTheOneDifference) {
   const QStringList sent = Save();
   EXPECT_EQ(Value("Position_1", "Item15"), "<missing>") << "passed over, not added";
   EXPECT_TRUE(Value("Position_1", "Item8")
-                  .startsWith("TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,275.625,104.875,275.625,104.875,"));
+                  .startsWith("TIPCHUTE,\"Tip Chute\",TIPEJECT,28500,24000,20.625,199.875,20.625,199.875,"));
   EXPECT_TRUE(
       Value("Position_1", "Item1").startsWith("STAGE1,\"Stage 1\",PIPETTE,2000,3000,20.625,14.875,20.625,23.875,"));
   const QStringList chute = Lines(sent, "CHUTE_SD_X") + Lines(sent, "CHUTE_SD_Y");

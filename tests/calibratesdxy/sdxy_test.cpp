@@ -382,8 +382,8 @@ TEST_F(SDXYSaveTest, AHeadOfOtherChannelsShowsZero) {
 }
 
 // The shipped Pellion.ini with the serial-dilute module fitted: 80 steps a
-// millimetre; the teach tool's pair of stage 2 is 20 / 75 mm (1600 / 6000
-// steps), stage 1's 20 / 15 mm and the chute's 275 / 105 mm.
+// millimetre; the teach tool's pair of stage 2 is 20 / 110 mm (1600 / 8800
+// steps), stage 1's 20 / 15 mm and the chute's 20 / 200 mm.
 class SDXYShippedTest : public SDXYTest {
 protected:
   SDXYShippedTest() : SDXYTest(testsupport::ReadFile(testsupport::Resource("Pellion.ini.new")), false) {}
@@ -409,7 +409,7 @@ TEST_F(SDXYShippedTest, ATaughtJogIsStoredToTheStep) {
   const struct {
     int jog;
     const char *stage2, *stage1, *chute;
-  } cases[] = {{1, "20.0125", "20.0125", "275.0125"}, {8, "20.1", "20.1", "275.1"}, {80, "21", "21", "276"}};
+  } cases[] = {{1, "20.0125", "20.0125", "20.0125"}, {8, "20.1", "20.1", "20.1"}, {80, "21", "21", "21"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.jog);
     testsupport::WriteFile(IniPath(), start);
@@ -420,12 +420,12 @@ TEST_F(SDXYShippedTest, ATaughtJogIsStoredToTheStep) {
     form->cmdButton_Click(2);
     Link().Take();
     Box("txtSDXCurrentStep")->setText(QString::number(1600 + c.jog) + " steps");
-    Box("txtSDYCurrentStep")->setText("6000 steps");
+    Box("txtSDYCurrentStep")->setText("8800 steps");
     Save();
     // The three pairs of stage 2 (SD Y as it was), stage 1 and the chute.
     for (int x : {5, 7, 9})
       EXPECT_EQ(Field("Item2", x), c.stage2) << x;
-    EXPECT_EQ(Field("Item2", 6), "75");
+    EXPECT_EQ(Field("Item2", 6), "110");
     EXPECT_EQ(Field("Item1", 5), c.stage1);
     EXPECT_EQ(Field("Item8", 5), c.chute);
     const QStringList sent = Link().Take();
@@ -433,7 +433,7 @@ TEST_F(SDXYShippedTest, ATaughtJogIsStoredToTheStep) {
     EXPECT_EQ(sent.mid(0, 4),
               QStringList(
                   {"SET_CALIBRATION WELL_A1_SD_X " + QString::number(1600 + c.jog), "SET_CALIBRATION WELL_A1_SD_Y 1200",
-                   "SET_CALIBRATION CHUTE_SD_X " + QString::number(22000 + c.jog), "SET_CALIBRATION CHUTE_SD_Y 8400"}));
+                   "SET_CALIBRATION CHUTE_SD_X " + QString::number(1600 + c.jog), "SET_CALIBRATION CHUTE_SD_Y 16000"}));
     EXPECT_EQ(Stored("STAGE1").Field5, 1600 + c.jog);
     // Opened again: the page shows what was taught.
     IniHelper::ClearCache();

@@ -37,16 +37,16 @@ TEST_F(XYOnSimTest, ASaveLeavesStageOneInTheInstrumentAsStored) {
   Open("set mech 96/384\n");
   EXPECT_EQ(Press(8), QStringList({"REV"}));
   ASSERT_EQ(Box("txtXReference")->text(), "2000");
-  ASSERT_EQ(Box("txtYReference")->text(), "15000");
+  ASSERT_EQ(Box("txtYReference")->text(), "12500");
   // Stage 2 is on the lower stage: the slider opens first.
   EXPECT_EQ(Press(2),
-            QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 15000", "POS X", "POS Y", "POS Z"}));
+            QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000", "MOVE Y 12500", "POS X", "POS Y", "POS Z"}));
   EXPECT_EQ(Box("txtXCurrentStep")->text(), "2000 steps");
-  EXPECT_EQ(Box("txtYCurrentStep")->text(), "15000 steps");
+  EXPECT_EQ(Box("txtYCurrentStep")->text(), "12500 steps");
   form->Frame()->findChild<QComboBox *>("cboXYStep")->setCurrentIndex(1); // 1 mm
   // The up arrow moves the stage to the back: a growing Y count.
   const QStringList jog = Press(12);
-  ASSERT_EQ(jog, QStringList({"MOVE Y 15100"}));
+  ASSERT_EQ(jog, QStringList({"MOVE Y 12600"}));
   EXPECT_TRUE(host.changed);
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   const QStringList upload = Press(4);
@@ -56,7 +56,7 @@ TEST_F(XYOnSimTest, ASaveLeavesStageOneInTheInstrumentAsStored) {
   LoadCurrentRecords(records);
   const PositionRecord stage1 = ReadStagePosition(records, QString(), "STAGE1", QString());
   const qint32 taughtY = jog[0].section(' ', 2).toInt();
-  EXPECT_EQ(stage1.Y - calibratexy::ReferenceXY(records, "STAGE1")->second, taughtY - 15000);
+  EXPECT_EQ(stage1.Y - calibratexy::ReferenceXY(records, "STAGE1")->second, taughtY - 12500);
   EXPECT_EQ(upload.mid(0, 2),
             QStringList({"SET_CALIBRATION STAGE1_X 2000", "SET_CALIBRATION STAGE1_Y " + QString::number(stage1.Y)}));
   EXPECT_EQ(upload.last(), "SET_CALIBRATION SAVE");

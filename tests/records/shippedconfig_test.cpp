@@ -85,7 +85,7 @@ TEST_F(ShippedConfiguration, SerialDiluteInstrumentLoadsWithScaledAxesAndHeadOff
   EXPECT_TRUE(records.Cage.HasSDAxes);
   // Encoders off: 80 steps a millimetre.
   EXPECT_FLOAT_EQ(records.AxisSDX.StepSize, 0.0125f);
-  EXPECT_EQ(records.AxisSDX.TravelLimitB, 22400);
+  EXPECT_EQ(records.AxisSDX.TravelLimitB, 31200); // 390 mm
   EXPECT_EQ(records.AxisSDX.TravelLimitBAlt, 22000);
   EXPECT_EQ(records.AxisSDY.ParkPosition, 400);
   EXPECT_TRUE(records.AxisSDS.Loaded);
