@@ -214,18 +214,18 @@ void WalkStageXY(frmMain &main, Camera &camera) {
   EXPECT_EQ(tool.Current(QStringLiteral("cboPosn")), QStringLiteral("Stage 2"));
   ASSERT_TRUE(tool.Click(2)); // Move to Position
   EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("2000"));
-  EXPECT_EQ(SimState(QStringLiteral("Positions/Y")), QStringLiteral("15000"));
+  EXPECT_EQ(SimState(QStringLiteral("Positions/Y")), QStringLiteral("12500"));
   EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("2000 steps"));
   const struct {
     int arrow;
     const char *axis, *at;
-  } arrows[] = {{13, "X", "2010"}, {14, "X", "2000"}, {12, "Y", "15010"}, {15, "Y", "15000"}};
+  } arrows[] = {{13, "X", "2010"}, {14, "X", "2000"}, {12, "Y", "12510"}, {15, "Y", "12500"}};
   for (const auto &a : arrows) {
     ASSERT_TRUE(tool.Click(a.arrow));
     EXPECT_EQ(SimState(QStringLiteral("Positions/") + a.axis), QString::fromLatin1(a.at)) << "arrow " << a.arrow;
   }
   EXPECT_EQ(tool.Text(QStringLiteral("txtXCurrentStep")), QStringLiteral("2000 steps"));
-  EXPECT_EQ(tool.Text(QStringLiteral("txtYCurrentStep")), QStringLiteral("15000 steps"));
+  EXPECT_EQ(tool.Text(QStringLiteral("txtYCurrentStep")), QStringLiteral("12500 steps"));
   tool.Choose(QStringLiteral("cboZStep"), QStringLiteral("10 mm"));
   ASSERT_TRUE(tool.Click(9));
   EXPECT_EQ(SimState(QStringLiteral("Positions/Z")), QStringLiteral("-2000"));
@@ -239,7 +239,7 @@ void WalkStageXY(frmMain &main, Camera &camera) {
   EXPECT_EQ(Ini(QStringLiteral("Position_1"), QStringLiteral("Item2")), stage2);
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedXY")), QStringLiteral("1"));
   EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE2_X")), QStringLiteral("2000"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE6_Y")), QStringLiteral("15000"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/STAGE6_Y")), QStringLiteral("12500"));
 }
 
 // The Z calibration: down onto the plate at stage 2 with the arrows, once
@@ -431,15 +431,15 @@ void WalkSerialDilute(frmMain &main, Camera &camera) {
   EXPECT_EQ(Ini(QStringLiteral("Position_1"), QStringLiteral("Item2")), before);
 
   ASSERT_NO_FATAL_FAILURE(
-      TeachSerialDilute(tool, QStringLiteral("1600"), QStringLiteral("6000"), 2, 1, QStringLiteral("STAGE2")));
+      TeachSerialDilute(tool, QStringLiteral("1600"), QStringLiteral("8800"), 2, 1, QStringLiteral("STAGE2")));
   asked = AskedSoFar();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_EQ(Asked(asked, QStringLiteral("Save Serial Dilute X and Y Axis Positions")).size(), 1);
-  // 2 mm to the right, 1 mm to the back: stage 2's 20, 75 mm become 22, 74.
+  // 2 mm to the right, 1 mm to the back: stage 2's 20, 110 mm become 22, 109.
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item2")),
-            QStringLiteral("22,74,22,83,22,74"));
+            QStringLiteral("22,109,22,118,22,109"));
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item1")),
             QStringLiteral("22,14,22,23,22,14"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDXY")), QStringLiteral("1"));
@@ -471,24 +471,24 @@ void WalkNest(frmMain &main, Camera &camera) {
   ASSERT_NO_FATAL_FAILURE(OpenTeachToolPage(tool, 10, 3));
   EXPECT_EQ(tool.Current(QStringLiteral("cboNestType")), QStringLiteral("Head Nest 1/8 Channel"));
   tool.Shoot(QStringLiteral("page"));
-  // The serial-dilute save has moved the nests with every location (13, 70
-  // mm became 15, 69); the nest holder itself stands 1 mm further right and
+  // The serial-dilute save has moved the nests with every location (143,
+  // 105 mm became 145, 104); the nest holder itself stands 1 mm further right and
   // 1 mm further back.
   ASSERT_NO_FATAL_FAILURE(
-      TeachSerialDilute(tool, QStringLiteral("1200"), QStringLiteral("5520"), 1, 1, QStringLiteral("NEST8")));
+      TeachSerialDilute(tool, QStringLiteral("11600"), QStringLiteral("8320"), 1, 1, QStringLiteral("NEST8")));
   const qsizetype asked = AskedSoFar();
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
   ASSERT_TRUE(tool.Click(4));
   tool.Shoot(QStringLiteral("saved"));
   EXPECT_EQ(Asked(asked, QStringLiteral("Save Nest X and Y Positions")).size(), 1);
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item10")),
-            QStringLiteral("16,68,16,68,16,68"));
+            QStringLiteral("146,103,146,103,146,103"));
   EXPECT_EQ(SerialDilutePairs(QStringLiteral("Position_1"), QStringLiteral("Item11")),
-            QStringLiteral("23,68,23,68,23,68"));
+            QStringLiteral("153,103,153,103,153,103"));
   EXPECT_EQ(Ini(QStringLiteral("DeviceType"), QStringLiteral("AxisCalibratedSDNest")), QStringLiteral("1"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_X")), QStringLiteral("1280"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_Y")), QStringLiteral("5440"));
-  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST12_SD_X")), QStringLiteral("1840"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_X")), QStringLiteral("11680"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST8_SD_Y")), QStringLiteral("8240"));
+  EXPECT_EQ(SimState(QStringLiteral("SavedCalibration/NEST12_SD_X")), QStringLiteral("12240"));
   // The slots inside the nests are back at their factory values.
   EXPECT_TRUE(Ini(QStringLiteral("NestType"), QStringLiteral("Item1"))
                   .startsWith(QStringLiteral("\"Head Nest 1/8 Channel\",NEST8,\"Slot 1\",1_CH_SHORT,1,13,10,")))
