@@ -172,7 +172,8 @@ TEST_F(InstrumentTest, JogBeyondALimitIsRefusedAndSendsNothing) {
       {"far limit 0", "Stage 1", 9, "cboZStep", "0.1 mm", "txtZCurrentStep", ""},
       {"below far limit 0", "Stage 1", 6, "cboZStep", "0.1 mm", "txtZCurrentStep", "MOVE Z -8"},
       {"near limit", "Stage 1", 6, "cboZStep", "100 mm", "txtZCurrentStep", ""},
-      {"slider open far limit", "Tip rack", 13, "cboXYStep", "0.1 mm", "txtXCurrentStep", ""},
+      // The tip rack stands at the slider-open far limit itself (1500).
+      {"slider open far limit", "Tip rack", 14, "cboXYStep", "0.1 mm", "txtXCurrentStep", ""},
   };
   Start();
   form->LoadDefaults();

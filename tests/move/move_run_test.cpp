@@ -143,12 +143,12 @@ TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
       << qPrintable(Prompts().join(u'|'));
 }
 
-// The simulated instrument keeps the shipped travel whatever the program's
-// file says: with stage 5's serial-dilute pair moved to 300 mm, column 12
-// of a plate there lies at 300 + 11 x 9 = 399 mm, 31920 steps at 80 a
-// millimetre, past the shipped SD X end of 390 mm (31200). The instrument
-// refuses the line, and the run stops there naming it; column 1 (24000)
-// was reached.
+// The simulated instrument keeps the travel of the configuration the
+// program loads: with stage 5's serial-dilute pair moved to 300 mm, column
+// 12 of a plate there lies at 300 + 11 x 9 = 399 mm, 31920 steps at 80 a
+// millimetre, past the SD X end of 390 mm (31200). The instrument refuses
+// the line, and the run (started without a validation) stops there naming
+// it; column 1 (24000) was reached.
 TEST_F(RunTest, AMoveBeyondTheTravelStopsTheRunNamingTheAxis) {
   UseSettingsText(testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new"))));
   Set(QStringLiteral("Settings_Communication"), QStringLiteral("ComPort"), QStringLiteral("7"));
@@ -158,8 +158,6 @@ TEST_F(RunTest, AMoveBeyondTheTravelStopsTheRunNamingTheAxis) {
   Set(QStringLiteral("HeadType"), QStringLiteral("Installed"), QStringLiteral("3"));
   Set(QStringLiteral("TipType"), QStringLiteral("Installed"), QStringLiteral("0"));
   Set(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"), QStringLiteral("0"));
-  Set(QStringLiteral("Device_Type1_Cage2"), QStringLiteral("Axis5"),
-      QStringLiteral("\"SDX\",1,20,3000,2000,-1,500,22000,-1,1,-1,1,-1,1,5"));
   Set(QStringLiteral("Position_1"), QStringLiteral("Item5"),
       QStringLiteral("STAGE5,\"Stage 5\",PIPETTE,28000,3000,300,15,300,24,300,15,0,1,,1,1,5,0,0,0"));
   ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("set mech SD\nset rfid_model PH1S-1250\n")));

@@ -177,6 +177,13 @@ int main(int argc, char **argv) {
       return 2;
     }
     scenario.settings.travel = *table;
+  } else if (const QString data = qEnvironmentVariable("ORBELLE_DATA_DIR"); !data.isEmpty()) {
+    // The configuration the program of that data folder loads: its travel,
+    // or none where it declares none.
+    QFile config(data + QStringLiteral("/Pellion.ini"));
+    if (config.open(QIODevice::ReadOnly))
+      scenario.settings.travel =
+          pellionsim::TravelTable::Parse(QString::fromLatin1(config.readAll()), nullptr).value_or(pellionsim::TravelTable());
   }
 
   QString lockError;

@@ -72,7 +72,7 @@ struct InstrumentSettings {
   int pumpCount = 3;
   QMap<QString, AxisSettings> axes = DefaultAxes();
   // The deck axes' travel as the instrument configuration declares it (the
-  // shipped one unless the command line names another); a move beyond it is
+  // shipped one unless the command line or the data folder names another); a move beyond it is
   // refused. Off only where a scenario says so.
   TravelTable travel = TravelTable::Shipped();
   bool travelLimits = true;
