@@ -159,8 +159,10 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
       // that (1 and -0.125 in the file), the other locations stay.
       {"head nests",
        {{"DeviceType", "AxisCalibratedSDNest", "1"},
-        {"Position_1", "Item10", "NEST8,\"Head Nest 8 Channel\",NEST8,15000,12500,144,104.875,144,104.875,144,104.875,"},
-        {"Position_1", "Item11", "NEST12,\"Head Nest 12 Channel\",NEST12,15000,12500,151,104.875,151,104.875,151,104.875,"},
+        {"Position_1", "Item10",
+         "NEST8,\"Head Nest 8 Channel\",NEST8,15000,12500,144,104.875,144,104.875,144,104.875,"},
+        {"Position_1", "Item11",
+         "NEST12,\"Head Nest 12 Channel\",NEST12,15000,12500,151,104.875,151,104.875,151,104.875,"},
         {"Position_1", "Item1", "STAGE1,\"Stage 1\",PIPETTE,2000,3000,20,15,20,24,20,15,"}}},
       // 2350 (100 steps up from the shown teach point 2250) plus the
       // teach-tool offset of 1750 steps; the eject position is the origin

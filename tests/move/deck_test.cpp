@@ -95,8 +95,8 @@ const char *ModuleCaption(int cage) {
 }
 
 // The lines of a Move's main pass to `well` of `plate` at `position`.
-QString MoveText(const CurrentRecords &records, int cage, const PositionRecord &position,
-                 const PlateTypeRecord &plate, int channels, const QString &well) {
+QString MoveText(const CurrentRecords &records, int cage, const PositionRecord &position, const PlateTypeRecord &plate,
+                 int channels, const QString &well) {
   CmdFields runList;
   utiltest::AddQuery(runList);
   const auto entry = runList.AddFields(nullptr, QString(), QStringLiteral("MOVE.2.1"));
@@ -159,9 +159,9 @@ struct Head {
   bool PlateTypeRecord::*usage;
 };
 const Head kHeads[] = {
-    {1, 1, 1, 96, &PlateTypeRecord::HeadUsage96},      {1, 2, 2, 384, &PlateTypeRecord::HeadUsage384},
-    {2, 3, 3, 1, &PlateTypeRecord::HeadUsage1ch1250},  {2, 4, 4, 1, &PlateTypeRecord::HeadUsage1chSmall},
-    {2, 8, 4, 8, &PlateTypeRecord::HeadUsage8},        {2, 11, 4, 12, &PlateTypeRecord::HeadUsage12},
+    {1, 1, 1, 96, &PlateTypeRecord::HeadUsage96},     {1, 2, 2, 384, &PlateTypeRecord::HeadUsage384},
+    {2, 3, 3, 1, &PlateTypeRecord::HeadUsage1ch1250}, {2, 4, 4, 1, &PlateTypeRecord::HeadUsage1chSmall},
+    {2, 8, 4, 8, &PlateTypeRecord::HeadUsage8},       {2, 11, 4, 12, &PlateTypeRecord::HeadUsage12},
 };
 
 std::optional<QString> BeyondTravel(const CurrentRecords &records, const QString &text, bool sliderOpen) {
@@ -210,10 +210,10 @@ Area Footprint(const CurrentRecords &records, int cage, const PositionRecord &po
   const AxisRecord &ax = sd ? records.AxisSDX : records.AxisX;
   const double sx = ax.Loaded ? ax.StepSize : 0;
   const double sy = (sd ? records.AxisSDY : records.AxisY).StepSize;
-  const auto [x0, x1] = Span(double(Target(a1, xName)) * sx, Target(last, xName) >= Target(first, xName),
-                             labware.OffsetX, kSbsLength);
-  const auto [y0, y1] = Span(double(Target(a1, yName)) * sy, Target(last, yName) >= Target(first, yName),
-                             labware.OffsetY, kSbsWidth);
+  const auto [x0, x1] =
+      Span(double(Target(a1, xName)) * sx, Target(last, xName) >= Target(first, xName), labware.OffsetX, kSbsLength);
+  const auto [y0, y1] =
+      Span(double(Target(a1, yName)) * sy, Target(last, yName) >= Target(first, yName), labware.OffsetY, kSbsWidth);
   return {x0, x1, y0, y1};
 }
 Area Footprint(const CurrentRecords &records, int cage, const PositionRecord &position, const PlateTypeRecord &plate) {
@@ -366,7 +366,8 @@ TEST(ShippedDeck, ALocationAtAStagesPlaceStandsOnThatStage) {
         ++sharing;
         SCOPED_TRACE(p.Caption.toStdString() + " at " + stage.Caption.toStdString());
         EXPECT_EQ(p.LowerStage, stage.LowerStage);
-        EXPECT_EQ(GetZReference(records, p.LowerStage, true, true), GetZReference(records, stage.LowerStage, true, true));
+        EXPECT_EQ(GetZReference(records, p.LowerStage, true, true),
+                  GetZReference(records, stage.LowerStage, true, true));
         if (p.Field16 != 0)
           EXPECT_EQ(p.Field16, stage.Field16);
         const double mmX = records.AxisSDX.StepSize, mmY = records.AxisSDY.StepSize;

@@ -182,8 +182,8 @@ TEST_F(RunTest, AMoveBeyondTheTravelStopsTheRunNamingTheAxis) {
   EXPECT_NE(host.Status.last(), "Run completed, ready");
   const QStringList serialDilute = ReceivedAfterInit().filter(QRegularExpression(QStringLiteral("^MOVE SD_")));
   ASSERT_FALSE(serialDilute.isEmpty());
-  EXPECT_EQ(serialDilute.last(), "MOVE SD_X 31920") << "nothing after the refused line: "
-                                                    << qPrintable(serialDilute.join(u'|'));
+  EXPECT_EQ(serialDilute.last(), "MOVE SD_X 31920")
+      << "nothing after the refused line: " << qPrintable(serialDilute.join(u'|'));
   EXPECT_TRUE(serialDilute.contains("MOVE SD_X 24000"));
   const QStringList prompts = Prompts();
   EXPECT_TRUE(std::any_of(prompts.begin(), prompts.end(), [](const QString &p) {

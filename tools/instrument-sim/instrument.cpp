@@ -263,8 +263,7 @@ bool Instrument::WithinConfiguredTravel(const QString &axis, qint64 target) cons
   for (const Motion &motion : motions_)
     if (motion.slider)
       slider = *motion.slider;
-  const auto travel =
-      state_.travel.Of(state_.stage, state_.mech, axis, slider == QLatin1String("OPEN"));
+  const auto travel = state_.travel.Of(state_.stage, state_.mech, axis, slider == QLatin1String("OPEN"));
   return !travel || travel->Allows(target);
 }
 

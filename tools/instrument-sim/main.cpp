@@ -182,8 +182,8 @@ int main(int argc, char **argv) {
     // or none where it declares none.
     QFile config(data + QStringLiteral("/Pellion.ini"));
     if (config.open(QIODevice::ReadOnly))
-      scenario.settings.travel =
-          pellionsim::TravelTable::Parse(QString::fromLatin1(config.readAll()), nullptr).value_or(pellionsim::TravelTable());
+      scenario.settings.travel = pellionsim::TravelTable::Parse(QString::fromLatin1(config.readAll()), nullptr)
+                                     .value_or(pellionsim::TravelTable());
   }
 
   QString lockError;

@@ -16,9 +16,7 @@ struct Travel {
   std::optional<qint64> minimum;
   std::optional<qint64> maximum;
 
-  bool Allows(qint64 target) const {
-    return !(minimum && target < *minimum) && !(maximum && target > *maximum);
-  }
+  bool Allows(qint64 target) const { return !(minimum && target < *minimum) && !(maximum && target > *maximum); }
 };
 
 class TravelTable final {

@@ -13,8 +13,8 @@
 #include "runstate.h"
 #include "sensorswitches.h"
 #include "stagemoves.h"
-#include "travelcheck.h"
 #include "tipchange.h"
+#include "travelcheck.h"
 
 #include <cmath>
 
@@ -397,8 +397,8 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
     fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) + missing;
   } else if (const auto beyond = travelcheck::FirstBeyond(
                  records,
-                 travelcheck::DeckTargets(nestheights::OverSlotLines(nest.Position, nestheights::SlotFor(nest.Nest, head),
-                                                                     records.Device.HasXAxis)),
+                 travelcheck::DeckTargets(nestheights::OverSlotLines(
+                     nest.Position, nestheights::SlotFor(nest.Nest, head), records.Device.HasXAxis)),
                  nest.Position.LowerStage)) {
     fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) +
             travelcheck::BeyondText(QStringLiteral("Head Collect"), *beyond);

@@ -140,11 +140,11 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
   const NestTypeRecord nest = ReadNestRecord(records, reg("VALIDATE:Register5"), {}, {});
   const HeadTypeRecord head = ReadHeadRecord(records, reg("VALIDATE:Register1"), {});
   if (const auto position = NestStagePosition(records, nest); position && !head.Caption.isEmpty())
-    if (const auto beyond = travelcheck::FirstBeyond(
-            records,
-            travelcheck::DeckTargets(
-                nestheights::OverSlotLines(*position, nestheights::SlotFor(nest, head), records.Device.HasXAxis)),
-            position->LowerStage))
+    if (const auto beyond =
+            travelcheck::FirstBeyond(records,
+                                     travelcheck::DeckTargets(nestheights::OverSlotLines(
+                                         *position, nestheights::SlotFor(nest, head), records.Device.HasXAxis)),
+                                     position->LowerStage))
       fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) +
               travelcheck::BeyondText(QStringLiteral("Head Eject"), *beyond);
   command.Valid = fail.isEmpty();
