@@ -14,8 +14,10 @@
 #include "firstrunhelpers.h"
 
 #include "cmdfields.h"
+#include "currentrecords.h"
 #include "editor/frmsequenceeditor.h"
 #include "hosts/frmrun.h"
+#include "recordreaders.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -237,6 +240,52 @@ TEST_F(SampleFiles, AWashOverLabwareIsRefusedWhereTheWashStationOrReservoirPasse
     if (c.refused)
       EXPECT_NE(rows.find("Wash Tips 1 Wash Cycles"), std::string::npos) << "the row names the command: " << rows;
   }
+}
+
+// A file written before Wash Tips carried the head's position (no such
+// field in it), whose Move before the wash goes to the plate at stage 1, as
+// washmix.obs once did: the field takes its default as the file is read, the
+// commands before hand the position down, and validation refuses the wash.
+TEST_F(SampleFiles, AnOlderFileWashingOverAPlateIsRefused) {
+  QString text = QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture(QStringLiteral("samples/washmix.obs"))));
+  const qsizetype wash = text.indexOf(QStringLiteral("<caption>Move to Wash Station</caption>"));
+  ASSERT_GT(wash, 0);
+  const qsizetype end = text.indexOf(QStringLiteral("template=\"TIPEJECT\""), wash);
+  ASSERT_GT(end, wash);
+  QString move = text.mid(wash, end - wash);
+  // The Move as the editor stores one to stage 1: its position, labware and
+  // their registers, handed down to the Wash Tips after it.
+  const qsizetype washTips = move.indexOf(QStringLiteral("template=\"WASHTIPS\""));
+  ASSERT_GT(washTips, 0);
+  QString before = move.left(washTips);
+  QString after = move.mid(washTips);
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  const std::optional<PositionRecord> stage1 = FindStagePosition(records, QStringLiteral("STAGE1"), 0);
+  ASSERT_TRUE(stage1);
+  before.replace(QStringLiteral("Move to Wash Station"), QStringLiteral("Move to Stage 1"));
+  before.replace(QRegularExpression(QStringLiteral("(<field name=\"cboPosition\" type=\"string\">\\s*<value>)[^<]*")),
+                 QStringLiteral("\\1Stage 1"));
+  before.replace(QRegularExpression(QStringLiteral("(<field name=\"cboVesselType\" type=\"string\">\\s*<value>)[^<]*")),
+                 QStringLiteral("\\196 Well Flat Bottom"));
+  before.replace(QRegularExpression(QStringLiteral("(<field name=\"VALIDATE:Register7\" type=\"long\">\\s*<value>)[^<]*")),
+                 QStringLiteral("\\1") + stage1->Key);
+  // The Wash Tips without the field.
+  const QRegularExpression positionField(
+      QStringLiteral("\\s*<field name=\"VALIDATE:Register7\" type=\"long\">\\s*<value>[^<]*</value>\\s*</field>"));
+  ASSERT_TRUE(after.contains(positionField));
+  after.remove(positionField);
+  text.replace(wash, end - wash, before + after);
+  const QString file = testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/older.obs"), text.toUtf8());
+
+  main->OpenSequenceFile(file);
+  ASSERT_TRUE(firstrun::ActiveEditor(*main));
+  main->mnuRunValidateFile_Click();
+  frmValidate *validate = app->Chain().ValidateWindow();
+  ASSERT_TRUE(validate);
+  EXPECT_FALSE(validate->Valid());
+  EXPECT_EQ(FailRows(*validate), "Wash Tips 1 Wash Cycles | Wash Tips would wash over the labware at Stage 1, where the "
+                                 "commands before it leave the head: move to the Wash Station first. | WASHTIPS.7\n");
 }
 
 // Answers each operator prompt of a run (insert the tips, take them off)
