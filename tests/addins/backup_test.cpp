@@ -538,7 +538,10 @@ TYPED_TEST(BothBuilds, ABackupRestoresCalibrationNotTheDeck) {
   const QString shippedFile = testsupport::WriteFile(Backup("shipped.ini"), shipped);
   // A field of a shipped position; its flag turned over.
   const auto field = [&](const char *name, int index) {
-    return IniHelper().ReadValue("Position_1", PositionKey(shippedFile, name), shippedFile, QString()).split(u',').value(index);
+    return IniHelper()
+        .ReadValue("Position_1", PositionKey(shippedFile, name), shippedFile, QString())
+        .split(u',')
+        .value(index);
   };
   const auto flipped = [&](const char *name) { return QString(field(name, 11) == u"1" ? "0" : "1"); };
   // The positions of the installed device that stand on a stage, and of

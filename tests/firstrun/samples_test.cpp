@@ -26,8 +26,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -268,8 +268,9 @@ TEST_F(SampleFiles, AnOlderFileWashingOverAPlateIsRefused) {
                  QStringLiteral("\\1Stage 1"));
   before.replace(QRegularExpression(QStringLiteral("(<field name=\"cboVesselType\" type=\"string\">\\s*<value>)[^<]*")),
                  QStringLiteral("\\196 Well Flat Bottom"));
-  before.replace(QRegularExpression(QStringLiteral("(<field name=\"VALIDATE:Register7\" type=\"long\">\\s*<value>)[^<]*")),
-                 QStringLiteral("\\1") + stage1->Key);
+  before.replace(
+      QRegularExpression(QStringLiteral("(<field name=\"VALIDATE:Register7\" type=\"long\">\\s*<value>)[^<]*")),
+      QStringLiteral("\\1") + stage1->Key);
   // The Wash Tips without the field.
   const QRegularExpression positionField(
       QStringLiteral("\\s*<field name=\"VALIDATE:Register7\" type=\"long\">\\s*<value>[^<]*</value>\\s*</field>"));
@@ -284,8 +285,9 @@ TEST_F(SampleFiles, AnOlderFileWashingOverAPlateIsRefused) {
   frmValidate *validate = app->Chain().ValidateWindow();
   ASSERT_TRUE(validate);
   EXPECT_FALSE(validate->Valid());
-  EXPECT_EQ(FailRows(*validate), "Wash Tips 1 Wash Cycles | Wash Tips would wash over the labware at Stage 1, where the "
-                                 "commands before it leave the head: move to the Wash Station first. | WASHTIPS.7\n");
+  EXPECT_EQ(FailRows(*validate),
+            "Wash Tips 1 Wash Cycles | Wash Tips would wash over the labware at Stage 1, where the "
+            "commands before it leave the head: move to the Wash Station first. | WASHTIPS.7\n");
 }
 
 // Answers each operator prompt of a run (insert the tips, take them off)

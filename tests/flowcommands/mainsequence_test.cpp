@@ -272,7 +272,7 @@ TEST_F(MainSequenceTest, AnInstalledModuleTheListLeavesOutIsNotReplacedByAnother
   const struct {
     const char *excluded;
     const char *installed;
-    QString cage;     // what the new root holds and its page shows
+    QString cage;    // what the new root holds and its page shows
     QString failure; // what its validation says of the module
   } cases[] = {
       {"1", "2", "",

@@ -81,7 +81,7 @@ TEST_F(TipForms, ANewCommandTakesATipThatFitsTheFilesHead) {
     bool installed;   // its pre-installed head ticked
     const char *tip;
   } cases[] = {
-      {nullptr, false, "Tip 384"},      {"384 channel", true, "Tip 384"}, {"96 channel", true, "Tip 96"},
+      {nullptr, false, "Tip 384"},       {"384 channel", true, "Tip 384"},   {"96 channel", true, "Tip 96"},
       {"8 channel", true, "SD Tip 300"}, {"12 channel", true, "SD Tip Low"}, {"8 channel", false, "Tip 384"},
   };
   auto form = Loaded<tipcollect::frmCmd>();

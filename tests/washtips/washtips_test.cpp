@@ -506,10 +506,11 @@ TEST_F(WashTipsValidation, RefusedWhereTheHeadStandsOverLabwareOnAStage) {
       SCOPED_TRACE(std::string(c.position ? c.position : "home") + " washing at " + location);
       const int key = c.position ? keyOf(c.position) : 0;
       const auto record = Command({{"cboAspirateLocation", location}, {"VALIDATE:Register7", Short(key)}});
-      const QString refusal = c.refusedAt ? QStringLiteral("Wash Tips would wash over the labware at %1, where the "
-                                                           "commands before it leave the head: move to the %2 first.\r\n")
-                                                .arg(c.refusedAt, location)
-                                          : QString();
+      const QString refusal = c.refusedAt
+                                  ? QStringLiteral("Wash Tips would wash over the labware at %1, where the "
+                                                   "commands before it leave the head: move to the %2 first.\r\n")
+                                        .arg(c.refusedAt, location)
+                                  : QString();
       EXPECT_EQ(washtips::CheckWashesOffLabware(records, *record), refusal);
       form->ValidateFields(*record, false);
       if (c.refusedAt) {

@@ -34,7 +34,8 @@ HeadTypeRecord FileHead(const CmdFields &document) {
   const auto main = document.Item(QStringLiteral("MAINSEQUENCE.1"));
   if (!main || !runstate::FieldIsTrue(main.get(), QStringLiteral("chkPellionPreinstalledHead")))
     return {};
-  const qint16 n = FindIniItemIndex(QStringLiteral("HeadType"), main->Value(QStringLiteral("cboPellionHeadType")).toString(), 0);
+  const qint16 n =
+      FindIniItemIndex(QStringLiteral("HeadType"), main->Value(QStringLiteral("cboPellionHeadType")).toString(), 0);
   if (n <= 0)
     return {};
   CurrentRecords records;
