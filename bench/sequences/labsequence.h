@@ -2,8 +2,9 @@
 // A sequence written as a lab writes one: plate by plate, each plate a
 // Repeat Loop of 1 to 24 passes holding Tip Collect, Move to the source
 // plate (stage, plate type and quadrant varying), Aspirate (5 to 280 uL),
-// Move to the target, Dispense, Mix (1 to 10 cycles), Wash Tips, Tip Eject
-// and a call of one of a few procedures, each procedure a Move. The values
+// Move to the target, Dispense, Mix (1 to 10 cycles), Move to the wash
+// station, Wash Tips, Tip Eject and a call of one of a few procedures, each
+// procedure a Move. The values
 // change from plate to plate, drawn from a fixed series, so the same count
 // always gives the same file; every value is one the shipped configuration
 // accepts.
@@ -30,10 +31,18 @@ using Samples = QMap<QString, std::shared_ptr<const Fields>>;
 
 inline QString TemplateOf(const QString &key) { return key.left(key.indexOf(u'.')); }
 
-// Takes the first record of each template of a document read from a sample.
+// The sample of a Move to the wash station, kept beside the first Move: its
+// derived values (the position and labware registers) are the wash
+// station's.
+inline const QString kMoveToWash = QStringLiteral("MOVE:Wash Station");
+
+// Takes the first record of each template of a document read from a
+// sample, and the first Move to the wash station.
 inline void TakeSamples(const CmdFields &document, Samples &samples) {
   for (const auto &record : document) {
-    const QString templateKey = TemplateOf(record->Key);
+    QString templateKey = TemplateOf(record->Key);
+    if (templateKey == u"MOVE" && record->Value(QStringLiteral("cboPosition")).toString() == u"Wash Station")
+      templateKey = kMoveToWash;
     if (samples.contains(templateKey))
       continue;
     auto kept = std::make_shared<Fields>();
@@ -52,7 +61,7 @@ inline bool HasEverything(const Samples &samples) {
                                   "TIPCOLLECT", "MOVE", "ASPIRATE", "DISPENSE", "MIX", "WASHTIPS", "TIPEJECT"})
     if (!samples.contains(QString::fromLatin1(templateKey)))
       return false;
-  return true;
+  return samples.contains(kMoveToWash);
 }
 
 // A fixed series of numbers (a linear congruential generator).
@@ -74,9 +83,12 @@ public:
   Writer(const Samples &samples, CmdFields &doc) : samples_(samples), doc_(doc) {}
 
   std::shared_ptr<Fields> Add(const char *templateKey, const QString &parentKey, const QString &key = QString()) {
-    const QString name = QString::fromLatin1(templateKey);
-    const Fields &source = *samples_.value(name);
-    const QString own = key.isEmpty() ? name + u'.' + QString::number(doc_.NextKey()) : key;
+    return Add(QString::fromLatin1(templateKey), parentKey, key);
+  }
+  // `sample`: a template, or kMoveToWash.
+  std::shared_ptr<Fields> Add(const QString &sample, const QString &parentKey, const QString &key = QString()) {
+    const Fields &source = *samples_.value(sample);
+    const QString own = key.isEmpty() ? TemplateOf(source.Key) + u'.' + QString::number(doc_.NextKey()) : key;
     auto record = doc_.AddFields(nullptr, parentKey, own);
     for (const auto &field : source)
       if (const auto added = record->Add(field->Value, field->Key))
@@ -109,7 +121,7 @@ inline void SetMove(Fields &move, Series &series) {
 }
 
 constexpr int kProcedures = 4;
-constexpr int kCommandsPerPlate = 10; // the loop and the nine commands in it
+constexpr int kCommandsPerPlate = 11; // the loop and the ten commands in it
 
 // Fills `doc` (empty) with about `count` commands under the main sequence and
 // the procedure library.
@@ -152,6 +164,9 @@ inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed
     const double cycles = 1 + series.Next(10);
     mix->SetValue(QStringLiteral("txtMixCycles"), cycles);
     mix->Text = QStringLiteral("Mix %1 cycles").arg(cycles);
+    // The tips are washed where the head stands: at the wash station,
+    // never over a plate.
+    writer.Add(kMoveToWash, in);
     writer.Add("WASHTIPS", in);
     writer.Add("TIPEJECT", in);
     const auto call = writer.Add("BRANCHTO", in);

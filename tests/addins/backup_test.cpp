@@ -513,6 +513,142 @@ TYPED_TEST(BothBuilds, ABackupWithoutStageNumbersKeepsTheLiveOnes) {
   EXPECT_EQ(this->LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n" + kept);
 }
 
+// The key of the stage position named `name` in [Position_1] of `file`.
+QString PositionKey(const QString &file, const QString &name) {
+  for (int n = 1;; ++n) {
+    const QString key = QStringLiteral("Item%1").arg(n);
+    const QString entry = IniHelper().ReadValue("Position_1", key, file, QString());
+    if (entry.isEmpty())
+      return QString();
+    if (entry.section(u',', 0, 0) == name)
+      return key;
+  }
+}
+
+// Which stage a location stands on, and whether that stage is on the lower
+// deck, belong to the deck, not to its calibration: whatever a backup says
+// of them, each position keeps its live ones (matched by name) and the
+// message names those the backup gives otherwise; the calibration comes
+// back all the same. On the shipped configuration, whose import of a
+// current backup leaves every byte, the live file ends as shipped.
+TYPED_TEST(BothBuilds, ABackupRestoresCalibrationNotTheDeck) {
+  const bool records = std::is_same_v<TypeParam, CalibrateDeviceForm>;
+  const QByteArray shipped = testsupport::ReadFile(testsupport::Resource("Pellion.ini.new"));
+  ASSERT_FALSE(shipped.isEmpty());
+  const QString shippedFile = testsupport::WriteFile(Backup("shipped.ini"), shipped);
+  // A field of a shipped position; its flag turned over.
+  const auto field = [&](const char *name, int index) {
+    return IniHelper()
+        .ReadValue("Position_1", PositionKey(shippedFile, name), shippedFile, QString())
+        .split(u',')
+        .value(index);
+  };
+  const auto flipped = [&](const char *name) { return QString(field(name, 11) == u"1" ? "0" : "1"); };
+  // The positions of the installed device that stand on a stage, and of
+  // every device for the value list, which changes them all.
+  int numbered = 0;
+  int numberedEverywhere = 0;
+  for (const char *section : {"Position_1", "Position_2"})
+    for (int n = 1;; ++n) {
+      const QString entry = IniHelper().ReadValue(section, QStringLiteral("Item%1").arg(n), shippedFile, QString());
+      if (entry.isEmpty())
+        break;
+      const bool onStage = entry.split(u',').value(16).toInt() != 0;
+      numbered += onStage && QLatin1String(section) == "Position_1";
+      numberedEverywhere += onStage;
+    }
+  ASSERT_GT(numbered, 2);
+  const QString noNumbers = QStringLiteral("The backup holds no stage numbers: %1 positions kept their stage numbers "
+                                           "from the current configuration.");
+
+  struct Change {
+    const char *position;
+    int field;
+    QString value;
+  };
+  const struct {
+    const char *name;
+    std::vector<Change> changes; // of the backup's positions
+    bool clearNumbers;           // every stage number 0, as before positions carried them
+    QString recordNote;          // what the import of each build adds
+    QString listNote;
+  } cases[] = {
+      {"a current backup", {}, false, QString(), noNumbers.arg(numberedEverywhere)},
+      {"a backup written before stage numbers", {}, true, noNumbers.arg(numbered), noNumbers.arg(numberedEverywhere)},
+      {"a backup with stages 3 and 5 swapped",
+       {{"STAGE3", 16, field("STAGE5", 16)}, {"STAGE5", 16, field("STAGE3", 16)}},
+       false,
+       "The backup gives other stage numbers to STAGE3, STAGE5: they kept their stage numbers from the current "
+       "configuration.",
+       "2 items were not imported.\r\n" + noNumbers.arg(numberedEverywhere)},
+      {"a backup with other lower-deck flags",
+       {{"STAGE3", 11, flipped("STAGE3")}, {"NEST8", 11, flipped("NEST8")}},
+       false,
+       "The backup gives other lower-deck flags to STAGE3, NEST8: they kept their lower-deck flags from the current "
+       "configuration.",
+       "2 items were not imported.\r\n" + noNumbers.arg(numberedEverywhere)},
+      {"a backup with one other stage number and one other flag",
+       {{"TIPRACKSTAGE2", 16, "6"}, {"NEST12", 11, flipped("NEST12")}},
+       false,
+       "The backup gives another stage number to TIPRACKSTAGE2: it kept its stage number from the current "
+       "configuration.\r\nThe backup gives another lower-deck flag to NEST12: it kept its lower-deck flag from the "
+       "current configuration.",
+       "2 items were not imported.\r\n" + noNumbers.arg(numberedEverywhere)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni(shipped);
+    this->form->LoadDefaults();
+    const QString file = Backup(QStringLiteral("deck.bak"));
+    QFile::remove(file);
+    this->Export(file);
+    if (records) {
+      for (const Change &change : c.changes) {
+        const QString key = PositionKey(file, change.position);
+        QStringList fields = IniHelper().ReadValue("Position_1", key, file, QString()).split(u',');
+        ASSERT_GT(fields.size(), change.field) << change.position;
+        fields[change.field] = change.value;
+        ASSERT_TRUE(IniHelper().WriteValue("Position_1", key, file, fields.join(u',')));
+      }
+      for (int n = 1; c.clearNumbers; ++n) {
+        const QString key = QStringLiteral("Item%1").arg(n);
+        QStringList fields = IniHelper().ReadValue("Position_1", key, file, QString()).split(u',');
+        if (fields.size() <= 16)
+          break;
+        fields[16] = "0";
+        ASSERT_TRUE(IniHelper().WriteValue("Position_1", key, file, fields.join(u',')));
+      }
+    } else {
+      // The list never holds these fields; one that names them anyway is
+      // left out.
+      QStringList items;
+      for (const Change &change : c.changes)
+        items << QStringLiteral("Position_1,%1,%2,%3")
+                     .arg(PositionKey(shippedFile, change.position))
+                     .arg(change.field)
+                     .arg(change.value);
+      int n = 1;
+      while (!IniHelper().ReadValue("CalibrationData", QStringLiteral("Item%1").arg(n), file, QString()).isEmpty())
+        ++n;
+      for (const QString &item : items)
+        ASSERT_TRUE(IniHelper().WriteValue("CalibrationData", QStringLiteral("Item%1").arg(n++), file, item));
+      CurrentRecords current;
+      ASSERT_TRUE(setup::MarkBackupWhole(current, file, false));
+    }
+    // A calibration taught since the backup, which the import puts back.
+    const QString stage3 = PositionKey(IniPath(), "STAGE3");
+    QStringList taught = Value("Position_1", stage3).split(u',');
+    taught[3] = QString::number(taught[3].toInt() + 100);
+    ASSERT_TRUE(IniHelper().WriteValue("Position_1", stage3, IniPath(), taught.join(u',')));
+
+    testsupport::Dialogs().Clear();
+    this->Import(file);
+    EXPECT_EQ(this->LastBox().prompt, "Your calibration data has been imported from:\r\n\r\n" + file + "\r\n\r\n" +
+                                          (records ? c.recordNote : c.listNote));
+    EXPECT_EQ(testsupport::ReadFile(IniPath()), shipped);
+  }
+}
+
 TYPED_TEST(BothBuilds, NoCancelOrNoFileChangesNothing) {
   const struct {
     const char *name;

@@ -40,7 +40,7 @@ const char kOnScreen[] = "ORBELLE_TEST_ON_SCREEN";
 // opening the port to the end of the run, one line each.
 QStringList ExpectedLines() {
   return QString::fromLatin1(
-             testsupport::ReadFile(testsupport::Fixture(QStringLiteral("samples/platetransfer.received"))))
+             testsupport::ReadFile(testsupport::Fixture(QStringLiteral("firstrun/platetransfer.received"))))
       .split(u'\n', Qt::SkipEmptyParts);
 }
 

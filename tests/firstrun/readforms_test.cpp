@@ -133,7 +133,7 @@ protected:
       testsupport::CopyFixture(QStringLiteral("scripts/") + QString::fromLatin1(script));
     testsupport::CopyFixture(QStringLiteral("editor/external.obs"));
     QString text =
-        QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture(QStringLiteral("samples/everykind.obs"))));
+        QString::fromUtf8(testsupport::ReadFile(testsupport::Fixture(QStringLiteral("firstrun/everykind.obs"))));
     ASSERT_TRUE(text.contains(QLatin1String("@DATA@")));
     text.replace(QStringLiteral("@DATA@"), testsupport::DataDir());
     testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/everykind.obs"), text.toUtf8());
@@ -260,7 +260,7 @@ TEST_F(ReadCommandsThroughForms, LeaveTheRecordsAndPagesAsCommitted) {
   written.FileInfo().SequenceValid = true;
   ASSERT_TRUE(written.SaveFile(templates.get())) << written.LastError().toStdString();
 
-  firstrun::ExpectCommitted(DescribeReads(QStringLiteral("forms.obs")), QStringLiteral("samples/readforms.txt"));
+  firstrun::ExpectCommitted(DescribeReads(QStringLiteral("forms.obs")), QStringLiteral("firstrun/readforms.txt"));
 }
 
 // The intrinsic commands and the head, stage map and script commands, each
@@ -273,7 +273,7 @@ TEST_F(ReadCommandsThroughForms, LeaveEveryKindOfCommandAndItsPageAsCommitted) {
   QString description = DescribeReads(QStringLiteral("everykind.obs"));
   // The data folder is another for each run.
   description.replace(testsupport::DataDir(), QStringLiteral("<data>"));
-  firstrun::ExpectCommitted(description, QStringLiteral("samples/readforms-everykind.txt"));
+  firstrun::ExpectCommitted(description, QStringLiteral("firstrun/readforms-everykind.txt"));
 }
 
 // Reading a file loads no command into its form's page: each command's page

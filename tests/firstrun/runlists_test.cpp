@@ -151,7 +151,7 @@ TEST_F(RunListsOfTheSamples, StayAsCommitted) {
   ASSERT_TRUE(labsequence::HasEverything(samples));
   // Twelve plates: loops of several lengths, each procedure called.
   const QString written =
-      labsequence::Write(samples, templates.get(), testsupport::DataDir(), QStringLiteral("lab.obs"), 130);
+      labsequence::Write(samples, templates.get(), testsupport::DataDir(), QStringLiteral("lab.obs"), 142);
   ASSERT_TRUE(written.isEmpty()) << written.toStdString();
   paths.append(testsupport::DataDir() + QStringLiteral("/lab.obs"));
 
@@ -176,7 +176,7 @@ TEST_F(RunListsOfTheSamples, StayAsCommitted) {
     CloseEditors();
   }
 
-  firstrun::ExpectCommitted(description, QStringLiteral("samples/runlists.txt"));
+  firstrun::ExpectCommitted(description, QStringLiteral("firstrun/runlists.txt"));
 }
 
 } // namespace

@@ -263,6 +263,46 @@ TEST_F(MainSequenceTest, NewRootHoldsItsFieldsInOrder) {
   EXPECT_EQ(root->Value("VALIDATE:Register4").typeId(), QMetaType::Short);
 }
 
+// With the serial-dilute module installed and left out of the list by the
+// configuration, a new root chooses no module (not the first one listed):
+// its page shows none, also once shown again, and validation names the
+// module that is missing. A module the list holds is chosen as before.
+TEST_F(MainSequenceTest, AnInstalledModuleTheListLeavesOutIsNotReplacedByAnother) {
+  const QString ini = testsupport::DataDir() + "/Pellion.ini";
+  const struct {
+    const char *excluded;
+    const char *installed;
+    QString cage;    // what the new root holds and its page shows
+    QString failure; // what its validation says of the module
+  } cases[] = {
+      {"1", "2", "",
+       "No pipetting module is chosen: the installed module \"Serial Dilute\" is excluded by the instrument "
+       "configuration"},
+      {"0", "2", "Serial Dilute", ""},
+      {"1", "3", "Microtiter", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("excluded ") + c.excluded + ", installed " + c.installed);
+    ASSERT_TRUE(IniHelper().WriteValue("Modules", "KVXExcluded", ini, c.excluded));
+    ASSERT_TRUE(IniHelper().WriteValue("CageType", "Installed", ini, c.installed));
+    IniHelper::ClearCache();
+    mainsequence::frmCmd form;
+    ASSERT_TRUE(form.Load().Loaded);
+    CmdFields document;
+    const auto root = document.Add(&form, QString(), "MAINSEQUENCE.1");
+    auto *cage = form.Frame()->findChild<QComboBox *>("cboPellionCageType");
+    ASSERT_TRUE(cage);
+    EXPECT_EQ(root->Value(mainsequence::kCageField).toString(), c.cage);
+    form.GetFields(document, "MAINSEQUENCE.1");
+    EXPECT_EQ(cage->currentText(), c.cage);
+    EXPECT_EQ(cage->currentIndex() < 0, c.cage.isEmpty());
+    mainsequence::Validate(*root, "Pellion", QString());
+    // (Without a module, its heads and tips are not chosen either.)
+    const QStringList module = root->FailText.split(u'|').filter(QStringLiteral("pipetting module"));
+    EXPECT_EQ(module, c.failure.isEmpty() ? QStringList() : QStringList{c.failure});
+  }
+}
+
 // A new root holds, from the moment it exists, what a Set of its page would
 // store: the registers of the installed types its page shows and the limits
 // they give (head "SD 8 channel" 1 to 200 uL, blow-out 10; tips "SD tip 300"

@@ -69,6 +69,36 @@ TEST_F(TipForms, TipListFollowsTheModuleExclusion) {
               ElementsAre("Tip 96", "Tip 384", "SD Tip 300", "SD Tip Low"));
 }
 
+// A new command takes a tip that fits the head the file's Main Sequence
+// installs (by the tip types' head flags: 8 and 12 channel tips for the
+// serial-dilute heads, a 96 tip for the 96 head): the default when it fits,
+// else the first listed that does. Without a head installed there, the
+// default stays.
+TEST_F(TipForms, ANewCommandTakesATipThatFitsTheFilesHead) {
+  Set("Modules", "KVXExcluded", "0");
+  const struct {
+    const char *head; // nullptr: no Main Sequence
+    bool installed;   // its pre-installed head ticked
+    const char *tip;
+  } cases[] = {
+      {nullptr, false, "Tip 384"},       {"384 channel", true, "Tip 384"},   {"96 channel", true, "Tip 96"},
+      {"8 channel", true, "SD Tip 300"}, {"12 channel", true, "SD Tip Low"}, {"8 channel", false, "Tip 384"},
+  };
+  auto form = Loaded<tipcollect::frmCmd>();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.head ? c.head : "no main sequence") + (c.installed ? " installed" : ""));
+    CmdFields file;
+    if (c.head) {
+      const auto main = file.Add(nullptr, QString(), QStringLiteral("MAINSEQUENCE.1"));
+      main->Add(c.installed, QStringLiteral("chkPellionPreinstalledHead"));
+      main->Add(QString::fromLatin1(c.head), QStringLiteral("cboPellionHeadType"));
+    }
+    const auto record = file.Add(form.get(), QStringLiteral("MAINSEQUENCE.1"), QStringLiteral("TIPCOLLECT.2"));
+    EXPECT_EQ(record->Value(QStringLiteral("cboTips")).toString(), c.tip);
+    EXPECT_EQ(record->Text, QStringLiteral("Collect tip: ") + c.tip);
+  }
+}
+
 TEST_F(TipForms, NewCommandsCarryTheirFieldsWithTheirTypes) {
   auto form = Loaded<tipcollect::frmCmd>();
   doc.Add(form.get(), QString(), QStringLiteral("TipCollect.1"));

@@ -1,9 +1,11 @@
 #include "cmdfields.h"
 #include "componentfactory.h"
+#include "currentrecords.h"
 #include "fields.h"
 #include "icmd.h"
 #include "imagecombo.h"
 #include "inihelper.h"
+#include "recordreaders.h"
 #include "testsupport.h"
 #include "washtips/frmcmd.h"
 #include "washtips/washtips.h"
@@ -85,6 +87,7 @@ TEST_F(WashTipsForm, ANewCommandOnEmptySettingsTakesTheFirstEntriesAndTheBuiltIn
       {"chkTipTouch", false},
       {"VALIDATE:Register1", Short(0)},
       {"VALIDATE:Register2", Short(0)},
+      {"VALIDATE:Register7", Short(0)},
   };
   ASSERT_EQ(record->Count(), int(expected.size()));
   for (int i = 0; i < int(expected.size()); ++i) {
@@ -475,6 +478,64 @@ TEST_F(WashTipsValidation, AReservoirWellBeyondTheTravelIsRefused) {
   EXPECT_FALSE(form->ValidateFields(*record, true));
   EXPECT_EQ(record->FailText, "Wash Tips: Movement beyond maximum allowed for this axis (X 30900, limit 30500)\r\n");
   EXPECT_FALSE(record->Valid);
+}
+
+// Wash Tips washes where the commands before it leave the head. On the
+// shipped deck, over a plate or tip-rack position on a stage it is refused,
+// naming that position and the place to move to first; at the wash station,
+// the reservoir, the chute, the deck access or a nest, or where no command
+// put the head (Home), nothing holds it back.
+TEST_F(WashTipsValidation, RefusedWhereTheHeadStandsOverLabwareOnAStage) {
+  testsupport::WriteFile(IniPath(), testsupport::ReadFile(testsupport::Resource("Pellion.ini.new")));
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  const auto keyOf = [&](const char *name) {
+    for (int n = 1; n < 100; ++n)
+      if (ReadStagePosition(records, QString::number(n), QString(), QString()).Name == QLatin1String(name))
+        return n;
+    ADD_FAILURE() << name << " is not on the shipped deck";
+    return 0;
+  };
+  const struct {
+    const char *position; // nullptr: Home's 0
+    const char *refusedAt;
+  } cases[] = {
+      {"STAGE1", "Stage 1"},
+      {"STAGE2", "Stage 2"},
+      {"STAGE3", "Stage 3"},
+      {"STAGE4", "Stage 4"},
+      {"STAGE5", "Stage 5"},
+      {"STAGE6", "Stage 6"},
+      {"TIPRACKSTAGE1", "Tip Rack Stage 1"},
+      {"TIPRACKSTAGE2", "Tip Rack Stage 2"},
+      {"TIPWASH", nullptr},
+      {"RESERVOIR", nullptr},
+      {"TIPCHUTE", nullptr},
+      {"DECKACCESS", nullptr},
+      {"NEST8", nullptr},
+      {"NEST12", nullptr},
+      {nullptr, nullptr},
+  };
+  for (const auto &c : cases) {
+    for (const char *location : {"Wash Station", "Reservoir"}) {
+      SCOPED_TRACE(std::string(c.position ? c.position : "home") + " washing at " + location);
+      const int key = c.position ? keyOf(c.position) : 0;
+      const auto record = Command({{"cboAspirateLocation", location}, {"VALIDATE:Register7", Short(key)}});
+      const QString refusal = c.refusedAt
+                                  ? QStringLiteral("Wash Tips would wash over the labware at %1, where the "
+                                                   "commands before it leave the head: move to the %2 first.\r\n")
+                                        .arg(c.refusedAt, location)
+                                  : QString();
+      EXPECT_EQ(washtips::CheckWashesOffLabware(records, *record), refusal);
+      form->ValidateFields(*record, false);
+      if (c.refusedAt) {
+        EXPECT_FALSE(record->Valid);
+        EXPECT_TRUE(record->FailText.endsWith(refusal)) << record->FailText.toStdString();
+      } else {
+        EXPECT_FALSE(record->FailText.contains("would wash over")) << record->FailText.toStdString();
+      }
+    }
+  }
 }
 
 TEST(WashTipsModule, LoadsThroughTheComponentFactory) {

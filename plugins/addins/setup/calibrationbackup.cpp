@@ -58,19 +58,51 @@ QList<PositionRecord> StagePositions(const CurrentRecords &records, const QStrin
   return positions;
 }
 
-// By position name (upper case), the stage numbers `target` holds, when
-// `source` is a backup written before positions carried them: none of its
-// positions has one. Empty when the source's own numbers are to be taken.
-QHash<QString, qint16> StageNumbersToKeep(const CurrentRecords &records, const QString &source, const QString &target) {
-  const QList<PositionRecord> backup = StagePositions(records, source);
-  if (backup.isEmpty() || std::any_of(backup.begin(), backup.end(), [](const auto &p) { return p.Field16 != 0; }))
-    return {};
-  QHash<QString, qint16> numbers;
+// By position name (upper case), the stage positions `target` holds: the
+// first of each name.
+QHash<QString, PositionRecord> PositionsByName(const CurrentRecords &records, const QString &target) {
+  QHash<QString, PositionRecord> byName;
   for (const PositionRecord &p : StagePositions(records, target))
-    if (p.Field16 != 0 && !numbers.contains(p.Name.toUpper()))
-      numbers.insert(p.Name.toUpper(), p.Field16);
-  return numbers;
+    if (!byName.contains(p.Name.toUpper()))
+      byName.insert(p.Name.toUpper(), p);
+  return byName;
 }
+
+// Which stage a location stands on and whether that stage is on the lower
+// deck belong to the deck's configuration, not to its calibration: an
+// imported position keeps those of the live position of its name, and the
+// outcome names each position whose backup said otherwise. A backup
+// written before positions carried stage numbers (every one 0) differs from
+// the live numbers only by its age: those positions are counted, not named.
+class DeckKept {
+public:
+  DeckKept(const CurrentRecords &records, const QString &source, const QString &target)
+      : live_(PositionsByName(records, target)) {
+    const QList<PositionRecord> backup = StagePositions(records, source);
+    numbered_ = std::any_of(backup.begin(), backup.end(), [](const auto &p) { return p.Field16 != 0; });
+  }
+
+  void Keep(PositionRecord &r, TransferOutcome &out) const {
+    const auto live = live_.constFind(r.Name.toUpper());
+    if (live == live_.cend())
+      return;
+    if (r.Field16 != live->Field16) {
+      if (numbered_)
+        out.StageNumbersDiffer << r.Name;
+      else
+        ++out.StageNumbersKept;
+      r.Field16 = live->Field16;
+    }
+    if (r.LowerStage != live->LowerStage) {
+      out.DeckFlagsDiffer << r.Name;
+      r.LowerStage = live->LowerStage;
+    }
+  }
+
+private:
+  QHash<QString, PositionRecord> live_;
+  bool numbered_ = false;
+};
 
 } // namespace
 
@@ -168,16 +200,14 @@ TransferOutcome TransferCalibrationData(CurrentRecords &records, const QString &
       !apart())
     return out;
   // A stage position's list ends at the first without a description.
-  const QHash<QString, qint16> kept =
-      exporting ? QHash<QString, qint16>() : StageNumbersToKeep(records, source, target);
+  const std::optional<DeckKept> deck =
+      exporting ? std::nullopt : std::optional<DeckKept>(std::in_place, records, source, target);
   if (!CopyItems(
           out, [&](const QString &n) { return ReadStagePosition(records, n, QString(), source); },
           WithoutCaption<PositionRecord>,
           [&](PositionRecord r) {
-            if (const qint16 number = kept.value(r.Name.toUpper()); number != 0) {
-              r.Field16 = number;
-              ++out.StageNumbersKept;
-            }
+            if (deck)
+              deck->Keep(r, out);
             return WriteStagePosition(records, r, target, PositionField17::Number);
           }) ||
       !apart())

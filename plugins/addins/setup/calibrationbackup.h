@@ -15,6 +15,7 @@
 #include "currentrecords.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -86,6 +87,11 @@ struct TransferOutcome {
   // numbers (every one 0): the positions whose stage number the target
   // kept.
   int StageNumbersKept = 0;
+  // Importing: the names of the positions whose stage number, or whose
+  // lower-deck flag, the backup gives otherwise than the target, which
+  // kept its own.
+  QStringList StageNumbersDiffer;
+  QStringList DeckFlagsDiffer;
 };
 
 // Copies the calibration groups from `source` to `target`: device types,
@@ -95,10 +101,10 @@ struct TransferOutcome {
 // file first; the installed device's key and step factor serve both files.
 // The source's own device switches, module heights and labware origin come
 // across. A source without [Z_Calibration] leaves the target's alone.
-// A backup whose stage positions all have stage number 0 predates the
-// numbers: importing it, each position keeps the stage number the target
-// gives a position of its name, since a backup restores calibration, not
-// which stage a location stands on.
+// A backup restores calibration, not the deck: importing it, each stage
+// position keeps the stage number and the lower-deck flag the target gives
+// a position of its name (a backup whose positions all have stage number 0
+// predates the numbers).
 // Exporting, each group is followed by one empty line. `status` gets the
 // verb followed by each group's name. Stops at the first write that fails.
 TransferOutcome TransferCalibrationData(CurrentRecords &records, const QString &source, const QString &target,

@@ -893,6 +893,29 @@ QString StageNumbersKeptNote(int positions) {
                               .arg(positions);
 }
 
+// The positions whose stage number or lower-deck flag the backup gives
+// otherwise than the live file, by name: the operator learns which kept
+// their own.
+QString StageNumbersDifferNote(const QStringList &positions) {
+  const QString names = positions.join(QStringLiteral(", "));
+  return positions.size() == 1 ? QStringLiteral("The backup gives another stage number to %1: it kept its stage "
+                                                "number from the current configuration.")
+                                     .arg(names)
+                               : QStringLiteral("The backup gives other stage numbers to %1: they kept their stage "
+                                                "numbers from the current configuration.")
+                                     .arg(names);
+}
+
+QString DeckFlagsDifferNote(const QStringList &positions) {
+  const QString names = positions.join(QStringLiteral(", "));
+  return positions.size() == 1 ? QStringLiteral("The backup gives another lower-deck flag to %1: it kept its "
+                                                "lower-deck flag from the current configuration.")
+                                     .arg(names)
+                               : QStringLiteral("The backup gives other lower-deck flags to %1: they kept their "
+                                                "lower-deck flags from the current configuration.")
+                                     .arg(names);
+}
+
 } // namespace
 
 bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &note) {
@@ -936,6 +959,8 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
   int found = 0;
   int leftOut = 0;
   int stageNumbersKept = 0;
+  QStringList stageNumbersDiffer;
+  QStringList deckFlagsDiffer;
   if (build_.BacksUpRecords) {
     const TransferOutcome out =
         TransferCalibrationData(records_, source, copy.Path(), false, QStringLiteral("Importing"),
@@ -943,6 +968,8 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
     written = out.Written;
     found = out.Found;
     stageNumbersKept = out.StageNumbersKept;
+    stageNumbersDiffer = out.StageNumbersDiffer;
+    deckFlagsDiffer = out.DeckFlagsDiffer;
     // A value the backup does not hold stays as the live file has it.
     if (written)
       leftOut = KeepKeysTheBackupLacks(source, live, copy.Path(), written);
@@ -958,8 +985,15 @@ bool frmAddIn::ImportInto(const QString &chosen, const QString &live, QString &n
     note = QStringLiteral("%1 items were not imported.").arg(leftOut);
   // Which stage a location stands on is the deck's configuration, not
   // calibration: the operator learns that the backup did not change it.
+  const auto addNote = [&note](const QString &text) {
+    note += (note.isEmpty() ? QString() : QStringLiteral("\r\n")) + text;
+  };
   if (stageNumbersKept > 0)
-    note += (note.isEmpty() ? QString() : QStringLiteral("\r\n")) + StageNumbersKeptNote(stageNumbersKept);
+    addNote(StageNumbersKeptNote(stageNumbersKept));
+  if (!stageNumbersDiffer.isEmpty())
+    addNote(StageNumbersDifferNote(stageNumbersDiffer));
+  if (!deckFlagsDiffer.isEmpty())
+    addNote(DeckFlagsDifferNote(deckFlagsDiffer));
   if (!written) {
     CouldNotWrite(live, kImportTitle);
     return false;

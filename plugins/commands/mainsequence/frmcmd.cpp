@@ -488,7 +488,12 @@ void frmCmd::ShowValues(const Fields &record) {
   };
   if (PellionMode()) {
     choose(cboDeviceType_, kDeviceField);
-    choose(cboCage_, kCageField);
+    // A command that holds no module (the installed one was left out of the
+    // list) shows none: the first entry would be a module it does not hold.
+    if (record.Value(kCageField).toString().isEmpty())
+      cboCage_->setCurrentIndex(-1);
+    else
+      choose(cboCage_, kCageField);
     FillNestTypeList();
     FillHeadTypeList();
     FillTipTypeList();

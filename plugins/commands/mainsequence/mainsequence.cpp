@@ -7,6 +7,7 @@
 #include "flowcontrol.h"
 #include "inihelper.h"
 #include "iniitemindex.h"
+#include "instrumentlists.h"
 #include "instrumenttext.h"
 #include "runstate.h"
 
@@ -136,6 +137,22 @@ QString MissingType(const QString &what, const QString &caption) {
                            : QStringLiteral("The %1 \"%2\" is not in the instrument configuration").arg(what, caption);
 }
 
+// Why a command holds no pipetting module, when the reason is that the
+// installed one is a serial-dilute module the configuration leaves out of
+// the list: that module named. Otherwise the plain "No ... is chosen".
+QString MissingModule(const QString &caption) {
+  if (!caption.isEmpty() || !IsKVXExcluded().value_or(false))
+    return MissingType(QStringLiteral("pipetting module"), caption);
+  const QString installed = Read(QStringLiteral("CageType"), QStringLiteral("Installed"), PellionIni());
+  const auto number = conv::ToInt16(conv::LeadingNumber(installed));
+  const QStringList record = number && *number > 0 ? TypeRecord(QStringLiteral("CageType"), *number) : QStringList();
+  if (Field(record, 1) != kSerialDilute)
+    return MissingType(QStringLiteral("pipetting module"), caption);
+  return QStringLiteral("No pipetting module is chosen: the installed module \"%1\" is excluded by the instrument "
+                        "configuration")
+      .arg(QString(Field(record, 0)).remove(u'"'));
+}
+
 void AddFailure(QString &failText, const QString &text) {
   if (!failText.isEmpty())
     failText += u'|';
@@ -219,7 +236,7 @@ bool Validate(Fields &oFields, const QString &deviceModule, const QString &devic
     QString kind;
     bool headGiven = false;
     if (!cage) {
-      AddFailure(failText, MissingType(QStringLiteral("pipetting module"), cageCaption));
+      AddFailure(failText, MissingModule(cageCaption));
     } else {
       kind = Field(TypeRecord(QStringLiteral("CageType"), *cage), 1);
       headGiven = kind == kMicrotiter && !flowcontrol::IsSet(oFields, kHeadCheckField);

@@ -11,6 +11,7 @@
 #include "recordreaders.h"
 #include "runstate.h"
 #include "tipchange.h"
+#include "tipcollect.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -25,6 +26,20 @@ const QString kSection = QStringLiteral("Settings_TipCollect");
 const LanguageStrings &TipCollectStrings() {
   static const LanguageStrings table = CmdLanguageStrings(CmdPlugin::TipCollect);
   return table;
+}
+
+// The head the file's Main Sequence installs before its first command;
+// the empty record when it installs none.
+HeadTypeRecord FileHead(const CmdFields &document) {
+  const auto main = document.Item(QStringLiteral("MAINSEQUENCE.1"));
+  if (!main || !runstate::FieldIsTrue(main.get(), QStringLiteral("chkPellionPreinstalledHead")))
+    return {};
+  const qint16 n =
+      FindIniItemIndex(QStringLiteral("HeadType"), main->Value(QStringLiteral("cboPellionHeadType")).toString(), 0);
+  if (n <= 0)
+    return {};
+  CurrentRecords records;
+  return ReadHeadRecord(records, QString::number(n), QString());
 }
 
 } // namespace
@@ -62,8 +77,27 @@ void frmCmd::LoadDefaultValues() {
 }
 
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
-  if (const auto record = oCmdFields.Item(sKey))
+  if (const auto record = oCmdFields.Item(sKey)) {
+    ChooseTipFor(FileHead(oCmdFields));
     AddFieldSet(*record, cboTips_->currentText());
+  }
+}
+
+void frmCmd::ChooseTipFor(const HeadTypeRecord &head) {
+  if (head.Caption.isEmpty())
+    return;
+  CurrentRecords records;
+  const auto tipAt = [&](int index) {
+    return ReadTipRecord(records, QString::number(cboTips_->itemData(index).toInt()), QString());
+  };
+  // The tip chosen so far stays when it fits; otherwise the first that does.
+  if (cboTips_->currentIndex() >= 0 && TipSuitsHead(head, tipAt(cboTips_->currentIndex())))
+    return;
+  for (int i = 0; i < cboTips_->count(); ++i)
+    if (TipSuitsHead(head, tipAt(i))) {
+      cboTips_->setCurrentIndex(i);
+      return;
+    }
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {

@@ -34,6 +34,9 @@ protected:
   void AddCmdFields(CmdFields &oCmdFields, const QString &sKey) override;
 
 private:
+  // A new command in a file whose Main Sequence installs `head`: the page
+  // chooses a tip that fits it.
+  void ChooseTipFor(const HeadTypeRecord &head);
   QComboBox *cboTips_ = nullptr;
   // The tip types' places in cboTips and the tree texts, asked for every
   // tip collect of a sequence being read.

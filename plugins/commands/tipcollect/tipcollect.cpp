@@ -29,25 +29,6 @@ TipTypeRecord SelectedTip(const Fields *entry) {
   return ReadTipRecord(records, QString::number(n), QString());
 }
 
-bool TipSuitsHead(const HeadTypeRecord &head, const TipTypeRecord &tip) {
-  const QString &name = head.HeadTypeName;
-  if (name == u"12_CH" && !tip.Head12ch)
-    return false;
-  if (name == u"8_CH" && !tip.Head8ch)
-    return false;
-  if (name == u"1_CH_SHORT" && !tip.Head1chShort)
-    return false;
-  if (name == u"1_CH_LONG" && !tip.Head1chLong)
-    return false;
-  if (head.Kind == u"MICROTITER") {
-    if (tip.Head96 && head.Channels != 96)
-      return false;
-    if (tip.Head384 && head.Channels != 384)
-      return false;
-  }
-  return true;
-}
-
 bool RackSuitsHead(const HeadTypeRecord &head, const PlateTypeRecord &rack) {
   const QString &name = head.HeadTypeName;
   if (name == u"12_CH")
@@ -120,6 +101,25 @@ MainText SerialDiluteMain(const CmdFields &runList, const Fields *entry, RunReco
 } // namespace
 
 QString SummaryText(const QString &tipCaption) { return QStringLiteral("Collect tip: ") + tipCaption; }
+
+bool TipSuitsHead(const HeadTypeRecord &head, const TipTypeRecord &tip) {
+  const QString &name = head.HeadTypeName;
+  if (name == u"12_CH" && !tip.Head12ch)
+    return false;
+  if (name == u"8_CH" && !tip.Head8ch)
+    return false;
+  if (name == u"1_CH_SHORT" && !tip.Head1chShort)
+    return false;
+  if (name == u"1_CH_LONG" && !tip.Head1chLong)
+    return false;
+  if (head.Kind == u"MICROTITER") {
+    if (tip.Head96 && head.Channels != 96)
+      return false;
+    if (tip.Head384 && head.Channels != 384)
+      return false;
+  }
+  return true;
+}
 
 void AddFieldSet(Fields &record, const QString &tipCaption) {
   AddField(record, tipCaption, QStringLiteral("cboTips"), QStringLiteral("Tip Type"));

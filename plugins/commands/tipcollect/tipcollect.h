@@ -15,6 +15,8 @@
 
 class CmdFields;
 class Fields;
+struct HeadTypeRecord;
+struct TipTypeRecord;
 class OperatorPrompt;
 
 namespace tipcollect {
@@ -27,6 +29,9 @@ struct CollectState {
 
 // The tree text of a command whose tip type is `tipCaption`.
 QString SummaryText(const QString &tipCaption);
+
+// Whether tips of that type can be put on that head.
+bool TipSuitsHead(const HeadTypeRecord &head, const TipTypeRecord &tip);
 
 // Adds the field set of a new command choosing `tipCaption`.
 void AddFieldSet(Fields &record, const QString &tipCaption);

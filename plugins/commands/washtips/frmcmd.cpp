@@ -415,6 +415,8 @@ void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   add(Ticked(chkTipTouch_), "chkTipTouch", QStringLiteral("Tip touch"));
   add(QVariant::fromValue(qint16(0)), "VALIDATE:Register1", QString());
   add(QVariant::fromValue(qint16(0)), "VALIDATE:Register2", QString());
+  // Handed down from the Move (or head command) before it: where it washes.
+  record->Add(QVariant::fromValue(qint16(0)), kHeadPositionRegister);
   record->Text = Summary(*record);
 }
 

@@ -20,6 +20,7 @@
 namespace washtips {
 
 const QString kSettings = QStringLiteral("Settings_WashTips");
+const QString kHeadPositionRegister = QStringLiteral("VALIDATE:Register7");
 
 namespace {
 // Lists end at the first entry without a caption; this bounds a file whose
@@ -197,6 +198,28 @@ QString CheckPump(const QString &role) {
 
 } // namespace
 
+std::optional<PositionRecord> LabwareUnderHead(const CurrentRecords &records, const Fields &command) {
+  // The position the commands before this one left the head at (0: none
+  // known, as after Home).
+  const auto number = VariantNumber(command.Value(kHeadPositionRegister));
+  const auto key = number ? conv::ToInt32(*number) : std::nullopt;
+  if (!key || *key <= 0)
+    return std::nullopt;
+  const PositionRecord position = ReadStagePosition(records, QString::number(*key), QString(), QString());
+  if (position.PositionType != QLatin1String("PIPETTE") && position.PositionType != QLatin1String("TIPRACK"))
+    return std::nullopt;
+  return position;
+}
+
+QString CheckWashesOffLabware(const CurrentRecords &records, const Fields &command) {
+  const std::optional<PositionRecord> labware = LabwareUnderHead(records, command);
+  if (!labware)
+    return {};
+  return QStringLiteral("Wash Tips would wash over the labware at ") + labware->Caption +
+         QStringLiteral(", where the commands before it leave the head: move to the ") +
+         FieldText(command, "cboAspirateLocation") + QStringLiteral(" first.") + kCrLf;
+}
+
 bool ValidateWashTips(Fields &command, bool autoCorrect) {
   if (RefuseUnusableNumbers(command))
     return false;
@@ -248,6 +271,7 @@ bool ValidateWashTips(Fields &command, bool autoCorrect) {
     if (const auto beyond = BeyondTravel(command))
       fail += travelcheck::BeyondText(Captions().Title, *beyond) + kCrLf;
   }
+  fail += CheckWashesOffLabware(records, command);
 
   command.FailText = fail;
   command.Valid = fail.isEmpty() || (autoCorrect && fail == corrected);
