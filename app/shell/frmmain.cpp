@@ -1522,8 +1522,10 @@ void frmMain::TearDown() {
   }
   delete toolbox_.data();
   driver_->Set(nullptr);
-  // What is left (the windows closed by the quit, or every window of a
-  // frame destroyed without being closed) goes with the frame.
-  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
-    delete sub;
+  // What is left (the windows closed by the quit, which the document area
+  // no longer lists, or every window of a frame destroyed without being
+  // closed) goes with the frame.
+  const QList<QMdiSubWindow *> left = mdiArea_->findChildren<QMdiSubWindow *>();
+  for (const QPointer<QMdiSubWindow> &sub : QList<QPointer<QMdiSubWindow>>(left.cbegin(), left.cend()))
+    delete sub.data();
 }

@@ -20,7 +20,6 @@
 #include "shell/frmmain.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
-#include "validation/runchain.h"
 #include "waiting.h"
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
@@ -29,6 +28,7 @@
 #include <testsupport.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -41,6 +41,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +95,16 @@ struct Row {
   bool changes;
 };
 
+// Lets window messages through from the top until `done`, as the program's
+// event loop does; false when it does not come within the time.
+bool WaitFor(const std::function<bool()> &done, int ms = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms)
+    QTest::qWait(10);
+  return done();
+}
+
 class Closing : public ::testing::Test {
 protected:
   void SetUp() override { testsupport::ReadyProgramDataFolder(); }
@@ -119,7 +131,7 @@ protected:
       for (int i = 0; i < 16; ++i)
         testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
       main->mnuFileExit_Click();
-      QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 30000);
+      EXPECT_TRUE(WaitFor([&] { return !main->isVisible(); }));
     }
     instance.reset();
     app.reset();
@@ -171,10 +183,10 @@ protected:
     if (action == Action::ExternalLoad) {
       testsupport::CopyFixture("wiring/mainonly.obs", "procs.obs");
       const auto library = Add(doc, QStringLiteral("SUBROUTINESECTION"), QString());
-      const auto external = Add(doc, QStringLiteral("EXTERNALSUBROUTINE"), library->Key.text());
+      const auto external = Add(doc, QStringLiteral("EXTERNALSUBROUTINE"), library->Key);
       Set(*external, "txtFilename", QStringLiteral("procs.obs"));
       Set(*external, "txtPath", QString());
-      externalKey = external->Key.text();
+      externalKey = external->Key;
     }
     if (action == Action::ScriptExecute) {
       testsupport::WriteFile(testsupport::DataDir() + "/quick.js",
@@ -217,7 +229,7 @@ protected:
 
   static QString FirstLoopKey(frmSequenceEditor &editor) {
     for (int i = 1; i <= editor.oCmdFields->Count(); ++i)
-      if (const QString key = editor.oCmdFields->Item(i)->Key.text(); key.startsWith(kLoop + u'.'))
+      if (const QString key = editor.oCmdFields->Item(i)->Key; key.startsWith(kLoop + u'.'))
         return key;
     return QString();
   }
@@ -290,7 +302,11 @@ protected:
     switch (closer) {
     case Closer::EditorCloseBox: SubOf(&busy)->close(); return SubOf(&busy);
     case Closer::CtrlW:
-      QTest::keyClick(active->widget(), Qt::Key_W, Qt::ControlModifier);
+      // The key of the window menu's Close (the editor is greyed while it
+      // works, so the key is handed to the command it stands for).
+      for (QAction *item : active->systemMenu()->actions())
+        if (item->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+          item->trigger();
       return active;
     case Closer::WindowMenuClose:
       for (QAction *item : active->systemMenu()->actions())
@@ -305,10 +321,12 @@ protected:
   }
 
   void Cell(const Row &row, Closer closer, int atYield) {
-    if (!app)
+    if (!app) {
       ASSERT_NO_FATAL_FAILURE(Start());
-    if (!other)
+    }
+    if (!other) {
       ASSERT_NO_FATAL_FAILURE(OpenOtherFile());
+    }
     const QString name = QStringLiteral("busy%1.obs").arg(++cells);
     const QString path = WriteBusyFile(name, row.action);
     handedPath = testsupport::CopyFixture("wiring/mainonly.obs", QStringLiteral("handed%1.obs").arg(cells));
@@ -337,47 +355,72 @@ protected:
       landed.closed = Close(closer, *busy);
       landed.stayed = landed.busy != nullptr && (!landed.closed || landed.closed->isVisible());
     });
+    QElapsedTimer dbgClock; dbgClock.start();
     Do(row.action, path);
+    qInfo("DBG action %lld ms fired=%d yields=%d work=%d", dbgClock.elapsed(), landed.fired, landed.yields, waiting::WorkUnderWay());
     waiting::SetYieldObserver({});
     ASSERT_TRUE(landed.fired) << "the action let window messages through fewer than " << atYield << " times";
     EXPECT_TRUE(landed.stayed) << "a window closed under the work";
 
     const int expected = before + row.recordsAdded;
+    QString asked;
     if (closer == Closer::HandOver) {
-      QTRY_VERIFY_WITH_TIMEOUT(EditorOf(QFileInfo(handedPath).fileName()), 30000);
+      ASSERT_TRUE(WaitFor([&] { return EditorOf(QFileInfo(handedPath).fileName()) != nullptr; }))
+          << "the file handed over did not open";
+      asked = Asked();
       ASSERT_TRUE(landed.busy) << "a hand-over closed the busy file";
       EXPECT_EQ(landed.busy->Document().Count(), expected);
       CloseEditorsBut(other);
     } else if (QuitsTheProgram(closer)) {
-      QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 30000);
-      EXPECT_EQ(RecordsOnDisk(otherPath), otherRecords) << "the other file's change was lost";
+      ASSERT_TRUE(WaitFor([&] { return !main->isVisible(); })) << "the program did not close";
+      asked = Asked();
+      // The next program reads what this one left on disk.
       instance.reset();
       app.reset();
       main = nullptr;
       other = nullptr;
+      ASSERT_NO_FATAL_FAILURE(Start());
+      EXPECT_EQ(RecordsOnDisk(otherPath), otherRecords) << "the other file's change was lost";
     } else {
-      QTRY_VERIFY_WITH_TIMEOUT(!landed.closed || !landed.closed->isVisible(), 30000);
+      ASSERT_TRUE(WaitFor([&] { return !landed.closed || !landed.closed->isVisible(); })) << "the window did not close";
+      asked = Asked();
       ASSERT_TRUE(other);
       EXPECT_TRUE(other->Changed());
       EXPECT_EQ(other->Document().Count(), otherRecords);
       CloseEditorsBut(other);
     }
     // The file on disk is whole, with the change the user kept.
+    qInfo("DBG cell %lld ms", dbgClock.elapsed());
     const QString saved = row.action == Action::SaveAs ? saveAsPath : path;
-    EXPECT_EQ(RecordsOnDisk(saved), closer == Closer::HandOver && row.changes ? before : expected);
+    EXPECT_EQ(RecordsOnDisk(saved), closer == Closer::HandOver && row.changes ? before : expected)
+        << "questions: " << qPrintable(asked);
     testsupport::Dialogs().Clear();
+  }
+
+  static QString Asked() {
+    QStringList asked;
+    for (const ScriptedDialogs::Question &question : testsupport::Dialogs().Questions())
+      asked << question.title + u':' + question.prompt + u'=' + QString::number(question.result);
+    return asked.join(QStringLiteral("; "));
   }
 
   // Back to the other file alone, the changes of the rest dropped.
   void CloseEditorsBut(EditorWindow *keep) {
     testsupport::Dialogs().Clear();
     for (QMdiSubWindow *sub : main->mdiArea()->subWindowList()) {
-      if (sub->widget() == keep)
+      if (sub->widget() == keep || !sub->isVisible())
         continue;
       testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
       sub->close();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(main->mdiArea()->subWindowList().size(), keep ? 1 : 0, 10000);
+    // The clipboard window only hides.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const QList<QMdiSubWindow *> subs = main->mdiArea()->subWindowList();
+          return std::none_of(subs.cbegin(), subs.cend(),
+                              [keep](QMdiSubWindow *sub) { return sub->widget() != keep && sub->isVisible(); });
+        },
+        10000));
     testsupport::Dialogs().Clear();
   }
 
@@ -455,7 +498,7 @@ TEST_F(Closing, ACancelledQuitLeavesEveryFileAsItWas) {
     });
     main->mnuRunStart_Click();
     EXPECT_TRUE(working) << "the quit came while the start built its run list";
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::Dialogs().Questions().size(), c.answers.size(), 30000);
+    ASSERT_TRUE(WaitFor([&] { return testsupport::Dialogs().Questions().size() >= c.answers.size(); }));
     QTest::qWait(300);
 
     // No question more than the user answered; the program stays.
