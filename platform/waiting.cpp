@@ -56,7 +56,7 @@ std::function<void()> &Observer() {
   return observer;
 }
 // Whether one is set, for the threads that build documents too.
-std::atomic<bool> &Observed() {
+std::atomic<bool> &ObservedFlag() {
   static std::atomic<bool> observed{false};
   return observed;
 }
@@ -178,7 +178,7 @@ void YieldSometimes() {
   // microsecond: the clock itself is read on every 16th call only.
   constexpr unsigned kCallsPerLook = 16;
   static unsigned calls = 0;
-  if (!(Observed() && OnWindowThread()) && last.isValid() && (++calls % kCallsPerLook != 0 || last.nsecsElapsed() < kSliceNs))
+  if (!Observed() && last.isValid() && (++calls % kCallsPerLook != 0 || last.nsecsElapsed() < kSliceNs))
     return;
   last.start();
   Yield();
@@ -254,8 +254,10 @@ void WhenIdle(QObject *context, std::function<void()> then) {
   IdleRunner::Instance().Add(context, std::move(then));
 }
 
+bool Observed() { return ObservedFlag() && OnWindowThread(); }
+
 void SetYieldObserver(std::function<void()> observer) {
-  Observed() = static_cast<bool>(observer);
+  ObservedFlag() = static_cast<bool>(observer);
   Observer() = std::move(observer);
 }
 

@@ -57,5 +57,8 @@ ORBELLE_PLATFORM_EXPORT void WhenIdle(QObject *context, std::function<void()> th
 // YieldSometimes yields, so each such point is seen. An empty function
 // removes it.
 ORBELLE_PLATFORM_EXPORT void SetYieldObserver(std::function<void()> observer);
+// Whether an observer is set: a loop that yields only now and then yields
+// each time then.
+ORBELLE_PLATFORM_EXPORT bool Observed();
 
 } // namespace waiting

@@ -1371,8 +1371,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event) {
       editor->DoActivate();
   }
   // The user closing the clipboard window only hides it; it keeps its tree.
-  if (clipboard_ && watched == SubWindowOf(clipboard_) && event->type() == QEvent::Close && !closing_ &&
-      !quitting_) {
+  if (clipboard_ && watched == SubWindowOf(clipboard_) && event->type() == QEvent::Close && !closing_ && !quitting_) {
     static_cast<QWidget *>(watched)->hide();
     event->ignore();
     return true;

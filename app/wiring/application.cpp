@@ -369,8 +369,8 @@ void Application::guardCloses() {
   });
   // A run keeps the program open whatever the route: the main window
   // refuses that close itself.
-  closeGuard_->setMainWindow(main_, {[main = main_] { return main->RunUnderWay(); },
-                                     [main = main_] { main->QuitAfterWork(); }});
+  closeGuard_->setMainWindow(
+      main_, {[main = main_] { return main->RunUnderWay(); }, [main = main_] { main->QuitAfterWork(); }});
 }
 
 Application::~Application() {

@@ -2,9 +2,9 @@
 #include "testsupport.h"
 #include "waiting.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QThread>

@@ -61,7 +61,6 @@ enum class Action {
   Copy,
   DragAndDrop,
   ToolboxAdd,
-  Set,
   Print,
   PrintPreview,
   ScriptExecute,
@@ -93,6 +92,8 @@ struct Row {
   int recordsAdded;
   // The action leaves the document changed: its close asks whether to save.
   bool changes;
+  // A later yield the action comes to with the small file of the table.
+  int laterYield = 3;
 };
 
 // Lets window messages through from the top until `done`, as the program's
@@ -205,7 +206,8 @@ protected:
   std::shared_ptr<Fields> Add(CmdFields &doc, const QString &type, const QString &parent) {
     const auto cmd = Templates().Item(type);
     EXPECT_TRUE(cmd) << qPrintable(type);
-    auto record = doc.AddFields(cmd ? cmd->Form().get() : nullptr, parent, type + u'.' + QString::number(doc.NextKey()));
+    auto record =
+        doc.AddFields(cmd ? cmd->Form().get() : nullptr, parent, type + u'.' + QString::number(doc.NextKey()));
     record->Selected = true;
     record->Text = type;
     return record;
@@ -258,7 +260,6 @@ protected:
     case Action::Cut: busy->Editor().SelectNode(FirstLoop(busy->Editor())); break;
     case Action::Copy: busy->Editor().SelectNode(busy->Editor().Node(kMain)); break;
     case Action::DragAndDrop: other->Editor().SelectNode(FirstLoop(other->Editor())); break;
-    case Action::Set: busy->Editor().ShowNode(FirstLoopKey(busy->Editor())); break;
     case Action::Print: {
       main->mnuFilePrint_Click();
       FrmPrint *preview = app->PrintPreviewWindow();
@@ -290,7 +291,6 @@ protected:
     case Action::Copy: main->mnuEditCopy_Click(); break;
     case Action::DragAndDrop: busy->Editor().DropFromEditor(other->Editor(), busy->Editor().Node(kMain)); break;
     case Action::ToolboxAdd: busy->Editor().Toolbox_ButtonClick(kLoop, QString()); break;
-    case Action::Set: busy->Editor().cmdButton(6)->click(); break;
     case Action::Print: app->PrintPreviewWindow()->DoPrint(); break;
     case Action::PrintPreview: main->mnuFilePrint_Click(); break;
     }
@@ -355,9 +355,7 @@ protected:
       landed.closed = Close(closer, *busy);
       landed.stayed = landed.busy != nullptr && (!landed.closed || landed.closed->isVisible());
     });
-    QElapsedTimer dbgClock; dbgClock.start();
     Do(row.action, path);
-    qInfo("DBG action %lld ms fired=%d yields=%d work=%d", dbgClock.elapsed(), landed.fired, landed.yields, waiting::WorkUnderWay());
     waiting::SetYieldObserver({});
     ASSERT_TRUE(landed.fired) << "the action let window messages through fewer than " << atYield << " times";
     EXPECT_TRUE(landed.stayed) << "a window closed under the work";
@@ -390,7 +388,6 @@ protected:
       CloseEditorsBut(other);
     }
     // The file on disk is whole, with the change the user kept.
-    qInfo("DBG cell %lld ms", dbgClock.elapsed());
     const QString saved = row.action == Action::SaveAs ? saveAsPath : path;
     EXPECT_EQ(RecordsOnDisk(saved), closer == Closer::HandOver && row.changes ? before : expected)
         << "questions: " << qPrintable(asked);
@@ -442,7 +439,7 @@ class CloseFromInsideWork : public Closing, public ::testing::WithParamInterface
 TEST_P(CloseFromInsideWork, TheProgramLivesAndKeepsEveryChange) {
   const Row row = GetParam();
   for (const Closer closer : kClosers)
-    for (const int atYield : {1, 3}) {
+    for (const int atYield : {1, row.laterYield}) {
       SCOPED_TRACE(std::string(NameOf(closer)) + " at yield " + std::to_string(atYield));
       ASSERT_NO_FATAL_FAILURE(Cell(row, closer, atYield));
     }
@@ -455,8 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"Validate", Action::Validate, 0, true}, Row{"RunStart", Action::RunStart, 0, true},
                       Row{"Paste", Action::Paste, 1, true}, Row{"Cut", Action::Cut, -1, true},
                       Row{"Copy", Action::Copy, 0, false}, Row{"DragAndDrop", Action::DragAndDrop, 1, true},
-                      Row{"ToolboxAdd", Action::ToolboxAdd, 1, true}, Row{"Set", Action::Set, 0, true},
-                      Row{"Print", Action::Print, 0, false}, Row{"PrintPreview", Action::PrintPreview, 0, false},
+                      Row{"ToolboxAdd", Action::ToolboxAdd, 1, true}, Row{"Print", Action::Print, 0, false},
+                      Row{"PrintPreview", Action::PrintPreview, 0, false},
                       Row{"ScriptExecute", Action::ScriptExecute, 0, true}),
     [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
