@@ -55,7 +55,7 @@ public:
   void Serve() {
     // A read serves once or twice per command, a few microseconds apart:
     // the clock is looked at on every eighth call only.
-    if ((++calls_ & 7) != 0 || !clock_.isValid() || clock_.elapsed() < kIntervalMs)
+    if (!waiting::Observed() && ((++calls_ & 7) != 0 || !clock_.isValid() || clock_.elapsed() < kIntervalMs))
       return;
     if (window_)
       window_->prgFile()->SetValue(clamp(value_));

@@ -1,5 +1,6 @@
 #include "waiting.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -8,7 +9,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace waiting {
 
@@ -35,6 +39,101 @@ QTimer *SliceTimer() {
   return timer;
 }
 
+// How many yields of this module are under way on this thread.
+int &Depth() {
+  thread_local int depth = 0;
+  return depth;
+}
+
+bool OnWindowThread() {
+  const QCoreApplication *app = QCoreApplication::instance();
+  return app && app->thread() == QThread::currentThread();
+}
+
+// The test hook of SetYieldObserver; only the window thread calls it.
+std::function<void()> &Observer() {
+  static std::function<void()> observer;
+  return observer;
+}
+// Whether one is set, for the threads that build documents too.
+std::atomic<bool> &ObservedFlag() {
+  static std::atomic<bool> observed{false};
+  return observed;
+}
+
+// A yield under way, from before its window events to after them; the
+// observer stands in for the user at its start.
+class YieldScope {
+public:
+  YieldScope() {
+    ++Depth();
+    observe();
+  }
+  ~YieldScope() { --Depth(); }
+  YieldScope(const YieldScope &) = delete;
+  YieldScope &operator=(const YieldScope &) = delete;
+
+private:
+  static void observe() {
+    // An observer that yields itself is not called again from inside.
+    static bool inside = false;
+    if (inside || !Observer() || !OnWindowThread())
+      return;
+    inside = true;
+    const std::function<void()> observer = Observer(); // it may remove itself
+    observer();
+    inside = false;
+  }
+};
+
+// What WhenIdle was asked to run, with the timer that looks for the turn of
+// the main event loop; it goes with the application.
+class IdleRunner final : public QObject {
+public:
+  static IdleRunner &Instance() {
+    static QPointer<IdleRunner> runner;
+    if (!runner)
+      runner = new IdleRunner(QCoreApplication::instance());
+    return *runner;
+  }
+
+  void Add(QObject *context, std::function<void()> then) {
+    pending_.push_back({QPointer<QObject>(context), context != nullptr, std::move(then)});
+    if (!timer_.isActive())
+      timer_.start(0);
+  }
+
+private:
+  // While work is on the stack the timer looks again a little later: a
+  // shorter interval would wake every sleep of a wait.
+  static constexpr int kLookAgainMs = 10;
+
+  struct Pending {
+    QPointer<QObject> context;
+    bool hasContext;
+    std::function<void()> then;
+  };
+
+  explicit IdleRunner(QObject *parent) : QObject(parent) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &IdleRunner::look);
+  }
+
+  void look() {
+    if (WorkUnderWay()) {
+      timer_.start(kLookAgainMs);
+      return;
+    }
+    std::vector<Pending> due = std::exchange(pending_, {});
+    for (Pending &entry : due)
+      if (!entry.hasContext || entry.context)
+        entry.then();
+  }
+
+  QTimer timer_;
+  std::vector<Pending> pending_;
+};
+
 // When window events were last let through on this thread.
 QElapsedTimer &LastTurn() {
   thread_local QElapsedTimer last;
@@ -45,6 +144,7 @@ QElapsedTimer &LastTurn() {
 // One blocking pass handles what is pending first and sleeps only when
 // nothing is.
 void processFor(int ms) {
+  const YieldScope scope;
   LastTurn().start();
   if (!QCoreApplication::instance()) {
     QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
@@ -63,6 +163,7 @@ void processFor(int ms) {
 } // namespace
 
 void Yield() {
+  const YieldScope scope;
   LastTurn().start();
   if (QCoreApplication::instance())
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -77,7 +178,7 @@ void YieldSometimes() {
   // microsecond: the clock itself is read on every 16th call only.
   constexpr unsigned kCallsPerLook = 16;
   static unsigned calls = 0;
-  if (last.isValid() && (++calls % kCallsPerLook != 0 || last.nsecsElapsed() < kSliceNs))
+  if (!Observed() && last.isValid() && (++calls % kCallsPerLook != 0 || last.nsecsElapsed() < kSliceNs))
     return;
   last.start();
   Yield();
@@ -134,6 +235,30 @@ WaitResult WaitOn(const std::function<bool()> &done, int timeoutMs, const std::f
     if (!sleep || !sleep(slice))
       processFor(std::min(slice, kPollSliceMs));
   }
+}
+
+bool WorkUnderWay() {
+  if (Depth() > 0)
+    return true;
+  if (!OnWindowThread())
+    return false;
+  if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeModalWidget())
+    return true;
+  // The main event loop is the first; a test that runs without one has none.
+  return QThread::currentThread()->loopLevel() > 1;
+}
+
+void WhenIdle(QObject *context, std::function<void()> then) {
+  if (!OnWindowThread() || !then)
+    return;
+  IdleRunner::Instance().Add(context, std::move(then));
+}
+
+bool Observed() { return ObservedFlag() && OnWindowThread(); }
+
+void SetYieldObserver(std::function<void()> observer) {
+  ObservedFlag() = static_cast<bool>(observer);
+  Observer() = std::move(observer);
 }
 
 } // namespace waiting

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace waiting {
 
 // Returns after the given seconds, processing window events meanwhile.
@@ -39,5 +41,24 @@ constexpr int kEventTurnMs = 20;
 // from it is seen; the time-out is kept to the millisecond as in WaitUntil.
 ORBELLE_PLATFORM_EXPORT WaitResult WaitOn(const std::function<bool()> &done, int timeoutMs,
                                           const std::function<bool()> &abort, const std::function<bool(int)> &sleep);
+
+// Whether work is on the stack of the window thread: a yield of this module
+// under way (whatever started it), a modal window's loop, or an event loop
+// nested in the main one (a context menu's). Window events handled now run
+// inside that work, and must not free what it uses.
+ORBELLE_PLATFORM_EXPORT bool WorkUnderWay();
+
+// Runs `then` once no work is on the stack: from the main event loop's own
+// turn, never inside a yield. Dropped when `context` is destroyed first.
+ORBELLE_PLATFORM_EXPORT void WhenIdle(QObject *context, std::function<void()> then);
+
+// Called at every point where work lets window events through, before they
+// are handled: a test stands in for the user there. While one is set, every
+// YieldSometimes yields, so each such point is seen. An empty function
+// removes it.
+ORBELLE_PLATFORM_EXPORT void SetYieldObserver(std::function<void()> observer);
+// Whether an observer is set: a loop that yields only now and then yields
+// each time then.
+ORBELLE_PLATFORM_EXPORT bool Observed();
 
 } // namespace waiting

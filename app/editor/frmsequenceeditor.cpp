@@ -262,7 +262,9 @@ std::shared_ptr<void> frmSequenceEditor::HoldWork(Work work) {
 
 QString frmSequenceEditor::WaitingText() const {
   // The outermost work is the one the user started.
-  switch (works_.empty() ? Work::Validating : works_.front()) {
+  if (works_.empty())
+    return QStringLiteral("Working... the window closes when the work ends");
+  switch (works_.front()) {
   case Work::Loading: return QStringLiteral("Loading... the window closes when loading ends");
   case Work::Saving: return QStringLiteral("Saving... the window closes when saving ends");
   case Work::Testing: return QStringLiteral("Testing... the window closes when the test ends");

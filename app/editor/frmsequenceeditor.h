@@ -114,7 +114,8 @@ public:
   // Only says that the editor closes when its work ends (the main window
   // closes it then).
   void ShowWaitingToClose();
-  // The text that tells the user what the close waits for.
+  // The text that tells the user what the close waits for (work that holds
+  // nothing, such as a paste, when none holds the editor).
   QString WaitingText() const;
   bool UserValidated() const { return userValidated_; }
   void setUserValidated(bool bNewValue) { userValidated_ = bNewValue; }

@@ -251,9 +251,13 @@ void FrmRun::Stop() {
 
 void FrmRun::Help() { shell().ShowHelpTopic(kHelpContext); }
 
+bool FrmRun::RefusesClose() const {
+  const HostEditor *active = const_cast<FrmRun *>(this)->editor();
+  return busy_ || disableClose_ || (active && active->Executing());
+}
+
 void FrmRun::closeEvent(QCloseEvent *event) {
-  HostEditor *active = editor();
-  if (busy_ || disableClose_ || (active && active->Executing())) {
+  if (RefusesClose()) {
     // Closing under a running operation would pull the run form from under
     // it, whoever asks: the operator is pointed to Stop.
     event->ignore();

@@ -28,6 +28,9 @@ public:
 
   // A validation pass or a run started from this window is under way.
   bool Busy() const { return busy_; }
+  // The window refuses a close now (a validation or a run under way): its
+  // close points the operator to Stop.
+  bool RefusesClose() const;
   // The key of the editor whose file the window runs (0: the current editor).
   void setEditorTag(int tag) { editorTag_ = tag; }
   int EditorTag() const { return editorTag_; }

@@ -49,6 +49,9 @@ public:
   // A tool bar button by its key ("_15" first page ... "_22" help).
   void ButtonClick(const QString &key);
 
+  // The engine lays out or prints this window's pages: a close stops it
+  // and is made once it has returned.
+  bool Printing() const { return printing_; }
   int CurrentPage() const { return currentPage_; }
   int PageCount() const { return pageCount_; }
   // Page picture `index` (from 1); null when there is none.

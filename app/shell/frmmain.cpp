@@ -43,6 +43,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QShortcut>
@@ -1370,7 +1371,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event) {
       editor->DoActivate();
   }
   // The user closing the clipboard window only hides it; it keeps its tree.
-  if (clipboard_ && watched == SubWindowOf(clipboard_) && event->type() == QEvent::Close && !closing_) {
+  if (clipboard_ && watched == SubWindowOf(clipboard_) && event->type() == QEvent::Close && !closing_ && !quitting_) {
     static_cast<QWidget *>(watched)->hide();
     event->ignore();
     return true;
@@ -1379,65 +1380,97 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
-  QList<QPointer<QMdiSubWindow>> editors;
-  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
-    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub))) {
-      // A run under way keeps the program open, whichever file runs.
-      if (!exitRequested_ && editor->Executing()) {
-        event->ignore();
-        return;
-      }
-      editors.append(sub);
-    }
-  // Every editor closes; one whose unsaved work the user keeps (its own
-  // "Save changes ?" question) keeps the program open. An editor whose
-  // document is being read, saved or validated is left to its work: the
-  // program closes when that ends, asking it then as usual.
-  bool editorLeft = false;
-  QList<IEditorWindow *> working;
-  for (const QPointer<QMdiSubWindow> &sub : std::as_const(editors)) {
-    IEditorWindow *editor = sub ? AsEditorWindow(subOf_.key(sub)) : nullptr;
-    if (!editor)
-      continue;
-    if (editor->Working())
-      working.append(editor);
-    else if (sub->close())
-      delete sub.data();
-    else
-      editorLeft = true;
+  // A close that waited for work may come again after the program closed.
+  if (closing_) {
+    event->accept();
+    return;
   }
-  if (editorLeft) {
+  // A run under way keeps the program open, whichever file runs.
+  if (RunUnderWay()) {
+    if (exitRequested_)
+      statusBar()->showMessage(QStringLiteral("A run is under way: Orbelle stays open until it ends"));
+    event->ignore();
+    return;
+  }
+  // Work that holds a file (a read, a save, a validation pass) ends first:
+  // nothing is asked or closed under it.
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Working()) {
+      quitWaiting_ = true;
+      quitByExit_ = exitRequested_;
+      for (QMdiSubWindow *held : mdiArea_->subWindowList())
+        if (IEditorWindow *waiting = AsEditorWindow(subOf_.key(held)); waiting && waiting->Working())
+          waiting->WaitToClose();
+      QuitAfterWork();
+      event->ignore();
+      return;
+    }
+  if (!closeEditors() || !closeOtherWindows()) {
     quitWaiting_ = false;
     event->ignore();
     return;
   }
-  // The questions above let window messages through: work may have begun
-  // or ended meanwhile.
-  working.clear();
+  quitWaiting_ = false;
+  TearDown();
+  event->accept();
+}
+
+bool frmMain::closeEditors() {
+  QList<QPointer<QMdiSubWindow>> editors;
   for (QMdiSubWindow *sub : mdiArea_->subWindowList())
-    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Working())
-      working.append(editor);
-  if (!working.isEmpty()) {
-    quitWaiting_ = true;
-    quitByExit_ = exitRequested_;
-    for (IEditorWindow *editor : std::as_const(working))
-      editor->WaitToClose();
-    statusBar()->showMessage(working.constFirst()->WaitingText().replace(QStringLiteral("the window closes"),
-                                                                         QStringLiteral("Orbelle closes")));
-    event->ignore();
-    return;
+    if (AsEditorWindow(subOf_.key(sub)))
+      editors.append(sub);
+  // Each editor asks its own "Save changes ?" in front, so the user sees
+  // which file it is for; the first one kept (Cancel, or a save that
+  // failed) ends the quit there, every other editor as it was.
+  for (const QPointer<QMdiSubWindow> &sub : std::as_const(editors)) {
+    if (!sub || !AsEditorWindow(subOf_.key(sub)))
+      continue;
+    mdiArea_->setActiveSubWindow(sub);
+    if (!sub->close())
+      return false;
+    delete sub.data();
   }
   // An editor opened while the questions were asked (a file handed over by
   // a later start) keeps the program open.
   for (QMdiSubWindow *sub : mdiArea_->subWindowList())
-    if (AsEditorWindow(subOf_.key(sub))) {
-      quitWaiting_ = false;
-      event->ignore();
-      return;
+    if (AsEditorWindow(subOf_.key(sub)))
+      return false;
+  return true;
+}
+
+bool frmMain::closeOtherWindows() {
+  // The other windows (clipboard, listing, host windows, print preview) go
+  // through their own close too: one with unsaved changes asks, one busy
+  // refuses, and either keeps the program open.
+  const QScopedValueRollback<bool> quitting(quitting_, true);
+  QList<QPointer<QMdiSubWindow>> others;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    others.append(sub);
+  for (const QPointer<QMdiSubWindow> &sub : std::as_const(others))
+    if (sub && !sub->close())
+      return false;
+  return true;
+}
+
+void frmMain::QuitAfterWork() {
+  // The work itself goes on as if no close had come: a quit the user then
+  // cancels leaves it as it was.
+  QString text = QStringLiteral("Working... Orbelle closes when the work ends");
+  bool told = false;
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Working() && !told) {
+      text = editor->WaitingText().replace(QStringLiteral("the window closes"), QStringLiteral("Orbelle closes"));
+      told = true;
     }
-  quitWaiting_ = false;
-  TearDown();
-  event->accept();
+  statusBar()->showMessage(text);
+}
+
+bool frmMain::RunUnderWay() const {
+  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
+    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Executing())
+      return true;
+  return false;
 }
 
 void frmMain::ResumeQuit() {
@@ -1466,6 +1499,9 @@ bool frmMain::EndSession(bool mayAsk) {
     statusBar()->showMessage(QStringLiteral("A run is under way: Orbelle stays open until it ends"));
     return false;
   }
+  // Work of any kind under way (a paste, a print, a tool's wait) ends
+  // before the session may.
+  working = working || waiting::WorkUnderWay();
   if (!mayAsk)
     return !working && !unsaved;
   close();
@@ -1485,7 +1521,10 @@ void frmMain::TearDown() {
   }
   delete toolbox_.data();
   driver_->Set(nullptr);
-  // The other windows (clipboard, listing, host windows) go with the frame.
-  for (QMdiSubWindow *sub : mdiArea_->subWindowList())
-    delete sub;
+  // What is left (the windows closed by the quit, which the document area
+  // no longer lists, or every window of a frame destroyed without being
+  // closed) goes with the frame.
+  const QList<QMdiSubWindow *> left = mdiArea_->findChildren<QMdiSubWindow *>();
+  for (const QPointer<QMdiSubWindow> &sub : QList<QPointer<QMdiSubWindow>>(left.cbegin(), left.cend()))
+    delete sub.data();
 }

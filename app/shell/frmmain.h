@@ -99,6 +99,13 @@ public:
   // Closes the program now when the close waited and no work holds an
   // editor any longer.
   void ResumeQuit();
+  // A close of the program came while work was under way and is made when
+  // the work ends: the status bar says so, naming what an editor's work
+  // finishes.
+  void QuitAfterWork();
+  // A file runs or a command is tested on the instrument: the program
+  // stays open.
+  bool RunUnderWay() const;
   // The desktop session ends (logout, shutdown): the program closes as File
   // > Exit closes it, asking about unsaved changes when the desktop lets it
   // ask. True when it may end now; false keeps the session (and the
@@ -232,6 +239,12 @@ private:
   // Places the windows that are shown and not minimised by an arrangement.
   void Tile(std::vector<QRect> (*arrangement)(const std::vector<QSize> &, const QRect &));
   void TearDown();
+  // The quit closes every editor, each asking about its unsaved changes;
+  // false when one stays (the user kept it).
+  bool closeEditors();
+  // Then every other window of the document area, through its own close;
+  // false when one stays.
+  bool closeOtherWindows();
   IEditorWindow *NewEditorWindow();
   // A window that opens takes the next place of a cascade from the top left
   // of the document area that covers no title bar of the windows open
@@ -253,6 +266,9 @@ private:
   bool closing_ = false;
   bool quitWaiting_ = false;
   bool quitByExit_ = false;
+  // The windows are being closed for the program's close: the clipboard
+  // window closes for good then.
+  bool quitting_ = false;
   bool addCommandGuard_ = false;
   std::unique_ptr<ProgramDriver> ownDriver_;
   ProgramDriver *driver_ = nullptr;

@@ -203,9 +203,20 @@ void OpenHandedOverFiles(SingleInstance &instance, frmMain &main) {
   QObject::connect(&instance, &SingleInstance::FileRequested, &main, [window = &main](const QString &file) {
     // A file already open comes to the front in its editor (the main window
     // opens no second editor of one file, however it is asked).
-    if (!file.isEmpty())
-      OpenNamedSequenceFile(*window, file);
-    window->raise();
-    window->activateWindow();
+    const auto open = [window, file] {
+      // The program closed meanwhile: nothing opens in it any more.
+      if (!window->isVisible())
+        return;
+      if (!file.isEmpty())
+        OpenNamedSequenceFile(*window, file);
+      window->raise();
+      window->activateWindow();
+    };
+    // Work under way (a paste, a print, a quit's questions) is not
+    // interleaved with a new editor: the file opens when it has ended.
+    if (waiting::WorkUnderWay())
+      waiting::WhenIdle(window, open);
+    else
+      open();
   });
 }

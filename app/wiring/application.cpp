@@ -26,6 +26,7 @@
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
 #include "validation/singlecommandtest.h"
+#include "wiring/closeguard.h"
 #include "wiring/editorwindow.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <functional>
@@ -354,9 +356,21 @@ Application::Application(const StartupOptions &options) {
   editorHost_ = std::make_unique<EditorHostImpl>(*this, *main_);
   shell_ = std::make_unique<ShellImpl>(*this, *main_);
   chainHost_ = std::make_unique<ChainHostImpl>(*this, *main_, runWindow_);
+  guardCloses();
   // The driver, the toolbox, the recent files and the file of the command
   // line (which may open an editor and start a run).
   startup.Finish(*main_);
+}
+
+void Application::guardCloses() {
+  closeGuard_ = std::make_unique<CloseGuard>([main = QPointer<frmMain>(main_)](const QString &text) {
+    if (main)
+      main->statusBar()->showMessage(text);
+  });
+  // A run keeps the program open whatever the route: the main window
+  // refuses that close itself.
+  closeGuard_->setMainWindow(
+      main_, {[main = main_] { return main->RunUnderWay(); }, [main = main_] { main->QuitAfterWork(); }});
 }
 
 Application::~Application() {
@@ -365,7 +379,13 @@ Application::~Application() {
   chain_.reset();
 }
 
-IEditorWindow *Application::NewEditorWindow() { return new EditorWindow(*editorHost_, *main_, driver_); }
+IEditorWindow *Application::NewEditorWindow() {
+  auto *window = new EditorWindow(*editorHost_, *main_, driver_);
+  // A running file's editor refuses its close itself, as its run ends
+  // nothing; other work has the window close when it ends.
+  closeGuard_->setRule(window, {[window] { return window->Executing(); }, [window] { window->WaitForWorkToClose(); }});
+  return window;
+}
 
 IEditorHost &Application::EditorHost() { return *editorHost_; }
 HostShell &Application::Shell() { return *shell_; }
@@ -429,6 +449,8 @@ FrmRun *Application::OpenRunWindow() {
   }
   auto *window = new FrmRun(shell_.get(), Cmds());
   runWindow_ = window;
+  // Under its own validation or run it points the operator to Stop.
+  closeGuard_->setRule(window, {[window] { return window->RefusesClose(); }, {}});
   window->setTag(ShowInMain(window, false));
   return window;
 }
@@ -442,6 +464,8 @@ void Application::PrintPreview() {
   const std::shared_ptr<ICmds> cmds = Cmds();
   auto *preview = new FrmPrint(shell_.get(), editor->oCmdFields(), cmds ? cmds->CmdTemplates() : nullptr);
   preview_ = preview;
+  // A close while the engine works on the pages stops the engine first.
+  closeGuard_->setRule(preview, {[preview] { return preview->Printing(); }, {}});
   preview->setTag(ShowInMain(preview, false));
   preview->PlaceWindow();
   if (QMdiSubWindow *sub = SubWindowOf(preview)) {

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <memory>
 
+class CloseGuard;
 class EditorWindow;
 class FrmPrint;
 class FrmRun;
@@ -78,6 +79,10 @@ private:
   class ShellImpl;
   class ChainHostImpl;
 
+  // Every close of the program's windows from now on waits for the work
+  // under way.
+  void guardCloses();
+
   // The driver outlives the main window, which lets it go when it closes.
   ProgramDriver driver_;
   // The hosts outlive the main window: its windows call them while they go.
@@ -85,6 +90,7 @@ private:
   std::unique_ptr<ShellImpl> shell_;
   std::unique_ptr<ChainHostImpl> chainHost_;
   std::unique_ptr<RunChain> chain_;
+  std::unique_ptr<CloseGuard> closeGuard_;
   std::unique_ptr<frmMain> ownMain_;
   // The main window; still valid while it is being destroyed, when its
   // windows call the hosts.

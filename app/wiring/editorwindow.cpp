@@ -157,6 +157,12 @@ bool EditorWindow::Working() const { return editor_->Working(); }
 std::shared_ptr<void> EditorWindow::HoldWhileOpening() { return editor_->HoldWork(frmSequenceEditor::Work::Loading); }
 void EditorWindow::WaitToClose() { editor_->ShowWaitingToClose(); }
 QString EditorWindow::WaitingText() const { return editor_->WaitingText(); }
+void EditorWindow::WaitForWorkToClose() {
+  if (editor_->Working())
+    editor_->WaitToClose();
+  else
+    editor_->ShowWaitingToClose();
+}
 std::shared_ptr<void> EditorWindow::HoldForValidation() {
   return editor_->HoldWork(frmSequenceEditor::Work::Validating);
 }

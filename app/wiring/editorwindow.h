@@ -59,6 +59,10 @@ public:
   std::shared_ptr<void> HoldWhileOpening() override;
   void WaitToClose() override;
   QString WaitingText() const override;
+  // A close came while work was under way: the editor says that the window
+  // closes when the work ends (and starts nothing new for work that holds
+  // it).
+  void WaitForWorkToClose();
 
   // IValidationEditor
   ::CmdFields &Document() override;

@@ -6,6 +6,7 @@
 #include "inihelper.h"
 #include "scriptengines.h"
 #include "scriptprotocol.h"
+#include "waiting.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -182,8 +183,8 @@ public:
         buffer_ += process_.readAllStandardOutput();
       // The windows stay responsive while a script runs; a quick call
       // comes back before they need a turn.
-      if (sinceEvents.elapsed() >= kEventTurnMs && QCoreApplication::instance()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (sinceEvents.elapsed() >= kEventTurnMs) {
+        waiting::Yield();
         sinceEvents.restart();
       }
     }

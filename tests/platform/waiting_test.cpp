@@ -2,8 +2,10 @@
 #include "testsupport.h"
 #include "waiting.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -167,6 +169,102 @@ TEST(AppData, PlainFileNames) {
     EXPECT_TRUE(IsPlainFileName(QString::fromLatin1(ok))) << ok;
   for (const char *bad : {"", ".", "..", "../Pellion.ini", "a/b.ini", "a\\b.ini", "/etc/passwd", "x..y"})
     EXPECT_FALSE(IsPlainFileName(QString::fromLatin1(bad))) << bad;
+}
+
+} // namespace
+
+namespace {
+
+// Lets window events through from the top, as the main event loop does,
+// until `done` or a second has passed.
+bool TurnUntil(const std::function<bool()> &done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 1000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return done();
+}
+
+// Whatever kind of wait lets window events through, what they do runs
+// inside work; what waits for the work runs only once the wait has
+// returned, from a later turn at the top.
+TEST(Waiting, EveryYieldIsWorkAndWhatWaitsForItRunsAfterward) {
+  struct Case {
+    const char *what;
+    std::function<void()> yield;
+  };
+  const Case cases[] = {
+      {"Yield", [] { waiting::Yield(); }},
+      {"YieldSometimes, watched", [] { waiting::YieldSometimes(); }},
+      {"Wait", [] { waiting::Wait(0.03); }},
+      {"WaitUntil", [] { waiting::WaitUntil([] { return false; }, 30); }},
+      {"WaitOn", [] { waiting::WaitOn([] { return false; }, 30, {}, [](int) { return false; }); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(waiting::WorkUnderWay());
+    bool seen = false;
+    bool inside = false;
+    bool ran = false;
+    bool ranInside = true;
+    QObject context;
+    waiting::SetYieldObserver([&] {
+      waiting::SetYieldObserver({});
+      seen = true;
+      inside = waiting::WorkUnderWay();
+      waiting::WhenIdle(&context, [&] {
+        ran = true;
+        ranInside = waiting::WorkUnderWay();
+      });
+      // The rest of the work lets events through again: still too early.
+      waiting::Wait(0.03);
+    });
+    c.yield();
+    waiting::SetYieldObserver({});
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(ran) << "ran inside the work";
+    EXPECT_FALSE(waiting::WorkUnderWay());
+    EXPECT_TRUE(TurnUntil([&] { return ran; }));
+    EXPECT_FALSE(ranInside);
+  }
+}
+
+// An event loop run inside the main one (a modal window's, a context
+// menu's) is work too: its caller waits under it.
+TEST(Waiting, AnEventLoopInsideTheMainOneIsWork) {
+  QEventLoop mainLoop;
+  bool inMain = true;
+  bool inNested = false;
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    inMain = waiting::WorkUnderWay();
+    QEventLoop nested;
+    QTimer::singleShot(0, [&] {
+      inNested = waiting::WorkUnderWay();
+      waiting::WhenIdle(nullptr, [&] { ran = true; });
+      QTimer::singleShot(30, &nested, &QEventLoop::quit);
+    });
+    nested.exec();
+    EXPECT_FALSE(ran) << "ran inside the nested loop";
+    mainLoop.quit();
+  });
+  mainLoop.exec();
+  EXPECT_FALSE(inMain);
+  EXPECT_TRUE(inNested);
+  EXPECT_TRUE(TurnUntil([&] { return ran; }));
+}
+
+TEST(Waiting, WhatWaitsForTheWorkGoesWithItsContext) {
+  bool ran = false;
+  {
+    QObject context;
+    waiting::WhenIdle(&context, [&] { ran = true; });
+  }
+  TurnUntil([] { return false; });
+  EXPECT_FALSE(ran);
 }
 
 } // namespace

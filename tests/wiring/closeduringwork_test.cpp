@@ -1,0 +1,526 @@
+// Every way of closing a file's window or the program, asked from inside
+// every user action that lets window messages through: the real program's
+// parts, offscreen, on the real driver and its plug-ins. The close is made
+// from the yield hook at the action's first yield and at a later one, so
+// neither a large file nor timing is needed. Whatever the action, the
+// program lives, the window closes once the action is over, and nothing
+// unsaved is lost: the files on disk are whole and hold every change the
+// user chose to keep.
+
+#include "appdata.h"
+#include "cmdfields.h"
+#include "cmdtemplates.h"
+#include "connect.h"
+#include "dialogs.h"
+#include "editor/frmsequenceeditor.h"
+#include "hosts/frmrun.h"
+#include "icmd.h"
+#include "icmds.h"
+#include "printout/frmprint.h"
+#include "shell/frmmain.h"
+#include "shell/singleinstance.h"
+#include "shell/startup.h"
+#include "waiting.h"
+#include "wiring/application.h"
+#include "wiring/editorwindow.h"
+
+#include <programdatafolder.h>
+#include <testsupport.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kMain = QStringLiteral("MAINSEQUENCE.1");
+const QString kLoop = QStringLiteral("REPEATLOOP");
+
+enum class Action {
+  Open,
+  Save,
+  SaveAs,
+  ExternalLoad,
+  Validate,
+  RunStart,
+  Paste,
+  Cut,
+  Copy,
+  DragAndDrop,
+  ToolboxAdd,
+  Print,
+  PrintPreview,
+  ScriptExecute,
+};
+
+enum class Closer { EditorCloseBox, CtrlW, WindowMenuClose, HandOver, MainCloseBox, FileExit };
+constexpr Closer kClosers[] = {Closer::EditorCloseBox, Closer::CtrlW,        Closer::WindowMenuClose,
+                               Closer::HandOver,       Closer::MainCloseBox, Closer::FileExit};
+
+const char *NameOf(Closer closer) {
+  switch (closer) {
+  case Closer::EditorCloseBox: return "the editor's close box";
+  case Closer::CtrlW: return "Ctrl+W";
+  case Closer::WindowMenuClose: return "Window > Close";
+  case Closer::HandOver: return "a hand-over";
+  case Closer::MainCloseBox: return "the main window's close box";
+  case Closer::FileExit: return "File > Exit";
+  }
+  return "";
+}
+
+bool QuitsTheProgram(Closer closer) { return closer == Closer::MainCloseBox || closer == Closer::FileExit; }
+
+struct Row {
+  const char *name;
+  Action action;
+  // Records the action adds to the file (removes, when negative), worked
+  // out from what it does: one command pasted, cut, dropped or added.
+  int recordsAdded;
+  // The action leaves the document changed: its close asks whether to save.
+  bool changes;
+  // A later yield the action comes to with the small file of the table.
+  int laterYield = 3;
+};
+
+// Lets window messages through from the top until `done`, as the program's
+// event loop does; false when it does not come within the time.
+bool WaitFor(const std::function<bool()> &done, int ms = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms)
+    QTest::qWait(10);
+  return done();
+}
+
+class Closing : public ::testing::Test {
+protected:
+  void SetUp() override { testsupport::ReadyProgramDataFolder(); }
+
+  void TearDown() override {
+    waiting::SetYieldObserver({});
+    Stop();
+  }
+
+  void Start() {
+    StartupOptions options;
+    options.splash = false;
+    options.createComponent = [](const QString &) { return pellion::Connect::Create(); };
+    app = std::make_unique<Application>(options);
+    main = &app->Main();
+    ASSERT_TRUE(main->oCmds());
+    instance = std::make_unique<SingleInstance>(testsupport::DataDir());
+    OpenHandedOverFiles(*instance, *main);
+  }
+
+  void Stop() {
+    if (main && main->isVisible()) {
+      testsupport::Dialogs().Clear();
+      for (int i = 0; i < 16; ++i)
+        testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+      main->mnuFileExit_Click();
+      EXPECT_TRUE(WaitFor([&] { return !main->isVisible(); }));
+    }
+    instance.reset();
+    app.reset();
+    main = nullptr;
+    testsupport::Dialogs().Clear();
+  }
+
+  EditorWindow *Active() const { return dynamic_cast<EditorWindow *>(main->ActiveEditor()); }
+  static QMdiSubWindow *SubOf(QWidget *window) { return qobject_cast<QMdiSubWindow *>(window->parentWidget()); }
+
+  // The editor of the busy file: between the cells only the other file
+  // stays open.
+  EditorWindow *Busy() const {
+    for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+      if (auto *editor = qobject_cast<EditorWindow *>(sub->widget()); editor && editor != other)
+        return editor;
+    return nullptr;
+  }
+  EditorWindow *EditorOf(const QString &name) const {
+    for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+      if (auto *editor = qobject_cast<EditorWindow *>(sub->widget());
+          editor && editor->Document().FileInfo().Filename.compare(name, Qt::CaseInsensitive) == 0)
+        return editor;
+    return nullptr;
+  }
+
+  CmdTemplates &Templates() const { return *main->oCmds()->CmdTemplates(); }
+
+  // The records of a file as it is on disk; -1 when it cannot be read whole.
+  int RecordsOnDisk(const QString &path) const {
+    CmdFields doc;
+    const QFileInfo file(path);
+    doc.FileInfo().Filename = file.fileName();
+    doc.FileInfo().Path = file.absolutePath();
+    return doc.ReadFile(&Templates()) ? doc.Count() : -1;
+  }
+
+  // The wiring fixture's Main Sequence with three repeat loops; for the
+  // External Procedure File's load, a procedure library naming a file of
+  // procedures beside it; for a script, one run at the start.
+  QString WriteBusyFile(const QString &name, Action action) {
+    const QString path = testsupport::CopyFixture("wiring/mainonly.obs", name);
+    CmdFields doc;
+    doc.FileInfo().Filename = name;
+    doc.FileInfo().Path = testsupport::DataDir();
+    EXPECT_TRUE(doc.ReadFile(&Templates()));
+    for (int i = 0; i < 3; ++i)
+      Add(doc, kLoop, kMain);
+    if (action == Action::ExternalLoad) {
+      testsupport::CopyFixture("wiring/mainonly.obs", "procs.obs");
+      const auto library = Add(doc, QStringLiteral("SUBROUTINESECTION"), QString());
+      const auto external = Add(doc, QStringLiteral("EXTERNALSUBROUTINE"), library->Key);
+      Set(*external, "txtFilename", QStringLiteral("procs.obs"));
+      Set(*external, "txtPath", QString());
+      externalKey = external->Key;
+    }
+    if (action == Action::ScriptExecute) {
+      testsupport::WriteFile(testsupport::DataDir() + "/quick.js",
+                             "function Quick() { var t = Date.now(); while (Date.now() - t < 300) {} return 1; }\n");
+      const auto script = Add(doc, QStringLiteral("SCRIPTFILEEXECUTE"), kMain);
+      Set(*script, "txtFilePath", testsupport::DataDir());
+      Set(*script, "txtFilename", QStringLiteral("quick.js"));
+      Set(*script, "cboLanguage", QStringLiteral("Microsoft JScript"));
+      Set(*script, "cboProcedure", QStringLiteral("Quick"));
+      Set(*script, "optRunOnce", true);
+      Set(*script, "optRunDuring", false);
+    }
+    EXPECT_TRUE(doc.SaveFile(&Templates()));
+    return path;
+  }
+  std::shared_ptr<Fields> Add(CmdFields &doc, const QString &type, const QString &parent) {
+    const auto cmd = Templates().Item(type);
+    EXPECT_TRUE(cmd) << qPrintable(type);
+    auto record =
+        doc.AddFields(cmd ? cmd->Form().get() : nullptr, parent, type + u'.' + QString::number(doc.NextKey()));
+    record->Selected = true;
+    record->Text = type;
+    return record;
+  }
+  static void Set(Fields &record, const char *field, const QVariant &value) {
+    if (!record.SetValue(QLatin1String(field), value))
+      record.Add(value, QLatin1String(field));
+  }
+
+  // Another file open with a change not yet saved: a command added.
+  void OpenOtherFile() {
+    otherPath = testsupport::CopyFixture("wiring/mainonly.obs", "other.obs");
+    main->OpenSequenceFile(otherPath);
+    other = Active();
+    ASSERT_TRUE(other);
+    otherRecords = other->Document().Count();
+    other->Editor().Toolbox_ButtonClick(kLoop, QString());
+    ASSERT_EQ(other->Document().Count(), otherRecords + 1);
+    ++otherRecords;
+  }
+
+  static QString FirstLoopKey(frmSequenceEditor &editor) {
+    for (int i = 1; i <= editor.oCmdFields->Count(); ++i)
+      if (const QString key = editor.oCmdFields->Item(i)->Key; key.startsWith(kLoop + u'.'))
+        return key;
+    return QString();
+  }
+  static QTreeWidgetItem *FirstLoop(frmSequenceEditor &editor) { return editor.Node(FirstLoopKey(editor)); }
+
+  // What comes before the action and lets no close in: the busy file open,
+  // the command the action works on chosen.
+  void Prepare(Action action, const QString &path) {
+    if (action != Action::Open) {
+      main->OpenSequenceFile(path);
+      ASSERT_TRUE(EditorOf(QFileInfo(path).fileName()));
+    }
+    EditorWindow *busy = Busy();
+    switch (action) {
+    case Action::Save: busy->Editor().Toolbox_ButtonClick(kLoop, QString()); break;
+    case Action::SaveAs:
+      saveAsPath = testsupport::DataDir() + "/saved-" + QFileInfo(path).fileName();
+      testsupport::Dialogs().QueueFileName(saveAsPath);
+      break;
+    case Action::ExternalLoad: busy->Editor().ShowNode(externalKey); break;
+    case Action::Paste:
+      busy->Editor().SelectNode(FirstLoop(busy->Editor()));
+      main->mnuEditCopy_Click();
+      busy->Editor().SelectNode(busy->Editor().Node(kMain));
+      break;
+    case Action::Cut: busy->Editor().SelectNode(FirstLoop(busy->Editor())); break;
+    case Action::Copy: busy->Editor().SelectNode(busy->Editor().Node(kMain)); break;
+    case Action::DragAndDrop: other->Editor().SelectNode(FirstLoop(other->Editor())); break;
+    case Action::Print: {
+      main->mnuFilePrint_Click();
+      FrmPrint *preview = app->PrintPreviewWindow();
+      ASSERT_TRUE(preview);
+      preview->Printer()->setOutputFormat(QPrinter::PdfFormat);
+      preview->Printer()->setOutputFileName(testsupport::DataDir() + "/printed.pdf");
+      break;
+    }
+    default: break;
+    }
+    if (busy)
+      main->ActiveFormChange(QString::number(busy->Tag()));
+    if (action == Action::Print)
+      main->mdiArea()->setActiveSubWindow(SubOf(app->PrintPreviewWindow()));
+  }
+
+  void Do(Action action, const QString &path) {
+    EditorWindow *busy = Busy();
+    switch (action) {
+    case Action::Open: main->OpenSequenceFile(path); break;
+    case Action::Save: main->mnuFileSave_Click(); break;
+    case Action::SaveAs: main->mnuFileSaveAS_Click(); break;
+    case Action::ExternalLoad: busy->Editor().LoadExternalFile(); break;
+    case Action::Validate: main->mnuRunValidateFile_Click(); break;
+    case Action::RunStart:
+    case Action::ScriptExecute: main->mnuRunStart_Click(); break;
+    case Action::Paste: main->mnuEditPaste_Click(); break;
+    case Action::Cut: main->mnuEditCut_Click(); break;
+    case Action::Copy: main->mnuEditCopy_Click(); break;
+    case Action::DragAndDrop: busy->Editor().DropFromEditor(other->Editor(), busy->Editor().Node(kMain)); break;
+    case Action::ToolboxAdd: busy->Editor().Toolbox_ButtonClick(kLoop, QString()); break;
+    case Action::Print: app->PrintPreviewWindow()->DoPrint(); break;
+    case Action::PrintPreview: main->mnuFilePrint_Click(); break;
+    }
+  }
+
+  // The close as the user asks for it; the window it is meant for.
+  QPointer<QWidget> Close(Closer closer, EditorWindow &busy) {
+    QMdiSubWindow *active = main->mdiArea()->activeSubWindow();
+    switch (closer) {
+    case Closer::EditorCloseBox: SubOf(&busy)->close(); return SubOf(&busy);
+    case Closer::CtrlW:
+      // The key of the window menu's Close (the editor is greyed while it
+      // works, so the key is handed to the command it stands for).
+      for (QAction *item : active->systemMenu()->actions())
+        if (item->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+          item->trigger();
+      return active;
+    case Closer::WindowMenuClose:
+      for (QAction *item : active->systemMenu()->actions())
+        if (item->text().remove(u'&') == QStringLiteral("Close"))
+          item->trigger();
+      return active;
+    case Closer::HandOver: emit instance->FileRequested(handedPath); return nullptr;
+    case Closer::MainCloseBox: main->close(); return main;
+    case Closer::FileExit: main->Menu(QStringLiteral("mnuFileExit"))->trigger(); return main;
+    }
+    return nullptr;
+  }
+
+  void Cell(const Row &row, Closer closer, int atYield) {
+    if (!app) {
+      ASSERT_NO_FATAL_FAILURE(Start());
+    }
+    if (!other) {
+      ASSERT_NO_FATAL_FAILURE(OpenOtherFile());
+    }
+    const QString name = QStringLiteral("busy%1.obs").arg(++cells);
+    const QString path = WriteBusyFile(name, row.action);
+    handedPath = testsupport::CopyFixture("wiring/mainonly.obs", QStringLiteral("handed%1.obs").arg(cells));
+    const int before = RecordsOnDisk(path);
+    ASSERT_GT(before, 0);
+    ASSERT_NO_FATAL_FAILURE(Prepare(row.action, path));
+
+    // The busy file's question is answered Yes, and so is the other file's
+    // on a quit: every change is kept.
+    for (int i = 0; i < 2; ++i)
+      testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+    struct {
+      int yields = 0;
+      bool fired = false;
+      bool stayed = false;
+      QPointer<QWidget> closed;
+      QPointer<EditorWindow> busy;
+    } landed;
+    waiting::SetYieldObserver([&] {
+      EditorWindow *busy = Busy();
+      if (!busy || !busy->isVisible() || ++landed.yields < atYield)
+        return;
+      waiting::SetYieldObserver({});
+      landed.fired = true;
+      landed.busy = busy;
+      landed.closed = Close(closer, *busy);
+      landed.stayed = landed.busy != nullptr && (!landed.closed || landed.closed->isVisible());
+    });
+    Do(row.action, path);
+    waiting::SetYieldObserver({});
+    ASSERT_TRUE(landed.fired) << "the action let window messages through fewer than " << atYield << " times";
+    EXPECT_TRUE(landed.stayed) << "a window closed under the work";
+
+    const int expected = before + row.recordsAdded;
+    QString asked;
+    if (closer == Closer::HandOver) {
+      ASSERT_TRUE(WaitFor([&] { return EditorOf(QFileInfo(handedPath).fileName()) != nullptr; }))
+          << "the file handed over did not open";
+      asked = Asked();
+      ASSERT_TRUE(landed.busy) << "a hand-over closed the busy file";
+      EXPECT_EQ(landed.busy->Document().Count(), expected);
+      CloseEditorsBut(other);
+    } else if (QuitsTheProgram(closer)) {
+      ASSERT_TRUE(WaitFor([&] { return !main->isVisible(); })) << "the program did not close";
+      asked = Asked();
+      // The next program reads what this one left on disk.
+      instance.reset();
+      app.reset();
+      main = nullptr;
+      other = nullptr;
+      ASSERT_NO_FATAL_FAILURE(Start());
+      EXPECT_EQ(RecordsOnDisk(otherPath), otherRecords) << "the other file's change was lost";
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return !landed.closed || !landed.closed->isVisible(); })) << "the window did not close";
+      asked = Asked();
+      ASSERT_TRUE(other);
+      EXPECT_TRUE(other->Changed());
+      EXPECT_EQ(other->Document().Count(), otherRecords);
+      CloseEditorsBut(other);
+    }
+    // The file on disk is whole, with the change the user kept.
+    const QString saved = row.action == Action::SaveAs ? saveAsPath : path;
+    EXPECT_EQ(RecordsOnDisk(saved), closer == Closer::HandOver && row.changes ? before : expected)
+        << "questions: " << qPrintable(asked);
+    testsupport::Dialogs().Clear();
+  }
+
+  static QString Asked() {
+    QStringList asked;
+    for (const ScriptedDialogs::Question &question : testsupport::Dialogs().Questions())
+      asked << question.title + u':' + question.prompt + u'=' + QString::number(question.result);
+    return asked.join(QStringLiteral("; "));
+  }
+
+  // Back to the other file alone, the changes of the rest dropped.
+  void CloseEditorsBut(EditorWindow *keep) {
+    testsupport::Dialogs().Clear();
+    for (QMdiSubWindow *sub : main->mdiArea()->subWindowList()) {
+      if (sub->widget() == keep || !sub->isVisible())
+        continue;
+      testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+      sub->close();
+    }
+    // The clipboard window only hides.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const QList<QMdiSubWindow *> subs = main->mdiArea()->subWindowList();
+          return std::none_of(subs.cbegin(), subs.cend(),
+                              [keep](QMdiSubWindow *sub) { return sub->widget() != keep && sub->isVisible(); });
+        },
+        10000));
+    testsupport::Dialogs().Clear();
+  }
+
+  std::unique_ptr<Application> app;
+  std::unique_ptr<SingleInstance> instance;
+  frmMain *main = nullptr;
+  QPointer<EditorWindow> other;
+  QString otherPath;
+  int otherRecords = 0;
+  QString handedPath;
+  QString saveAsPath;
+  QString externalKey;
+  int cells = 0;
+};
+
+class CloseFromInsideWork : public Closing, public ::testing::WithParamInterface<Row> {};
+
+// One program serves the closes of a row until one of them quits it.
+TEST_P(CloseFromInsideWork, TheProgramLivesAndKeepsEveryChange) {
+  const Row row = GetParam();
+  for (const Closer closer : kClosers)
+    for (const int atYield : {1, row.laterYield}) {
+      SCOPED_TRACE(std::string(NameOf(closer)) + " at yield " + std::to_string(atYield));
+      ASSERT_NO_FATAL_FAILURE(Cell(row, closer, atYield));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, CloseFromInsideWork,
+    ::testing::Values(Row{"Open", Action::Open, 0, false}, Row{"Save", Action::Save, 1, false},
+                      Row{"SaveAs", Action::SaveAs, 0, false}, Row{"ExternalLoad", Action::ExternalLoad, 0, true},
+                      Row{"Validate", Action::Validate, 0, true}, Row{"RunStart", Action::RunStart, 0, true},
+                      Row{"Paste", Action::Paste, 1, true}, Row{"Cut", Action::Cut, -1, true},
+                      Row{"Copy", Action::Copy, 0, false}, Row{"DragAndDrop", Action::DragAndDrop, 1, true},
+                      Row{"ToolboxAdd", Action::ToolboxAdd, 1, true}, Row{"Print", Action::Print, 0, false},
+                      Row{"PrintPreview", Action::PrintPreview, 0, false},
+                      Row{"ScriptExecute", Action::ScriptExecute, 0, true}),
+    [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// A quit asked while one of three files builds its run list, the two others
+// holding unsaved changes: the quit waits for the start, then asks about
+// each file with that file's editor in front; Cancel at any question ends
+// the quit there, every editor, change and work left as it was.
+TEST_F(Closing, ACancelledQuitLeavesEveryFileAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char *name;
+    QList<int> answers; // the last one cancels
+  };
+  for (const Case &c : {Case{"cancel at the first question", {msgbox::Cancel}},
+                        Case{"cancel at the second question", {msgbox::No, msgbox::Cancel}}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<QPointer<EditorWindow>> changed;
+    std::vector<int> records;
+    for (const char *file : {"first.obs", "second.obs"}) {
+      main->OpenSequenceFile(testsupport::CopyFixture("wiring/mainonly.obs", file));
+      changed.emplace_back(Active());
+      ASSERT_TRUE(changed.back());
+      changed.back()->Editor().Toolbox_ButtonClick(kLoop, QString());
+      records.push_back(changed.back()->Document().Count());
+    }
+    main->OpenSequenceFile(WriteBusyFile("starting.obs", Action::ScriptExecute));
+    QPointer<EditorWindow> starting = Active();
+    ASSERT_TRUE(starting);
+    const int startingRecords = starting->Document().Count();
+
+    testsupport::Dialogs().Clear();
+    for (const int answer : c.answers)
+      testsupport::Dialogs().QueueMsgBoxResult(answer);
+    bool working = false;
+    waiting::SetYieldObserver([&] {
+      waiting::SetYieldObserver({});
+      working = starting->Working();
+      main->Menu(QStringLiteral("mnuFileExit"))->trigger();
+    });
+    main->mnuRunStart_Click();
+    EXPECT_TRUE(working) << "the quit came while the start built its run list";
+    ASSERT_TRUE(WaitFor([&] { return testsupport::Dialogs().Questions().size() >= c.answers.size(); }));
+    QTest::qWait(300);
+
+    // No question more than the user answered; the program stays.
+    EXPECT_EQ(testsupport::Dialogs().Questions().size(), c.answers.size());
+    ASSERT_TRUE(main->isVisible());
+    // The file answered No closed as asked; the one cancelled is in front,
+    // with its change, as is every file after it.
+    const size_t cancelled = c.answers.size() - 1;
+    for (size_t i = 0; i < changed.size(); ++i) {
+      if (i < cancelled) {
+        EXPECT_FALSE(changed[i]) << i;
+        continue;
+      }
+      ASSERT_TRUE(changed[i]) << i;
+      EXPECT_TRUE(changed[i]->Changed()) << i;
+      EXPECT_EQ(changed[i]->Document().Count(), records[i]) << i;
+    }
+    EXPECT_EQ(Active(), changed[cancelled].data()) << "the question was asked with another file in front";
+    ASSERT_TRUE(starting);
+    EXPECT_FALSE(starting->Working());
+    EXPECT_EQ(starting->Document().Count(), startingRecords);
+    EXPECT_FALSE(main->QuitWaiting());
+
+    CloseEditorsBut(nullptr);
+  }
+}
+
+} // namespace
