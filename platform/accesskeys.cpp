@@ -7,7 +7,14 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <optional>
 
@@ -69,7 +76,65 @@ void SetCaption(QWidget *control, const QString &caption) {
     group->setTitle(caption);
 }
 
+// A control the window offers: nothing between it and the window is hidden,
+// but for a page a stacked widget (a tab page) keeps out of sight.
+bool Offered(const QWidget *control, const QWidget *window) {
+  for (const QWidget *w = control; w && w != window; w = w->parentWidget())
+    if (w->isHidden() && !qobject_cast<const QStackedWidget *>(w->parentWidget()))
+      return false;
+  return true;
+}
+
+// One caption that can carry a key, and where it goes back to.
+struct Caption {
+  QString text;
+  std::function<void(const QString &)> set;
+  QPointer<QWidget> holder; // the control, or the tab bar of a tab
+};
+
+// Marks the controls a window has given keys to: run again, the window lets
+// them keep theirs before the controls it shows since are given any.
+const char kGiven[] = "orbelleAccessKeyGiven";
+
 } // namespace
+
+void GiveWindow(QWidget *window, const QSet<QChar> &taken) {
+  if (!window)
+    return;
+  std::vector<Caption> found;
+  for (QWidget *control : window->findChildren<QWidget *>()) {
+    if (!Offered(control, window))
+      continue;
+    if (auto *bar = qobject_cast<QTabBar *>(control)) {
+      for (int tab = 0; tab < bar->count(); ++tab)
+        found.push_back({bar->tabText(tab),
+                         [bar = QPointer<QTabBar>(bar), tab](const QString &text) {
+                           if (bar)
+                             bar->setTabText(tab, text);
+                         },
+                         bar});
+      continue;
+    }
+    if (const std::optional<QString> caption = CaptionOf(control))
+      found.push_back({*caption,
+                       [control = QPointer<QWidget>(control)](const QString &text) {
+                         if (control)
+                           SetCaption(control, text);
+                       },
+                       control});
+  }
+  std::stable_partition(found.begin(), found.end(),
+                        [](const Caption &caption) { return caption.holder->property(kGiven).toBool(); });
+  for (const Caption &caption : found)
+    caption.holder->setProperty(kGiven, true);
+  QStringList captions;
+  for (const Caption &caption : found)
+    captions << caption.text;
+  const QStringList given = Unique(captions, taken);
+  for (size_t i = 0; i < found.size(); ++i)
+    if (given.at(qsizetype(i)) != found[i].text)
+      found[i].set(given.at(qsizetype(i)));
+}
 
 QStringList Unique(const QStringList &captions, QSet<QChar> taken) {
   QStringList result;

@@ -2,7 +2,11 @@
 // letter before one inside a word, never a second key, never a plain "&"
 // taken for one.
 
+#include "accesskeys.h"
 #include "keyboardaccess.h"
+
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,45 @@ TEST(AccessKeys, TheLetterAskedForAWordsFirstBeforeOneInsideAndNoSecondKey) {
   for (const auto &c : cases)
     EXPECT_EQ(keyboardaccess::WithAccessKey(QString::fromUtf8(c.caption), QChar(c.letter)), QString::fromUtf8(c.keyed))
         << c.caption;
+}
+
+} // namespace
+
+namespace {
+
+// A tool's window inside the main window: its keys leave the menu bar's
+// letters alone, none twice, a step it hides keeps its own until it shows.
+TEST(AccessKeys, AWindowsCaptionsTabsAndShownStepsGetKeysOfTheirOwnBesideTheMenus) {
+  const QSet<QChar> menus{u'f', u'e', u'v', u'r', u't', u'a', u'w', u'h'};
+  QWidget window;
+  auto *tabs = new QTabWidget(&window);
+  auto *connection = new QWidget;
+  auto *test = new QPushButton(QStringLiteral("&Test"), connection);
+  tabs->addTab(connection, QStringLiteral("Conn&ection"));
+  tabs->addTab(new QWidget, QStringLiteral("&General"));
+  auto *step = new QWidget(&window);
+  auto *next = new QPushButton(QStringLiteral("&Next"), step);
+  step->hide();
+  auto *ok = new QPushButton(QStringLiteral("OK"), &window);
+  auto *cancel = new QPushButton(QStringLiteral("Cancel"), &window);
+  auto *help = new QPushButton(QStringLiteral("&Help"), &window);
+
+  accesskeys::GiveWindow(&window, menus);
+  EXPECT_EQ(tabs->tabText(0), "&Connection"); // e is Edit's: the word's first letter
+  EXPECT_EQ(tabs->tabText(1), "&General");    // free: kept
+  EXPECT_EQ(test->text(), "Te&st");           // t is Tools', e Edit's
+  EXPECT_EQ(next->text(), "&Next");           // a hidden step: not yet
+  EXPECT_EQ(ok->text(), "&OK");
+  EXPECT_EQ(cancel->text(), "Ca&ncel"); // c is Connection's, a the Add-Ins menu's
+  EXPECT_EQ(help->text(), "He&lp");
+
+  // The next step shows: its button moves off the letter Cancel holds, the
+  // others keep theirs.
+  step->show();
+  accesskeys::GiveWindow(&window, menus);
+  EXPECT_EQ(next->text(), "Ne&xt");
+  EXPECT_EQ(cancel->text(), "Ca&ncel");
+  EXPECT_EQ(test->text(), "Te&st");
 }
 
 } // namespace
