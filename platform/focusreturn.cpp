@@ -192,7 +192,6 @@ bool IsHolderRole(QAccessible::Role role) {
   case QAccessible::Pane:
   case QAccessible::Window:
   case QAccessible::Grouping:
-  case QAccessible::Filler:
   case QAccessible::Border:
   case QAccessible::Whitespace:
   case QAccessible::ToolBar:

@@ -215,7 +215,7 @@ QString KeyboardPlaceFault() {
   case QAccessible::Pane:
   case QAccessible::Window:
   case QAccessible::Grouping:
-  case QAccessible::Filler: return QStringLiteral("the focus is on a holder, not a control");
+  case QAccessible::Whitespace: return QStringLiteral("the focus is on a holder, not a control");
   default: return QString();
   }
 }
