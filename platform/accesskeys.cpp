@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -98,6 +99,139 @@ const char kGiven[] = "orbelleAccessKeyGiven";
 
 } // namespace
 
+namespace {
+
+// The page of a stacked widget (a tab's page) nearest above `control` and
+// below `scope`; nullptr when there is none.
+QWidget *PageOf(QWidget *control, const QWidget *scope) {
+  for (QWidget *w = control; w && w != scope; w = w->parentWidget())
+    if (qobject_cast<const QStackedWidget *>(w->parentWidget()))
+      return w;
+  return nullptr;
+}
+
+// Where in `plain` (a caption without its key) the letter `key` can carry
+// one: a word's first letter before one inside a word; -1 for nowhere.
+qsizetype PlaceOf(const QString &plain, QChar key) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+      const QChar c = plain.at(i);
+      const bool wordStart = i == 0 || !plain.at(i - 1).isLetterOrNumber();
+      if (c.toLower() == key && (pass == 1 || wordStart) && (i == 0 || plain.at(i - 1) != u'&'))
+        return i;
+    }
+  return -1;
+}
+
+// The letters that could carry the key of `plain`, in the order a key is
+// looked for, without those in `taken`.
+QList<QChar> Candidates(const QString &plain, const QSet<QChar> &taken) {
+  QList<QChar> letters;
+  for (int pass = 0; pass < 2; ++pass)
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+      const QChar c = plain.at(i).toLower();
+      const bool wordStart = i == 0 || !plain.at(i - 1).isLetterOrNumber();
+      if (c.isLetterOrNumber() && (pass == 1 || wordStart) && (i == 0 || plain.at(i - 1) != u'&') &&
+          !taken.contains(c) && !letters.contains(c))
+        letters << c;
+    }
+  return letters;
+}
+
+// Keys handed out one after another can run out for a caption whose letters
+// the ones before it took, where another choice would have left one for it.
+// Each caption left without a key takes a letter of its own from one that
+// can move to another of its letters (as often as it takes), so that every
+// caption has a key when the letters allow it.
+QStringList Reassigned(const QStringList &given, const QSet<QChar> &taken) {
+  const qsizetype count = given.size();
+  QList<QString> plain;
+  QList<QChar> key;
+  QHash<QChar, qsizetype> owner;
+  for (qsizetype i = 0; i < count; ++i) {
+    key << KeyOf(given.at(i));
+    plain << WithoutKey(given.at(i));
+    if (!key.last().isNull())
+      owner.insert(key.last(), i);
+  }
+  std::function<bool(qsizetype, QSet<QChar> &)> place = [&](qsizetype i, QSet<QChar> &seen) {
+    for (const QChar c : Candidates(plain.at(i), taken)) {
+      if (seen.contains(c))
+        continue;
+      seen.insert(c);
+      if (!owner.contains(c) || place(owner.value(c), seen)) {
+        owner.insert(c, i);
+        key[i] = c;
+        return true;
+      }
+    }
+    return false;
+  };
+  bool moved = false;
+  for (qsizetype i = 0; i < count; ++i)
+    if (key.at(i).isNull() && !Candidates(plain.at(i), taken).isEmpty()) {
+      QSet<QChar> seen;
+      moved = place(i, seen) || moved;
+    }
+  if (!moved)
+    return given;
+  QStringList result;
+  for (qsizetype i = 0; i < count; ++i) {
+    const qsizetype at = key.at(i) == KeyOf(given.at(i)) ? -1 : PlaceOf(plain.at(i), key.at(i));
+    result << (at < 0 ? given.at(i) : plain.at(i).left(at) + u'&' + plain.at(i).mid(at));
+  }
+  return result;
+}
+
+// Keys for `captions` beside `taken`; the letters they hold afterwards. The
+// controls keyed before keep their letters before new ones are given any.
+QSet<QChar> GiveCaptions(std::vector<Caption> captions, const QSet<QChar> &taken) {
+  std::stable_partition(captions.begin(), captions.end(),
+                        [](const Caption &caption) { return caption.holder->property(kGiven).toBool(); });
+  QStringList texts;
+  for (const Caption &caption : captions) {
+    caption.holder->setProperty(kGiven, true);
+    texts << caption.text;
+  }
+  const QStringList given = Reassigned(Unique(texts, taken), taken);
+  QSet<QChar> used;
+  for (size_t i = 0; i < captions.size(); ++i) {
+    const QString &text = given.at(qsizetype(i));
+    if (text != captions[i].text)
+      captions[i].set(text);
+    if (const QChar key = KeyOf(text); !key.isNull())
+      used.insert(key);
+  }
+  return used;
+}
+
+// The captions of `scope` itself first, then those of each page of a
+// stacked widget in it, page by page: only one page of a stack shows at a
+// time, and Alt reaches only what shows, so the pages of one stack may use
+// the same letters, never one of the controls around them.
+void GiveScope(const QWidget *scope, const std::vector<Caption> &captions, const QSet<QChar> &taken) {
+  std::vector<Caption> own;
+  QList<QWidget *> pages;
+  for (const Caption &caption : captions) {
+    if (QWidget *page = PageOf(caption.holder, scope)) {
+      if (!pages.contains(page))
+        pages << page;
+    } else {
+      own.push_back(caption);
+    }
+  }
+  const QSet<QChar> around = taken + GiveCaptions(own, taken);
+  for (QWidget *page : pages) {
+    std::vector<Caption> inside;
+    for (const Caption &caption : captions)
+      if (PageOf(caption.holder, scope) == page)
+        inside.push_back(caption);
+    GiveScope(page, inside, around);
+  }
+}
+
+} // namespace
+
 void GiveWindow(QWidget *window, const QSet<QChar> &taken) {
   if (!window)
     return;
@@ -123,17 +257,7 @@ void GiveWindow(QWidget *window, const QSet<QChar> &taken) {
                        },
                        control});
   }
-  std::stable_partition(found.begin(), found.end(),
-                        [](const Caption &caption) { return caption.holder->property(kGiven).toBool(); });
-  for (const Caption &caption : found)
-    caption.holder->setProperty(kGiven, true);
-  QStringList captions;
-  for (const Caption &caption : found)
-    captions << caption.text;
-  const QStringList given = Unique(captions, taken);
-  for (size_t i = 0; i < found.size(); ++i)
-    if (given.at(qsizetype(i)) != found[i].text)
-      found[i].set(given.at(qsizetype(i)));
+  GiveScope(window, found, taken);
 }
 
 QStringList Unique(const QStringList &captions, QSet<QChar> taken) {

@@ -43,9 +43,10 @@ ORBELLE_PLATFORM_EXPORT void Give(const QList<QWidget *> &controls, const QSet<Q
 // that name a control, the check-box group boxes and the tabs of its tab
 // bars. Controls a window hides (a wizard's other steps, a button row it
 // does not show) are passed over and keep what they have; the pages of a
-// tab or stacked page that is not in front are counted, since a user turns
-// to them. Run again as a window shows other controls, it keeps every key
-// that is still free.
+// tab or stacked page that is not in front are given keys too, since a user
+// turns to them: each page's own beside those of the controls around the
+// pages (only one page shows at a time). Run again as a window shows other
+// controls, it keeps every key that is still free.
 ORBELLE_PLATFORM_EXPORT void GiveWindow(QWidget *window, const QSet<QChar> &taken = {});
 
 // A caption as it reads: no key marked, "&&" a plain "&".

@@ -37,15 +37,19 @@ TEST(AccessKeys, TheLetterAskedForAWordsFirstBeforeOneInsideAndNoSecondKey) {
 namespace {
 
 // A tool's window inside the main window: its keys leave the menu bar's
-// letters alone, none twice, a step it hides keeps its own until it shows.
+// letters alone, none twice where both show, a step it hides keeps its own
+// until it shows.
 TEST(AccessKeys, AWindowsCaptionsTabsAndShownStepsGetKeysOfTheirOwnBesideTheMenus) {
   const QSet<QChar> menus{u'f', u'e', u'v', u'r', u't', u'a', u'w', u'h'};
   QWidget window;
   auto *tabs = new QTabWidget(&window);
   auto *connection = new QWidget;
   auto *test = new QPushButton(QStringLiteral("&Test"), connection);
+  auto *moveHere = new QPushButton(QStringLiteral("Move"), connection);
+  auto *general = new QWidget;
+  auto *moveThere = new QPushButton(QStringLiteral("Move"), general);
   tabs->addTab(connection, QStringLiteral("Conn&ection"));
-  tabs->addTab(new QWidget, QStringLiteral("&General"));
+  tabs->addTab(general, QStringLiteral("&General"));
   auto *step = new QWidget(&window);
   auto *next = new QPushButton(QStringLiteral("&Next"), step);
   step->hide();
@@ -61,6 +65,10 @@ TEST(AccessKeys, AWindowsCaptionsTabsAndShownStepsGetKeysOfTheirOwnBesideTheMenu
   EXPECT_EQ(ok->text(), "&OK");
   EXPECT_EQ(cancel->text(), "Ca&ncel"); // c is Connection's, a the Add-Ins menu's
   EXPECT_EQ(help->text(), "He&lp");
+  // One tab's page shows at a time: each page's controls may share letters
+  // with the other's, never with the tabs or the window's buttons.
+  EXPECT_EQ(moveHere->text(), "&Move");
+  EXPECT_EQ(moveThere->text(), "&Move");
 
   // The next step shows: its button moves off the letter Cancel holds, the
   // others keep theirs.
@@ -69,6 +77,25 @@ TEST(AccessKeys, AWindowsCaptionsTabsAndShownStepsGetKeysOfTheirOwnBesideTheMenu
   EXPECT_EQ(next->text(), "Ne&xt");
   EXPECT_EQ(cancel->text(), "Ca&ncel");
   EXPECT_EQ(test->text(), "Te&st");
+}
+
+} // namespace
+
+namespace {
+
+// Handed out in order, the letters of the first captions can leave a later
+// one none of its own where another choice would have: the earlier ones
+// move to other letters of theirs, so that every caption gets a key.
+TEST(AccessKeys, ACaptionLeftWithoutALetterTakesOneFromACaptionThatCanMove) {
+  const QSet<QChar> menus{u'f', u'e', u'v', u'r', u't', u'a', u'w', u'h'};
+  QWidget window;
+  auto *serial = new QPushButton(QStringLiteral("Serial port"), &window); // S first: Test needs it
+  auto *test = new QPushButton(QStringLiteral("Test"), &window);           // t, e taken: only s
+  auto *go = new QPushButton(QStringLiteral("&Go"), &window);
+  accesskeys::GiveWindow(&window, menus);
+  EXPECT_EQ(serial->text(), "Serial &port");
+  EXPECT_EQ(test->text(), "Te&st");
+  EXPECT_EQ(go->text(), "&Go") << "a caption that need not move keeps its key";
 }
 
 } // namespace
