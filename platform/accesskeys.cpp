@@ -88,7 +88,7 @@ bool Offered(const QWidget *control, const QWidget *window) {
 
 // One caption that can carry a key, and where it goes back to.
 struct Caption {
-  QString text;
+  std::function<QString()> get;
   std::function<void(const QString &)> set;
   QPointer<QWidget> holder; // the control, or the tab bar of a tab
 };
@@ -191,13 +191,13 @@ QSet<QChar> GiveCaptions(std::vector<Caption> captions, const QSet<QChar> &taken
   QStringList texts;
   for (const Caption &caption : captions) {
     caption.holder->setProperty(kGiven, true);
-    texts << caption.text;
+    texts << caption.get();
   }
   const QStringList given = Reassigned(Unique(texts, taken), taken);
   QSet<QChar> used;
   for (size_t i = 0; i < captions.size(); ++i) {
     const QString &text = given.at(qsizetype(i));
-    if (text != captions[i].text)
+    if (text != texts.at(qsizetype(i)))
       captions[i].set(text);
     if (const QChar key = KeyOf(text); !key.isNull())
       used.insert(key);
@@ -208,25 +208,44 @@ QSet<QChar> GiveCaptions(std::vector<Caption> captions, const QSet<QChar> &taken
 // The captions of `scope` itself first, then those of each page of a
 // stacked widget in it, page by page: only one page of a stack shows at a
 // time, and Alt reaches only what shows, so the pages of one stack may use
-// the same letters, never one of the controls around them.
+// the same letters, never one of the controls around them. A caption of a
+// page that the letters left around it cannot key is given its key with the
+// controls around the pages instead, where those can move for it.
 void GiveScope(const QWidget *scope, const std::vector<Caption> &captions, const QSet<QChar> &taken) {
-  std::vector<Caption> own;
-  QList<QWidget *> pages;
-  for (const Caption &caption : captions) {
-    if (QWidget *page = PageOf(caption.holder, scope)) {
+  QSet<const QWidget *> withScope;
+  for (int round = 0; round < 4; ++round) {
+    std::vector<Caption> own;
+    std::vector<Caption> paged;
+    QList<QWidget *> pages;
+    for (const Caption &caption : captions) {
+      QWidget *page = withScope.contains(caption.holder) ? nullptr : PageOf(caption.holder, scope);
+      if (!page) {
+        own.push_back(caption);
+        continue;
+      }
+      paged.push_back(caption);
       if (!pages.contains(page))
         pages << page;
-    } else {
-      own.push_back(caption);
     }
-  }
-  const QSet<QChar> around = taken + GiveCaptions(own, taken);
-  for (QWidget *page : pages) {
-    std::vector<Caption> inside;
-    for (const Caption &caption : captions)
-      if (PageOf(caption.holder, scope) == page)
-        inside.push_back(caption);
-    GiveScope(page, inside, around);
+    const QSet<QChar> around = taken + GiveCaptions(own, taken);
+    for (QWidget *page : pages) {
+      std::vector<Caption> inside;
+      for (const Caption &caption : paged)
+        if (PageOf(caption.holder, scope) == page)
+          inside.push_back(caption);
+      GiveScope(page, inside, around);
+    }
+    bool more = false;
+    for (const Caption &caption : paged) {
+      const QString text = caption.get();
+      if (KeyOf(text).isNull() && !Candidates(WithoutKey(text), taken).isEmpty() &&
+          !withScope.contains(caption.holder)) {
+        withScope.insert(caption.holder);
+        more = true;
+      }
+    }
+    if (!more)
+      return;
   }
 }
 
@@ -240,22 +259,25 @@ void GiveWindow(QWidget *window, const QSet<QChar> &taken) {
     if (!Offered(control, window))
       continue;
     if (auto *bar = qobject_cast<QTabBar *>(control)) {
+      const QPointer<QTabBar> held = bar;
       for (int tab = 0; tab < bar->count(); ++tab)
-        found.push_back({bar->tabText(tab),
-                         [bar = QPointer<QTabBar>(bar), tab](const QString &text) {
-                           if (bar)
-                             bar->setTabText(tab, text);
+        found.push_back({[held, tab] { return held ? held->tabText(tab) : QString(); },
+                         [held, tab](const QString &text) {
+                           if (held)
+                             held->setTabText(tab, text);
                          },
                          bar});
       continue;
     }
-    if (const std::optional<QString> caption = CaptionOf(control))
-      found.push_back({*caption,
-                       [control = QPointer<QWidget>(control)](const QString &text) {
-                         if (control)
-                           SetCaption(control, text);
+    if (CaptionOf(control)) {
+      const QPointer<QWidget> held = control;
+      found.push_back({[held] { return held ? CaptionOf(held).value_or(QString()) : QString(); },
+                       [held](const QString &text) {
+                         if (held)
+                           SetCaption(held, text);
                        },
                        control});
+    }
   }
   GiveScope(window, found, taken);
 }
