@@ -208,26 +208,37 @@ QSet<QChar> GiveCaptions(std::vector<Caption> captions, const QSet<QChar> &taken
 // The captions of `scope` itself first, then those of each page of a
 // stacked widget in it, page by page: only one page of a stack shows at a
 // time, and Alt reaches only what shows, so the pages of one stack may use
-// the same letters, never one of the controls around them. A caption of a
-// page that the letters left around it cannot key is given its key with the
-// controls around the pages instead, where those can move for it.
+// the same letters, never one of the controls around them. Where the letters
+// left around a page key none of a caption of it, the controls around the
+// pages are given theirs again leaving that caption's letters free, as long
+// as that keys every one of them.
 void GiveScope(const QWidget *scope, const std::vector<Caption> &captions, const QSet<QChar> &taken) {
-  QSet<const QWidget *> withScope;
-  for (int round = 0; round < 4; ++round) {
-    std::vector<Caption> own;
-    std::vector<Caption> paged;
-    QList<QWidget *> pages;
-    for (const Caption &caption : captions) {
-      QWidget *page = withScope.contains(caption.holder) ? nullptr : PageOf(caption.holder, scope);
-      if (!page) {
-        own.push_back(caption);
-        continue;
-      }
-      paged.push_back(caption);
-      if (!pages.contains(page))
-        pages << page;
+  std::vector<Caption> own;
+  std::vector<Caption> paged;
+  QList<QWidget *> pages;
+  for (const Caption &caption : captions) {
+    QWidget *page = PageOf(caption.holder, scope);
+    if (!page) {
+      own.push_back(caption);
+      continue;
     }
-    const QSet<QChar> around = taken + GiveCaptions(own, taken);
+    paged.push_back(caption);
+    if (!pages.contains(page))
+      pages << page;
+  }
+  const auto keyless = [&taken](const Caption &caption) {
+    const QString text = caption.get();
+    return KeyOf(text).isNull() && !Candidates(WithoutKey(text), taken).isEmpty();
+  };
+  QSet<QChar> spare; // letters the controls around the pages leave free
+  for (int round = 0; round < 4; ++round) {
+    QSet<QChar> around = taken + GiveCaptions(own, taken + spare);
+    if (std::any_of(own.begin(), own.end(), keyless)) {
+      // Leaving those letters free costs a key around the pages: not done.
+      spare.clear();
+      around = taken + GiveCaptions(own, taken);
+      round = 4;
+    }
     for (QWidget *page : pages) {
       std::vector<Caption> inside;
       for (const Caption &caption : paged)
@@ -235,17 +246,15 @@ void GiveScope(const QWidget *scope, const std::vector<Caption> &captions, const
           inside.push_back(caption);
       GiveScope(page, inside, around);
     }
-    bool more = false;
-    for (const Caption &caption : paged) {
-      const QString text = caption.get();
-      if (KeyOf(text).isNull() && !Candidates(WithoutKey(text), taken).isEmpty() &&
-          !withScope.contains(caption.holder)) {
-        withScope.insert(caption.holder);
-        more = true;
-      }
-    }
-    if (!more)
+    QSet<QChar> wanted;
+    for (const Caption &caption : paged)
+      if (keyless(caption))
+        for (const QChar c : Candidates(WithoutKey(caption.get()), taken))
+          wanted.insert(c);
+    wanted -= spare;
+    if (wanted.isEmpty())
       return;
+    spare += wanted;
   }
 }
 

@@ -51,6 +51,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -701,6 +702,41 @@ void LandingWalk(KeyboardUser &user) {
   FileMenuAnswers(user, QStringLiteral("the last editor closed"));
 }
 
+// The access keys of a window inside the main window a user could not rely
+// on: one that is a menu's letter or another control's of the window, and a
+// caption without one although a letter of it is free (a window with more
+// captions than letters leaves the last of them without).
+QStringList KeyFaults(QWidget *window, const QSet<QChar> &menus) {
+  QSet<QChar> held = menus;
+  QStringList captions;
+  for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
+    if (button->isVisibleTo(window))
+      captions << button->text();
+  for (const QLabel *label : window->findChildren<QLabel *>())
+    if (label->isVisibleTo(window) && label->buddy())
+      captions << label->text();
+  for (const QTabBar *tabs : window->findChildren<QTabBar *>())
+    if (tabs->isVisibleTo(window))
+      for (int tab = 0; tab < tabs->count(); ++tab)
+        captions << tabs->tabText(tab);
+  for (const QString &caption : captions)
+    held.insert(accesskeys::KeyOf(caption));
+  QStringList faults;
+  for (const QString &fault : testsupport::AccessKeyFaults(window, menus)) {
+    if (!fault.endsWith(QStringLiteral(": no access key"))) {
+      faults << fault;
+      continue;
+    }
+    const QString caption = fault.section(u'"', 1, -2);
+    for (const QChar c : accesskeys::Plain(caption))
+      if (c.isLetterOrNumber() && !held.contains(c.toLower())) {
+        faults << fault + QStringLiteral(" although \"%1\" is free").arg(c);
+        break;
+      }
+  }
+  return faults;
+}
+
 // Opens the menu of the bar with Alt and `letter` and goes down it by the
 // arrow keys to the item named `item`, which Enter then chooses.
 void ChooseFromMenu(KeyboardUser &user, const QString &letter, const QString &item) {
@@ -828,7 +864,7 @@ void CloseEachWindow(KeyboardUser &user, bool withEditor) {
     });
     if (window.inMainWindow) {
       const QStringList faults = OnProgram([&opened, &main] {
-        return opened ? testsupport::AccessKeyFaults(opened, accesskeys::MenuBarLetters(&main)) : QStringList();
+        return opened ? KeyFaults(opened, accesskeys::MenuBarLetters(&main)) : QStringList();
       });
       if (!faults.isEmpty())
         user.WaitFor(
