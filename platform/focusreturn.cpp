@@ -161,8 +161,9 @@ private:
       return;
     QWidget *front = WindowInFront();
     QWidget *back = gone.before;
-    const bool backUsable = back && IsNamedControl(back) && (!front || !QApplication::activeModalWidget() ||
-                                                              Inside(QApplication::activeModalWidget(), back));
+    // A window waiting for an answer keeps the keyboard inside it.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const bool backUsable = back && IsNamedControl(back) && (!modal || Inside(modal, back));
     QWidget *target = backUsable ? back : nullptr;
     if (!target) {
       QWidget *focus = QApplication::focusWidget();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "accesskeys.h"
 #include "accessiblenames.h"
+#include "accesskeys.h"
 #include "dialogs.h"
 #include "hoststrings.h"
 #include "icmds.h"

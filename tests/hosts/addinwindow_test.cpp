@@ -2,8 +2,8 @@
 // bar, saving once on OK, and the close guard.
 
 #include "hostdoubles.h"
-#include "keyboardreach.h"
 #include "hosts/frmaddin.h"
+#include "keyboardreach.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -332,7 +332,8 @@ TEST(AddInWindow, EachStepStartsOnItsFirstFieldWithKeysBesideTheMenus) {
   auto *stepSize = new QComboBox(second);
   stepCaption->setBuddy(stepSize);
   auto *test = new QPushButton("&Test", second);
-  for (QWidget *w : {static_cast<QWidget *>(stepCaption), static_cast<QWidget *>(stepSize), static_cast<QWidget *>(test)})
+  for (QWidget *w :
+       {static_cast<QWidget *>(stepCaption), static_cast<QWidget *>(stepSize), static_cast<QWidget *>(test)})
     secondLayout->addWidget(w);
   second->hide();
   layout->addWidget(first);

@@ -182,10 +182,14 @@ TEST(FocusReturn, ANamedControlIsShownEnabledFocusableNamedAndNoHolder) {
     QWidget *control;
     bool named;
   } cases[] = {
-      {"a named box", named, true},         {"a box without a name", unnamed, false},
-      {"a button with a caption", button, true}, {"a bare holder, even named", holder, false},
-      {"a disabled box", disabled, false},  {"a hidden box", hidden, false},
-      {"a button that takes no focus", noFocus, false}, {"the window itself", &window, false},
+      {"a named box", named, true},
+      {"a box without a name", unnamed, false},
+      {"a button with a caption", button, true},
+      {"a bare holder, even named", holder, false},
+      {"a disabled box", disabled, false},
+      {"a hidden box", hidden, false},
+      {"a button that takes no focus", noFocus, false},
+      {"the window itself", &window, false},
       {"nothing", nullptr, false},
   };
   for (const auto &c : cases)

@@ -90,7 +90,7 @@ TEST(AccessKeys, ACaptionLeftWithoutALetterTakesOneFromACaptionThatCanMove) {
   const QSet<QChar> menus{u'f', u'e', u'v', u'r', u't', u'a', u'w', u'h'};
   QWidget window;
   auto *serial = new QPushButton(QStringLiteral("Serial port"), &window); // S first: Test needs it
-  auto *test = new QPushButton(QStringLiteral("Test"), &window);           // t, e taken: only s
+  auto *test = new QPushButton(QStringLiteral("Test"), &window);          // t, e taken: only s
   auto *go = new QPushButton(QStringLiteral("&Go"), &window);
   accesskeys::GiveWindow(&window, menus);
   EXPECT_EQ(serial->text(), "Serial &port");

@@ -205,8 +205,8 @@ QString KeyboardPlaceFault() {
   if (!focus->isVisible() || !focus->isEnabled())
     return QStringLiteral("the focus is on a hidden or disabled control");
   for (const QWidget *w = focus; w; w = w->parentWidget())
-    if (const auto *sub = qobject_cast<const QMdiSubWindow *>(w); sub && sub->mdiArea() &&
-                                                                   sub->mdiArea()->activeSubWindow() != sub)
+    if (const auto *sub = qobject_cast<const QMdiSubWindow *>(w);
+        sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
       return QStringLiteral("the focus is in a window behind another");
   QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(focus));
   if (!reader || reader->text(QAccessible::Name).trimmed().isEmpty())
@@ -220,7 +220,6 @@ QString KeyboardPlaceFault() {
   default: return QString();
   }
 }
-
 
 // The walk itself, on the user's thread. `file` is where the sequence is saved.
 // The user's hands work on a thread of their own while the program answers
@@ -362,9 +361,8 @@ void Walk(KeyboardUser &user, const QString &file) {
       180000);
   // The run window stays in front after the run, with the keyboard on a
   // control of its own, not on the editor behind it.
-  user.WaitFor(QStringLiteral("at the end of the run the keyboard is on a named control of the run window"), [&app] {
-    return FocusInside(app.RunWindow()) && KeyboardPlaceFault().isEmpty();
-  });
+  user.WaitFor(QStringLiteral("at the end of the run the keyboard is on a named control of the run window"),
+               [&app] { return FocusInside(app.RunWindow()) && KeyboardPlaceFault().isEmpty(); });
   FileMenuAnswers(user, QStringLiteral("the run"));
   user.Keys({QStringLiteral("Escape")});
   user.WaitFor(QStringLiteral("Escape closes the run window and the keyboard lands on a named control"), [&app] {
@@ -565,8 +563,8 @@ void PromptStopWalk(KeyboardUser &user, const QString &sample) {
       QStringLiteral("Escape and Cancel abort the run: the prompt goes and the keyboard is in the run window"),
       [&] {
         FrmRun *run = app.RunWindow();
-        return stopsAsked() == 2 && !ShownPrompt() && run && run->cmdButton(3)->isEnabled() &&
-               FocusInside(run) && KeyboardPlaceFault().isEmpty();
+        return stopsAsked() == 2 && !ShownPrompt() && run && run->cmdButton(3)->isEnabled() && FocusInside(run) &&
+               KeyboardPlaceFault().isEmpty();
       },
       120000);
   FileMenuAnswers(user, QStringLiteral("a run stopped at its prompt"));
@@ -801,23 +799,23 @@ QList<WindowByKeys> WindowsToClose(KeyboardUser &user, bool withEditor) {
         found << qMakePair(entry->objectName(), accesskeys::Plain(entry->text()));
     return found;
   });
-  const QString addIns = OnProgram([&main] {
-    return QString(accesskeys::KeyOf(main.Menu(QStringLiteral("mnuAddIn"))->text()));
-  });
+  const QString addIns =
+      OnProgram([&main] { return QString(accesskeys::KeyOf(main.Menu(QStringLiteral("mnuAddIn"))->text())); });
   for (const auto &[item, title] : tools)
     windows.append({title, [addIns, item](KeyboardUser &u) { ChooseFromMenu(u, addIns, item); },
                     named(QStringLiteral("frmAddIn")), QStringLiteral("Escape"), true});
   if (withEditor) {
-    windows.append({QStringLiteral("the validation window"),
-                    [](KeyboardUser &u) { ChooseFromMenu(u, QStringLiteral("r"), QStringLiteral("mnuRunValidateFile")); },
-                    [] {
-                      for (QWidget *widget : QApplication::allWidgets())
-                        if (auto *window = qobject_cast<frmValidate *>(widget);
-                            window && window->isVisible() && FocusInside(window))
-                          return static_cast<QWidget *>(window);
-                      return static_cast<QWidget *>(nullptr);
-                    },
-                    QStringLiteral("Escape"), true});
+    windows.append(
+        {QStringLiteral("the validation window"),
+         [](KeyboardUser &u) { ChooseFromMenu(u, QStringLiteral("r"), QStringLiteral("mnuRunValidateFile")); },
+         [] {
+           for (QWidget *widget : QApplication::allWidgets())
+             if (auto *window = qobject_cast<frmValidate *>(widget);
+                 window && window->isVisible() && FocusInside(window))
+               return static_cast<QWidget *>(window);
+           return static_cast<QWidget *>(nullptr);
+         },
+         QStringLiteral("Escape"), true});
     windows.append({QStringLiteral("the print preview"), [](KeyboardUser &u) { u.Keys({QStringLiteral("ctrl+p")}); },
                     [&app]() -> QWidget * {
                       FrmPrint *preview = app.PrintPreviewWindow();
@@ -863,9 +861,8 @@ void CloseEachWindow(KeyboardUser &user, bool withEditor) {
       return opened != nullptr;
     });
     if (window.inMainWindow) {
-      const QStringList faults = OnProgram([&opened, &main] {
-        return opened ? KeyFaults(opened, accesskeys::MenuBarLetters(&main)) : QStringList();
-      });
+      const QStringList faults = OnProgram(
+          [&opened, &main] { return opened ? KeyFaults(opened, accesskeys::MenuBarLetters(&main)) : QStringList(); });
       if (!faults.isEmpty())
         user.WaitFor(
             window.name + QStringLiteral("'s access keys: ") + faults.join(u'|'), [] { return false; }, 0);
