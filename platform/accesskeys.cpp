@@ -278,9 +278,16 @@ void GiveWindow(QWidget *window, const QSet<QChar> &taken) {
                          bar});
       continue;
     }
-    if (CaptionOf(control)) {
+    // A frame whose title carries a key takes the keyboard to its first
+    // control: it keeps one, beside the others.
+    const auto *frame = qobject_cast<const QGroupBox *>(control);
+    if (CaptionOf(control) || (frame && !KeyOf(frame->title()).isNull())) {
       const QPointer<QWidget> held = control;
-      found.push_back({[held] { return held ? CaptionOf(held).value_or(QString()) : QString(); },
+      found.push_back({[held] {
+                         if (const auto *group = qobject_cast<const QGroupBox *>(held.data()))
+                           return group->title();
+                         return held ? CaptionOf(held).value_or(QString()) : QString();
+                       },
                        [held](const QString &text) {
                          if (held)
                            SetCaption(held, text);

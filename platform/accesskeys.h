@@ -40,7 +40,8 @@ ORBELLE_PLATFORM_EXPORT void Give(const QList<QWidget *> &controls, const QSet<Q
 
 // Gives every caption of `window` that Alt can reach a key of its own, as
 // Give does, in the order the window holds them: its buttons, the labels
-// that name a control, the check-box group boxes and the tabs of its tab
+// that name a control, the check-box group boxes, the frames whose title
+// has a key (which leads to their first control) and the tabs of its tab
 // bars. Controls a window hides (a wizard's other steps, a button row it
 // does not show) are passed over and keep what they have; the pages of a
 // tab or stacked page that is not in front are given keys too, since a user

@@ -384,6 +384,12 @@ void frmConfig::GiveAccessKeys() {
   label(8, txtTimeout_);
   label(50, cboPosn_);
   label(17, txtChannelCount_);
+  // These frames lead to their first control; which letter is the host's
+  // choice.
+  for (QGroupBox *group : {picFrame_->findChild<QGroupBox *>(ControlArrayName(QStringLiteral("fraField"), 3)),
+                           fraStage_, fraSD_, fraZAxis_})
+    if (group && !group->title().isEmpty() && !group->title().contains(u'&'))
+      group->setTitle(u'&' + group->title());
 }
 
 // Interface ---------------------------------------------------------------------
