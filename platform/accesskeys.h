@@ -38,6 +38,18 @@ ORBELLE_PLATFORM_EXPORT QSet<QChar> MenuBarLetters(const QWidget *mainWindow);
 // given; other widgets are passed over.
 ORBELLE_PLATFORM_EXPORT void Give(const QList<QWidget *> &controls, const QSet<QChar> &taken = {});
 
+// Gives every caption of `window` that Alt can reach a key of its own, as
+// Give does, in the order the window holds them: its buttons, the labels
+// that name a control, the check-box group boxes, the frames whose title
+// has a key (which leads to their first control) and the tabs of its tab
+// bars. Controls a window hides (a wizard's other steps, a button row it
+// does not show) are passed over and keep what they have; the pages of a
+// tab or stacked page that is not in front are given keys too, since a user
+// turns to them: each page's own beside those of the controls around the
+// pages (only one page shows at a time). Run again as a window shows other
+// controls, it keeps every key that is still free.
+ORBELLE_PLATFORM_EXPORT void GiveWindow(QWidget *window, const QSet<QChar> &taken = {});
+
 // A caption as it reads: no key marked, "&&" a plain "&".
 ORBELLE_PLATFORM_EXPORT QString Plain(const QString &caption);
 

@@ -1,9 +1,14 @@
 #include "focusreturn.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,12 +16,60 @@ namespace focusreturn {
 
 namespace {
 
-// A window that asks something and goes: a dialog, modal or not.
-bool IsDialog(const QWidget *widget) {
+// A window that opens and closes on its own: a top-level window (dialogs,
+// the help window, a floating toolbox) or a window of the main window's
+// document area. Menus, tool tips and the splash come and go without
+// taking the keyboard from anything.
+bool IsOwnWindow(const QWidget *widget) {
+  if (qobject_cast<const QMdiSubWindow *>(widget))
+    return true;
   if (!widget->isWindow())
     return false;
-  const Qt::WindowType type = widget->windowType();
-  return type == Qt::Dialog || type == Qt::Sheet || (type == Qt::Window && widget->isModal());
+  switch (widget->windowType()) {
+  case Qt::Popup:
+  case Qt::ToolTip:
+  case Qt::SplashScreen:
+  case Qt::Desktop: return false;
+  default: return true;
+  }
+}
+
+// The window a control belongs to, as a user sees windows: its window in the
+// document area when it stands in one, else its top-level window.
+QWidget *HoldingWindow(QWidget *widget) {
+  for (QWidget *w = widget; w; w = w->parentWidget())
+    if (qobject_cast<QMdiSubWindow *>(w) || w->isWindow())
+      return w;
+  return nullptr;
+}
+
+bool Inside(const QWidget *area, const QWidget *widget) {
+  return area && widget && (area == widget || area->isAncestorOf(widget));
+}
+
+// The program's main window, the window in front when no other is.
+QWidget *MainWindow() {
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow *>(top) && top->isVisible() && top->findChild<QMdiArea *>())
+      return top;
+  return nullptr;
+}
+
+// The window the keyboard belongs in once another has gone: a modal window
+// waiting for an answer, else the active window of the main window's
+// document area, else the main window itself.
+QWidget *WindowInFront() {
+  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+    return modal;
+  QWidget *active = QApplication::activeWindow();
+  if (!active || !active->isVisible())
+    active = MainWindow();
+  if (!active)
+    return nullptr;
+  if (auto *area = active->findChild<QMdiArea *>())
+    if (QMdiSubWindow *sub = area->activeSubWindow(); sub && sub->isVisible() && !sub->isMinimized())
+      return sub;
+  return active;
 }
 
 class FocusReturn final : public QObject {
@@ -27,47 +80,168 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (!watched->isWidgetType() || (event->type() != QEvent::Show && event->type() != QEvent::Hide))
       return false;
-    auto *dialog = static_cast<QWidget *>(watched);
-    if (!IsDialog(dialog))
+    auto *window = static_cast<QWidget *>(watched);
+    if (event->spontaneous() || !IsOwnWindow(window))
       return false;
-    if (event->type() == QEvent::Show) {
-      // The control the dialog takes the keyboard from (not one of another
-      // dialog it opens on top of itself).
-      QWidget *focus = QApplication::focusWidget();
-      if (focus && focus->window() != dialog)
-        before_.insert(dialog, focus);
-      return false;
-    }
-    const QPointer<QWidget> back = before_.take(dialog);
-    before_.removeIf([](const auto &entry) { return entry.value().isNull(); });
-    const QPointer<QWidget> gone = dialog;
-    if (!back)
-      return false;
-    // Once the toolkit has done with the hide: only when nothing else has
-    // taken the keyboard meanwhile.
-    QTimer::singleShot(0, this, [back, gone] {
-      if (!back || !back->isVisible() || !back->isEnabled())
-        return;
-      // Only a keyboard that went nowhere: a window the toolkit (or the
-      // window manager) has made active keeps what it chose.
-      const QWidget *active = QApplication::activeWindow();
-      const QWidget *focus = QApplication::focusWidget();
-      const bool lost = !active || active == gone || !focus || focus->window() == gone;
-      if (!lost)
-        return;
-      if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != back->window())
-        return;
-      back->activateWindow();
-      back->setFocus(Qt::ActiveWindowFocusReason);
-    });
+    if (event->type() == QEvent::Show)
+      opened(window);
+    else
+      closed(window);
     return false;
   }
 
 private:
-  QHash<QObject *, QPointer<QWidget>> before_;
+  struct Opened {
+    QPointer<QWidget> before; // the control the window took the keyboard from
+    quint64 order = 0;        // when it opened, among the windows watched
+  };
+
+  void opened(QWidget *window) {
+    // Shown again without a hide between (its main window coming back):
+    // it still took the keyboard from where it first did.
+    if (windows_.contains(window))
+      return;
+    Opened entry;
+    entry.order = ++opened_;
+    // Not a control of the window itself, nor of one it stands in (a
+    // window of the document area shown again inside its main window).
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && !Inside(window, focus) && !Inside(focus, window))
+      entry.before = focus;
+    if (!watched_.contains(window)) {
+      watched_.insert(window);
+      // A window deleted while shown closes without hiding first.
+      connect(window, &QObject::destroyed, this, [this](QObject *gone) {
+        watched_.remove(gone);
+        if (const auto found = windows_.constFind(gone); found != windows_.constEnd()) {
+          const Opened entry = found.value();
+          windows_.erase(found);
+          QTimer::singleShot(0, this, [this, entry] { settle(entry, nullptr); });
+        }
+      });
+    }
+    windows_.insert(window, entry);
+  }
+
+  void closed(QWidget *window) {
+    const auto found = windows_.constFind(window);
+    if (found == windows_.constEnd())
+      return;
+    const Opened gone = found.value();
+    windows_.erase(found);
+    const QPointer<QWidget> goneWindow = window;
+    // Once the toolkit and the window's own close have done: the window may
+    // still hand the keyboard elsewhere as it goes.
+    QTimer::singleShot(0, this, [this, gone, goneWindow] { settle(gone, goneWindow); });
+  }
+
+  // The keyboard is where a window opened after the closed one put it: that
+  // window took it on purpose (the run window a validation opens, a message
+  // the close asked).
+  bool TakenSince(quint64 order, const QWidget *goneWindow) const {
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible() || Inside(goneWindow, focus))
+      return false;
+    for (auto it = windows_.constBegin(); it != windows_.constEnd(); ++it) {
+      auto *window = static_cast<QWidget *>(it.key());
+      if (it.value().order > order && window->isVisible() && Inside(window, focus) && IsNamedControl(focus))
+        return true;
+    }
+    return false;
+  }
+
+  void settle(const Opened &gone, const QPointer<QWidget> &goneWindow) {
+    // A window closing because the program ends, or one hidden while a
+    // menu is open, leaves the keyboard alone.
+    if (QApplication::closingDown() || QApplication::activePopupWidget())
+      return;
+    if (goneWindow && goneWindow->isVisible())
+      return; // shown again meanwhile
+    if (TakenSince(gone.order, goneWindow))
+      return;
+    QWidget *front = WindowInFront();
+    QWidget *back = gone.before;
+    // A window waiting for an answer keeps the keyboard inside it.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const bool backUsable = back && IsNamedControl(back) && (!modal || Inside(modal, back));
+    QWidget *target = backUsable ? back : nullptr;
+    if (!target) {
+      QWidget *focus = QApplication::focusWidget();
+      // Nothing to give back: a control the keyboard rests on already, in
+      // the window in front, keeps it.
+      if (focus && IsNamedControl(focus) && QApplication::activeWindow() && Inside(front, focus))
+        return;
+      if (front && front->focusWidget() && IsNamedControl(front->focusWidget()))
+        target = front->focusWidget();
+      else
+        target = FirstNamedControl(front);
+    }
+    if (target && (target != QApplication::focusWidget() || !QApplication::activeWindow()))
+      GiveKeyboard(target);
+  }
+
+  QHash<QObject *, Opened> windows_;
+  QSet<QObject *> watched_;
+  quint64 opened_ = 0;
 };
 
+// What only holds other controls, or shows nothing a user acts on.
+bool IsHolderRole(QAccessible::Role role) {
+  switch (role) {
+  case QAccessible::NoRole:
+  case QAccessible::Client:
+  case QAccessible::Pane:
+  case QAccessible::Window:
+  case QAccessible::Grouping:
+  case QAccessible::Border:
+  case QAccessible::Whitespace:
+  case QAccessible::ToolBar:
+  case QAccessible::StatusBar:
+  case QAccessible::ScrollBar:
+  case QAccessible::Separator: return true;
+  default: return false;
+  }
+}
+
 } // namespace
+
+bool IsNamedControl(const QWidget *widget) {
+  if (!widget || widget->isWindow() || !widget->isVisible() || !widget->isEnabled() ||
+      widget->focusPolicy() == Qt::NoFocus)
+    return false;
+  // Not under a window of the document area that is minimised or hidden.
+  if (const QWidget *window = HoldingWindow(const_cast<QWidget *>(widget)); !window || !window->isVisible())
+    return false;
+  QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget));
+  if (!reader || !reader->isValid() || IsHolderRole(reader->role()))
+    return false;
+  return !reader->text(QAccessible::Name).trimmed().isEmpty();
+}
+
+QWidget *FirstNamedControl(QWidget *window) {
+  if (!window)
+    return nullptr;
+  for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+    if (window->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && IsNamedControl(w))
+      return w;
+  return nullptr;
+}
+
+void GiveKeyboard(QWidget *control) {
+  if (!control)
+    return;
+  // Each window of the document area it stands in comes to the front, from
+  // the outside in.
+  QList<QMdiSubWindow *> subs;
+  for (QWidget *w = control->parentWidget(); w; w = w->parentWidget())
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
+      subs.prepend(sub);
+  control->window()->activateWindow();
+  for (QMdiSubWindow *sub : subs)
+    if (QMdiArea *area = sub->mdiArea(); area && area->activeSubWindow() != sub)
+      area->setActiveSubWindow(sub);
+  control->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 void Install() {
   static bool installed = false;

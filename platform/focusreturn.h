@@ -1,17 +1,41 @@
 #pragma once
-// Where the keyboard goes when a dialog closes: back to the control that had
-// it in the window that opened the dialog. A window manager usually does
-// this for the window; without one (or when it passes the program over) the
-// program would be left with no active window, and neither Alt and a menu's
-// letter nor any other key would reach it.
+// Where the keyboard goes when a window closes: back to the control that had
+// it before the window opened (the sequence tree, a toolbox button, a field of
+// the window below), or, where that control is gone, to the first control of
+// the window in front. One rule for every window of the program: dialogs and
+// message boxes, the help window, the print preview, and the run, options,
+// tool and validation windows that stand in the main window's document area.
 //
-// Install once the application object exists; it watches every dialog
-// (message boxes, file dialogs, the program's own) from then on.
+// A window manager usually activates some window when one closes, and the
+// toolkit hands the keyboard to whatever follows the closed window's control
+// in the Tab order, which inside the document area is a control of another
+// window (a button of a window behind, the editor's own frame). Without a
+// window manager no window is active at all and no key reaches the program.
+// Either way the keyboard is put back where the user left it, unless a
+// window opened since has taken it on purpose.
+//
+// Install once the application object exists; it watches every window from
+// then on.
 
 #include "platform_export.h"
+
+class QWidget;
 
 namespace focusreturn {
 
 ORBELLE_PLATFORM_EXPORT void Install();
+
+// A control the keyboard can rest on and a screen reader can tell apart:
+// shown, enabled, taking the focus, named, and no mere holder of other
+// controls (a window, a frame, a scroll area, a page).
+ORBELLE_PLATFORM_EXPORT bool IsNamedControl(const QWidget *widget);
+
+// The first control of `window` (in its Tab order) that IsNamedControl
+// accepts; nullptr when it has none.
+ORBELLE_PLATFORM_EXPORT QWidget *FirstNamedControl(QWidget *window);
+
+// Gives `control` the keyboard: its window (and its window in the main
+// window's document area) comes to the front first.
+ORBELLE_PLATFORM_EXPORT void GiveKeyboard(QWidget *control);
 
 } // namespace focusreturn

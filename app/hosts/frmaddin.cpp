@@ -42,6 +42,7 @@ void FrmAddIn::setAddInForm(const std::shared_ptr<IAddInForm> &form) {
     putButtonsLastInTabOrder();
     show();
     picButtons()->setVisible(form_->ShowButtons());
+    giveAccessKeys();
     focusFirstField();
     return;
   }

@@ -7,7 +7,6 @@
 #include "icmds.h"
 #include "iconfig.h"
 #include "inihelper.h"
-#include "keyboardaccess.h"
 #include "shell/helpcontexts.h"
 
 #include <QCloseEvent>
@@ -28,10 +27,6 @@ FrmConfig::FrmConfig(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *par
   setWindowTitle(hoststrings::Load(2));
   addButtons({kOK, kCancel, kHelp});
   setKeyButtons(kOK, kCancel);
-  // Alt and a letter presses each, as on the page (which keeps these letters
-  // free).
-  for (const auto &[index, letter] : {std::pair{kOK, u'o'}, std::pair{kCancel, u'c'}, std::pair{kHelp, u'h'}})
-    cmdButton(index)->setText(keyboardaccess::WithAccessKey(cmdButton(index)->text(), letter));
   addPanel(QStringLiteral("CHANGED"), false);
   addPanel(QString(), true);
 
@@ -47,6 +42,7 @@ FrmConfig::FrmConfig(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *par
   if (form_)
     form_->LoadDefaults();
   putButtonsLastInTabOrder();
+  giveAccessKeys();
   focusFirstField();
 
   connect(cmdButton(kOK), &QPushButton::clicked, this, &FrmConfig::OK);

@@ -3,6 +3,7 @@
 #include "accesskeys.h"
 #include "cmdfields.h"
 #include "dialogs.h"
+#include "focusreturn.h"
 #include "hoststrings.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
@@ -232,8 +233,11 @@ void FrmRun::Start() {
   }
   setMainWindowEnabled(true);
   restoreCursor();
-  raise();
-  activateWindow();
+  // The window stays in front with the keyboard in it, on the run's
+  // messages that held it during the run: not on the editor behind, whose
+  // controls Tab would walk unseen.
+  QWidget *messages = FirstTabStop(EmbeddedFrame());
+  focusreturn::GiveKeyboard(focusreturn::IsNamedControl(messages) ? messages : cmdButton(kStart));
 }
 
 void FrmRun::Stop() {

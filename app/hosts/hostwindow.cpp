@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accessiblenames.h"
+#include "accesskeys.h"
 #include "dialogs.h"
 #include "hoststrings.h"
 #include "icmds.h"
@@ -10,6 +11,7 @@
 #include "windowplacement.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -103,6 +106,21 @@ HostWindow::HostWindow(HostShell *shell, std::shared_ptr<ICmds> cmds, bool chang
   // focus after the window's own buttons) and the tree that holds it when a
   // close is refused.
   accessiblenames::NameByTitle(this, {picFrame_, treeView_});
+  // A page that turns to its next step hides the control that had the
+  // keyboard, and the toolkit hands it on to the next in the Tab order: one
+  // of the window's own buttons, where Enter would end the tool. The new
+  // step starts on its first field instead.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    if (!old || !frame_ || !frame_->isAncestorOf(old) || old->isVisible() || !isVisible())
+      return;
+    if (now && (!isAncestorOf(now) || frame_->isAncestorOf(now)))
+      return;
+    QTimer::singleShot(0, this, [this] {
+      const QWidget *focus = QApplication::focusWidget();
+      if (frame_ && (!focus || (isAncestorOf(focus) && !frame_->isAncestorOf(focus))))
+        focusFirstField();
+    });
+  });
 }
 
 HostWindow::~HostWindow() = default;
@@ -189,6 +207,8 @@ bool HostWindow::eventFilter(QObject *watched, QEvent *event) {
       growToPage();
     if (buttonsLast_)
       putButtonsLastInTabOrder();
+    if (keysGiven_)
+      giveAccessKeys();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -204,6 +224,11 @@ void HostWindow::focusFirstField() {
     }
   }
   picFrame_->setFocus(Qt::OtherFocusReason);
+}
+
+void HostWindow::giveAccessKeys() {
+  keysGiven_ = true;
+  accesskeys::GiveWindow(this, accesskeys::MenuBarLetters(shell().MainWindow()));
 }
 
 void HostWindow::putButtonsLastInTabOrder() {

@@ -104,6 +104,12 @@ protected:
   // The keyboard goes to the page's first field (the page itself when it
   // has none).
   void focusFirstField();
+  // Gives every button, named field, frame and tab of the window an access
+  // key of its own, leaving the main window's menus their letters (the
+  // window stands in the main window, where Alt and a letter would reach
+  // both); again whenever the page shows other controls (a tool's next
+  // step).
+  void giveAccessKeys();
   // Sizes the window around the frame (no larger than the document area
   // leaves room for: the page scrolls inside it then), centres it in the
   // main window's client area (the main program then moves a window of its
@@ -167,4 +173,5 @@ private:
   hostlayout::Input fit_;
   bool fitted_ = false;
   bool buttonsLast_ = false;
+  bool keysGiven_ = false;
 };

@@ -943,7 +943,17 @@ void frmMain::ActiveFormChange(const QString &sTag) {
     return;
   if (QMdiSubWindow *sub = SubWindowOf(entry->Form))
     mdiArea_->setActiveSubWindow(sub);
-  entry->Form->setFocus();
+  // The keyboard goes back to the editor's control that had it (its tree,
+  // say), never to the editor's own frame, which a user can neither see
+  // nor hear named.
+  QWidget *form = entry->Form;
+  QWidget *last = form->focusWidget();
+  if (last && last != form && focusreturn::IsNamedControl(last))
+    last->setFocus(Qt::OtherFocusReason);
+  else if (QWidget *first = focusreturn::FirstNamedControl(form))
+    first->setFocus(Qt::OtherFocusReason);
+  else
+    form->setFocus();
 }
 
 std::vector<QMdiSubWindow *> frmMain::visibleSubWindows() const {

@@ -19,7 +19,6 @@
 #include "instrumentlists.h"
 #include "instrumenttext.h"
 #include "jogrule.h"
-#include "keyboardaccess.h"
 #include "listhelpers.h"
 #include "positionlist.h"
 #include "recordreaders.h"
@@ -372,41 +371,25 @@ void frmConfig::BuildPage() {
   connect(txtYCurrentMM_, &QLineEdit::textChanged, this, [this] { MarkChanged(); });
 }
 
-// Alt and a letter reaches each field, frame, tab and button of the window:
-// no letter twice in it, and none of the host's OK, Cancel and Help.
+// Alt and a letter reaches each field of the window through the caption
+// that names it. The letters themselves are given where the page is shown,
+// with those of the window's own buttons and of the main window's menus
+// taken into account: the page cannot know them.
 void frmConfig::GiveAccessKeys() {
-  using keyboardaccess::WithAccessKey;
-  const auto label = [this](int index, QWidget *buddy, QChar letter) {
-    if (auto *caption = picFrame_->findChild<QLabel *>(ControlArrayName(QStringLiteral("lblField"), index))) {
-      caption->setText(WithAccessKey(caption->text(), letter));
+  const auto label = [this](int index, QWidget *buddy) {
+    if (auto *caption = picFrame_->findChild<QLabel *>(ControlArrayName(QStringLiteral("lblField"), index)))
       caption->setBuddy(buddy);
-    }
   };
-  const auto frame = [](QGroupBox *group, QChar letter) {
-    if (group)
-      group->setTitle(WithAccessKey(group->title(), letter));
-  };
-  const auto button = [this](int index, QChar letter) {
-    if (QPushButton *b = cmdButton_[index])
-      b->setText(WithAccessKey(b->text(), letter));
-  };
-  tabField_->setTabText(0, WithAccessKey(tabField_->tabText(0), u'e'));
-  tabField_->setTabText(1, WithAccessKey(tabField_->tabText(1), u'g'));
-  label(3, txtComPort_, u's');
-  label(8, txtTimeout_, u'd');
-  button(kTest, u't');
-  frame(picFrame_->findChild<QGroupBox *>(ControlArrayName(QStringLiteral("fraField"), 3)), u'l');
-  button(kClear, u'r');
-  label(50, cboPosn_, u'i');
-  button(kHomeAll, u'a');
-  button(kMove, u'm');
-  button(kReset, u'f');
-  button(kSave, u'v');
-  button(kStop, u'p');
-  frame(fraStage_, u'x');
-  frame(fraSD_, u'u');
-  frame(fraZAxis_, u'z');
-  label(17, txtChannelCount_, u'n');
+  label(3, txtComPort_);
+  label(8, txtTimeout_);
+  label(50, cboPosn_);
+  label(17, txtChannelCount_);
+  // These frames lead to their first control; which letter is the host's
+  // choice.
+  for (QGroupBox *group : {picFrame_->findChild<QGroupBox *>(ControlArrayName(QStringLiteral("fraField"), 3)),
+                           fraStage_, fraSD_, fraZAxis_})
+    if (group && !group->title().isEmpty() && !group->title().contains(u'&'))
+      group->setTitle(u'&' + group->title());
 }
 
 // Interface ---------------------------------------------------------------------

@@ -101,6 +101,19 @@ void frmPrompt::keyPressEvent(QKeyEvent *event) {
     event->accept();
     return;
   }
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (event->key() == Qt::Key_Escape && plain && stop_ && isVisible()) {
+    event->accept();
+    // The question may end the run, and the run this window with it.
+    const QPointer<frmPrompt> self = this;
+    const std::function<void()> stop = stop_;
+    stop();
+    if (self && self->isVisible() && continue_->isVisible() && continue_->isEnabled()) {
+      activateWindow();
+      continue_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
@@ -127,9 +140,17 @@ PromptWindow::PromptWindow(PromptLayout layout, qint32 helpContextId) : layout_(
 
 PromptWindow::~PromptWindow() { Unload(); }
 
+void PromptWindow::setStop(Stop stop) {
+  stop_ = std::move(stop);
+  if (window_)
+    window_->setStop(stop_);
+}
+
 bool PromptWindow::Show(const std::optional<QString> &message, bool manual) {
-  if (!window_)
+  if (!window_) {
     window_ = std::make_unique<frmPrompt>(layout_, helpContextId_);
+    window_->setStop(stop_);
+  }
   if (message)
     window_->Message()->setText(*message);
   window_->ContinueButton()->setVisible(manual);

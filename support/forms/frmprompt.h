@@ -11,6 +11,9 @@
 // and a screen reader hears the window as an alert, named after the command
 // with its message. When the prompt goes the keyboard goes back to where it
 // was before (the run window's messages, where a stray Enter stops nothing).
+// Escape asks the run's Stop question, as the run window's Stop does, so a
+// user without a mouse need not let the instrument go on to stop the run:
+// OK there comes back to the prompt, Cancel aborts the run.
 //
 // In manual mode the command waits, with window events going on, until the
 // operator clicks Continue; in automatic mode the button is hidden and the
@@ -56,6 +59,9 @@ public:
   // Lets the next close request through (the program unloading the window).
   void AllowClose() { closing_ = true; }
 
+  // What Escape does: the run's Stop (nothing without one).
+  void setStop(std::function<void()> stop) { stop_ = std::move(stop); }
+
   // Shows the window in front of the others with the keyboard on Continue
   // (when it is shown) and tells a screen reader that it asks.
   void Ask();
@@ -72,6 +78,7 @@ private:
   QPushButton *continue_ = nullptr;
   qint32 helpContextId_ = 0;
   bool closing_ = false;
+  std::function<void()> stop_;
   // Where the keyboard was when the window took it.
   QPointer<QWidget> before_;
 };
@@ -105,6 +112,9 @@ public:
   // The name the window reads as (the command's title), asked when it shows.
   using Title = std::function<QString()>;
   void setTitle(Title title) { title_ = std::move(title); }
+  // The run's Stop, which Escape at the prompt asks for.
+  using Stop = std::function<void()>;
+  void setStop(Stop stop);
 
   bool Show(const std::optional<QString> &message, bool manual) override;
   void Unload() override;
@@ -120,6 +130,7 @@ private:
   std::unique_ptr<frmPrompt> window_;
   RunOver runOver_;
   Title title_;
+  Stop stop_;
   // Looks after a loaded window between the command's passes, when no wait
   // of its own is running: a run that ends there takes the window with it.
   QTimer watch_;

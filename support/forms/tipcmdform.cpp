@@ -5,6 +5,7 @@
 #include "fields.h"
 #include "icmds.h"
 #include "imachinecontrol.h"
+#include "irun.h"
 #include "recordreaders.h"
 #include "runstate.h"
 #include "tipchange.h"
@@ -24,8 +25,17 @@ void TipCmdForm::setObjectParent(const std::shared_ptr<ICmds> &cmds) {
   if (!cmds) {
     // The driver goes (the program closing): no run outlives it.
     prompt_.setRunOver([] { return true; });
+    prompt_.setStop(nullptr);
     return;
   }
+  // Escape at the prompt is the run window's Stop: the run form asks its
+  // question, and a Cancel there aborts the run this prompt waits in.
+  prompt_.setStop([driver = std::weak_ptr<ICmds>(cmds)] {
+    const std::shared_ptr<ICmds> held = driver.lock();
+    const std::shared_ptr<IRun> run = held ? held->Run() : nullptr;
+    if (const std::shared_ptr<IRunForm> form = run ? run->Form() : nullptr)
+      form->PauseRun();
+  });
   // Held weakly: the driver holds the command templates that hold this form.
   prompt_.setRunOver([driver = std::weak_ptr<ICmds>(cmds)] {
     const std::shared_ptr<ICmds> held = driver.lock();

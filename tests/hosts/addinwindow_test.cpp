@@ -3,12 +3,17 @@
 
 #include "hostdoubles.h"
 #include "hosts/frmaddin.h"
+#include "keyboardreach.h"
 #include "testsupport.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -288,6 +293,71 @@ TEST(AddInWindow, WithoutAFormTheWindowIsShownEmpty) {
   EXPECT_TRUE(f.window->isVisible());
   EXPECT_FALSE(f.window->picButtons()->isVisible());
   EXPECT_TRUE(f.window->close());
+}
+
+} // namespace
+
+namespace {
+
+// A two-step tool in the main window: the first step's Next hides it and
+// shows the second. The keyboard starts each step on its first field (not on
+// OK, where Enter would end the tool), and every caption of each step has a
+// key of its own that none of the menus has.
+TEST(AddInWindow, EachStepStartsOnItsFirstFieldWithKeysBesideTheMenus) {
+  QMainWindow main;
+  for (const char *title : {"&File", "&Edit", "&Tools", "&Help"})
+    main.menuBar()->addMenu(QString::fromLatin1(title));
+  auto *mdi = new QMdiArea;
+  main.setCentralWidget(mdi);
+  main.resize(900, 700);
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  Shell shell;
+  shell.main = &main;
+  auto form = std::make_shared<AddInForm>();
+  auto *page = new QWidget(&form->widgets.home);
+  auto *layout = new QVBoxLayout(page);
+  auto *first = new QWidget(page);
+  auto *firstLayout = new QVBoxLayout(first);
+  auto *name = new QLineEdit(first);
+  auto *nameCaption = new QLabel("Name", first);
+  nameCaption->setBuddy(name);
+  auto *next = new QPushButton("Next", first);
+  for (QWidget *w : {static_cast<QWidget *>(nameCaption), static_cast<QWidget *>(name), static_cast<QWidget *>(next)})
+    firstLayout->addWidget(w);
+  auto *second = new QWidget(page);
+  auto *secondLayout = new QVBoxLayout(second);
+  auto *stepCaption = new QLabel("Increment", second);
+  auto *stepSize = new QComboBox(second);
+  stepCaption->setBuddy(stepSize);
+  auto *test = new QPushButton("&Test", second);
+  for (QWidget *w :
+       {static_cast<QWidget *>(stepCaption), static_cast<QWidget *>(stepSize), static_cast<QWidget *>(test)})
+    secondLayout->addWidget(w);
+  second->hide();
+  layout->addWidget(first);
+  layout->addWidget(second);
+  QObject::connect(next, &QPushButton::clicked, page, [first, second] {
+    first->hide();
+    second->show();
+  });
+  form->widgets.frame = page;
+  QPointer<FrmAddIn> window = new FrmAddIn(&shell, std::make_shared<Cmds>());
+  QMdiSubWindow *sub = mdi->addSubWindow(window);
+  sub->show();
+  window->setAddInForm(form);
+  QCoreApplication::processEvents();
+  const QSet<QChar> menus{u'f', u'e', u't', u'h'};
+
+  EXPECT_EQ(QApplication::focusWidget(), name);
+  EXPECT_EQ(testsupport::AccessKeyFaults(window, menus), QStringList());
+  next->setFocus();
+  QTest::keyClick(next, Qt::Key_Space);
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::focusWidget(), stepSize) << "the second step starts on its first field";
+  EXPECT_EQ(testsupport::AccessKeyFaults(window, menus), QStringList());
+  delete window.data();
 }
 
 } // namespace

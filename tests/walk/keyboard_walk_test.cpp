@@ -5,8 +5,8 @@
 // seconds, the seconds typed and stored with Set (Shift+Tab, Enter), the
 // file saved under a name typed into the file dialog (Ctrl+S), and the run
 // started from the run window with Enter (Ctrl+R) on the default simulated
-// instrument until "Run completed, ready"; the Window menu brings the run
-// window back to the front and Escape closes it.
+// instrument until "Run completed, ready", after which the keyboard is on a
+// control of the run window, and Escape closes it.
 //
 // The keys are real key presses on the virtual screen (xdotool), made by a
 // user thread while the program runs on its own thread as it always does:
@@ -26,6 +26,7 @@
 #include "dialogs.h"
 #include "editor/frmsequenceeditor.h"
 #include "firstrun/firstrunhelpers.h"
+#include "helpwindow.h"
 #include "hosts/frmrun.h"
 #include "icmds.h"
 #include "keyboardreach.h"
@@ -33,6 +34,7 @@
 #include "shell/frmtoolbox.h"
 #include "validation/frmvalidate.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -40,11 +42,16 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -181,6 +188,39 @@ bool FocusInside(const QWidget *area) {
   return area && focus && (focus == area || area->isAncestorOf(focus));
 }
 
+// Where the keyboard rests, as a user and a screen reader meet it: a
+// control of the active window, in sight (in the window in front when it
+// stands in the main window's document area), enabled, named, and no mere
+// holder of other controls (a frame, a page, a filler). "" when it is so,
+// else what is wrong.
+QString KeyboardPlaceFault() {
+  const QWidget *active = QApplication::activeWindow();
+  const QWidget *focus = QApplication::focusWidget();
+  if (!active)
+    return QStringLiteral("no window of the program is active");
+  if (!focus)
+    return QStringLiteral("nothing has the focus");
+  if (focus->window() != active)
+    return QStringLiteral("the focus is outside the active window");
+  if (!focus->isVisible() || !focus->isEnabled())
+    return QStringLiteral("the focus is on a hidden or disabled control");
+  for (const QWidget *w = focus; w; w = w->parentWidget())
+    if (const auto *sub = qobject_cast<const QMdiSubWindow *>(w);
+        sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
+      return QStringLiteral("the focus is in a window behind another");
+  QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(focus));
+  if (!reader || reader->text(QAccessible::Name).trimmed().isEmpty())
+    return QStringLiteral("the focus is on an unnamed control");
+  switch (reader->role()) {
+  case QAccessible::Client:
+  case QAccessible::Pane:
+  case QAccessible::Window:
+  case QAccessible::Grouping:
+  case QAccessible::Whitespace: return QStringLiteral("the focus is on a holder, not a control");
+  default: return QString();
+  }
+}
+
 // The walk itself, on the user's thread. `file` is where the sequence is saved.
 // The user's hands work on a thread of their own while the program answers
 // on this one. A walk that ended at a window waiting for an answer leaves it
@@ -215,6 +255,22 @@ void OpenRunWindowByKeys(KeyboardUser &user) {
         return run && run->isVisible() && run->cmdButton(3)->isEnabled() && FocusInside(run);
       },
       60000);
+}
+
+bool FileMenuOpen() {
+  const QWidget *popup = QApplication::activePopupWidget();
+  return popup && popup->objectName() == QStringLiteral("mnuFile");
+}
+
+// Alt+F opens the File menu (the keyboard is somewhere the program hears
+// it); Escape closes it again and leaves the menu bar.
+void FileMenuAnswers(KeyboardUser &user, const QString &after) {
+  user.Keys({QStringLiteral("alt+f")});
+  user.WaitFor(QStringLiteral("after ") + after + QStringLiteral(", Alt+F opens the File menu"), FileMenuOpen);
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(QStringLiteral("Escape closes the File menu"), [] { return !QApplication::activePopupWidget(); });
+  if (OnProgram([] { return qobject_cast<QMenuBar *>(QApplication::focusWidget()) != nullptr; }))
+    user.Keys({QStringLiteral("Escape")});
 }
 
 void Walk(KeyboardUser &user, const QString &file) {
@@ -303,19 +359,17 @@ void Walk(KeyboardUser &user, const QString &file) {
                run->Panel(1)->text().trimmed() == QStringLiteral("Run completed, ready");
       },
       180000);
-  // The editor has the focus again after a run; the Window menu's last
-  // entry brings the run window back to the front.
-  user.Keys({QStringLiteral("alt+w")});
-  user.WaitFor(QStringLiteral("Alt+W opens the Window menu"),
-               [] { return QApplication::activePopupWidget() != nullptr; });
-  user.Keys({QStringLiteral("Up"), QStringLiteral("Return")});
-  user.WaitFor(QStringLiteral("the Window menu brings the run window to the front"),
-               [&app] { return FocusInside(app.RunWindow()); });
+  // The run window stays in front after the run, with the keyboard on a
+  // control of its own, not on the editor behind it.
+  user.WaitFor(QStringLiteral("at the end of the run the keyboard is on a named control of the run window"),
+               [&app] { return FocusInside(app.RunWindow()) && KeyboardPlaceFault().isEmpty(); });
+  FileMenuAnswers(user, QStringLiteral("the run"));
   user.Keys({QStringLiteral("Escape")});
-  user.WaitFor(QStringLiteral("Escape closes the run window"), [&app] {
+  user.WaitFor(QStringLiteral("Escape closes the run window and the keyboard lands on a named control"), [&app] {
     FrmRun *run = app.RunWindow();
-    return !run || !run->isVisible();
+    return (!run || !run->isVisible()) && KeyboardPlaceFault().isEmpty();
   });
+  FileMenuAnswers(user, QStringLiteral("the run window"));
 }
 
 void KeyboardWalkOnScreen() {
@@ -379,22 +433,6 @@ QWidget *ShownPrompt() {
     if (top->objectName() == QStringLiteral("frmPrompt") && top->isVisible())
       return top;
   return nullptr;
-}
-
-bool FileMenuOpen() {
-  const QWidget *popup = QApplication::activePopupWidget();
-  return popup && popup->objectName() == QStringLiteral("mnuFile");
-}
-
-// Alt+F opens the File menu (the keyboard is somewhere the program hears
-// it); Escape closes it again and leaves the menu bar.
-void FileMenuAnswers(KeyboardUser &user, const QString &after) {
-  user.Keys({QStringLiteral("alt+f")});
-  user.WaitFor(QStringLiteral("after ") + after + QStringLiteral(", Alt+F opens the File menu"), FileMenuOpen);
-  user.Keys({QStringLiteral("Escape")});
-  user.WaitFor(QStringLiteral("Escape closes the File menu"), [] { return !QApplication::activePopupWidget(); });
-  if (OnProgram([] { return qobject_cast<QMenuBar *>(QApplication::focusWidget()) != nullptr; }))
-    user.Keys({QStringLiteral("Escape")});
 }
 
 // The plate-transfer sample (Tip Collect and Tip Eject on the shipped 96
@@ -476,6 +514,60 @@ void PromptWalk(KeyboardUser &user, const QString &sample) {
     user.WaitFor(
         QStringLiteral("no Stop question during the run"), [] { return false; }, 0);
   user.Keys({QStringLiteral("Escape")});
+}
+
+// The plate-transfer sample run by keys and stopped at its first prompt by
+// keys alone: Escape there asks the run's Stop question; OK brings the
+// keyboard back to Continue with the prompt still waiting; Escape again and
+// Cancel abort the run. The prompt goes, the run ends, and the keyboard is
+// on a named control of the run window, where Alt+F opens File.
+void PromptStopWalk(KeyboardUser &user, const QString &sample) {
+  frmMain &main = user.Main();
+  Application &app = user.App();
+  OnProgram([sample] {
+    testsupport::Dialogs().QueueFileName(sample);
+    return true;
+  });
+  user.Keys({QStringLiteral("ctrl+o")});
+  user.WaitFor(QStringLiteral("Ctrl+O opens the sample"), [&main] {
+    return Editor(main) && firstrun::ActiveEditor(main)->windowTitle() == QStringLiteral("platetransfer.obs") &&
+           main.Menu(QStringLiteral("mnuRunStart"))->isEnabled() && !QApplication::activeModalWidget();
+  });
+  OpenRunWindowByKeys(user);
+  user.Keys({QStringLiteral("Return")});
+  const auto onContinue = [] {
+    QWidget *shown = ShownPrompt();
+    const QWidget *focus = QApplication::focusWidget();
+    return shown && focus && focus->window() == shown && focus->objectName() == QStringLiteral("Continue");
+  };
+  const auto stopsAsked = [] {
+    int asked = 0;
+    for (const auto &question : testsupport::Dialogs().Questions())
+      asked += question.prompt.startsWith(QStringLiteral("Stop button has been clicked")) ? 1 : 0;
+    return asked;
+  };
+  user.WaitFor(QStringLiteral("the first prompt takes the keyboard on Continue"), onContinue, 180000);
+  OnProgram([] {
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::OK);
+    return true;
+  });
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(QStringLiteral("Escape at the prompt asks the Stop question; OK there comes back to Continue"),
+               [&] { return stopsAsked() == 1 && onContinue(); });
+  OnProgram([] {
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+    return true;
+  });
+  user.Keys({QStringLiteral("Escape")});
+  user.WaitFor(
+      QStringLiteral("Escape and Cancel abort the run: the prompt goes and the keyboard is in the run window"),
+      [&] {
+        FrmRun *run = app.RunWindow();
+        return stopsAsked() == 2 && !ShownPrompt() && run && run->cmdButton(3)->isEnabled() && FocusInside(run) &&
+               KeyboardPlaceFault().isEmpty();
+      },
+      120000);
+  FileMenuAnswers(user, QStringLiteral("a run stopped at its prompt"));
 }
 
 // Where the keyboard lands after a window goes: Escape on the Lock File
@@ -608,6 +700,202 @@ void LandingWalk(KeyboardUser &user) {
   FileMenuAnswers(user, QStringLiteral("the last editor closed"));
 }
 
+// The access keys of a window inside the main window a user could not rely
+// on: one that is a menu's letter or another control's of the window, and a
+// caption without one although a letter of it is free (a window with more
+// captions than letters leaves the last of them without).
+QStringList KeyFaults(QWidget *window, const QSet<QChar> &menus) {
+  QSet<QChar> held = menus;
+  QStringList captions;
+  for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
+    if (button->isVisibleTo(window))
+      captions << button->text();
+  for (const QLabel *label : window->findChildren<QLabel *>())
+    if (label->isVisibleTo(window) && label->buddy())
+      captions << label->text();
+  for (const QTabBar *tabs : window->findChildren<QTabBar *>())
+    if (tabs->isVisibleTo(window))
+      for (int tab = 0; tab < tabs->count(); ++tab)
+        captions << tabs->tabText(tab);
+  for (const QString &caption : captions)
+    held.insert(accesskeys::KeyOf(caption));
+  QStringList faults;
+  for (const QString &fault : testsupport::AccessKeyFaults(window, menus)) {
+    if (!fault.endsWith(QStringLiteral(": no access key"))) {
+      faults << fault;
+      continue;
+    }
+    const QString caption = fault.section(u'"', 1, -2);
+    for (const QChar c : accesskeys::Plain(caption))
+      if (c.isLetterOrNumber() && !held.contains(c.toLower())) {
+        faults << fault + QStringLiteral(" although \"%1\" is free").arg(c);
+        break;
+      }
+  }
+  return faults;
+}
+
+// Opens the menu of the bar with Alt and `letter` and goes down it by the
+// arrow keys to the item named `item`, which Enter then chooses.
+void ChooseFromMenu(KeyboardUser &user, const QString &letter, const QString &item) {
+  user.Keys({QStringLiteral("alt+") + letter});
+  user.WaitFor(QStringLiteral("Alt+%1 opens its menu").arg(letter),
+               [] { return QApplication::activePopupWidget() != nullptr; });
+  user.PressUntil(QStringLiteral("the arrow keys reach ") + item, QStringLiteral("Down"), 20, [item] {
+    const auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    return menu && menu->activeAction() && menu->activeAction()->objectName() == item;
+  });
+  // The item has the keyboard already: PressUntil would wait for a focus
+  // that does not move inside a menu.
+  user.Keys({QStringLiteral("Return")});
+}
+
+QWidget *ShownWindowNamed(const QString &name) {
+  for (QWidget *widget : QApplication::allWidgets())
+    if (widget->objectName() == name && widget->isVisible())
+      return widget;
+  return nullptr;
+}
+
+// One window of the program, opened and closed by keys.
+struct WindowByKeys {
+  QString name;
+  std::function<void(KeyboardUser &)> open;
+  // The window once it is open with the keyboard in it; null until then.
+  std::function<QWidget *()> shown;
+  QString closeKey;
+  // The window stands in the main window: its access keys are checked
+  // against the menus'.
+  bool inMainWindow = false;
+};
+
+QList<WindowByKeys> WindowsToClose(KeyboardUser &user, bool withEditor) {
+  frmMain &main = user.Main();
+  Application &app = user.App();
+  const auto named = [](const QString &objectName) {
+    return [objectName]() -> QWidget * {
+      QWidget *window = ShownWindowNamed(objectName);
+      return window && FocusInside(window) ? window : nullptr;
+    };
+  };
+  const auto help = []() -> QWidget * {
+    HelpWindow *window = HelpWindow::Current();
+    return window && window->isVisible() && FocusInside(window) ? window : nullptr;
+  };
+  QList<WindowByKeys> windows{
+      {QStringLiteral("the help window (Escape)"), [](KeyboardUser &u) { u.Keys({QStringLiteral("F1")}); }, help,
+       QStringLiteral("Escape")},
+      {QStringLiteral("the help window (Ctrl+W)"), [](KeyboardUser &u) { u.Keys({QStringLiteral("F1")}); }, help,
+       QStringLiteral("ctrl+w")},
+      {QStringLiteral("Options"),
+       [](KeyboardUser &u) { ChooseFromMenu(u, QStringLiteral("t"), QStringLiteral("mnuToolsOptions")); },
+       named(QStringLiteral("frmConfig")), QStringLiteral("Escape"), true},
+  };
+  // Every tool of the Add-Ins menu (wizards among them).
+  const QList<QPair<QString, QString>> tools = OnProgram([&main] {
+    QList<QPair<QString, QString>> found;
+    for (int n = 1; n <= 10; ++n)
+      if (QAction *entry = main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n)); entry && entry->isVisible())
+        found << qMakePair(entry->objectName(), accesskeys::Plain(entry->text()));
+    return found;
+  });
+  const QString addIns =
+      OnProgram([&main] { return QString(accesskeys::KeyOf(main.Menu(QStringLiteral("mnuAddIn"))->text())); });
+  for (const auto &[item, title] : tools)
+    windows.append({title, [addIns, item](KeyboardUser &u) { ChooseFromMenu(u, addIns, item); },
+                    named(QStringLiteral("frmAddIn")), QStringLiteral("Escape"), true});
+  if (withEditor) {
+    windows.append(
+        {QStringLiteral("the validation window"),
+         [](KeyboardUser &u) { ChooseFromMenu(u, QStringLiteral("r"), QStringLiteral("mnuRunValidateFile")); },
+         [] {
+           for (QWidget *widget : QApplication::allWidgets())
+             if (auto *window = qobject_cast<frmValidate *>(widget);
+                 window && window->isVisible() && FocusInside(window))
+               return static_cast<QWidget *>(window);
+           return static_cast<QWidget *>(nullptr);
+         },
+         QStringLiteral("Escape"), true});
+    windows.append({QStringLiteral("the print preview"), [](KeyboardUser &u) { u.Keys({QStringLiteral("ctrl+p")}); },
+                    [&app]() -> QWidget * {
+                      FrmPrint *preview = app.PrintPreviewWindow();
+                      return preview && preview->isVisible() && FocusInside(preview) ? preview : nullptr;
+                    },
+                    QStringLiteral("Escape")});
+    windows.append({QStringLiteral("the run window"), [](KeyboardUser &u) { u.Keys({QStringLiteral("ctrl+r")}); },
+                    [&app]() -> QWidget * {
+                      FrmRun *run = app.RunWindow();
+                      return run && run->isVisible() && FocusInside(run) ? run : nullptr;
+                    },
+                    QStringLiteral("Escape"), true});
+  }
+  windows.append({QStringLiteral("About"),
+                  [](KeyboardUser &u) { ChooseFromMenu(u, QStringLiteral("h"), QStringLiteral("mnuHelpAbout")); },
+                  [] {
+                    QWidget *modal = QApplication::activeModalWidget();
+                    return modal && FocusInside(modal) ? modal : nullptr;
+                  },
+                  QStringLiteral("Escape")});
+  return windows;
+}
+
+// Each window opened by keys and closed by its key: the keyboard comes back
+// to the control that had it before the window opened (when that was one a
+// user can rest on), in any case to a named control in sight, and Alt+F
+// opens the File menu.
+void CloseEachWindow(KeyboardUser &user, bool withEditor) {
+  frmMain &main = user.Main();
+  const QString where = withEditor ? QStringLiteral(" with an editor open") : QStringLiteral(" with no editor open");
+  for (const WindowByKeys &window : WindowsToClose(user, withEditor)) {
+    if (user.Failed())
+      return;
+    const QPointer<QWidget> before = OnProgram([] { return QApplication::focusWidget(); });
+    const bool beforeNamed = OnProgram([&before] {
+      const QWidget *focus = before;
+      return focus && KeyboardPlaceFault().isEmpty() && focus == QApplication::focusWidget();
+    });
+    window.open(user);
+    QPointer<QWidget> opened;
+    user.WaitFor(window.name + QStringLiteral(" opens with the keyboard in it") + where, [&window, &opened] {
+      opened = window.shown();
+      return opened != nullptr;
+    });
+    if (window.inMainWindow) {
+      const QStringList faults = OnProgram(
+          [&opened, &main] { return opened ? KeyFaults(opened, accesskeys::MenuBarLetters(&main)) : QStringList(); });
+      if (!faults.isEmpty())
+        user.WaitFor(
+            window.name + QStringLiteral("'s access keys: ") + faults.join(u'|'), [] { return false; }, 0);
+    }
+    user.Keys({window.closeKey});
+    user.WaitFor(
+        QStringLiteral("%1 closes by %2%3 and the keyboard lands on a named control in sight")
+            .arg(window.name, window.closeKey, where),
+        [&opened, &before, beforeNamed] {
+          if (opened && opened->isVisible())
+            return false;
+          if (QApplication::activeModalWidget())
+            return false;
+          if (beforeNamed && QApplication::focusWidget() != before)
+            return false;
+          return KeyboardPlaceFault().isEmpty();
+        },
+        15000);
+    FileMenuAnswers(user, window.name + where);
+  }
+}
+
+void CloseEveryWindowWalk(KeyboardUser &user) {
+  CloseEachWindow(user, false);
+  frmMain &main = user.Main();
+  user.Keys({QStringLiteral("ctrl+n")});
+  user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence with the keyboard in its tree"), [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && editor->isVisible() && QApplication::focusWidget() == editor->tvwList;
+  });
+  CloseEachWindow(user, true);
+}
+
 // Runs `walk` by keys on the program started fresh on the default simulated
 // instrument, with the program's dialogs scripted.
 void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser &)> &walk) {
@@ -663,6 +951,33 @@ TEST(KeyboardWalk, TheKeyboardLandsInSightWhenADialogAPreviewOrTheLastEditorGoes
   if (!CanWalkByKeys())
     GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 300000));
+}
+
+TEST(KeyboardWalk, ARunIsStoppedAtAnOperatorPromptByKeys) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-prompt-stop");
+    QDir(pictures).removeRecursively();
+    QDir().mkpath(pictures);
+    const QString sample = testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"));
+    WalkOnScreen(pictures, [sample](KeyboardUser &user) { PromptStopWalk(user, sample); });
+    return;
+  }
+  if (!CanWalkByKeys())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 420000));
+}
+
+TEST(KeyboardWalk, EveryWindowClosedByKeyLeavesTheKeyboardOnANamedControl) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-closes");
+    QDir(pictures).removeRecursively();
+    QDir().mkpath(pictures);
+    WalkOnScreen(pictures, CloseEveryWindowWalk);
+    return;
+  }
+  if (!CanWalkByKeys())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 600000));
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -602,52 +603,75 @@ QChar AccessKey(const QString &caption) {
 }
 
 // Every caption of the options that leads somewhere (a field's label, a
-// button, a frame, a tab) has an access key, none shared in the window, and
-// Alt with it goes there.
+// button, a frame, a tab) has an access key, none shared with another that
+// shows with it nor with a menu of the main window (Alt and that letter
+// would open the menu instead), and Alt with it goes there. The options
+// stand in the main window's document area, so the menus keep their
+// letters; only one tab's page shows at a time, so two pages may use one.
 TEST_F(KeyboardProgram, TheOptionsHaveAnAccessKeyOfTheirOwnOnEveryLabelButtonAndTab) {
   main->mnuToolsOptions_Click();
   Settle();
   QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
   QPointer<FrmConfig> options = sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
   ASSERT_TRUE(options);
-  QHash<QChar, QString> keys;
-  const auto take = [&keys](const QString &caption) {
-    const QChar key = AccessKey(caption);
-    EXPECT_FALSE(key.isNull()) << qPrintable(caption) << " has no access key";
-    if (key.isNull())
-      return;
-    EXPECT_FALSE(keys.contains(key)) << qPrintable(caption) << " shares its key with " << qPrintable(keys.value(key));
-    keys.insert(key, caption);
-  };
-  for (const QLabel *label : options->findChildren<QLabel *>())
-    if (label->buddy())
-      take(label->text());
-  for (const QAbstractButton *button : options->findChildren<QAbstractButton *>())
-    if (!button->text().isEmpty() && !qobject_cast<const QCheckBox *>(button))
-      take(button->text());
-  for (const QGroupBox *frame : options->findChildren<QGroupBox *>())
-    if (frame->findChildren<QWidget *>().size() > 0 && frame->title().contains(u'&'))
-      take(frame->title());
   auto *tabs = options->findChild<QTabWidget *>(QStringLiteral("tabField"));
   ASSERT_TRUE(tabs);
-  for (int tab = 0; tab < tabs->count(); ++tab)
-    take(tabs->tabText(tab));
-  EXPECT_GE(keys.size(), 15);
+  QSet<QChar> menus;
+  for (const QAction *menu : main->menuBar()->actions())
+    if (const QChar key = AccessKey(menu->text()); !key.isNull())
+      menus.insert(key);
+  ASSERT_TRUE(menus.contains(u'e') && menus.contains(u't') && menus.contains(u'h')) << "the menus Edit, Tools, Help";
 
-  // Alt and the letter: a label's field, a tab, a frame's first control.
-  const struct {
-    QChar key;
-    const char *lands;
-  } goes[] = {{u'd', "txtTimeout"}, {u's', "txtComPort"}, {u'l', "cboLogging"},
-              {u'g', nullptr},      {u'i', "cboPosn"},    {u'z', "txtZCurrentMM"}};
-  for (const auto &go : goes) {
-    SCOPED_TRACE(std::string("Alt+") + QString(go.key).toStdString());
-    Press(Qt::Key_A + (go.key.unicode() - u'a'), Qt::AltModifier);
-    if (go.lands)
-      EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(go.lands)) << qPrintable(FocusName());
-    else
-      EXPECT_EQ(tabs->currentIndex(), 1) << "Alt+G showed no Stage Positions";
+  for (int page = 0; page < tabs->count(); ++page) {
+    tabs->setCurrentIndex(page);
+    Settle();
+    SCOPED_TRACE(tabs->tabText(page).toStdString());
+    QHash<QChar, QString> keys;
+    const auto take = [&keys, &menus](const QString &caption) {
+      const QChar key = AccessKey(caption);
+      EXPECT_FALSE(key.isNull()) << qPrintable(caption) << " has no access key";
+      if (key.isNull())
+        return;
+      EXPECT_FALSE(menus.contains(key)) << qPrintable(caption) << " has the letter of a menu";
+      EXPECT_FALSE(keys.contains(key)) << qPrintable(caption) << " shares its key with " << qPrintable(keys.value(key));
+      keys.insert(key, caption);
+    };
+    QList<const QLabel *> labels;
+    for (const QLabel *label : options->findChildren<QLabel *>())
+      if (label->buddy() && label->isVisibleTo(options)) {
+        take(label->text());
+        labels << label;
+      }
+    for (const QAbstractButton *button : options->findChildren<QAbstractButton *>())
+      if (!button->text().isEmpty() && !qobject_cast<const QCheckBox *>(button) && button->isVisibleTo(options))
+        take(button->text());
+    QList<const QGroupBox *> frames;
+    for (const QGroupBox *frame : options->findChildren<QGroupBox *>())
+      if (frame->isVisibleTo(options) && frame->title().contains(u'&')) {
+        take(frame->title());
+        frames << frame;
+      }
+    for (int tab = 0; tab < tabs->count(); ++tab)
+      take(tabs->tabText(tab));
+    EXPECT_GE(keys.size(), 10) << "the window's buttons, the tabs and the page's fields";
+
+    // Alt and the letter: a label's field, a frame's first control.
+    for (const QLabel *label : labels) {
+      Press(Qt::Key_A + (AccessKey(label->text()).unicode() - u'a'), Qt::AltModifier);
+      EXPECT_EQ(QApplication::focusWidget(), label->buddy())
+          << qPrintable(label->text()) << ": " << qPrintable(FocusName());
+    }
+    for (const QGroupBox *frame : frames) {
+      Press(Qt::Key_A + (AccessKey(frame->title()).unicode() - u'a'), Qt::AltModifier);
+      EXPECT_TRUE(frame->isAncestorOf(QApplication::focusWidget()))
+          << qPrintable(frame->title()) << ": " << qPrintable(FocusName());
+    }
   }
+  // Alt and a tab's letter shows its page.
+  const QChar first = AccessKey(tabs->tabText(0));
+  ASSERT_FALSE(first.isNull());
+  Press(Qt::Key_A + (first.unicode() - u'a'), Qt::AltModifier);
+  EXPECT_EQ(tabs->currentIndex(), 0);
   Press(Qt::Key_Escape);
   EXPECT_FALSE(options);
 }
