@@ -54,8 +54,10 @@ void FrmAddIn::SetStatusText(const QString &text) { SetPanel(panelByKey(QStringL
 void FrmAddIn::OK() {
   if (form_)
     form_->SaveChanges();
-  // Saved once: the close that follows does not ask to save again.
-  changed_ = false;
+  // A tool whose save did not go through (it said why) keeps its changes,
+  // and the window stays open with them.
+  if (changed_)
+    return;
   showChangedPanel(false);
   picFrame()->setFocus();
   close();
@@ -72,11 +74,15 @@ void FrmAddIn::Help() {
 }
 
 void FrmAddIn::closeEvent(QCloseEvent *event) {
-  const CloseAnswer answer = confirmClose(windowTitle(), [this] {
+  bool unsaved = false;
+  const CloseAnswer answer = confirmClose(windowTitle(), [this, &unsaved] {
     if (form_)
       form_->SaveChanges();
+    // "Save changes ?" answered Yes, and the save did not go through.
+    unsaved = changed_;
   });
-  if (answer != CloseAnswer::Close) {
+  if (answer != CloseAnswer::Close || unsaved) {
+    showChangedPanel(changed_);
     event->ignore();
     return;
   }

@@ -610,8 +610,9 @@ void LandingWalk(KeyboardUser &user) {
 
 // Runs `walk` by keys on the program started fresh on the default simulated
 // instrument, with the program's dialogs scripted.
-void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser &)> &walk) {
-  ASSERT_TRUE(firstrun::PrepareDataFolder());
+void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser &)> &walk,
+                  const QString &edition = QString()) {
+  ASSERT_TRUE(firstrun::PrepareDataFolder(edition));
   firstrun::DefaultSimulator sim;
   ASSERT_TRUE(sim.Start());
   std::unique_ptr<Application> app = firstrun::StartProgram({});
@@ -631,6 +632,137 @@ void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser
   }
   firstrun::CloseProgram(app);
   sim.Stop();
+}
+
+// The check boxes of the page in front that Tab reaches, in its order.
+QStringList PageBoxes(const frmSequenceEditor &editor) {
+  QStringList boxes;
+  QWidget *page = editor.ShownPage();
+  if (!page)
+    return boxes;
+  for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+    const auto *box = qobject_cast<QCheckBox *>(w);
+    if (box && page->isAncestorOf(box) && box->isVisible() && box->isEnabled() && (box->focusPolicy() & Qt::TabFocus) &&
+        !box->objectName().isEmpty() && !boxes.contains(box->objectName()))
+      boxes << box->objectName();
+  }
+  return boxes;
+}
+
+// A box of a command page turned by one Space: the command, the box and
+// the state it was turned to.
+struct Turned {
+  QString key;
+  QString box;
+  bool ticked = false;
+};
+
+// Every check box of every command page of the toolbox (and of the Main
+// Sequence), each on a command of its own: F6 from the tree to the page,
+// Tab to the box, one Space, and the box has turned; the file saved by
+// Ctrl+S holds each box as it was turned (True is -1).
+void CheckBoxWalk(KeyboardUser &user, const QString &file) {
+  frmMain &main = user.Main();
+  user.Keys({QStringLiteral("ctrl+n")});
+  user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence with the keyboard in its tree"), [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && editor->isVisible() && QApplication::focusWidget() == editor->tvwList;
+  });
+  const QStringList commands = OnProgram([&main] {
+    QStringList keys;
+    for (const ToolboxButton &button : main.ToolBox()->Buttons())
+      if (button.kind == ToolboxButton::Command && button.enabled)
+        keys << button.key;
+    return keys;
+  });
+  QList<Turned> turned;
+  QStringList missed;
+  // The Main Sequence first (shown by the new file), then each command,
+  // added again for each of its boxes.
+  for (const QString &command : QStringList{QString()} + commands) {
+    int boxes = 1;
+    for (int i = 0; i < boxes && !user.Failed(); ++i) {
+      QString shown;
+      if (command.isEmpty()) {
+        shown = OnProgram([&main] {
+          frmSequenceEditor *editor = Editor(main);
+          editor->tvwList->setCurrentItem(editor->tvwList->topLevelItem(0));
+          editor->tvwList->setFocus();
+          return editor->CurrentKey();
+        });
+      } else {
+        // Added as a click on its toolbox button adds it (the keys that
+        // reach a button are walked above); the tree has the keyboard.
+        const QString before = OnProgram([&main] { return Editor(main)->CurrentKey(); });
+        OnProgram([&main, command] {
+          main.ToolBox()->Button(command)->click();
+          return true;
+        });
+        user.WaitFor(QStringLiteral("%1 is added").arg(command), [&main, before, &shown] {
+          frmSequenceEditor *editor = Editor(main);
+          shown = editor->CurrentKey();
+          return shown != before && editor->ShownPage() && QApplication::focusWidget() == editor->tvwList;
+        });
+      }
+      const QStringList names = OnProgram([&main] { return PageBoxes(*Editor(main)); });
+      boxes = static_cast<int>(names.size());
+      if (i >= boxes)
+        break;
+      const QString box = names.at(i);
+      user.PressUntil(QStringLiteral("F6 reaches the page of ") + shown, QStringLiteral("F6"), 2,
+                      [&main] { return Editor(main) && FocusInside(Editor(main)->ShownPage()); });
+      user.PressUntil(QStringLiteral("Tab reaches ") + box + QStringLiteral(" of ") + shown, QStringLiteral("Tab"), 40,
+                      [box] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == box; });
+      const bool was = OnProgram([] { return qobject_cast<QCheckBox *>(QApplication::focusWidget())->isChecked(); });
+      user.Keys({QStringLiteral("space")});
+      // Given the time a second key would take to come.
+      QElapsedTimer clock;
+      clock.start();
+      bool changed = false;
+      while (!changed && clock.elapsed() < 3000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        changed = OnProgram([&main, box, was] {
+          const auto *found = Editor(main)->ShownPage()->findChild<QCheckBox *>(box);
+          return found && found->isChecked() != was;
+        });
+      }
+      if (!changed)
+        missed << QStringLiteral("%1 %2: the first Space did not turn it").arg(shown, box);
+      turned << Turned{shown, box, !was};
+    }
+  }
+  EXPECT_TRUE(missed.isEmpty()) << qPrintable(missed.join(u'\n'));
+  user.Keys({QStringLiteral("ctrl+s")});
+  user.WaitFor(QStringLiteral("Ctrl+S asks for the file's name"), [] {
+    return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) &&
+           qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  });
+  user.Type(file);
+  user.Keys({QStringLiteral("Return")});
+  user.WaitFor(QStringLiteral("Enter saves the sequence"), [&main, file] {
+    return !QApplication::activeModalWidget() && QFileInfo::exists(file) && Editor(main) && !Editor(main)->Changed();
+  });
+  if (user.Failed())
+    return;
+  const QStringList wrong = OnProgram([&main, &turned, file] {
+    CmdFields saved;
+    saved.FileInfo().Path = QFileInfo(file).absolutePath();
+    saved.FileInfo().Filename = QFileInfo(file).fileName();
+    QStringList found;
+    if (!saved.ReadFile(main.oCmds()->CmdTemplates().get()))
+      return QStringList{QStringLiteral("the saved file does not read: ") + saved.LastError()};
+    for (const Turned &t : turned) {
+      const auto record = saved.Item(t.key);
+      const QVariant value = record ? record->Value(t.box) : QVariant();
+      const int expected = t.ticked ? -1 : 0;
+      if (!record || !value.isValid() || value.toInt() != expected)
+        found << QStringLiteral("%1 %2 is saved as \"%3\", not %4")
+                     .arg(t.key, t.box, value.isValid() ? value.toString() : QStringLiteral("nothing"))
+                     .arg(expected);
+    }
+    return found;
+  });
+  EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n'));
 }
 
 bool CanWalkByKeys() {
@@ -663,6 +795,27 @@ TEST(KeyboardWalk, TheKeyboardLandsInSightWhenADialogAPreviewOrTheLastEditorGoes
   if (!CanWalkByKeys())
     GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 300000));
+}
+
+// In each edition, from the template it ships.
+TEST(KeyboardWalk, EveryCheckBoxOfEveryCommandPageTurnsOnTheFirstSpace) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    for (const char *edition : {"operator", "calibration"}) {
+      SCOPED_TRACE(edition);
+      const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-checkboxes-") + edition;
+      QDir(pictures).removeRecursively();
+      QDir().mkpath(pictures);
+      // The edition's template in place of the Pellion.ini of the last one.
+      QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
+      const QString file = testsupport::DataDir() + QStringLiteral("/boxes-%1.obs").arg(edition);
+      WalkOnScreen(
+          pictures, [file](KeyboardUser &user) { CheckBoxWalk(user, file); }, QLatin1String(edition));
+    }
+    return;
+  }
+  if (!CanWalkByKeys())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 600000));
 }
 
 } // namespace
