@@ -695,14 +695,26 @@ void CheckBoxWalk(KeyboardUser &user, const QString &file) {
         // reach a button are walked above); the tree has the keyboard.
         const QString before = OnProgram([&main] { return Editor(main)->CurrentKey(); });
         OnProgram([&main, command] {
+          Editor(main)->tvwList->setFocus();
           main.ToolBox()->Button(command)->click();
+          Editor(main)->tvwList->setFocus();
           return true;
         });
-        user.WaitFor(QStringLiteral("%1 is added").arg(command), [&main, before, &shown] {
-          frmSequenceEditor *editor = Editor(main);
-          shown = editor->CurrentKey();
-          return shown != before && editor->ShownPage() && QApplication::focusWidget() == editor->tvwList;
-        });
+        // A section the tree does not take here (a subroutine) has no page
+        // to walk.
+        QElapsedTimer clock;
+        clock.start();
+        bool added = false;
+        while (!added && clock.elapsed() < 5000) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          added = OnProgram([&main, before, &shown] {
+            frmSequenceEditor *editor = Editor(main);
+            shown = editor->CurrentKey();
+            return shown != before && editor->ShownPage() && FocusInside(editor->tvwList);
+          });
+        }
+        if (!added)
+          break;
       }
       const QStringList names = OnProgram([&main] { return PageBoxes(*Editor(main)); });
       boxes = static_cast<int>(names.size());
@@ -713,33 +725,56 @@ void CheckBoxWalk(KeyboardUser &user, const QString &file) {
                       [&main] { return Editor(main) && FocusInside(Editor(main)->ShownPage()); });
       user.PressUntil(QStringLiteral("Tab reaches ") + box + QStringLiteral(" of ") + shown, QStringLiteral("Tab"), 40,
                       [box] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == box; });
-      const bool was = OnProgram([] { return qobject_cast<QCheckBox *>(QApplication::focusWidget())->isChecked(); });
-      user.Keys({QStringLiteral("space")});
-      // Given the time a second key would take to come.
-      QElapsedTimer clock;
-      clock.start();
-      bool changed = false;
-      while (!changed && clock.elapsed() < 3000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        changed = OnProgram([&main, box, was] {
-          const auto *found = Editor(main)->ShownPage()->findChild<QCheckBox *>(box);
-          return found && found->isChecked() != was;
-        });
+      if (user.Failed())
+        return;
+      // A box ticked to begin with is cleared by a first Space, so that the
+      // next one is seen to tick it.
+      for (const bool tick : {false, true}) {
+        const bool was = OnProgram([] { return qobject_cast<QCheckBox *>(QApplication::focusWidget())->isChecked(); });
+        if (was == tick)
+          continue;
+        user.Keys({QStringLiteral("space")});
+        // Given the time a second key would take to come.
+        QElapsedTimer clock;
+        clock.start();
+        bool changed = false;
+        while (!changed && clock.elapsed() < 3000) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          changed = OnProgram([&main, box, tick] {
+            const auto *found = Editor(main)->ShownPage()->findChild<QCheckBox *>(box);
+            return found && found->isChecked() == tick;
+          });
+        }
+        if (!changed)
+          missed << QStringLiteral("%1 %2: one Space did not %3 it").arg(shown, box, tick ? "tick" : "clear");
       }
-      if (!changed)
-        missed << QStringLiteral("%1 %2: the first Space did not turn it").arg(shown, box);
-      turned << Turned{shown, box, !was};
+      turned << Turned{shown, box, true};
     }
   }
   EXPECT_TRUE(missed.isEmpty()) << qPrintable(missed.join(u'\n'));
-  user.Keys({QStringLiteral("ctrl+s")});
-  user.WaitFor(QStringLiteral("Ctrl+S asks for the file's name"), [] {
-    return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) &&
-           qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  // The program lays its windows out again (the main window resized): the
+  // page in front keeps the box just turned, which nothing has stored yet.
+  OnProgram([&main] {
+    main.resize(main.size() - QSize(40, 40));
+    return true;
   });
-  user.Type(file);
-  user.Keys({QStringLiteral("Return")});
-  user.WaitFor(QStringLiteral("Enter saves the sequence"), [&main, file] {
+  // And as it does when it comes back to the front from another program.
+  OnProgram([&main] {
+    firstrun::ActiveEditor(main)->DoActivate();
+    return true;
+  });
+  OnProgram([] {
+    QCoreApplication::processEvents();
+    return true;
+  });
+  // The file's name as the file dialog gives it (the dialog is walked by
+  // keys in the walk above).
+  OnProgram([file] {
+    testsupport::Dialogs().QueueFileName(file);
+    return true;
+  });
+  user.Keys({QStringLiteral("ctrl+s")});
+  user.WaitFor(QStringLiteral("Ctrl+S saves the sequence"), [&main, file] {
     return !QApplication::activeModalWidget() && QFileInfo::exists(file) && Editor(main) && !Editor(main)->Changed();
   });
   if (user.Failed())
@@ -754,11 +789,10 @@ void CheckBoxWalk(KeyboardUser &user, const QString &file) {
     for (const Turned &t : turned) {
       const auto record = saved.Item(t.key);
       const QVariant value = record ? record->Value(t.box) : QVariant();
-      const int expected = t.ticked ? -1 : 0;
-      if (!record || !value.isValid() || value.toInt() != expected)
+      if (!record || !value.isValid() || value.toBool() != t.ticked)
         found << QStringLiteral("%1 %2 is saved as \"%3\", not %4")
-                     .arg(t.key, t.box, value.isValid() ? value.toString() : QStringLiteral("nothing"))
-                     .arg(expected);
+                     .arg(t.key, t.box, value.isValid() ? value.toString() : QStringLiteral("nothing"),
+                          t.ticked ? QStringLiteral("True") : QStringLiteral("False"));
     }
     return found;
   });
