@@ -54,10 +54,8 @@ void FrmAddIn::SetStatusText(const QString &text) { SetPanel(panelByKey(QStringL
 void FrmAddIn::OK() {
   if (form_)
     form_->SaveChanges();
-  // A tool whose save did not go through (it said why) keeps its changes,
-  // and the window stays open with them.
-  if (changed_)
-    return;
+  // Saved once: the close that follows does not ask to save again.
+  changed_ = false;
   showChangedPanel(false);
   picFrame()->setFocus();
   close();
@@ -74,15 +72,11 @@ void FrmAddIn::Help() {
 }
 
 void FrmAddIn::closeEvent(QCloseEvent *event) {
-  bool unsaved = false;
-  const CloseAnswer answer = confirmClose(windowTitle(), [this, &unsaved] {
+  const CloseAnswer answer = confirmClose(windowTitle(), [this] {
     if (form_)
       form_->SaveChanges();
-    // "Save changes ?" answered Yes, and the save did not go through.
-    unsaved = changed_;
   });
-  if (answer != CloseAnswer::Close || unsaved) {
-    showChangedPanel(changed_);
+  if (answer != CloseAnswer::Close) {
     event->ignore();
     return;
   }

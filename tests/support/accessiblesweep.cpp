@@ -89,10 +89,15 @@ bool IsSwitch(const QWidget *control) {
   return qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control);
 }
 
-// A check box turns on the value of the box after it, which reads as part
-// of it. An option button picks one way among others: a list after it holds
-// a choice of its own and needs a name of its own.
-bool SwitchesOn(const QWidget *control) { return qobject_cast<const QCheckBox *>(control); }
+// A check box turns on the value of the box after it, and an option button
+// the amount typed after it: each pair reads as one setting. A list after
+// an option button holds a choice of its own ("( ) Incremental [pattern]")
+// and needs a name of its own.
+bool SwitchesOn(const QWidget *control, const QWidget *after) {
+  if (qobject_cast<const QCheckBox *>(control))
+    return true;
+  return qobject_cast<const QRadioButton *>(control) && !qobject_cast<const QComboBox *>(after);
+}
 
 // The role a control must report, by what it is; -1 for a kind not listed.
 int ExpectedRole(const QWidget *control) {
@@ -272,7 +277,7 @@ void AccessibleSweep::Page(const QString &module, QWidget *frame, const std::vec
         const QString name = AccessibleNameOf(a);
         if (name.isEmpty() || name != AccessibleNameOf(b))
           continue;
-        const bool switchAndItsBox = j == i + 1 && SwitchesOn(a) && !IsSwitch(b);
+        const bool switchAndItsBox = j == i + 1 && SwitchesOn(a, b) && !IsSwitch(b);
         if (switchAndItsBox || SameMeaning(module, a->objectName(), b->objectName()))
           continue;
         wrong << QStringLiteral("%1: %2 and %3 are both \"%4\"").arg(module, a->objectName(), b->objectName(), name);

@@ -313,8 +313,7 @@ void frmAddIn::LoadDefaults() {
 void frmAddIn::SaveChanges() {
   // The host saves an entry still open in the panel as the panel's Save
   // would: its changes are not dropped behind a "Save changes ?" answered
-  // Yes. One that cannot be saved yet says why and stays changed, so the
-  // tool stays open with it.
+  // Yes. One that cannot be saved yet is not written, and the user is told.
   const IHostWindow *host = host::Window(FormParent());
   if (EditPanelShown() && host && host->Changed()) {
     CalculateFactors();
@@ -419,6 +418,7 @@ void frmAddIn::ResetSampleGrid() {
   grdSample_->setCurrentCell(0, 1);
   grdSample_->setUpdatesEnabled(true);
   editRow_ = 0;
+  txtEdit_->setAccessibleName(LoadLanguageString(405));
   txtEdit_->hide();
 }
 
