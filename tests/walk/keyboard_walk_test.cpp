@@ -723,8 +723,9 @@ void CheckBoxWalk(KeyboardUser &user, const QString &file) {
       const QString box = names.at(i);
       user.PressUntil(QStringLiteral("F6 reaches the page of ") + shown, QStringLiteral("F6"), 2,
                       [&main] { return Editor(main) && FocusInside(Editor(main)->ShownPage()); });
-      user.PressUntil(QStringLiteral("Tab reaches ") + box + QStringLiteral(" of ") + shown, QStringLiteral("Tab"), 40,
-                      [box] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == box; });
+      user.PressUntil(
+          QStringLiteral("Tab reaches ") + box + QStringLiteral(" of ") + shown, QStringLiteral("Tab"), 40,
+          [box] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == box; });
       if (user.Failed())
         return;
       // A box ticked to begin with is cleared by a first Space, so that the

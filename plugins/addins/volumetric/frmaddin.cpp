@@ -481,8 +481,8 @@ void frmAddIn::BeginCellEdit(int column) {
   txtEdit_->setGeometry(cell.adjusted(1, 1, -1, -1));
   txtEdit_->setText(grdSample_->item(r, column)->text());
   // Named as the cell it stands for: a reader hears which weight is typed.
-  txtEdit_->setAccessibleName(QStringLiteral("%1, %2 %3")
-                                  .arg(LoadLanguageString(405), LoadLanguageString(406), QString::number(r + 1)));
+  txtEdit_->setAccessibleName(
+      QStringLiteral("%1, %2 %3").arg(LoadLanguageString(405), LoadLanguageString(406), QString::number(r + 1)));
   txtEdit_->raise();
   txtEdit_->show();
   txtEdit_->setFocus();
