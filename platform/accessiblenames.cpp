@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -200,6 +201,26 @@ public:
   }
 };
 
+// The view inside a scroll area (a text box's, a table's, a page's) hands
+// the focus to the scroll area, and the toolkit tells it as focused with it:
+// a screen reader heard an unnamed filler take the focus beside the control
+// that has it. The control alone is told as focused.
+class AccessibleScrollView final : public QAccessibleWidget {
+public:
+  explicit AccessibleScrollView(QWidget *view) : QAccessibleWidget(view, QAccessible::Client) {}
+  QAccessible::State state() const override {
+    QAccessible::State shown = QAccessibleWidget::state();
+    shown.focused = false;
+    shown.focusable = false;
+    return shown;
+  }
+};
+
+bool IsScrollView(const QObject *object) {
+  const auto *area = qobject_cast<const QAbstractScrollArea *>(object->parent());
+  return area && object->objectName() == QLatin1String("qt_scrollarea_viewport") && area->viewport() == object;
+}
+
 QAccessibleInterface *ControlFactory(const QString &className, QObject *object) {
   if (object && object == QCoreApplication::instance() && qobject_cast<QApplication *>(object))
     return new AccessibleProgram;
@@ -214,6 +235,8 @@ QAccessibleInterface *ControlFactory(const QString &className, QObject *object) 
   if (className == QLatin1String("QRadioButton"))
     if (auto *option = qobject_cast<QRadioButton *>(object))
       return new AccessibleOptionButton(option);
+  if (className == QLatin1String("QWidget") && IsScrollView(object))
+    return new AccessibleScrollView(static_cast<QWidget *>(object));
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "helpwindow.h"
 
+#include "accessibledocument.h"
 #include "appdata.h"
 
 #include <QAction>
@@ -160,6 +161,8 @@ void HelpWindow::buildWindow() {
 
   QHelpContentWidget *contents = engine_->contentWidget();
   contents->setObjectName(QStringLiteral("tvwContents"));
+  // Named for a screen reader as its tab is: the tree has no label of its own.
+  contents->setAccessibleName(QStringLiteral("Contents"));
   tabs_->addTab(contents, QStringLiteral("Contents"));
 
   auto *indexPage = new QWidget(tabs_);
@@ -186,6 +189,10 @@ void HelpWindow::buildWindow() {
 
   browser_ = new HelpBrowser(engine_, splitter);
   browser_->setObjectName(QStringLiteral("txtTopic"));
+  // The topic is a document to be read, by line or word, and is named by
+  // the topic it shows (see syncContents).
+  accessibledocument::MarkAsDocument(browser_);
+  browser_->setAccessibleName(QStringLiteral("Help topic"));
   splitter->addWidget(tabs_);
   splitter->addWidget(browser_);
   splitter->setStretchFactor(1, 1);
@@ -300,6 +307,8 @@ void HelpWindow::ShowSearch() {
 QUrl HelpWindow::CurrentUrl() const { return browser_->source(); }
 
 void HelpWindow::syncContents(const QUrl &url) {
+  const QString title = browser_->documentTitle().trimmed();
+  browser_->setAccessibleName(title.isEmpty() ? QStringLiteral("Help topic") : title);
   QHelpContentWidget *contents = engine_->contentWidget();
   QHelpContentModel *model = engine_->contentModel();
   // A section and the contents page share a page: the entry that names the

@@ -200,6 +200,10 @@ QSize FrmPrint::printerPageTwips() const {
 void FrmPrint::sizePageToPrinter(zkprint::PagePicture *page) {
   const QSize size = printerPageTwips();
   page->SetPageSize(size.width(), size.height());
+  // Lines and pages break where the printer's will: measured at the screen's
+  // resolution, a font is a little taller or wider than on paper, and the
+  // preview counted a page the printout does not have.
+  page->Destination()->SetMeasureDevice(printer_);
 }
 
 void FrmPrint::removePagesAfter(int count) {

@@ -28,6 +28,9 @@ double tabStopOf(const QFontMetricsF &metrics) {
   const bool fixedPitch = metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('M'));
   return 8.0 * (fixedPitch ? blank : std::max(blank, metrics.averageCharWidth()));
 }
+// Pixels per twip of a device, 0 without one.
+double PerTwipX(const QPaintDevice *device) { return device ? device->logicalDpiX() / kTwipsPerInch : 0.0; }
+double PerTwipY(const QPaintDevice *device) { return device ? device->logicalDpiY() / kTwipsPerInch : 0.0; }
 } // namespace
 
 PainterDestination::PainterDestination() = default;
@@ -51,28 +54,24 @@ std::optional<QFont> PainterDestination::MakeFont(const QString &name, const QSt
   return font;
 }
 
-double PainterDestination::pixelsPerTwipX() {
-  QPaintDevice *device = Device();
-  return device ? device->logicalDpiX() / kTwipsPerInch : 0.0;
-}
+QPaintDevice *PainterDestination::measureDevice() { return measure_ ? measure_.get() : Device(); }
 
-double PainterDestination::pixelsPerTwipY() {
-  QPaintDevice *device = Device();
-  return device ? device->logicalDpiY() / kTwipsPerInch : 0.0;
-}
+double PainterDestination::pixelsPerTwipX() { return PerTwipX(Device()); }
+
+double PainterDestination::pixelsPerTwipY() { return PerTwipY(Device()); }
 
 std::optional<double> PainterDestination::ScaleWidth() {
-  QPaintDevice *device = Device();
+  QPaintDevice *device = measureDevice();
   if (!device || device->logicalDpiX() <= 0)
     return std::nullopt;
-  return device->width() / pixelsPerTwipX();
+  return device->width() / PerTwipX(device);
 }
 
 std::optional<double> PainterDestination::ScaleHeight() {
-  QPaintDevice *device = Device();
+  QPaintDevice *device = measureDevice();
   if (!device || device->logicalDpiY() <= 0)
     return std::nullopt;
-  return device->height() / pixelsPerTwipY();
+  return device->height() / PerTwipY(device);
 }
 
 bool PainterDestination::SetFont(const QString &name, const QString &size, bool bold, bool italic) {
@@ -84,10 +83,10 @@ bool PainterDestination::SetFont(const QString &name, const QString &size, bool 
 }
 
 std::optional<double> PainterDestination::lineHeight() {
-  QPaintDevice *device = Device();
+  QPaintDevice *device = measureDevice();
   if (!device || device->logicalDpiY() <= 0)
     return std::nullopt;
-  return QFontMetricsF(font_, device).height() / pixelsPerTwipY();
+  return QFontMetricsF(font_, device).height() / PerTwipY(device);
 }
 
 std::optional<double> PainterDestination::TextHeight(const QString &text) {
@@ -98,7 +97,7 @@ std::optional<double> PainterDestination::TextHeight(const QString &text) {
 }
 
 std::optional<double> PainterDestination::TextWidth(const QString &text) {
-  QPaintDevice *device = Device();
+  QPaintDevice *device = measureDevice();
   if (!device || device->logicalDpiX() <= 0)
     return std::nullopt;
   const QFontMetricsF metrics(font_, device);
@@ -114,7 +113,7 @@ std::optional<double> PainterDestination::TextWidth(const QString &text) {
     }
     widest = std::max(widest, x);
   }
-  return widest / pixelsPerTwipX();
+  return widest / PerTwipX(device);
 }
 
 bool PainterDestination::Line(double x1, double y1, double x2, double y2, const QColor &colour) {

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QPaintDevice;
@@ -39,6 +40,11 @@ public:
   bool Print(const QString &text) override;
 
   QFont Font() const { return font_; }
+  // Text and the page are measured on `device` (a printer) and drawn here in
+  // its place: a preview breaks its lines and pages where that printer's
+  // printout does, whatever the two resolutions make of a font. Without one,
+  // the destination's own device measures.
+  void SetMeasureDevice(std::shared_ptr<QPaintDevice> device) { measure_ = std::move(device); }
   const std::vector<DrawnItem> &Items() const { return items_; }
   void ClearItems() { items_.clear(); }
 
@@ -60,9 +66,12 @@ protected:
 
 private:
   std::optional<double> lineHeight();
+  // The device text and the page are measured on.
+  QPaintDevice *measureDevice();
   double pixelsPerTwipX();
   double pixelsPerTwipY();
 
+  std::shared_ptr<QPaintDevice> measure_;
   QFont font_;
   std::vector<DrawnItem> items_;
 };

@@ -147,7 +147,7 @@ TEST_F(AccessibleNames, EveryReachableControlOfEveryCommandPageHasANameAndRoleOf
       {"OBPDispense", "optBlowOut", "All with blowout"}, // the label after an option
       {"OBGlobalValueAssign", "cboIfWhen", "Only when"}, // the row's caption
       {"OBGlobalValueAssign", "cboIfOperand", "Only when comparison"},
-      {"OBPMove", "cboIncrSequence", "Incremental"},      // the option it belongs to
+      {"OBPMove", "cboIncrSequence", "Direction"},        // the pattern of the option "Incremental"
       {"OBPMove", "cboRowIncrement", "Row step"},         // "Row [1] to [8] Step [1]"
       {"OBPHeadCollect", "cboPosition", "Nest Location"}, // placed by position, not in a layout
       {"OBPTipCollect", "optManual", "Wait for user"},

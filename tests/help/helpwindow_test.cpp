@@ -19,6 +19,9 @@
 #include "shelltesthelpers.h"
 #include "testsupport.h"
 
+#include "accessiblesweep.h"
+
+#include <QAccessible>
 #include <QAction>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
@@ -113,6 +116,38 @@ TEST_F(HelpWindowTest, BackAndForwardFollowWhatWasShown) {
   EXPECT_EQ(Page(window->CurrentUrl()), "commands/pour.html");
   window->findChild<QAction *>("actContents")->trigger();
   EXPECT_EQ(Page(window->CurrentUrl()), "index.html");
+}
+
+// What a screen reader finds in the help window: the contents tree and the
+// page are named (the page after the topic it shows), every control has a
+// name and role of its own, and the page is a document whose text is read
+// from it, not a label.
+TEST_F(HelpWindowTest, TheContentsAndThePageAreNamedAndThePageReadsAsADocument) {
+  HelpViewer viewer = Sample();
+  ASSERT_TRUE(OpenContents(viewer));
+  viewer.ShowContextHelp(9003);
+  HelpWindow *window = HelpWindow::Current();
+  auto *browser = window->findChild<QTextBrowser *>("txtTopic");
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(testsupport::AccessibleNameOf(window->findChild<QWidget *>("tvwContents")), "Contents");
+  EXPECT_EQ(testsupport::AccessibleNameOf(browser), browser->documentTitle());
+  EXPECT_FALSE(browser->documentTitle().isEmpty());
+  QAccessibleInterface *page = QAccessible::queryAccessibleInterface(browser);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->role(), QAccessible::Document);
+  QAccessibleTextInterface *text = page->textInterface();
+  ASSERT_TRUE(text);
+  const QString shown = browser->toPlainText();
+  EXPECT_EQ(text->characterCount(), shown.size());
+  EXPECT_EQ(text->text(0, text->characterCount()), shown);
+  text->setSelection(0, 2, 6);
+  EXPECT_EQ(browser->textCursor().selectedText(), shown.mid(2, 4));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  browser->setFocus();
+  testsupport::AccessibleSweep sweep;
+  sweep.Window(QStringLiteral("help"), window);
+  EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
 }
 
 // Escape and Ctrl+W close the help window wherever the keyboard is in it:

@@ -8,6 +8,7 @@
 #include "hosts/frmrun.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -193,6 +194,10 @@ TEST(RunWindow, ButtonsHaveLettersOfTheirOwnAndTabGoesRoundTheControls) {
   f.window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.data()));
   messages->setFocus();
+  // A screen reader hears the message box take the focus, not the unnamed
+  // view inside it.
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(messages)->state().focused);
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(messages->viewport())->state().focused);
   QSet<QWidget *> reached;
   for (int i = 0; i < 6; ++i) {
     reached.insert(QApplication::focusWidget());

@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -233,6 +234,34 @@ TEST(PrintPreview, PrintingWritesThePdfAndLeavesThePreviewAsItWas) {
     at = next;
   }
   EXPECT_TRUE(text->contains("Page 2"));
+}
+
+// The pages of a PDF file: its page objects (the page tree's own node is
+// "/Pages").
+int PdfPageCount(const QByteArray &pdf) {
+  static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+  return static_cast<int>(QString::fromLatin1(pdf).count(page));
+}
+
+// The preview has the pages the printout prints, whichever line of its
+// last page a listing ends on: its count, and the number the last page
+// carries at its foot.
+TEST(PrintPreview, ThePageCountIsThatOfThePrintout) {
+  for (int commands = 10; commands <= 160; commands += 6) {
+    SCOPED_TRACE(commands);
+    PreviewFixture f(LongDocument(commands));
+    FrmPrint &w = *f.window;
+    const QString pdf = testsupport::DataDir() + QString("/printout-%1.pdf").arg(commands);
+    w.Printer()->setOutputFormat(QPrinter::PdfFormat);
+    w.Printer()->setOutputFileName(pdf);
+    w.DoPreview();
+    w.ButtonClick("_06");
+    const int printed = PdfPageCount(testsupport::ReadFile(pdf));
+    ASSERT_GT(printed, 0);
+    EXPECT_EQ(w.PageCount(), printed);
+    EXPECT_EQ(f.pagePanel(), QString("Page 1/ %1 ").arg(printed));
+    EXPECT_EQ(f.pageTexts(w.PageCount()).back(), QString("Page %1").arg(printed));
+  }
 }
 
 TEST(PrintPreview, PrintingWithoutAPrinterOrFileSaysSo) {

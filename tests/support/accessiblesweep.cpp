@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QWidget>
@@ -87,6 +89,16 @@ bool IsSwitch(const QWidget *control) {
   return qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control);
 }
 
+// A check box turns on the value of the box after it, and an option button
+// the amount typed after it: each pair reads as one setting. A list after
+// an option button holds a choice of its own ("( ) Incremental [pattern]")
+// and needs a name of its own.
+bool SwitchesOn(const QWidget *control, const QWidget *after) {
+  if (qobject_cast<const QCheckBox *>(control))
+    return true;
+  return qobject_cast<const QRadioButton *>(control) && !qobject_cast<const QComboBox *>(after);
+}
+
 // The role a control must report, by what it is; -1 for a kind not listed.
 int ExpectedRole(const QWidget *control) {
   using R = QAccessible::Role;
@@ -104,6 +116,9 @@ int ExpectedRole(const QWidget *control) {
     return R::ComboBox;
   if (qobject_cast<const QAbstractSpinBox *>(control))
     return R::SpinBox;
+  // A page to be read (a help topic) is a document, not a label.
+  if (qobject_cast<const QTextBrowser *>(control))
+    return R::Document;
   if (qobject_cast<const QLineEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control) ||
       qobject_cast<const QTextEdit *>(control))
     return R::EditableText;
@@ -262,7 +277,7 @@ void AccessibleSweep::Page(const QString &module, QWidget *frame, const std::vec
         const QString name = AccessibleNameOf(a);
         if (name.isEmpty() || name != AccessibleNameOf(b))
           continue;
-        const bool switchAndItsBox = j == i + 1 && IsSwitch(a) && !IsSwitch(b);
+        const bool switchAndItsBox = j == i + 1 && SwitchesOn(a, b) && !IsSwitch(b);
         if (switchAndItsBox || SameMeaning(module, a->objectName(), b->objectName()))
           continue;
         wrong << QStringLiteral("%1: %2 and %3 are both \"%4\"").arg(module, a->objectName(), b->objectName(), name);
@@ -270,9 +285,41 @@ void AccessibleSweep::Page(const QString &module, QWidget *frame, const std::vec
   }
 }
 
+namespace {
+// What a screen reader is told holds the focus in `window`: every object
+// of its accessible tree (controls and what the toolkit shows of their
+// insides, a scroll area's view say) that says it is focused, and what has
+// the keyboard. The cells of a table or a list are left out: they read as
+// what they show.
+QList<QWidget *> FocusedObjects(QWidget *window) {
+  QList<QWidget *> focused;
+  QList<QAccessibleInterface *> open{QAccessible::queryAccessibleInterface(window)};
+  while (!open.isEmpty()) {
+    QAccessibleInterface *at = open.takeLast();
+    if (!at || !at->isValid() || !at->object() || !at->object()->isWidgetType())
+      continue;
+    auto *widget = static_cast<QWidget *>(at->object());
+    if (widget != window && at->state().focused && !focused.contains(widget))
+      focused << widget;
+    for (int i = 0; i < at->childCount(); ++i)
+      open << at->child(i);
+  }
+  if (QWidget *focus = QApplication::focusWidget(); focus && window->isAncestorOf(focus) && !focused.contains(focus))
+    focused << focus;
+  return focused;
+}
+} // namespace
+
 void AccessibleSweep::Window(const QString &module, QWidget *window, const std::vector<ExpectedName> &expected) {
   if (AccessibleNameOf(window).trimmed().isEmpty())
     wrong << module + QStringLiteral(": the window has no name");
+  // The focus is told as a named control: an unnamed holder or filler said
+  // to be focused reads as nothing at all.
+  for (QWidget *focused : FocusedObjects(window))
+    if (AccessibleNameOf(focused).trimmed().isEmpty())
+      wrong << QStringLiteral("%1: %2 (%3) in %4 is told as focused and has no name")
+                   .arg(module, focused->objectName(), QLatin1String(focused->metaObject()->className()),
+                        focused->parentWidget() ? focused->parentWidget()->objectName() : QString());
   const bool all = shownOnly;
   shownOnly = true;
   Page(module, window, expected);

@@ -11,12 +11,15 @@
 // - a name no other control of its group (or of its part of a page) shares,
 //   unless both mean the same: a screen reader names the group as it enters
 //   it, so names need only be told apart within one. A check or option box
-//   and the box it switches on right after it read as one setting
-//   ("[x] Dwell time [1] seconds").
+//   and the box it switches on right after it read as one setting ("[x]
+//   Dwell time [1] seconds"); an option button and a list after it do not
+//   (the list holds a choice of its own).
 // No scroll area, frame or plain holder of controls is a Tab stop.
 // - Tab leaves it: no table keeps Tab for its cells, no edit box of
 //   several lines types it.
-// A window itself has a name (its title).
+// A window itself has a name (its title), and nothing in it is told to a
+// screen reader as focused without a name (a scroll area's view, a filler).
+// A page to be read (a help topic) reads as a document.
 
 #include <QString>
 #include <QStringList>

@@ -898,8 +898,9 @@ void CloseEveryWindowWalk(KeyboardUser &user) {
 
 // Runs `walk` by keys on the program started fresh on the default simulated
 // instrument, with the program's dialogs scripted.
-void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser &)> &walk) {
-  ASSERT_TRUE(firstrun::PrepareDataFolder());
+void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser &)> &walk,
+                  const QString &edition = QString()) {
+  ASSERT_TRUE(firstrun::PrepareDataFolder(edition));
   firstrun::DefaultSimulator sim;
   ASSERT_TRUE(sim.Start());
   std::unique_ptr<Application> app = firstrun::StartProgram({});
@@ -919,6 +920,172 @@ void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser
   }
   firstrun::CloseProgram(app);
   sim.Stop();
+}
+
+// The check boxes of the page in front that Tab reaches, in its order.
+QStringList PageBoxes(const frmSequenceEditor &editor) {
+  QStringList boxes;
+  QWidget *page = editor.ShownPage();
+  if (!page)
+    return boxes;
+  for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+    const auto *box = qobject_cast<QCheckBox *>(w);
+    if (box && page->isAncestorOf(box) && box->isVisible() && box->isEnabled() && (box->focusPolicy() & Qt::TabFocus) &&
+        !box->objectName().isEmpty() && !boxes.contains(box->objectName()))
+      boxes << box->objectName();
+  }
+  return boxes;
+}
+
+// A box of a command page turned by one Space: the command, the box and
+// the state it was turned to.
+struct Turned {
+  QString key;
+  QString box;
+  bool ticked = false;
+};
+
+// Every check box of every command page of the toolbox (and of the Main
+// Sequence), each on a command of its own: F6 from the tree to the page,
+// Tab to the box, one Space, and the box has turned; the file saved by
+// Ctrl+S holds each box as it was turned (True is -1).
+void CheckBoxWalk(KeyboardUser &user, const QString &file) {
+  frmMain &main = user.Main();
+  user.Keys({QStringLiteral("ctrl+n")});
+  user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence with the keyboard in its tree"), [&main] {
+    frmSequenceEditor *editor = Editor(main);
+    return editor && editor->isVisible() && QApplication::focusWidget() == editor->tvwList;
+  });
+  const QStringList commands = OnProgram([&main] {
+    QStringList keys;
+    for (const ToolboxButton &button : main.ToolBox()->Buttons())
+      if (button.kind == ToolboxButton::Command && button.enabled)
+        keys << button.key;
+    return keys;
+  });
+  QList<Turned> turned;
+  QStringList missed;
+  // The Main Sequence first (shown by the new file), then each command,
+  // added again for each of its boxes.
+  for (const QString &command : QStringList{QString()} + commands) {
+    int boxes = 1;
+    for (int i = 0; i < boxes && !user.Failed(); ++i) {
+      QString shown;
+      if (command.isEmpty()) {
+        shown = OnProgram([&main] {
+          frmSequenceEditor *editor = Editor(main);
+          editor->tvwList->setCurrentItem(editor->tvwList->topLevelItem(0));
+          editor->tvwList->setFocus();
+          return editor->CurrentKey();
+        });
+      } else {
+        // Added as a click on its toolbox button adds it (the keys that
+        // reach a button are walked above); the tree has the keyboard.
+        const QString before = OnProgram([&main] { return Editor(main)->CurrentKey(); });
+        OnProgram([&main, command] {
+          Editor(main)->tvwList->setFocus();
+          main.ToolBox()->Button(command)->click();
+          Editor(main)->tvwList->setFocus();
+          return true;
+        });
+        // A section the tree does not take here (a subroutine) has no page
+        // to walk.
+        QElapsedTimer clock;
+        clock.start();
+        bool added = false;
+        while (!added && clock.elapsed() < 5000) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          added = OnProgram([&main, before, &shown] {
+            frmSequenceEditor *editor = Editor(main);
+            shown = editor->CurrentKey();
+            return shown != before && editor->ShownPage() && FocusInside(editor->tvwList);
+          });
+        }
+        if (!added)
+          break;
+      }
+      const QStringList names = OnProgram([&main] { return PageBoxes(*Editor(main)); });
+      boxes = static_cast<int>(names.size());
+      if (i >= boxes)
+        break;
+      const QString box = names.at(i);
+      user.PressUntil(QStringLiteral("F6 reaches the page of ") + shown, QStringLiteral("F6"), 2,
+                      [&main] { return Editor(main) && FocusInside(Editor(main)->ShownPage()); });
+      user.PressUntil(
+          QStringLiteral("Tab reaches ") + box + QStringLiteral(" of ") + shown, QStringLiteral("Tab"), 40,
+          [box] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == box; });
+      if (user.Failed())
+        return;
+      // A box ticked to begin with is cleared by a first Space, so that the
+      // next one is seen to tick it.
+      for (const bool tick : {false, true}) {
+        const bool was = OnProgram([] { return qobject_cast<QCheckBox *>(QApplication::focusWidget())->isChecked(); });
+        if (was == tick)
+          continue;
+        user.Keys({QStringLiteral("space")});
+        // Given the time a second key would take to come.
+        QElapsedTimer clock;
+        clock.start();
+        bool changed = false;
+        while (!changed && clock.elapsed() < 3000) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          changed = OnProgram([&main, box, tick] {
+            const auto *found = Editor(main)->ShownPage()->findChild<QCheckBox *>(box);
+            return found && found->isChecked() == tick;
+          });
+        }
+        if (!changed)
+          missed << QStringLiteral("%1 %2: one Space did not %3 it").arg(shown, box, tick ? "tick" : "clear");
+      }
+      turned << Turned{shown, box, true};
+    }
+  }
+  EXPECT_TRUE(missed.isEmpty()) << qPrintable(missed.join(u'\n'));
+  // The program lays its windows out again (the main window resized): the
+  // page in front keeps the box just turned, which nothing has stored yet.
+  OnProgram([&main] {
+    main.resize(main.size() - QSize(40, 40));
+    return true;
+  });
+  // And as it does when it comes back to the front from another program.
+  OnProgram([&main] {
+    firstrun::ActiveEditor(main)->DoActivate();
+    return true;
+  });
+  OnProgram([] {
+    QCoreApplication::processEvents();
+    return true;
+  });
+  // The file's name as the file dialog gives it (the dialog is walked by
+  // keys in the walk above).
+  OnProgram([file] {
+    testsupport::Dialogs().QueueFileName(file);
+    return true;
+  });
+  user.Keys({QStringLiteral("ctrl+s")});
+  user.WaitFor(QStringLiteral("Ctrl+S saves the sequence"), [&main, file] {
+    return !QApplication::activeModalWidget() && QFileInfo::exists(file) && Editor(main) && !Editor(main)->Changed();
+  });
+  if (user.Failed())
+    return;
+  const QStringList wrong = OnProgram([&main, &turned, file] {
+    CmdFields saved;
+    saved.FileInfo().Path = QFileInfo(file).absolutePath();
+    saved.FileInfo().Filename = QFileInfo(file).fileName();
+    QStringList found;
+    if (!saved.ReadFile(main.oCmds()->CmdTemplates().get()))
+      return QStringList{QStringLiteral("the saved file does not read: ") + saved.LastError()};
+    for (const Turned &t : turned) {
+      const auto record = saved.Item(t.key);
+      const QVariant value = record ? record->Value(t.box) : QVariant();
+      if (!record || !value.isValid() || value.toBool() != t.ticked)
+        found << QStringLiteral("%1 %2 is saved as \"%3\", not %4")
+                     .arg(t.key, t.box, value.isValid() ? value.toString() : QStringLiteral("nothing"),
+                          t.ticked ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+    return found;
+  });
+  EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n'));
 }
 
 bool CanWalkByKeys() {
@@ -973,6 +1140,27 @@ TEST(KeyboardWalk, EveryWindowClosedByKeyLeavesTheKeyboardOnANamedControl) {
     QDir(pictures).removeRecursively();
     QDir().mkpath(pictures);
     WalkOnScreen(pictures, CloseEveryWindowWalk);
+    return;
+  }
+  if (!CanWalkByKeys())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 600000));
+}
+
+// In each edition, from the template it ships.
+TEST(KeyboardWalk, EveryCheckBoxOfEveryCommandPageTurnsOnTheFirstSpace) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    for (const char *edition : {"operator", "calibration"}) {
+      SCOPED_TRACE(edition);
+      const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-checkboxes-") + edition;
+      QDir(pictures).removeRecursively();
+      QDir().mkpath(pictures);
+      // The edition's template in place of the Pellion.ini of the last one.
+      QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
+      const QString file = testsupport::DataDir() + QStringLiteral("/boxes-%1.obs").arg(edition);
+      WalkOnScreen(
+          pictures, [file](KeyboardUser &user) { CheckBoxWalk(user, file); }, QLatin1String(edition));
+    }
     return;
   }
   if (!CanWalkByKeys())

@@ -4,6 +4,7 @@
 #include "currentrecords.h"
 #include "dialogs.h"
 #include "formlanguage.h"
+#include "hostinterfaces.h"
 #include "inihelper.h"
 #include "keyboardaccess.h"
 #include "recordwriters.h"
@@ -31,6 +32,8 @@ constexpr int kSave = 4;
 constexpr int kCancelEdit = 5;
 
 const QString kSection = QStringLiteral("Volumetric");
+const QString kCannotSave = QStringLiteral("The entry cannot be saved yet: both temperatures, the calibration volume, "
+                                           "the conversion factor and a weight above 0 are needed.");
 
 LanguageStrings ToolStrings() {
   return LanguageStrings{{1201, "Liquid type"},
@@ -196,23 +199,41 @@ void frmAddIn::BuildPage() {
   grdSample_->setAccessibleName(QStringLiteral("Samples"));
   grdSample_->setTabKeyNavigation(false);
   // Enter or F2 on a sample's row types its weight, as a click on it does.
+  // The Average row is worked out, never typed: Enter there does nothing
+  // (it must not reach the window's OK and close the tool under the entry).
   keyboardaccess::OnKeyPress(*grdSample_, [this](const QKeyEvent &key) {
-    const bool edit = keyboardaccess::IsEnterKey(key) ||
-                      (key.key() == Qt::Key_F2 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    const bool enter = keyboardaccess::IsEnterKey(key);
+    const bool edit = enter || (key.key() == Qt::Key_F2 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
     const int row = grdSample_->currentRow();
-    if (!edit || row < 0 || row >= 5)
+    if (!edit || row < 0)
       return false;
-    SampleCellClicked(row + 1, 1);
+    if (row < 5)
+      SampleCellClicked(row + 1, 1);
     return true;
   });
   edit->addWidget(grdSample_, 5, 0, 1, 5);
-  txtEdit_ = new QLineEdit(grdSample_->viewport());
+  // The weight box lies over the cell it edits but belongs to the panel, not
+  // to the grid's viewport: a screen reader finds it among the panel's
+  // controls (a table reads out its cells only), and its keys do not run on
+  // into the grid's.
+  txtEdit_ = new QLineEdit(picEdit_);
   txtEdit_->setObjectName(QStringLiteral("txtEdit"));
-  txtEdit_->setAccessibleName(QStringLiteral("Sample value")); // laid over the cell it edits
   txtEdit_->hide();
   connect(grdSample_, &QTableWidget::cellClicked, this,
           [this](int row, int column) { SampleCellClicked(row + 1, column); });
-  connect(txtEdit_, &QLineEdit::returnPressed, this, [this] { EditReturn(); });
+  // Enter commits the weight and opens the next; Escape gives the cell back
+  // as it was. Neither goes on to the window's OK or Cancel.
+  keyboardaccess::OnKeyPress(*txtEdit_, [this](const QKeyEvent &key) {
+    if (keyboardaccess::IsEnterKey(key)) {
+      EditReturn();
+      return true;
+    }
+    if (key.key() == Qt::Key_Escape && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      EditEscape();
+      return true;
+    }
+    return false;
+  });
   txtEdit_->installEventFilter(new LeaveFilter(txtEdit_, [this] { EditLeft(); }));
 
   auto *panelButtons = new QHBoxLayout;
@@ -226,6 +247,19 @@ void frmAddIn::BuildPage() {
   CleanTyping(txtTempMax_, CleanTemperature);
   for (QLineEdit *number : {txtTempMin_, txtTempMax_, txtVolume_, txtFactor_})
     connect(number, &QLineEdit::textChanged, this, [this] { UpdateSaveButton(); });
+  // A value typed into the panel is a change of the entry as much as a
+  // weight is: closing the tool over it asks to save it.
+  for (QLineEdit *box : {txtLiquidType_, txtTempMin_, txtTempMax_, txtVolume_, txtFactor_})
+    connect(box, &QLineEdit::textEdited, this, [this] { SetHostChanged(true); });
+  // Enter in the panel is the panel's: it saves the entry when Save can,
+  // and otherwise does nothing. It never reaches the window's OK, which
+  // would close the tool with the entry unsaved.
+  keyboardaccess::OnKeyPress(*picEdit_, [this](const QKeyEvent &key) {
+    if (!keyboardaccess::IsEnterKey(key) || !EditPanelShown())
+      return false;
+    PanelEnter();
+    return true;
+  });
   txtFactor_->installEventFilter(new LeaveFilter(txtFactor_, [this] { FactorLeft(); }));
   txtVolume_->installEventFilter(new LeaveFilter(txtVolume_, [this] { VolumeLeft(); }));
 
@@ -276,7 +310,23 @@ void frmAddIn::LoadDefaults() {
   cmdButton(kEdit)->setEnabled(false);
 }
 
-void frmAddIn::SaveChanges() { SetHostChanged(false); }
+void frmAddIn::SaveChanges() {
+  // The host saves an entry still open in the panel as the panel's Save
+  // would: its changes are not dropped behind a "Save changes ?" answered
+  // Yes. One that cannot be saved yet is not written, and the user is told.
+  const IHostWindow *host = host::Window(FormParent());
+  if (EditPanelShown() && host && host->Changed()) {
+    CalculateFactors();
+    if (!cmdButton(kSave)->isEnabled()) {
+      MsgBox(kCannotSave, msgbox::OKOnly + msgbox::Exclamation, windowTitle());
+      return;
+    }
+    if (WriteVolumetricRecord())
+      ShowEditPanel(false);
+    return;
+  }
+  SetHostChanged(false);
+}
 
 void frmAddIn::InitDetailGrid() {
   grdDetail_->setUpdatesEnabled(false);
@@ -363,9 +413,12 @@ void frmAddIn::ResetSampleGrid() {
   grdSample_->setFixedWidth(total + 2 * grdSample_->frameWidth());
   grdSample_->setFixedHeight(grdSample_->horizontalHeader()->sizeHint().height() + 6 * grdSample_->rowHeight(0) +
                              2 * grdSample_->frameWidth());
-  grdSample_->setCurrentCell(5, 1);
+  // The keyboard comes into the grid on the first weight: the Average row
+  // below is worked out and cannot be typed into.
+  grdSample_->setCurrentCell(0, 1);
   grdSample_->setUpdatesEnabled(true);
   editRow_ = 0;
+  txtEdit_->setAccessibleName(LoadLanguageString(405));
   txtEdit_->hide();
 }
 
@@ -423,9 +476,14 @@ void frmAddIn::BeginCellEdit(int column) {
   if (grdSample_->currentColumn() != column || r < 0)
     return;
   editRow_ = static_cast<qint16>(r + 1);
-  const QRect cell = grdSample_->visualItemRect(grdSample_->item(r, column));
+  const QRect cell = grdSample_->visualItemRect(grdSample_->item(r, column))
+                         .translated(grdSample_->viewport()->mapTo(picEdit_, QPoint(0, 0)));
   txtEdit_->setGeometry(cell.adjusted(1, 1, -1, -1));
   txtEdit_->setText(grdSample_->item(r, column)->text());
+  // Named as the cell it stands for: a reader hears which weight is typed.
+  txtEdit_->setAccessibleName(
+      QStringLiteral("%1, %2 %3").arg(LoadLanguageString(405), LoadLanguageString(406), QString::number(r + 1)));
+  txtEdit_->raise();
   txtEdit_->show();
   txtEdit_->setFocus();
   txtEdit_->selectAll();
@@ -439,6 +497,24 @@ void frmAddIn::EditReturn() {
   }
   grdSample_->setCurrentCell(editRow_, 1);
   BeginCellEdit(1);
+}
+
+void frmAddIn::EditEscape() {
+  // Hidden first, so that the focus leaving it commits nothing: the cell
+  // keeps what it showed before the weight was typed.
+  txtEdit_->hide();
+  grdSample_->setCurrentCell(editRow_ - 1, 1);
+  grdSample_->setFocus(Qt::OtherFocusReason);
+}
+
+void frmAddIn::PanelEnter() {
+  QPushButton *save = cmdButton(kSave);
+  if (!save || !save->isEnabled())
+    return;
+  // The box being left first applies its limits, as a click on Save does.
+  save->setFocus(Qt::OtherFocusReason);
+  if (save->isEnabled())
+    ButtonClick(kSave);
 }
 
 void frmAddIn::EditLeft() {

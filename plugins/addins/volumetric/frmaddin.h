@@ -39,6 +39,10 @@ public:
   // Enter in the floating weight box, and leaving it.
   void EditReturn();
   void EditLeft();
+  // Escape in the weight box: the cell is left as it was.
+  void EditEscape();
+  // Enter elsewhere in the edit panel.
+  void PanelEnter();
   // Leaving the factor and volume boxes.
   void FactorLeft();
   void VolumeLeft();

@@ -155,6 +155,9 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
         std::pair{"cboColumnEnd", "Column to"}, std::pair{"cboColumnIncrement", "Column step"}})
     wells->findChild<QWidget *>(QLatin1String(list))->setAccessibleName(QLatin1String(spoken));
   wellTable->setAccessibleName(QStringLiteral("Individual Wells"));
+  // The pattern list says what it holds: beside the option it would read as
+  // a second "Incremental".
+  pattern->setAccessibleName(QStringLiteral("Direction"));
   // The arrow keys go from well to well; Tab leaves the grid for the page.
   wellTable->setTabKeyNavigation(false);
   // Space or Enter picks or drops the well the arrow keys stand on, as a
