@@ -138,123 +138,89 @@ QList<QChar> Candidates(const QString &plain, const QSet<QChar> &taken) {
   return letters;
 }
 
-// Keys handed out one after another can run out for a caption whose letters
-// the ones before it took, where another choice would have left one for it.
-// Each caption left without a key takes a letter of its own from one that
-// can move to another of its letters (as often as it takes), so that every
-// caption has a key when the letters allow it.
-QStringList Reassigned(const QStringList &given, const QSet<QChar> &taken) {
-  const qsizetype count = given.size();
-  QList<QString> plain;
-  QList<QChar> key;
-  QHash<QChar, qsizetype> owner;
-  for (qsizetype i = 0; i < count; ++i) {
-    key << KeyOf(given.at(i));
-    plain << WithoutKey(given.at(i));
-    if (!key.last().isNull())
-      owner.insert(key.last(), i);
+// One caption of a window as keys are handed out.
+struct Keyed {
+  Caption caption;
+  QWidget *page = nullptr; // the stacked page (a tab's) it stands on, if any
+  QString plain;           // without its key
+  QChar original;          // the key it came with
+  QChar key;               // the key it gets
+};
+
+// Two captions that can show together and so may not share a key: all but
+// those on different pages of one stack (only one page of a stack shows at
+// a time, and Alt reaches only what shows).
+bool ShowTogether(const Keyed &a, const Keyed &b) {
+  return !(a.page && b.page && a.page != b.page && a.page->parentWidget() == b.page->parentWidget());
+}
+
+// The window's captions keyed: each keeps a key that is free, the others
+// get the first free letter of theirs, and one left without takes a letter
+// from captions that can move to another of theirs (as often as it takes),
+// so that every caption has a key when the letters allow it. Controls keyed
+// before keep their letters before new ones are given any.
+void GiveAll(const QWidget *window, std::vector<Caption> captions, const QSet<QChar> &taken) {
+  std::stable_partition(captions.begin(), captions.end(),
+                        [](const Caption &caption) { return caption.holder->property(kGiven).toBool(); });
+  std::vector<Keyed> all;
+  for (const Caption &caption : captions) {
+    caption.holder->setProperty(kGiven, true);
+    const QString text = caption.get();
+    all.push_back({caption, PageOf(caption.holder, window), WithoutKey(text), KeyOf(text), QChar()});
   }
-  std::function<bool(qsizetype, QSet<QChar> &)> place = [&](qsizetype i, QSet<QChar> &seen) {
-    for (const QChar c : Candidates(plain.at(i), taken)) {
-      if (seen.contains(c))
+  const auto holders = [&all](QChar letter, size_t i) {
+    std::vector<size_t> found;
+    for (size_t j = 0; j < all.size(); ++j)
+      if (j != i && all[j].key == letter && ShowTogether(all[i], all[j]))
+        found.push_back(j);
+    return found;
+  };
+  for (size_t i = 0; i < all.size(); ++i)
+    if (const QChar key = all[i].original; !key.isNull() && !taken.contains(key) && holders(key, i).empty())
+      all[i].key = key;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].key.isNull())
+      for (const QChar c : Candidates(all[i].plain, taken))
+        if (holders(c, i).empty()) {
+          all[i].key = c;
+          break;
+        }
+  // A bounded search: a window has a few dozen captions at most, and one
+  // that would take longer keeps its caption without a key.
+  int budget = 20000;
+  std::function<bool(size_t, const QSet<QChar> &)> place = [&](size_t i, const QSet<QChar> &seen) {
+    for (const QChar c : Candidates(all[i].plain, taken)) {
+      if (seen.contains(c) || --budget < 0)
         continue;
-      seen.insert(c);
-      if (!owner.contains(c) || place(owner.value(c), seen)) {
-        owner.insert(c, i);
-        key[i] = c;
+      QSet<QChar> deeper = seen;
+      deeper.insert(c);
+      std::vector<QChar> before;
+      for (const Keyed &entry : all)
+        before.push_back(entry.key);
+      const std::vector<size_t> moving = holders(c, i);
+      all[i].key = c;
+      for (size_t j : moving)
+        all[j].key = QChar();
+      bool placed = true;
+      for (size_t j : moving)
+        placed = placed && place(j, deeper);
+      if (placed)
         return true;
-      }
+      for (size_t j = 0; j < all.size(); ++j)
+        all[j].key = before[j];
     }
     return false;
   };
-  bool moved = false;
-  for (qsizetype i = 0; i < count; ++i)
-    if (key.at(i).isNull() && !Candidates(plain.at(i), taken).isEmpty()) {
-      QSet<QChar> seen;
-      moved = place(i, seen) || moved;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].key.isNull() && !Candidates(all[i].plain, taken).isEmpty()) {
+      budget = 20000;
+      place(i, {});
     }
-  if (!moved)
-    return given;
-  QStringList result;
-  for (qsizetype i = 0; i < count; ++i) {
-    const qsizetype at = key.at(i) == KeyOf(given.at(i)) ? -1 : PlaceOf(plain.at(i), key.at(i));
-    result << (at < 0 ? given.at(i) : plain.at(i).left(at) + u'&' + plain.at(i).mid(at));
-  }
-  return result;
-}
-
-// Keys for `captions` beside `taken`; the letters they hold afterwards. The
-// controls keyed before keep their letters before new ones are given any.
-QSet<QChar> GiveCaptions(std::vector<Caption> captions, const QSet<QChar> &taken) {
-  std::stable_partition(captions.begin(), captions.end(),
-                        [](const Caption &caption) { return caption.holder->property(kGiven).toBool(); });
-  QStringList texts;
-  for (const Caption &caption : captions) {
-    caption.holder->setProperty(kGiven, true);
-    texts << caption.get();
-  }
-  const QStringList given = Reassigned(Unique(texts, taken), taken);
-  QSet<QChar> used;
-  for (size_t i = 0; i < captions.size(); ++i) {
-    const QString &text = given.at(qsizetype(i));
-    if (text != texts.at(qsizetype(i)))
-      captions[i].set(text);
-    if (const QChar key = KeyOf(text); !key.isNull())
-      used.insert(key);
-  }
-  return used;
-}
-
-// The captions of `scope` itself first, then those of each page of a
-// stacked widget in it, page by page: only one page of a stack shows at a
-// time, and Alt reaches only what shows, so the pages of one stack may use
-// the same letters, never one of the controls around them. Where the letters
-// left around a page key none of a caption of it, the controls around the
-// pages are given theirs again leaving that caption's letters free, as long
-// as that keys every one of them.
-void GiveScope(const QWidget *scope, const std::vector<Caption> &captions, const QSet<QChar> &taken) {
-  std::vector<Caption> own;
-  std::vector<Caption> paged;
-  QList<QWidget *> pages;
-  for (const Caption &caption : captions) {
-    QWidget *page = PageOf(caption.holder, scope);
-    if (!page) {
-      own.push_back(caption);
+  for (const Keyed &entry : all) {
+    if (entry.key == entry.original)
       continue;
-    }
-    paged.push_back(caption);
-    if (!pages.contains(page))
-      pages << page;
-  }
-  const auto keyless = [&taken](const Caption &caption) {
-    const QString text = caption.get();
-    return KeyOf(text).isNull() && !Candidates(WithoutKey(text), taken).isEmpty();
-  };
-  QSet<QChar> spare; // letters the controls around the pages leave free
-  for (int round = 0; round < 4; ++round) {
-    QSet<QChar> around = taken + GiveCaptions(own, taken + spare);
-    if (std::any_of(own.begin(), own.end(), keyless)) {
-      // Leaving those letters free costs a key around the pages: not done.
-      spare.clear();
-      around = taken + GiveCaptions(own, taken);
-      round = 4;
-    }
-    for (QWidget *page : pages) {
-      std::vector<Caption> inside;
-      for (const Caption &caption : paged)
-        if (PageOf(caption.holder, scope) == page)
-          inside.push_back(caption);
-      GiveScope(page, inside, around);
-    }
-    QSet<QChar> wanted;
-    for (const Caption &caption : paged)
-      if (keyless(caption))
-        for (const QChar c : Candidates(WithoutKey(caption.get()), taken))
-          wanted.insert(c);
-    wanted -= spare;
-    if (wanted.isEmpty())
-      return;
-    spare += wanted;
+    const qsizetype at = entry.key.isNull() ? -1 : PlaceOf(entry.plain, entry.key);
+    entry.caption.set(at < 0 ? entry.plain : entry.plain.left(at) + u'&' + entry.plain.mid(at));
   }
 }
 
@@ -295,7 +261,7 @@ void GiveWindow(QWidget *window, const QSet<QChar> &taken) {
                        control});
     }
   }
-  GiveScope(window, found, taken);
+  GiveAll(window, found, taken);
 }
 
 QStringList Unique(const QStringList &captions, QSet<QChar> taken) {
