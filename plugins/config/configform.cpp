@@ -171,6 +171,9 @@ void frmConfig::BuildPage() {
   auto *frameLayout = new QVBoxLayout(frame);
   tabField_ = new QTabWidget(frame);
   tabField_->setObjectName(QStringLiteral("tabField"));
+  // The tabs hold the focus for their pages (a page without a field of its
+  // own first): a screen reader names what has it.
+  tabField_->setAccessibleName(QStringLiteral("Options pages"));
   frameLayout->addWidget(tabField_);
 
   // "Connection".
