@@ -12,6 +12,7 @@
 // of a command's fields: ORBELLE_WRITE_SAMPLES=1 ctest -R SampleFiles
 
 #include "firstrunhelpers.h"
+#include "operatorhand.h"
 
 #include "cmdfields.h"
 #include "currentrecords.h"
@@ -290,25 +291,7 @@ TEST_F(SampleFiles, AnOlderFileWashingOverAPlateIsRefused) {
             "commands before it leave the head: move to the Wash Station first. | WASHTIPS.7\n");
 }
 
-// Answers each operator prompt of a run (insert the tips, take them off)
-// with its Continue button.
-class OperatorHand {
-public:
-  OperatorHand() {
-    QObject::connect(&timer_, &QTimer::timeout, [] {
-      for (QWidget *top : QApplication::topLevelWidgets())
-        for (QPushButton *next : top->findChildren<QPushButton *>())
-          if (next->isVisible() && next->isEnabled() && next->text().remove(u'&') == u"Continue") {
-            QTest::mouseClick(next, Qt::LeftButton);
-            return;
-          }
-    });
-    timer_.start(100);
-  }
-
-private:
-  QTimer timer_;
-};
+using testsupport::OperatorHand;
 
 // Every file of the folder the README names is a sample that validates and
 // runs to its end, through the run window, on each shipped edition and the

@@ -98,41 +98,53 @@ TEST_F(RunTest, ThreeMovesReachTheirTargetsOnTheSimulatedInstrument) {
   EXPECT_TRUE(instrument.waitForFinished(5000));
 }
 
-// The shipped configuration with the 1/8/12 module and its 1250 uL head:
-// three Moves to wells A1, A12 and H1 of a 96 well plate on stage 2. Stage
+// The shipped configuration with the 1/8/12 module and its 1250 uL head on
+// an instrument that runs the module, its calibration taken as done.
+class SerialDiluteRunTest : public RunTest {
+protected:
+  // Three Moves of the 1-channel head to wells A1, A12 and H1 of a 96 well
+  // plate at `stage`; `configure` edits the settings before the start.
+  void ThreeOneChannelMoves(const QString &stage, const std::function<void()> &configure = {}) {
+    UseSettingsText(testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new"))));
+    Set(QStringLiteral("Settings_Communication"), QStringLiteral("ComPort"), QStringLiteral("7"));
+    // Taken as calibrated: the simulator's memory holds no serial-dilute
+    // calibration to compare with.
+    Set(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"), QStringLiteral("1"));
+    Set(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"), QStringLiteral("0"));
+    Set(QStringLiteral("CageType"), QStringLiteral("Installed"), QStringLiteral("2"));
+    Set(QStringLiteral("HeadType"), QStringLiteral("Installed"), QStringLiteral("3"));
+    Set(QStringLiteral("TipType"), QStringLiteral("Installed"), QStringLiteral("0"));
+    // The shipped program hides the module from sequences; the instrument
+    // here runs one.
+    Set(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"), QStringLiteral("0"));
+    if (configure)
+      configure();
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("set mech SD\nset rfid_model PH1S-1250\n")));
+    const auto move = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QStringLiteral("OBPMove.Connect")));
+    ASSERT_TRUE(move);
+    driver->CmdTemplates()->Add(move);
+
+    const auto main = AddMainSequence();
+    main->SetValue(QStringLiteral("cboPellionCageType"), QStringLiteral("1/8/12 Channel Pipetting Module"));
+    main->SetValue(QStringLiteral("cboPellionNestType"), QStringLiteral("Head Nest 1/8 Channel"));
+    main->SetValue(QStringLiteral("cboPellionHeadType"), QStringLiteral("1 Channel Head 1250 uL"));
+    for (int n = 1; n <= 3; ++n)
+      AddCommand(QStringLiteral("MOVE.2.%1").arg(n), {{"cboPosition", stage},
+                                                      {"chkStageRiser", false},
+                                                      {"cboVesselType", QStringLiteral("96 Well Flat Bottom")},
+                                                      {"cboHeadType", QStringLiteral("1 channel")},
+                                                      {"optByIncrement", true},
+                                                      {"SequenceList", QStringLiteral("A1,A12,H1,")},
+                                                      {"CurrentIndex", QVariant::fromValue(qint16(n))}});
+  }
+};
+
+// Three Moves to wells A1, A12 and H1 of a 96 well plate on stage 2. Stage
 // 2's 1-channel pair is 20, 110 mm at 80 steps a millimetre (1600, 8800);
 // column 12 lies 99 mm (7920 steps) to the right, row H 63 mm (5040 steps)
 // to the front, both growing counts on the serial-dilute axes.
-TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
-  UseSettingsText(testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new"))));
-  Set(QStringLiteral("Settings_Communication"), QStringLiteral("ComPort"), QStringLiteral("7"));
-  // Taken as calibrated: the simulator's memory holds no serial-dilute
-  // calibration to compare with.
-  Set(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"), QStringLiteral("1"));
-  Set(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"), QStringLiteral("0"));
-  Set(QStringLiteral("CageType"), QStringLiteral("Installed"), QStringLiteral("2"));
-  Set(QStringLiteral("HeadType"), QStringLiteral("Installed"), QStringLiteral("3"));
-  Set(QStringLiteral("TipType"), QStringLiteral("Installed"), QStringLiteral("0"));
-  // The shipped program hides the module from sequences; the instrument
-  // here runs one.
-  Set(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"), QStringLiteral("0"));
-  ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("set mech SD\nset rfid_model PH1S-1250\n")));
-  const auto move = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QStringLiteral("OBPMove.Connect")));
-  ASSERT_TRUE(move);
-  driver->CmdTemplates()->Add(move);
-
-  const auto main = AddMainSequence();
-  main->SetValue(QStringLiteral("cboPellionCageType"), QStringLiteral("1/8/12 Channel Pipetting Module"));
-  main->SetValue(QStringLiteral("cboPellionNestType"), QStringLiteral("Head Nest 1/8 Channel"));
-  main->SetValue(QStringLiteral("cboPellionHeadType"), QStringLiteral("1 Channel Head 1250 uL"));
-  for (int n = 1; n <= 3; ++n)
-    AddCommand(QStringLiteral("MOVE.2.%1").arg(n), {{"cboPosition", QStringLiteral("Stage 2")},
-                                                    {"chkStageRiser", false},
-                                                    {"cboVesselType", QStringLiteral("96 Well Flat Bottom")},
-                                                    {"cboHeadType", QStringLiteral("1 channel")},
-                                                    {"optByIncrement", true},
-                                                    {"SequenceList", QStringLiteral("A1,A12,H1,")},
-                                                    {"CurrentIndex", QVariant::fromValue(qint16(n))}});
+TEST_F(SerialDiluteRunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
+  ASSERT_NO_FATAL_FAILURE(ThreeOneChannelMoves(QStringLiteral("Stage 2")));
   form->StartRun();
   EXPECT_EQ(host.Status.last(), "Run completed, ready");
   EXPECT_EQ(Get(QStringLiteral("HeadType"), QStringLiteral("Installed")), "3");
@@ -149,34 +161,11 @@ TEST_F(RunTest, SerialDiluteMovesReachTheirWellsOnTheShippedConfiguration) {
 // millimetre, past the SD X end of 390 mm (31200). The instrument refuses
 // the line, and the run (started without a validation) stops there naming
 // it; column 1 (24000) was reached.
-TEST_F(RunTest, AMoveBeyondTheTravelStopsTheRunNamingTheAxis) {
-  UseSettingsText(testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new"))));
-  Set(QStringLiteral("Settings_Communication"), QStringLiteral("ComPort"), QStringLiteral("7"));
-  Set(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"), QStringLiteral("1"));
-  Set(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"), QStringLiteral("0"));
-  Set(QStringLiteral("CageType"), QStringLiteral("Installed"), QStringLiteral("2"));
-  Set(QStringLiteral("HeadType"), QStringLiteral("Installed"), QStringLiteral("3"));
-  Set(QStringLiteral("TipType"), QStringLiteral("Installed"), QStringLiteral("0"));
-  Set(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"), QStringLiteral("0"));
-  Set(QStringLiteral("Position_1"), QStringLiteral("Item5"),
-      QStringLiteral("STAGE5,\"Stage 5\",PIPETTE,28000,3000,300,15,300,24,300,15,0,1,,1,1,5,0,0,0"));
-  ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("set mech SD\nset rfid_model PH1S-1250\n")));
-  const auto move = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QStringLiteral("OBPMove.Connect")));
-  ASSERT_TRUE(move);
-  driver->CmdTemplates()->Add(move);
-
-  const auto main = AddMainSequence();
-  main->SetValue(QStringLiteral("cboPellionCageType"), QStringLiteral("1/8/12 Channel Pipetting Module"));
-  main->SetValue(QStringLiteral("cboPellionNestType"), QStringLiteral("Head Nest 1/8 Channel"));
-  main->SetValue(QStringLiteral("cboPellionHeadType"), QStringLiteral("1 Channel Head 1250 uL"));
-  for (int n = 1; n <= 3; ++n)
-    AddCommand(QStringLiteral("MOVE.2.%1").arg(n), {{"cboPosition", QStringLiteral("Stage 5")},
-                                                    {"chkStageRiser", false},
-                                                    {"cboVesselType", QStringLiteral("96 Well Flat Bottom")},
-                                                    {"cboHeadType", QStringLiteral("1 channel")},
-                                                    {"optByIncrement", true},
-                                                    {"SequenceList", QStringLiteral("A1,A12,H1,")},
-                                                    {"CurrentIndex", QVariant::fromValue(qint16(n))}});
+TEST_F(SerialDiluteRunTest, AMoveBeyondTheTravelStopsTheRunNamingTheAxis) {
+  ASSERT_NO_FATAL_FAILURE(ThreeOneChannelMoves(QStringLiteral("Stage 5"), [this] {
+    Set(QStringLiteral("Position_1"), QStringLiteral("Item5"),
+        QStringLiteral("STAGE5,\"Stage 5\",PIPETTE,28000,3000,300,15,300,24,300,15,0,1,,1,1,5,0,0,0"));
+  }));
   testsupport::Dialogs().QueueMsgBoxResult(1);
   form->StartRun();
   EXPECT_NE(host.Status.last(), "Run completed, ready");

@@ -18,6 +18,7 @@
 // that second process, on the X11 platform), and skips without Xvfb.
 
 #include "firstrun/firstrunhelpers.h"
+#include "operatorhand.h"
 #include "hosts/frmconfig.h"
 #include "hosts/frmrun.h"
 #include "shell/statuspanel.h"
@@ -172,24 +173,7 @@ QString WithAskedGlobalValue(const QString &name, const QMap<QString, QString> &
   return testsupport::WriteFile(testsupport::DataDir() + u'/' + name, text.toUtf8());
 }
 
-// Answers each operator prompt of a run with its Continue button.
-class OperatorHand {
-public:
-  OperatorHand() {
-    QObject::connect(&timer_, &QTimer::timeout, [] {
-      for (QWidget *top : QApplication::topLevelWidgets())
-        for (QPushButton *next : top->findChildren<QPushButton *>())
-          if (next->isVisible() && next->isEnabled() && next->text().remove(u'&') == u"Continue") {
-            QTest::mouseClick(next, Qt::LeftButton);
-            return;
-          }
-    });
-    timer_.start(100);
-  }
-
-private:
-  QTimer timer_;
-};
+using testsupport::OperatorHand;
 
 // Two files, the second validated, then Run > Start and the run window's Start.
 void WalkRunOfTheSecondFile(Application &app, const firstrun::DefaultSimulator &sim, Pictures &pictures) {
