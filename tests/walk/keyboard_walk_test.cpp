@@ -703,7 +703,7 @@ void LandingWalk(KeyboardUser &user) {
 // The access keys of a window inside the main window a user could not rely
 // on: one that is a menu's letter or another control's of the window, and a
 // caption without one although a letter of it is free (a window with more
-// captions than letters leaves the last of them without).
+// captions than its letters can key leaves some without).
 QStringList KeyFaults(QWidget *window, const QSet<QChar> &menus) {
   QSet<QChar> held = menus;
   QStringList captions;
