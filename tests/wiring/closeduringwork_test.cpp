@@ -1,6 +1,9 @@
 // Every way of closing a file's window or the program, asked from inside
 // every user action that lets window messages through: the real program's
-// parts, offscreen, on the real driver and its plug-ins. The close is made
+// parts, offscreen, on the real driver and its plug-ins (a command's test
+// and a tool's check of the instrument talk to pellion-sim over a
+// pseudo-terminal). A tool's wait is closed through the tool's own window,
+// Ctrl+W and Window > Close act on it as the window in front. The close is made
 // from the yield hook at the action's first yield and at a later one, so
 // neither a large file nor timing is needed. Whatever the action, the
 // program lives, the window closes once the action is over, and nothing
