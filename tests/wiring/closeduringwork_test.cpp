@@ -1,11 +1,16 @@
 // Every way of closing a file's window or the program, asked from inside
 // every user action that lets window messages through: the real program's
-// parts, offscreen, on the real driver and its plug-ins. The close is made
+// parts, offscreen, on the real driver and its plug-ins (a command's test
+// and a tool's check of the instrument talk to pellion-sim over a
+// pseudo-terminal). A tool's wait is closed through the tool's own window,
+// Ctrl+W and Window > Close act on it as the window in front. The close is made
 // from the yield hook at the action's first yield and at a later one, so
 // neither a large file nor timing is needed. Whatever the action, the
 // program lives, the window closes once the action is over, and nothing
 // unsaved is lost: the files on disk are whole and hold every change the
 // user chose to keep.
+
+#include "../sim/simprocess.h"
 
 #include "appdata.h"
 #include "cmdfields.h"
@@ -13,10 +18,13 @@
 #include "connect.h"
 #include "dialogs.h"
 #include "editor/frmsequenceeditor.h"
+#include "hosts/frmaddin.h"
 #include "hosts/frmrun.h"
 #include "icmd.h"
 #include "icmds.h"
+#include "inihelper.h"
 #include "printout/frmprint.h"
+#include "runstate.h"
 #include "shell/frmmain.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
@@ -24,11 +32,12 @@
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
 
+#include <eventwait.h>
 #include <programdatafolder.h>
 #include <testsupport.h>
 
 #include <QAction>
-#include <QElapsedTimer>
+#include <QCheckBox>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -56,6 +65,7 @@ enum class Action {
   ExternalLoad,
   Validate,
   RunStart,
+  CommandTest,
   Paste,
   Cut,
   Copy,
@@ -64,7 +74,11 @@ enum class Action {
   Print,
   PrintPreview,
   ScriptExecute,
+  ToolWait,
 };
+
+// The actions that talk to the instrument: the program meets pellion-sim.
+bool NeedsInstrument(Action action) { return action == Action::CommandTest || action == Action::ToolWait; }
 
 enum class Closer { EditorCloseBox, CtrlW, WindowMenuClose, HandOver, MainCloseBox, FileExit };
 constexpr Closer kClosers[] = {Closer::EditorCloseBox, Closer::CtrlW,        Closer::WindowMenuClose,
@@ -96,15 +110,7 @@ struct Row {
   int laterYield = 3;
 };
 
-// Lets window messages through from the top until `done`, as the program's
-// event loop does; false when it does not come within the time.
-bool WaitFor(const std::function<bool()> &done, int ms = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms)
-    QTest::qWait(10);
-  return done();
-}
+using testsupport::WaitFor;
 
 class Closing : public ::testing::Test {
 protected:
@@ -160,6 +166,40 @@ protected:
   }
 
   CmdTemplates &Templates() const { return *main->oCmds()->CmdTemplates(); }
+
+  // The program meets pellion-sim on its port, and the Add-Ins menu offers
+  // the pipetting module change, whose first check asks the instrument.
+  void ReadyInstrument() {
+    if (sim.IsRunning())
+      return;
+    ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
+    testsupport::PointPortAt(7, sim.LinkPath());
+    IniHelper().WriteValue(QStringLiteral("Objects"), QStringLiteral("AddIn1"),
+                           testsupport::DataDir() + QStringLiteral("/Pellion.ini"), QStringLiteral("ChangeCage"));
+  }
+
+  // The tool of the Add-Ins menu whose caption holds `name`, opened as the
+  // menu opens it.
+  FrmAddIn *OpenTool(const QString &name) {
+    for (int n = 1; n <= 10; ++n) {
+      QAction *entry = main->Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+      if (!entry || !entry->isVisible() || !QString(entry->text()).remove(u'&').contains(name))
+        continue;
+      entry->trigger();
+      return Tool();
+    }
+    return nullptr;
+  }
+  FrmAddIn *Tool() const {
+    for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+      if (auto *tool = qobject_cast<FrmAddIn *>(sub->widget()); tool && sub->isVisible())
+        return tool;
+    return nullptr;
+  }
+
+  // The records of a document the user made: a command's test leaves its
+  // run-state record beside them, which is never saved.
+  static int UserRecords(CmdFields &doc) { return doc.Count() - (doc.Item(runstate::QueryKey()) ? 1 : 0); }
 
   // The records of a file as it is on disk; -1 when it cannot be read whole.
   int RecordsOnDisk(const QString &path) const {
@@ -252,6 +292,15 @@ protected:
       testsupport::Dialogs().QueueFileName(saveAsPath);
       break;
     case Action::ExternalLoad: busy->Editor().ShowNode(externalKey); break;
+    case Action::CommandTest: busy->Editor().ShowNode(kMain); break;
+    case Action::ToolWait: {
+      FrmAddIn *tool = OpenTool(QStringLiteral("Change Pipetting Module"));
+      ASSERT_TRUE(tool) << "the Add-Ins menu has no Change Pipetting Module";
+      auto *confirm = tool->findChild<QCheckBox *>(QStringLiteral("chkToolInstalled"));
+      ASSERT_TRUE(confirm);
+      confirm->setChecked(true);
+      break;
+    }
     case Action::Paste:
       busy->Editor().SelectNode(FirstLoop(busy->Editor()));
       main->mnuEditCopy_Click();
@@ -274,6 +323,8 @@ protected:
       main->ActiveFormChange(QString::number(busy->Tag()));
     if (action == Action::Print)
       main->mdiArea()->setActiveSubWindow(SubOf(app->PrintPreviewWindow()));
+    if (action == Action::ToolWait)
+      main->mdiArea()->setActiveSubWindow(SubOf(Tool()));
   }
 
   void Do(Action action, const QString &path) {
@@ -284,6 +335,11 @@ protected:
     case Action::SaveAs: main->mnuFileSaveAS_Click(); break;
     case Action::ExternalLoad: busy->Editor().LoadExternalFile(); break;
     case Action::Validate: main->mnuRunValidateFile_Click(); break;
+    case Action::CommandTest: busy->Editor().TestCmd(); break;
+    case Action::ToolWait:
+      // Continue: the module change first asks the instrument what is installed.
+      Tool()->findChild<QPushButton *>(QStringLiteral("cmdButton_8"))->click();
+      break;
     case Action::RunStart:
     case Action::ScriptExecute: main->mnuRunStart_Click(); break;
     case Action::Paste: main->mnuEditPaste_Click(); break;
@@ -297,10 +353,12 @@ protected:
   }
 
   // The close as the user asks for it; the window it is meant for.
-  QPointer<QWidget> Close(Closer closer, EditorWindow &busy) {
+  // A tool's wait is closed through the tool's own window.
+  QPointer<QWidget> Close(Closer closer, EditorWindow &busy, Action action) {
     QMdiSubWindow *active = main->mdiArea()->activeSubWindow();
+    QMdiSubWindow *own = action == Action::ToolWait ? SubOf(Tool()) : SubOf(&busy);
     switch (closer) {
-    case Closer::EditorCloseBox: SubOf(&busy)->close(); return SubOf(&busy);
+    case Closer::EditorCloseBox: own->close(); return own;
     case Closer::CtrlW:
       // The key of the window menu's Close (the editor is greyed while it
       // works, so the key is handed to the command it stands for).
@@ -321,6 +379,9 @@ protected:
   }
 
   void Cell(const Row &row, Closer closer, int atYield) {
+    if (NeedsInstrument(row.action)) {
+      ASSERT_NO_FATAL_FAILURE(ReadyInstrument());
+    }
     if (!app) {
       ASSERT_NO_FATAL_FAILURE(Start());
     }
@@ -352,11 +413,16 @@ protected:
       waiting::SetYieldObserver({});
       landed.fired = true;
       landed.busy = busy;
-      landed.closed = Close(closer, *busy);
+      landed.closed = Close(closer, *busy, row.action);
       landed.stayed = landed.busy != nullptr && (!landed.closed || landed.closed->isVisible());
     });
+    const qsizetype sent = sim.ReceivedLines().size();
     Do(row.action, path);
     waiting::SetYieldObserver({});
+    if (NeedsInstrument(row.action)) {
+      EXPECT_TRUE(WaitFor([&] { return sim.ReceivedLines().size() > sent; }, 5000))
+          << "the action asked the instrument nothing";
+    }
     ASSERT_TRUE(landed.fired) << "the action let window messages through fewer than " << atYield << " times";
     EXPECT_TRUE(landed.stayed) << "a window closed under the work";
 
@@ -367,7 +433,7 @@ protected:
           << "the file handed over did not open";
       asked = Asked();
       ASSERT_TRUE(landed.busy) << "a hand-over closed the busy file";
-      EXPECT_EQ(landed.busy->Document().Count(), expected);
+      EXPECT_EQ(UserRecords(landed.busy->Document()), expected);
       CloseEditorsBut(other);
     } else if (QuitsTheProgram(closer)) {
       ASSERT_TRUE(WaitFor([&] { return !main->isVisible(); })) << "the program did not close";
@@ -421,6 +487,7 @@ protected:
     testsupport::Dialogs().Clear();
   }
 
+  SimProcess sim;
   std::unique_ptr<Application> app;
   std::unique_ptr<SingleInstance> instance;
   frmMain *main = nullptr;
@@ -450,11 +517,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Row{"Open", Action::Open, 0, false}, Row{"Save", Action::Save, 1, false},
                       Row{"SaveAs", Action::SaveAs, 0, false}, Row{"ExternalLoad", Action::ExternalLoad, 0, true},
                       Row{"Validate", Action::Validate, 0, true}, Row{"RunStart", Action::RunStart, 0, true},
-                      Row{"Paste", Action::Paste, 1, true}, Row{"Cut", Action::Cut, -1, true},
-                      Row{"Copy", Action::Copy, 0, false}, Row{"DragAndDrop", Action::DragAndDrop, 1, true},
-                      Row{"ToolboxAdd", Action::ToolboxAdd, 1, true}, Row{"Print", Action::Print, 0, false},
-                      Row{"PrintPreview", Action::PrintPreview, 0, false},
-                      Row{"ScriptExecute", Action::ScriptExecute, 0, true}),
+                      Row{"CommandTest", Action::CommandTest, 0, false}, Row{"Paste", Action::Paste, 1, true},
+                      Row{"Cut", Action::Cut, -1, true}, Row{"Copy", Action::Copy, 0, false},
+                      Row{"DragAndDrop", Action::DragAndDrop, 1, true}, Row{"ToolboxAdd", Action::ToolboxAdd, 1, true},
+                      Row{"Print", Action::Print, 0, false}, Row{"PrintPreview", Action::PrintPreview, 0, false},
+                      Row{"ScriptExecute", Action::ScriptExecute, 0, true},
+                      Row{"ToolWait", Action::ToolWait, 0, false}),
     [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 // A quit asked while one of three files builds its run list, the two others

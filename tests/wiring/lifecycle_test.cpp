@@ -24,11 +24,11 @@
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
 
+#include <eventwait.h>
 #include <programdatafolder.h>
 #include <testsupport.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -219,14 +219,14 @@ TEST_P(CloseDuringWork, TheWorkEndsAndThenTheFileCloses) {
             what + (c.closer == Closer::EditorCloseBox ? "the window" : "Orbelle") + " closes when " + ends);
 
   if (c.closer == Closer::EditorCloseBox) {
-    QTRY_VERIFY_WITH_TIMEOUT(!busy, 30000);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !busy; }, 30000)) << "the file did not close after its work";
     EXPECT_TRUE(main->isVisible());
     ASSERT_EQ(Active(), other);
     EXPECT_TRUE(other->Changed());
     EXPECT_EQ(other->Document().Count(), otherCount + 1);
     EXPECT_EQ(testsupport::ReadFile(otherPath), otherBefore);
   } else {
-    QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 30000);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !main->isVisible(); }, 30000)) << "the program did not close";
     EXPECT_FALSE(busy);
     // Saved when its question was answered Yes: the command added is in it.
     EXPECT_FALSE(otherBefore.contains("REPEATLOOP"));
@@ -306,7 +306,7 @@ TEST_F(LifecycleTest, ALogoutWaitsForTheWorkAndKeepsUnsavedChanges) {
   main->mnuRunValidateFile_Click();
   EXPECT_TRUE(landed.working) << "the logout landed inside the pass";
   EXPECT_FALSE(landed.ends) << "the desktop was let go under a validation pass";
-  QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 30000);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !main->isVisible(); }, 30000)) << "the program did not close";
   EXPECT_FALSE(busy);
 }
 
@@ -335,7 +335,7 @@ TEST_F(LifecycleTest, AFileClosedWhileTheRunWindowValidatesItDoesNotRun) {
   testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
   run->Start();
   EXPECT_TRUE(working) << "the close landed inside the pass";
-  QTRY_VERIFY_WITH_TIMEOUT(!busy, 30000);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !busy; }, 30000)) << "the file did not close after its work";
   EXPECT_EQ(sim.ReceivedLines().size(), sent) << "the closed file ran";
   ASSERT_TRUE(run);
   EXPECT_FALSE(run->Busy());
