@@ -18,9 +18,9 @@
 // that second process, on the X11 platform), and skips without Xvfb.
 
 #include "firstrun/firstrunhelpers.h"
-#include "operatorhand.h"
 #include "hosts/frmconfig.h"
 #include "hosts/frmrun.h"
+#include "operatorhand.h"
 #include "shell/statuspanel.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
