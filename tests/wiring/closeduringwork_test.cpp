@@ -172,7 +172,9 @@ protected:
   void ReadyInstrument() {
     if (sim.IsRunning())
       return;
-    ASSERT_TRUE(sim.Start()) << qPrintable(sim.ErrorText());
+    // Each reply comes a little late, as over a real line: the wait for it
+    // lets window messages through several times, however fast the machine.
+    ASSERT_TRUE(sim.Start(QStringLiteral("on \"*\" delay 80\n"))) << qPrintable(sim.ErrorText());
     testsupport::PointPortAt(7, sim.LinkPath());
     IniHelper().WriteValue(QStringLiteral("Objects"), QStringLiteral("AddIn1"),
                            testsupport::DataDir() + QStringLiteral("/Pellion.ini"), QStringLiteral("ChangeCage"));

@@ -893,27 +893,24 @@ QString StageNumbersKeptNote(int positions) {
                               .arg(positions);
 }
 
-// The positions whose stage number or lower-deck flag the backup gives
-// otherwise than the live file, by name: the operator learns which kept
-// their own.
-QString StageNumbersDifferNote(const QStringList &positions) {
+// The positions whose stage number or lower-deck flag (`what`, with its
+// plural `whats`) the backup gives otherwise than the live file, by name:
+// the operator learns which kept their own.
+QString KeptLiveNote(const QStringList &positions, const QString &what, const QString &whats) {
   const QString names = positions.join(QStringLiteral(", "));
-  return positions.size() == 1 ? QStringLiteral("The backup gives another stage number to %1: it kept its stage "
-                                                "number from the current configuration.")
-                                     .arg(names)
-                               : QStringLiteral("The backup gives other stage numbers to %1: they kept their stage "
-                                                "numbers from the current configuration.")
-                                     .arg(names);
+  return positions.size() == 1
+             ? QStringLiteral("The backup gives another %1 to %2: it kept its %1 from the current configuration.")
+                   .arg(what, names)
+             : QStringLiteral("The backup gives other %1 to %2: they kept their %1 from the current configuration.")
+                   .arg(whats, names);
+}
+
+QString StageNumbersDifferNote(const QStringList &positions) {
+  return KeptLiveNote(positions, QStringLiteral("stage number"), QStringLiteral("stage numbers"));
 }
 
 QString DeckFlagsDifferNote(const QStringList &positions) {
-  const QString names = positions.join(QStringLiteral(", "));
-  return positions.size() == 1 ? QStringLiteral("The backup gives another lower-deck flag to %1: it kept its "
-                                                "lower-deck flag from the current configuration.")
-                                     .arg(names)
-                               : QStringLiteral("The backup gives other lower-deck flags to %1: they kept their "
-                                                "lower-deck flags from the current configuration.")
-                                     .arg(names);
+  return KeptLiveNote(positions, QStringLiteral("lower-deck flag"), QStringLiteral("lower-deck flags"));
 }
 
 } // namespace
