@@ -1398,7 +1398,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
   // A run under way keeps the program open, whichever file runs.
   if (RunUnderWay()) {
     if (exitRequested_)
-      statusBar()->showMessage(QStringLiteral("A run is under way: Orbelle stays open until it ends"));
+      TellRunKeepsOpen();
     event->ignore();
     return;
   }
@@ -1466,14 +1466,17 @@ bool frmMain::closeOtherWindows() {
 void frmMain::QuitAfterWork() {
   // The work itself goes on as if no close had come: a quit the user then
   // cancels leaves it as it was.
-  QString text = QStringLiteral("Working... Orbelle closes when the work ends");
-  bool told = false;
   for (QMdiSubWindow *sub : mdiArea_->subWindowList())
-    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Working() && !told) {
-      text = editor->WaitingText().replace(QStringLiteral("the window closes"), QStringLiteral("Orbelle closes"));
-      told = true;
+    if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Working()) {
+      statusBar()->showMessage(
+          editor->WaitingText().replace(QStringLiteral("the window closes"), QStringLiteral("Orbelle closes")));
+      return;
     }
-  statusBar()->showMessage(text);
+  statusBar()->showMessage(QStringLiteral("Working... Orbelle closes when the work ends"));
+}
+
+void frmMain::TellRunKeepsOpen() {
+  statusBar()->showMessage(QStringLiteral("A run is under way: Orbelle stays open until it ends"));
 }
 
 bool frmMain::RunUnderWay() const {
@@ -1496,22 +1499,19 @@ void frmMain::ResumeQuit() {
 }
 
 bool frmMain::EndSession(bool mayAsk) {
-  bool running = false;
-  bool working = false;
+  if (RunUnderWay()) {
+    TellRunKeepsOpen();
+    return false;
+  }
+  // Work of any kind under way (a read, a paste, a print, a tool's wait)
+  // ends before the session may.
+  bool working = waiting::WorkUnderWay();
   bool unsaved = false;
   for (QMdiSubWindow *sub : mdiArea_->subWindowList())
     if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub))) {
-      running = running || editor->Executing();
       working = working || editor->Working();
       unsaved = unsaved || editor->Changed();
     }
-  if (running) {
-    statusBar()->showMessage(QStringLiteral("A run is under way: Orbelle stays open until it ends"));
-    return false;
-  }
-  // Work of any kind under way (a paste, a print, a tool's wait) ends
-  // before the session may.
-  working = working || waiting::WorkUnderWay();
   if (!mayAsk)
     return !working && !unsaved;
   close();

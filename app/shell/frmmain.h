@@ -106,6 +106,8 @@ public:
   // A file runs or a command is tested on the instrument: the program
   // stays open.
   bool RunUnderWay() const;
+  // Says in the status bar why a run keeps the program open.
+  void TellRunKeepsOpen();
   // The desktop session ends (logout, shutdown): the program closes as File
   // > Exit closes it, asking about unsaved changes when the desktop lets it
   // ask. True when it may end now; false keeps the session (and the
