@@ -1,0 +1,314 @@
+// What validation accepts, the instrument accepts line by line: sequences
+// made at random in the editor on the shipped configurations (both editions,
+// both pipetting modules, their heads, stages with the slider open and
+// closed) from Move, Aspirate, Dispense and Mix with tip offsets, Wash Tips,
+// Tip Collect and Eject, Head Eject and Collect, Home, Repeat Loop and Call
+// Procedure. Each is validated; one that is accepted runs on the default
+// simulated instrument to "Run completed, ready", and one that the walk
+// refuses names a line the simulated instrument refuses by its own reading
+// of the configuration (or a wash over labware), with nothing sent.
+//
+// The seeds are fixed, so a run repeats; a failure names its seed, and
+//   ORBELLE_WALK_SEED=<seed> ORBELLE_WALK_COUNT=1 firstrun_tests --gtest_filter='Generated*'
+// makes that one sequence again.
+
+#include "firstrunhelpers.h"
+#include "operatorhand.h"
+#include "samplebuilder.h"
+
+#include "hosts/frmrun.h"
+#include "travellimits.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/runchain.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using firstrun::FieldValues;
+using firstrun::Sample;
+using firstrun::Step;
+
+// An instrument set-up: the edition, the Main Sequence's module, head and
+// tips, and the simulated instrument that has them fitted.
+struct Rig {
+  const char *name;
+  const char *edition;
+  FieldValues main;
+  const char *scenario;
+  bool serialDilute;
+};
+
+const std::vector<Rig> &Rigs() {
+  static const std::vector<Rig> setups = {
+      {"96 channel", "operator", {}, "", false},
+      {"96 channel, calibration edition", "calibration", {}, "", false},
+      {"384 channel",
+       "operator",
+       {{"cboPellionHeadType", QStringLiteral("384 Channel Head 30 uL")},
+        {"cboPellionTipType", QStringLiteral("30 uL Tips (384 Channel)")}},
+       "set rfid_model H384\n",
+       false},
+      {"8 channel",
+       "operator",
+       {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
+        {"cboPellionNestType", QStringLiteral("Head Nest 1/8 Channel")},
+        {"cboPellionHeadType", QStringLiteral("8 Channel Head 300 uL")}},
+       "set mech SD\nset rfid_model PH8-300\n",
+       true},
+      {"12 channel",
+       "operator",
+       {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
+        {"cboPellionNestType", QStringLiteral("Head Nest 12 Channel")},
+        {"cboPellionHeadType", QStringLiteral("12 Channel Head 300 uL")}},
+       "set mech SD\nset rfid_model PH12-300\n",
+       true},
+      {"1 channel",
+       "calibration",
+       {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
+        {"cboPellionNestType", QStringLiteral("Head Nest 1/8 Channel")},
+        {"cboPellionHeadType", QStringLiteral("1 Channel Head 300 uL")}},
+       "set mech SD\nset rfid_model PH1L-300\n",
+       true},
+  };
+  return setups;
+}
+
+// A sequence made at random from `seed` for `setup`. Texts the steps point
+// at are kept in `texts` so that they outlive the call.
+class SequenceMaker {
+public:
+  SequenceMaker(quint32 seed, const Rig &setup) : random_(seed), setup_(setup) {}
+
+  Sample Make() {
+    sample_ = Sample{"generated.obs", "Generated", {}, setup_.main};
+    const bool withProcedure = Chance(3);
+    if (withProcedure) {
+      Add("library", "SUBROUTINE", {{"txtName", QStringLiteral("Procedure")}}, "procedure");
+      Add("procedure", "MOVE", MoveFields());
+      if (Chance(2))
+        Add(nullptr, Pick<const char *>({"ASPIRATE", "DISPENSE", "MIX", "WASHTIPS"}), LiquidFields());
+    }
+    Add("root", "TIPCOLLECT", {});
+    const int count = Between(2, 7);
+    for (int i = 0; i < count; ++i) {
+      const int kind = Between(0, 9);
+      if (kind == 0) {
+        Add(nullptr, "REPEATLOOP", {{"txtLoop", Between(2, 3)}}, Name("loop"));
+        const int inside = Between(1, 3);
+        for (int j = 0; j < inside; ++j)
+          AddAction(j == 0 ? names_.back().c_str() : nullptr);
+        // Back to the Main Sequence's level for what follows.
+        Add("root", "HOME", {});
+      } else if (kind == 1 && withProcedure) {
+        Add(nullptr, "BRANCHTO", {{"cboList", QStringLiteral("Procedure")}});
+      } else if (kind == 2 && setup_.serialDilute) {
+        // The head put down in its nest and taken up again, tips off first.
+        Add(nullptr, "TIPEJECT", {});
+        Add(nullptr, "HEADEJECT", {});
+        Add(nullptr, "HEADCOLLECT", {});
+        Add(nullptr, "TIPCOLLECT", {});
+      } else {
+        AddAction(nullptr);
+      }
+    }
+    Add(nullptr, "TIPEJECT", {});
+    return sample_;
+  }
+
+private:
+  bool Chance(int oneIn) { return Between(1, oneIn) == 1; }
+  int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  template <class T> T Pick(std::initializer_list<T> items) {
+    return *(items.begin() + Between(0, int(items.size()) - 1));
+  }
+  const char *Name(const char *stem) {
+    names_.push_back(std::string(stem) + std::to_string(names_.size()));
+    return names_.back().c_str();
+  }
+  void Add(const char *parent, const char *templateKey, FieldValues fields, const char *name = nullptr) {
+    sample_.steps.push_back({parent, name ? name : Name("step"), templateKey, std::move(fields)});
+  }
+  void AddAction(const char *parent) {
+    switch (Between(0, 6)) {
+    case 0:
+    case 1: Add(parent, "MOVE", MoveFields()); break;
+    case 2: Add(parent, "ASPIRATE", LiquidFields()); break;
+    case 3: Add(parent, "DISPENSE", LiquidFields()); break;
+    case 4: Add(parent, "MIX", LiquidFields()); break;
+    case 5: Add(parent, "WASHTIPS", {{"txtVolume", 10}}); break;
+    default:
+      Add(parent, "MOVE", {{"cboPosition", QStringLiteral("Wash Station")}});
+      Add(nullptr, "WASHTIPS", {{"txtVolume", 10}});
+      break;
+    }
+  }
+  FieldValues MoveFields() {
+    FieldValues fields{{"cboPosition", Pick<QString>({QStringLiteral("Stage 1"), QStringLiteral("Stage 2"),
+                                                      QStringLiteral("Stage 3"), QStringLiteral("Stage 4"),
+                                                      QStringLiteral("Stage 5"), QStringLiteral("Stage 6"),
+                                                      QStringLiteral("Wash Station"), QStringLiteral("Reservoir")})}};
+    if (Chance(2))
+      fields.push_back({"cboVesselType", Pick<QString>({QStringLiteral("96 Well Flat Bottom"),
+                                                        QStringLiteral("Single Well Reservoir"),
+                                                        QStringLiteral("12 Column Reservoir"),
+                                                        QStringLiteral("384 Well Flat Bottom")})});
+    if (Chance(2)) {
+      const QString column = QString::number(Between(1, 12));
+      fields.push_back({"cboColumnStart", column});
+      fields.push_back({"cboColumnEnd", column});
+    }
+    return fields;
+  }
+  FieldValues LiquidFields() {
+    FieldValues fields{{"txtVolume", 10}};
+    switch (Between(0, 2)) {
+    case 0: break;
+    case 1:
+      fields.push_back({"chkPositionOffset", true});
+      fields.push_back({"cboPredefinedOffset", Between(1, 8)});
+      break;
+    default:
+      fields.push_back({"chkPositionOffset", true});
+      fields.push_back({"optPredefinedOffset", false});
+      fields.push_back({"optSpecificOffset", true});
+      fields.push_back({"cboXAxisOffset", Pick<QString>({QStringLiteral("Left"), QStringLiteral("Right")})});
+      fields.push_back({"txtXAxisOffset", Between(0, 30)});
+      fields.push_back({"cboYAxisOffset", Pick<QString>({QStringLiteral("Forward"), QStringLiteral("Back")})});
+      fields.push_back({"txtYAxisOffset", Between(0, 30)});
+      break;
+    }
+    return fields;
+  }
+
+  std::mt19937 random_;
+  const Rig &setup_;
+  Sample sample_;
+  std::vector<std::string> names_; // a deque would do; the steps copy the pointers
+};
+
+// The simulated instrument's own travel, read from the data folder's
+// configuration as it reads it.
+const pellionsim::TravelTable &DataTravel() {
+  static std::optional<pellionsim::TravelTable> table;
+  QString error;
+  table = pellionsim::TravelTable::Parse(
+      QString::fromLatin1(testsupport::ReadFile(testsupport::DataDir() + QStringLiteral("/Pellion.ini"))), &error);
+  EXPECT_TRUE(table) << error.toStdString();
+  static const pellionsim::TravelTable none;
+  return table ? *table : none;
+}
+
+// Whether a refusal of the walk names what the simulated instrument refuses.
+::testing::AssertionResult SimulatorRefuses(const std::string &rows, bool serialDilute) {
+  if (rows.find("Wash Tips would wash over the labware at ") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  static const QRegularExpression line(
+      QStringLiteral("would refuse \"MOVE (X|Y|SD_X|SD_Y) (-?\\d+)\": Movement beyond[^(]*\\(\\S+ -?\\d+, limit -?\\d+(, "
+                     "slider open)?\\)"));
+  const QRegularExpressionMatch m = line.match(QString::fromStdString(rows));
+  if (!m.hasMatch())
+    return ::testing::AssertionFailure() << "no refused line named:\n" << rows;
+  const auto travel = DataTravel().Of(QStringLiteral("XY6"), serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384"),
+                                      m.captured(1), !m.captured(3).isEmpty());
+  if (!travel || travel->Allows(m.captured(2).toLongLong()))
+    return ::testing::AssertionFailure() << "the simulated instrument accepts " << m.captured(0).toStdString();
+  return ::testing::AssertionSuccess();
+}
+
+int EnvNumber(const char *name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok ? value : fallback;
+}
+
+constexpr int kShards = 8;
+constexpr int kPerShard = 40;
+
+class Generated : public ::testing::TestWithParam<int> {};
+
+TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
+  const int shard = GetParam();
+  const int count = EnvNumber("ORBELLE_WALK_COUNT", kPerShard);
+  const quint32 first = quint32(EnvNumber("ORBELLE_WALK_SEED", 1000 + shard * kPerShard));
+  int walked = 0;
+  for (const Rig &setup : Rigs()) {
+    // The shard's seeds, each set-up taking those that fall to it.
+    std::vector<quint32> seeds;
+    for (int i = 0; i < count; ++i)
+      if (count == 1 || (first + quint32(i)) % Rigs().size() == size_t(&setup - Rigs().data()))
+        seeds.push_back(first + quint32(i));
+    if (count == 1 && &setup != &Rigs()[first % Rigs().size()])
+      continue;
+    if (seeds.empty())
+      continue;
+    SCOPED_TRACE(setup.name);
+    ASSERT_TRUE(firstrun::PrepareDataFolder(QString::fromLatin1(setup.edition)));
+    // The 1/8/12 module offered (Tools > Options: no longer excluded).
+    if (setup.serialDilute)
+      IniHelper().WriteValue(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"),
+                             testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
+    // (and calibrated for it, as its calibration tool leaves it)
+    IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"),
+                           testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("1"));
+    // The simulated instrument's memory holds no serial-dilute calibration to compare with.
+    IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"),
+                           testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
+    IniHelper::ClearCache();
+    const QString scenario = testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"),
+                                                    QByteArray(setup.scenario));
+    std::unique_ptr<Application> app = firstrun::StartProgram({});
+    frmMain &main = app->Main();
+    for (const quint32 seed : seeds) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      firstrun::DefaultSimulator sim;
+      ASSERT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario}));
+      const Sample sample = SequenceMaker(seed, setup).Make();
+      EditorWindow *window = firstrun::BuildSample(main, sample);
+      ASSERT_TRUE(window);
+      main.mnuRunValidateFile_Click();
+      frmValidate *validate = app->Chain().ValidateWindow();
+      ASSERT_TRUE(validate);
+      const std::string rows = firstrun::FailRows(*validate);
+      if (validate->Valid()) {
+        ++walked;
+        main.mnuRunStart_Click();
+        FrmRun *run = app->RunWindow();
+        ASSERT_TRUE(run) << "the run window did not open";
+        {
+          testsupport::OperatorHand hand;
+          run->Start();
+        }
+        EXPECT_EQ(run->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"))
+            << "accepted by validation, not by the instrument; sent:\n"
+            << sim.Received().join(u'\n').toStdString();
+        run->close();
+      } else if (rows.find("would refuse") != std::string::npos ||
+                 rows.find("would wash over") != std::string::npos) {
+        ++walked;
+        EXPECT_TRUE(SimulatorRefuses(rows, setup.serialDilute));
+        EXPECT_TRUE(sim.Received().isEmpty()) << "validation sent lines";
+      }
+      // Others fail a command's own checks: nothing of them is walked.
+      validate->close();
+      // "Save changes ?" No: the next sequence starts in a window of its own.
+      testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+      window->close();
+      QCoreApplication::processEvents();
+      testsupport::Dialogs().Clear();
+    }
+    firstrun::CloseProgram(app);
+  }
+  // The sequences are made so that most pass their commands' own checks.
+  if (count > 1)
+    EXPECT_GE(walked, count / 2) << "too few sequences reached the walk";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, Generated, ::testing::Range(0, kShards));
+
+} // namespace
