@@ -37,7 +37,7 @@ InstrumentModel::InstrumentModel(const CurrentRecords &records) {
   module_ = serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384");
   const auto add = [this](const char *name, const AxisRecord &record, bool fitted, bool deck) {
     Axis axis;
-    axis.fitted = fitted && record.Loaded;
+    axis.fitted = fitted;
     axis.deck = deck;
     axis.speed = record.DefaultSpeed;
     if (deck) {

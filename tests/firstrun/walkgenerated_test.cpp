@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
 
 namespace {
@@ -42,45 +43,51 @@ struct Rig {
   FieldValues main;
   const char *scenario;
   bool serialDilute;
+  // The head a Move positions, as its page lists it.
+  const char *moveHead;
 };
 
 const std::vector<Rig> &Rigs() {
   static const std::vector<Rig> setups = {
-      {"96 channel", "operator", {}, "", false},
-      {"96 channel, calibration edition", "calibration", {}, "", false},
+      {"96 channel", "operator", {}, "", false, "96 channels"},
+      {"96 channel, calibration edition", "calibration", {}, "", false, "96 channels"},
       {"384 channel",
        "operator",
        {{"cboPellionHeadType", QStringLiteral("384 Channel Head 30 uL")},
         {"cboPellionTipType", QStringLiteral("30 uL Tips (384 Channel)")}},
        "set rfid_model H384\n",
-       false},
+       false,
+       "384 channels"},
       {"8 channel",
        "operator",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
         {"cboPellionNestType", QStringLiteral("Head Nest 1/8 Channel")},
         {"cboPellionHeadType", QStringLiteral("8 Channel Head 300 uL")}},
        "set mech SD\nset rfid_model PH8-300\n",
-       true},
+       true,
+       "8 channels"},
       {"12 channel",
        "operator",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
         {"cboPellionNestType", QStringLiteral("Head Nest 12 Channel")},
         {"cboPellionHeadType", QStringLiteral("12 Channel Head 300 uL")}},
        "set mech SD\nset rfid_model PH12-300\n",
-       true},
+       true,
+       "12 channels"},
       {"1 channel",
        "calibration",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
         {"cboPellionNestType", QStringLiteral("Head Nest 1/8 Channel")},
         {"cboPellionHeadType", QStringLiteral("1 Channel Head 300 uL")}},
        "set mech SD\nset rfid_model PH1L-300\n",
-       true},
+       true,
+       "1 channel"},
   };
   return setups;
 }
 
-// A sequence made at random from `seed` for `setup`. Texts the steps point
-// at are kept in `texts` so that they outlive the call.
+// A sequence made at random from `seed` for `setup`; the maker keeps the
+// names its steps point at.
 class SequenceMaker {
 public:
   SequenceMaker(quint32 seed, const Rig &setup) : random_(seed), setup_(setup) {}
@@ -92,32 +99,18 @@ public:
       Add("library", "SUBROUTINE", {{"txtName", QStringLiteral("Procedure")}}, "procedure");
       Add("procedure", "MOVE", MoveFields());
       if (Chance(2))
-        Add(nullptr, Pick<const char *>({"ASPIRATE", "DISPENSE", "MIX", "WASHTIPS"}), LiquidFields());
-    }
-    Add("root", "TIPCOLLECT", {});
-    const int count = Between(2, 7);
-    for (int i = 0; i < count; ++i) {
-      const int kind = Between(0, 9);
-      if (kind == 0) {
-        Add(nullptr, "REPEATLOOP", {{"txtLoop", Between(2, 3)}}, Name("loop"));
-        const int inside = Between(1, 3);
-        for (int j = 0; j < inside; ++j)
-          AddAction(j == 0 ? names_.back().c_str() : nullptr);
-        // Back to the Main Sequence's level for what follows.
-        Add("root", "HOME", {});
-      } else if (kind == 1 && withProcedure) {
-        Add(nullptr, "BRANCHTO", {{"cboList", QStringLiteral("Procedure")}});
-      } else if (kind == 2 && setup_.serialDilute) {
-        // The head put down in its nest and taken up again, tips off first.
-        Add(nullptr, "TIPEJECT", {});
-        Add(nullptr, "HEADEJECT", {});
-        Add(nullptr, "HEADCOLLECT", {});
-        Add(nullptr, "TIPCOLLECT", {});
-      } else {
         AddAction(nullptr);
-      }
     }
-    Add(nullptr, "TIPEJECT", {});
+    // The commands of the Main Sequence: tips on, some work, tips off.
+    Add("root", "TIPCOLLECT", {});
+    AddWork(Between(2, 6), withProcedure);
+    // A Repeat Loop after them, each pass with tips of its own.
+    if (Chance(2)) {
+      const char *loop = Name("loop");
+      Add(names_.at(names_.size() - 2).c_str(), "REPEATLOOP", {{"txtLoop", Between(2, 3)}}, loop);
+      Add(loop, "TIPCOLLECT", {});
+      AddWork(Between(1, 3), withProcedure);
+    }
     return sample_;
   }
 
@@ -134,6 +127,36 @@ private:
   void Add(const char *parent, const char *templateKey, FieldValues fields, const char *name = nullptr) {
     sample_.steps.push_back({parent, name ? name : Name("step"), templateKey, std::move(fields)});
   }
+  // `count` commands after the one before, then the tips off.
+  void AddWork(int count, bool withProcedure) {
+    for (int i = 0; i < count; ++i) {
+      const int kind = Between(0, 9);
+      if (kind == 0 && withProcedure) {
+        Add(nullptr, "BRANCHTO", {{"cboList", QStringLiteral("Procedure")}});
+      } else if (kind == 1) {
+        Add(nullptr, "HOME", {});
+      } else if (kind == 2 && setup_.serialDilute) {
+        // The head put down in its nest and taken up again, tips off first.
+        Add(nullptr, "TIPEJECT", {});
+        Add(nullptr, "HEADEJECT", {});
+        Add(nullptr, "HEADCOLLECT", {});
+        Add(nullptr, "TIPCOLLECT", {});
+      } else {
+        AddAction(nullptr);
+      }
+    }
+    // The 1/8/12 module mostly ejects over the Tip Chute.
+    if (setup_.serialDilute && Chance(2))
+      Add(nullptr, "MOVE", MoveTo(QStringLiteral("Tip Chute")));
+    Add(nullptr, "TIPEJECT", {});
+  }
+  FieldValues MoveTo(const QString &position) {
+    FieldValues fields{{"cboPosition", position}};
+    if (setup_.serialDilute)
+      fields.push_back({"cboPipetteModule", QStringLiteral("1/8/12 Channel Pipetting Module")});
+    fields.push_back({"cboHeadType", QString::fromLatin1(setup_.moveHead)});
+    return fields;
+  }
   void AddAction(const char *parent) {
     switch (Between(0, 6)) {
     case 0:
@@ -143,16 +166,16 @@ private:
     case 4: Add(parent, "MIX", LiquidFields()); break;
     case 5: Add(parent, "WASHTIPS", {{"txtVolume", 10}}); break;
     default:
-      Add(parent, "MOVE", {{"cboPosition", QStringLiteral("Wash Station")}});
+      Add(parent, "MOVE", MoveTo(QStringLiteral("Wash Station")));
       Add(nullptr, "WASHTIPS", {{"txtVolume", 10}});
       break;
     }
   }
   FieldValues MoveFields() {
-    FieldValues fields{{"cboPosition", Pick<QString>({QStringLiteral("Stage 1"), QStringLiteral("Stage 2"),
+    FieldValues fields = MoveTo(Pick<QString>({QStringLiteral("Stage 1"), QStringLiteral("Stage 2"),
                                                       QStringLiteral("Stage 3"), QStringLiteral("Stage 4"),
                                                       QStringLiteral("Stage 5"), QStringLiteral("Stage 6"),
-                                                      QStringLiteral("Wash Station"), QStringLiteral("Reservoir")})}};
+                                                      QStringLiteral("Wash Station"), QStringLiteral("Reservoir")}));
     if (Chance(2))
       fields.push_back({"cboVesselType", Pick<QString>({QStringLiteral("96 Well Flat Bottom"),
                                                         QStringLiteral("Single Well Reservoir"),
@@ -189,7 +212,8 @@ private:
   std::mt19937 random_;
   const Rig &setup_;
   Sample sample_;
-  std::vector<std::string> names_; // a deque would do; the steps copy the pointers
+  // The steps' names: a deque keeps each text where it is as more are added.
+  std::deque<std::string> names_;
 };
 
 // The simulated instrument's own travel, read from the data folder's
@@ -268,7 +292,8 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
       SCOPED_TRACE("seed " + std::to_string(seed));
       firstrun::DefaultSimulator sim;
       ASSERT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario}));
-      const Sample sample = SequenceMaker(seed, setup).Make();
+      SequenceMaker maker(seed, setup); // holds the names the steps point at
+      const Sample sample = maker.Make();
       EditorWindow *window = firstrun::BuildSample(main, sample);
       ASSERT_TRUE(window);
       main.mnuRunValidateFile_Click();

@@ -5,6 +5,7 @@
 #include "icmd.h"
 #include "inihelper.h"
 #include "instrumentmodel.h"
+#include "modelwalk.h"
 #include "move/frmcmd.h"
 #include "move/move.h"
 #include "recordreaders.h"
@@ -1037,26 +1038,25 @@ namespace {
 
 // What the instrument would refuse of the lines the run sends for each well
 // of a Move's list, one run-list entry a well as the run list holds them,
-// fed in order to the model of the instrument that validation walks.
+// carried through the run's passes to the model of the instrument that
+// validation walks (the query pass asks where the slider stands).
 QStringList RefusedLines(const Fields &command, const CurrentRecords &records) {
+  move::frmCmd form;
+  form.Load();
   InstrumentModel model(records);
+  CmdFields runList;
   QStringList refused;
   const qsizetype wells =
       std::max<qsizetype>(1, command.Value("SequenceList").toString().split(u',', Qt::SkipEmptyParts).size());
   for (qsizetype well = 1; well <= wells; ++well) {
-    CmdFields runList;
-    runstate::EnsureQuery(runList);
-    const auto entry = runList.AddFields(nullptr, QString(), QStringLiteral("MOVE.1"));
+    const auto entry = runList.AddFields(nullptr, QString(), QStringLiteral("MOVE.3.%1").arg(well));
     entry->AddCopies(command);
+    entry->Selected = true;
     const QVariant index = QVariant::fromValue(qint16(well));
     if (!entry->SetValue(QStringLiteral("CurrentIndex"), index))
       entry->Add(index, QStringLiteral("CurrentIndex"));
-    const QString text = move::Execute(runList, QStringLiteral("MOVE.1"), records, false);
-    for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-      QString reply;
-      if (const auto refusal = model.Accept(line, reply))
-        refused << refusal->Reason;
-    }
+    if (const auto refusal = testsupport::WalkEntry(form, runList, entry->Key, model, records))
+      refused << refusal->Reason;
   }
   return refused;
 }
