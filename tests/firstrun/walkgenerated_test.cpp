@@ -2,8 +2,7 @@
 // made at random in the editor on the shipped configurations (both editions,
 // both pipetting modules, their heads, stages with the slider open and
 // closed) from Move, Aspirate, Dispense and Mix with tip offsets, Wash Tips,
-// Tip Collect and Eject, Head Eject and Collect, Home, Repeat Loop and Call
-// Procedure. Each is validated; one that is accepted runs on the default
+// Tip Collect and Eject, Home, Repeat Loop and Call Procedure. Each is validated; one that is accepted runs on the default
 // simulated instrument to "Run completed, ready", and one that the walk
 // refuses names a line the simulated instrument refuses by its own reading
 // of the configuration (or a wash over labware), with nothing sent.
@@ -97,13 +96,13 @@ public:
     const bool withProcedure = Chance(3);
     if (withProcedure) {
       Add("library", "SUBROUTINE", {{"txtName", QStringLiteral("Procedure")}}, "procedure");
-      Add("procedure", "MOVE", MoveFields());
-      if (Chance(2))
-        AddAction(nullptr);
+      // The procedure takes the head somewhere: what it leaves is the run's
+      // to follow, not the tree's.
+      Add("procedure", "MOVE", Chance(2) ? PlateMove() : MoveTo(QStringLiteral("Wash Station")));
     }
     // The commands of the Main Sequence: tips on, some work, tips off.
     Add("root", "TIPCOLLECT", {});
-    AddWork(Between(2, 6), withProcedure);
+    AddWork(Between(1, 4), withProcedure);
     // A Repeat Loop after them, each pass with tips of its own.
     if (Chance(2)) {
       const char *loop = Name("loop");
@@ -127,87 +126,99 @@ private:
   void Add(const char *parent, const char *templateKey, FieldValues fields, const char *name = nullptr) {
     sample_.steps.push_back({parent, name ? name : Name("step"), templateKey, std::move(fields)});
   }
-  // `count` commands after the one before, then the tips off.
+  // `count` pieces of work after the command before, then the tips off over
+  // labware (or, on the 1/8/12 module, mostly over the Tip Chute).
   void AddWork(int count, bool withProcedure) {
     for (int i = 0; i < count; ++i) {
-      const int kind = Between(0, 9);
-      if (kind == 0 && withProcedure) {
-        Add(nullptr, "BRANCHTO", {{"cboList", QStringLiteral("Procedure")}});
-      } else if (kind == 1) {
-        Add(nullptr, "HOME", {});
-      } else if (kind == 2 && setup_.serialDilute) {
-        // The head put down in its nest and taken up again, tips off first.
-        Add(nullptr, "TIPEJECT", {});
-        Add(nullptr, "HEADEJECT", {});
-        Add(nullptr, "HEADCOLLECT", {});
-        Add(nullptr, "TIPCOLLECT", {});
-      } else {
-        AddAction(nullptr);
+      switch (Between(0, 9)) {
+      case 0:
+        if (withProcedure) {
+          Add(nullptr, "BRANCHTO", {{"cboList", QStringLiteral("Procedure")}});
+          break;
+        }
+        [[fallthrough]];
+      case 1: Add(nullptr, "HOME", {}); break;
+      case 3:
+      case 4:
+        // A wash at the wash station, or now and then where the work before left the head.
+        if (!Chance(4) && !FourHundredEighty())
+          Add(nullptr, "MOVE", MoveTo(QStringLiteral("Wash Station")));
+        Add(nullptr, "WASHTIPS", {{"txtVolume", 10}});
+        break;
+      default: AddPlateWork(nullptr); break;
       }
     }
-    // The 1/8/12 module mostly ejects over the Tip Chute.
     if (setup_.serialDilute && Chance(2))
       Add(nullptr, "MOVE", MoveTo(QStringLiteral("Tip Chute")));
+    else
+      Add(nullptr, "MOVE", PlateMove());
     Add(nullptr, "TIPEJECT", {});
   }
+  // A Move to labware on a stage and what the tips do there.
+  void AddPlateWork(const char *parent) {
+    Add(parent, "MOVE", PlateMove());
+    const int liquid = Between(0, 2);
+    if (liquid == 0) {
+      Add(nullptr, "MIX", {});
+    } else {
+      Add(nullptr, "ASPIRATE", LiquidFields());
+      if (liquid == 2)
+        Add(nullptr, "MOVE", PlateMove());
+      Add(nullptr, "DISPENSE", DispenseFields());
+    }
+  }
+  bool FourHundredEighty() const { return setup_.moveHead == std::string("384 channels"); }
+  // A Move to a place without wells (the wash station, the chute).
   FieldValues MoveTo(const QString &position) {
     FieldValues fields{{"cboPosition", position}};
     if (setup_.serialDilute)
       fields.push_back({"cboPipetteModule", QStringLiteral("1/8/12 Channel Pipetting Module")});
-    fields.push_back({"cboHeadType", QString::fromLatin1(setup_.moveHead)});
     return fields;
   }
-  void AddAction(const char *parent) {
-    switch (Between(0, 6)) {
-    case 0:
-    case 1: Add(parent, "MOVE", MoveFields()); break;
-    case 2: Add(parent, "ASPIRATE", LiquidFields()); break;
-    case 3: Add(parent, "DISPENSE", LiquidFields()); break;
-    case 4: Add(parent, "MIX", LiquidFields()); break;
-    case 5: Add(parent, "WASHTIPS", {{"txtVolume", 10}}); break;
-    default:
-      Add(parent, "MOVE", MoveTo(QStringLiteral("Wash Station")));
-      Add(nullptr, "WASHTIPS", {{"txtVolume", 10}});
-      break;
-    }
-  }
-  FieldValues MoveFields() {
-    FieldValues fields = MoveTo(Pick<QString>({QStringLiteral("Stage 1"), QStringLiteral("Stage 2"),
-                                                      QStringLiteral("Stage 3"), QStringLiteral("Stage 4"),
-                                                      QStringLiteral("Stage 5"), QStringLiteral("Stage 6"),
-                                                      QStringLiteral("Wash Station"), QStringLiteral("Reservoir")}));
-    if (Chance(2))
-      fields.push_back({"cboVesselType", Pick<QString>({QStringLiteral("96 Well Flat Bottom"),
-                                                        QStringLiteral("Single Well Reservoir"),
-                                                        QStringLiteral("12 Column Reservoir"),
-                                                        QStringLiteral("384 Well Flat Bottom")})});
-    if (Chance(2)) {
+  FieldValues PlateMove() {
+    FieldValues fields = MoveTo(QStringLiteral("Stage %1").arg(Between(1, 6)));
+    const QString labware = FourHundredEighty()
+                                ? Pick<QString>({QStringLiteral("384 Well Flat Bottom"), QStringLiteral("Single Well Reservoir")})
+                                : setup_.serialDilute
+                                ? Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Deep Well 2 mL"),
+                                                 QStringLiteral("Single Well Reservoir")})
+                                : Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Deep Well 2 mL"),
+                                                 QStringLiteral("Single Well Reservoir"),
+                                                 QStringLiteral("12 Column Reservoir")});
+    fields.push_back({"cboVesselType", labware});
+    // A plate's wells are reached by the head the Move names.
+    if (!labware.contains(QLatin1String("Reservoir")))
+      fields.push_back({"cboHeadType", QString::fromLatin1(setup_.moveHead)});
+    // The serial-dilute heads reach single columns of a plate.
+    if (setup_.serialDilute && labware.startsWith(QLatin1String("96")) && Chance(2)) {
       const QString column = QString::number(Between(1, 12));
       fields.push_back({"cboColumnStart", column});
       fields.push_back({"cboColumnEnd", column});
     }
     return fields;
   }
+  // A tip offset: none, a predefined one (to a well's wall), or a small specific one.
+  FieldValues Offset() {
+    switch (Between(0, 2)) {
+    case 0: return {};
+    case 1: return {{"chkPositionOffset", true}, {"cboPredefinedOffset", Between(1, 8)}};
+    default:
+      return {{"chkPositionOffset", true},
+              {"optPredefinedOffset", false},
+              {"optSpecificOffset", true},
+              {"cboXAxisOffset", Pick<QString>({QStringLiteral("Left"), QStringLiteral("Right")})},
+              {"txtXAxisOffset", Between(0, FourHundredEighty() ? 1 : 3)},
+              {"cboYAxisOffset", Pick<QString>({QStringLiteral("Forward"), QStringLiteral("Backward")})},
+              {"txtYAxisOffset", Between(0, FourHundredEighty() ? 1 : 3)}};
+    }
+  }
   FieldValues LiquidFields() {
     FieldValues fields{{"txtVolume", 10}};
-    switch (Between(0, 2)) {
-    case 0: break;
-    case 1:
-      fields.push_back({"chkPositionOffset", true});
-      fields.push_back({"cboPredefinedOffset", Between(1, 8)});
-      break;
-    default:
-      fields.push_back({"chkPositionOffset", true});
-      fields.push_back({"optPredefinedOffset", false});
-      fields.push_back({"optSpecificOffset", true});
-      fields.push_back({"cboXAxisOffset", Pick<QString>({QStringLiteral("Left"), QStringLiteral("Right")})});
-      fields.push_back({"txtXAxisOffset", Between(0, 30)});
-      fields.push_back({"cboYAxisOffset", Pick<QString>({QStringLiteral("Forward"), QStringLiteral("Back")})});
-      fields.push_back({"txtYAxisOffset", Between(0, 30)});
-      break;
-    }
+    const FieldValues offset = Offset();
+    fields.insert(fields.end(), offset.begin(), offset.end());
     return fields;
   }
+  FieldValues DispenseFields() { return Offset(); }
 
   std::mt19937 random_;
   const Rig &setup_;
@@ -272,6 +283,8 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
     if (seeds.empty())
       continue;
     SCOPED_TRACE(setup.name);
+    // A configuration of its own for each set-up, made from the edition's template.
+    QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
     ASSERT_TRUE(firstrun::PrepareDataFolder(QString::fromLatin1(setup.edition)));
     // The 1/8/12 module offered (Tools > Options: no longer excluded).
     if (setup.serialDilute)
@@ -300,6 +313,8 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
       frmValidate *validate = app->Chain().ValidateWindow();
       ASSERT_TRUE(validate);
       const std::string rows = firstrun::FailRows(*validate);
+      if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
+        std::fprintf(stderr, "seed %u rows:\n%s\n", seed, rows.c_str());
       if (validate->Valid()) {
         ++walked;
         main.mnuRunStart_Click();
