@@ -35,9 +35,13 @@ QString PositionKeyword(const QString &axis) {
 InstrumentModel::InstrumentModel(const CurrentRecords &records) {
   const bool serialDilute = records.Cage.Kind == QLatin1String("SERIALDILUTE");
   module_ = serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384");
-  const auto add = [this](const char *name, const AxisRecord &record, bool fitted, bool deck) {
+  // The device with its module carries the axes its section has lines for;
+  // a configuration without that section says nothing against any axis.
+  const bool described = records.AxisX.Loaded || records.AxisY.Loaded || records.AxisZ.Loaded ||
+                         records.AxisS.Loaded || records.AxisSDX.Loaded || records.AxisSDY.Loaded;
+  const auto add = [this, described](const char *name, const AxisRecord &record, bool deck) {
     Axis axis;
-    axis.fitted = fitted;
+    axis.fitted = !described || record.Loaded;
     axis.deck = deck;
     axis.speed = record.DefaultSpeed;
     if (deck) {
@@ -46,12 +50,12 @@ InstrumentModel::InstrumentModel(const CurrentRecords &records) {
     }
     axes_.insert(QString::fromLatin1(name), axis);
   };
-  add("X", records.AxisX, records.Device.HasXAxis, true);
-  add("Y", records.AxisY, true, true);
-  add("Z", records.AxisZ, true, false);
-  add("S", records.AxisS, true, false);
-  add("SD_X", records.AxisSDX, serialDilute, true);
-  add("SD_Y", records.AxisSDY, serialDilute, true);
+  add("X", records.AxisX, true);
+  add("Y", records.AxisY, true);
+  add("Z", records.AxisZ, false);
+  add("S", records.AxisS, false);
+  add("SD_X", records.AxisSDX, true);
+  add("SD_Y", records.AxisSDY, true);
 }
 
 std::optional<InstrumentModel::Refusal> InstrumentModel::NotFitted(const QString &line, const QString &axis) const {

@@ -1,7 +1,8 @@
 #pragma once
 // A model of the instrument that validation walks a run list against: where
-// each axis stands, the slider, the pumps, the fitted module and the axes it
-// brings, and the travel the loaded configuration gives the deck axes. It
+// each axis stands, the slider, the pumps, the fitted module, the axes the
+// configuration's section for the device and module has lines for, and the
+// travel it gives the deck axes (the rule the simulated instrument keeps too). It
 // takes the lines a run would send, in the run's order, and refuses the first
 // one the instrument would refuse; it answers the questions among them as an
 // instrument with nothing out of the ordinary answers.

@@ -1,8 +1,8 @@
 // The model of the instrument that validation walks a run against: the
 // travel of the deck axes by the one rule (a negative limit bounds from
 // below, a positive one from above, 0 bounds nothing; the far limit's
-// alternative while the slider is open), the axes the fitted module brings,
-// and the answers a run's questions get.
+// alternative while the slider is open), the axes the configuration gives
+// the device and fitted module, and the answers a run's questions get.
 
 #include "instrumentmodel.h"
 
@@ -21,16 +21,21 @@ AxisRecord Axis(qint32 nearLimit, qint32 farLimit, qint32 farOpen = 0) {
   return axis;
 }
 
+// The axis lines of the section for the device (with or without its X
+// axis) and module (the 1/8/12 one brings SD X and SD Y).
 CurrentRecords Instrument(bool xAxis, const QString &module) {
   CurrentRecords records;
   records.Device.HasXAxis = xAxis;
   records.Cage.Kind = module;
-  records.AxisX = Axis(-100, 34000, 36000);
+  if (xAxis)
+    records.AxisX = Axis(-100, 34000, 36000);
   records.AxisY = Axis(0, 0);
   records.AxisZ = Axis(0, -20000);
   records.AxisS = Axis(0, 9000);
-  records.AxisSDX = Axis(-400, 31200);
-  records.AxisSDY = Axis(-400, 18400);
+  if (module == QLatin1String("SERIALDILUTE")) {
+    records.AxisSDX = Axis(-400, 31200);
+    records.AxisSDY = Axis(-400, 18400);
+  }
   return records;
 }
 
@@ -97,6 +102,15 @@ TEST(InstrumentModel, RefusesWhatTheInstrumentRefuses) {
       EXPECT_EQ(refusal->Reason.toStdString(), l.refusal);
     }
   }
+}
+
+TEST(InstrumentModel, AConfigurationWithoutTheSectionSaysNothingAgainstAnAxis) {
+  CurrentRecords records;
+  records.Cage.Kind = QStringLiteral("MICROTITER");
+  InstrumentModel model(records);
+  QString reply;
+  for (const char *line : {"MOVE X 99999", "MOVE SD_X -5", "MOVE SLIDER_OPEN", "SET_SPEED S 100"})
+    EXPECT_FALSE(model.Accept(QString::fromLatin1(line), reply)) << line;
 }
 
 TEST(InstrumentModel, KeepsWhereTheAxesStandAndAnswersQuestions) {
