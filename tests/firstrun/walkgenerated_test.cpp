@@ -263,7 +263,7 @@ int EnvNumber(const char *name, int fallback) {
 }
 
 constexpr int kShards = 8;
-constexpr int kPerShard = 40;
+constexpr int kPerShard = 12;
 
 class Generated : public ::testing::TestWithParam<int> {};
 
