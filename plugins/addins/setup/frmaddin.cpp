@@ -18,10 +18,10 @@
 #include "recordreaders.h"
 #include "recordwriters.h"
 #include "sensorswitches.h"
+#include "waiting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -263,7 +263,9 @@ void frmAddIn::EnableButtons(bool enable) {
     box->setEnabled(enable);
   for (QComboBox *list : {cboDeviceType_, cboCageType_, cboHeadType_, cboNestType_, cboTipType_})
     EnableControl(list, enable);
-  QCoreApplication::processEvents();
+  // The controls show their new state before the work starts; a close that
+  // comes meanwhile waits for the work, as at every other yield.
+  waiting::Yield();
 }
 
 void frmAddIn::Status(const QString &text) {
