@@ -13,6 +13,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QTextEdit>
 
 namespace accessiblenames {
@@ -216,6 +218,21 @@ public:
   }
 };
 
+// A holder whose focus proxy takes the keyboard for it: a tab widget (its
+// page tabs), a button box (its default button). The toolkit tells the
+// holder as focused beside the control that has the keyboard, and a screen
+// reader heard an unnamed panel take the focus: the control alone is.
+class AccessibleProxyHolder final : public QAccessibleWidget {
+public:
+  AccessibleProxyHolder(QWidget *holder, QAccessible::Role role) : QAccessibleWidget(holder, role) {}
+  QAccessible::State state() const override {
+    QAccessible::State shown = QAccessibleWidget::state();
+    shown.focused = false;
+    shown.focusable = false;
+    return shown;
+  }
+};
+
 bool IsScrollView(const QObject *object) {
   const auto *area = qobject_cast<const QAbstractScrollArea *>(object->parent());
   return area && object->objectName() == QLatin1String("qt_scrollarea_viewport") && area->viewport() == object;
@@ -235,6 +252,10 @@ QAccessibleInterface *ControlFactory(const QString &className, QObject *object) 
   if (className == QLatin1String("QRadioButton"))
     if (auto *option = qobject_cast<QRadioButton *>(object))
       return new AccessibleOptionButton(option);
+  if (className == QLatin1String("QTabWidget") && qobject_cast<QTabWidget *>(object))
+    return new AccessibleProxyHolder(static_cast<QWidget *>(object), QAccessible::Client);
+  if (className == QLatin1String("QDialogButtonBox") && qobject_cast<QDialogButtonBox *>(object))
+    return new AccessibleProxyHolder(static_cast<QWidget *>(object), QAccessible::Grouping);
   if (className == QLatin1String("QWidget") && IsScrollView(object))
     return new AccessibleScrollView(static_cast<QWidget *>(object));
   return nullptr;

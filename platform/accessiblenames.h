@@ -9,8 +9,10 @@
 // keeps a pair apart by hand (the toolkit would call it a check box); a
 // pop-up menu opened on its own (the command tree's) is among the program's
 // windows while it is open, with its items, as the menu bar's menus are
-// found through the bar. Installed once the application object exists,
-// before the first window.
+// found through the bar; a holder that hands the keyboard on to a control
+// of its own (a tab widget to its page tabs, a button box to its default
+// button) is not told as focused beside that control. Installed once the
+// application object exists, before the first window.
 //
 // NameByLabels gives the edit boxes, lists, sliders and check and option
 // boxes of a page built in layouts the caption they stand beside: a box the

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHash>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -72,13 +73,41 @@ QWidget *WindowInFront() {
   return active;
 }
 
+// A move of the keyboard the user made: Tab, a click, an access key.
+bool ByTheUser(Qt::FocusReason reason) {
+  switch (reason) {
+  case Qt::MouseFocusReason:
+  case Qt::TabFocusReason:
+  case Qt::BacktabFocusReason:
+  case Qt::ShortcutFocusReason: return true;
+  default: return false;
+  }
+}
+
 class FocusReturn final : public QObject {
 public:
-  using QObject::QObject;
+  explicit FocusReturn(QObject *parent) : QObject(parent) {
+    connect(qApp, &QApplication::focusChanged, this, &FocusReturn::focusMoved);
+  }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
-    if (!watched->isWidgetType() || (event->type() != QEvent::Show && event->type() != QEvent::Hide))
+    if (!watched->isWidgetType())
+      return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+      if (ByTheUser(static_cast<QFocusEvent *>(event)->reason()))
+        waiting_ = {};
+      return false;
+    case QEvent::EnabledChange:
+    case QEvent::Show:
+      // A control waiting to have the keyboard back may be usable again.
+      if (waiting_.control && Inside(static_cast<QWidget *>(watched), waiting_.control))
+        QTimer::singleShot(0, this, [this] { giveBackWaiting(); });
+      break;
+    default: break;
+    }
+    if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
       return false;
     auto *window = static_cast<QWidget *>(watched);
     if (event->spontaneous() || !IsOwnWindow(window))
@@ -96,6 +125,50 @@ private:
     quint64 order = 0;        // when it opened, among the windows watched
   };
 
+  // The keyboard moved. A control disabled while it had it (the editor's
+  // tree while work holds the editor) hands it on down the Tab order, or to
+  // nothing: it is still the control the user left it on, and the one a
+  // window opened meanwhile took the keyboard from. Any other move is made
+  // on purpose.
+  void focusMoved(QWidget *old, QWidget *now) {
+    QWidget *oldWindow = old ? HoldingWindow(old) : nullptr;
+    const bool pushed = old && !old->isEnabled() && old->isVisible() && oldWindow && oldWindow->isVisible() &&
+                        (!now || HoldingWindow(now) == oldWindow);
+    if (!pushed) {
+      left_ = {};
+    } else {
+      // Handed on again (the control it went to was disabled in turn): the
+      // first control is still the one the user left.
+      if (!left_.control || left_.now != old)
+        left_.control = old;
+      left_.now = now;
+    }
+    // The controls the user had the keyboard on, the latest last: a window
+    // of the document area takes the keyboard as it becomes visible, before
+    // it is told as shown.
+    QWidget *user = pushed && left_.control ? left_.control.data() : now;
+    if (!user)
+      return;
+    history_.removeAll(nullptr);
+    if (!history_.isEmpty() && history_.constLast() == user)
+      return;
+    history_.append(user);
+    while (history_.size() > kHistory)
+      history_.removeFirst();
+  }
+
+  // The control the user had the keyboard on before `window` took it: the
+  // latest still in sight outside the window (a control disabled by work
+  // since counts).
+  QWidget *userControlBefore(const QWidget *window) const {
+    for (auto it = history_.crbegin(); it != history_.crend(); ++it) {
+      QWidget *control = *it;
+      if (control && !Inside(window, control) && !Inside(control, window) && control->isVisible())
+        return control;
+    }
+    return nullptr;
+  }
+
   void opened(QWidget *window) {
     // Shown again without a hide between (its main window coming back):
     // it still took the keyboard from where it first did.
@@ -103,11 +176,10 @@ private:
       return;
     Opened entry;
     entry.order = ++opened_;
+    waiting_ = {};
     // Not a control of the window itself, nor of one it stands in (a
     // window of the document area shown again inside its main window).
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && !Inside(window, focus) && !Inside(focus, window))
-      entry.before = focus;
+    entry.before = userControlBefore(window);
     if (!watched_.contains(window)) {
       watched_.insert(window);
       // A window deleted while shown closes without hiding first.
@@ -150,6 +222,30 @@ private:
     return false;
   }
 
+  // The newest window opened after `order` that is still shown and stands
+  // in front: a file opened from the dialog that closed, a new sequence, a
+  // tool started, a file handed over. Null when there is none.
+  QWidget *OpenedSinceInFront(quint64 order, QWidget *front) const {
+    QWidget *newest = nullptr;
+    quint64 newestOrder = order;
+    for (auto it = windows_.constBegin(); it != windows_.constEnd(); ++it) {
+      auto *window = static_cast<QWidget *>(it.key());
+      if (it.value().order > newestOrder && window->isVisible()) {
+        newest = window;
+        newestOrder = it.value().order;
+      }
+    }
+    return newest && front && (Inside(newest, front) || Inside(front, newest)) ? newest : nullptr;
+  }
+
+  // The control a window of its own gives the keyboard to: the one it had
+  // last, else its first named control.
+  static QWidget *ControlOf(QWidget *window) {
+    if (QWidget *last = window->focusWidget(); last && IsNamedControl(last))
+      return last;
+    return FirstNamedControl(window);
+  }
+
   void settle(const Opened &gone, const QPointer<QWidget> &goneWindow) {
     // A window closing because the program ends, or one hidden while a
     // menu is open, leaves the keyboard alone.
@@ -161,9 +257,24 @@ private:
       return;
     QWidget *front = WindowInFront();
     QWidget *back = gone.before;
+    // A window the user's action opened since stands in front: the keyboard
+    // goes into it, and no older window comes back over it.
+    if (QWidget *since = OpenedSinceInFront(gone.order, front); since && !Inside(since, back)) {
+      QWidget *focus = QApplication::focusWidget();
+      if (focus && Inside(since, focus) && IsNamedControl(focus) && QApplication::activeWindow())
+        return;
+      if (QWidget *control = ControlOf(since))
+        GiveKeyboard(control);
+      return;
+    }
     // A window waiting for an answer keeps the keyboard inside it.
     const QWidget *modal = QApplication::activeModalWidget();
     const bool backUsable = back && IsNamedControl(back) && (!modal || Inside(modal, back));
+    // Disabled for now by work that holds it (a pass, a print, a tool
+    // talking to the instrument): it has the keyboard back once the work
+    // lets it go.
+    if (back && !backUsable && !modal && Waits(back))
+      waiting_ = {back, gone.order};
     QWidget *target = backUsable ? back : nullptr;
     if (!target) {
       QWidget *focus = QApplication::focusWidget();
@@ -180,9 +291,47 @@ private:
       GiveKeyboard(target);
   }
 
+  // A control that is only held from the keyboard for a while: shown in a
+  // window that is shown, and disabled.
+  static bool Waits(QWidget *control) {
+    const QWidget *window = HoldingWindow(control);
+    return control->isVisible() && window && window->isVisible() && !control->isEnabled();
+  }
+
+  void giveBackWaiting() {
+    const Waiting waiting = waiting_;
+    if (!waiting.control || !IsNamedControl(waiting.control) || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+      return;
+    waiting_ = {};
+    // Unless a window opened since stands in front, or the keyboard has
+    // gone to another window meanwhile.
+    QWidget *front = WindowInFront();
+    if (OpenedSinceInFront(waiting.order, front))
+      return;
+    QWidget *focus = QApplication::focusWidget();
+    const QWidget *home = HoldingWindow(waiting.control);
+    if (focus && !Inside(home, focus))
+      return;
+    GiveKeyboard(waiting.control);
+  }
+
+  struct Waiting {
+    QPointer<QWidget> control; // the control to have the keyboard back
+    quint64 order = 0;         // of the window whose close gave it back
+  };
+  struct Left {
+    QPointer<QWidget> control; // the control the user left the keyboard on
+    QPointer<QWidget> now;     // where the toolkit put it when that was disabled
+  };
+
   QHash<QObject *, Opened> windows_;
   QSet<QObject *> watched_;
   quint64 opened_ = 0;
+  Left left_;
+  Waiting waiting_;
+  static constexpr qsizetype kHistory = 8;
+  QList<QPointer<QWidget>> history_;
 };
 
 // What only holds other controls, or shows nothing a user acts on.

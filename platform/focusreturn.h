@@ -14,6 +14,16 @@
 // Either way the keyboard is put back where the user left it, unless a
 // window opened since has taken it on purpose.
 //
+// Where the user left it is the control that had the keyboard when the
+// window opened, also when work had just disabled that control (the editor
+// held by a validation, a print, a tool talking to the instrument), which
+// hands the keyboard on to the next control or to nothing: the control
+// still disabled when the window goes has the keyboard back once the work
+// lets it go. A window opened since by the user's action (a file opened
+// from the closing file dialog, a new sequence, a tool, a file handed
+// over) that stands in front keeps the front: no older window is brought
+// back over it.
+//
 // Install once the application object exists; it watches every window from
 // then on.
 

@@ -283,6 +283,12 @@ QUrl HelpWindow::TopicUrl(int contextId, const QString &module) const {
 }
 
 void HelpWindow::ShowUrl(const QUrl &url) {
+  // The window opens on its contents, where a user starts: the tree of
+  // topics (the page tabs above it would take the keyboard first).
+  if (!isVisible()) {
+    tabs_->setCurrentIndex(0);
+    engine_->contentWidget()->setFocus(Qt::OtherFocusReason);
+  }
   if (!url.isEmpty() && url != browser_->source())
     browser_->setSource(url);
   else if (url.hasFragment())

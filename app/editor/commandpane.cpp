@@ -20,6 +20,7 @@
 #include "runstate.h"
 #include "treequiet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,9 +183,13 @@ void CommandPane::cmdButton_Click(int Index) {
     // password first.
     if (!editor_.testMode_ && !editor_.locks_->RunUnlocked())
       break;
+    // The keyboard leaves the editor while its controls change: a control
+    // disabled with the focus would hand it on down the Tab order, through
+    // the page's fields and their focus handlers.
+    if (QWidget *focus = QApplication::focusWidget(); focus && editor_.isAncestorOf(focus))
+      focus->clearFocus();
     editor_.cmdButton(8)->setEnabled(false);
     editor_.picCmd->setEnabled(false);
-    editor_.tvwFocus->setFocus();
     SetEditMode(!editor_.testMode_);
     if (editor_.testMode_) {
       editor_.host_.EndTest(editor_);
@@ -195,10 +200,14 @@ void CommandPane::cmdButton_Click(int Index) {
       editor_.host_.TestCommand(editor_, editor_.cmdTag_);
     }
     editor_.testMode_ = !editor_.testMode_;
-    editor_.tvwFocus->setFocus();
     editor_.cmdButton(8)->setEnabled(true);
     editor_.picCmd->setEnabled(true);
-    editor_.tvwFocus->setFocus();
+    // Back on the button pressed while the commands are tried (it ends test
+    // mode), on the tree once test mode is over.
+    if (editor_.testMode_ || !editor_.tvwList->isEnabled())
+      editor_.cmdButton(8)->setFocus(Qt::OtherFocusReason);
+    else
+      editor_.focusTree();
     break;
   }
   default: break;

@@ -198,7 +198,6 @@ signals:
 public:
   // ---- controls (names are contracts) ------------------------------------
   QTreeWidget *tvwList = nullptr;
-  QTreeWidget *tvwFocus = nullptr;
   QWidget *picSeparatorBar = nullptr;
   QWidget *picFrame = nullptr;
   QWidget *picCmd = nullptr;

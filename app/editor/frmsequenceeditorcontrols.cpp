@@ -134,7 +134,7 @@ void frmSequenceEditor::buildTitles() {
     FollowCheck(chkLock[i], this, [this, i] { locks_->chkLock_Click(i); });
 }
 
-// The command tree and the tree that only ever holds the focus.
+// The command tree.
 void frmSequenceEditor::buildTree() {
   tvwList = new QTreeWidget(this);
   tvwList->setObjectName(QStringLiteral("tvwList"));
@@ -159,13 +159,6 @@ void frmSequenceEditor::buildTree() {
     collapsing_ = true;
     SelectNode(item);
   });
-  tvwFocus = new QTreeWidget(this);
-  tvwFocus->setObjectName(QStringLiteral("tvwFocus"));
-  tvwFocus->setGeometry(-100, -100, 10, 10); // only ever holds the focus
-  // The program hands it the focus to take it off a command page; Tab and
-  // the mouse never reach it, and a screen reader is not told it is there.
-  tvwFocus->setFocusPolicy(Qt::NoFocus);
-  keyboardaccess::HideFromScreenReaders(tvwFocus);
 }
 
 // The separator and the command area: the pane that holds a command's

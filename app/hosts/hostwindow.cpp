@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -214,16 +215,35 @@ bool HostWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void HostWindow::focusFirstField() {
+  // A page's tabs are no field: a window with pages opens on the first field
+  // of the page shown (Tab reaches the tabs from there).
+  const auto pageTabs = [](QWidget *w) {
+    while (w->focusProxy())
+      w = w->focusProxy();
+    // The tabs, or the arrows that scroll them.
+    for (; w; w = w->parentWidget())
+      if (qobject_cast<QTabBar *>(w))
+        return true;
+    return false;
+  };
   // In the Tab order, which runs through the main window's other windows
   // too when this one stands in its document area.
+  QWidget *tabs = nullptr;
   for (QWidget *w = picFrame_->nextInFocusChain(); w && w != picFrame_; w = w->nextInFocusChain()) {
     if (picFrame_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
         w->isVisibleTo(picFrame_)) {
+      if (pageTabs(w)) {
+        tabs = tabs ? tabs : w;
+        continue;
+      }
       w->setFocus(Qt::TabFocusReason);
       return;
     }
   }
-  picFrame_->setFocus(Qt::OtherFocusReason);
+  if (tabs)
+    tabs->setFocus(Qt::TabFocusReason);
+  else
+    picFrame_->setFocus(Qt::OtherFocusReason);
 }
 
 void HostWindow::giveAccessKeys() {

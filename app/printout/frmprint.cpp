@@ -13,6 +13,8 @@
 #include "shell/helpcontexts.h"
 #include "zkprint.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,6 +45,15 @@ constexpr int kMinFrameHeight = 1000;
 
 bool RunPrinterSetupDialog(QPrinter &printer, QWidget *parent) {
   return FrmPrint::NewPrinterSetupDialog(printer, parent)->exec() == QDialog::Accepted;
+}
+
+// A page of the preview is a picture of the paper: a screen reader tells it
+// as a picture (named by its number, its text read as its description),
+// not as a panel that only holds other controls.
+QAccessibleInterface *PageInterface(const QString &className, QObject *object) {
+  if (className == QLatin1String("zkprint::PagePicture") && object && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+  return nullptr;
 }
 
 class BusyCursor {
@@ -168,6 +179,11 @@ void FrmPrint::setPanel(QLabel *panel, const QString &text) {
 }
 
 void FrmPrint::readablePage(zkprint::PagePicture *page) {
+  static const bool told = [] {
+    QAccessible::installFactory(PageInterface);
+    return true;
+  }();
+  Q_UNUSED(told);
   // The page is a stop of the keyboard, after the buttons, and reads as its
   // number with its text.
   page->setFocusPolicy(Qt::StrongFocus);

@@ -11,6 +11,9 @@
 
 frmAbout::frmAbout(QWidget *mainWindow, ICmds *oCmds) : QDialog(mainWindow, Qt::FramelessWindowHint | Qt::Dialog) {
   setObjectName(QStringLiteral("frmAbout"));
+  // The box draws no title bar, but a screen reader names a window by its
+  // title.
+  setWindowTitle(QStringLiteral("About Orbelle"));
   setModal(true);
   const QRect outline = shapedwindow::DesignedRect(0, 0, 7182, 6300);
   shapedwindow::Shape(this, shellicons::Artwork(outline.size(), shellicons::ArtworkLayout::About));
@@ -40,6 +43,7 @@ frmAbout::frmAbout(QWidget *mainWindow, ICmds *oCmds) : QDialog(mainWindow, Qt::
   auto *ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("cmdButton_0"));
   ok->setGeometry(shapedwindow::DesignedRect(5992, 4928, 1095, 375));
+  ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   if (mainWindow) {
     // Placed by the main window's size only, as the box always was.

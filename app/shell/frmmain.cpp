@@ -892,7 +892,7 @@ void frmMain::BringBackFront() {
       mdiArea_->setActiveSubWindow(sub);
     // The focus moves only when the window that went had it.
     if (QWidget *focus = QApplication::focusWidget(); !focus || !sub->isAncestorOf(focus))
-      front->Form->setFocus();
+      FocusWindow(front->Form);
   }
   // The current file that closed: the editor last in front becomes the
   // current file, also when a tool window is in front of it.
@@ -922,6 +922,30 @@ void frmMain::subWindowActivated(QMdiSubWindow *window) {
   LoadToolBox().SetParent(editor);
   if (previous != editor)
     editor->DoActivate();
+  // An editor switched to (Ctrl+Tab, the Window menu, the other closed)
+  // takes the keyboard in its tree: the document area would hand it to the
+  // first control of the window, the edit lock. Now, before the area does:
+  // a control given the keyboard after the switch (the focus rule's, a
+  // tool's) still takes it.
+  if (QWidget *focus = QApplication::focusWidget(); !focus || !window->isAncestorOf(focus))
+    FocusWindow(subOf_.key(window));
+}
+
+void frmMain::FocusWindow(QWidget *form) {
+  if (!form)
+    return;
+  if (IEditorWindow *editor = AsEditorWindow(form))
+    if (QWidget *tree = editor->CommandTree(); tree && focusreturn::IsNamedControl(tree)) {
+      tree->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  QWidget *last = form->focusWidget();
+  if (last && last != form && focusreturn::IsNamedControl(last))
+    last->setFocus(Qt::OtherFocusReason);
+  else if (QWidget *first = focusreturn::FirstNamedControl(form))
+    first->setFocus(Qt::OtherFocusReason);
+  else
+    form->setFocus();
 }
 
 void frmMain::mnuWindowList_Click(const QString &key) {
@@ -934,7 +958,8 @@ void frmMain::mnuWindowList_Click(const QString &key) {
     sub->show();
     mdiArea_->setActiveSubWindow(sub);
   }
-  entry->Form->setFocus();
+  if (QWidget *focus = QApplication::focusWidget(); !focus || !entry->Form->isAncestorOf(focus))
+    FocusWindow(entry->Form);
 }
 
 void frmMain::ActiveFormChange(const QString &sTag) {
@@ -943,17 +968,10 @@ void frmMain::ActiveFormChange(const QString &sTag) {
     return;
   if (QMdiSubWindow *sub = SubWindowOf(entry->Form))
     mdiArea_->setActiveSubWindow(sub);
-  // The keyboard goes back to the editor's control that had it (its tree,
-  // say), never to the editor's own frame, which a user can neither see
-  // nor hear named.
-  QWidget *form = entry->Form;
-  QWidget *last = form->focusWidget();
-  if (last && last != form && focusreturn::IsNamedControl(last))
-    last->setFocus(Qt::OtherFocusReason);
-  else if (QWidget *first = focusreturn::FirstNamedControl(form))
-    first->setFocus(Qt::OtherFocusReason);
-  else
-    form->setFocus();
+  // The keyboard goes to the editor's tree, never to the editor's own frame,
+  // which a user can neither see nor hear named. (A window that closed gives
+  // it back, after this, to the control that had it before it opened.)
+  FocusWindow(entry->Form);
 }
 
 std::vector<QMdiSubWindow *> frmMain::visibleSubWindows() const {

@@ -235,6 +235,10 @@ private:
   void BringBackFront();
   void ShowOpenFiles();
   void subWindowActivated(QMdiSubWindow *window);
+  // Gives the keyboard to a window of the document area that comes to the
+  // front: an editor's tree (where Down goes on to the next command), else
+  // the window's own control that had it, else its first named control.
+  void FocusWindow(QWidget *form);
   QMdiSubWindow *SubWindowOf(QWidget *form) const;
   QMdiSubWindow *addChild(QWidget *form);
   std::vector<QMdiSubWindow *> visibleSubWindows() const;

@@ -105,31 +105,34 @@ void frmToolBox::BuildToolbar(const CmdTemplates *oCmdTemplates, int iSize, bool
       column = 0;
       continue;
     }
+    // A filler only keeps a place in the grid: the cell stays empty, with
+    // nothing in it to reach, name or tell a screen reader of.
+    if (button.kind == ToolboxButton::Filler) {
+      if (++column == 2) {
+        column = 0;
+        ++row;
+      }
+      continue;
+    }
     auto *widget = new QToolButton(tbrToolBox_);
-    widget->setFocusPolicy(Qt::NoFocus);
     widget->setAutoRaise(true);
     widget->setIconSize(QSize(iSize, iSize));
     widget->setEnabled(button.enabled);
-    if (button.kind == ToolboxButton::Command) {
-      widget->setObjectName(button.key);
-      widget->setIcon(QIcon(images_.value(button.key)));
-      widget->setToolTip(button.toolTip);
-      // Without captions the button is a picture: its name says what it adds.
-      widget->setAccessibleName(button.title);
-      widget->setText(button.caption);
-      widget->setToolButtonStyle(button.caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
-      // The buttons take the focus (F6, Tab, the arrow keys); Space and
-      // Enter add their command.
-      widget->setFocusPolicy(Qt::StrongFocus);
-      widget->installEventFilter(this);
-      const QString key = button.key;
-      const QString tip = button.toolTip;
-      connect(widget, &QToolButton::clicked, this, [this, key, tip] { buttonClicked(key, tip); });
-      buttonWidgets_.insert(key, widget);
-    } else {
-      // A filler only keeps a place in the grid: nothing to reach or name.
-      widget->setFocusPolicy(Qt::NoFocus);
-    }
+    widget->setObjectName(button.key);
+    widget->setIcon(QIcon(images_.value(button.key)));
+    widget->setToolTip(button.toolTip);
+    // Without captions the button is a picture: its name says what it adds.
+    widget->setAccessibleName(button.title);
+    widget->setText(button.caption);
+    widget->setToolButtonStyle(button.caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    // The buttons take the focus (F6, Tab, the arrow keys); Space and
+    // Enter add their command.
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->installEventFilter(this);
+    const QString key = button.key;
+    const QString tip = button.toolTip;
+    connect(widget, &QToolButton::clicked, this, [this, key, tip] { buttonClicked(key, tip); });
+    buttonWidgets_.insert(key, widget);
     widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     grid_->addWidget(widget, row, column);
     if (++column == 2) {

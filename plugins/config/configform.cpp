@@ -171,8 +171,8 @@ void frmConfig::BuildPage() {
   auto *frameLayout = new QVBoxLayout(frame);
   tabField_ = new QTabWidget(frame);
   tabField_->setObjectName(QStringLiteral("tabField"));
-  // The tabs hold the focus for their pages (a page without a field of its
-  // own first): a screen reader names what has it.
+  // Named for a screen reader that walks the window; the page tabs in it
+  // are the Tab stop (the window opens on the first field of the page).
   tabField_->setAccessibleName(QStringLiteral("Options pages"));
   frameLayout->addWidget(tabField_);
 

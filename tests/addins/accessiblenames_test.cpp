@@ -149,6 +149,8 @@ TEST_F(AccessibleNames, EveryReachableControlOfEveryCommandPageHasANameAndRoleOf
       {"OBGlobalValueAssign", "cboIfOperand", "Only when comparison"},
       {"OBPMove", "cboIncrSequence", "Direction"},        // the pattern of the option "Incremental"
       {"OBPMove", "cboRowIncrement", "Row step"},         // "Row [1] to [8] Step [1]"
+      {"OBPMove", "chkStageRiser", "Use stage riser"},    // "[x] Stage Riser [riser]": the box and the list
+      {"OBPMove", "cboStageRiser", "Stage Riser"},        // are told apart
       {"OBPHeadCollect", "cboPosition", "Nest Location"}, // placed by position, not in a layout
       {"OBPTipCollect", "optManual", "Wait for user"},
       {"OBNote", "txtNote", "Note"},

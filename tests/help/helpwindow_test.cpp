@@ -150,6 +150,35 @@ TEST_F(HelpWindowTest, TheContentsAndThePageAreNamedAndThePageReadsAsADocument) 
   EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
 }
 
+// The window opens on its contents, where a user starts, whatever had the
+// keyboard in it when it last closed; and what a screen reader is told has
+// the keyboard then is that tree alone, not the page tabs' holder beside it.
+TEST_F(HelpWindowTest, OpensWithTheKeyboardOnItsContents) {
+  HelpViewer viewer = Sample();
+  // The control that had the keyboard when the window last closed: none
+  // (never opened), the index's keyword box, the page.
+  const char *left = "nothing";
+  for (const char *next : {"txtIndex", "txtTopic", ""}) {
+    SCOPED_TRACE(std::string("closed on ") + left);
+    viewer.ShowContextHelp(9003);
+    HelpWindow *window = HelpWindow::Current();
+    ASSERT_TRUE(window && QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget *>("tvwContents"));
+    testsupport::AccessibleSweep sweep;
+    sweep.Window(QStringLiteral("help"), window);
+    EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
+    if (*next) {
+      auto *control = window->findChild<QWidget *>(QLatin1String(next));
+      if (!control->isVisible()) // the index's box is on its tab
+        window->findChild<QTabWidget *>("tabHelp")->setCurrentIndex(1);
+      control->setFocus();
+      ASSERT_TRUE(control->hasFocus());
+    }
+    window->close();
+    left = next;
+  }
+}
+
 // Escape and Ctrl+W close the help window wherever the keyboard is in it:
 // the page, the contents, the index's keyword box.
 TEST_F(HelpWindowTest, EscapeAndCtrlWCloseTheWindowFromWhereverTheFocusIs) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -30,26 +31,38 @@ QLineEdit *NamedBox(QWidget *parent, const QString &name) {
   return box;
 }
 
-// A main window with a document area holding an "editor" window: its frame
-// (a bare holder that can take the focus) over a named list and a field.
+// An "editor" window of the document area: its frame (a bare holder that
+// can take the focus) over a named list and a field.
+struct Editor {
+  QWidget *frame = new QWidget;
+  QLineEdit *tree = nullptr;
+  QLineEdit *field = nullptr;
+  QMdiSubWindow *sub = nullptr;
+
+  explicit Editor(QMdiArea *area, const QString &name = QString()) {
+    frame->setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(frame);
+    tree = NamedBox(frame, name + QStringLiteral("tree"));
+    field = NamedBox(frame, name + QStringLiteral("field"));
+    layout->addWidget(tree);
+    layout->addWidget(field);
+    sub = area->addSubWindow(frame);
+  }
+};
+
+// A main window with a document area holding an editor window.
 struct Program {
   QMainWindow main;
   QMdiArea *area = new QMdiArea;
-  QWidget *editor = new QWidget;
-  QLineEdit *tree = nullptr;
-  QLineEdit *field = nullptr;
-  QMdiSubWindow *editorSub = nullptr;
+  Editor first{area};
+  QWidget *editor = first.frame;
+  QLineEdit *tree = first.tree;
+  QLineEdit *field = first.field;
+  QMdiSubWindow *editorSub = first.sub;
 
   Program() {
     focusreturn::Install();
     main.setCentralWidget(area);
-    editor->setFocusPolicy(Qt::StrongFocus);
-    auto *layout = new QVBoxLayout(editor);
-    tree = NamedBox(editor, QStringLiteral("tree"));
-    field = NamedBox(editor, QStringLiteral("field"));
-    layout->addWidget(tree);
-    layout->addWidget(field);
-    editorSub = area->addSubWindow(editor);
     main.resize(800, 600);
     main.show();
     main.activateWindow();
@@ -61,6 +74,14 @@ struct Program {
     for (QWidget *top : QApplication::topLevelWidgets())
       if (top != &main && top->isVisible())
         top->hide();
+  }
+
+  // A second editor, opened after the first.
+  std::optional<Editor> other;
+  void OpenOther() {
+    other.emplace(area, QStringLiteral("other "));
+    other->sub->show();
+    QCoreApplication::processEvents();
   }
 
   // A window of the document area with a field that takes the keyboard.
@@ -128,6 +149,99 @@ TEST(FocusReturn, AClosedWindowOfAnyKindGivesTheKeyboardBackToTheControlThatHadI
     EXPECT_EQ(QApplication::activeWindow(), &program.main) << c.kind;
     EXPECT_EQ(program.area->activeSubWindow(), program.editorSub) << c.kind;
   }
+}
+
+// Where the control the keyboard goes back to is not the one the window in
+// front would give it: the tree after work that disabled it (the toolkit
+// handed the keyboard on to the next control of the editor, or to nothing),
+// and an opener whose window is no longer in front.
+TEST(FocusReturn, TheControlThatHadTheKeyboardWhenTheWindowOpenedHasItBackNotTheOneItsWindowWouldGive) {
+  const struct {
+    const char *when;
+    // Done with the tree focused; opens the window (with the keyboard in
+    // it) and closes it again, with what goes on in between.
+    std::function<void(Program &)> walk;
+  } cases[] = {
+      {"work disabled the tree just before the window opened, and let it go before it closed",
+       [](Program &program) {
+         program.tree->setEnabled(false);
+         ASSERT_EQ(QApplication::focusWidget(), program.field) << "the toolkit hands the keyboard on";
+         QMdiSubWindow *tool = program.OpenTool();
+         QCoreApplication::processEvents();
+         program.tree->setEnabled(true);
+         tool->close();
+         Settle();
+       }},
+      {"work disabled the whole editor, and let it go only after the window closed",
+       [](Program &program) {
+         program.editor->setEnabled(false);
+         QMdiSubWindow *tool = program.OpenTool();
+         QCoreApplication::processEvents();
+         tool->close();
+         Settle();
+         program.editor->setEnabled(true);
+         Settle();
+       }},
+      {"work disabled the tree while the window was open, and let it go after it closed",
+       [](Program &program) {
+         QMdiSubWindow *tool = program.OpenTool();
+         QCoreApplication::processEvents();
+         program.tree->setEnabled(false);
+         tool->close();
+         Settle();
+         program.tree->setEnabled(true);
+         Settle();
+       }},
+      {"the window was closed from another editor brought in front meanwhile",
+       [](Program &program) {
+         QMdiSubWindow *tool = program.OpenTool();
+         QCoreApplication::processEvents();
+         program.area->setActiveSubWindow(program.other->sub);
+         program.other->field->setFocus();
+         QCoreApplication::processEvents();
+         ASSERT_EQ(QApplication::focusWidget(), program.other->field);
+         tool->close();
+         Settle();
+       }},
+  };
+  for (const auto &c : cases) {
+    Program program;
+    program.OpenOther();
+    program.area->setActiveSubWindow(program.editorSub);
+    program.tree->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), program.tree) << c.when;
+    c.walk(program);
+    EXPECT_EQ(QApplication::focusWidget(), program.tree) << c.when;
+    EXPECT_EQ(program.area->activeSubWindow(), program.editorSub) << c.when;
+  }
+}
+
+// File > Open with a file open: the file dialog closes and the new file's
+// window opens in front before the keyboard has found a place in it. The
+// dialog's close gives the keyboard into the new window, and the window of
+// the file that was open (where the dialog was asked for) stays behind.
+TEST(FocusReturn, AFileOpenedFromTheFileDialogKeepsTheFrontOverTheWindowItWasOpenedFrom) {
+  Program program;
+  auto *dialog = new QDialog(&program.main);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QLineEdit *name = NamedBox(dialog, QStringLiteral("File name"));
+  dialog->show();
+  dialog->activateWindow();
+  name->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), name);
+  // Accepted: the dialog goes, and the file it named opens at once.
+  dialog->close();
+  Editor opened(program.area, QStringLiteral("opened "));
+  opened.sub->show();
+  program.area->setActiveSubWindow(opened.sub);
+  // The document area gives the keyboard to the new window's bare frame.
+  opened.frame->setFocus();
+  Settle();
+  EXPECT_EQ(program.area->activeSubWindow(), opened.sub);
+  EXPECT_EQ(QApplication::focusWidget(), opened.tree);
+  EXPECT_EQ(QApplication::activeWindow(), &program.main);
 }
 
 TEST(FocusReturn, WithTheControlGoneTheWindowInFrontsFirstNamedControlTakesIt) {

@@ -8,6 +8,7 @@
 #include "shelltesthelpers.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -221,6 +222,14 @@ TEST_F(MainWindowTest, ToolboxButtonsPopupItemsAndAddCommandBoxListEachCommandOn
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(tip->toolTip(), "Tip Collect ");
   EXPECT_EQ(tip->text(), QString()); // captions off
+  // Each button of the toolbox is a command's, named after it: the filler
+  // after the three commands of the program keeps its place empty.
+  QStringList buttons;
+  for (const QToolButton *button : toolbox->widget()->findChildren<QToolButton *>()) {
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(const_cast<QToolButton *>(button));
+    buttons << reader->text(QAccessible::Name) + (button->isEnabled() ? "" : " (disabled)");
+  }
+  EXPECT_EQ(buttons, QStringList({"Note", "Repeat Loop", "Shell", "Tip Collect", "Aspirate"}));
   // Pop-up items in button order, item 0 hidden, item 100 hidden and disabled.
   EXPECT_FALSE(main->Menu("mnuEditpopupCommand_0")->isVisible());
   EXPECT_EQ(main->Menu("mnuEditpopupCommand_1")->text(), "Note");

@@ -8,10 +8,14 @@
 #include "shelltesthelpers.h"
 #include "testsupport.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +36,21 @@ TEST(SmallWindows, SplashAndAboutKeepTheirPixelSizeAndShowTheVersions) {
   EXPECT_EQ(about.lblModule->text(), "Pellion v1.2.7.1");
   frmAbout withoutDriver(nullptr, nullptr);
   EXPECT_EQ(withoutDriver.lblModule->text(), "Module loading...");
+}
+
+// The box draws no title bar, yet a screen reader names it; it opens on OK.
+TEST(SmallWindows, TheAboutBoxIsNamedAndOpensOnOK) {
+  frmAbout about(nullptr, nullptr);
+  QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(&about);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->text(QAccessible::Name), "About Orbelle");
+  about.show();
+  about.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+  const auto *ok = qobject_cast<QPushButton *>(QApplication::focusWidget());
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->text(), "OK");
+  EXPECT_TRUE(ok->isDefault());
 }
 
 TEST(SmallWindows, WatermarkStaysCentredAndKeepsItsSize) {

@@ -310,16 +310,46 @@ QList<QWidget *> FocusedObjects(QWidget *window) {
 }
 } // namespace
 
+namespace {
+// What is wrong with `focused` being told as focused: "" when it is a
+// control a user can see and a screen reader names.
+QString FocusedFault(QWidget *focused) {
+  QAccessibleInterface *reader = Accessible(focused);
+  if (!reader || !reader->isValid())
+    return QStringLiteral("is told as focused and has no reader interface");
+  if (!focused->isVisible() || reader->state().invisible)
+    return QStringLiteral("is told as focused and is hidden");
+  switch (reader->role()) {
+  case QAccessible::Client:
+  case QAccessible::Pane:
+  case QAccessible::Window:
+  case QAccessible::Grouping:
+  case QAccessible::Border:
+  case QAccessible::Whitespace:
+  case QAccessible::LayeredPane:
+  case QAccessible::Separator:
+  case QAccessible::NoRole: return QStringLiteral("is told as focused and only holds or fills (a holder, a filler)");
+  default: break;
+  }
+  if (reader->text(QAccessible::Name).trimmed().isEmpty())
+    return QStringLiteral("is told as focused and has no name");
+  return {};
+}
+} // namespace
+
 void AccessibleSweep::Window(const QString &module, QWidget *window, const std::vector<ExpectedName> &expected) {
   if (AccessibleNameOf(window).trimmed().isEmpty())
     wrong << module + QStringLiteral(": the window has no name");
-  // The focus is told as a named control: an unnamed holder or filler said
-  // to be focused reads as nothing at all.
+  // The focus is told as a named control a user can see: a hidden control,
+  // an unnamed one, or a holder or filler said to be focused reads as
+  // nothing at all.
   for (QWidget *focused : FocusedObjects(window))
-    if (AccessibleNameOf(focused).trimmed().isEmpty())
-      wrong << QStringLiteral("%1: %2 (%3) in %4 is told as focused and has no name")
-                   .arg(module, focused->objectName(), QLatin1String(focused->metaObject()->className()),
-                        focused->parentWidget() ? focused->parentWidget()->objectName() : QString());
+    if (const QString fault = FocusedFault(focused); !fault.isEmpty())
+      wrong << QStringLiteral("%1: %2 (%3, %4x%5) in %6 %7")
+                   .arg(module, focused->objectName(), QLatin1String(focused->metaObject()->className()))
+                   .arg(focused->width())
+                   .arg(focused->height())
+                   .arg(focused->parentWidget() ? focused->parentWidget()->objectName() : QString(), fault);
   const bool all = shownOnly;
   shownOnly = true;
   Page(module, window, expected);

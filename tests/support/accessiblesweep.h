@@ -18,7 +18,9 @@
 // - Tab leaves it: no table keeps Tab for its cells, no edit box of
 //   several lines types it.
 // A window itself has a name (its title), and nothing in it is told to a
-// screen reader as focused without a name (a scroll area's view, a filler).
+// screen reader as focused but a named control in sight: nothing hidden,
+// nothing without a name, no holder or filler (a scroll area's view, a tab
+// widget or button box beside the control inside it that has the keyboard).
 // A page to be read (a help topic) reads as a document.
 
 #include <QString>

@@ -7,6 +7,8 @@
 #include "tipcollect/frmcmd.h"
 #include "tipeject/frmcmd.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -198,7 +200,9 @@ TEST_F(TipRun, SerialDiluteEjectAtTheChuteClearsIt) {
 }
 
 // The run page's Stop (what the run window's Stop button calls) while the
-// operator prompt of a microtiter tip change is up.
+// operator prompt of a microtiter tip change is up, and Escape pressed at the
+// prompt, which asks the same question: OK there gives the keyboard back to
+// the prompt's Continue, Cancel aborts the run.
 TEST_F(TipRun, StopAtTheOperatorPrompt) {
   struct Case {
     const char *name;
@@ -206,6 +210,7 @@ TEST_F(TipRun, StopAtTheOperatorPrompt) {
     bool manual;
     qint16 answer; // to "Stop button has been clicked."
     const char *scenario;
+    bool escape = false; // the Stop asked by Escape at the prompt
   };
   const Case cases[] = {
       {"collect, Cancel", false, true, msgbox::Cancel, ""},
@@ -215,6 +220,8 @@ TEST_F(TipRun, StopAtTheOperatorPrompt) {
       {"collect, OK", false, true, msgbox::OK, ""},
       // The operator takes the magazine away before the first poll.
       {"eject, OK", true, true, msgbox::OK, "on \"STATUS MAGAZINE\" #3 set magazine OPEN\n"},
+      {"collect, Escape and Cancel", false, true, msgbox::Cancel, "", true},
+      {"collect, Escape and OK", false, true, msgbox::OK, "", true},
   };
   // Every pump of the connected module is asked and stopped; nothing else.
   const QStringList stopLines{"STATUS PUMPS", "STATUS PUMP_1", "STOP PUMP_1", "STATUS PUMP_2",
@@ -242,20 +249,42 @@ TEST_F(TipRun, StopAtTheOperatorPrompt) {
       AddTipCommand(collect->Form().get(), QStringLiteral("TipCollect.3"),
                     options + QList<std::pair<QString, QVariant>>{{"cboTips", QStringLiteral("Tip 384")}});
     PromptWindow &prompt = c.eject ? eject->SharedForm()->Prompt() : collect->SharedForm()->Prompt();
+    // Escape is the Stop of the run the prompt waits in: here the page this
+    // test runs on (the program's driver hands the prompt its own run's).
+    prompt.setStop([this] { form->PauseRun(); });
 
     bool stopped = false;
     qsizetype atStop = 0;
     int waitsAfterAbort = 0;
+    int waitsForTheKeyboard = 0;
+    // Where the keyboard was once the Stop question was answered with OK.
+    QString backOn;
     QTimer hand;
     QObject::connect(&hand, &QTimer::timeout, [&] {
       frmPrompt *window = prompt.Window();
       if (!window || !window->isVisible())
         return;
       if (!stopped) {
+        // The prompt takes the keyboard on Continue as it asks (once the
+        // window is active); Escape is pressed where the keyboard is.
+        if (c.escape && QApplication::focusWidget() != window->ContinueButton() && ++waitsForTheKeyboard < 150)
+          return;
         stopped = true;
         atStop = sim.ReceivedLines().size();
         testsupport::Dialogs().QueueMsgBoxResult(c.answer);
-        form->PauseRun();
+        if (!c.escape) {
+          form->PauseRun();
+          return;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        const QPointer<frmPrompt> asked = window;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        if (c.answer == msgbox::OK) {
+          const QWidget *now = QApplication::focusWidget();
+          backOn = !asked || !asked->isVisible() ? QStringLiteral("no prompt")
+                   : now                         ? now->objectName()
+                                                 : QStringLiteral("nothing");
+        }
         return;
       }
       if (!window->ContinueButton()->isVisible() || window->ContinuePressed)
@@ -271,6 +300,8 @@ TEST_F(TipRun, StopAtTheOperatorPrompt) {
     hand.stop();
 
     ASSERT_TRUE(stopped) << "the prompt never showed";
+    if (c.escape && c.answer == msgbox::OK)
+      EXPECT_EQ(backOn, "Continue") << "after OK the keyboard is not back on the prompt's Continue";
     QStringList after = WithoutPolls(sim.ReceivedLines().mid(atStop));
     // The automatic step polls the sensors without a pause: one poll may
     // already have been on the line, not yet in the simulator's log, when

@@ -2,11 +2,10 @@
 // real driver and its plug-ins (no instrument answers): F6 and Shift+F6 go
 // round the panes, the toolbox's buttons take the focus and add their
 // command by Enter, Space or the arrow keys' neighbours, the tree's pop-up
-// menu opens by key at the selected command, the editor's focus holder is
-// no Tab stop and no control a screen reader names, a closed toolbox comes
-// back, the Add-Ins items have access keys of their own, and the options
-// answer Enter and Escape. The walk of a whole sequence by keys on a
-// virtual screen is in tests/walk/keyboard_walk_test.cpp.
+// menu opens by key at the selected command, the editor holds no list out
+// of sight or without a name, a closed toolbox comes back, the Add-Ins items have access keys of their own, and the
+// options answer Enter and Escape. The walk of a whole sequence by keys on a virtual screen is in
+// tests/walk/keyboard_walk_test.cpp.
 
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
@@ -16,6 +15,7 @@
 #include "shell/frmtoolbox.h"
 #include "shell/mnemonics.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -270,27 +271,21 @@ TEST_F(KeyboardProgram, TheTreesMenuOpensByKeyAtTheSelectedCommand) {
   opened("the Menu key");
 }
 
-TEST_F(KeyboardProgram, TheEditorsFocusHolderIsNoTabStopAndNoControlAScreenReaderNames) {
+// The editor parks the keyboard on nothing a user cannot see: it holds no
+// list or tree of its own out of sight or without a name (a screen reader
+// would find it among the editor's controls, and be told of it as focused).
+TEST_F(KeyboardProgram, TheEditorHoldsNoListOutOfSightOrWithoutAName) {
   frmSequenceEditor &editor = NewSequence();
-  QTreeWidget *holder = editor.tvwFocus;
-  ASSERT_TRUE(holder);
-  editor.chkLock[0]->setFocus();
-  for (int i = 0; i < 30; ++i) {
-    Press(Qt::Key_Tab);
-    ASSERT_NE(QApplication::focusWidget(), holder) << "Tab stopped at the focus holder";
+  const QRect inside(QPoint(0, 0), editor.size());
+  QStringList faults;
+  for (QAbstractItemView *view : editor.findChildren<QAbstractItemView *>(Qt::FindDirectChildrenOnly)) {
+    const QRect at(view->mapTo(&editor, QPoint(0, 0)), view->size());
+    if (!inside.intersects(at))
+      faults << view->objectName() + QStringLiteral(" lies out of sight");
+    if (QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).trimmed().isEmpty())
+      faults << view->objectName() + QStringLiteral(" has no name");
   }
-  for (int i = 0; i < 30; ++i) {
-    Press(Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_NE(QApplication::focusWidget(), holder) << "Shift+Tab stopped at the focus holder";
-  }
-  QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(holder);
-  ASSERT_TRUE(reader);
-  EXPECT_TRUE(reader->state().invisible);
-  EXPECT_FALSE(reader->state().focusable);
-  EXPECT_TRUE(reader->text(QAccessible::Name).isEmpty());
-  // The program still parks the focus there, off a command's page.
-  holder->setFocus();
-  EXPECT_TRUE(holder->hasFocus());
+  EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
 }
 
 TEST_F(KeyboardProgram, AClosedToolboxComesBackFromTheViewMenuAndTheToolbar) {
@@ -431,10 +426,20 @@ TEST_F(KeyboardProgram, EachToolAndTheOptionsStartAtTheirFirstFieldAndTabGoesRou
     QWidget *first = QApplication::focusWidget();
     ASSERT_TRUE(first) << "nothing has the focus";
     EXPECT_TRUE(window->picFrame()->isAncestorOf(first)) << "the first focus is on " << qPrintable(FocusName());
+    EXPECT_FALSE(qobject_cast<QTabBar *>(first)) << "the window opens on its page tabs";
     for (const bool back : {false, true}) {
       SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
-      const QList<QWidget *> round = TabRound(window, back);
+      QList<QWidget *> round = TabRound(window, back);
       EXPECT_EQ(ButtonsMissed(window, round), QStringList{});
+      // Tab reaches the page tabs of a window with pages: they stand above
+      // the first field, where the round starts, so they come between the
+      // window's buttons and that field.
+      const QList<QTabWidget *> paged = window->picFrame()->findChildren<QTabWidget *>();
+      const auto tabs = std::find_if(round.begin(), round.end(),
+                                     [](const QWidget *stop) { return qobject_cast<const QTabBar *>(stop); });
+      if (!paged.isEmpty() && paged.first()->isVisible())
+        EXPECT_NE(tabs, round.end()) << "Tab never reaches the page tabs";
+      round.removeIf([](const QWidget *stop) { return qobject_cast<const QTabBar *>(stop); });
       // The window's own buttons come after the page's fields.
       QList<QWidget *> own;
       for (int index : {0, 1, 2})

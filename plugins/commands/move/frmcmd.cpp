@@ -114,6 +114,9 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::Move, MoveStrings()) {
   addRow(AddFieldLabel(frame, 6, "Stage Position"), DropDownList(frame, "cboPosition"));
   auto *riserBox = new QCheckBox(frame);
   riserBox->setObjectName(QStringLiteral("chkStageRiser"));
+  // The box switches the riser on; the list beside it, named by the row's
+  // caption, picks which one. Each is told apart by name.
+  riserBox->setAccessibleName(QStringLiteral("Use stage riser"));
   addRow(AddFieldLabel(frame, 5, "Stage Riser"), DropDownList(frame, "cboStageRiser"), riserBox);
   addRow(AddFieldLabel(frame, 8, "Vessel Type"), DropDownList(frame, "cboVesselType"));
   addRow(AddFieldLabel(frame, 13, "Pipette Module"), DropDownList(frame, "cboPipetteModule"));
