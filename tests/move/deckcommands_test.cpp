@@ -9,11 +9,12 @@
 // well a head is sent to on every labware each stage position takes, then
 // Aspirate, Dispense and Mix there at the well's centre, at every predefined
 // offset and with every tip touch; Tip Collect and Tip Eject over every
-// labware and at the tip chute; Wash Tips at each wash location with each
-// reservoir vessel, into and between the chimneys, with blow-out and tip
-// touch; Head Collect and Head Eject at every nest slot a head fits; Home of
-// every axis. Each MOVE of a deck axis is held against the travel rule for
-// the slider as it stood when the line was sent.
+// labware and at the tip chute; Wash Tips at each wash location over each
+// labware of its kind, drawing from each reservoir vessel, into and between
+// the chimneys, with blow-out, with and without tip touch; Head Collect and
+// Head Eject at every nest slot a head fits; Home of every axis. Each MOVE
+// of a deck axis is held against the travel rule for the slider as it
+// stood when the line was sent, and the instrument takes every line.
 //
 // A predefined offset or a tip touch takes the tips to the wall of the well:
 // half the well's width less half the tip's from its centre, to the side or
