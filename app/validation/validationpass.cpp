@@ -519,7 +519,8 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
       walk.onProgress = [this] { Progress(); };
       if (const auto refusal = walk.Walk()) {
         const QString key = refusal->EntryKey.isEmpty() ? QString() : SourceKey(refusal->EntryKey);
-        AddFailRow(refusal->Text, {refusal->Reason}, key, refusal->EntryKey.isEmpty() ? QString() : cmds.FileOf(refusal->EntryKey));
+        AddFailRow(refusal->Text, {refusal->Reason}, key,
+                   refusal->EntryKey.isEmpty() ? QString() : cmds.FileOf(refusal->EntryKey));
       }
     }
 

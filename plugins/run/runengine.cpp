@@ -435,7 +435,8 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   if (preRunReset && verified) {
     ShowStatusText(QStringLiteral("Initializing Pellion axis default parameters"));
     QString initReply;
-    SendCommandLines(runpasses::AxisInitialisationText(records_), initReply, false, QStringLiteral("Initializing Pellion"));
+    SendCommandLines(runpasses::AxisInitialisationText(records_), initReply, false,
+                     QStringLiteral("Initializing Pellion"));
   }
 
   view_->SetClockRunning(true);

@@ -3,8 +3,8 @@
 namespace {
 
 const QStringList &AxisNames() {
-  static const QStringList names{QStringLiteral("X"),    QStringLiteral("Y"),    QStringLiteral("Z"),
-                                 QStringLiteral("S"),    QStringLiteral("SD_X"), QStringLiteral("SD_Y")};
+  static const QStringList names{QStringLiteral("X"), QStringLiteral("Y"),    QStringLiteral("Z"),
+                                 QStringLiteral("S"), QStringLiteral("SD_X"), QStringLiteral("SD_Y")};
   return names;
 }
 
@@ -37,8 +37,8 @@ InstrumentModel::InstrumentModel(const CurrentRecords &records) {
   module_ = serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384");
   // The device with its module carries the axes its section has lines for;
   // a configuration without that section says nothing against any axis.
-  const bool described = records.AxisX.Loaded || records.AxisY.Loaded || records.AxisZ.Loaded ||
-                         records.AxisS.Loaded || records.AxisSDX.Loaded || records.AxisSDY.Loaded;
+  const bool described = records.AxisX.Loaded || records.AxisY.Loaded || records.AxisZ.Loaded || records.AxisS.Loaded ||
+                         records.AxisSDX.Loaded || records.AxisSDY.Loaded;
   const auto add = [this, described](const char *name, const AxisRecord &record, bool deck) {
     Axis axis;
     axis.fitted = !described || record.Loaded;
@@ -161,20 +161,19 @@ QString InstrumentModel::Status(const QStringList &words) const {
   const QString slider = sliderOpen_ ? QStringLiteral("OPEN") : QStringLiteral("CLOSED");
   if (const auto pump = PumpNumber(what))
     return what + (pumps_.value(*pump) ? QStringLiteral("=CRUISING") : QStringLiteral("=STOPPED"));
-  static const QHash<QString, QString> fixed{
-      {QStringLiteral("MODE"), QStringLiteral("MODE=REMOTE")},
-      {QStringLiteral("MOTION"), QStringLiteral("MOTION=WORKING")},
-      {QStringLiteral("DOOR"), QStringLiteral("DOOR_SENSOR=CLOSED")},
-      {QStringLiteral("SHIELD"), QStringLiteral("SAFETY_SHIELD=CLOSED")},
-      {QStringLiteral("CAGE"), QStringLiteral("CAGE=UP")},
-      {QStringLiteral("PIPETTE"), QStringLiteral("PIPETTE=CLOSED")},
-      {QStringLiteral("MAGAZINE"), QStringLiteral("MAGAZINE=CLOSED")},
-      {QStringLiteral("PUMPS"), QStringLiteral("PUMPS=CLOSED")},
-      {QStringLiteral("WASH_STATION"), QStringLiteral("WASH_STATION=OPEN")},
-      {QStringLiteral("RESERVOIR"), QStringLiteral("RESERVOIR=OPEN")},
-      {QStringLiteral("RFID"), QStringLiteral("RFID=ON")},
-      {QStringLiteral("SD_COLLISION"), QStringLiteral("OFF")},
-      {QStringLiteral("Z_COLLISION"), QStringLiteral("OFF")}};
+  static const QHash<QString, QString> fixed{{QStringLiteral("MODE"), QStringLiteral("MODE=REMOTE")},
+                                             {QStringLiteral("MOTION"), QStringLiteral("MOTION=WORKING")},
+                                             {QStringLiteral("DOOR"), QStringLiteral("DOOR_SENSOR=CLOSED")},
+                                             {QStringLiteral("SHIELD"), QStringLiteral("SAFETY_SHIELD=CLOSED")},
+                                             {QStringLiteral("CAGE"), QStringLiteral("CAGE=UP")},
+                                             {QStringLiteral("PIPETTE"), QStringLiteral("PIPETTE=CLOSED")},
+                                             {QStringLiteral("MAGAZINE"), QStringLiteral("MAGAZINE=CLOSED")},
+                                             {QStringLiteral("PUMPS"), QStringLiteral("PUMPS=CLOSED")},
+                                             {QStringLiteral("WASH_STATION"), QStringLiteral("WASH_STATION=OPEN")},
+                                             {QStringLiteral("RESERVOIR"), QStringLiteral("RESERVOIR=OPEN")},
+                                             {QStringLiteral("RFID"), QStringLiteral("RFID=ON")},
+                                             {QStringLiteral("SD_COLLISION"), QStringLiteral("OFF")},
+                                             {QStringLiteral("Z_COLLISION"), QStringLiteral("OFF")}};
   if (what == QLatin1String("SLIDER"))
     return QStringLiteral("SLIDER=") + slider;
   if (what == QLatin1String("96_384"))

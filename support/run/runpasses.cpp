@@ -1,11 +1,11 @@
 #include "runpasses.h"
 
 #include "cmdfields.h"
+#include "dialogs.h"
 #include "fields.h"
 #include "icmdform.h"
 #include "instrumentreply.h"
 #include "instrumenttext.h"
-#include "dialogs.h"
 #include "runstate.h"
 
 #include <QStringList>

@@ -48,7 +48,8 @@ firstrun::FieldValues SerialDiluteMove(const char *channels, firstrun::FieldValu
   return fields;
 }
 
-Sample ReservoirTransfer(firstrun::FieldValues offset, firstrun::FieldValues main = {}, const char *channels = nullptr) {
+Sample ReservoirTransfer(firstrun::FieldValues offset, firstrun::FieldValues main = {},
+                         const char *channels = nullptr) {
   const auto move = [channels](firstrun::FieldValues fields) {
     return channels ? SerialDiluteMove(channels, fields) : fields;
   };
@@ -87,7 +88,8 @@ std::vector<WalkCase> Cases() {
   return {
       // Half the reservoir's 123 mm width right of its centre: 32952 + 6150
       // steps of 0.01 mm, beyond X's 34000.
-      {"predefined offset", ReservoirTransfer({{"optPredefinedOffset", kOn}, {"cboPredefinedOffset", 4}}),
+      {"predefined offset",
+       ReservoirTransfer({{"optPredefinedOffset", kOn}, {"cboPredefinedOffset", 4}}),
        "",
        {"Aspirate", "The instrument would refuse \"MOVE X 39102\"", "(X 39102, limit 34000)"}},
       // 20 mm to the right: 32952 + 2000.
@@ -164,9 +166,9 @@ std::vector<WalkCase> Cases() {
         "Column 12 at stage 5 with 8 channels",
         {kCollect,
          {nullptr, "to plate", "MOVE",
-          SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Stage 5")},
-                                          {"cboColumnStart", "12"},
-                                          {"cboColumnEnd", "12"}})},
+          SerialDiluteMove(
+              "8 channels",
+              {{"cboPosition", QStringLiteral("Stage 5")}, {"cboColumnStart", "12"}, {"cboColumnEnd", "12"}})},
          {nullptr, "eject", "TIPEJECT", {}}},
         SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")},
        kEightChannels,
@@ -189,7 +191,7 @@ TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
   ASSERT_TRUE(firstrun::PrepareDataFolder());
   // A file for the 1/8/12 module needs the configuration to offer it (the
   // module no longer excluded, as Tools > Options sets it), from the start.
-  if (QByteArray(c.scenario).contains("mech SD"))
+  if (QByteArray(c.scenario).contains("mech SD")) {
     IniHelper().WriteValue(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"),
                            testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
     // (and calibrated for it, as its calibration tool leaves it)
@@ -198,9 +200,10 @@ TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
     // The simulated instrument's memory holds no serial-dilute calibration to compare with.
     IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"),
                            testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
+  }
   firstrun::DefaultSimulator sim;
-  const QString scenario = testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"),
-                                                  QByteArray(c.scenario));
+  const QString scenario =
+      testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"), QByteArray(c.scenario));
   ASSERT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario}));
   std::unique_ptr<Application> app = firstrun::StartProgram({});
   frmMain &main = app->Main();

@@ -2,10 +2,9 @@
 // made at random in the editor on the shipped configurations (both editions,
 // both pipetting modules, their heads, stages with the slider open and
 // closed) from Move, Aspirate, Dispense and Mix with tip offsets, Wash Tips,
-// Tip Collect and Eject, Home, Repeat Loop and Call Procedure. Each is validated; one that is accepted runs on the default
-// simulated instrument to "Run completed, ready", and one that the walk
-// refuses names a line the simulated instrument refuses by its own reading
-// of the configuration (or a wash over labware), with nothing sent.
+// Tip Collect and Eject, Home, Repeat Loop and Call Procedure. Each is validated; one that is accepted runs on the
+// default simulated instrument to "Run completed, ready", and one that the walk refuses names a line the simulated
+// instrument refuses by its own reading of the configuration (or a wash over labware), with nothing sent.
 //
 // The seeds are fixed, so a run repeats; a failure names its seed, and
 //   ORBELLE_WALK_SEED=<seed> ORBELLE_WALK_COUNT=1 firstrun_tests --gtest_filter='Generated*'
@@ -52,8 +51,7 @@ const std::vector<Rig> &Rigs() {
       {"96 channel, calibration edition", "calibration", {}, "", false, "96 channels"},
       {"384 channel",
        "operator",
-       {{"cboPellionHeadType", QStringLiteral("384 Channel Head 30 uL")},
-        {"cboPellionTipType", QStringLiteral("30 uL Tips (384 Channel)")}},
+       {{"cboPellionHeadType", QStringLiteral("384 Channel Head 30 uL")}},
        "set rfid_model H384\n",
        false,
        "384 channels"},
@@ -101,13 +99,13 @@ public:
       Add("procedure", "MOVE", Chance(2) ? PlateMove() : MoveTo(QStringLiteral("Wash Station")));
     }
     // The commands of the Main Sequence: tips on, some work, tips off.
-    Add("root", "TIPCOLLECT", {});
+    Add("root", "TIPCOLLECT", Tips());
     AddWork(Between(1, 4), withProcedure);
     // A Repeat Loop after them, each pass with tips of its own.
     if (Chance(2)) {
       const char *loop = Name("loop");
       Add(names_.at(names_.size() - 2).c_str(), "REPEATLOOP", {{"txtLoop", Between(2, 3)}}, loop);
-      Add(loop, "TIPCOLLECT", {});
+      Add(loop, "TIPCOLLECT", Tips());
       AddWork(Between(1, 3), withProcedure);
     }
     return sample_;
@@ -167,6 +165,12 @@ private:
       Add(nullptr, "DISPENSE", DispenseFields());
     }
   }
+  // The tips of the head: the 384 channel head takes its own.
+  FieldValues Tips() const {
+    if (FourHundredEighty())
+      return {{"cboTips", QStringLiteral("30 uL Tips (384 Channel)")}};
+    return {};
+  }
   bool FourHundredEighty() const { return setup_.moveHead == std::string("384 channels"); }
   // A Move to a place without wells (the wash station, the chute).
   FieldValues MoveTo(const QString &position) {
@@ -177,20 +181,21 @@ private:
   }
   FieldValues PlateMove() {
     FieldValues fields = MoveTo(QStringLiteral("Stage %1").arg(Between(1, 6)));
-    const QString labware = FourHundredEighty()
-                                ? Pick<QString>({QStringLiteral("384 Well Flat Bottom"), QStringLiteral("Single Well Reservoir")})
-                                : setup_.serialDilute
-                                ? Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Deep Well 2 mL"),
-                                                 QStringLiteral("Single Well Reservoir")})
-                                : Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Deep Well 2 mL"),
-                                                 QStringLiteral("Single Well Reservoir"),
-                                                 QStringLiteral("12 Column Reservoir")});
+    const QString labware =
+        FourHundredEighty()
+            ? Pick<QString>({QStringLiteral("384 Well Flat Bottom"), QStringLiteral("Single Well Reservoir")})
+        : setup_.serialDilute
+            ? Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Deep Well 2 mL"),
+                             QStringLiteral("Single Well Reservoir")})
+            : Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Deep Well 2 mL"),
+                             QStringLiteral("Single Well Reservoir"), QStringLiteral("12 Column Reservoir")});
     fields.push_back({"cboVesselType", labware});
     // A plate's wells are reached by the head the Move names.
     if (!labware.contains(QLatin1String("Reservoir")))
       fields.push_back({"cboHeadType", QString::fromLatin1(setup_.moveHead)});
-    // The serial-dilute heads reach single columns of a plate.
-    if (setup_.serialDilute && labware.startsWith(QLatin1String("96")) && Chance(2)) {
+    // The 8 and 1 channel heads reach single columns of a plate.
+    const bool columns = setup_.moveHead == std::string("8 channels") || setup_.moveHead == std::string("1 channel");
+    if (columns && labware.startsWith(QLatin1String("96")) && Chance(2)) {
       const QString column = QString::number(Between(1, 12));
       fields.push_back({"cboColumnStart", column});
       fields.push_back({"cboColumnEnd", column});
@@ -243,14 +248,15 @@ const pellionsim::TravelTable &DataTravel() {
 ::testing::AssertionResult SimulatorRefuses(const std::string &rows, bool serialDilute) {
   if (rows.find("Wash Tips would wash over the labware at ") != std::string::npos)
     return ::testing::AssertionSuccess();
-  static const QRegularExpression line(
-      QStringLiteral("would refuse \"MOVE (X|Y|SD_X|SD_Y) (-?\\d+)\": Movement beyond[^(]*\\(\\S+ -?\\d+, limit -?\\d+(, "
-                     "slider open)?\\)"));
+  static const QRegularExpression line(QStringLiteral(
+      "would refuse \"MOVE (X|Y|SD_X|SD_Y) (-?\\d+)\": Movement beyond[^(]*\\(\\S+ -?\\d+, limit -?\\d+(, "
+      "slider open)?\\)"));
   const QRegularExpressionMatch m = line.match(QString::fromStdString(rows));
   if (!m.hasMatch())
     return ::testing::AssertionFailure() << "no refused line named:\n" << rows;
-  const auto travel = DataTravel().Of(QStringLiteral("XY6"), serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384"),
-                                      m.captured(1), !m.captured(3).isEmpty());
+  const auto travel =
+      DataTravel().Of(QStringLiteral("XY6"), serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384"),
+                      m.captured(1), !m.captured(3).isEmpty());
   if (!travel || travel->Allows(m.captured(2).toLongLong()))
     return ::testing::AssertionFailure() << "the simulated instrument accepts " << m.captured(0).toStdString();
   return ::testing::AssertionSuccess();
@@ -287,18 +293,24 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
     QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
     ASSERT_TRUE(firstrun::PrepareDataFolder(QString::fromLatin1(setup.edition)));
     // The 1/8/12 module offered (Tools > Options: no longer excluded).
-    if (setup.serialDilute)
+    if (setup.serialDilute) {
       IniHelper().WriteValue(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"),
                              testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
-    // (and calibrated for it, as its calibration tool leaves it)
-    IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"),
-                           testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("1"));
-    // The simulated instrument's memory holds no serial-dilute calibration to compare with.
-    IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"),
-                           testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
+      // (its nest in place, as Pellion Setup records it)
+      IniHelper().WriteValue(QStringLiteral("NestType"), QStringLiteral("Installed"),
+                             testsupport::DataDir() + QStringLiteral("/Pellion.new"),
+                             setup.main.at(1).second.toString().contains(QLatin1String("12")) ? QStringLiteral("2")
+                                                                                              : QStringLiteral("1"));
+      // (and calibrated for it, as its calibration tool leaves it)
+      IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"),
+                             testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("1"));
+      // The simulated instrument's memory holds no serial-dilute calibration to compare with.
+      IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"),
+                             testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
+    }
     IniHelper::ClearCache();
-    const QString scenario = testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"),
-                                                    QByteArray(setup.scenario));
+    const QString scenario =
+        testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"), QByteArray(setup.scenario));
     std::unique_ptr<Application> app = firstrun::StartProgram({});
     frmMain &main = app->Main();
     for (const quint32 seed : seeds) {
@@ -328,8 +340,7 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
             << "accepted by validation, not by the instrument; sent:\n"
             << sim.Received().join(u'\n').toStdString();
         run->close();
-      } else if (rows.find("would refuse") != std::string::npos ||
-                 rows.find("would wash over") != std::string::npos) {
+      } else if (rows.find("would refuse") != std::string::npos || rows.find("would wash over") != std::string::npos) {
         ++walked;
         EXPECT_TRUE(SimulatorRefuses(rows, setup.serialDilute));
         EXPECT_TRUE(sim.Received().isEmpty()) << "validation sent lines";

@@ -5,9 +5,9 @@
 #include "icmd.h"
 #include "imagecombo.h"
 #include "inihelper.h"
-#include "recordreaders.h"
 #include "instrumentmodel.h"
 #include "modelwalk.h"
+#include "recordreaders.h"
 #include "testsupport.h"
 #include "washtips/frmcmd.h"
 #include "washtips/washtips.h"
@@ -536,11 +536,10 @@ TEST_F(WashTipsValidation, RefusedWhereTheHeadStandsOverLabwareOnAStage) {
     for (const char *location : {"Wash Station", "Reservoir"}) {
       SCOPED_TRACE(std::string(c.position ? c.position : "home") + " washing at " + location);
       const int key = c.position ? keyOf(c.position) : 0;
-      const QString refusal = c.refusedAt
-                                  ? QStringLiteral("Wash Tips would wash over the labware at %1, where the "
-                                                   "commands before it leave the head: move to the %2 first.")
-                                        .arg(c.refusedAt, location)
-                                  : QString();
+      const QString refusal = c.refusedAt ? QStringLiteral("Wash Tips would wash over the labware at %1, where the "
+                                                           "commands before it leave the head: move to the %2 first.")
+                                                .arg(c.refusedAt, location)
+                                          : QString();
       const PositionRecord underHead = ReadStagePosition(records, QString::number(key), QString(), QString());
       EXPECT_EQ(washtips::WashOverLabware(underHead, QString::fromLatin1(location)), refusal);
     }
