@@ -32,7 +32,9 @@
 #include "keyboardreach.h"
 #include "printout/frmprint.h"
 #include "shell/frmtoolbox.h"
+#include "shell/statuspanel.h"
 #include "validation/frmvalidate.h"
+#include "wiring/editorwindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -46,6 +48,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -899,10 +902,15 @@ void CloseEveryWindowWalk(KeyboardUser &user) {
 // Runs `walk` by keys on the program started fresh on the default simulated
 // instrument, with the program's dialogs scripted.
 void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser &)> &walk,
-                  const QString &edition = QString()) {
+                  const QString &edition = QString(), bool ownDialogs = false) {
   ASSERT_TRUE(firstrun::PrepareDataFolder(edition));
   firstrun::DefaultSimulator sim;
   ASSERT_TRUE(sim.Start());
+  // The program's own dialogs, which the user answers by keys, in place of
+  // the scripted ones.
+  std::shared_ptr<Dialogs> scripted;
+  if (ownDialogs)
+    scripted = Dialogs::Install(nullptr);
   std::unique_ptr<Application> app = firstrun::StartProgram({});
   frmMain &main = app->Main();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -918,6 +926,8 @@ void WalkOnScreen(const QString &pictures, const std::function<void(KeyboardUser
     modal->close();
     QCoreApplication::processEvents();
   }
+  if (ownDialogs)
+    Dialogs::Install(scripted);
   firstrun::CloseProgram(app);
   sim.Stop();
 }
@@ -1088,6 +1098,186 @@ void CheckBoxWalk(KeyboardUser &user, const QString &file) {
   EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n'));
 }
 
+// The editor in front: the document area's active window, when an editor.
+EditorWindow *FrontEditor(frmMain &main) {
+  QMdiSubWindow *sub = main.mdiArea()->activeSubWindow();
+  return sub ? qobject_cast<EditorWindow *>(sub->widget()) : nullptr;
+}
+
+// The keyboard on the tree of the editor in front (titled `title`, when one
+// is given), with nothing left open over it.
+bool OnTreeOf(frmMain &main, const QString &title = QString()) {
+  EditorWindow *front = FrontEditor(main);
+  return front && (title.isEmpty() || front->windowTitle() == title) && QApplication::activeWindow() == &main &&
+         !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+         QApplication::focusWidget() == front->Editor().tvwList;
+}
+
+// The keyboard lands on the tree of the editor in front and stays there
+// once the windows have settled (the return to where it was runs after a
+// window goes, and must not take it elsewhere then).
+void LandsOnTheTree(KeyboardUser &user, const QString &step, const QString &title = QString()) {
+  frmMain &main = user.Main();
+  if (!user.WaitFor(step, [&main, title] { return OnTreeOf(main, title); }))
+    return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  user.WaitFor(
+      step + QStringLiteral(", and it stays there"), [&main, title] { return OnTreeOf(main, title); }, 500);
+}
+
+QWidget *ShownValidation() {
+  for (QWidget *widget : QApplication::allWidgets())
+    if (auto *window = qobject_cast<frmValidate *>(widget); window && window->isVisible() && FocusInside(window))
+      return window;
+  return nullptr;
+}
+
+// File > Open by keys: Ctrl+O, the file's path typed into the file dialog,
+// Enter.
+void OpenByTheFileDialog(KeyboardUser &user, const QString &file) {
+  frmMain &main = user.Main();
+  user.Keys({QStringLiteral("ctrl+o")});
+  user.WaitFor(QStringLiteral("Ctrl+O asks for the file to open"), [] {
+    return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) &&
+           qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  });
+  user.Type(file);
+  user.Keys({QStringLiteral("Return")});
+  const QString name = QFileInfo(file).fileName();
+  LandsOnTheTree(user, QStringLiteral("Enter opens %1 in front, with the keyboard in its tree").arg(name), name);
+  user.WaitFor(QStringLiteral("%1 is the current file").arg(name),
+               [&main, name] { return main.Panel(QStringLiteral("CurrentFile"))->text().contains(name); });
+}
+
+// The routes where the keyboard went astray, walked by keys with the
+// program's own dialogs: a window opened while work held the editor gives
+// the keyboard back to the tree, a file opened keeps the front, and an
+// editor switched to takes it in its tree.
+void RoutesWalk(KeyboardUser &user, const QString &first, const QString &second, const QString &withValues) {
+  frmMain &main = user.Main();
+  Application &app = user.App();
+  const QString firstName = QFileInfo(first).fileName();
+  const QString secondName = QFileInfo(second).fileName();
+
+  // A new sequence, never saved: Validate File passes, and the print preview.
+  user.Keys({QStringLiteral("ctrl+n")});
+  user.WaitFor(QStringLiteral("Ctrl+N opens a new sequence with the keyboard in its tree"),
+               [&main] { return OnTreeOf(main); });
+  ChooseFromMenu(user, QStringLiteral("r"), QStringLiteral("mnuRunValidateFile"));
+  user.WaitFor(QStringLiteral("Validate File of the new sequence shows its window"),
+               [] { return ShownValidation() != nullptr; });
+  user.Keys({QStringLiteral("Escape")});
+  LandsOnTheTree(user,
+                 QStringLiteral("Escape on the validation window of the new sequence gives its tree the keyboard"));
+  user.Keys({QStringLiteral("ctrl+p")});
+  user.WaitFor(QStringLiteral("Ctrl+P opens the print preview with the keyboard in it"), [&app] {
+    FrmPrint *preview = app.PrintPreviewWindow();
+    return preview && preview->isVisible() && FocusInside(preview) && !preview->Printing();
+  });
+  user.Keys({QStringLiteral("Escape")});
+  LandsOnTheTree(user, QStringLiteral("Escape on the print preview gives the tree the keyboard"));
+
+  // Two files opened one after the other by the file dialog: the one just
+  // opened keeps the front and the keyboard.
+  OpenByTheFileDialog(user, first);
+  OpenByTheFileDialog(user, second);
+  // What the user types goes to that file: Down moves on in its tree.
+  const QString was = OnProgram([&main] { return FrontEditor(main)->Editor().CurrentKey(); });
+  user.Keys({QStringLiteral("Down")});
+  user.WaitFor(QStringLiteral("Down moves on in the tree of %1").arg(secondName), [&main, secondName, was] {
+    EditorWindow *front = FrontEditor(main);
+    return OnTreeOf(main, secondName) && front->Editor().CurrentKey() != was;
+  });
+
+  // Switching editors: Ctrl+Tab, the Window menu, the other closed.
+  user.Keys({QStringLiteral("ctrl+Tab")});
+  LandsOnTheTree(user, QStringLiteral("Ctrl+Tab brings %1 to the front with the keyboard in its tree").arg(firstName),
+                 firstName);
+  user.Keys({QStringLiteral("ctrl+Tab")});
+  LandsOnTheTree(user, QStringLiteral("Ctrl+Tab again brings %1 back, on its tree").arg(secondName), secondName);
+  const QString entry = OnProgram([&main, firstName] {
+    for (QAction *action : main.Menu(QStringLiteral("mnuWindow"))->menu()->actions())
+      if (action->objectName().startsWith(QStringLiteral("mnuWindowList_")) &&
+          (action->text().endsWith(u'/' + firstName) || action->text().endsWith(u' ' + firstName)))
+        return action->objectName();
+    return QString();
+  });
+  if (!entry.isEmpty()) {
+    ChooseFromMenu(user, QStringLiteral("w"), entry);
+    LandsOnTheTree(user, QStringLiteral("the Window menu brings %1 to the front, on its tree").arg(firstName),
+                   firstName);
+  } else {
+    user.WaitFor(
+        QStringLiteral("the Window menu lists %1").arg(first), [] { return false; }, 0);
+  }
+  user.Keys({QStringLiteral("ctrl+Tab")});
+  LandsOnTheTree(user, QStringLiteral("Ctrl+Tab to %1").arg(secondName), secondName);
+  user.Keys({QStringLiteral("ctrl+w")});
+  LandsOnTheTree(user, QStringLiteral("Ctrl+W on %1 leaves the keyboard in the tree of %2").arg(secondName, firstName),
+                 firstName);
+
+  // Edit Global Values: closed by Escape, and by OK, which validates.
+  OpenByTheFileDialog(user, withValues);
+  const auto valuesShown = [] {
+    const QWidget *window = ShownWindowNamed(QStringLiteral("frmGlobalValues"));
+    return window && FocusInside(window);
+  };
+  ChooseFromMenu(user, QStringLiteral("r"), QStringLiteral("mnuRunValidateFile"));
+  user.WaitFor(QStringLiteral("Validate File asks for the global values"), valuesShown);
+  user.Keys({QStringLiteral("Escape")});
+  LandsOnTheTree(user, QStringLiteral("Escape on Edit Global Values gives the tree the keyboard"));
+  ChooseFromMenu(user, QStringLiteral("r"), QStringLiteral("mnuRunValidateFile"));
+  user.WaitFor(QStringLiteral("Validate File asks for the global values again"), valuesShown);
+  user.Keys({QStringLiteral("Return")});
+  user.WaitFor(QStringLiteral("OK on Edit Global Values validates the file"),
+               [] { return ShownValidation() != nullptr; });
+  user.Keys({QStringLiteral("Escape")});
+  LandsOnTheTree(user, QStringLiteral("Escape on its validation window gives the tree the keyboard"));
+
+  // A tool that talks to the instrument, closed at its second step (in the
+  // edition that has it).
+  const QString zAxis = OnProgram([&main] {
+    for (int n = 1; n <= 10; ++n)
+      if (QAction *item = main.Menu(QStringLiteral("mnuAddInOption_%1").arg(n));
+          item && item->isVisible() && accesskeys::Plain(item->text()) == QStringLiteral("Calibrate Z Axis"))
+        return item->objectName();
+    return QString();
+  });
+  if (zAxis.isEmpty())
+    return;
+  const QString addIns =
+      OnProgram([&main] { return QString(accesskeys::KeyOf(main.Menu(QStringLiteral("mnuAddIn"))->text())); });
+  ChooseFromMenu(user, addIns, zAxis);
+  const auto focusNamed = [](const QString &name) {
+    return [name] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name; };
+  };
+  user.WaitFor(QStringLiteral("Calibrate Z Axis opens on its first field"),
+               focusNamed(QStringLiteral("chkToolInstalled")));
+  user.Keys({QStringLiteral("space")});
+  user.PressUntil(QStringLiteral("Tab reaches Continue"), QStringLiteral("Tab"), 10, [] {
+    const auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    return button && button->isEnabled() && accesskeys::Plain(button->text()) == QStringLiteral("Continue");
+  });
+  user.Keys({QStringLiteral("space")});
+  user.WaitFor(
+      QStringLiteral("Continue turns Calibrate Z Axis to its second step, with the keyboard in it"),
+      [] {
+        const QWidget *tool = ShownWindowNamed(QStringLiteral("frmAddIn"));
+        const QWidget *first = tool ? tool->findChild<QWidget *>(QStringLiteral("chkToolInstalled")) : nullptr;
+        return tool && first && !first->isVisible() && FocusInside(tool) && KeyboardPlaceFault().isEmpty();
+      },
+      60000);
+  user.Keys({QStringLiteral("Escape")});
+  // Its changes are not kept, should it ask.
+  user.WaitFor(QStringLiteral("Escape closes Calibrate Z Axis or asks to keep its changes"), [] {
+    return !ShownWindowNamed(QStringLiteral("frmAddIn")) ||
+           qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+  });
+  if (OnProgram([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; }))
+    user.Keys({QStringLiteral("n")});
+  LandsOnTheTree(user, QStringLiteral("Calibrate Z Axis closed at its second step gives the tree the keyboard"));
+}
+
 bool CanWalkByKeys() {
   return !testsupport::VirtualScreen().isEmpty() &&
          !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
@@ -1140,6 +1330,29 @@ TEST(KeyboardWalk, EveryWindowClosedByKeyLeavesTheKeyboardOnANamedControl) {
     QDir(pictures).removeRecursively();
     QDir().mkpath(pictures);
     WalkOnScreen(pictures, CloseEveryWindowWalk);
+    return;
+  }
+  if (!CanWalkByKeys())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 600000));
+}
+
+// In each edition, with the program's own file dialog.
+TEST(KeyboardWalk, TheKeyboardStaysWithTheFileOpenedAndComesBackToTheTree) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    for (const char *edition : {"operator", "calibration"}) {
+      SCOPED_TRACE(edition);
+      const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-routes-") + edition;
+      QDir(pictures).removeRecursively();
+      QDir().mkpath(pictures);
+      QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
+      const QString first = testsupport::CopyFixture(QStringLiteral("samples/washmix.obs"), QStringLiteral("u.obs"));
+      const QString second =
+          testsupport::CopyFixture(QStringLiteral("samples/platetransfer.obs"), QStringLiteral("v.obs"));
+      const QString values = testsupport::CopyFixture(QStringLiteral("walk/assignreopen.obs"));
+      WalkOnScreen(
+          pictures, [&](KeyboardUser &user) { RoutesWalk(user, first, second, values); }, QLatin1String(edition), true);
+    }
     return;
   }
   if (!CanWalkByKeys())
