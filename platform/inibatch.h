@@ -23,6 +23,22 @@ public:
   IniBatch &operator=(const IniBatch &) = delete;
 };
 
+// While one lives, the program's writes of `file` change what reads of it
+// see and leave the disk as it was: for a scratch copy that nothing outside
+// the program reads and that is written thousands of times (validation's
+// walk of a run writes what the run would). The reads see the disk again
+// once the last keeper of the file ends.
+class ORBELLE_PLATFORM_EXPORT IniKeptInMemory {
+public:
+  explicit IniKeptInMemory(const QString &file);
+  ~IniKeptInMemory();
+  IniKeptInMemory(const IniKeptInMemory &) = delete;
+  IniKeptInMemory &operator=(const IniKeptInMemory &) = delete;
+
+private:
+  QString path_;
+};
+
 // Identifies the file's current text: two texts read the same, the ids are
 // equal. Empty for a file that is not there. What is computed from a
 // settings file's text is kept under this id.

@@ -60,6 +60,8 @@ struct ParsedFile {
   // code page lacks.
   bool utf8 = false;
   std::vector<Line> lines;
+  // The hashes the id of a text held in memory is made of (see heldTextId).
+  size_t held[2] = {0, 0};
   QHash<QString, SectionIndex> sections; // lower-case section -> index (first occurrence)
 
   void index() {
@@ -153,7 +155,7 @@ public:
   // (unless `fresh`: a write starts from the file as it is on disk).
   std::shared_ptr<ParsedFile> get(const QString &path, bool fresh = false) {
     auto it = files_.find(path);
-    if (!fresh && it != files_.end() && batches_ > 0 && (*it)->checkedRound == round_)
+    if (it != files_.end() && (inMemory_.contains(path) || (!fresh && batches_ > 0 && (*it)->checkedRound == round_)))
       return *it;
     const auto stamp = stampOf(path);
     if (it != files_.end()) {
@@ -189,13 +191,32 @@ public:
     ++generation_;
   }
   void clear() {
-    files_.clear();
+    // A file kept in memory has no other copy of what was written to it.
+    QHash<QString, std::shared_ptr<ParsedFile>> kept;
+    for (auto it = inMemory_.cbegin(); it != inMemory_.cend(); ++it)
+      if (const auto pf = files_.value(it.key()))
+        kept.insert(it.key(), pf);
+    files_ = std::move(kept);
     resolved_.clear();
     ++round_;
     ++writes_;
     ++generation_;
   }
   quint64 writes() const { return writes_; }
+  bool inMemory(const QString &path) const { return inMemory_.contains(path); }
+  void keepInMemory(const QString &path) {
+    get(path, true);
+    ++inMemory_[path];
+  }
+  void releaseFromMemory(const QString &path) {
+    auto it = inMemory_.find(path);
+    if (it == inMemory_.end() || --*it > 0)
+      return;
+    inMemory_.erase(it);
+    // What was written stays in no one's reads: the next read takes the disk.
+    files_.remove(path);
+    ++generation_;
+  }
   quint64 trustedGeneration() const { return batches_ > 0 ? generation_ : 0; }
 
   void beginBatch() {
@@ -246,6 +267,9 @@ private:
 
   QHash<QString, std::shared_ptr<ParsedFile>> files_;
   QHash<QString, QString> resolved_;
+  // Files whose writes stay in the parsed copy (IniKeptInMemory), by count
+  // of keepers.
+  QHash<QString, int> inMemory_;
   quint64 round_ = 1;
   int batches_ = 0;
   // Moves whenever what the cache holds may read otherwise: a file loaded,
@@ -292,11 +316,62 @@ QStringList IniHelper::SectionKeys(const QString &section, const QString &file) 
   return sit == pf->sections.constEnd() ? QStringList{} : sit->keyOrder;
 }
 
+namespace {
+// The id of a text as the program holds it (the same lines, the same id):
+// every line's hash, by its place, combined so that a line replaced in
+// place changes the id by its own hashes alone.
+size_t heldLineHash(const QString &raw, size_t at, size_t seed) { return qHash(raw, seed ^ (at * 0x9E3779B97F4A7C15ULL)); }
+
+void heldLine(ParsedFile &pf, size_t at, const QString &raw) {
+  pf.held[0] ^= heldLineHash(raw, at, 0x5bd1e995);
+  pf.held[1] ^= heldLineHash(raw, at, 0x27d4eb2f165667c5ULL);
+}
+
+QByteArray heldTextId(ParsedFile &pf, bool whole) {
+  if (whole) {
+    pf.held[0] = pf.held[1] = 0;
+    for (size_t at = 0; at < pf.lines.size(); ++at)
+      heldLine(pf, at, pf.lines[at].raw);
+  }
+  QByteArray id("memory:");
+  id.append(reinterpret_cast<const char *>(pf.held), sizeof pf.held);
+  return id;
+}
+
+// A write of a file kept in memory that replaces the value of a key it
+// has: the line changes in place, as nothing but the cache holds the parsed
+// file. False when the key must be added (the general write does that).
+bool writeInMemory(const QString &path, const QString &section, const QString &key, const QString &value) {
+  const auto pf = Cache::instance().get(path);
+  const auto sit = pf->sections.constFind(section.trimmed().toLower());
+  if (sit == pf->sections.constEnd())
+    return false;
+  const auto kit = sit->keys.constFind(key.trimmed().toLower());
+  if (kit == sit->keys.constEnd())
+    return false;
+  Line &l = pf->lines[*kit];
+  if (l.value == value)
+    return true;
+  const bool whole = !pf->textId.startsWith("memory:"); // first written here
+  if (!whole)
+    heldLine(*pf, size_t(*kit), l.raw);
+  const int eq = l.raw.indexOf(u'=');
+  l = parseLine(l.raw.left(eq + 1) + value);
+  if (!whole)
+    heldLine(*pf, size_t(*kit), l.raw);
+  pf->textId = heldTextId(*pf, whole);
+  Cache::instance().put(path, pf);
+  return true;
+}
+} // namespace
+
 bool IniHelper::WriteValue(const QString &section, const QString &key, const QString &file,
                            const QString &value) const {
   if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
     return false;
   const QString path = resolvePath(file);
+  if (Cache::instance().inMemory(path) && writeInMemory(path, section, key, cleanedValue(value)))
+    return true;
   const auto current = Cache::instance().get(path, true);
   auto pf = std::make_shared<ParsedFile>(*current); // the cached copy stays intact on failure
   const QString v = cleanedValue(value);
@@ -326,6 +401,15 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
     text += pf->lines[i].raw;
     if (i + 1 < pf->lines.size() || pf->endsWithEol || !pf->exists)
       text += QLatin1String(pf->eol);
+  }
+  if (Cache::instance().inMemory(path)) {
+    // The id of the text as the program holds it (the same text, the same
+    // id), with no conversion to the file's bytes.
+    pf->exists = true;
+    pf->endsWithEol = true;
+    pf->textId = heldTextId(*pf, true);
+    Cache::instance().put(path, pf);
+    return true;
   }
   QByteArray out;
   if (!pf->utf8) {
@@ -387,4 +471,8 @@ QByteArray IniTextId(const QString &file) {
 }
 
 IniBatch::IniBatch() { Cache::instance().beginBatch(); }
+IniKeptInMemory::IniKeptInMemory(const QString &file) : path_(resolvePath(file)) {
+  Cache::instance().keepInMemory(path_);
+}
+IniKeptInMemory::~IniKeptInMemory() { Cache::instance().releaseFromMemory(path_); }
 IniBatch::~IniBatch() { Cache::instance().endBatch(); }

@@ -7,14 +7,18 @@
 #include "dialogs.h"
 #include "fields.h"
 #include "icmdform.h"
+#include "inibatch.h"
 #include "iniitemindex.h"
 #include "instrumentmodel.h"
 #include "runpasses.h"
 #include "runstate.h"
+#include "settingstext.h"
+#include "shownrecordmemo.h"
 #include "waiting.h"
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -132,6 +136,104 @@ private:
   bool gaveUp_ = false;
 };
 
+// Commands whose passes depend on nothing but their own fields, the run
+// state, the instrument settings and the instrument's answers, and that
+// change nothing but those: a stretch of them that starts where an equal
+// stretch started does what that one did.
+bool SettledKind(const QString &entryKey) {
+  static const QStringList kinds = {
+      QStringLiteral("MOVE"),       QStringLiteral("ASPIRATE"),    QStringLiteral("DISPENSE"),
+      QStringLiteral("MIX"),        QStringLiteral("WASHTIPS"),    QStringLiteral("TIPCOLLECT"),
+      QStringLiteral("TIPEJECT"),   QStringLiteral("HOME"),        QStringLiteral("HEADCOLLECT"),
+      QStringLiteral("HEADEJECT"),  QStringLiteral("DELAY"),       QStringLiteral("NOTE"),
+      QStringLiteral("PUMPCONTROL"), QStringLiteral("SPEEDCONTROL"), QStringLiteral("BRANCHTO"),
+      QStringLiteral("REPEATLOOP"), QStringLiteral("SUBROUTINE"),  QStringLiteral("SUBROUTINESECTION")};
+  return kinds.contains(entryKey.section(u'.', 0, 0), Qt::CaseInsensitive);
+}
+
+// The keys (lower case) of the first command of each loop of the sequence
+// that runs more than once: where each of its passes starts.
+QSet<QString> PassStarts(const CmdFields &document) {
+  QSet<QString> starts;
+  for (const auto &record : document) {
+    if (!record->Selected || !record->Key.startsWith(QLatin1String("REPEATLOOP."), Qt::CaseInsensitive))
+      continue;
+    for (const auto &child : document.Children(record->Key))
+      if (child->Selected) {
+        starts.insert(child->Key.toLower());
+        break;
+      }
+  }
+  return starts;
+}
+
+// Loops repeat the same stretch of entries: once the instrument, the run
+// state and the settings stand at a pass's start as they stood at the
+// start before, the pass goes as the one before went, and so does every
+// later one with the same entries. The walk passes over those: it walks a
+// loop's passes until one starts as the one before it started.
+class Repeats {
+public:
+  Repeats(const CmdFields &validated, const CmdFields &document)
+      : validated_(validated), starts_(PassStarts(document)) {}
+
+  // At entry `i` (not walked yet) in the state `state`: the first entry to
+  // walk, past every whole copy of the stretch walked since the same state
+  // was last met there.
+  int Skip(int i, const QString &source, const QByteArray &state) {
+    if (!starts_.contains(source))
+      return i;
+    Seen &seen = seen_[source];
+    int next = i;
+    if (seen.index > 0 && seen.state == state) {
+      const int length = i - seen.index;
+      // No command's passes look at the entries around it: each whole copy
+      // of the stretch goes as the stretch went.
+      while (Copies(seen.index, next, length))
+        next += length;
+    }
+    seen = {next, state};
+    return next;
+  }
+
+private:
+  struct Seen {
+    int index = 0;
+    QByteArray state;
+  };
+  const QByteArray &Values(int i) {
+    auto found = values_.find(i);
+    if (found == values_.end())
+      found = values_.insert(i, RecordValuesKey(*validated_.Item(i)));
+    return *found;
+  }
+  // Whether entries `a` and `b` of the validated list are the same entry of
+  // the same command, with the same values.
+  bool Same(int a, int b) {
+    if (a < 1 || b < 1 || a > validated_.Count() || b > validated_.Count())
+      return false;
+    const auto x = validated_.Item(a);
+    const auto y = validated_.Item(b);
+    if (!x || !y || x->Selected != y->Selected || x->Text != y->Text ||
+        SourceKey(x->Key).compare(SourceKey(y->Key), Qt::CaseInsensitive) != 0 || !SettledKind(x->Key))
+      return false;
+    return x->SharesFieldsWith(*y) || Values(a) == Values(b);
+  }
+  bool Copies(int from, int copy, int length) {
+    if (length <= 0 || copy + length > validated_.Count() + 1)
+      return false;
+    for (int k = 0; k < length; ++k)
+      if (!Same(from + k, copy + k))
+        return false;
+    return true;
+  }
+
+  const CmdFields &validated_;
+  QSet<QString> starts_;
+  QHash<QString, Seen> seen_;
+  QHash<int, QByteArray> values_;
+};
+
 // The caption of the module the Main Sequence of the run list names.
 QString MainSequenceModule(const CmdFields &list) {
   for (const auto &entry : list)
@@ -158,6 +260,9 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   if (!QFile::copy(settings, scratch))
     return std::nullopt;
   QFile::setPermissions(scratch, QFile::ReadOwner | QFile::WriteOwner);
+  // What the run writes there (the head and tips fitted, over and over) is
+  // kept in memory: nothing else reads the copy.
+  const IniKeptInMemory inMemory(scratch);
   // No window event is handled while the copy stands in (the user's own
   // changes to the settings must reach the user's file), except where the
   // walk puts the file back to let them through.
@@ -193,10 +298,26 @@ std::optional<WalkRefusal> RunWalk::Walk() {
 
   QHash<QString, int> runs; // how often each command has run so far
   const int count = list->Count();
+  // The walk's list holds the validated entries in their order (and the
+  // run state after them).
+  std::optional<Repeats> repeats;
+  if (skipRepeats_ && count >= runList_.Count())
+    repeats.emplace(runList_, document_);
   for (int i = 1; i <= count; ++i) {
-    const auto entry = list->Item(i);
+    auto entry = list->Item(i);
     if (!entry || entry->Key == runstate::QueryKey() || !entry->Selected)
       continue;
+    if (repeats) {
+      const int next = repeats->Skip(
+          i, SourceKey(entry->Key).toLower(),
+          model.StateKey() + '|' + RecordValuesKey(*query) + '|' + SettingsTextKey());
+      for (; i < next; ++i)
+        if (const auto skipped = list->Item(i); skipped && skipped->Selected)
+          ++runs[SourceKey(skipped->Key).toLower()];
+      entry = list->Item(i);
+      if (!entry || entry->Key == runstate::QueryKey() || !entry->Selected)
+        continue;
+    }
     const auto form = formOf_(entry->Key);
     if (!form)
       continue;

@@ -40,8 +40,13 @@ public:
 
   std::optional<WalkRefusal> Walk();
 
+  // Whether passes of a loop that would go as the pass before went are
+  // passed over (see Repeats); off to walk every one.
+  void SetSkipRepeats(bool on) { skipRepeats_ = on; }
+
 private:
   const CmdFields &runList_;
   const CmdFields &document_;
   FormOf formOf_;
+  bool skipRepeats_ = true;
 };

@@ -9,6 +9,7 @@
 #include "listhelpers.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "settingstext.h"
 
 #include <QIcon>
 #include <QImage>
@@ -107,7 +108,8 @@ std::optional<qint32> Round(double steps, Rounding rule) {
 
 double Number(const QVariant &value) { return runstate::NumberOf(value); }
 
-Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
+namespace {
+Setup ReadSetup(const QString &positionItem, const QString &riserItem, const QString &plateItem, TipDepthBy tipDepth) {
   Setup setup;
   CurrentRecords &r = setup.Records;
   r.ZCalibration = ReadZCalibration(r, QString());
@@ -117,9 +119,9 @@ Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
   r.Head = ReadHeadRecord(r, QString(), QString());
   r.Tip = ReadTipRecord(r, QString(), QString());
 
-  setup.Position = ReadStagePosition(r, runstate::PositionItem(runList), QString(), QString());
-  setup.Riser = ReadStageRiserRecord(r, runstate::StageRiserItem(runList), QString());
-  setup.Plate = ReadPlateRecord(r, runstate::PlateTypeItem(runList), QString());
+  setup.Position = ReadStagePosition(r, positionItem, QString(), QString());
+  setup.Riser = ReadStageRiserRecord(r, riserItem, QString());
+  setup.Plate = ReadPlateRecord(r, plateItem, QString());
 
   // The Z reference takes the tip's own depth when the tip counts as there;
   // which test says so is the caller's.
@@ -134,6 +136,19 @@ Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
       setup.ZRef = qint32(sum);
   }
   return setup;
+}
+} // namespace
+
+Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
+  const QString position = runstate::PositionItem(runList);
+  const QString riser = runstate::StageRiserItem(runList);
+  const QString plate = runstate::PlateTypeItem(runList);
+  // Every pass of every liquid command reads it: the same settings and the
+  // same place give the same records.
+  static SettingsTextTable<Setup> kept;
+  const QString key =
+      QStringList{position, riser, plate, QString::number(int(tipDepth))}.join(QChar(u'\x1f'));
+  return kept.Get(key, [&] { return ReadSetup(position, riser, plate, tipDepth); });
 }
 
 QString QueryLines(const Setup &setup, SerialDiluteQuery sd) {

@@ -2,14 +2,15 @@
 
 #include "currentrecords.h"
 #include "inihelper.h"
+#include "settingstext.h"
 
 #include <QStringList>
 
 #include <limits>
 
-qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber, const QString &iniFile) {
+namespace {
+qint16 ReadIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber, const QString &file) {
   const IniHelper ini;
-  const QString file = iniFile.isEmpty() ? DefaultInstrumentFile() : iniFile;
   // Entries are counted with 16 bits.
   for (int n = 1; n <= std::numeric_limits<qint16>::max(); ++n) {
     QString value = ini.ReadValue(section, QStringLiteral("Item") + QString::number(n), file, QString());
@@ -23,4 +24,16 @@ qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fiel
       return qint16(n);
   }
   return 0;
+}
+} // namespace
+
+qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fieldNumber, const QString &iniFile) {
+  const QString file = iniFile.isEmpty() ? DefaultInstrumentFile() : iniFile;
+  if (file != DefaultInstrumentFile())
+    return ReadIniItemIndex(section, text, fieldNumber, file);
+  // Commands look their labware, stage and tips up in every pass of a run:
+  // the instrument file's lists are searched once per text of it.
+  static SettingsTextTable<qint16> found;
+  const QString key = QStringList{section.toLower(), text.toLower(), QString::number(fieldNumber)}.join(QChar(u'\x1f'));
+  return found.Get(key, [&] { return ReadIniItemIndex(section, text, fieldNumber, file); });
 }

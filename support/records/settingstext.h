@@ -8,34 +8,83 @@
 #include "field.h" // SameText
 
 #include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <memory>
 
 // The key of the instrument file's (Pellion.ini) and the program settings
 // file's (Orbelle.ini) texts as they read now. Empty when the instrument
 // file is not there: nothing is kept for a missing file.
 QByteArray SettingsTextKey();
 
-// One value kept for the settings' text it was computed from.
+// The values kept for the last few settings texts they were computed from.
+// A run (and validation's walk of it) writes the installed head and tips
+// back and forth, so the text alternates between a few readings: each keeps
+// its value.
 template <class T> class SettingsTextMemo {
 public:
-  // The value for the text as it reads now: the kept one while the text
-  // is the same, else a new one made by `make` (kept unless the instrument
-  // file is missing).
+  // The value for the text as it reads now: a kept one while the text reads
+  // as it did when it was made, else a new one made by `make` (kept unless
+  // the instrument file is missing).
   template <class Make> const T &Get(Make &&make) {
     const QByteArray key = SettingsTextKey();
-    if (!held_ || key.isEmpty() || !SameText(key, key_)) {
-      value_ = make();
-      key_ = key;
-      held_ = !key.isEmpty();
+    if (!key.isEmpty()) {
+      for (size_t i = 0; i < held_; ++i)
+        if (SameText(kept_[i].key, key)) {
+          // The one found last is looked at first next time.
+          std::rotate(kept_.begin(), kept_.begin() + i, kept_.begin() + i + 1);
+          return kept_.front().value;
+        }
     }
-    return value_;
+    T made = make();
+    if (key.isEmpty()) {
+      // Nothing kept for a missing file.
+      unkept_ = std::move(made);
+      return unkept_;
+    }
+    if (held_ < kept_.size())
+      ++held_;
+    std::rotate(kept_.begin(), kept_.begin() + (held_ - 1), kept_.begin() + held_);
+    kept_.front() = {key, std::move(made)};
+    return kept_.front().value;
   }
   void Reset() {
-    held_ = false;
-    value_ = T{};
+    for (auto &entry : kept_)
+      entry = {};
+    held_ = 0;
+    unkept_ = T{};
   }
 
 private:
-  QByteArray key_;
-  T value_{};
-  bool held_ = false;
+  struct Entry {
+    QByteArray key;
+    T value{};
+  };
+  std::array<Entry, 4> kept_{};
+  size_t held_ = 0;
+  T unkept_{};
+};
+
+// Values computed from the settings text and a few inputs that `key` names
+// (the stage, riser and labware a run stands at, ...): commands read the
+// same records for every pass of every entry of a run.
+template <class T> class SettingsTextTable {
+public:
+  template <class Make> T Get(const QString &key, Make &&make) {
+    const auto &table = tables_.Get([] { return std::make_shared<QHash<QString, T>>(); });
+    if (const auto found = table->constFind(key); found != table->cend())
+      return *found;
+    T made = make();
+    // A long run through many labware kinds starts afresh now and then.
+    if (table->size() >= 256)
+      table->clear();
+    table->insert(key, made);
+    return made;
+  }
+
+private:
+  SettingsTextMemo<std::shared_ptr<QHash<QString, T>>> tables_;
 };

@@ -1,5 +1,7 @@
 #include "instrumentmodel.h"
 
+#include <algorithm>
+
 namespace {
 
 const QStringList &AxisNames() {
@@ -194,4 +196,20 @@ QString InstrumentModel::Status(const QStringList &words) const {
     return lines.join(QStringLiteral("\r\n"));
   }
   return fixed.value(what, QStringLiteral("OK"));
+}
+
+QByteArray InstrumentModel::StateKey() const {
+  QByteArray key = module_.toLatin1();
+  key += sliderOpen_ ? "|open" : "|closed";
+  QStringList axes = axes_.keys();
+  axes.sort();
+  for (const QString &name : std::as_const(axes)) {
+    const Axis &axis = axes_[name];
+    key += '|' + name.toLatin1() + ':' + QByteArray::number(axis.position) + ':' + QByteArray::number(axis.speed);
+  }
+  QList<int> pumps = pumps_.keys();
+  std::sort(pumps.begin(), pumps.end());
+  for (const int pump : std::as_const(pumps))
+    key += "|P" + QByteArray::number(pump) + (pumps_.value(pump) ? "+" : "-");
+  return key;
 }

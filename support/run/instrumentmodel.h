@@ -10,6 +10,7 @@
 #include "currentrecords.h"
 #include "travelrule.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ public:
   // Where an axis stands ("X", "Y", "Z", "S", "SD_X", "SD_Y").
   qint64 Position(const QString &axis) const { return axes_.value(axis).position; }
   bool SliderOpen() const { return sliderOpen_; }
+  // Everything that makes the model answer and refuse as it does now: two
+  // equal keys, the same answers and refusals from here on.
+  QByteArray StateKey() const;
 
 private:
   struct Axis {

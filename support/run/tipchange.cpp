@@ -8,6 +8,7 @@
 #include "recordreaders.h"
 #include "runstate.h"
 #include "sensorswitches.h"
+#include "settingstext.h"
 
 namespace tipchange {
 
@@ -44,17 +45,36 @@ ModuleKind KindOf(const CageTypeRecord &cage) {
   return ModuleKind::Other;
 }
 
-void ReadRunRecords(const CmdFields &runList, RunRecords &r) {
+namespace {
+void ReadRunRecords(const QString &cage, const QString &position, const QString &plate, const QString &riser,
+                    RunRecords &r) {
   LoadCurrentRecords(r.Installed);
   CurrentRecords &installed = r.Installed;
   r.TipSensorEnabled = sensorswitch::IsOn(sensorswitch::TipsInstalled());
-  r.RunCage = ReadCageRecord(installed, RunStateText(runList, runstate::key::Cage), QString());
-  r.Position = ReadStagePosition(installed, runstate::PositionItem(runList), QString(), QString());
-  r.Plate = ReadPlateRecord(installed, runstate::PlateTypeItem(runList), QString());
-  r.Riser = ReadStageRiserRecord(installed, runstate::StageRiserItem(runList), QString());
+  r.RunCage = ReadCageRecord(installed, cage, QString());
+  r.Position = ReadStagePosition(installed, position, QString(), QString());
+  r.Plate = ReadPlateRecord(installed, plate, QString());
+  r.Riser = ReadStageRiserRecord(installed, riser, QString());
   const AxisRecord &z = installed.AxisZ;
   r.RiserSteps = conv::StepRound(r.Riser.Height / double(z.StepSize) * double(z.SignZ1)).value_or(0);
   r.ZReference = GetZReference(installed, r.Position.LowerStage, false, true).value_or(0) + r.RiserSteps;
+}
+} // namespace
+
+void ReadRunRecords(const CmdFields &runList, RunRecords &r) {
+  const QString cage = RunStateText(runList, runstate::key::Cage);
+  const QString position = runstate::PositionItem(runList);
+  const QString plate = runstate::PlateTypeItem(runList);
+  const QString riser = runstate::StageRiserItem(runList);
+  // Every pass of every tip change reads them: the same settings and place
+  // give the same records.
+  static SettingsTextTable<RunRecords> kept;
+  const QString key = QStringList{cage, position, plate, riser}.join(QChar(u'\x1f'));
+  r = kept.Get(key, [&] {
+    RunRecords read;
+    ReadRunRecords(cage, position, plate, riser, read);
+    return read;
+  });
 }
 
 QString QueryLines(const RunRecords &records) {

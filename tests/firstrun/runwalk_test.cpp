@@ -236,6 +236,49 @@ TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
   firstrun::CloseProgram(app);
 }
 
+// A loop of a thousand passes is walked until a pass starts as the one
+// before it started; where the passes passed over leave the head decides
+// the wash after the loop, as it decides the run's.
+TEST(LongLoop, TheWashAfterItFollowsTheLastPass) {
+  const struct {
+    const char *last; // where each pass ends
+    bool valid;
+  } cases[] = {{"Stage 1", false}, {"Wash Station", true}};
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.last);
+    const QString first = QString::fromLatin1(c.last) == u"Stage 1" ? QStringLiteral("Wash Station")
+                                                                     : QStringLiteral("Stage 1");
+    const Sample sample{"longloop.obs",
+                        "A thousand passes, then a wash",
+                        {kCollect,
+                         kToWash,
+                         {"to wash", "loop", "REPEATLOOP", {{"txtLoop", 1000}}},
+                         {"loop", "first", "MOVE", {{"cboPosition", first}}},
+                         {nullptr, "last", "MOVE", {{"cboPosition", QString::fromLatin1(c.last)}}},
+                         {"root", "wash", "WASHTIPS", {{"txtVolume", 50}}}}};
+    EditorWindow *window = firstrun::BuildSample(main, sample);
+    ASSERT_TRUE(window);
+    main.mnuRunValidateFile_Click();
+    frmValidate *validate = app->Chain().ValidateWindow();
+    ASSERT_TRUE(validate);
+    const std::string rows = FailRows(*validate);
+    EXPECT_EQ(validate->Valid(), c.valid) << rows;
+    if (!c.valid) {
+      EXPECT_NE(rows.find("Wash Tips would wash over the labware at Stage 1"), std::string::npos) << rows;
+      EXPECT_EQ(rows.find("time it runs"), std::string::npos) << "the wash runs once:\n" << rows;
+    }
+    validate->close();
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    window->close();
+    QCoreApplication::processEvents();
+    testsupport::Dialogs().Clear();
+  }
+  firstrun::CloseProgram(app);
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, WalkCases, ::testing::Range(0, int(Cases().size())),
                          [](const ::testing::TestParamInfo<int> &info) {
                            std::string name = Cases().at(size_t(info.param)).name;

@@ -231,6 +231,44 @@ TEST_F(IniHelperTest, TheTextIdFollowsTheText) {
   EXPECT_EQ(IniTextId(file), first) << "the text is back as it was";
 }
 
+// A scratch copy written over and over (validation's walk of a run) keeps
+// its writes in memory: reads see them, the disk keeps its text, and once
+// the keeper ends reads take the disk again.
+TEST_F(IniHelperTest, AFileKeptInMemoryIsWrittenForReadsOnly) {
+  const QByteArray before = IniTextId(file);
+  QByteArray alternate, back;
+  {
+    const IniKeptInMemory kept(file);
+    ASSERT_TRUE(ini.WriteValue("General", "Language", file, "2"));
+    ASSERT_TRUE(ini.WriteValue("New", "Key", file, "v"));
+    EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "2");
+    EXPECT_EQ(ini.ReadValue("New", "Key", file, ""), "v");
+    EXPECT_EQ(ReadFile(file), kSample) << "nothing reached the disk";
+    alternate = IniTextId(file);
+    EXPECT_NE(alternate, before);
+    // Back and forth: the same text read the same id again.
+    ASSERT_TRUE(ini.WriteValue("General", "Language", file, "3"));
+    EXPECT_NE(IniTextId(file), alternate);
+    ASSERT_TRUE(ini.WriteValue("General", "Language", file, "2"));
+    EXPECT_EQ(IniTextId(file), alternate);
+    // Inside a batch, and after the cache is cleared, the writes still hold.
+    {
+      const IniBatch batch;
+      EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "2");
+    }
+    IniHelper::ClearCache();
+    EXPECT_EQ(ini.ReadValue("New", "Key", file, "none"), "v");
+    back = IniTextId(file);
+  }
+  EXPECT_EQ(back, alternate);
+  EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "1");
+  EXPECT_EQ(ini.ReadValue("New", "Key", file, "none"), "none");
+  EXPECT_EQ(IniTextId(file), before);
+  // A write after the keeper ended goes to the disk as ever.
+  ASSERT_TRUE(ini.WriteValue("General", "Language", file, "4"));
+  EXPECT_TRUE(ReadFile(file).contains("Language=4"));
+}
+
 TEST(IniSplit, PiecesKeepTheirPlaces) {
   IniHelper ini;
   QStringList parts{"old"};

@@ -327,6 +327,7 @@ TEST(SettingsTextKey, IsTheKeyOfBothFilesAsReadsSeeThem) {
   };
   QTemporaryDir otherFolder;
   const QByteArray dataFolder = qgetenv("ORBELLE_DATA_DIR");
+  std::optional<AppDataFileStandIn> standIn;
   struct Step {
     const char *what;
     std::function<void()> act;
@@ -354,6 +355,13 @@ TEST(SettingsTextKey, IsTheKeyOfBothFilesAsReadsSeeThem) {
        true},
       {"the data folder back in a batch", [&] { qputenv("ORBELLE_DATA_DIR", dataFolder); }, true},
       {"the cache cleared in a batch", [] { IniHelper::ClearCache(); }, true, false},
+      {"a stand-in for the instrument file in a batch",
+       [&] {
+         standIn.emplace(QStringLiteral("Pellion.ini"),
+                         testsupport::WriteFile(otherFolder.filePath(QStringLiteral("Scratch.ini")), "[S]\r\n"));
+       },
+       true},
+      {"the stand-in gone in a batch", [&] { standIn.reset(); }, true},
   };
   QByteArray last = "none";
   for (const Step &step : steps) {
@@ -370,6 +378,37 @@ TEST(SettingsTextKey, IsTheKeyOfBothFilesAsReadsSeeThem) {
     last = key;
   }
   qputenv("ORBELLE_DATA_DIR", dataFolder);
+}
+
+// A run writes the installed head and tips back and forth: what was made
+// for each of the few texts the settings alternate between is kept.
+TEST(SettingsTextMemo, KeepsAValueForEachOfTheLastFewTexts) {
+  IniHelper ini;
+  const QString file = DefaultInstrumentFile();
+  testsupport::WriteFile(file, "[TipType]\r\nInstalled=0\r\n");
+  SettingsTextMemo<QString> memo;
+  int made = 0;
+  const auto get = [&] {
+    return memo.Get([&] {
+      ++made;
+      return ini.ReadValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file, QString());
+    });
+  };
+  const struct {
+    const char *installed;
+    int made; // how many values were made so far
+  } steps[] = {{"0", 1}, {"1", 2}, {"0", 2}, {"1", 2}, {"2", 3}, {"3", 4}, {"4", 5}, {"1", 5}, {"0", 6}};
+  for (const auto &step : steps) {
+    ASSERT_TRUE(ini.WriteValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file,
+                               QString::fromLatin1(step.installed)));
+    EXPECT_EQ(get(), QString::fromLatin1(step.installed));
+    EXPECT_EQ(made, step.made) << "Installed=" << step.installed;
+  }
+  // Nothing is kept for a missing file.
+  QFile::remove(file);
+  get();
+  get();
+  EXPECT_EQ(made, 8);
 }
 
 TEST(RecordValuesKey, TellsValuesTypesAndNamesApart) {

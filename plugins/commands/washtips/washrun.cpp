@@ -13,6 +13,7 @@
 #include "pumprecords.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "settingstext.h"
 #include "washmix.h"
 
 #include <cmath>
@@ -68,30 +69,45 @@ std::optional<qint32> Correction(double d, qint16 positive, qint16 negative, con
 
 } // namespace
 
-WashSetup LoadWashSetup(const CmdFields &runList, const Fields &entry) {
+namespace {
+WashSetup ReadWashSetup(liquidkit::Setup here, const QString &text, const QString &vesselText,
+                        const QString &registerTip) {
   WashSetup s;
-  s.Here = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  s.Here = std::move(here);
   const CurrentRecords &r = s.Here.Records;
 
   // The location of the field's text. A text the configuration lacks (a
   // location of the other device type, or one taken out of the file) is no
   // location at all: the first listed one would wash where the sequence
   // does not say.
-  const QString text = VariantText(entry.Value(QStringLiteral("cboAspirateLocation")));
   s.LocationText = text;
   if (const std::optional<WashSite> site = FindWashSite(r, text)) {
     s.HasLocation = true;
     s.Location = site->Location;
     s.Aspirate = site->Aspirate;
   }
-  const qint16 vessel =
-      FindIniItemIndex(QStringLiteral("PlateType"), VariantText(entry.Value(QStringLiteral("cboVesselType"))), 0);
+  const qint16 vessel = FindIniItemIndex(QStringLiteral("PlateType"), vesselText, 0);
   if (vessel > 0)
     s.Vessel = ReadPlateRecord(r, QString::number(vessel), QString());
-  s.RegisterTipField22 =
-      ReadTipRecord(r, VariantText(entry.Value(QStringLiteral("VALIDATE:register2"))), QString()).Field22;
+  s.RegisterTipField22 = ReadTipRecord(r, registerTip, QString()).Field22;
   s.DispenseMM = conv::LeadingNumber(Setting("Settings_WashTips", "DispenseHeightMM", "5"));
   return s;
+}
+} // namespace
+
+WashSetup LoadWashSetup(const CmdFields &runList, const Fields &entry) {
+  const QString text = VariantText(entry.Value(QStringLiteral("cboAspirateLocation")));
+  const QString vessel = VariantText(entry.Value(QStringLiteral("cboVesselType")));
+  const QString registerTip = VariantText(entry.Value(QStringLiteral("VALIDATE:register2")));
+  const QStringList place{runstate::PositionItem(runList), runstate::StageRiserItem(runList),
+                          runstate::PlateTypeItem(runList)};
+  // Every pass of every wash reads it: the same settings, place and fields
+  // give the same records.
+  static SettingsTextTable<WashSetup> kept;
+  const QString key = (place + QStringList{text, vessel, registerTip}).join(QChar(u'\x1f'));
+  return kept.Get(key, [&] {
+    return ReadWashSetup(liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption), text, vessel, registerTip);
+  });
 }
 
 WashFields ReadWashFields(const Fields &entry) {
