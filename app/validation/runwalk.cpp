@@ -145,7 +145,15 @@ QString MainSequenceModule(const CmdFields &list) {
 RunWalk::RunWalk(const CmdFields &runList, const CmdFields &document, FormOf formOf)
     : runList_(runList), document_(document), formOf_(std::move(formOf)) {}
 
+namespace {
+bool gWalkEnabled = true;
+} // namespace
+
+void RunWalk::SetEnabledForTests(bool enabled) { gWalkEnabled = enabled; }
+
 std::optional<WalkRefusal> RunWalk::Walk() {
+  if (!gWalkEnabled)
+    return std::nullopt;
   // Made before the settings' stand-in: making a long list lets window
   // events through, which must reach the user's own settings.
   const auto list = CopyOf(runList_);

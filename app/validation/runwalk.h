@@ -40,6 +40,10 @@ public:
 
   std::optional<WalkRefusal> Walk();
 
+  // Tests only: with the walk off, Walk() finds nothing, as validation did
+  // before it walked the run.
+  static void SetEnabledForTests(bool enabled);
+
 private:
   const CmdFields &runList_;
   const CmdFields &document_;
