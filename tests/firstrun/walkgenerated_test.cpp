@@ -464,19 +464,19 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Generated, ::testing::Range(0, kShards));
 // With validation's walk of the run switched off, the generated sequences
 // soon include one that validation accepts and the instrument stops: the
 // generator reaches the routes the walk guards, so the test above fails
-// without the walk.
-//
-// Off by default: the first six seeds of each set-up (36 sequences, about six
-// minutes) hold none yet; run it with --gtest_also_run_disabled_tests.
-TEST(GeneratedWithoutTheWalk, DISABLED_SoonMakesASequenceTheInstrumentStops) {
+// without the walk. The 1/8/12 module's set-ups are searched: they run
+// without the tip changes' operator pauses.
+TEST(GeneratedWithoutTheWalk, SoonMakesASequenceTheInstrumentStops) {
   struct WalkOff {
     WalkOff() { RunWalk::SetEnabledForTests(false); }
     ~WalkOff() { RunWalk::SetEnabledForTests(true); }
   } off;
-  // Set-up by set-up, the generated test's own first seeds of each.
-  constexpr int kSeedsPerSetUp = 6;
+  // The generated test's own first seeds of each of those set-ups.
+  constexpr int kSeedsPerSetUp = 12;
   for (quint32 shard = 0; shard < Rigs().size(); ++shard) {
     const Rig &setup = RigOf(kFirstSeed + shard);
+    if (!setup.serialDilute)
+      continue;
     Session session(setup);
     ASSERT_TRUE(session.Start());
     for (int i = 0; i < kSeedsPerSetUp; ++i) {
@@ -490,7 +490,7 @@ TEST(GeneratedWithoutTheWalk, DISABLED_SoonMakesASequenceTheInstrumentStops) {
     }
   }
   ADD_FAILURE() << "no generated sequence of the first " << kSeedsPerSetUp
-                << " of each set-up is accepted without the walk and stopped by the instrument";
+                << " of each 1/8/12 set-up is accepted without the walk and stopped by the instrument";
 }
 
 } // namespace
