@@ -247,7 +247,15 @@ QString MainSequenceModule(const CmdFields &list) {
 RunWalk::RunWalk(const CmdFields &runList, const CmdFields &document, FormOf formOf)
     : runList_(runList), document_(document), formOf_(std::move(formOf)) {}
 
+namespace {
+bool gWalkEnabled = true;
+} // namespace
+
+void RunWalk::SetEnabledForTests(bool enabled) { gWalkEnabled = enabled; }
+
 std::optional<WalkRefusal> RunWalk::Walk() {
+  if (!gWalkEnabled)
+    return std::nullopt;
   // Made before the settings' stand-in: making a long list lets window
   // events through, which must reach the user's own settings.
   const auto list = CopyOf(runList_);
@@ -301,7 +309,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   // The walk's list holds the validated entries in their order (and the
   // run state after them).
   std::optional<Repeats> repeats;
-  if (skipRepeats_ && count >= runList_.Count())
+  if (count >= runList_.Count())
     repeats.emplace(runList_, document_);
   for (int i = 1; i <= count; ++i) {
     auto entry = list->Item(i);

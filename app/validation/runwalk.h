@@ -40,13 +40,12 @@ public:
 
   std::optional<WalkRefusal> Walk();
 
-  // Whether passes of a loop that would go as the pass before went are
-  // passed over (see Repeats); off to walk every one.
-  void SetSkipRepeats(bool on) { skipRepeats_ = on; }
+  // Tests only: with the walk off, Walk() finds nothing, as validation did
+  // before it walked the run.
+  static void SetEnabledForTests(bool enabled);
 
 private:
   const CmdFields &runList_;
   const CmdFields &document_;
   FormOf formOf_;
-  bool skipRepeats_ = true;
 };

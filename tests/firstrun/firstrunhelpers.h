@@ -64,12 +64,14 @@ class DefaultSimulator {
 public:
   ~DefaultSimulator() { Stop(); }
   // extra: further options, "--operator" to have the operator at it.
-  ::testing::AssertionResult Start(const QStringList &extra = {}) {
+  // Without `stateFile` it writes no state file: a test that never reads
+  // one spares the instrument a file written after every command.
+  ::testing::AssertionResult Start(const QStringList &extra = {}, bool stateFile = true) {
     process_.setProgram(QStringLiteral(ORBELLE_BIN_DIR "/pellion-sim"));
-    process_.setArguments(
-        QStringList({QStringLiteral("--link"), SimLink(), QStringLiteral("--log"), SimLog(), QStringLiteral("--state"),
-                     testsupport::DataDir() + QStringLiteral("/pellion-sim.state")}) +
-        extra);
+    QStringList arguments{QStringLiteral("--link"), SimLink(), QStringLiteral("--log"), SimLog()};
+    if (stateFile)
+      arguments << QStringLiteral("--state") << testsupport::DataDir() + QStringLiteral("/pellion-sim.state");
+    process_.setArguments(arguments + extra);
     process_.start();
     QElapsedTimer clock;
     clock.start();

@@ -74,9 +74,10 @@ inline EditorWindow *BuildSample(frmMain &main, const Sample &sample) {
     }
     editor.SelectNode(editor.Node(QStringLiteral("SUBROUTINESECTION.2")));
     const auto main = window->Document().Item(QStringLiteral("MAINSEQUENCE.1"));
-    if (main)
+    if (main) {
       for (const auto &[field, value] : sample.mainFields)
         EXPECT_EQ(main->Value(QString::fromLatin1(field)).toString(), value.toString()) << "Main Sequence " << field;
+    }
     // The first command goes under the Main Sequence, as in a new file.
     editor.SelectNode(editor.Node(QStringLiteral("MAINSEQUENCE.1")));
   }

@@ -2,13 +2,16 @@
 // made at random in the editor on the shipped configurations (both editions,
 // both pipetting modules, their heads, stages with the slider open and
 // closed) from Move, Aspirate, Dispense and Mix with tip offsets, Wash Tips,
-// Tip Collect and Eject, Home, Repeat Loop and Call Procedure. Each is validated; one that is accepted runs on the
-// default simulated instrument to "Run completed, ready", and one that the walk refuses names a line the simulated
-// instrument refuses by its own reading of the configuration (or a wash over labware), with nothing sent.
+// Tip Collect and Eject, Home, Repeat Loop and Call
+// Procedure. Each is validated; one that is accepted runs on the default
+// simulated instrument to "Run completed, ready", and one that the walk
+// refuses names a line the simulated instrument refuses by its own reading of
+// the configuration (or a wash over labware), with nothing sent.
 //
 // The seeds are fixed, so a run repeats; a failure names its seed, and
-//   ORBELLE_WALK_SEED=<seed> ORBELLE_WALK_COUNT=1 firstrun_tests --gtest_filter='Generated*'
-// makes that one sequence again.
+//   ORBELLE_WALK_SEED=<seed> ORBELLE_WALK_COUNT=1 firstrun_tests --gtest_filter='*Generated*'
+// makes that one sequence again (ORBELLE_WALK_COUNT=<n>: n sequences from
+// that seed on).
 
 #include "firstrunhelpers.h"
 #include "operatorhand.h"
@@ -18,6 +21,7 @@
 #include "travellimits.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/runchain.h"
+#include "validation/runwalk.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -43,18 +47,22 @@ struct Rig {
   bool serialDilute;
   // The head a Move positions, as its page lists it.
   const char *moveHead;
+  // The nest a Head Eject puts the head in and a Head Collect takes it from
+  // (the 1/8/12 module only), as the Head Collect page lists it.
+  const char *nest;
 };
 
 const std::vector<Rig> &Rigs() {
   static const std::vector<Rig> setups = {
-      {"96 channel", "operator", {}, "", false, "96 channels"},
-      {"96 channel, calibration edition", "calibration", {}, "", false, "96 channels"},
+      {"96 channel", "operator", {}, "", false, "96 channels", nullptr},
+      {"96 channel, calibration edition", "calibration", {}, "", false, "96 channels", nullptr},
       {"384 channel",
        "operator",
        {{"cboPellionHeadType", QStringLiteral("384 Channel Head 30 uL")}},
        "set rfid_model H384\n",
        false,
-       "384 channels"},
+       "384 channels",
+       nullptr},
       {"8 channel",
        "operator",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
@@ -62,7 +70,8 @@ const std::vector<Rig> &Rigs() {
         {"cboPellionHeadType", QStringLiteral("8 Channel Head 300 uL")}},
        "set mech SD\nset rfid_model PH8-300\n",
        true,
-       "8 channels"},
+       "8 channels",
+       "Head Nest 1/8 Channel"},
       {"12 channel",
        "operator",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
@@ -70,7 +79,8 @@ const std::vector<Rig> &Rigs() {
         {"cboPellionHeadType", QStringLiteral("12 Channel Head 300 uL")}},
        "set mech SD\nset rfid_model PH12-300\n",
        true,
-       "12 channels"},
+       "12 channels",
+       "Head Nest 12 Channel"},
       {"1 channel",
        "calibration",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
@@ -78,7 +88,8 @@ const std::vector<Rig> &Rigs() {
         {"cboPellionHeadType", QStringLiteral("1 Channel Head 300 uL")}},
        "set mech SD\nset rfid_model PH1L-300\n",
        true,
-       "1 channel"},
+       "1 channel",
+       "Head Nest 1/8 Channel"},
   };
   return setups;
 }
@@ -98,10 +109,12 @@ public:
       // to follow, not the tree's.
       Add("procedure", "MOVE", Chance(2) ? PlateMove() : MoveTo(QStringLiteral("Wash Station")));
     }
-    // The commands of the Main Sequence: tips on, some work, tips off.
+    // The commands of the Main Sequence: (the head put down and taken up
+    // again,) tips on, some work, tips off.
     Add("root", "TIPCOLLECT", Tips());
     AddWork(Between(1, 4), withProcedure);
-    // A Repeat Loop after them, each pass with tips of its own.
+    // A Repeat Loop after them, each pass with tips (and now and then the
+    // head) of its own.
     if (Chance(2)) {
       const char *loop = Name("loop");
       Add(names_.at(names_.size() - 2).c_str(), "REPEATLOOP", {{"txtLoop", Between(2, 3)}}, loop);
@@ -268,98 +281,216 @@ int EnvNumber(const char *name, int fallback) {
   return ok ? value : fallback;
 }
 
-constexpr int kShards = 8;
+// The generated sequences of one `./test.sh`: kShards tests of kPerShard
+// sequences each. A shard keeps to one set-up (kShards is a multiple of the
+// number of set-ups), so it readies the program once.
+constexpr int kShards = 36;
 constexpr int kPerShard = 12;
+constexpr quint32 kFirstSeed = 1000;
+
+const Rig &RigOf(quint32 seed) { return Rigs()[seed % Rigs().size()]; }
+
+// What became of one generated sequence.
+struct Outcome {
+  bool valid = false;
+  // Validation refused it by the walk (a line or a wash), not by a command's own checks.
+  bool walkRefused = false;
+  std::string rows;
+  // The run's last status (accepted sequences only) and the lines the simulated instrument received.
+  QString runEnd;
+  QStringList sent;
+};
+
+// The program readied for one set-up: a configuration of its own made from
+// the edition's template, and the program started on it.
+class Session {
+public:
+  explicit Session(const Rig &setup) : setup_(setup) {}
+  ~Session() { firstrun::CloseProgram(app_); }
+
+  ::testing::AssertionResult Start() {
+    QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
+    if (auto prepared = firstrun::PrepareDataFolder(QString::fromLatin1(setup_.edition)); !prepared)
+      return prepared;
+    const QString templateFile = testsupport::DataDir() + QStringLiteral("/Pellion.new");
+    // The 1/8/12 module offered (Tools > Options: no longer excluded).
+    if (setup_.serialDilute) {
+      IniHelper().WriteValue(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"), templateFile,
+                             QStringLiteral("0"));
+      // (its nest in place, as Pellion Setup records it)
+      IniHelper().WriteValue(QStringLiteral("NestType"), QStringLiteral("Installed"), templateFile,
+                             setup_.main.at(1).second.toString().contains(QLatin1String("12")) ? QStringLiteral("2")
+                                                                                               : QStringLiteral("1"));
+      // (and calibrated for it, as its calibration tool leaves it)
+      IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"), templateFile,
+                             QStringLiteral("1"));
+      // The simulated instrument's memory holds no serial-dilute calibration to compare with.
+      IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"), templateFile,
+                             QStringLiteral("0"));
+    }
+    // The line to the simulated instrument is polled without the pause a
+    // serial line wants before each motion poll: the lines sent, and so
+    // what is checked, are the same, and a run takes half the time.
+    IniHelper().WriteValue(QStringLiteral("Settings_Communication"), QStringLiteral("Timeout"), templateFile,
+                           QStringLiteral("0"));
+    IniHelper::ClearCache();
+    scenario_ =
+        testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"), QByteArray(setup_.scenario));
+    app_ = firstrun::StartProgram({});
+    return ::testing::AssertionSuccess();
+  }
+
+  // Makes the sequence of `seed`, validates it and, when it is accepted,
+  // runs it on a simulated instrument of its own.
+  Outcome Walk(quint32 seed) {
+    Outcome outcome;
+    frmMain &main = app_->Main();
+    firstrun::DefaultSimulator sim;
+    // (the instrument's state file is not looked at)
+    EXPECT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario_}, /*stateFile=*/false));
+    SequenceMaker maker(seed, setup_); // holds the names the steps point at
+    const Sample sample = maker.Make();
+    EditorWindow *window = firstrun::BuildSample(main, sample);
+    EXPECT_TRUE(window);
+    if (!window)
+      return outcome;
+    main.mnuRunValidateFile_Click();
+    frmValidate *validate = app_->Chain().ValidateWindow();
+    EXPECT_TRUE(validate);
+    if (validate) {
+      outcome.rows = firstrun::FailRows(*validate);
+      outcome.valid = validate->Valid();
+      outcome.walkRefused = !outcome.valid && (outcome.rows.find("would refuse") != std::string::npos ||
+                                               outcome.rows.find("would wash over") != std::string::npos);
+      if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
+        std::fprintf(stderr, "seed %u rows:\n%s\n", seed, outcome.rows.c_str());
+      if (outcome.valid) {
+        main.mnuRunStart_Click();
+        FrmRun *run = app_->RunWindow();
+        EXPECT_TRUE(run) << "the run window did not open";
+        if (run) {
+          {
+            testsupport::OperatorHand hand;
+            run->Start();
+          }
+          outcome.runEnd = run->Panel(1)->text().trimmed();
+          run->close();
+        }
+      }
+      validate->close();
+    }
+    outcome.sent = sim.Received();
+    // "Save changes ?" No: the next sequence starts in a window of its own.
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    window->close();
+    QCoreApplication::processEvents();
+    testsupport::Dialogs().Clear();
+    return outcome;
+  }
+
+private:
+  const Rig &setup_;
+  QString scenario_;
+  std::unique_ptr<Application> app_;
+};
+
+// The last lines sent, for a failure message.
+std::string LastSent(const QStringList &sent) {
+  constexpr qsizetype kShown = 40;
+  return ((sent.size() > kShown ? QStringLiteral("...\n") : QString()) +
+          sent.mid(std::max<qsizetype>(0, sent.size() - kShown)).join(u'\n'))
+      .toStdString();
+}
+
+// The seeds of a shard: `count` seeds from `first` on, kShards apart, so
+// that each falls to the shard's set-up. ORBELLE_WALK_SEED (and
+// ORBELLE_WALK_COUNT, default 1 then) replay from a seed: the first shard
+// takes those, on whatever set-ups they fall to.
+std::vector<quint32> SeedsOf(int shard) {
+  std::vector<quint32> seeds;
+  if (qEnvironmentVariableIsSet("ORBELLE_WALK_SEED")) {
+    const quint32 from = quint32(EnvNumber("ORBELLE_WALK_SEED", 0));
+    if (shard == 0)
+      for (int i = 0; i < EnvNumber("ORBELLE_WALK_COUNT", 1); ++i)
+        seeds.push_back(from + quint32(i));
+    return seeds;
+  }
+  for (int i = 0; i < EnvNumber("ORBELLE_WALK_COUNT", kPerShard); ++i)
+    seeds.push_back(kFirstSeed + quint32(shard) + quint32(i) * kShards);
+  return seeds;
+}
 
 class Generated : public ::testing::TestWithParam<int> {};
 
 TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
-  const int shard = GetParam();
-  const int count = EnvNumber("ORBELLE_WALK_COUNT", kPerShard);
-  const quint32 first = quint32(EnvNumber("ORBELLE_WALK_SEED", 1000 + shard * kPerShard));
+  static_assert(kShards % 6 == 0, "a shard keeps to one set-up");
+  const std::vector<quint32> seeds = SeedsOf(GetParam());
+  if (seeds.empty())
+    GTEST_SKIP() << "the replayed seeds are the first shard's";
   int walked = 0;
-  for (const Rig &setup : Rigs()) {
-    // The shard's seeds, each set-up taking those that fall to it.
-    std::vector<quint32> seeds;
-    for (int i = 0; i < count; ++i)
-      if (count == 1 || (first + quint32(i)) % Rigs().size() == size_t(&setup - Rigs().data()))
-        seeds.push_back(first + quint32(i));
-    if (count == 1 && &setup != &Rigs()[first % Rigs().size()])
-      continue;
-    if (seeds.empty())
-      continue;
-    SCOPED_TRACE(setup.name);
-    // A configuration of its own for each set-up, made from the edition's template.
-    QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
-    ASSERT_TRUE(firstrun::PrepareDataFolder(QString::fromLatin1(setup.edition)));
-    // The 1/8/12 module offered (Tools > Options: no longer excluded).
-    if (setup.serialDilute) {
-      IniHelper().WriteValue(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"),
-                             testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
-      // (its nest in place, as Pellion Setup records it)
-      IniHelper().WriteValue(QStringLiteral("NestType"), QStringLiteral("Installed"),
-                             testsupport::DataDir() + QStringLiteral("/Pellion.new"),
-                             setup.main.at(1).second.toString().contains(QLatin1String("12")) ? QStringLiteral("2")
-                                                                                              : QStringLiteral("1"));
-      // (and calibrated for it, as its calibration tool leaves it)
-      IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"),
-                             testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("1"));
-      // The simulated instrument's memory holds no serial-dilute calibration to compare with.
-      IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"),
-                             testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
+  std::unique_ptr<Session> session;
+  const Rig *current = nullptr;
+  for (const quint32 seed : seeds) {
+    const Rig &setup = RigOf(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (" + setup.name +
+                 "); replay: ORBELLE_WALK_SEED=" + std::to_string(seed) + " ORBELLE_WALK_COUNT=1");
+    if (&setup != current) {
+      session.reset();
+      session = std::make_unique<Session>(setup);
+      current = &setup;
+      ASSERT_TRUE(session->Start());
     }
-    IniHelper::ClearCache();
-    const QString scenario =
-        testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"), QByteArray(setup.scenario));
-    std::unique_ptr<Application> app = firstrun::StartProgram({});
-    frmMain &main = app->Main();
-    for (const quint32 seed : seeds) {
-      SCOPED_TRACE("seed " + std::to_string(seed));
-      firstrun::DefaultSimulator sim;
-      ASSERT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario}));
-      SequenceMaker maker(seed, setup); // holds the names the steps point at
-      const Sample sample = maker.Make();
-      EditorWindow *window = firstrun::BuildSample(main, sample);
-      ASSERT_TRUE(window);
-      main.mnuRunValidateFile_Click();
-      frmValidate *validate = app->Chain().ValidateWindow();
-      ASSERT_TRUE(validate);
-      const std::string rows = firstrun::FailRows(*validate);
-      if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
-        std::fprintf(stderr, "seed %u rows:\n%s\n", seed, rows.c_str());
-      if (validate->Valid()) {
-        ++walked;
-        main.mnuRunStart_Click();
-        FrmRun *run = app->RunWindow();
-        ASSERT_TRUE(run) << "the run window did not open";
-        {
-          testsupport::OperatorHand hand;
-          run->Start();
-        }
-        EXPECT_EQ(run->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"))
-            << "accepted by validation, not by the instrument; sent:\n"
-            << sim.Received().join(u'\n').toStdString();
-        run->close();
-      } else if (rows.find("would refuse") != std::string::npos || rows.find("would wash over") != std::string::npos) {
-        ++walked;
-        EXPECT_TRUE(SimulatorRefuses(rows, setup.serialDilute));
-        EXPECT_TRUE(sim.Received().isEmpty()) << "validation sent lines";
-      }
-      // Others fail a command's own checks: nothing of them is walked.
-      validate->close();
-      // "Save changes ?" No: the next sequence starts in a window of its own.
-      testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
-      window->close();
-      QCoreApplication::processEvents();
-      testsupport::Dialogs().Clear();
+    const Outcome outcome = session->Walk(seed);
+    if (outcome.valid) {
+      ++walked;
+      EXPECT_EQ(outcome.runEnd, QStringLiteral("Run completed, ready"))
+          << "accepted by validation, not by the instrument; the last lines sent:\n"
+          << LastSent(outcome.sent);
+    } else if (outcome.walkRefused) {
+      ++walked;
+      EXPECT_TRUE(SimulatorRefuses(outcome.rows, setup.serialDilute));
+      EXPECT_TRUE(outcome.sent.isEmpty()) << "validation sent lines";
     }
-    firstrun::CloseProgram(app);
+    // Others fail a command's own checks: nothing of them is walked.
   }
   // The sequences are made so that most pass their commands' own checks.
-  if (count > 1)
-    EXPECT_GE(walked, count / 2) << "too few sequences reached the walk";
+  if (seeds.size() > 1) {
+    EXPECT_GE(walked, int(seeds.size()) / 2) << "too few sequences reached the walk";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, Generated, ::testing::Range(0, kShards));
+
+// With validation's walk of the run switched off, the generated sequences
+// soon include one that validation accepts and the instrument stops: the
+// generator reaches the routes the walk guards, so the test above fails
+// without the walk. The 1/8/12 module's set-ups are searched: they run
+// without the tip changes' operator pauses.
+TEST(GeneratedWithoutTheWalk, SoonMakesASequenceTheInstrumentStops) {
+  struct WalkOff {
+    WalkOff() { RunWalk::SetEnabledForTests(false); }
+    ~WalkOff() { RunWalk::SetEnabledForTests(true); }
+  } off;
+  // The generated test's own first seeds of each of those set-ups.
+  constexpr int kSeedsPerSetUp = 12;
+  for (quint32 shard = 0; shard < Rigs().size(); ++shard) {
+    const Rig &setup = RigOf(kFirstSeed + shard);
+    if (!setup.serialDilute)
+      continue;
+    Session session(setup);
+    ASSERT_TRUE(session.Start());
+    for (int i = 0; i < kSeedsPerSetUp; ++i) {
+      const quint32 seed = kFirstSeed + shard + quint32(i * kShards);
+      const Outcome outcome = session.Walk(seed);
+      if (outcome.valid && outcome.runEnd != QStringLiteral("Run completed, ready")) {
+        std::printf("seed %u (%s): accepted without the walk, the run ended \"%s\" after:\n%s\n", seed, setup.name,
+                    outcome.runEnd.toStdString().c_str(), LastSent(outcome.sent).c_str());
+        return;
+      }
+    }
+  }
+  ADD_FAILURE() << "no generated sequence of the first " << kSeedsPerSetUp
+                << " of each 1/8/12 set-up is accepted without the walk and stopped by the instrument";
+}
 
 } // namespace
