@@ -255,10 +255,11 @@ TEST(LongLoop, TheWashAfterItFollowsTheLastPass) {
                         "A thousand passes, then a wash",
                         {kCollect,
                          kToWash,
+                         {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}},
+                         // (added after the Move, before the wash)
                          {"to wash", "loop", "REPEATLOOP", {{"txtLoop", 1000}}},
                          {"loop", "first", "MOVE", {{"cboPosition", first}}},
-                         {nullptr, "last", "MOVE", {{"cboPosition", QString::fromLatin1(c.last)}}},
-                         {"root", "wash", "WASHTIPS", {{"txtVolume", 50}}}}};
+                         {nullptr, "last", "MOVE", {{"cboPosition", QString::fromLatin1(c.last)}}}}};
     EditorWindow *window = firstrun::BuildSample(main, sample);
     ASSERT_TRUE(window);
     main.mnuRunValidateFile_Click();
