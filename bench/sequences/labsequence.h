@@ -124,8 +124,8 @@ constexpr int kProcedures = 4;
 constexpr int kCommandsPerPlate = 11; // the loop and the ten commands in it
 
 // Fills `doc` (empty) with about `count` commands under the main sequence and
-// the procedure library.
-inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed = 79) {
+// the procedure library; with `passes`, every loop runs that many times.
+inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed = 79, int allPasses = 0) {
   Writer writer(samples, doc);
   Series series(seed);
   const QString main = QStringLiteral("MAINSEQUENCE.1");
@@ -145,7 +145,8 @@ inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed
   const int plates = std::max(1, (count - 2 - 2 * kProcedures) / kCommandsPerPlate);
   for (int plate = 1; plate <= plates; ++plate) {
     const auto loop = writer.Add("REPEATLOOP", main);
-    const int passes = 1 + series.Next(24);
+    const int drawn = 1 + series.Next(24);
+    const int passes = allPasses > 0 ? allPasses : drawn;
     loop->SetValue(QStringLiteral("txtTitle"), QStringLiteral("Plate %1").arg(plate));
     loop->SetValue(QStringLiteral("txtLoop"), QVariant::fromValue<qint16>(qint16(passes)));
     loop->SetValue(QStringLiteral("chkResetCounter"), true);
@@ -180,10 +181,10 @@ inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed
 // made, saved, read back (the forms bring every derived value up to date)
 // and saved again. Empty on success, else why not.
 inline QString Write(const Samples &samples, CmdTemplates *templates, const QString &folder, const QString &filename,
-                     int count) {
+                     int count, int passes = 0) {
   {
     CmdFields doc;
-    Fill(samples, doc, count);
+    Fill(samples, doc, count, 79, passes);
     doc.FileInfo().Path = folder;
     doc.FileInfo().Filename = filename;
     doc.FileInfo().SequenceValid = true;

@@ -133,6 +133,7 @@ struct Program {
   QMap<int, QString> files;                // by number of commands
   QMap<int, QString> unlikeFiles;          // the same, no command like another
   QMap<int, QString> labFiles;             // written as a lab writes
+  QMap<int, QString> loopFiles;            // one plate of those, by its passes
   labsequence::Samples labSamples;         // what the lab sequences are made of
 };
 Program *program = nullptr;
@@ -264,16 +265,23 @@ struct Times {
 // The program's times beside its reference's, per iteration, with the
 // ratios of the two (below the goal's bound meets it).
 // The kinds of input file, as the child process that writes one is told.
-enum class Kind { Samples, Unlike, Lab };
-const char *KindName(Kind kind) { return kind == Kind::Lab ? "lab" : kind == Kind::Unlike ? "unlike" : "samples"; }
+// (Loop: one plate of the lab sequence, its loop running `count` passes.)
+enum class Kind { Samples, Unlike, Lab, Loop };
+const char *KindName(Kind kind) {
+  return kind == Kind::Lab ? "lab" : kind == Kind::Unlike ? "unlike" : kind == Kind::Loop ? "loop" : "samples";
+}
 
 // Writes the input of that kind and size into `folder`; its path, or empty
 // (having said why) when it could not be written.
 QString WriteInput(Program &p, Kind kind, int count, const QString &folder) {
-  if (kind != Kind::Lab)
+  if (kind != Kind::Lab && kind != Kind::Loop)
     return WriteSequence(p, folder, count, kind == Kind::Unlike);
-  const QString name = QStringLiteral("lab-%1.obs").arg(count);
-  const QString why = labsequence::Write(p.labSamples, p.templates.get(), folder, name, count);
+  const QString name = QStringLiteral("%1-%2.obs").arg(QString::fromLatin1(KindName(kind))).arg(count);
+  // One plate: its loop and the commands around it.
+  const int onePlate = 2 + 2 * labsequence::kProcedures + labsequence::kCommandsPerPlate;
+  const QString why = kind == Kind::Loop
+                          ? labsequence::Write(p.labSamples, p.templates.get(), folder, name, onePlate, count)
+                          : labsequence::Write(p.labSamples, p.templates.get(), folder, name, count);
   if (!why.isEmpty()) {
     std::fprintf(stderr, "bench_sequences: the lab sequence was not written: %s\n", qPrintable(why));
     return {};
@@ -287,6 +295,7 @@ QString WriteInput(Program &p, Kind kind, int count, const QString &folder) {
 // counts in the memory this process holds when it opens the file.
 QString InputFile(Kind kind, int count) {
   QMap<int, QString> &files = kind == Kind::Lab      ? program->labFiles
+                              : kind == Kind::Loop   ? program->loopFiles
                               : kind == Kind::Unlike ? program->unlikeFiles
                                                      : program->files;
   if (!files.contains(count)) {
@@ -408,6 +417,25 @@ void BM_ValidateFile(benchmark::State &state, Input input) {
   CloseEditors();
   Report(state, times, Goal(state, count),
          {"Validate File, 0.1 s per 1,000 commands", 1, count == 10000 ? kGoalPeakMb : 0});
+}
+
+// Validate File of one plate of the lab sequence whose loop runs the given
+// number of passes: the walk of a long loop, shown without a goal of its own.
+void BM_ValidateLongLoop(benchmark::State &state) {
+  const int passes = int(state.range(0));
+  EditorWindow *window = Open(InputFile(Kind::Loop, passes));
+  if (!window) {
+    state.SkipWithError("the sequence did not open");
+    return;
+  }
+  for (auto _ : state) {
+    const Stopwatch watch;
+    program->main->mnuRunValidateFile_Click();
+    state.SetIterationTime(watch.WallMs() / 1000.0);
+  }
+  if (const auto run = window->RunCmdFields())
+    state.counters["entries"] = double(run->Count());
+  CloseEditors();
 }
 
 // Validate File of kScriptCommands Script File Execute commands that all
@@ -690,6 +718,11 @@ void RegisterBenchmarks() {
   both("BM_SaveSequence", BM_SaveSequence, {10000}, 5);
   both("BM_OpenInEditor", BM_OpenInEditor, {1000, 10000}, 3);
   both("BM_ValidateFile", BM_ValidateFile, {1000, 10000, 100000}, 3);
+  benchmark::RegisterBenchmark("BM_ValidateLongLoop", BM_ValidateLongLoop)
+      ->Arg(1000)
+      ->Iterations(3)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ValidateScripts", BM_ValidateScripts)
       ->Arg(1024 * 1024)
       ->Arg(4 * 1024 * 1024)
@@ -750,6 +783,7 @@ int main(int argc, char **argv) {
     const QString kind = arguments.at(2);
     const QString path = WriteInput(p,
                                     kind == u"lab"      ? Kind::Lab
+                                    : kind == u"loop"   ? Kind::Loop
                                     : kind == u"unlike" ? Kind::Unlike
                                                         : Kind::Samples,
                                     arguments.at(3).toInt(), arguments.at(4));
