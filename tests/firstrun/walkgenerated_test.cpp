@@ -2,7 +2,7 @@
 // made at random in the editor on the shipped configurations (both editions,
 // both pipetting modules, their heads, stages with the slider open and
 // closed) from Move, Aspirate, Dispense and Mix with tip offsets, Wash Tips,
-// Tip Collect and Eject, Home, Repeat Loop and Call
+// Tip Collect and Eject, Head Eject and Collect, Home, Repeat Loop and Call
 // Procedure. Each is validated; one that is accepted runs on the default
 // simulated instrument to "Run completed, ready", and one that the walk
 // refuses names a line the simulated instrument refuses by its own reading of
@@ -111,14 +111,14 @@ public:
     }
     // The commands of the Main Sequence: (the head put down and taken up
     // again,) tips on, some work, tips off.
-    Add("root", "TIPCOLLECT", Tips());
+    Add(AddHeadChange("root") ? nullptr : "root", "TIPCOLLECT", Tips());
     AddWork(Between(1, 4), withProcedure);
     // A Repeat Loop after them, each pass with tips (and now and then the
     // head) of its own.
     if (Chance(2)) {
       const char *loop = Name("loop");
       Add(names_.at(names_.size() - 2).c_str(), "REPEATLOOP", {{"txtLoop", Between(2, 3)}}, loop);
-      Add(loop, "TIPCOLLECT", Tips());
+      Add(AddHeadChange(loop) ? nullptr : loop, "TIPCOLLECT", Tips());
       AddWork(Between(1, 3), withProcedure);
     }
     return sample_;
@@ -136,6 +136,18 @@ private:
   }
   void Add(const char *parent, const char *templateKey, FieldValues fields, const char *name = nullptr) {
     sample_.steps.push_back({parent, name ? name : Name("step"), templateKey, std::move(fields)});
+  }
+  // Now and then, on the 1/8/12 module, the head goes back to its nest and
+  // is taken up again (the head the instrument holds, so that its tag is the
+  // one the Head Collect reads): the first commands under `parent`. True
+  // when they were added.
+  bool AddHeadChange(const char *parent) {
+    if (!setup_.nest || !Chance(3))
+      return false;
+    Add(parent, "HEADEJECT", {});
+    Add(nullptr, "HEADCOLLECT",
+        {{"cboPosition", QString::fromLatin1(setup_.nest)}, {"cboHeadType", setup_.main.at(2).second}});
+    return true;
   }
   // `count` pieces of work after the command before, then the tips off over
   // labware (or, on the 1/8/12 module, mostly over the Tip Chute).
