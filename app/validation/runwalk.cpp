@@ -29,23 +29,31 @@ const QString kSettingsName = QStringLiteral("Pellion.ini");
 // answer it waits for) is walked no further than this many sends.
 constexpr int kMostSendsOfAnEntry = 100000;
 
-// A run list of its own for the walk, its records sharing their fields with
-// the validated list's until the walk changes one.
-std::unique_ptr<CmdFields> CopyOf(const CmdFields &runList) {
+// A run list of its own for the walk: the validated list's run state and,
+// as the walk reaches them, the entries it walks (the passes of a loop it
+// passes over never are), each sharing its fields with the validated entry
+// until the walk changes one.
+std::unique_ptr<CmdFields> WalkListOf(const CmdFields &runList) {
   auto copy = std::make_unique<CmdFields>();
-  copy->Reserve(runList.Count());
-  for (const auto &entry : runList) {
-    const auto made = copy->AddFields(nullptr, entry->ParentKey, entry->Key);
-    if (!made)
-      continue;
-    made->ShareFieldsOf(*entry);
-    CmdFields::CopyState(*entry, *made);
-  }
+  if (const auto query = runList.Item(runstate::QueryKey()))
+    if (const auto made = copy->AddFields(nullptr, query->ParentKey, query->Key)) {
+      made->ShareFieldsOf(*query);
+      CmdFields::CopyState(*query, *made);
+    }
   copy->GlobalValueList = runList.GlobalValueList;
   copy->FileInfo().Filename = runList.FileInfo().Filename;
   copy->FileInfo().Path = runList.FileInfo().Path;
   copy->FileInfo().ModuleName = runList.FileInfo().ModuleName;
   return copy;
+}
+
+std::shared_ptr<Fields> WalkEntryOf(CmdFields &list, const Fields &entry) {
+  const auto made = list.AddFields(nullptr, entry.ParentKey, entry.Key);
+  if (made) {
+    made->ShareFieldsOf(entry);
+    CmdFields::CopyState(entry, *made);
+  }
+  return made;
 }
 
 // The key of the command an entry was made from ("<command key>.<n>").
@@ -256,9 +264,7 @@ void RunWalk::SetEnabledForTests(bool enabled) { gWalkEnabled = enabled; }
 std::optional<WalkRefusal> RunWalk::Walk() {
   if (!gWalkEnabled)
     return std::nullopt;
-  // Made before the settings' stand-in: making a long list lets window
-  // events through, which must reach the user's own settings.
-  const auto list = CopyOf(runList_);
+  const auto list = WalkListOf(runList_);
   // What the run writes into the instrument settings goes to a copy.
   const QString settings = DefaultInstrumentFile();
   QTemporaryDir scratchFolder;
@@ -280,7 +286,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
 
   CurrentRecords records;
   // The run starts only with the module the sequence names fitted.
-  if (const qint16 cage = FindIniItemIndex(QStringLiteral("CageType"), MainSequenceModule(*list), 0); cage > 0)
+  if (const qint16 cage = FindIniItemIndex(QStringLiteral("CageType"), MainSequenceModule(runList_), 0); cage > 0)
     records.Ini.WriteValue(QStringLiteral("CageType"), QStringLiteral("Installed"), scratch, QString::number(cage));
   LoadCurrentRecords(records);
   InstrumentModel model(records);
@@ -305,27 +311,30 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   held.reset();
 
   QHash<QString, int> runs; // how often each command has run so far
-  const int count = list->Count();
-  // The walk's list holds the validated entries in their order (and the
-  // run state after them).
-  std::optional<Repeats> repeats;
-  if (count >= runList_.Count())
-    repeats.emplace(runList_, document_);
+  const int count = runList_.Count();
+  Repeats repeats(runList_, document_);
+  const auto walked = [](const std::shared_ptr<Fields> &entry) {
+    return entry && entry->Key != runstate::QueryKey() && entry->Selected;
+  };
   for (int i = 1; i <= count; ++i) {
-    auto entry = list->Item(i);
-    if (!entry || entry->Key == runstate::QueryKey() || !entry->Selected)
+    auto validated = runList_.Item(i);
+    if (!walked(validated))
       continue;
-    if (repeats) {
-      const int next = repeats->Skip(
-          i, SourceKey(entry->Key).toLower(),
-          model.StateKey() + '|' + RecordValuesKey(*query) + '|' + SettingsTextKey());
-      for (; i < next; ++i)
-        if (const auto skipped = list->Item(i); skipped && skipped->Selected)
-          ++runs[SourceKey(skipped->Key).toLower()];
-      entry = list->Item(i);
-      if (!entry || entry->Key == runstate::QueryKey() || !entry->Selected)
-        continue;
+    const int next = repeats.Skip(i, SourceKey(validated->Key).toLower(),
+                                  model.StateKey() + '|' + RecordValuesKey(*query) + '|' + SettingsTextKey());
+    for (; i < next; ++i)
+      if (const auto skipped = runList_.Item(i); walked(skipped))
+        ++runs[SourceKey(skipped->Key).toLower()];
+    validated = runList_.Item(i);
+    if (!walked(validated))
+      continue;
+    std::shared_ptr<Fields> entry;
+    {
+      const waiting::YieldsHeld quiet;
+      entry = WalkEntryOf(*list, *validated);
     }
+    if (!entry)
+      continue;
     const auto form = formOf_(entry->Key);
     if (!form)
       continue;
