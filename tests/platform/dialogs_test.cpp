@@ -1,8 +1,14 @@
+#include "accessiblesweep.h"
 #include "inihelper.h"
 #include "scripteddialogs.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +43,50 @@ TEST(ScriptedDialogs, InputAndFileQuestions) {
   d.QueueFileName("/x/y.obs");
   EXPECT_EQ(Dialogs::Instance().FileDialog(r), "/x/y.obs");
   EXPECT_EQ(d.Questions().back().request.title, "Open");
+}
+
+// A question box of the program's own dialogs, as a user meets it: named by
+// its title, with the keyboard on its default button, and nothing but that
+// button told to a screen reader as focused (not the row that holds it).
+TEST(QuestionBox, IsNamedOpensOnItsDefaultButtonAndTellsOnlyThatButtonAsFocused) {
+  const struct {
+    int style;
+    const char *button; // the default, which has the keyboard
+    int answer;         // Enter there
+  } cases[] = {
+      {YesNoCancel + Exclamation, "Yes", Yes},
+      {YesNoCancel + Exclamation + DefaultButton3, "Cancel", Cancel},
+      {OKCancel + Question + DefaultButton2, "Cancel", Cancel},
+      {OKOnly, "OK", OK},
+  };
+  QtDialogs dialogs;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.button);
+    QString focused;
+    QStringList wrong;
+    QTimer::singleShot(0, [&] {
+      QWidget *box = nullptr;
+      QTest::qWaitFor([&box] {
+        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return box && QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget());
+      });
+      if (!box || !QApplication::focusWidget()) {
+        focused = QStringLiteral("no question box with the keyboard");
+        if (box)
+          box->close();
+        return;
+      }
+      const auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+      focused = button ? button->text().remove(u'&') : QStringLiteral("no button");
+      testsupport::AccessibleSweep sweep;
+      sweep.Window(QStringLiteral("question"), box);
+      wrong = sweep.wrong;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.MsgBox(QStringLiteral("Save changes ?"), c.style, QStringLiteral("Sequence")), c.answer);
+    EXPECT_EQ(focused, c.button);
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n'));
+  }
 }
 
 TEST(MsgBoxStyle, StyleValuesSplitIntoTheirParts) {
