@@ -46,6 +46,11 @@ inline const QString Head = QStringLiteral("HIDDEN:Head");
 inline const QString Nest = QStringLiteral("HIDDEN:Nest");
 inline const QString NestPosition = QStringLiteral("HIDDEN:NestPosition");
 inline const QString Tip = QStringLiteral("HIDDEN:Tip");
+// Set while validation walks the run list in place of a run: nothing leaves
+// the program (no operator prompt, program, script or export), and what a
+// command finds the run must not do is kept here.
+inline const QString Walking = QStringLiteral("HIDDEN:Walking");
+inline const QString WalkRefusal = QStringLiteral("HIDDEN:WalkRefusal");
 
 // Fields of run-list entries and command records.
 // The instrument's answer to a query line is stored in the entry under this

@@ -1,6 +1,7 @@
 #include "appdata.h"
 
 #include <QDir>
+#include <QHash>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -99,7 +100,42 @@ QString GetAppDataFolder() {
   return folder;
 }
 
+namespace {
+// The files that stand in for files of the settings folder, by name.
+QHash<QString, QString> &standIns() {
+  static QHash<QString, QString> files;
+  return files;
+}
+} // namespace
+
+AppDataFileStandIn::AppDataFileStandIn(const QString &name, const QString &path) : name_(name), path_(path) {
+  Resume();
+}
+
+AppDataFileStandIn::~AppDataFileStandIn() { Suspend(); }
+
+void AppDataFileStandIn::Suspend() {
+  if (!active_)
+    return;
+  active_ = false;
+  if (before_.isEmpty())
+    standIns().remove(name_);
+  else
+    standIns().insert(name_, before_);
+}
+
+void AppDataFileStandIn::Resume() {
+  if (active_)
+    return;
+  active_ = true;
+  before_ = standIns().value(name_);
+  standIns().insert(name_, path_);
+}
+
 QString AppDataFile(const QString &name) {
+  if (const QHash<QString, QString> &files = standIns(); !files.isEmpty())
+    if (const auto found = files.constFind(name); found != files.cend())
+      return *found;
   const QString folder = GetAppDataFolder();
   return folder.isEmpty() ? QString() : folder + u'/' + name;
 }

@@ -15,6 +15,30 @@ ORBELLE_PLATFORM_EXPORT QString GetAppDataFolder();
 // file at the root.
 ORBELLE_PLATFORM_EXPORT QString AppDataFile(const QString &name);
 
+// While one lives, AppDataFile(name) gives `path` in place of the file of the
+// settings folder: validation walks a run against a copy of the instrument
+// settings, into which the commands write what a run writes (the head and
+// tips fitted), and the user's file stays as it was. Stand-ins nest; each
+// gives back what was there before it.
+class ORBELLE_PLATFORM_EXPORT AppDataFileStandIn {
+public:
+  AppDataFileStandIn(const QString &name, const QString &path);
+  ~AppDataFileStandIn();
+  AppDataFileStandIn(const AppDataFileStandIn &) = delete;
+  AppDataFileStandIn &operator=(const AppDataFileStandIn &) = delete;
+
+  // Lifts the stand-in for a while (window events let through while it
+  // lives must reach the real file) and puts it back.
+  void Suspend();
+  void Resume();
+
+private:
+  QString name_;
+  QString path_;
+  QString before_;
+  bool active_ = false;
+};
+
 // True for a plain file name: not empty, no folder separator, not "." or
 // "..", no "..". Names that come from files or the instrument are checked
 // with this before they are looked up in the settings folder.

@@ -162,7 +162,19 @@ void processFor(int ms) {
 }
 } // namespace
 
+namespace {
+int &YieldsHeldCount() {
+  static int held = 0;
+  return held;
+}
+} // namespace
+
+YieldsHeld::YieldsHeld() { ++YieldsHeldCount(); }
+YieldsHeld::~YieldsHeld() { --YieldsHeldCount(); }
+
 void Yield() {
+  if (YieldsHeldCount() > 0)
+    return;
   const YieldScope scope;
   LastTurn().start();
   if (QCoreApplication::instance())

@@ -12,6 +12,17 @@ class QObject;
 
 namespace waiting {
 
+// While one lives, Yield and YieldSometimes let no window events through:
+// work that stands something in for a while (validation walking a run
+// against a copy of the settings) yields only where it has put it back.
+class ORBELLE_PLATFORM_EXPORT YieldsHeld {
+public:
+  YieldsHeld();
+  ~YieldsHeld();
+  YieldsHeld(const YieldsHeld &) = delete;
+  YieldsHeld &operator=(const YieldsHeld &) = delete;
+};
+
 // Returns after the given seconds, processing window events meanwhile.
 ORBELLE_PLATFORM_EXPORT void Wait(double seconds);
 

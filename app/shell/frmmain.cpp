@@ -1435,6 +1435,9 @@ void frmMain::closeEvent(QCloseEvent *event) {
     }
   if (!closeEditors() || !closeOtherWindows()) {
     quitWaiting_ = false;
+    // Orbelle stays: the status no longer says that it closes.
+    if (statusBar()->currentMessage() == std::exchange(quitWaitingText_, QString()))
+      statusBar()->clearMessage();
     event->ignore();
     return;
   }
@@ -1486,11 +1489,13 @@ void frmMain::QuitAfterWork() {
   // cancels leaves it as it was.
   for (QMdiSubWindow *sub : mdiArea_->subWindowList())
     if (IEditorWindow *editor = AsEditorWindow(subOf_.key(sub)); editor && editor->Working()) {
-      statusBar()->showMessage(
-          editor->WaitingText().replace(QStringLiteral("the window closes"), QStringLiteral("Orbelle closes")));
+      quitWaitingText_ =
+          editor->WaitingText().replace(QStringLiteral("the window closes"), QStringLiteral("Orbelle closes"));
+      statusBar()->showMessage(quitWaitingText_);
       return;
     }
-  statusBar()->showMessage(QStringLiteral("Working... Orbelle closes when the work ends"));
+  quitWaitingText_ = QStringLiteral("Working... Orbelle closes when the work ends");
+  statusBar()->showMessage(quitWaitingText_);
 }
 
 void frmMain::TellRunKeepsOpen() {

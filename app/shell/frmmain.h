@@ -272,6 +272,9 @@ private:
   bool closing_ = false;
   bool quitWaiting_ = false;
   bool quitByExit_ = false;
+  // What the status bar says of a quit that waits for work; a quit the user
+  // then cancels takes it back.
+  QString quitWaitingText_;
   // The windows are being closed for the program's close: the clipboard
   // window closes for good then.
   bool quitting_ = false;

@@ -12,6 +12,7 @@
 #include "runlistbuild.h"
 #include "runstate.h"
 #include "shownrecordmemo.h"
+#include "validation/runwalk.h"
 #include "validation/sequencerules.h"
 #include "waiting.h"
 
@@ -506,6 +507,21 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
       if (!rules::RuleCheck(*entry, sequenceRules, ini))
         AddFailRow(*entry, entry->Key, file);
       Progress();
+    }
+
+    // A sequence whose every command is sound is walked as the run will take
+    // it: the lines the run sends, in its order, against the instrument.
+    if (rows_.isEmpty()) {
+      // The bar goes over the entries once more as they are walked.
+      if (onStage)
+        onStage(2, static_cast<int>(entries.size()));
+      RunWalk walk(*run, doc, [&cmds](const QString &key) { return TemplateForm(cmds, key); });
+      walk.onProgress = [this] { Progress(); };
+      if (const auto refusal = walk.Walk()) {
+        const QString key = refusal->EntryKey.isEmpty() ? QString() : SourceKey(refusal->EntryKey);
+        AddFailRow(refusal->Text, {refusal->Reason}, key,
+                   refusal->EntryKey.isEmpty() ? QString() : cmds.FileOf(refusal->EntryKey));
+      }
     }
 
     valid = rows_.isEmpty();

@@ -72,10 +72,12 @@ bool CloseGuard::onClose(QWidget *frame, QCloseEvent *event) {
   const bool first = waiting_.isEmpty();
   if (!waiting_.contains(frame))
     waiting_.append(frame);
-  if (rule && rule->tellWaiting)
+  if (rule && rule->tellWaiting) {
     rule->tellWaiting();
-  else if (status_)
+  } else if (status_) {
     status_(WaitingText());
+    toldWaiting_ = true;
+  }
   if (first)
     waiting::WhenIdle(this, [this] { closeWaiting(); });
   return true;
@@ -83,6 +85,10 @@ bool CloseGuard::onClose(QWidget *frame, QCloseEvent *event) {
 
 void CloseGuard::closeWaiting() {
   QList<QPointer<QWidget>> due = std::exchange(waiting_, {});
+  // The closes are made now: whether they go ahead or the user keeps a
+  // window, the status no longer says that one waits.
+  if (std::exchange(toldWaiting_, false) && status_)
+    status_(QString());
   // The program's close asks every window itself, in its order.
   if (main_ && due.contains(main_))
     due = {main_};

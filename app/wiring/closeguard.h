@@ -64,4 +64,6 @@ private:
   QPointer<QWidget> main_;
   QHash<const QObject *, Rule> rules_;
   QList<QPointer<QWidget>> waiting_;
+  // The status bar says that a window closes when the work ends.
+  bool toldWaiting_ = false;
 };

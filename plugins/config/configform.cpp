@@ -430,8 +430,13 @@ void frmConfig::LoadDefaults() {
 void frmConfig::SaveChanges() {
   if (commsChanged_)
     SaveConnectionSettings();
-  if (positionsChanged_)
+  if (positionsChanged_) {
+    // OK starts a talk with the instrument of its own, as a button does: an
+    // Abort left set (by the end of a run) stops nothing of it.
+    if (const auto link = Link())
+      link->setAbort(false);
     UploadCalibration();
+  }
   SetHostChanged(false);
 }
 
@@ -462,7 +467,10 @@ void frmConfig::UploadCalibration() {
   const QString text =
       calibration::BuildCalibrationText(records_, [this](const QString &status) { SetStatus(status); });
 
-  const bool completed = SendCommandText(objectParent_.get(), text) == TextOutcome::Completed;
+  TextStop stop;
+  SendTextPolicy policy;
+  policy.StoppedAt = &stop;
+  const bool completed = SendCommandText(objectParent_.get(), text, policy) == TextOutcome::Completed;
 
   // An upload that did not reach the instrument's save stays pending, so
   // that the next Save or OK tries again.
@@ -472,7 +480,8 @@ void frmConfig::UploadCalibration() {
   // and Cancel asks nothing.
   if (completed && !commsChanged_)
     SetHostChanged(false);
-  SetStatus(completed ? QString() : QStringLiteral("Upload to Pellion not completed"));
+  SetStatus(completed ? QString()
+                      : QStringLiteral("Upload to Pellion not completed: ") + StopReason(Link().get(), stop));
 }
 
 void frmConfig::ButtonClick(int index) {

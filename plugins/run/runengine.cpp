@@ -18,6 +18,7 @@
 #include "messagerouter.h"
 #include "prerunchecks.h"
 #include "recordreaders.h"
+#include "runpasses.h"
 #include "runstate.h"
 #include "sensorswitches.h"
 #include "sequencefile.h"
@@ -48,7 +49,6 @@ constexpr int kRetryPauseMs = 50;
 // A stored flag as the command plug-ins leave it, read by their own rule.
 bool FlagValue(const QVariant &value) { return runstate::IsTrue(value); }
 
-bool Flag(const Fields &query, const QString &key) { return FlagValue(query.Value(key)); }
 void SetFlag(Fields &query, const QString &key, bool on) { query.SetValue(key, on); }
 
 QString FieldText(const std::shared_ptr<Fields> &entry, const QString &key) {
@@ -63,6 +63,24 @@ QString ItemNumber(const QString &section, const QString &caption) {
 QString Lines(const QStringList &lines) { return lines.join(kCrLf); }
 
 } // namespace
+
+// The run carries out the passes' text on the instrument.
+class RunEngine::EngineCarrier final : public runpasses::Carrier {
+public:
+  explicit EngineCarrier(RunEngine &engine) : engine_(engine) {}
+  bool Send(const QString &text, QString &reply, const QString &statusText) override {
+    return engine_.SendCommandLines(text, reply, false, statusText);
+  }
+  void Pause(const QString &text) override { engine_.RunTimedPause(text); }
+  qint16 AskQueryFailure(const QString &caption, const QString &text) override {
+    return engine_.AskQueryFailure(caption, text);
+  }
+  void CommandShown(const QString &text) override { engine_.ShowCurrentCommand(text); }
+  void Breathe() override { waiting::Yield(); }
+
+private:
+  RunEngine &engine_;
+};
 
 RunEngine::RunEngine(RunView *view)
     : view_(view), strings_({{1200, "Sequence file"},
@@ -224,19 +242,8 @@ void RunEngine::RunTimedPause(const QString &text) {
 // Passes -----------------------------------------------------------------------
 
 bool RunEngine::RunQueries(const QString &flagKey, Fields &query, Fields &entry, const QString &text) {
-  if (!Flag(query, flagKey))
-    return true;
-  const QStringList lines = text.split(kCrLf);
-  for (const QString &line : lines) {
-    if (line.isEmpty())
-      continue;
-    QString reply;
-    if (!SendCommandLines(line, reply, false, entry.Text))
-      return false;
-    reply.remove(kCrLf);
-    runstate::StoreAnswer(entry, line, instrument::ReplyValue(reply));
-  }
-  return true;
+  EngineCarrier carrier(*this);
+  return runpasses::RunQueries(carrier, flagKey, query, entry, text);
 }
 
 qint16 RunEngine::AskQueryFailure(const QString &caption, const QString &text) {
@@ -252,80 +259,8 @@ bool RunEngine::RunEntry(Fields &entry, Fields &query, bool testMode, bool &retr
   Log(QStringLiteral("******* Command : ") + entry.Text);
   if (!form)
     return true; // a command whose plug-in is missing has nothing to send
-  CmdFields &list = *running_;
-  list.GetFields(form.get(), entry.Key);
-
-  // Query pass.
-  SetFlag(query, key::GetQuery, true);
-  SetFlag(query, key::CheckPostQuery, false);
-  SetFlag(query, key::PostQuery, false);
-  SetFlag(query, key::FailQuery, false);
-  QString text = form->Execute(list, entry.Key, testMode);
-  if (!testMode)
-    entry.Changed = false;
-  ShowCurrentCommand(entry.Text);
-  const bool queried = RunQueries(key::GetQuery, query, entry, text);
-  waiting::Yield();
-  if (!queried)
-    return false;
-
-  // Main pass.
-  SetFlag(query, key::GetQuery, false);
-  SetFlag(query, key::FailQuery, false);
-  text = form->Execute(list, entry.Key, testMode);
-  waiting::Yield();
-  if (Flag(query, key::FailQuery)) {
-    switch (AskQueryFailure(entry.Text, text)) {
-    case msgbox::Abort: return false;
-    case msgbox::Retry: retry = true; return true;
-    case msgbox::Ignore:
-      SetFlag(query, key::FailQuery, false);
-      SetFlag(query, key::IgnoreQuery, true);
-      text = form->Execute(list, entry.Key, testMode);
-      SetFlag(query, key::IgnoreQuery, false);
-      break;
-    default: break;
-    }
-  }
-  if (text.contains(QStringLiteral("PAUSED"))) {
-    RunTimedPause(text);
-    return true;
-  }
-  QString reply;
-  if (!SendCommandLines(text, reply, false, entry.Text))
-    return false;
-
-  // Post-query cycles, for as long as the command asks for them.
-  do {
-    SetFlag(query, key::PostQuery, true);
-    SetFlag(query, key::CheckPostQuery, false);
-    text = form->Execute(list, entry.Key, testMode);
-    if (Flag(query, key::PostQuery)) {
-      if (text.contains(QStringLiteral("PAUSED")))
-        RunTimedPause(text);
-      else if (!RunQueries(key::PostQuery, query, entry, text))
-        return false;
-      SetFlag(query, key::PostQuery, false);
-      SetFlag(query, key::CheckPostQuery, true);
-      text = form->Execute(list, entry.Key, testMode);
-      if (Flag(query, key::FailQuery)) {
-        switch (AskQueryFailure(entry.Text, text)) {
-        case msgbox::Abort: return false;
-        case msgbox::Ignore:
-          SetFlag(query, key::FailQuery, false);
-          SetFlag(query, key::IgnoreQuery, true);
-          break;
-        case msgbox::Retry:
-          SetFlag(query, key::PostQuery, false);
-          retry = true;
-          break;
-        default: break;
-        }
-      }
-    }
-    waiting::Yield();
-  } while (!retry && Flag(query, key::PostQuery));
-  return true;
+  EngineCarrier carrier(*this);
+  return runpasses::RunEntry(carrier, *form, *running_, entry, query, testMode, retry);
 }
 
 bool RunEngine::CommandLoop(bool testMode, const QString &testKey, Fields &query) {
@@ -427,57 +362,6 @@ bool RunEngine::PreRunChecks(const std::shared_ptr<Fields> &mainEntry) {
   return true;
 }
 
-void RunEngine::ResetQuery(Fields &query) {
-  auto add = [&query](const QString &key, const QVariant &value) { query.Add(value, key); };
-  const QVariant zero = QVariant::fromValue<qint16>(0);
-  add(key::CheckPostQuery, false);
-  add(key::GetQuery, true);
-  add(key::PostQuery, true);
-  add(key::FailQuery, false);
-  add(key::IgnoreQuery, false);
-  for (const QString &field : {key::Position, key::StageRiserType, key::PlateType, key::Volume, key::CurrentX,
-                               key::CurrentY, key::CurrentSDX, key::CurrentSDY, key::CurrentZ, key::CurrentS})
-    add(field, zero);
-  add(key::LowerStageLocked, false);
-  add(key::SSpeed, QVariant::fromValue<qint32>(records_.AxisS.DefaultSpeed));
-  add(key::ZSpeed, QVariant::fromValue<qint32>(records_.AxisZ.DefaultSpeed));
-  add(key::XSpeed, QVariant::fromValue<qint32>(records_.AxisX.DefaultSpeed));
-  add(key::YSpeed, QVariant::fromValue<qint32>(records_.AxisY.DefaultSpeed));
-  add(key::SDXSpeed, QVariant::fromValue<qint32>(records_.AxisSDX.DefaultSpeed));
-  add(key::SDYSpeed, QVariant::fromValue<qint32>(records_.AxisSDY.DefaultSpeed));
-  add(key::Cage, records_.Cage.Key);
-  add(key::Head, records_.Head.Key);
-  add(key::Nest, records_.Nest.Key);
-  add(key::NestPosition, zero);
-  add(key::Tip, records_.Tip.Key);
-}
-
-QString RunEngine::AxisInitialisationText() const {
-  instrument::Lines lines;
-  auto speed = [&lines](const char *axis, const AxisRecord &record) {
-    lines.SetSpeed(QString::fromLatin1(axis), record.DefaultSpeed);
-  };
-  speed("S", records_.AxisS);
-  speed("Z", records_.AxisZ);
-  if (records_.Device.HasXAxis)
-    speed("X", records_.AxisX);
-  speed("Y", records_.AxisY);
-  if (records_.Cage.Kind == QLatin1String("SERIALDILUTE")) {
-    speed("SD_X", records_.AxisSDX);
-    speed("SD_Y", records_.AxisSDY);
-  }
-  lines.Move(QStringLiteral("Z"), 0);
-  const QString file = DefaultInstrumentFile();
-  for (int n = 1;; ++n) {
-    const QString item =
-        records_.Ini.ReadValue(QStringLiteral("FileExecution"), QStringLiteral("Item%1").arg(n), file, {});
-    lines.Add(item); // the first empty item is sent as an empty line, which is passed over
-    if (item.isEmpty())
-      break;
-  }
-  return lines.Text();
-}
-
 void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   // A Start that reaches the page from inside a wait of the run in progress
   // is not a second run.
@@ -539,7 +423,7 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   auto query = running_->Item(runstate::QueryKey());
   if (!query)
     query = running_->Add(nullptr, QString(), runstate::QueryKey());
-  ResetQuery(*query);
+  runpasses::ResetQuery(*query, records_);
 
   SetAbort(false);
   view_->SetProgressMax(running_->Count() - 1);
@@ -551,7 +435,8 @@ void RunEngine::StartRun(bool bTestMode, const QString &sTestKey) {
   if (preRunReset && verified) {
     ShowStatusText(QStringLiteral("Initializing Pellion axis default parameters"));
     QString initReply;
-    SendCommandLines(AxisInitialisationText(), initReply, false, QStringLiteral("Initializing Pellion"));
+    SendCommandLines(runpasses::AxisInitialisationText(records_), initReply, false,
+                     QStringLiteral("Initializing Pellion"));
   }
 
   view_->SetClockRunning(true);

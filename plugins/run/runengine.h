@@ -98,6 +98,7 @@ public:
   static QString RunDateText(const QDate &date);
 
 private:
+  class EngineCarrier;
   enum class Answer { Ok, Stop };
 
   std::shared_ptr<IMachineControl> Link() const;
@@ -113,8 +114,6 @@ private:
   prerun::Input PreRunInput(const std::shared_ptr<Fields> &mainEntry) const;
   bool PreRunChecks(const std::shared_ptr<Fields> &mainEntry);
   std::shared_ptr<Fields> MainSequenceEntry() const;
-  void ResetQuery(Fields &query);
-  QString AxisInitialisationText() const;
   // True when every entry ran to its end (none stopped or aborted the run).
   bool CommandLoop(bool testMode, const QString &testKey, Fields &query);
   // The passes of one entry; false ends the loop. `retry` asks for the entry again.

@@ -45,8 +45,12 @@ CalibrationToolBase::~CalibrationToolBase() {
 void CalibrationToolBase::SaveChanges() {
   // A completed save leaves the host unchanged: OK then only closes, it
   // does not ask to save the same values again.
-  if (UnsavedChanges())
-    SaveCalibration();
+  if (!UnsavedChanges())
+    return;
+  // OK starts a talk with the instrument of its own, as a button does: an
+  // Abort left set (by the end of a run) stops nothing of it.
+  SetAbort(false);
+  SaveCalibration();
 }
 
 void CalibrationToolBase::AddButton(QWidget *parent, int index, QAbstractButton *button) {
@@ -101,17 +105,19 @@ bool CalibrationToolBase::RetrieveOnSerialDiluteModule(const std::function<void(
 void CalibrationToolBase::CompleteSave(const std::function<QString()> &text) {
   SetCalibrated(true);
   if (records_.Device.UploadCalibrationData) {
-    const QString notCompleted = QStringLiteral("Upload to Pellion not completed");
+    const QString notCompleted = QStringLiteral("Upload to Pellion not completed: ");
     if (RefuseDuringRun()) {
-      SetStatusText(notCompleted);
+      SetStatusText(notCompleted + QStringLiteral("a run is executing"));
       SetChanged();
       return;
     }
     SetStatusText(QStringLiteral("Updating the Pellion's memory..."));
-    if (calibration::SendGuarded(*this, text()) != TextOutcome::Completed) {
+    TextStop stop;
+    if (calibration::SendGuarded(*this, text(), &stop) != TextOutcome::Completed) {
       // The values are stored; the instrument did not get them all, and OK
       // offers to send them again.
-      SetStatusText(notCompleted);
+      const auto link = ObjectParent() ? ObjectParent()->MachineControl() : nullptr;
+      SetStatusText(notCompleted + StopReason(link.get(), stop));
       SetChanged();
       return;
     }

@@ -113,3 +113,9 @@ void TipCmdForm::LoadContinueDefaults(const QString &section) {
   const tipchange::ContinueDefaults defaults = tipchange::ReadContinueDefaults(section);
   options_.Set(defaults.Manual, defaults.Automatic);
 }
+
+OperatorPrompt &TipCmdForm::PromptFor(const CmdFields &runList) {
+  if (runstate::Walking(runList))
+    return walkPrompt_;
+  return prompt_;
+}

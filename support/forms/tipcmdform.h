@@ -22,6 +22,9 @@ public:
 
   // The operator prompt of this command.
   PromptWindow &Prompt() { return prompt_; }
+  // The prompt the command's Execute shows on `runList`: validation's walk
+  // asks no operator, and goes on as after Continue.
+  OperatorPrompt &PromptFor(const CmdFields &runList);
   // The driver that runs the command: the prompt lasts no longer than its
   // run, which the driver's abort flag ends.
   void setObjectParent(const std::shared_ptr<ICmds> &cmds);
@@ -47,6 +50,11 @@ protected:
 
 private:
   PromptWindow prompt_;
+  class WalkPrompt final : public OperatorPrompt {
+  public:
+    bool Show(const std::optional<QString> &, bool) override { return true; }
+    void Unload() override {}
+  } walkPrompt_;
   // The kinds of the module types asked for, by type (and by the number a
   // register holds, read without making its text), for the settings' text
   // they were read from: a file of many tip commands asks for the same few.

@@ -94,6 +94,10 @@ bool WizardFormBase::RunClick(const std::function<void()> &click) {
     return false;
   running_ = true;
   SetDisableClose(true);
+  // Each click is a talk with the instrument of its own: an Abort left set
+  // before it (by the end of a run) stops nothing of it, while a Stop
+  // during it still ends it.
+  SetAbort(false);
   click();
   SetDisableClose(false);
   running_ = false;

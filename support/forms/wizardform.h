@@ -52,8 +52,9 @@ protected:
 
   // Runs `click` as one click that may move the instrument: not while a
   // run executes (the guard's text instead) nor inside a click still
-  // running (its waits let the page's events through), and with the host
-  // window refusing to close until it is over. False when it did not run.
+  // running (its waits let the page's events through), with the link's
+  // Abort clear at its start and the host window refusing to close until
+  // it is over. False when it did not run.
   bool RunClick(const std::function<void()> &click);
 
   void setWizardStep(qint16 step) { wizardStep_ = step; }

@@ -33,8 +33,9 @@ std::shared_ptr<IMachineControl> LinkOf(ICmds *cmds) { return cmds ? cmds->Machi
 
 } // namespace
 
-TextOutcome SendGuarded(StepHost &host, const QString &text) {
+TextOutcome SendGuarded(StepHost &host, const QString &text, TextStop *stoppedAt) {
   SendTextPolicy policy;
+  policy.StoppedAt = stoppedAt;
   // The link counts a refused setting as taken; for these texts it is not.
   policy.Send = [&host](const QString &line, QString &reply) {
     return SendMachineCommand(host.Cmds(), line, reply) && reply != QLatin1String("COMMAND_IGNORED");

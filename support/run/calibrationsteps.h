@@ -36,8 +36,9 @@ public:
 };
 
 // Sends a text with the host's close guard held; stops at the first line
-// the instrument refuses, a "COMMAND_IGNORED" answer included.
-TextOutcome SendGuarded(StepHost &host, const QString &text);
+// the instrument refuses, a "COMMAND_IGNORED" answer included. `stoppedAt`,
+// when given, is told where a text that did not complete stopped.
+TextOutcome SendGuarded(StepHost &host, const QString &text, TextStop *stoppedAt = nullptr);
 
 // "1234 steps".
 QString StepsText(qint64 steps);

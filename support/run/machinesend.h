@@ -31,6 +31,15 @@ enum class TextOutcome {
   Aborted,   // Abort was set: a line was passed over, so the text is not complete
 };
 
+// Where a text stopped short: the line the instrument did not take, with
+// its answer (empty when none came), or the first line passed over because
+// the link's Abort was set.
+struct TextStop {
+  QString Line;
+  QString Reply;
+  bool PassedOver = false;
+};
+
 struct SendTextPolicy {
   // How often one line is sent while the instrument refuses it and Abort
   // stays clear; 1 stops the text at the first refused line. A line that is
@@ -42,7 +51,13 @@ struct SendTextPolicy {
   std::function<bool(const QString &line, QString &reply)> Send;
   // Called after each line that was taken (a tool that lets the axes settle).
   std::function<void(const QString &line)> AfterLine;
+  // Told where the text stopped, when it did not complete.
+  TextStop *StoppedAt = nullptr;
 };
+
+// Why a text stopped at `stop`, naming the line and the instrument's answer
+// (or why none came), to follow "... not completed: " in a tool's status.
+QString StopReason(const IMachineControl *link, const TextStop &stop);
 
 // Splits `text` at CR LF and sends the non-empty lines in order. A line whose
 // turn comes while the link's Abort is set is passed over (so after a Stop

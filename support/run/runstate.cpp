@@ -92,6 +92,20 @@ Pass EndPassWithoutQueries(const CmdFields &runList) {
   return pass;
 }
 
+bool Walking(const CmdFields &runList) { return QueryFlag(runList, key::Walking); }
+
+void RefuseInWalk(const CmdFields &runList, const QString &reason) {
+  if (Walking(runList))
+    PutQueryValue(runList, key::WalkRefusal, reason);
+}
+
+QString TakeWalkRefusal(const CmdFields &runList) {
+  const QString reason = QueryValue(runList, key::WalkRefusal).toString();
+  if (!reason.isEmpty())
+    SetQueryValue(runList, key::WalkRefusal, QString());
+  return reason;
+}
+
 bool Ignored(const CmdFields &runList) { return QueryFlag(runList, key::IgnoreQuery); }
 void ForgetIgnore(const CmdFields &runList) { SetQueryFlag(runList, key::IgnoreQuery, false); }
 

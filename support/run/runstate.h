@@ -72,6 +72,18 @@ void KeepPostQuerying(const CmdFields &runList, bool more = true);
 // was ended; in the main and check passes gives the pass and changes nothing.
 Pass EndPassWithoutQueries(const CmdFields &runList);
 
+// Validation's walk ----------------------------------------------------------
+
+// Whether the run list is being walked by validation rather than run: a
+// command then gives the lines it would send but does nothing outside the
+// program (prompts, programs, scripts, exported files).
+bool Walking(const CmdFields &runList);
+// What a command found, in a walk, that the run must not do; the walk
+// reports it against the command and goes no further.
+void RefuseInWalk(const CmdFields &runList, const QString &reason);
+// The refusal of the last call, cleared as it is read.
+QString TakeWalkRefusal(const CmdFields &runList);
+
 // Refusals ---------------------------------------------------------------------
 
 // Whether the operator chose to go on after this command's refusal.

@@ -123,6 +123,21 @@ TEST_F(ChangeHeadTest, AFullChangeOfHeadAndMagazine) {
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false, true, false, true, false, true, false, true, false}));
 }
 
+// Each click talks with the instrument afresh: an Abort left set between two
+// clicks (as the end of a run leaves it) stops nothing of the next one.
+TEST_F(ChangeHeadTest, ANextAfterTheLinkWasLeftAbortedStillTalks) {
+  Open("on \"MOVE S 2400\" #1 set magazine OPEN\n");
+  Click();
+  ASSERT_EQ(form->WizardStep(), 2);
+  driver->MachineControl()->setAbort(true);
+  const QStringList next = Click();
+  ASSERT_GE(next.size(), 2);
+  EXPECT_EQ(next.mid(0, 2), QStringList({"RESUME", "STATUS MAGAZINE"}));
+  EXPECT_GE(sim.ReceivedLines().count("STATUS MAGAZINE"), 2) << "the second click asked the instrument nothing";
+  EXPECT_NE(Status(), "Connection error");
+  EXPECT_GT(form->WizardStep(), 2);
+}
+
 TEST_F(ChangeHeadTest, ASerialDiluteModuleIsRefusedAndNoModuleAsksAgain) {
   Open("on \"STATUS SD\" #1 set module_sd CLOSED\n"
        "on \"STATUS SD\" #2+ set module_sd OPEN\n"

@@ -12,6 +12,7 @@
 #include "iniitemindex.h"
 #include "setup/frmaddin.h"
 #include "setup/setup.h"
+#include "waiting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -618,7 +619,8 @@ TEST_F(DeviceUpload, ARefusedLineEndsTheUploadBeforeTheSave) {
   form->UploadCalibration();
   EXPECT_EQ(Sent(), expected.mid(0, 3));
   EXPECT_THAT(sim.ReceivedLines(), Not(::testing::Contains(QString("SET_CALIBRATION SAVE"))));
-  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  // The status names the line and why it went unanswered.
+  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed: the instrument did not acknowledge " + expected[2]);
   EXPECT_FALSE(host.changed);
   EXPECT_TRUE(form->cmdButton(0)->isEnabled());
   EXPECT_TRUE(form->cmdButton(2)->isEnabled());
@@ -630,10 +632,35 @@ TEST_F(DeviceUpload, ARefusedLineEndsTheUploadBeforeTheSave) {
 
 TEST_F(OlderUpload, ARefusedLineIsNotReported) {
   Open("set mech SD\non \"SET_CALIBRATION STAGE2_X *\" noack\n");
+  const QStringList expected = Expected();
   form->UploadCalibration();
   EXPECT_EQ(Sent().size(), 3);
   EXPECT_EQ(Boxes().size(), 1); // the question only
-  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed: the instrument did not acknowledge " + expected[2]);
+}
+
+// The upload is a talk of its own: an Abort left set before it (as the end
+// of a run leaves it) stops nothing, while one set during it ends it at the
+// line under way, which the status names.
+TEST_F(DeviceUpload, AnAbortBeforeStopsNothingAndOneDuringEndsIt) {
+  Open("set mech SD\non \"SET_CALIBRATION STAGE2_X *\" delay 400\n");
+  const QStringList expected = Expected();
+  const auto link = driver->MachineControl();
+  link->setAbort(true);
+  bool stopped = false;
+  waiting::SetYieldObserver([&] {
+    if (!stopped && sim.ReceivedLines().contains(expected[2])) {
+      stopped = true;
+      link->setAbort(true);
+    }
+  });
+  form->UploadCalibration();
+  waiting::SetYieldObserver({});
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(Sent(), expected.mid(0, 3));
+  EXPECT_THAT(sim.ReceivedLines(), Not(::testing::Contains(QString("SET_CALIBRATION SAVE"))));
+  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed: " + expected[2] + " was stopped (Aborted)");
+  EXPECT_TRUE(form->cmdButton(0)->isEnabled());
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(NestOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
   ASSERT_FALSE(upload.isEmpty());
   EXPECT_TRUE(upload.last().startsWith("SET_CALIBRATION NEST_8B_SD_X "));
   EXPECT_FALSE(sim.ReceivedLines().contains("SET_CALIBRATION SAVE"));
-  EXPECT_EQ(Status(), "Upload to Pellion not completed");
+  EXPECT_EQ(Status(), "Upload to Pellion not completed: " + upload.last() + " answered \"COMMAND_IGNORED\"");
   EXPECT_TRUE(host.changed);
   EXPECT_EQ(Get("DeviceType", "AxisCalibratedSDNest"), "1");
 }

@@ -223,7 +223,7 @@ TEST_F(NestTest, NothingMovesWhileARunExecutes) {
   form->cmdButton_Click(4);
   EXPECT_TRUE(Link().Sent.isEmpty());
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDNest"), "1");
-  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed");
+  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed: a run is executing");
 }
 
 // --- Buttons and moves ---
@@ -598,7 +598,8 @@ TEST_F(NestSaveTest, AnUploadThatStopsIsNotCompleted) {
   const QStringList sent = Link().Take();
   EXPECT_EQ(sent.last(), "SET_CALIBRATION NEST_8B_SD_X 850");
   EXPECT_FALSE(sent.contains("SET_CALIBRATION SAVE"));
-  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  EXPECT_TRUE(host.Status.last().startsWith("Upload to Pellion not completed: " + sent.last()))
+      << host.Status.last().toStdString();
   EXPECT_TRUE(host.changed);
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDNest"), "1"); // the values stay written
 }

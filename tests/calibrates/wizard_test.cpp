@@ -381,7 +381,11 @@ TEST_F(SToolSaveTest, AnUploadThatStopsIsNotCompleted) {
     Link().BeforeSend = nullptr;
     Link().Succeeds = true;
     EXPECT_FALSE(Link().Take().contains("SET_CALIBRATION SAVE"));
-    EXPECT_EQ(Status(), "Upload to Pellion not completed");
+    // The status names where the upload stopped: the refused line, or the
+    // first one the Stop passed over.
+    EXPECT_TRUE(Status().startsWith("Upload to Pellion not completed: SET_CALIBRATION ")) << Status().toStdString();
+    EXPECT_EQ(Status().contains("AspirateOrigin_12Ch"), !stop) << Status().toStdString();
+    EXPECT_EQ(Status().contains(" was not sent "), stop) << Status().toStdString();
     EXPECT_TRUE(host.changed);
     EXPECT_EQ(Value("DeviceType", "AxisCalibratedS"), "1"); // the values stay written
   }
@@ -433,7 +437,7 @@ TEST_F(SToolSaveTest, NothingMovesWhileARunExecutes) {
   form->SaveSAxisPosition();
   EXPECT_TRUE(Link().Sent.isEmpty());
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedS"), "1");
-  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed");
+  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed: a run is executing");
 }
 
 } // namespace

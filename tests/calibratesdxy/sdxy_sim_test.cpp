@@ -133,7 +133,7 @@ TEST_F(SDXYOnSimTest, AnUploadTheInstrumentRefusesIsNotCompleted) {
   ASSERT_FALSE(upload.isEmpty());
   EXPECT_EQ(upload.last(), "SET_CALIBRATION CHUTE_SD_X 1600");
   EXPECT_FALSE(sim.ReceivedLines().contains("SET_CALIBRATION SAVE"));
-  EXPECT_EQ(Status(), "Upload to Pellion not completed");
+  EXPECT_EQ(Status(), "Upload to Pellion not completed: SET_CALIBRATION CHUTE_SD_X 1600 answered \"COMMAND_IGNORED\"");
   EXPECT_EQ(Get("DeviceType", "AxisCalibratedSDXY"), "1");
 }
 

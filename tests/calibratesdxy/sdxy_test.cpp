@@ -141,7 +141,7 @@ TEST_F(SDXYTest, NothingMovesWhileARunExecutes) {
   form->cmdButton_Click(4);
   EXPECT_TRUE(Link().Sent.isEmpty());
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDXY"), "1");
-  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed");
+  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed: a run is executing");
 }
 
 TEST_F(SDXYTest, ContinueAsksTheInstrumentAndShowsStageTwo) {
@@ -328,7 +328,8 @@ TEST_F(SDXYSaveTest, AnUploadThatStopsIsNotCompleted) {
   const QStringList sent = Link().Take();
   EXPECT_EQ(sent.last(), "SET_CALIBRATION CHUTE_SD_X 2035");
   EXPECT_FALSE(sent.contains("SET_CALIBRATION SAVE"));
-  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  EXPECT_TRUE(host.Status.last().startsWith("Upload to Pellion not completed: " + sent.last()))
+      << host.Status.last().toStdString();
   EXPECT_TRUE(host.changed);
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedSDXY"), "1"); // the values stay written
 }

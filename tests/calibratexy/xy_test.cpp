@@ -230,7 +230,7 @@ TEST_F(XYTest, NothingMovesWhileARunExecutes) {
   form->cmdButton_Click(4);
   EXPECT_TRUE(Link().Sent.isEmpty());
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedXY"), "1");
-  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed");
+  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed: a run is executing");
 }
 
 class XYSaveTest : public XYTest {
@@ -397,7 +397,8 @@ TEST_F(XYSaveTest, AnUploadThatStopsIsNotCompleted) {
   Save();
   const QStringList sent = Link().Take();
   EXPECT_EQ(sent.last(), "SET_CALIBRATION STAGE3_X 1200");
-  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  EXPECT_TRUE(host.Status.last().startsWith("Upload to Pellion not completed: " + sent.last()))
+      << host.Status.last().toStdString();
   EXPECT_TRUE(host.changed);
   EXPECT_EQ(Value("DeviceType", "AxisCalibratedXY"), "1"); // the values stay written
 }

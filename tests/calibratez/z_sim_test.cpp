@@ -78,7 +78,7 @@ TEST_F(ZOnSimTest, AnUploadTheInstrumentRefusesLeavesTheCheckFailing) {
   const QStringList upload = Press(4);
   EXPECT_TRUE(upload.last().startsWith("SET_CALIBRATION StageHeightUpper "));
   EXPECT_FALSE(sim.ReceivedLines().contains("SET_CALIBRATION SAVE"));
-  EXPECT_EQ(Status(), "Upload to Pellion not completed");
+  EXPECT_EQ(Status(), "Upload to Pellion not completed: " + upload.last() + " answered \"COMMAND_IGNORED\"");
   EXPECT_EQ(Get("Z_Calibration", "DeltaZ"), "50");
   const QStringList prompts = Mismatches();
   ASSERT_EQ(prompts.size(), 1);

@@ -329,7 +329,8 @@ TEST_F(ZTest, CancelAndUploadOffAndAnUnfinishedUpload) {
   host.changed = true;
   Save();
   EXPECT_FALSE(Link().Take().contains("SET_CALIBRATION SAVE"));
-  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  EXPECT_TRUE(host.Status.last().startsWith("Upload to Pellion not completed: SET_CALIBRATION StageHeightUpper "))
+      << host.Status.last().toStdString();
   EXPECT_TRUE(host.changed);
 }
 
@@ -386,7 +387,7 @@ TEST_F(ZTest, NothingMovesWhileARunExecutes) {
   form->cmdButton_Click(4);
   EXPECT_TRUE(Link().Sent.isEmpty());
   EXPECT_EQ(Value("Z_Calibration", "DeltaZ"), "50");
-  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed");
+  EXPECT_EQ(running.Status.last(), "Upload to Pellion not completed: a run is executing");
 }
 
 // The Z tool's text from the fixture with every group, against its block of

@@ -230,7 +230,8 @@ TEST_F(UploadTest, FailedLineStopsTheUploadAndLeavesItPending) {
   recorder->link->Succeeds = false;
   Click(4);
   EXPECT_THAT(recorder->link->Sent, ElementsAre("SET_CALIBRATION STAGE1_X 1000"));
-  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  EXPECT_TRUE(host.Status.last().startsWith("Upload to Pellion not completed: SET_CALIBRATION STAGE1_X 1000"))
+      << host.Status.last().toStdString();
   EXPECT_TRUE(form->PositionsChanged());
 }
 
@@ -267,7 +268,10 @@ TEST_F(UploadTest, StopDuringADelayedLineSendsNoFurtherLineAndNoSave) {
   IniHelper::ClearCache();
   EXPECT_EQ(IniHelper().ReadValue(QStringLiteral("SavedCalibration"), QStringLiteral("STAGE1_X"), sim.StatePath(), {}),
             "");
-  EXPECT_EQ(host.Status.last(), "Upload to Pellion not completed");
+  // The status names the line the Stop ended the upload at.
+  const QString status = host.Status.last();
+  EXPECT_TRUE(status.startsWith("Upload to Pellion not completed: SET_CALIBRATION STAGE2_")) << status.toStdString();
+  EXPECT_TRUE(status.endsWith("(Aborted)")) << status.toStdString();
   EXPECT_TRUE(form->PositionsChanged());
 }
 

@@ -12,6 +12,7 @@
 // of a command's fields: ORBELLE_WRITE_SAMPLES=1 ctest -R SampleFiles
 
 #include "firstrunhelpers.h"
+#include "samplebuilder.h"
 #include "operatorhand.h"
 
 #include "cmdfields.h"
@@ -37,20 +38,9 @@
 
 namespace {
 
-using FieldValues = std::vector<std::pair<const char *, QVariant>>;
-
-struct Step {
-  const char *parent; // the key of the command to add it under; nullptr: after the one before
-  const char *name;   // the name later steps give as parent
-  const char *templateKey;
-  FieldValues fields;
-};
-
-struct Sample {
-  const char *file;
-  const char *caption;
-  std::vector<Step> steps;
-};
+using firstrun::FailRows;
+using firstrun::Sample;
+using firstrun::Step;
 
 const Sample kSamples[] = {
     {"platetransfer.obs",
@@ -83,13 +73,6 @@ const Sample kSamples[] = {
      }},
 };
 
-QString Caption(const frmMain &main, const QString &templateKey) {
-  for (const ToolboxButton &button : main.ToolBox()->Buttons())
-    if (button.key.compare(templateKey, Qt::CaseInsensitive) == 0)
-      return button.toolTip;
-  return QString();
-}
-
 class SampleFiles : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -100,68 +83,11 @@ protected:
   }
   void TearDown() override { firstrun::CloseProgram(app); }
 
-  // Builds the sample in a new editor and returns that editor's window.
-  EditorWindow *Build(const Sample &sample) {
-    if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
-      for (const ToolboxButton &button : main->ToolBox()->Buttons())
-        std::fprintf(stderr, "button %s\n", button.key.toStdString().c_str());
-    main->mnuFileNew_Click();
-    EditorWindow *window = firstrun::ActiveEditor(*main);
-    if (!window)
-      return nullptr;
-    frmSequenceEditor &editor = window->Editor();
-    QMap<QString, QString> keys{{QStringLiteral("root"), QStringLiteral("MAINSEQUENCE.1")},
-                                {QStringLiteral("library"), QStringLiteral("SUBROUTINESECTION.2")}};
-    for (const Step &step : sample.steps) {
-      if (step.parent)
-        editor.SelectNode(editor.Node(keys.value(QString::fromLatin1(step.parent))));
-      const QString templateKey = QString::fromLatin1(step.templateKey);
-      window->Toolbox_ButtonClick(templateKey, Caption(*main, templateKey));
-      const QString key = editor.PaneKey();
-      EXPECT_TRUE(key.startsWith(templateKey + u'.', Qt::CaseInsensitive)) << step.name << ": " << key.toStdString();
-      keys.insert(QString::fromLatin1(step.name), key);
-      auto record = window->Document().Item(key);
-      if (!record)
-        continue;
-      if (!step.fields.empty()) {
-        // The values go through the command's page, as if typed there: it
-        // derives its other fields from them when the page is left.
-        editor.SelectNode(editor.Node(keys.value(QStringLiteral("root"))));
-        for (const auto &[field, value] : step.fields)
-          EXPECT_TRUE(record->SetValue(QString::fromLatin1(field), value)) << step.name << " " << field;
-        editor.SelectNode(editor.Node(key));
-        editor.SelectNode(editor.Node(keys.value(QStringLiteral("root"))));
-        editor.SelectNode(editor.Node(key));
-        // (A call stores the path of the procedure it names.)
-        for (const auto &[field, value] : step.fields)
-          EXPECT_TRUE(record->Value(QString::fromLatin1(field)).toString().endsWith(value.toString()))
-              << step.name << " " << field << ": "
-              << record->Value(QString::fromLatin1(field)).toString().toStdString();
-      }
-      if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES")) {
-        std::string dump = key.toStdString() + " parent " + record->ParentKey.toStdString() + ":";
-        for (const auto &f : *record)
-          dump += " " + f->Key.toStdString() + "=" + f->Value.toString().toStdString();
-        std::fprintf(stderr, "%s\n", dump.c_str());
-      }
-    }
-    window->Document().FileInfo().Description = QString::fromLatin1(sample.caption);
-    return window;
-  }
+  EditorWindow *Build(const Sample &sample) { return firstrun::BuildSample(*main, sample); }
 
   std::unique_ptr<Application> app;
   frmMain *main = nullptr;
 };
-
-// The rows of the validation window, one line each, its cells joined by " | ".
-std::string FailRows(const frmValidate &validate) {
-  std::string rows;
-  for (int row = 0; row < validate.grdFail()->rowCount(); ++row)
-    for (int column = 0; column < validate.grdFail()->columnCount(); ++column)
-      if (const QTableWidgetItem *item = validate.grdFail()->item(row, column))
-        rows += item->text().toStdString() + (column + 1 < validate.grdFail()->columnCount() ? " | " : "\n");
-  return rows;
-}
 
 TEST_F(SampleFiles, MadeByTheEditorOpenAndValidate) {
   for (const Sample &sample : kSamples) {

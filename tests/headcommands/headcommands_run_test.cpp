@@ -14,10 +14,12 @@
 
 namespace {
 
-// Serial-dilute heads of 8 (tag "SD8") and 12 channels (tag "SD12"), the
-// nest "Nest 8" (upper stage, SD_X 400) holding the 8 channel head in slot 1
-// (SD offsets 1, 2; Z 3 mm), and Z collision detection in use. Axis Z of
-// the run instrument counts 100 steps a millimetre upwards (both factors 1).
+// The serial-dilute module fitted, with heads of 8 (tag "SD8") and 12
+// channels (tag "SD12"), the nest "Nest 8" (upper stage, SD_X 400) holding
+// the 8 channel head in slot 1 (SD offsets 1, 2; Z 3 mm), and Z collision
+// detection in use (the connection to the module switches it on). Axis Z
+// of the run instrument counts 100 steps a millimetre upwards (both
+// factors 1).
 class HeadRun : public RunTest {
 protected:
   void SetUp() override {
@@ -32,15 +34,17 @@ protected:
     Set("Z_Calibration", "StageHeightUpper", "40");
     Set("Z_Calibration", "HeadDepth_8ch", "30");
     Set("Z_Calibration", "NestDepth_XY_6", "12");
-    Set("DeviceType", "ZCollisionStatus", "-1");
+    Set("DeviceType", "CollisionDetectEnableZ", "1");
+    Set("CageType", "Installed", "2");
   }
 
   // Runs a Head Collect of "SD 8" from "Nest 8" and (unless `withEject` is
   // false) a Head Eject on an instrument started with `scenario`, the
   // operator answering `answers`.
   void CollectThenEject(const QString &scenario, std::initializer_list<int> answers = {}, bool withEject = true) {
-    // Z collision detection starts off: only the commands can switch it on.
-    Start(QStringLiteral("set firmware 2.10.0\nset rfid_fast_read yes\nset slider CLOSED\nset z_collision OFF\n") +
+    // Z collision detection starts off: the connection switches it on.
+    Start(QStringLiteral("set firmware 2.10.0\nset mech SD\nset rfid_fast_read yes\nset slider CLOSED\n"
+                         "set z_collision OFF\n") +
           scenario);
     for (const char *name : {"OBPHeadCollect.Connect", "OBPHeadEject.Connect"}) {
       const auto cmd = std::dynamic_pointer_cast<ICmd>(ComponentFactory::Create(QString::fromLatin1(name)));
@@ -49,7 +53,7 @@ protected:
     }
     for (const int answer : answers)
       testsupport::Dialogs().QueueMsgBoxResult(answer);
-    AddMainSequence();
+    AddMainSequence()->SetValue(QStringLiteral("cboPellionCageType"), QStringLiteral("Serial dilute cage"));
     AddCommand(QStringLiteral("HeadCollect.2.1"),
                {{"cboPosition", QStringLiteral("Nest 8")}, {"cboHeadType", QStringLiteral("SD 8")}});
     if (withEject)
@@ -100,8 +104,10 @@ protected:
   const QStringList eject = {"STATUS SLIDER", "STATUS SPEED S", "SET_SPEED S 100", "MOVE Z 0",     "MOVE X 0",
                              "MOVE Y 0",      "MOVE SD_X 401",  "MOVE SD_Y 2",     "MOVE Z 14493", "MOVE S 1600",
                              "MOVE Z 0",      "MOVE S 0",       "SET_SPEED S 800"};
-  const QStringList reset = {"SET_SPEED S 800", "SET_SPEED Z 1500", "SET_SPEED X 2000", "SET_SPEED Y 2500",
-                             "STOP PUMP_1",     "STOP PUMP_2",      "STOP PUMP_3",      "MOVE Z 1200"};
+  // The default speeds of the serial-dilute module's axes as the run ends.
+  const QStringList reset = {"SET_SPEED S 800",    "SET_SPEED Z 1500",   "SET_SPEED X 2000", "SET_SPEED Y 2500",
+                             "SET_SPEED SD_X 700", "SET_SPEED SD_Y 750", "STOP PUMP_1",      "STOP PUMP_2",
+                             "STOP PUMP_3",        "MOVE Z 1200"};
 };
 
 TEST_F(HeadRun, TheTagNamesTheChosenHead) {

@@ -6,6 +6,7 @@
 #include "headeject/frmcmd.h"
 #include "headeject/headeject.h"
 #include "inihelper.h"
+#include "instrumentmodel.h"
 #include "nestheights.h"
 #include "recordreaders.h"
 #include "runstate.h"
@@ -685,41 +686,52 @@ TEST(HeadEjectForm, FieldsRegistersAndNoDefaults) {
 
 } // namespace
 
-// Head Collect and Head Eject are refused before any motion when the slot
-// of the nest lies beyond an axis's travel, naming the command, the axis,
-// its target and the limit. By hand, from the fixture: SD X and SD Y move 100
-// steps a millimetre; the 8 channel head takes slot S1 of "Head Nest" (SD
-// offsets 1 and 2 mm: 100 and 200 steps); the nest stands on the lower
-// stage, where the slider is open and X ends at its alternative limit
-// (29800); SD X ends at 280 mm (28000 steps).
-TEST(HeadCommandsValidate, ANestSlotBeyondAnAxisTravelIsRefused) {
+// Head Collect and Head Eject send a line the instrument refuses (validation's
+// walk finds it before any motion) when the slot of the nest lies beyond an
+// axis's travel, naming the axis, its target and the limit. By hand, from the
+// fixture: SD X and SD Y move 100 steps a millimetre; the 8 channel head
+// takes slot S1 of "Head Nest" (SD offsets 1 and 2 mm: 100 and 200 steps);
+// the nest stands on the lower stage, where the slider is opened and X ends
+// at its alternative limit (29800); SD X ends at 280 mm (28000 steps).
+TEST(HeadCommandsRun, ANestSlotBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
   const struct {
     const char *name;
     const char *nest8; // Position_1 Item7
-    QString travel;    // the line each check adds
+    QString travel;    // what the instrument says of the first line it refuses
   } cases[] = {
       {"within travel", "NEST8,\"Nest 8\",NEST8,5000,6000,10,20,3,4,5,6,1,0,,0,0,0,0,0,0", QString()},
       {"the stage's X past its far limit", "NEST8,\"Nest 8\",NEST8,31000,6000,10,20,3,4,5,6,1,0,,0,0,0,0,0,0",
-       QStringLiteral("Movement beyond maximum allowed for this axis (X 31000, limit 29800)")},
+       QStringLiteral("Movement beyond maximum allowed for this axis (X 31000, limit 29800, slider open)")},
       {"the serial-dilute X past its far limit", "NEST8,\"Nest 8\",NEST8,5000,6000,290,20,3,4,5,6,1,0,,0,0,0,0,0,0",
        QStringLiteral("Movement beyond maximum allowed for this axis (SD_X 29100, limit 28000)")},
+  };
+  // The first refusal of the instrument's model for the lines of a main pass.
+  const auto refused = [](const QString &text) {
+    CurrentRecords records;
+    LoadCurrentRecords(records);
+    InstrumentModel model(records);
+    for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+      QString reply;
+      if (const auto refusal = model.Accept(line, reply))
+        return refusal->Reason;
+    }
+    return QString();
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     WriteInstrument();
     SetIni("Position_1", "Item7", QString::fromLatin1(c.nest8));
     IniHelper::ClearCache();
-    CurrentRecords records;
-    LoadCurrentRecords(records);
-    Fields command;
-    command.Add(QStringLiteral("Head Nest"), QStringLiteral("cboPosition"));
-    command.Add(QStringLiteral("8 Channel Head"), QStringLiteral("cboHeadType"));
-    command.Add(QStringLiteral("2"), QStringLiteral("VALIDATE:Register1"));
-    command.Add(QStringLiteral("2"), QStringLiteral("VALIDATE:Register3"));
-    command.Add(QStringLiteral("1"), QStringLiteral("VALIDATE:Register5"));
-    EXPECT_EQ(headcollect::ValidateFields(command, records, true), c.travel.isEmpty());
-    EXPECT_EQ(command.FailText, c.travel.isEmpty() ? QString() : QStringLiteral("Head Collect: ") + c.travel);
-    EXPECT_EQ(headeject::ValidateFields(command, records, true), c.travel.isEmpty());
-    EXPECT_EQ(command.FailText, c.travel.isEmpty() ? QString() : QStringLiteral("Head Eject: ") + c.travel);
+    HeadCollectRun collect;
+    collect.Query();
+    collect.Answer("STATUS SPEED Z", QStringLiteral("900"));
+    collect.Answer("STATUS SPEED S", QStringLiteral("400"));
+    collect.Answer("STATUS SLIDER", QStringLiteral("CLOSED"));
+    EXPECT_EQ(refused(collect.Main()), c.travel) << "Head Collect";
+    HeadEjectRun eject;
+    eject.Query();
+    eject.Answer("STATUS SLIDER", QStringLiteral("CLOSED"));
+    eject.Answer("STATUS SPEED S", QStringLiteral("400"));
+    EXPECT_EQ(refused(eject.Main()), c.travel) << "Head Eject";
   }
 }

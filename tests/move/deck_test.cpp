@@ -9,164 +9,29 @@
 
 #include "cmdfields.h"
 #include "currentrecords.h"
-#include "fields.h"
-#include "inihelper.h"
-#include "jogrule.h"
-#include "move/move.h"
 #include "nestheights.h"
 #include "recordreaders.h"
-#include "testsupport.h"
-#include "travelcheck.h"
-#include "utilitytestsupport.h"
+#include "shippeddeck.h"
 
-#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 
 namespace {
 
-const char *const kShipped[] = {"Pellion.ini.new", "Pellion-calibration.ini.new"};
+using namespace shippeddeck;
 
 // An SBS/ANSI microplate's footprint, and where its A1 well stands from its
 // back left corner is the library's own reference (SBSA1Xmm, SBSA1Ymm).
 constexpr double kSbsLength = 127.76;
 constexpr double kSbsWidth = 85.48;
 
-QString IniPath() { return testsupport::DataDir() + QStringLiteral("/Pellion.ini"); }
-
-void Write(const char *section, const char *key, int value) {
-  IniHelper().WriteValue(QString::fromLatin1(section), QString::fromLatin1(key), IniPath(), QString::number(value));
-  IniHelper::ClearCache();
-}
-
-// The shipped file as the data folder's Pellion.ini.
-void UseShipped(const char *name) {
-  QFile::remove(IniPath());
-  ASSERT_TRUE(QFile::copy(testsupport::Resource(QString::fromLatin1(name)), IniPath()));
-  QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
-  IniHelper::ClearCache();
-}
-
-// The installed device, module, head and tip, as the connection and the
-// head commands would write them.
-CurrentRecords Install(int device, int cage, int head, int tip) {
-  Write("DeviceType", "Installed", device);
-  Write("CageType", "Installed", cage);
-  Write("HeadType", "Installed", head);
-  Write("TipType", "Installed", tip);
-  CurrentRecords records;
-  LoadCurrentRecords(records);
-  records.ZCalibration = ReadZCalibration(records, QString());
-  return records;
-}
-
-QList<PositionRecord> Positions(const CurrentRecords &records) {
-  QList<PositionRecord> positions;
-  for (int n = 1;; ++n) {
-    PositionRecord p = ReadStagePosition(records, QString::number(n), QString(), QString());
-    if (p.Name.isEmpty())
-      return positions;
-    positions << p;
-  }
-}
-
-QList<PlateTypeRecord> Library(const CurrentRecords &records) {
-  QList<PlateTypeRecord> library;
-  for (int n = 1;; ++n) {
-    PlateTypeRecord plate = ReadPlateRecord(records, QString::number(n), QString());
-    if (plate.Caption.isEmpty())
-      return library;
-    library << plate;
-  }
-}
-
-bool TakesStage(const PlateTypeRecord &plate, int stage) {
-  const bool usage[] = {plate.StageUsage1, plate.StageUsage2, plate.StageUsage3,
-                        plate.StageUsage4, plate.StageUsage5, plate.StageUsage6};
-  return stage >= 1 && stage <= 6 && usage[stage - 1];
-}
-
-const char *ModuleCaption(int cage) {
-  return cage == 1 ? "96/384 Channel Pipetting Module" : "1/8/12 Channel Pipetting Module";
-}
-
-// The lines of a Move's main pass to `well` of `plate` at `position`.
-QString MoveText(const CurrentRecords &records, int cage, const PositionRecord &position, const PlateTypeRecord &plate,
-                 int channels, const QString &well) {
-  CmdFields runList;
-  utiltest::AddQuery(runList);
-  const auto entry = runList.AddFields(nullptr, QString(), QStringLiteral("MOVE.2.1"));
-  entry->Add(position.Caption, QStringLiteral("cboPosition"));
-  entry->Add(false, QStringLiteral("chkStageRiser"));
-  entry->Add(QString(), QStringLiteral("cboStageRiser"));
-  entry->Add(plate.Caption, QStringLiteral("cboVesselType"));
-  entry->Add(QString::fromLatin1(ModuleCaption(cage)), QStringLiteral("cboPipetteModule"));
-  entry->Add(QStringLiteral("%1 channels").arg(channels), QStringLiteral("cboHeadType"));
-  entry->Add(true, QStringLiteral("optByIncrement"));
-  entry->Add(false, QStringLiteral("optByWell"));
-  entry->Add(well + u',', QStringLiteral("SequenceList"));
-  entry->Add(QVariant::fromValue(qint16(1)), QStringLiteral("CurrentIndex"));
-  return move::Execute(runList, QStringLiteral("MOVE.2.1"), records, false);
-}
-
-QString WellName(int row, int column) {
-  QString name;
-  if (row >= 26)
-    name += QChar(u'A' + row / 26 - 1);
-  name += QChar(u'A' + row % 26);
-  return name + QString::number(column + 1);
-}
-
-// The wells whose place a head of `channels` channels is sent to: every well
-// for one channel; for eight, its first channel over the rows that leave
-// the others on the plate (at the head's 9 mm pitch), in every column;
-// for twelve the same across the columns; the 96 head at A1 and, on a
-// plate of four times its wells, the three other quadrants; the 384 head
-// at A1.
-QStringList AddressedWells(const PlateTypeRecord &plate, int channels) {
-  const auto firstOf = [](int count, double spacing, int heads) {
-    if (spacing <= 0)
-      return 1;
-    return std::max(1, count - int((heads - 1) * 9.0 / spacing + 0.5));
-  };
-  int rows = plate.Rows, columns = plate.Columns;
-  if (channels == 8)
-    rows = firstOf(plate.Rows, plate.SpacingY, 8);
-  else if (channels == 12)
-    columns = firstOf(plate.Columns, plate.SpacingX, 12);
-  else if (channels == 96)
-    rows = columns = plate.Rows * plate.Columns == 384 ? 2 : 1;
-  else if (channels == 384)
-    rows = columns = 1;
-  QStringList wells;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c)
-      wells << WellName(r, c);
-  return wells;
-}
-
-// Each head a module carries, with the head and tip entries it is installed
-// with and the labware flag that lets it work there.
-struct Head {
-  int cage;
-  int headItem;
-  int tipItem;
-  int channels;
-  bool PlateTypeRecord::*usage;
-};
-const Head kHeads[] = {
-    {1, 1, 1, 96, &PlateTypeRecord::HeadUsage96},     {1, 2, 2, 384, &PlateTypeRecord::HeadUsage384},
-    {2, 3, 3, 1, &PlateTypeRecord::HeadUsage1ch1250}, {2, 4, 4, 1, &PlateTypeRecord::HeadUsage1chSmall},
-    {2, 8, 4, 8, &PlateTypeRecord::HeadUsage8},       {2, 11, 4, 12, &PlateTypeRecord::HeadUsage12},
-};
-
 std::optional<QString> BeyondTravel(const CurrentRecords &records, const QString &text, bool sliderOpen) {
-  if (const auto beyond = travelcheck::FirstBeyond(records, travelcheck::DeckTargets(text), sliderOpen))
-    return QStringLiteral("%1 %2 (limit %3)").arg(beyond->Axis).arg(beyond->Target).arg(beyond->Limit);
+  if (const auto beyond = FirstBeyond(records, text, sliderOpen))
+    return beyond->Text();
   return std::nullopt;
 }
 
@@ -188,10 +53,11 @@ std::pair<double, double> Span(double a1, bool growing, double a1Offset, double 
 // Where the journey leaves `axis`: its last target (a Move to the lower
 // stage parks and homes Y first).
 qint64 Target(const QString &text, const char *axis) {
+  const QRegularExpression move(QStringLiteral("^MOVE %1 (-?\\d+)$").arg(QLatin1String(axis)));
   qint64 target = 0; // an axis the device lacks stands still at 0
-  for (const travelcheck::AxisTarget &t : travelcheck::DeckTargets(text))
-    if (t.Axis == QLatin1String(axis))
-      target = t.Target;
+  for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    if (const QRegularExpressionMatch m = move.match(line); m.hasMatch())
+      target = m.captured(1).toLongLong();
   return target;
 }
 

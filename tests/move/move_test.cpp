@@ -4,9 +4,12 @@
 #include "fields.h"
 #include "icmd.h"
 #include "inihelper.h"
+#include "instrumentmodel.h"
+#include "modelwalk.h"
 #include "move/frmcmd.h"
 #include "move/move.h"
 #include "recordreaders.h"
+#include "runstate.h"
 #include "testsupport.h"
 #include "utilitytestsupport.h"
 
@@ -1033,19 +1036,36 @@ TEST(MoveModule, LoadsThroughTheComponentFactory) {
 
 namespace {
 
-// The lines of a check that name an axis sent beyond its travel.
-QStringList TravelLines(const QString &failText) {
-  QStringList lines;
-  for (const QString &line : failText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-    if (line.contains(QStringLiteral("Movement beyond maximum allowed for this axis")))
-      lines << line;
-  return lines;
+// What the instrument would refuse of the lines the run sends for each well
+// of a Move's list, one run-list entry a well as the run list holds them,
+// carried through the run's passes to the model of the instrument that
+// validation walks (the query pass asks where the slider stands).
+QStringList RefusedLines(const Fields &command, const CurrentRecords &records) {
+  move::frmCmd form;
+  form.Load();
+  InstrumentModel model(records);
+  CmdFields runList;
+  QStringList refused;
+  const qsizetype wells =
+      std::max<qsizetype>(1, command.Value("SequenceList").toString().split(u',', Qt::SkipEmptyParts).size());
+  for (qsizetype well = 1; well <= wells; ++well) {
+    const auto entry = runList.AddFields(nullptr, QString(), QStringLiteral("MOVE.3.%1").arg(well));
+    entry->AddCopies(command);
+    entry->Selected = true;
+    const QVariant index = QVariant::fromValue(qint16(well));
+    if (!entry->SetValue(QStringLiteral("CurrentIndex"), index))
+      entry->Add(index, QStringLiteral("CurrentIndex"));
+    if (const auto refusal = testsupport::WalkEntry(form, runList, entry->Key, model, records))
+      refused << refusal->Reason;
+  }
+  return refused;
 }
 
 } // namespace
 
-// A Move is refused before any motion when one of its wells lies beyond an
-// axis's travel, with the axis, the target and the limit it passes. On the
+// The instrument refuses a Move's line when one of its wells lies beyond an
+// axis's travel (validation's walk finds it before any motion), with the
+// axis, the target and the limit it passes. On the
 // shipped file with limits and places changed as each case says; by hand:
 //  - the Single Well Reservoir's A1 lies 63.9 - 14.38 = 49.52 mm right of
 //    the reference A1: on stage 5 (X 28000) the 96 head goes to X 32952;
@@ -1061,7 +1081,7 @@ QStringList TravelLines(const QString &failText) {
 //  - the 96 head over a 384 plate goes half a pitch and the plate's own A1
 //    correction back: 2.25 + 2.25 mm, 450 steps; with stage 1 at Y 0 that is
 //    Y -450, below the near limit of -100.
-TEST(MoveValidate, AWellBeyondAnAxisTravelIsRefusedBeforeAnyMotion) {
+TEST(MoveRun, AWellBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
   const QString microtiter = QStringLiteral("96/384 Channel Pipetting Module");
   const QString serialDilute = QStringLiteral("1/8/12 Channel Pipetting Module");
   const struct {
@@ -1073,7 +1093,7 @@ TEST(MoveValidate, AWellBeyondAnAxisTravelIsRefusedBeforeAnyMotion) {
       {"the reservoir on stage 5 past a shorter X travel",
        {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,30000,29300,1,-1,1,-1,1,-1,0"}},
        {{"cboPosition", "Stage 5"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
-       {"Move: Movement beyond maximum allowed for this axis (X 32952, limit 30000)"}},
+       {"Movement beyond maximum allowed for this axis (X 32952, limit 30000)"}},
       {"the same reservoir within the shipped travel",
        {},
        {{"cboPosition", "Stage 5"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
@@ -1085,7 +1105,7 @@ TEST(MoveValidate, AWellBeyondAnAxisTravelIsRefusedBeforeAnyMotion) {
         {"cboPipetteModule", serialDilute},
         {"cboHeadType", "1 channel"},
         {"SequenceList", "A1,A12,"}},
-       {"Move: Movement beyond maximum allowed for this axis (SD_X 30320, limit 22400)"}},
+       {"Movement beyond maximum allowed for this axis (SD_X 30320, limit 22400)"}},
       {"row H past the SD Y travel",
        {{{"CageType", "Installed"}, "2"},
         {{"Device_Type1_Cage2", "Axis6"}, "\"SDY\",1,20,3000,2000,-5,110,8600,-1,1,-1,1,-1,1,5"}},
@@ -1093,11 +1113,11 @@ TEST(MoveValidate, AWellBeyondAnAxisTravelIsRefusedBeforeAnyMotion) {
         {"cboPipetteModule", serialDilute},
         {"cboHeadType", "12 channels"},
         {"SequenceList", "A1,H1,"}},
-       {"Move: Movement beyond maximum allowed for this axis (SD_Y 13840, limit 8800)"}},
+       {"Movement beyond maximum allowed for this axis (SD_Y 13840, limit 8800)"}},
       {"the lower deck ends X at the alternative limit",
        {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,34000,6000,1,-1,1,-1,1,-1,0"}},
        {{"cboPosition", "Stage 1"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
-       {"Move: Movement beyond maximum allowed for this axis (X 6952, limit 6000)"}},
+       {"Movement beyond maximum allowed for this axis (X 6952, limit 6000, slider open)"}},
       {"the upper deck ends X at the far limit",
        {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,34000,6000,1,-1,1,-1,1,-1,0"}},
        {{"cboPosition", "Stage 3"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
@@ -1108,7 +1128,7 @@ TEST(MoveValidate, AWellBeyondAnAxisTravelIsRefusedBeforeAnyMotion) {
         {"cboVesselType", "384 Well Flat Bottom"},
         {"cboPipetteModule", microtiter},
         {"SequenceList", "A1,"}},
-       {"Move: Movement beyond maximum allowed for this axis (Y -450, limit -100)"}},
+       {"Movement beyond maximum allowed for this axis (Y -450, limit -100)"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1122,9 +1142,6 @@ TEST(MoveValidate, AWellBeyondAnAxisTravelIsRefusedBeforeAnyMotion) {
     CmdFields doc;
     const auto command = AddEntry(doc, "MOVE.3", fields);
     CurrentRecords records = Loaded();
-    move::ValidateFields(*command, records, false);
-    EXPECT_EQ(TravelLines(command->FailText), c.lines) << qPrintable(command->FailText);
-    if (!c.lines.isEmpty())
-      EXPECT_FALSE(command->Valid);
+    EXPECT_EQ(RefusedLines(*command, records), c.lines);
   }
 }

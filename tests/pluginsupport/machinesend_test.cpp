@@ -63,6 +63,78 @@ TEST(SendCommandText, AStopPassesOverTheRestAndIsNeverCompleted) {
   EXPECT_EQ(after, QStringList{"HOME ALL"});
 }
 
+// A text that did not complete tells where it stopped, and the reason names
+// that line with the instrument's answer, or why none came.
+TEST(SendCommandText, SaysWhereAndWhyItStopped) {
+  const QString text = QStringLiteral("HOME ALL\r\nMOVE X 10\r\nMOVE Y 20\r\n");
+  const struct {
+    const char *name;
+    QString reply;        // what the instrument answers the second line
+    bool refused;         // the second line is not taken
+    bool abortDuring;     // Abort is set while the second line is sent
+    bool abortAfterFirst; // Abort is set once the first line is taken
+    TextOutcome outcome;
+    TextStop stop;
+    const char *reason;
+  } cases[] = {
+      {"completed", "OK", false, false, false, TextOutcome::Completed, {}, ""},
+      {"refused with an answer",
+       "COMMAND_IGNORED",
+       true,
+       false,
+       false,
+       TextOutcome::Failed,
+       {"MOVE X 10", "COMMAND_IGNORED", false},
+       "MOVE X 10 answered \"COMMAND_IGNORED\""},
+      {"refused without an answer",
+       "",
+       true,
+       false,
+       false,
+       TextOutcome::Failed,
+       {"MOVE X 10", "", false},
+       "the instrument did not answer MOVE X 10"},
+      {"stopped during the line",
+       "",
+       true,
+       true,
+       false,
+       TextOutcome::Failed,
+       {"MOVE X 10", "", false},
+       "MOVE X 10 was stopped (the link was stopped)"},
+      {"stopped between lines",
+       "OK",
+       false,
+       false,
+       true,
+       TextOutcome::Aborted,
+       {"MOVE X 10", "", true},
+       "MOVE X 10 was not sent (the link was stopped)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDriver driver;
+    driver.link->BeforeSend = [&](const QString &line) {
+      const bool second = line == u"MOVE X 10";
+      driver.link->Succeeds = !(second && c.refused);
+      driver.link->Reply = second ? c.reply : QStringLiteral("OK");
+      if (second && c.abortDuring)
+        driver.link->setAbort(true);
+    };
+    TextStop stop;
+    SendTextPolicy policy;
+    policy.StoppedAt = &stop;
+    if (c.abortAfterFirst)
+      policy.AfterLine = [&](const QString &) { driver.link->setAbort(true); };
+    EXPECT_EQ(SendCommandText(&driver, text, policy), c.outcome);
+    EXPECT_EQ(stop.Line, c.stop.Line);
+    EXPECT_EQ(stop.Reply, c.stop.Reply);
+    EXPECT_EQ(stop.PassedOver, c.stop.PassedOver);
+    if (c.outcome != TextOutcome::Completed)
+      EXPECT_EQ(StopReason(driver.link.get(), stop), QString::fromLatin1(c.reason));
+  }
+}
+
 TEST(SendMachineCommand, ClearsAbortOpensThePortAndHandsBackTheReply) {
   RecordingDriver driver;
   driver.link->setAbort(true);

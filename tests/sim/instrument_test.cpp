@@ -171,30 +171,44 @@ TEST_F(InstrumentTest, RefusesMovesOfMissingAxesAndBeyondLimits) {
 
 // The deck axes keep the travel the shipped configuration declares, by the
 // fitted device and module. By hand, from resources/Pellion.ini.new: X runs
-// from -100 to 34000 (33300 while the slider is open), Y from -100 to
+// from -1350 to 34000 (33300 while the slider is open), Y from -100 to
 // 26000; SD X from -1 to 390 mm and SD Y from -5 to 230 mm, at 80 steps a
 // millimetre with the encoders off (-80 to 31200, -400 to 18400); the
-// second device has no X line and its Y runs to 50000.
+// second device has no X line and its Y runs to 50000. The serial-dilute
+// axes are fitted only with that module, X only on the first device.
 TEST_F(InstrumentTest, DeckAxesKeepTheShippedTravel) {
   struct Case {
     const char *stage, *mech, *slider, *command, *reply;
   } cases[] = {
       {"XY6", "96/384", "CLOSED", "MOVE X 34000", "OK"},
       {"XY6", "96/384", "CLOSED", "MOVE X 34001", "COMMAND_IGNORED"},
-      {"XY6", "96/384", "CLOSED", "MOVE X -101", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE X -1350", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE X -1351", "COMMAND_IGNORED"},
       {"XY6", "96/384", "OPEN", "MOVE X 33300", "OK"},
       {"XY6", "96/384", "OPEN", "MOVE X 33301", "COMMAND_IGNORED"},
+      {"XY6", "SD", "OPEN", "MOVE X -1250", "OK"}, // where a tip eject clears the chute
+      {"XY6", "96/384", "CLOSED", "MOVE Y -100", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE Y -101", "COMMAND_IGNORED"},
       {"XY6", "96/384", "CLOSED", "MOVE Y 26001", "COMMAND_IGNORED"},
       {"XY6", "SD", "CLOSED", "MOVE SD_X 31200", "OK"},
       {"XY6", "SD", "CLOSED", "MOVE SD_X 31201", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_X -80", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_X -81", "COMMAND_IGNORED"},
       {"XY6", "SD", "CLOSED", "MOVE SD_Y -400", "OK"},
       {"XY6", "SD", "CLOSED", "MOVE SD_Y -401", "COMMAND_IGNORED"},
       {"XY6", "SD", "CLOSED", "MOVE SD_Y 18401", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE SD_X 100", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE SD_Y 0", "COMMAND_IGNORED"},
       {"Y3", "96/384", "CLOSED", "MOVE Y 50000", "OK"},
+      {"Y3", "96/384", "CLOSED", "MOVE X 100", "COMMAND_IGNORED"},
+      {"Y3", "SD", "CLOSED", "MOVE X 0", "COMMAND_IGNORED"},
+      {"Y3", "SD", "CLOSED", "MOVE SLIDER_OPEN", "COMMAND_IGNORED"},
       {"Y3", "SD", "CLOSED", "MOVE SD_Y 38400", "OK"},
       {"Y3", "SD", "CLOSED", "MOVE SD_Y 38401", "COMMAND_IGNORED"},
       // Z and S keep only what a scenario sets: the cage release lies above Z's travel.
       {"XY6", "96/384", "CLOSED", "MOVE Z 4200", "OK"},
+      // A device the configuration does not describe: nothing is said against any axis.
+      {"Y6", "SD", "CLOSED", "MOVE X 99999", "OK"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.stage) + " " + c.mech + " " + c.slider + " " + c.command);
@@ -205,36 +219,147 @@ TEST_F(InstrumentTest, DeckAxesKeepTheShippedTravel) {
     Instrument instrument = Make(settings);
     EXPECT_EQ(One(instrument, QString::fromLatin1(c.command)), c.reply);
   }
-  // Turned off, anything within a motor position goes.
+  // Turned off, anything within a motor position goes on the axes fitted.
   InstrumentSettings free;
   free.travelLimits = false;
   Instrument instrument = Make(free);
   EXPECT_EQ(One(instrument, "MOVE X 99999"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE SD_X 100"), "COMMAND_IGNORED");
 }
 
-// Another configuration's travel, as --config reads it: the slider opened
-// by a motion still under way counts for the move queued behind it.
-TEST_F(InstrumentTest, AnotherConfigurationsTravel) {
-  const auto table = pellionsim::TravelTable::Parse(
-      QStringLiteral("[DeviceType]\r\nItem1=\"Test\",1,\"XY6\"\r\nSDXYEncoderStatus=1\r\n"
-                     "SDXYEncoderMMStepFactorOn=100\r\n[Device_Type1_Cage2]\r\n"
-                     "Axis1=\"X\",0.01,50,8000,6000,0,1000,500,1,-1,1,-1,1,-1,0\r\n"
-                     "Axis5=\"SDX\",1,20,3000,2000,-1,10,22000,-1,1,-1,1,-1,1,5\r\n"),
-      nullptr);
+// A configuration of another instrument, as --config or the data folder's
+// Pellion.ini gives it: the first device with the 96/384 module bounds
+// nothing (all its limits 0); with the serial-dilute module (10 steps to the
+// millimetre) X runs from -100 to 1000 (500 while the slider is open), Y
+// has its near limit above and its far one below (-200 to 300), SD X runs
+// from -1 to 10 mm, SD Y from anywhere to 5 mm; the second device has no X
+// and two limits above for Y, the tighter one bounding it.
+const char *const kOtherConfiguration =
+    "[DeviceType]\r\nItem1=\"Wide\",1,\"XY6\"\r\nItem2=\"Narrow\",0,\"Y3\"\r\n"
+    "SDXYEncoderStatus=1\r\nSDXYEncoderMMStepFactorOn=10\r\nSDXYEncoderMMStepFactorOff=80\r\n"
+    "[Device_Type1_Cage1]\r\n"
+    "Axis1=\"X\",0.01,50,8000,6000,0,0,0,1,-1,1,-1,1,-1,0\r\n"
+    "Axis2=\"Y\",0.01,50,8000,6000,0,0,0,1,-1,1,-1,1,-1,0\r\n"
+    "Axis3=\"Z\",0.005,50,6000,4000,100,-32000,-30000,1,-1,1,-1,1,-1,0\r\n"
+    "[Device_Type1_Cage2]\r\n"
+    "Axis1=\"X\",0.01,50,8000,6000,-100,1000,500,1,-1,1,-1,1,-1,0\r\n"
+    "Axis2=\"Y\",0.01,50,8000,6000,300,-200,0,1,-1,1,-1,1,-1,0\r\n"
+    "Axis3=\"SDX\",1,20,3000,2000,-1,10,22000,-1,1,-1,1,-1,1,5\r\n"
+    "Axis4=\"SDY\",1,20,3000,2000,0,5,8600,-1,1,-1,1,-1,1,5\r\n"
+    "[Device_Type2_Cage1]\r\n"
+    "Axis1=\"Y\",0.01,50,8000,6000,100,300,0,1,-1,1,-1,1,-1,0\r\n";
+
+TEST_F(InstrumentTest, AnotherConfigurationsTravelByTheProgramsRule) {
+  QString error;
+  const auto table = pellionsim::TravelTable::Parse(QString::fromLatin1(kOtherConfiguration), &error);
+  ASSERT_TRUE(table) << error.toStdString();
+  struct Case {
+    const char *stage, *mech, *slider, *command, *reply;
+  } cases[] = {
+      // Limits of 0 bound nothing.
+      {"XY6", "96/384", "CLOSED", "MOVE Y 2000", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE Y -2000", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE X -5000", "OK"},
+      {"XY6", "96/384", "OPEN", "MOVE X 99999", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_Y -99999", "OK"},
+      // Each limit holds its target, and one step beyond it is refused.
+      {"XY6", "SD", "CLOSED", "MOVE X -100", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE X -101", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE X 1000", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE X 1001", "COMMAND_IGNORED"},
+      {"XY6", "SD", "OPEN", "MOVE X 500", "OK"},
+      {"XY6", "SD", "OPEN", "MOVE X 501", "COMMAND_IGNORED"},
+      {"XY6", "SD", "OPEN", "MOVE X -101", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE Y 300", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE Y 301", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE Y -200", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE Y -201", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_X -10", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_X -11", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_X 100", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_X 101", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_Y 50", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE SD_Y 51", "COMMAND_IGNORED"},
+      {"Y3", "96/384", "CLOSED", "MOVE Y 100", "OK"},
+      {"Y3", "96/384", "CLOSED", "MOVE Y 101", "COMMAND_IGNORED"},
+      {"Y3", "96/384", "CLOSED", "MOVE Y -99999", "OK"},
+      // Axes the device and module have no line for are not there.
+      {"XY6", "96/384", "CLOSED", "MOVE SD_X 0", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE S 100", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE Z -100", "OK"},
+      {"Y3", "96/384", "CLOSED", "MOVE X 0", "COMMAND_IGNORED"},
+      {"Y3", "96/384", "CLOSED", "MOVE SLIDER_OPEN", "COMMAND_IGNORED"},
+      // Nor does a section the configuration lacks say anything against an axis.
+      {"Y3", "SD", "CLOSED", "MOVE X 0", "OK"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.stage) + " " + c.mech + " " + c.slider + " " + c.command);
+    InstrumentSettings settings;
+    settings.travel = *table;
+    settings.stage = QString::fromLatin1(c.stage);
+    settings.mech = QString::fromLatin1(c.mech);
+    settings.slider = QString::fromLatin1(c.slider);
+    Instrument instrument = Make(settings);
+    EXPECT_EQ(One(instrument, QString::fromLatin1(c.command)), c.reply);
+  }
+}
+
+// The slider opened by a motion still under way counts for the move queued
+// behind it; a scenario's axis limits and absent axes hold as well.
+TEST_F(InstrumentTest, TheSliderAsTheMoveStartsAndTheScenariosAxesCount) {
+  const auto table = pellionsim::TravelTable::Parse(QString::fromLatin1(kOtherConfiguration), nullptr);
   ASSERT_TRUE(table);
   InstrumentSettings settings;
   settings.travel = *table;
   settings.mech = QStringLiteral("SD");
   settings.motionTimeMs = 100;
+  settings.axes[QStringLiteral("Y")].maximum = 250;
+  settings.axes[QStringLiteral("SD_Y")].installed = false;
   Instrument instrument = Make(settings);
-  EXPECT_EQ(One(instrument, "MOVE SD_X 1000"), "OK");
-  EXPECT_EQ(One(instrument, "MOVE SD_X 1001"), "COMMAND_IGNORED");
   EXPECT_EQ(One(instrument, "MOVE X 1000"), "OK");
-  EXPECT_EQ(One(instrument, "MOVE X -5000"), "OK") << "a near limit of 0 bounds nothing";
   EXPECT_EQ(One(instrument, "MOVE SLIDER_OPEN"), "OK");
   EXPECT_EQ(One(instrument, "MOVE X 1000"), "COMMAND_IGNORED");
-  EXPECT_EQ(One(instrument, "MOVE Y 99999"), "OK") << "no Y line: no bound";
-  EXPECT_FALSE(pellionsim::TravelTable::Parse(QStringLiteral("[Position_1]\r\n"), nullptr));
+  EXPECT_EQ(One(instrument, "MOVE Y 251"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE SD_Y 0"), "COMMAND_IGNORED");
+}
+
+// A limit that no motor position can hold describes no instrument: the
+// configuration is refused as it is read, naming where the limit stands.
+TEST_F(InstrumentTest, ALimitBeyondAMotorPositionIsRefusedAsTheConfigurationIsRead) {
+  struct Case {
+    const char *line;
+    const char *named;
+  } cases[] = {
+      {"Axis1=\"X\",0.01,50,8000,6000,1e30,1000,500,1,-1,1,-1,1,-1,0",
+       "[Device_Type1_Cage2] X: the travel limit '1e30' (field 5)"},
+      {"Axis1=\"Y\",0.01,50,8000,6000,-100,99999999999999999999,500,1,-1,1,-1,1,-1,0",
+       "[Device_Type1_Cage2] Y: the travel limit '99999999999999999999' (field 6)"},
+      {"Axis1=\"X\",0.01,50,8000,6000,-100,1000,-2147483649,1,-1,1,-1,1,-1,0",
+       "[Device_Type1_Cage2] X: the travel limit '-2147483649' (field 7)"},
+      // 300000000 mm are 3e9 steps at 10 steps a millimetre.
+      {"Axis1=\"SDX\",1,20,3000,2000,-1,300000000,22000,-1,1,-1,1,-1,1,5",
+       "[Device_Type1_Cage2] SDX: the travel limit '300000000' (field 6)"},
+      {"Axis1=\"SDY\",1,20,3000,2000,far,5,8600,-1,1,-1,1,-1,1,5",
+       "[Device_Type1_Cage2] SDY: the travel limit 'far' (field 5)"},
+  };
+  const QString head = QStringLiteral("[DeviceType]\r\nItem1=\"Wide\",1,\"XY6\"\r\nSDXYEncoderStatus=1\r\n"
+                                      "SDXYEncoderMMStepFactorOn=10\r\n[Device_Type1_Cage2]\r\n");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    QString error;
+    EXPECT_FALSE(pellionsim::TravelTable::Parse(head + QString::fromLatin1(c.line) + QStringLiteral("\r\n"), &error));
+    EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.named))) << error.toStdString();
+  }
+  // The widest limits a motor position holds read, and so does a file
+  // without axis lines, which bounds nothing.
+  const auto widest = pellionsim::TravelTable::Parse(
+      head + QStringLiteral("Axis1=\"X\",0.01,50,8000,6000,-2147483648,2147483647,0,1,-1,1,-1,1,-1,0\r\n"), nullptr);
+  ASSERT_TRUE(widest);
+  EXPECT_TRUE(widest->Of("XY6", "SD", "X", false)->Allows(2147483647));
+  const auto none = pellionsim::TravelTable::Parse(QStringLiteral("[Position_1]\r\n"), nullptr);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->Empty());
+  EXPECT_FALSE(pellionsim::TravelTable::Shipped().Empty());
 }
 
 TEST_F(InstrumentTest, DoorPauseHoldsTheMotionUntilResume) {

@@ -28,10 +28,14 @@ public:
     Calls << line;
     if (BeforeSend)
       BeforeSend(line);
-    if (real_)
-      return real_->SendCommand(line, reply, wait);
+    if (real_) {
+      const bool taken = real_->SendCommand(line, reply, wait);
+      Taken << taken;
+      return taken;
+    }
     if (reply)
       *reply = Reply;
+    Taken << Succeeds;
     return Succeeds;
   }
   void setCommPort(qint16 port) override { Ports << port; }
@@ -49,6 +53,10 @@ public:
   void setPortLogging(bool on) override { Logging << on; }
   void setTimeOut(float seconds) override { TimeOut = seconds; }
   bool Abort() const override { return real_ ? real_->Abort() : abort_; }
+  // What the link says of itself comes from the real one.
+  QVariant Status() const override { return real_ ? real_->Status() : QVariant(); }
+  LinkFault Fault() const override { return real_ ? real_->Fault() : LinkFault{}; }
+  QString ConnectionFault() const override { return real_ ? real_->ConnectionFault() : QString(); }
   void setAbort(bool on) override {
     if (real_)
       real_->setAbort(on);
@@ -60,6 +68,7 @@ public:
   QStringList Take() { return std::exchange(Sent, {}); }
 
   QStringList Sent;  // every line, in order
+  QList<bool> Taken; // whether each line was taken, in the same order
   QStringList Calls; // lines and port openings, in order
   QList<qint16> Ports;
   QList<bool> Opens;

@@ -5,6 +5,8 @@
 #include "icmd.h"
 #include "imagecombo.h"
 #include "inihelper.h"
+#include "instrumentmodel.h"
+#include "modelwalk.h"
 #include "recordreaders.h"
 #include "testsupport.h"
 #include "washtips/frmcmd.h"
@@ -465,24 +467,38 @@ TEST_F(WashTipsValidation, ChecksTheConfigurationEvenWhenNoCommandWasShown) {
   EXPECT_EQ(record->FailText, "The position \"Reservoir\" is not in the instrument configuration\r\n");
 }
 
-// A wash whose reservoir well lies beyond the stage's travel is refused
-// before any motion, naming the axis, its target and the limit. By hand: the
-// tips draw from the trough at stage 1 (X 5000), its A1 well the trough's
-// 14 mm off the library's reference A1 (the fixture names none, so 0) at
-// 0.01 mm a step: X 6400. With stage 1 at X 29500 that is 30900, past the
-// far limit of 30500, while stage 1 itself lies within it.
-TEST_F(WashTipsValidation, AReservoirWellBeyondTheTravelIsRefused) {
-  const auto record = Command({{"cboAspirateLocation", "Reservoir"}, {"cboVesselType", "Trough B"}});
-  EXPECT_TRUE(form->ValidateFields(*record, false)) << record->FailText.toStdString();
+// A wash whose reservoir well lies beyond the stage's travel sends a line
+// the instrument refuses (validation's walk finds it before any motion),
+// naming the axis, its target and the limit. By hand: the tips draw from the
+// trough at stage 1 (X 5000), its A1 well the trough's 14 mm off the
+// library's reference A1 (the fixture names none, so 0) at 0.01 mm a step:
+// X 6400. With stage 1 at X 29500 that is 30900, past the far limit of
+// 30500, while stage 1 itself lies within it.
+TEST_F(WashTipsValidation, AReservoirWellBeyondTheTravelIsALineTheInstrumentRefuses) {
+  const auto refusedLine = [this]() -> std::optional<QString> {
+    IniHelper::ClearCache();
+    CurrentRecords records;
+    LoadCurrentRecords(records);
+    CmdFields runList;
+    const auto entry = runList.AddFields(nullptr, QString(), QStringLiteral("WASHTIPS.1.1"));
+    entry->AddCopies(*Command({{"cboAspirateLocation", "Reservoir"}, {"cboVesselType", "Trough B"}}));
+    entry->Selected = true;
+    InstrumentModel model(records);
+    // The head stands at the reservoir's place (X 3000, Y 4000) as the wash begins.
+    QString reply;
+    model.Accept(QStringLiteral("MOVE X 3000"), reply);
+    model.Accept(QStringLiteral("MOVE Y 4000"), reply);
+    const auto refusal = testsupport::WalkEntry(*form, runList, entry->Key, model, records);
+    return refusal ? std::optional<QString>(refusal->Line + u' ' + refusal->Reason) : std::nullopt;
+  };
+  EXPECT_EQ(refusedLine(), std::nullopt);
   ReplaceInIni("STAGE1,\"Stage 1\",STAGE,5000,6000", "STAGE1,\"Stage 1\",STAGE,29500,6000");
-  EXPECT_FALSE(form->ValidateFields(*record, true));
-  EXPECT_EQ(record->FailText, "Wash Tips: Movement beyond maximum allowed for this axis (X 30900, limit 30500)\r\n");
-  EXPECT_FALSE(record->Valid);
+  EXPECT_EQ(refusedLine(), "MOVE X 30900 Movement beyond maximum allowed for this axis (X 30900, limit 30500)");
 }
 
 // Wash Tips washes where the commands before it leave the head. On the
-// shipped deck, over a plate or tip-rack position on a stage it is refused,
-// naming that position and the place to move to first; at the wash station,
+// shipped deck, over a plate or tip-rack position on a stage validation's
+// walk refuses it, naming that position and the place to move to first; at the wash station,
 // the reservoir, the chute, the deck access or a nest, or where no command
 // put the head (Home), nothing holds it back.
 TEST_F(WashTipsValidation, RefusedWhereTheHeadStandsOverLabwareOnAStage) {
@@ -520,20 +536,12 @@ TEST_F(WashTipsValidation, RefusedWhereTheHeadStandsOverLabwareOnAStage) {
     for (const char *location : {"Wash Station", "Reservoir"}) {
       SCOPED_TRACE(std::string(c.position ? c.position : "home") + " washing at " + location);
       const int key = c.position ? keyOf(c.position) : 0;
-      const auto record = Command({{"cboAspirateLocation", location}, {"VALIDATE:Register7", Short(key)}});
-      const QString refusal = c.refusedAt
-                                  ? QStringLiteral("Wash Tips would wash over the labware at %1, where the "
-                                                   "commands before it leave the head: move to the %2 first.\r\n")
-                                        .arg(c.refusedAt, location)
-                                  : QString();
-      EXPECT_EQ(washtips::CheckWashesOffLabware(records, *record), refusal);
-      form->ValidateFields(*record, false);
-      if (c.refusedAt) {
-        EXPECT_FALSE(record->Valid);
-        EXPECT_TRUE(record->FailText.endsWith(refusal)) << record->FailText.toStdString();
-      } else {
-        EXPECT_FALSE(record->FailText.contains("would wash over")) << record->FailText.toStdString();
-      }
+      const QString refusal = c.refusedAt ? QStringLiteral("Wash Tips would wash over the labware at %1, where the "
+                                                           "commands before it leave the head: move to the %2 first.")
+                                                .arg(c.refusedAt, location)
+                                          : QString();
+      const PositionRecord underHead = ReadStagePosition(records, QString::number(key), QString(), QString());
+      EXPECT_EQ(washtips::WashOverLabware(underHead, QString::fromLatin1(location)), refusal);
     }
   }
 }

@@ -1,11 +1,14 @@
 // Every way of closing a file's window or the program, asked from inside
 // every user action that lets window messages through: the real program's
 // parts, offscreen, on the real driver and its plug-ins (a command's test
-// and a tool's check of the instrument talk to pellion-sim over a
-// pseudo-terminal). A tool's wait is closed through the tool's own window,
-// Ctrl+W and Window > Close act on it as the window in front. The close is made
-// from the yield hook at the action's first yield and at a later one, so
-// neither a large file nor timing is needed. Whatever the action, the
+// and the tools' buttons talk to pellion-sim over a pseudo-terminal). A
+// tool's work is closed through the tool's own window, Ctrl+W and Window >
+// Close act on it as the window in front. The close is made from the yield
+// hook at the action's first yield and at a later one, so neither a large
+// file nor timing is needed; and, as a user's clicks arrive, from the event
+// queue: a close posted before the action and again each time one is
+// delivered, so whatever lets window events through during the action,
+// through the waiting module or not, delivers one. Whatever the action, the
 // program lives, the window closes once the action is over, and nothing
 // unsaved is lost: the files on disk are whole and hold every change the
 // user chose to keep.
@@ -17,6 +20,7 @@
 #include "cmdtemplates.h"
 #include "connect.h"
 #include "dialogs.h"
+#include "driverversion.h"
 #include "editor/frmsequenceeditor.h"
 #include "hosts/frmaddin.h"
 #include "hosts/frmrun.h"
@@ -36,9 +40,11 @@
 #include <programdatafolder.h>
 #include <testsupport.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -52,6 +58,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,11 +83,37 @@ enum class Action {
   Print,
   PrintPreview,
   ScriptExecute,
-  ToolWait,
+  ToolWork,
 };
 
-// The actions that talk to the instrument: the program meets pellion-sim.
-bool NeedsInstrument(Action action) { return action == Action::CommandTest || action == Action::ToolWait; }
+// The actions that meet pellion-sim: a command's test, a tool's work.
+bool NeedsInstrument(Action action) { return action == Action::CommandTest || action == Action::ToolWork; }
+
+// A click on a tool's button: a box ticked first, the boxes it asks
+// answered in order, a file named when it asks for one.
+struct ToolStep {
+  int button;
+  const char *tick = nullptr;
+  QList<int> answers = {};
+  bool file = false;
+};
+
+// A tool's work as the user does it, from the Add-Ins menu entry whose
+// caption holds `caption`: `before` readies the tool (no close comes), the
+// row's action is `steps`. The instrument answers as `scenario` has it,
+// each reply `delayMs` late; `talks` when the steps talk to it.
+struct ToolWork {
+  const char *caption;
+  std::vector<ToolStep> before;
+  std::vector<ToolStep> steps;
+  const char *scenario = "";
+  bool talks = true;
+  int delayMs = 15;
+};
+
+// Where a close comes from: the yield hook at a chosen yield, or the event
+// queue, which any event loop empties.
+enum class From { YieldHook, Queue };
 
 enum class Closer { EditorCloseBox, CtrlW, WindowMenuClose, HandOver, MainCloseBox, FileExit };
 constexpr Closer kClosers[] = {Closer::EditorCloseBox, Closer::CtrlW,        Closer::WindowMenuClose,
@@ -108,6 +143,8 @@ struct Row {
   bool changes;
   // A later yield the action comes to with the small file of the table.
   int laterYield = 3;
+  // The tool's work of a ToolWork row.
+  const ToolWork *tool = nullptr;
 };
 
 using testsupport::WaitFor;
@@ -167,17 +204,36 @@ protected:
 
   CmdTemplates &Templates() const { return *main->oCmds()->CmdTemplates(); }
 
-  // The program meets pellion-sim on its port, and the Add-Ins menu offers
-  // the pipetting module change, whose first check asks the instrument.
-  void ReadyInstrument() {
+  // The program meets pellion-sim on its port. A command's test runs on the
+  // table's configuration; a tool works on the shipped one, with the
+  // calibration tools, the setup tool and both change wizards in the Add-Ins
+  // menu.
+  void ReadyInstrument(const Row &row) {
     if (sim.IsRunning())
       return;
     // Each reply comes a little late, as over a real line: the wait for it
     // lets window messages through several times, however fast the machine.
-    ASSERT_TRUE(sim.Start(QStringLiteral("on \"*\" delay 80\n"))) << qPrintable(sim.ErrorText());
+    // A tool's work sends many lines: its replies come sooner, those of a
+    // transfer of every calibration value at once (each line's wait lets
+    // messages through all the same).
+    const int delayMs = row.tool ? row.tool->delayMs : 80;
+    const QString delay = delayMs > 0 ? QStringLiteral("on \"*\" delay %1\n").arg(delayMs) : QString();
+    ASSERT_TRUE(sim.Start(delay + QString::fromLatin1(row.tool ? row.tool->scenario : "")))
+        << qPrintable(sim.ErrorText());
     testsupport::PointPortAt(7, sim.LinkPath());
-    IniHelper().WriteValue(QStringLiteral("Objects"), QStringLiteral("AddIn1"),
-                           testsupport::DataDir() + QStringLiteral("/Pellion.ini"), QStringLiteral("ChangeCage"));
+    const QString ini = testsupport::DataDir() + QStringLiteral("/Pellion.ini");
+    if (!row.tool)
+      return;
+    testsupport::WriteFile(ini, testsupport::ReadFile(testsupport::Resource("Pellion-calibration.ini.new")));
+    IniHelper::ClearCache();
+    const IniHelper settings;
+    settings.WriteValue(QStringLiteral("Modules"), QStringLiteral("ModuleVersionNumber"), ini,
+                        pellion::DriverVersion());
+    settings.WriteValue(QStringLiteral("Settings_Communication"), QStringLiteral("ComPort"), ini, QStringLiteral("7"));
+    // The motion poll comes soon after each line.
+    settings.WriteValue(QStringLiteral("Settings_Communication"), QStringLiteral("Timeout"), ini, QStringLiteral("5"));
+    settings.WriteValue(QStringLiteral("Objects"), QStringLiteral("AddIn8"), ini, QStringLiteral("ChangeHead"));
+    settings.WriteValue(QStringLiteral("Objects"), QStringLiteral("AddIn9"), ini, QStringLiteral("Calibrate"));
   }
 
   // The tool of the Add-Ins menu whose caption holds `name`, opened as the
@@ -281,7 +337,8 @@ protected:
 
   // What comes before the action and lets no close in: the busy file open,
   // the command the action works on chosen.
-  void Prepare(Action action, const QString &path) {
+  void Prepare(const Row &row, const QString &path) {
+    const Action action = row.action;
     if (action != Action::Open) {
       main->OpenSequenceFile(path);
       ASSERT_TRUE(EditorOf(QFileInfo(path).fileName()));
@@ -295,12 +352,11 @@ protected:
       break;
     case Action::ExternalLoad: busy->Editor().ShowNode(externalKey); break;
     case Action::CommandTest: busy->Editor().ShowNode(kMain); break;
-    case Action::ToolWait: {
-      FrmAddIn *tool = OpenTool(QStringLiteral("Change Pipetting Module"));
-      ASSERT_TRUE(tool) << "the Add-Ins menu has no Change Pipetting Module";
-      auto *confirm = tool->findChild<QCheckBox *>(QStringLiteral("chkToolInstalled"));
-      ASSERT_TRUE(confirm);
-      confirm->setChecked(true);
+    case Action::ToolWork: {
+      FrmAddIn *tool = OpenTool(QString::fromLatin1(row.tool->caption));
+      ASSERT_TRUE(tool) << "the Add-Ins menu has no " << row.tool->caption;
+      for (const ToolStep &step : row.tool->before)
+        ASSERT_TRUE(Press(*tool, step));
       break;
     }
     case Action::Paste:
@@ -325,11 +381,36 @@ protected:
       main->ActiveFormChange(QString::number(busy->Tag()));
     if (action == Action::Print)
       main->mdiArea()->setActiveSubWindow(SubOf(app->PrintPreviewWindow()));
-    if (action == Action::ToolWait)
+    if (action == Action::ToolWork)
       main->mdiArea()->setActiveSubWindow(SubOf(Tool()));
   }
 
-  void Do(Action action, const QString &path) {
+  // A click on the tool's button, as `step` has it; false (and why) when the
+  // button is not there to click.
+  bool Press(FrmAddIn &tool, const ToolStep &step) {
+    if (step.tick) {
+      auto *box = tool.findChild<QCheckBox *>(QString::fromLatin1(step.tick));
+      if (!box) {
+        ADD_FAILURE() << "the tool has no " << step.tick;
+        return false;
+      }
+      box->setChecked(true);
+    }
+    auto *button = tool.findChild<QAbstractButton *>(QStringLiteral("cmdButton_%1").arg(step.button));
+    if (!button || !button->isEnabled()) {
+      ADD_FAILURE() << "the tool's button " << step.button << (button ? " is not enabled" : " is missing");
+      return false;
+    }
+    for (const int answer : step.answers)
+      testsupport::Dialogs().QueueMsgBoxResult(answer);
+    if (step.file)
+      testsupport::Dialogs().QueueFileName(testsupport::DataDir() + QStringLiteral("/backup%1.bak").arg(cells));
+    button->click();
+    return true;
+  }
+
+  void Do(const Row &row, const QString &path) {
+    const Action action = row.action;
     EditorWindow *busy = Busy();
     switch (action) {
     case Action::Open: main->OpenSequenceFile(path); break;
@@ -338,9 +419,14 @@ protected:
     case Action::ExternalLoad: busy->Editor().LoadExternalFile(); break;
     case Action::Validate: main->mnuRunValidateFile_Click(); break;
     case Action::CommandTest: busy->Editor().TestCmd(); break;
-    case Action::ToolWait:
-      // Continue: the module change first asks the instrument what is installed.
-      Tool()->findChild<QPushButton *>(QStringLiteral("cmdButton_8"))->click();
+    case Action::ToolWork:
+      // Each button in turn while the tool is still there (a close the
+      // work let through is found out below).
+      for (const ToolStep &step : row.tool->steps) {
+        FrmAddIn *tool = Tool();
+        if (!tool || !Press(*tool, step))
+          break;
+      }
       break;
     case Action::RunStart:
     case Action::ScriptExecute: main->mnuRunStart_Click(); break;
@@ -358,7 +444,10 @@ protected:
   // A tool's wait is closed through the tool's own window.
   QPointer<QWidget> Close(Closer closer, EditorWindow &busy, Action action) {
     QMdiSubWindow *active = main->mdiArea()->activeSubWindow();
-    QMdiSubWindow *own = action == Action::ToolWait ? SubOf(Tool()) : SubOf(&busy);
+    FrmAddIn *tool = action == Action::ToolWork ? Tool() : nullptr;
+    QMdiSubWindow *own = tool ? SubOf(tool) : action == Action::ToolWork ? nullptr : SubOf(&busy);
+    if (!own && closer == Closer::EditorCloseBox)
+      return nullptr;
     switch (closer) {
     case Closer::EditorCloseBox: own->close(); return own;
     case Closer::CtrlW:
@@ -380,9 +469,9 @@ protected:
     return nullptr;
   }
 
-  void Cell(const Row &row, Closer closer, int atYield) {
+  void Cell(const Row &row, Closer closer, From from, int atYield) {
     if (NeedsInstrument(row.action)) {
-      ASSERT_NO_FATAL_FAILURE(ReadyInstrument());
+      ASSERT_NO_FATAL_FAILURE(ReadyInstrument(row));
     }
     if (!app) {
       ASSERT_NO_FATAL_FAILURE(Start());
@@ -395,37 +484,76 @@ protected:
     handedPath = testsupport::CopyFixture("wiring/mainonly.obs", QStringLiteral("handed%1.obs").arg(cells));
     const int before = RecordsOnDisk(path);
     ASSERT_GT(before, 0);
-    ASSERT_NO_FATAL_FAILURE(Prepare(row.action, path));
+    ASSERT_NO_FATAL_FAILURE(Prepare(row, path));
 
     // The busy file's question is answered Yes, and so is the other file's
-    // on a quit: every change is kept.
-    for (int i = 0; i < 2; ++i)
-      testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+    // on a quit: every change is kept. A tool's own questions come first,
+    // during its work.
+    const auto keepEveryChange = [] {
+      for (int i = 0; i < 2; ++i)
+        testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+    };
+    if (!row.tool)
+      keepEveryChange();
     struct {
       int yields = 0;
       bool fired = false;
-      bool stayed = false;
+      bool stayed = true;
       QPointer<QWidget> closed;
       QPointer<EditorWindow> busy;
     } landed;
-    waiting::SetYieldObserver([&] {
-      EditorWindow *busy = Busy();
-      if (!busy || !busy->isVisible() || ++landed.yields < atYield)
-        return;
-      waiting::SetYieldObserver({});
+    // The close as the user asks for it, wherever it comes from: the window
+    // meant must still be there afterwards, the work being under way.
+    const auto fire = [&](EditorWindow *busy) {
       landed.fired = true;
       landed.busy = busy;
       landed.closed = Close(closer, *busy, row.action);
-      landed.stayed = landed.busy != nullptr && (!landed.closed || landed.closed->isVisible());
-    });
+      landed.stayed = landed.stayed && landed.busy != nullptr && (!landed.closed || landed.closed->isVisible()) &&
+                      (row.action != Action::ToolWork || Tool() != nullptr);
+    };
+    // From the queue: posted before the action, and again each time one
+    // is delivered, until the action is over.
+    QObject queue;
+    bool posting = from == From::Queue;
+    std::function<void()> post = [&] {
+      QMetaObject::invokeMethod(
+          &queue,
+          [&] {
+            if (!posting)
+              return;
+            if (EditorWindow *busy = Busy(); busy && busy->isVisible())
+              fire(busy);
+            post();
+          },
+          Qt::QueuedConnection);
+    };
+    if (from == From::Queue) {
+      post();
+      // Every point of the work that may let messages through does, as with
+      // a large file on a slow machine; the hook itself closes nothing.
+      waiting::SetYieldObserver([] {});
+    } else {
+      waiting::SetYieldObserver([&] {
+        EditorWindow *busy = Busy();
+        if (!busy || !busy->isVisible() || ++landed.yields < atYield)
+          return;
+        waiting::SetYieldObserver({});
+        fire(busy);
+      });
+    }
     const qsizetype sent = sim.ReceivedLines().size();
-    Do(row.action, path);
+    Do(row, path);
     waiting::SetYieldObserver({});
-    if (NeedsInstrument(row.action)) {
+    posting = false;
+    if (row.tool)
+      keepEveryChange();
+    if (row.action == Action::CommandTest || (row.tool && row.tool->talks)) {
       EXPECT_TRUE(WaitFor([&] { return sim.ReceivedLines().size() > sent; }, 5000))
           << "the action asked the instrument nothing";
     }
-    ASSERT_TRUE(landed.fired) << "the action let window messages through fewer than " << atYield << " times";
+    ASSERT_TRUE(landed.fired) << (from == From::Queue ? std::string("the action let no window message through")
+                                                      : "the action let window messages through fewer than " +
+                                                            std::to_string(atYield) + " times");
     EXPECT_TRUE(landed.stayed) << "a window closed under the work";
 
     const int expected = before + row.recordsAdded;
@@ -507,12 +635,41 @@ class CloseFromInsideWork : public Closing, public ::testing::WithParamInterface
 // One program serves the closes of a row until one of them quits it.
 TEST_P(CloseFromInsideWork, TheProgramLivesAndKeepsEveryChange) {
   const Row row = GetParam();
-  for (const Closer closer : kClosers)
+  for (const Closer closer : kClosers) {
     for (const int atYield : {1, row.laterYield}) {
       SCOPED_TRACE(std::string(NameOf(closer)) + " at yield " + std::to_string(atYield));
-      ASSERT_NO_FATAL_FAILURE(Cell(row, closer, atYield));
+      ASSERT_NO_FATAL_FAILURE(Cell(row, closer, From::YieldHook, atYield));
     }
+    SCOPED_TRACE(std::string(NameOf(closer)) + " from the event queue");
+    ASSERT_NO_FATAL_FAILURE(Cell(row, closer, From::Queue, 0));
+  }
 }
+
+// The tools' buttons that talk to the instrument, each in turn as the user
+// clicks them: the setup tool's, the change wizards' and the calibration
+// tools' (from the start of a calibration through a move, a jog and the save
+// that sends what was taught).
+const char *const kSerialDiluteTeachTool = "set mech SD\nset rfid_model PTT1\n";
+const ToolWork kSetupQuery{"Pellion Setup", {}, {{2}}};
+const ToolWork kSetupSaveToPellion{"Pellion Setup", {}, {{0, nullptr, {msgbox::OK}}}, "", true, 0};
+const ToolWork kSetupLoadFromPellion{"Pellion Setup", {}, {{1, nullptr, {msgbox::OK}}}, "", true, 0};
+const ToolWork kSetupSaveToFile{"Pellion Setup", {}, {{4, nullptr, {msgbox::OK}, true}}, "", false};
+const ToolWork kModuleCheck{"Change Pipetting Module", {}, {{8, "chkToolInstalled"}}};
+const ToolWork kModuleStart{"Change Pipetting Module", {{8, "chkToolInstalled"}}, {{1}}};
+const ToolWork kHeadStart{"Change Pipette Head and Tips", {}, {{1}}};
+const ToolWork kStageXY{"Calibrate Stage X and Y Locations", {}, {{8}, {2}, {12}, {4, nullptr, {msgbox::OK}}}};
+const ToolWork kZAxis{
+    "Calibrate Z Axis", {}, {{8, "chkToolInstalled"}, {2}, {4, nullptr, {msgbox::OK}}}, kSerialDiluteTeachTool};
+const ToolWork kSerialDiluteXY{
+    "Calibrate Serial Dilute Locations", {}, {{8}, {2}, {14}, {4, nullptr, {msgbox::OK}}}, kSerialDiluteTeachTool};
+const ToolWork kHeadNest{
+    "Calibrate Pipette Head Nest Locations", {}, {{10}, {2}, {14}, {4, nullptr, {msgbox::OK}}}, kSerialDiluteTeachTool};
+const ToolWork kSyringe{
+    "Calibrate Syringe Axis",
+    {},
+    {{10}, {9, "chkToolInstalled"}, {0, nullptr, {msgbox::OK}}, {7}, {6, nullptr, {msgbox::Yes, msgbox::OK}}},
+    kSerialDiluteTeachTool};
+const ToolWork kCalibration{"Pellion Calibration", {}, {{1}, {24, "chkContinueXY"}, {7}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, CloseFromInsideWork,
@@ -524,7 +681,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"DragAndDrop", Action::DragAndDrop, 1, true}, Row{"ToolboxAdd", Action::ToolboxAdd, 1, true},
                       Row{"Print", Action::Print, 0, false}, Row{"PrintPreview", Action::PrintPreview, 0, false},
                       Row{"ScriptExecute", Action::ScriptExecute, 0, true},
-                      Row{"ToolWait", Action::ToolWait, 0, false}),
+                      Row{"SetupQuery", Action::ToolWork, 0, false, 3, &kSetupQuery},
+                      Row{"SetupSaveToPellion", Action::ToolWork, 0, false, 3, &kSetupSaveToPellion},
+                      Row{"SetupLoadFromPellion", Action::ToolWork, 0, false, 3, &kSetupLoadFromPellion},
+                      Row{"SetupSaveToFile", Action::ToolWork, 0, false, 2, &kSetupSaveToFile},
+                      Row{"ChangeModuleCheck", Action::ToolWork, 0, false, 3, &kModuleCheck},
+                      Row{"ChangeModuleStart", Action::ToolWork, 0, false, 3, &kModuleStart},
+                      Row{"ChangeHeadStart", Action::ToolWork, 0, false, 3, &kHeadStart},
+                      Row{"CalibrateStageXY", Action::ToolWork, 0, false, 3, &kStageXY},
+                      Row{"CalibrateZAxis", Action::ToolWork, 0, false, 3, &kZAxis},
+                      Row{"CalibrateSerialDiluteXY", Action::ToolWork, 0, false, 3, &kSerialDiluteXY},
+                      Row{"CalibrateHeadNest", Action::ToolWork, 0, false, 3, &kHeadNest},
+                      Row{"CalibrateSyringe", Action::ToolWork, 0, false, 3, &kSyringe},
+                      Row{"Calibration", Action::ToolWork, 0, false, 3, &kCalibration}),
     [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 // A quit asked while one of three files builds its run list, the two others
@@ -588,9 +757,70 @@ TEST_F(Closing, ACancelledQuitLeavesEveryFileAsItWas) {
     EXPECT_FALSE(starting->Working());
     EXPECT_EQ(starting->Document().Count(), startingRecords);
     EXPECT_FALSE(main->QuitWaiting());
+    // Orbelle stays: nothing says that it closes.
+    EXPECT_FALSE(main->statusBar()->currentMessage().contains(QStringLiteral("closes")))
+        << qPrintable(main->statusBar()->currentMessage());
 
     CloseEditorsBut(nullptr);
   }
+}
+
+// A tool's close closes it through its own close: one holding changes not
+// yet saved asks about them, from a quit too. Cancel keeps the program and
+// the tool as they were, with nothing said of closing, and Yes saves the
+// changes before the program closes.
+TEST_F(Closing, AQuitAsksAboutAToolsUnsavedChanges) {
+  const QString ini = testsupport::DataDir() + QStringLiteral("/Pellion.ini");
+  testsupport::WriteFile(ini, testsupport::ReadFile(testsupport::Resource("Pellion.ini.new")));
+  IniHelper::ClearCache();
+  IniHelper().WriteValue(QStringLiteral("Modules"), QStringLiteral("ModuleVersionNumber"), ini,
+                         pellion::DriverVersion());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QPointer<FrmAddIn> tool = OpenTool(QStringLiteral("Edit Labware Library"));
+  ASSERT_TRUE(tool) << "the Add-Ins menu has no Edit Labware Library";
+  auto *depth = tool->findChild<QLineEdit *>(QStringLiteral("txtWellDepth"));
+  ASSERT_TRUE(depth);
+  depth->selectAll();
+  QTest::keyClicks(depth, QStringLiteral("7"));
+  ASSERT_TRUE(tool->Changed());
+  const QByteArray stored = testsupport::ReadFile(ini);
+
+  // Its close box from inside work: the close waits for the work, then asks.
+  testsupport::Dialogs().Clear();
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+  waiting::SetYieldObserver([&] {
+    waiting::SetYieldObserver({});
+    SubOf(tool)->close();
+  });
+  waiting::Yield();
+  ASSERT_TRUE(tool);
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty()) << "asked from inside the work";
+  EXPECT_TRUE(WaitFor([&] { return testsupport::Dialogs().Questions().size() == 1; })) << "the close never asked";
+  ASSERT_TRUE(tool);
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_TRUE(tool->Changed());
+  EXPECT_FALSE(main->statusBar()->currentMessage().contains(QStringLiteral("closes")))
+      << qPrintable(main->statusBar()->currentMessage());
+
+  testsupport::Dialogs().Clear();
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Cancel);
+  main->Menu(QStringLiteral("mnuFileExit"))->trigger();
+  ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1) << qPrintable(Asked());
+  EXPECT_EQ(testsupport::Dialogs().Questions().first().title, tool->windowTitle());
+  EXPECT_TRUE(main->isVisible());
+  ASSERT_TRUE(tool);
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_TRUE(tool->Changed());
+  EXPECT_EQ(testsupport::ReadFile(ini), stored);
+  EXPECT_FALSE(main->statusBar()->currentMessage().contains(QStringLiteral("closes")));
+
+  testsupport::Dialogs().Clear();
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::Yes);
+  main->Menu(QStringLiteral("mnuFileExit"))->trigger();
+  EXPECT_TRUE(WaitFor([&] { return !main->isVisible(); })) << "the program did not close";
+  EXPECT_EQ(testsupport::Dialogs().Questions().size(), 1) << qPrintable(Asked());
+  EXPECT_NE(testsupport::ReadFile(ini), stored) << "the tool's change was not saved";
 }
 
 } // namespace

@@ -227,7 +227,7 @@ QStringList Instrument::Move(const QStringList &args, int motionMs) {
   if (args.size() == 1 &&
       (args.first() == QLatin1String("SLIDER_OPEN") || args.first() == QLatin1String("SLIDER_CLOSED"))) {
     // The slider is worked by the X axis; without it there is nothing to move.
-    if (!AxisUsable(QStringLiteral("X")))
+    if (!AxisUsable(QStringLiteral("X")) || !FittedByConfiguration(QStringLiteral("X")))
       return {kIgnored};
     Motion motion;
     motion.durationMs = motionMs;
@@ -241,7 +241,7 @@ QStringList Instrument::Move(const QStringList &args, int motionMs) {
   const auto target = WholeNumber(args.at(1));
   if (!target)
     return {kSyntaxError};
-  if (!AxisUsable(axis))
+  if (!AxisUsable(axis) || !FittedByConfiguration(axis))
     return {kIgnored};
   const AxisSettings &settings = state_.axes[axis];
   if ((settings.minimum && *target < *settings.minimum) || (settings.maximum && *target > *settings.maximum))
@@ -253,6 +253,12 @@ QStringList Instrument::Move(const QStringList &args, int motionMs) {
   motion.targets.insert(axis, *target);
   Queue(motion);
   return {kOk};
+}
+
+bool Instrument::FittedByConfiguration(const QString &axis) const {
+  // A configuration that does not describe this device and module says
+  // nothing against any axis.
+  return state_.travel.Fits(state_.stage, state_.mech, axis).value_or(true);
 }
 
 bool Instrument::WithinConfiguredTravel(const QString &axis, qint64 target) const {

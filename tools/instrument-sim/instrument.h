@@ -82,6 +82,10 @@ private:
   QString ShieldReading(bool consume);
   std::optional<int> PumpNumber(const QString &name) const;
   bool AxisUsable(const QString &axis) const;
+  // Whether the configuration fits `axis` to the device and module the
+  // instrument reports (the serial-dilute axes only with that module, X
+  // only on a device with an X axis): a move of any other is refused.
+  bool FittedByConfiguration(const QString &axis) const;
   // Whether `target` lies within the travel the configuration declares for
   // the deck axis `axis` of the fitted device and module.
   bool WithinConfiguredTravel(const QString &axis, qint64 target) const;

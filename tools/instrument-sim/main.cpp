@@ -172,18 +172,27 @@ int main(int argc, char **argv) {
     }
     QString error;
     const auto table = pellionsim::TravelTable::Parse(QString::fromLatin1(config.readAll()), &error);
-    if (!table) {
-      Complain(config.fileName() + QStringLiteral(": ") + error);
+    if (!table || table->Empty()) {
+      Complain(config.fileName() + QStringLiteral(": ") +
+               (table ? QStringLiteral("no travel limits of X, Y, SD X or SD Y in any [Device_Type<n>_Cage<n>] section")
+                      : error));
       return 2;
     }
     scenario.settings.travel = *table;
   } else if (const QString data = qEnvironmentVariable("ORBELLE_DATA_DIR"); !data.isEmpty()) {
     // The configuration the program of that data folder loads: its travel,
-    // or none where it declares none.
+    // or none where it declares none. A limit no motor position can hold
+    // describes no instrument, and this one does not start on it.
     QFile config(data + QStringLiteral("/Pellion.ini"));
-    if (config.open(QIODevice::ReadOnly))
-      scenario.settings.travel = pellionsim::TravelTable::Parse(QString::fromLatin1(config.readAll()), nullptr)
-                                     .value_or(pellionsim::TravelTable());
+    if (config.open(QIODevice::ReadOnly)) {
+      QString error;
+      const auto table = pellionsim::TravelTable::Parse(QString::fromLatin1(config.readAll()), &error);
+      if (!table) {
+        Complain(config.fileName() + QStringLiteral(": ") + error);
+        return 2;
+      }
+      scenario.settings.travel = *table;
+    }
   }
 
   QString lockError;

@@ -36,22 +36,26 @@ QString Unquoted(QString text) {
   return text;
 }
 
-// One limit of the configuration as a bound of the travel.
-void Bound(Travel &travel, qint64 limit, bool zeroBounds) {
-  if (limit < 0)
-    travel.minimum = limit;
-  else if (limit > 0 || zeroBounds)
-    travel.maximum = limit;
-}
-
-// The simulator's name of an axis line's axis; empty for one it does not bound.
-QString DeckAxis(const QString &name) {
-  if (name == QLatin1String("X") || name == QLatin1String("Y"))
+// The simulator's name of an axis line's axis; empty for one it does not have.
+QString SimulatorAxis(const QString &name) {
+  if (name == QLatin1String("X") || name == QLatin1String("Y") || name == QLatin1String("Z") ||
+      name == QLatin1String("S"))
     return name;
   if (name == QLatin1String("SDX"))
     return QStringLiteral("SD_X");
   if (name == QLatin1String("SDY"))
     return QStringLiteral("SD_Y");
+  return {};
+}
+
+bool IsDeckAxis(const QString &axis) { return axis != QLatin1String("Z") && axis != QLatin1String("S"); }
+
+// The module a cage section describes; empty for a cage the instrument does not know.
+QString Module(const QString &cage) {
+  if (cage == QLatin1String("1"))
+    return QStringLiteral("96/384");
+  if (cage == QLatin1String("2"))
+    return QStringLiteral("SD");
   return {};
 }
 
@@ -74,41 +78,49 @@ std::optional<TravelTable> TravelTable::Parse(const QString &iniText, QString *e
       continue;
     const QStringList deviceFields = device.value(QStringLiteral("ITEM") + m.captured(1)).split(QLatin1Char(','));
     const QString stage = Unquoted(deviceFields.value(2)).toUpper();
-    const QString mech = m.captured(2) == QLatin1String("1") ? QStringLiteral("96/384") : QStringLiteral("SD");
-    if (stage.isEmpty())
+    const QString mech = Module(m.captured(2));
+    if (stage.isEmpty() || mech.isEmpty())
       continue;
+    const QString section = QStringLiteral("[Device_Type%1_Cage%2]").arg(m.captured(1), m.captured(2));
+    const QString deviceKey = stage + QLatin1Char('|') + mech;
+    QSet<QString> fitted;
     for (const QString &line : s.value()) {
       const QStringList f = line.split(QLatin1Char(','));
-      const QString axis = DeckAxis(Unquoted(f.value(0)).toUpper());
-      if (axis.isEmpty() || f.size() < 8)
+      const QString written = Unquoted(f.value(0));
+      const QString axis = SimulatorAxis(written.toUpper());
+      if (axis.isEmpty())
         continue;
-      bool okA = false, okB = false, okAlt = false;
-      double a = f.at(5).trimmed().toDouble(&okA);
-      double b = f.at(6).trimmed().toDouble(&okB);
-      const double alt = f.at(7).trimmed().toDouble(&okAlt);
-      if (!okA || !okB || !okAlt)
+      fitted.insert(axis);
+      if (!IsDeckAxis(axis) || f.size() < 8)
         continue;
-      if (axis.startsWith(QLatin1String("SD_"))) {
-        a = std::nearbyint(a * factor);
-        b = std::nearbyint(b * factor);
+      // Each limit as a whole number of steps (halves to even, as the
+      // program reads them), the serial-dilute near and far ones from
+      // millimetres; one that no motor position can hold makes the line,
+      // and so the instrument, unusable.
+      qint64 limit[3] = {};
+      for (int i = 0; i < 3; ++i) {
+        const QString text = f.at(5 + i).trimmed();
+        bool ok = false;
+        double value = text.toDouble(&ok);
+        const bool scaled = axis.startsWith(QLatin1String("SD_")) && i < 2;
+        value = std::nearbyint(scaled ? value * factor : value);
+        if (!ok || !travelrule::Representable(value)) {
+          if (error)
+            *error = QStringLiteral("%1 %2: the travel limit '%3' (field %4) is no number of steps a motor "
+                                    "position can hold")
+                         .arg(section, written, text)
+                         .arg(5 + i);
+          return std::nullopt;
+        }
+        limit[i] = qint64(value);
       }
-      const QString key = stage + QLatin1Char('|') + mech + QLatin1Char('|') + axis;
-      Travel travel;
-      Bound(travel, qint64(a), false);
-      Bound(travel, qint64(b), true);
-      table.limits_.insert(key, travel);
-      if (axis == QLatin1String("X")) {
-        Travel open;
-        Bound(open, qint64(a), false);
-        Bound(open, qint64(alt), true);
-        table.limits_.insert(key + QStringLiteral("|OPEN"), open);
-      }
+      const QString key = deviceKey + QLatin1Char('|') + axis;
+      table.limits_.insert(key, travelrule::FromLimits(limit[0], limit[1]));
+      if (axis == QLatin1String("X"))
+        table.limits_.insert(key + QStringLiteral("|OPEN"), travelrule::FromLimits(limit[0], limit[2]));
     }
-  }
-  if (table.limits_.isEmpty()) {
-    if (error)
-      *error = QStringLiteral("no travel limits of X, Y, SD X or SD Y in any [Device_Type<n>_Cage<n>] section");
-    return std::nullopt;
+    if (!fitted.isEmpty())
+      table.fitted_.insert(deviceKey, fitted);
   }
   return table;
 }
@@ -124,8 +136,8 @@ const TravelTable &TravelTable::Shipped() {
   return shipped;
 }
 
-std::optional<Travel> TravelTable::Of(const QString &stage, const QString &mech, const QString &axis,
-                                      bool sliderOpen) const {
+std::optional<travelrule::Travel> TravelTable::Of(const QString &stage, const QString &mech, const QString &axis,
+                                                  bool sliderOpen) const {
   const QString key = stage.toUpper() + QLatin1Char('|') + mech.toUpper() + QLatin1Char('|') + axis;
   if (sliderOpen && axis == QLatin1String("X"))
     if (const auto open = limits_.find(key + QStringLiteral("|OPEN")); open != limits_.cend())
@@ -133,6 +145,13 @@ std::optional<Travel> TravelTable::Of(const QString &stage, const QString &mech,
   if (const auto found = limits_.find(key); found != limits_.cend())
     return *found;
   return std::nullopt;
+}
+
+std::optional<bool> TravelTable::Fits(const QString &stage, const QString &mech, const QString &axis) const {
+  const auto device = fitted_.find(stage.toUpper() + QLatin1Char('|') + mech.toUpper());
+  if (device == fitted_.cend())
+    return std::nullopt;
+  return device->contains(axis);
 }
 
 } // namespace pellionsim

@@ -18,10 +18,10 @@
 #include "recordreaders.h"
 #include "recordwriters.h"
 #include "sensorswitches.h"
+#include "waiting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -263,7 +263,9 @@ void frmAddIn::EnableButtons(bool enable) {
     box->setEnabled(enable);
   for (QComboBox *list : {cboDeviceType_, cboCageType_, cboHeadType_, cboNestType_, cboTipType_})
     EnableControl(list, enable);
-  QCoreApplication::processEvents();
+  // The controls show their new state before the work starts; a close that
+  // comes meanwhile waits for the work, as at every other yield.
+  waiting::Yield();
 }
 
 void frmAddIn::Status(const QString &text) {
@@ -271,10 +273,19 @@ void frmAddIn::Status(const QString &text) {
   SetStatusText(text);
 }
 
-bool frmAddIn::Aborted() const {
+std::shared_ptr<IMachineControl> frmAddIn::Link() const {
   const auto &cmds = ObjectParent();
-  const auto link = cmds ? cmds->MachineControl() : nullptr;
+  return cmds ? cmds->MachineControl() : nullptr;
+}
+
+bool frmAddIn::Aborted() const {
+  const auto link = Link();
   return link && link->Abort();
+}
+
+void frmAddIn::StartTalk() {
+  if (const auto link = Link())
+    link->setAbort(false);
 }
 
 bool frmAddIn::SendMachineCommand(const QString &line, QString &reply) {
@@ -291,6 +302,7 @@ void frmAddIn::QueryInstrument() {
   if (RefuseDuringRun())
     return;
   EnableButtons(false);
+  StartTalk();
   QueryDeviceType();
   if (!Aborted())
     QueryModuleType();
@@ -409,13 +421,18 @@ void frmAddIn::UploadCalibration() {
   }
   const QString text = UploadText(records_, build_, [this](const QString &status) { Status(status); });
   Status(QStringLiteral("Uploading Data to Pellion"));
+  StartTalk();
+  TextStop stop;
   SendTextPolicy policy;
   policy.Send = [this](const QString &line, QString &reply) { return SendMachineCommand(line, reply); };
+  policy.StoppedAt = &stop;
   const TextOutcome outcome = SendCommandText(ObjectParent().get(), text, policy);
   SetHostChanged(false);
   // The instrument keeps nothing of an upload that never reached its save:
-  // the operator is told rather than left with an empty status.
-  Status(outcome == TextOutcome::Completed ? QString() : QStringLiteral("Upload to Pellion not completed"));
+  // the operator is told where it stopped and why.
+  Status(outcome == TextOutcome::Completed
+             ? QString()
+             : QStringLiteral("Upload to Pellion not completed: ") + StopReason(Link().get(), stop));
   EnableButtons(true);
 }
 
@@ -473,13 +490,21 @@ bool frmAddIn::Stopped() const { return fault_.has_value() || Aborted(); }
 
 bool frmAddIn::Request(const QString &key, QString &reply) {
   reply.clear();
-  if (Stopped())
+  if (Stopped()) {
+    // The link was stopped between two requests: this one is where the
+    // download ended.
+    if (!fault_) {
+      const auto link = Link();
+      fault_ = DownloadFault{key, link ? link->Status().toString() : QString(), false, true};
+    }
     return false;
+  }
   if (!SendMachineCommand(instrument::GetCalibration(key), reply)) {
     fault_ = DownloadFault{key, WithoutLineEnds(reply), false};
     return false;
   }
   reply = WithoutLineEnds(reply);
+  lastAsked_ = key;
   return true;
 }
 
@@ -527,6 +552,8 @@ void frmAddIn::DownloadCalibration() {
   }
   work_ = copy.Path();
   fault_.reset();
+  lastAsked_.clear();
+  StartTalk();
   Status(QStringLiteral("Downloading Data from Pellion...Stage XY"));
   const std::pair<const char *, const char *> locations[] = {{"STAGE1", "STAGE1"},
                                                              {"STAGE2", "STAGE2"},
@@ -557,7 +584,11 @@ void frmAddIn::DownloadCalibration() {
   if (fault_) {
     ReportDownloadFault(*fault_);
   } else if (Aborted()) {
-    Status(kNotCompleted);
+    // Stopped between two groups of requests, each answer taken.
+    const auto link = Link();
+    const QString status = link ? link->Status().toString() : QString();
+    Status(kNotCompleted + QStringLiteral(": the link was stopped after GET_CALIBRATION ") + lastAsked_ +
+           (status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(status)));
   } else if (QString reason; !copy.Commit(false, nullptr, &reason)) {
     CouldNotWrite(live, kDownloadTitle, reason);
     Status(kNotCompleted);
@@ -570,7 +601,10 @@ void frmAddIn::DownloadCalibration() {
 void frmAddIn::ReportDownloadFault(const DownloadFault &fault) {
   const QString request = QStringLiteral("GET_CALIBRATION ") + fault.key;
   QString what;
-  if (fault.answered)
+  if (fault.notSent)
+    what = QStringLiteral("not sent (%1)")
+               .arg(fault.reply.isEmpty() ? QStringLiteral("the link was stopped") : fault.reply);
+  else if (fault.answered)
     what = QStringLiteral("answered \"%1\"").arg(fault.reply);
   else if (fault.reply.isEmpty())
     what = QStringLiteral("not answered");

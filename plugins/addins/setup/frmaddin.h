@@ -13,8 +13,10 @@
 #include "currentrecords.h"
 #include "setup.h"
 
+#include <memory>
 #include <optional>
 
+class IMachineControl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -60,14 +62,23 @@ private:
   void QueryModuleType();
   void QueryHeadType();
   void QueryPumpModule();
+  // The driver's link, or nullptr without a driver.
+  std::shared_ptr<IMachineControl> Link() const;
   bool Aborted() const;
+  // The start of a talk with the instrument: the link's Abort is cleared,
+  // so one left set (by the end of a run) stops nothing; one set during the
+  // talk still ends it.
+  void StartTalk();
 
   // Why a download stopped: the key asked and the reply (empty when none
-  // came); `answered` when a reply came but could not be used.
+  // came); `answered` when a reply came but could not be used; `notSent`
+  // when the link's Abort kept the request from being sent (`reply` is the
+  // link's status then).
   struct DownloadFault {
     QString key;
     QString reply;
     bool answered = false;
+    bool notSent = false;
   };
   // A fault or the link's Abort ends the download: nothing more is asked.
   bool Stopped() const;
@@ -117,6 +128,8 @@ private:
   // and what stopped it.
   QString work_;
   std::optional<DownloadFault> fault_;
+  // The last key the instrument answered.
+  QString lastAsked_;
 
   QComboBox *cboDeviceType_ = nullptr;
   QComboBox *cboCageType_ = nullptr;

@@ -160,8 +160,8 @@ QString Execute(CmdFields &list, const QString &sKey, const Clock &clock) {
   QString failure;
   const QString path = ExportPath(Text(*entry, kFilePath), Text(*entry, kFilename));
   // After the operator chose to go on past a file that could not be
-  // written, the run goes on without it.
-  if (IsTrue(*entry, kFile) && !path.isEmpty() && !runstate::Ignored(list)) {
+  // written, the run goes on without it; validation's walk writes none.
+  if (IsTrue(*entry, kFile) && !path.isEmpty() && !runstate::Ignored(list) && !runstate::Walking(list)) {
     if (const auto reason = WriteExport(path, text, IsTrue(*entry, kAppend))) {
       runstate::RaiseQueryFail(list);
       failure = QStringLiteral("Unable to write the export file \"%1\": %2").arg(path, *reason);

@@ -14,7 +14,6 @@
 #include "sensorswitches.h"
 #include "stagemoves.h"
 #include "tipchange.h"
-#include "travelcheck.h"
 
 #include <cmath>
 
@@ -395,13 +394,6 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
   if (QString missing = nest.Missing; !missing.isEmpty()) {
     missing[0] = missing.at(0).toUpper();
     fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) + missing;
-  } else if (const auto beyond = travelcheck::FirstBeyond(
-                 records,
-                 travelcheck::DeckTargets(nestheights::OverSlotLines(
-                     nest.Position, nestheights::SlotFor(nest.Nest, head), records.Device.HasXAxis)),
-                 nest.Position.LowerStage)) {
-    fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) +
-            travelcheck::BeyondText(QStringLiteral("Head Collect"), *beyond);
   }
   command.Valid = fail.isEmpty();
   command.FailText = fail;

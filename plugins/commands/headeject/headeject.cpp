@@ -10,7 +10,6 @@
 #include "recordreaders.h"
 #include "runstate.h"
 #include "stagemoves.h"
-#include "travelcheck.h"
 
 #include <cmath>
 #include <optional>
@@ -132,21 +131,6 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
   if (cage.Kind != u"SERIALDILUTE")
     fail =
         QStringLiteral("This command cannot be used with the Pipetting Module specified in the Main Sequence command");
-  // The head the commands before it carried, put down in the nest they used.
-  const auto reg = [&](const char *key) {
-    const QString value = command.Value(QString::fromLatin1(key)).toString();
-    return value.isEmpty() ? QStringLiteral("0") : value;
-  };
-  const NestTypeRecord nest = ReadNestRecord(records, reg("VALIDATE:Register5"), {}, {});
-  const HeadTypeRecord head = ReadHeadRecord(records, reg("VALIDATE:Register1"), {});
-  if (const auto position = NestStagePosition(records, nest); position && !head.Caption.isEmpty())
-    if (const auto beyond =
-            travelcheck::FirstBeyond(records,
-                                     travelcheck::DeckTargets(nestheights::OverSlotLines(
-                                         *position, nestheights::SlotFor(nest, head), records.Device.HasXAxis)),
-                                     position->LowerStage))
-      fail += (fail.isEmpty() ? QString() : QStringLiteral("\r\n")) +
-              travelcheck::BeyondText(QStringLiteral("Head Eject"), *beyond);
   command.Valid = fail.isEmpty();
   command.FailText = fail;
   return command.Valid;

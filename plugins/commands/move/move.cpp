@@ -9,7 +9,6 @@
 #include "recordreaders.h"
 #include "runstate.h"
 #include "stagemoves.h"
-#include "travelcheck.h"
 
 #include <cmath>
 #include <limits>
@@ -299,29 +298,6 @@ QString MainPass(CmdFields &runList, const Fields &entry, const CurrentRecords &
   return text.Text();
 }
 
-// The first target beyond an axis's travel of the journeys the command
-// makes, one for each well of its sequence, computed as the run computes
-// them on a run list of its own.
-std::optional<travelcheck::Beyond> BeyondTravel(const Fields &command, const CurrentRecords &records) {
-  const std::optional<PositionRecord> position = Position(records, command);
-  if (!position)
-    return std::nullopt;
-  const int wells = std::max(1, WellCount(Text(command, kSequenceList)));
-  for (int well = 1; well <= wells; ++well) {
-    CmdFields runList;
-    runstate::EnsureQuery(runList);
-    const auto entry = runList.AddFields(nullptr, QString(), QStringLiteral("MOVE.1"));
-    entry->AddCopies(command);
-    const QVariant index = QVariant::fromValue(qint16(well));
-    if (!entry->SetValue(kCurrentIndex, index))
-      entry->Add(index, kCurrentIndex);
-    const QString text = MainPass(runList, *entry, records, false);
-    if (const auto beyond = travelcheck::FirstBeyond(records, travelcheck::DeckTargets(text), position->LowerStage))
-      return beyond;
-  }
-  return std::nullopt;
-}
-
 } // namespace
 
 const QStringList &FieldKeys() {
@@ -565,11 +541,6 @@ bool ValidateFields(Fields &command, CurrentRecords &records, bool autoCorrect) 
   if (IsTrue(command, "optByIncrement") && noWells)
     line(QStringLiteral("The row and columns selected will not produce any movement in the incremental direction "
                         "specified"));
-
-  // Before any motion: the instrument would stop the run at the first axis
-  // sent beyond its travel, with the head halfway there.
-  if (const auto beyond = BeyondTravel(command, records))
-    line(travelcheck::BeyondText(QStringLiteral("Move"), *beyond));
 
   command.FailText = fail;
   command.Valid = fail.isEmpty();

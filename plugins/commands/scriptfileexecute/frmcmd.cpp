@@ -436,8 +436,9 @@ QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
   // starts from does, as part of that run.
   if (building && !runlistbuild::ForRun(buildLog))
     return {};
-  // After a failure the operator chose to go on: the result stays as it was.
-  if (!building && runstate::Ignored(oCmdFields))
+  // After a failure the operator chose to go on: the result stays as it
+  // was. Validation's walk runs no script.
+  if (!building && (runstate::Ignored(oCmdFields) || runstate::Walking(oCmdFields)))
     return {};
   if (runstate::FieldIsTrue(entry, kRunOnce)) {
     if (runstate::FieldIsTrue(entry, runstate::key::RunOnceLocked))

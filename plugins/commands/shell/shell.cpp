@@ -212,8 +212,9 @@ void WaitForProcess(qint64 pid) {
 QString Execute(CmdFields &list, const QString &sKey, const ShowMessage &showMessage, const ReportEnd &reportEnd) {
   if (runstate::EndPassWithoutQueries(list) != runstate::Pass::Main)
     return {};
-  // The operator chose to go on without the program.
-  if (runstate::Ignored(list))
+  // The operator chose to go on without the program; validation's walk
+  // starts no program.
+  if (runstate::Ignored(list) || runstate::Walking(list))
     return {};
   const auto entry = list.Item(sKey);
   if (!entry)

@@ -150,7 +150,7 @@ bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
 }
 
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
-  return tipcollect::Execute(oCmdFields, sKey, state_, Prompt());
+  return tipcollect::Execute(oCmdFields, sKey, state_, PromptFor(oCmdFields));
 }
 
 } // namespace tipcollect

@@ -80,7 +80,7 @@ bool frmCmd::ValidateFields(Fields &oFields, bool bAutoCorrect) {
 }
 
 QString frmCmd::Execute(CmdFields &oCmdFields, const QString &sKey, bool) {
-  return tipeject::Execute(oCmdFields, sKey, state_, Prompt());
+  return tipeject::Execute(oCmdFields, sKey, state_, PromptFor(oCmdFields));
 }
 
 } // namespace tipeject

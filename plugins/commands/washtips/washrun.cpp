@@ -550,6 +550,15 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
     return {};
   }
 
+  // Where the run has left the head is known only now: validation's walk
+  // refuses a wash over labware before anything of it is sent.
+  if (runstate::Walking(runList))
+    if (const QString refusal = WashOverLabware(setup.Here.Position, setup.LocationText); !refusal.isEmpty()) {
+      runstate::RefuseInWalk(runList, refusal);
+      state.Finished = true;
+      return {};
+    }
+
   // Main pass. A retried wash starts clean: neither sensor answer of the
   // earlier attempt is judged again.
   state.CyclesDone = 0;

@@ -10,7 +10,6 @@
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
-#include "washtravel.h"
 
 #include <QVariant>
 
@@ -198,26 +197,12 @@ QString CheckPump(const QString &role) {
 
 } // namespace
 
-std::optional<PositionRecord> LabwareUnderHead(const CurrentRecords &records, const Fields &command) {
-  // The position the commands before this one left the head at (0: none
-  // known, as after Home).
-  const auto number = VariantNumber(command.Value(kHeadPositionRegister));
-  const auto key = number ? conv::ToInt32(*number) : std::nullopt;
-  if (!key || *key <= 0)
-    return std::nullopt;
-  const PositionRecord position = ReadStagePosition(records, QString::number(*key), QString(), QString());
-  if (position.PositionType != QLatin1String("PIPETTE") && position.PositionType != QLatin1String("TIPRACK"))
-    return std::nullopt;
-  return position;
-}
-
-QString CheckWashesOffLabware(const CurrentRecords &records, const Fields &command) {
-  const std::optional<PositionRecord> labware = LabwareUnderHead(records, command);
-  if (!labware)
+QString WashOverLabware(const PositionRecord &underHead, const QString &locationText) {
+  if (underHead.PositionType != QLatin1String("PIPETTE") && underHead.PositionType != QLatin1String("TIPRACK"))
     return {};
-  return QStringLiteral("Wash Tips would wash over the labware at ") + labware->Caption +
-         QStringLiteral(", where the commands before it leave the head: move to the ") +
-         FieldText(command, "cboAspirateLocation") + QStringLiteral(" first.") + kCrLf;
+  return QStringLiteral("Wash Tips would wash over the labware at ") + underHead.Caption +
+         QStringLiteral(", where the commands before it leave the head: move to the ") + locationText +
+         QStringLiteral(" first.");
 }
 
 bool ValidateWashTips(Fields &command, bool autoCorrect) {
@@ -268,10 +253,7 @@ bool ValidateWashTips(Fields &command, bool autoCorrect) {
     fail += CheckReservoirLabware(command, site->Aspirate, labware, head, tip);
     fail += CheckPump(QStringLiteral("EMPTY"));
     fail += CheckPump(FillPumpRole(site->Location.Name));
-    if (const auto beyond = BeyondTravel(command))
-      fail += travelcheck::BeyondText(Captions().Title, *beyond) + kCrLf;
   }
-  fail += CheckWashesOffLabware(records, command);
 
   command.FailText = fail;
   command.Valid = fail.isEmpty() || (autoCorrect && fail == corrected);

@@ -89,19 +89,18 @@ void SaveDefaults(const Fields &command);
 // fill pump of the station ("WASHFILL") or of the reservoir ("NCFILL").
 QString FillPumpRole(const QString &locationName);
 
-// The register that hands the command the stage position the commands
-// before it leave the head at.
+// A register the command's files keep (the stage position the commands
+// before it in the tree leave the head at). Where the head stands when the
+// wash runs is the run's to say: validation's walk checks it there.
 extern const QString kHeadPositionRegister;
 
-// Wash Tips washes where the head stands. The plate or tip-rack position
-// that the command's position register names, if it names one: washing
-// there would pump wash liquid over that labware and draw from it.
-std::optional<PositionRecord> LabwareUnderHead(const CurrentRecords &records, const Fields &command);
-// The failure, ended by CR LF, of a command whose head stands over labware
-// on a stage (naming the position and where to move first); nothing
-// elsewhere: at the wash station, the reservoir, a nest, the chute, or
-// where no command put the head.
-QString CheckWashesOffLabware(const CurrentRecords &records, const Fields &command);
+// Wash Tips washes where the head stands. Washing over a plate or a tip
+// rack would pump wash liquid over that labware and draw from it: the
+// refusal, naming the position and where to move first, when `underHead`
+// (where the run has left the head) is such a position; nothing elsewhere
+// (the wash station, the reservoir, a nest, the chute, or where no command
+// put the head).
+QString WashOverLabware(const PositionRecord &underHead, const QString &locationText);
 
 // Checks one command against the head and tip registers, the configuration
 // and its limits; writes FailText and Valid. True only when nothing failed.

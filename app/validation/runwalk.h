@@ -1,0 +1,47 @@
+#pragma once
+// Validation's walk of a run: the run list in the order a run takes it (every
+// pass of a loop, every procedure and external procedure file laid out in
+// it), each entry's passes carried out by the run's own code, and every line
+// they give fed to one model of the instrument instead of the serial line.
+// The first line the instrument would refuse, and a Wash Tips where the head
+// stands over labware, end the walk; it is reported against its command with
+// where that command stands in the run.
+//
+// The walk runs on a copy of the run list and a copy of the instrument
+// settings: what the commands write while they run (the head and tips
+// fitted, counters, stored answers) changes neither the list a run starts
+// from nor the user's settings. The module fitted is the one the sequence's
+// Main Sequence names, as the run checks it is before it starts.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CmdFields;
+class ICmdForm;
+
+struct WalkRefusal {
+  // The run-list entry whose line was refused (empty: the start of the run).
+  QString EntryKey;
+  QString Text;
+  QString Reason;
+};
+
+class RunWalk final {
+public:
+  using FormOf = std::function<std::shared_ptr<ICmdForm>(const QString &entryKey)>;
+  // `runList` as validation built it; `document` the sequence it was built
+  // from (for where a command stands); `formOf` the form of an entry's command.
+  RunWalk(const CmdFields &runList, const CmdFields &document, FormOf formOf);
+
+  // Between entries: validation lets window events through here.
+  std::function<void()> onProgress;
+
+  std::optional<WalkRefusal> Walk();
+
+private:
+  const CmdFields &runList_;
+  const CmdFields &document_;
+  FormOf formOf_;
+};

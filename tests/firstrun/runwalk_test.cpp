@@ -1,0 +1,248 @@
+// Validation walks the run: a sequence made in the editor on the shipped
+// configuration is validated, and one that validation accepts runs on the
+// default simulated instrument to "Run completed, ready", while one it
+// refuses names the command and the very line the instrument would refuse,
+// before anything is sent. The cases are the routes where a picture of the
+// run drawn apart from the run went wrong: a tip offset beyond travel, a
+// wash in a loop's later pass or after a procedure moved the head, and the
+// module the file names rather than the one the settings last recorded.
+
+#include "firstrunhelpers.h"
+#include "operatorhand.h"
+#include "samplebuilder.h"
+
+#include "hosts/frmrun.h"
+#include "inihelper.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/runchain.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using firstrun::FailRows;
+using firstrun::Sample;
+using firstrun::Step;
+
+const QVariant kOn = true;
+const QVariant kOff = false;
+
+struct WalkCase {
+  const char *name;
+  Sample sample;
+  // The simulated instrument's scenario: what it has fitted.
+  const char *scenario;
+  // Empty: validation accepts and the run completes. Otherwise every text
+  // here is in the validation window's rows.
+  std::vector<const char *> refusal;
+};
+
+// The plate-transfer sample with its source on a single well reservoir at
+// stage 5 (its centre at X 32952) and the Aspirate's tip offset.
+// A Move's fields for the 1/8/12 module's head of `channels`.
+firstrun::FieldValues SerialDiluteMove(const char *channels, firstrun::FieldValues fields) {
+  fields.insert(fields.begin(), {{"cboPipetteModule", QStringLiteral("1/8/12 Channel Pipetting Module")},
+                                 {"cboHeadType", QString::fromLatin1(channels)}});
+  return fields;
+}
+
+Sample ReservoirTransfer(firstrun::FieldValues offset, firstrun::FieldValues main = {},
+                         const char *channels = nullptr) {
+  const auto move = [channels](firstrun::FieldValues fields) {
+    return channels ? SerialDiluteMove(channels, fields) : fields;
+  };
+  firstrun::FieldValues aspirate{{"txtVolume", 50}, {"chkPositionOffset", kOn}};
+  aspirate.insert(aspirate.end(), offset.begin(), offset.end());
+  return {"offset.obs",
+          "Aspirate with a tip offset",
+          {
+              {nullptr, "collect", "TIPCOLLECT", {}},
+              {nullptr, "to source", "MOVE",
+               move({{"cboPosition", QStringLiteral("Stage 5")},
+                     {"cboVesselType", QStringLiteral("Single Well Reservoir")}})},
+              {nullptr, "aspirate", "ASPIRATE", aspirate},
+              {nullptr, "to target", "MOVE", move({{"cboPosition", QStringLiteral("Stage 2")}})},
+              {nullptr, "dispense", "DISPENSE", {}},
+              {nullptr, "eject", "TIPEJECT", {}},
+          },
+          main};
+}
+
+// The Main Sequence of a file for the 1/8/12 channel module and the
+// simulated instrument that has it fitted.
+firstrun::FieldValues SerialDilute(const char *nest, const char *head) {
+  return {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
+          {"cboPellionNestType", QString::fromLatin1(nest)},
+          {"cboPellionHeadType", QString::fromLatin1(head)}};
+}
+const char *const kEightChannels = "set mech SD\nset rfid_model PH8-300\n";
+const char *const kTwelveChannels = "set mech SD\nset rfid_model PH12-300\n";
+
+const Step kCollect{nullptr, "collect", "TIPCOLLECT", {}};
+const Step kToWash{nullptr, "to wash", "MOVE", {{"cboPosition", QStringLiteral("Wash Station")}}};
+const Step kToPlate{nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}};
+
+std::vector<WalkCase> Cases() {
+  return {
+      // Half the reservoir's 123 mm width right of its centre: 32952 + 6150
+      // steps of 0.01 mm, beyond X's 34000.
+      {"predefined offset",
+       ReservoirTransfer({{"optPredefinedOffset", kOn}, {"cboPredefinedOffset", 4}}),
+       "",
+       {"Aspirate", "The instrument would refuse \"MOVE X 39102\"", "(X 39102, limit 34000)"}},
+      // 20 mm to the right: 32952 + 2000.
+      {"specific offset",
+       ReservoirTransfer({{"optPredefinedOffset", kOff},
+                          {"optSpecificOffset", kOn},
+                          {"cboXAxisOffset", QStringLiteral("Right")},
+                          {"txtXAxisOffset", 20}}),
+       "",
+       {"The instrument would refuse \"MOVE X 34952\"", "(X 34952, limit 34000)"}},
+      // The offset's other side stays on the deck: 32952 - 2000.
+      {"offset within travel",
+       ReservoirTransfer({{"optPredefinedOffset", kOff},
+                          {"optSpecificOffset", kOn},
+                          {"cboXAxisOffset", QStringLiteral("Left")},
+                          {"txtXAxisOffset", 20}}),
+       "",
+       {}},
+      // The first pass washes at the station; the second where the first
+      // pass's Move left the head.
+      {"wash in a loop's second pass",
+       {"loopwash.obs",
+        "Wash, then visit the plate, three times",
+        {kCollect,
+         kToWash,
+         {"to wash", "loop", "REPEATLOOP", {{"txtLoop", 3}}},
+         {"loop", "wash", "WASHTIPS", {{"txtVolume", 50}}},
+         {nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}}}},
+       "",
+       {"Wash Tips would wash over the labware at Stage 1", "the 2nd time it runs"}},
+      // A procedure that moves to the plate, called after the Move to the
+      // wash station: the wash follows the run into the procedure.
+      {"wash after a procedure moved to the plate",
+       {"procwash.obs",
+        "A procedure moves to the plate before the wash",
+        {{"library", "procedure", "SUBROUTINE", {{"txtName", QStringLiteral("To the plate")}}},
+         {"procedure", "move", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
+         {"root", "collect", "TIPCOLLECT", {}},
+         kToWash,
+         {nullptr, "call", "BRANCHTO", {{"cboList", QStringLiteral("To the plate")}}},
+         {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}}}},
+       "",
+       {"Wash Tips would wash over the labware at Stage 1"}},
+      // And the reverse: the procedure takes the head to the wash station.
+      {"wash after a procedure moved to the wash station",
+       {"procwashok.obs",
+        "A procedure moves to the wash station before the wash",
+        {{"library", "procedure", "SUBROUTINE", {{"txtName", QStringLiteral("To the wash station")}}},
+         {"procedure", "move", "MOVE", {{"cboPosition", QStringLiteral("Wash Station")}}},
+         {"root", "collect", "TIPCOLLECT", {}},
+         kToPlate,
+         {nullptr, "call", "BRANCHTO", {{"cboList", QStringLiteral("To the wash station")}}},
+         {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}},
+         {nullptr, "eject", "TIPEJECT", {}}}},
+       "",
+       {}},
+      // The 1/8/12 module ejects its tips over the Tip Chute, then clears
+      // it by 12.5 mm on X from the X axis's park position 0: -1250 steps of
+      // 0.01 mm, the sign from the X axis line.
+      {"tips ejected at the chute",
+       {"chute.obs",
+        "Tips on and off on the 1/8/12 module",
+        {kCollect,
+         {nullptr, "to plate", "MOVE", SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Stage 1")}})},
+         {nullptr, "to chute", "MOVE", SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Tip Chute")}})},
+         {nullptr, "eject", "TIPEJECT", {}}},
+        SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")},
+       kEightChannels,
+       {}},
+      // The settings still record the 96/384 module: an 8-channel Move to
+      // column 12 at stage 5 goes to X 28000 and SD X 30320, within travel.
+      {"the file's module, not the settings'",
+       {"eight.obs",
+        "Column 12 at stage 5 with 8 channels",
+        {kCollect,
+         {nullptr, "to plate", "MOVE",
+          SerialDiluteMove(
+              "8 channels",
+              {{"cboPosition", QStringLiteral("Stage 5")}, {"cboColumnStart", "12"}, {"cboColumnEnd", "12"}})},
+         {nullptr, "eject", "TIPEJECT", {}}},
+        SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")},
+       kEightChannels,
+       {}},
+      // The 12-channel head's right-side offset in the reservoir moves the
+      // serial-dilute X axis beyond its 390 mm.
+      {"serial-dilute offset",
+       ReservoirTransfer({{"optPredefinedOffset", kOn}, {"cboPredefinedOffset", 4}},
+                         SerialDilute("Head Nest 12 Channel", "12 Channel Head 300 uL"), "12 channels"),
+       kTwelveChannels,
+       {"The instrument would refuse \"MOVE SD_X 31282\"", "limit 31200"}},
+  };
+}
+
+class WalkCases : public ::testing::TestWithParam<int> {};
+
+TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
+  const WalkCase c = Cases().at(size_t(GetParam()));
+  SCOPED_TRACE(c.name);
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  // A file for the 1/8/12 module needs the configuration to offer it (the
+  // module no longer excluded, as Tools > Options sets it), from the start.
+  if (QByteArray(c.scenario).contains("mech SD")) {
+    IniHelper().WriteValue(QStringLiteral("Modules"), QStringLiteral("KVXExcluded"),
+                           testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
+    // (and calibrated for it, as its calibration tool leaves it)
+    IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("SerialDiluteIsCalibrated"),
+                           testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("1"));
+    // The simulated instrument's memory holds no serial-dilute calibration to compare with.
+    IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"),
+                           testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
+  }
+  firstrun::DefaultSimulator sim;
+  const QString scenario =
+      testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"), QByteArray(c.scenario));
+  ASSERT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario}));
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  EditorWindow *window = firstrun::BuildSample(main, c.sample);
+  ASSERT_TRUE(window);
+  main.mnuRunValidateFile_Click();
+  frmValidate *validate = app->Chain().ValidateWindow();
+  ASSERT_TRUE(validate);
+  const std::string rows = FailRows(*validate);
+  if (c.refusal.empty()) {
+    EXPECT_TRUE(validate->Valid()) << rows;
+    main.mnuRunStart_Click();
+    FrmRun *run = app->RunWindow();
+    ASSERT_TRUE(run) << "the run window did not open";
+    {
+      testsupport::OperatorHand hand;
+      run->Start();
+    }
+    EXPECT_EQ(run->Panel(1)->text().trimmed(), QStringLiteral("Run completed, ready"))
+        << sim.Received().join(u'\n').toStdString();
+    if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
+      std::fprintf(stderr, "%s\n", qPrintable(sim.Received().join(u' ')));
+  } else {
+    EXPECT_FALSE(validate->Valid());
+    for (const char *text : c.refusal)
+      EXPECT_NE(rows.find(text), std::string::npos) << text << " not in:\n" << rows;
+    // Validation talks to no instrument.
+    EXPECT_TRUE(sim.Received().isEmpty()) << sim.Received().join(u'\n').toStdString();
+  }
+  firstrun::CloseProgram(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, WalkCases, ::testing::Range(0, int(Cases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           std::string name = Cases().at(size_t(info.param)).name;
+                           for (char &ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch)))
+                               ch = '_';
+                           return name;
+                         });
+
+} // namespace
