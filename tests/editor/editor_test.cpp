@@ -351,20 +351,28 @@ TEST_F(EditorTest, CommandWithoutItsPlugInShowsMarkedWithoutFrame) {
   EXPECT_FALSE(record->Valid);
 }
 
+// Test mode pressed from the keyboard: the keyboard rests on the button
+// that ends it while the commands are tried, on the tree once it ends, and
+// nowhere out of sight in between.
 TEST_F(EditorTest, LeavingTestModeValidatesEditedCommandsAtOnce) {
   const auto editor = openNew();
+  editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
   editor->Toolbox_ButtonClick("ASPIRATE", "Aspirate");
   ASSERT_TRUE(editor->cmdButton(8)->isEnabled());
-  editor->cmdButton_Click(8);
+  editor->cmdButton(8)->setFocus();
+  QTest::keyClick(editor->cmdButton(8), Qt::Key_Space);
   EXPECT_TRUE(editor->TestMode());
+  EXPECT_EQ(QApplication::focusWidget(), editor->cmdButton(8));
   EXPECT_EQ(host.tests, QStringList({"ASPIRATE.3"}));
   EXPECT_TRUE(host.form("ASPIRATE").testMode);
   EXPECT_FALSE(editor->tvwList->isEnabled());
   EXPECT_TRUE(editor->txtErrors->toPlainText().startsWith("Note: Operating in test mode"));
   EXPECT_TRUE(editor->Form_Unload()); // cannot close in test mode
 
-  editor->cmdButton_Click(8);
+  QTest::keyClick(editor->cmdButton(8), Qt::Key_Space);
   EXPECT_FALSE(editor->TestMode());
+  EXPECT_EQ(QApplication::focusWidget(), editor->tvwList);
   EXPECT_EQ(host.tests.last(), "end");
   EXPECT_EQ(editor->cmdButton(8)->text(), "Test mode");
   host.form("ASPIRATE").txtVolume->setText("0");

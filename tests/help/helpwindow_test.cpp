@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -166,6 +167,9 @@ TEST_F(HelpWindowTest, OpensWithTheKeyboardOnItsContents) {
     EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget *>("tvwContents"));
     testsupport::AccessibleSweep sweep;
     sweep.Window(QStringLiteral("help"), window);
+    // Tab on to the page tabs: they are told as focused, not their holder.
+    window->findChild<QTabWidget *>("tabHelp")->tabBar()->setFocus(Qt::TabFocusReason);
+    sweep.Window(QStringLiteral("help, on its page tabs"), window);
     EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(sweep.wrong.join(u'\n'));
     if (*next) {
       auto *control = window->findChild<QWidget *>(QLatin1String(next));

@@ -1,10 +1,22 @@
+#include "accessiblesweep.h"
 #include "inihelper.h"
 #include "scripteddialogs.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -37,6 +49,119 @@ TEST(ScriptedDialogs, InputAndFileQuestions) {
   d.QueueFileName("/x/y.obs");
   EXPECT_EQ(Dialogs::Instance().FileDialog(r), "/x/y.obs");
   EXPECT_EQ(d.Questions().back().request.title, "Open");
+}
+
+// A question box of the program's own dialogs, as a user meets it: named by
+// its title, with the keyboard on its default button, and nothing but that
+// button told to a screen reader as focused (not the row that holds it).
+TEST(QuestionBox, IsNamedOpensOnItsDefaultButtonAndTellsOnlyThatButtonAsFocused) {
+  const struct {
+    int style;
+    const char *button; // the default, which has the keyboard
+    int answer;         // Enter there
+  } cases[] = {
+      {YesNoCancel + Exclamation, "Yes", Yes},
+      {YesNoCancel + Exclamation + DefaultButton3, "Cancel", Cancel},
+      {OKCancel + Question + DefaultButton2, "Cancel", Cancel},
+      {OKOnly, "OK", OK},
+  };
+  QtDialogs dialogs;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.button);
+    QString focused;
+    QStringList wrong;
+    QTimer::singleShot(0, [&] {
+      QWidget *box = nullptr;
+      QTest::qWaitFor([&box] {
+        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return box && QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget());
+      });
+      if (!box || !QApplication::focusWidget()) {
+        focused = QStringLiteral("no question box with the keyboard");
+        if (box)
+          box->close();
+        return;
+      }
+      const auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+      focused = button ? button->text().remove(u'&') : QStringLiteral("no button");
+      testsupport::AccessibleSweep sweep;
+      sweep.Window(QStringLiteral("question"), box);
+      wrong = sweep.wrong;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.MsgBox(QStringLiteral("Save changes ?"), c.style, QStringLiteral("Sequence")), c.answer);
+    EXPECT_EQ(focused, c.button);
+    EXPECT_TRUE(wrong.isEmpty()) << qPrintable(wrong.join(u'\n'));
+  }
+}
+
+// The reader sweep of a window finds what a screen reader would be told is
+// focused and is no control a user can see and name: each fault here is one
+// the program once had (a box without a name, a page's filler, a hidden
+// holder that passes the keyboard on to the button inside it).
+TEST(AccessibleSweep, FindsEveryFocusedObjectThatIsUnnamedHiddenOrAHolder) {
+  const struct {
+    const char *what;
+    const char *fault; // in what the sweep finds wrong; nullptr: nothing
+    // Adds its controls to `window` and gives one the keyboard.
+    std::function<void(QWidget &window, QPushButton &start)> build;
+  } cases[] = {
+      {"a named button with the keyboard", nullptr, [](QWidget &, QPushButton &start) { start.setFocus(); }},
+      {"a box without a name", "has no name",
+       [](QWidget &window, QPushButton &) {
+         auto *box = new QLineEdit(&window);
+         window.layout()->addWidget(box);
+         box->show();
+         box->setFocus();
+       }},
+      {"a named filler that takes the keyboard", "only holds or fills",
+       [](QWidget &window, QPushButton &) {
+         auto *filler = new QWidget(&window);
+         filler->setAccessibleName(QStringLiteral("Options pages"));
+         filler->setFocusPolicy(Qt::StrongFocus);
+         filler->setMinimumSize(40, 40);
+         window.layout()->addWidget(filler);
+         filler->show();
+         filler->setFocus();
+       }},
+      {"an unnamed scroll area with the keyboard", "only holds or fills",
+       [](QWidget &window, QPushButton &) {
+         auto *area = new QScrollArea(&window);
+         area->setFocusPolicy(Qt::StrongFocus);
+         window.layout()->addWidget(area);
+         area->show();
+         area->setFocus();
+       }},
+      {"a hidden holder passing the keyboard on to the button inside it", "is hidden",
+       [](QWidget &window, QPushButton &start) {
+         auto *holder = new QWidget(&window);
+         holder->setAccessibleName(QStringLiteral("Buttons"));
+         holder->setFocusProxy(&start);
+         holder->hide();
+         start.setFocus();
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Sweep"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *start = new QPushButton(QStringLiteral("Start"), &window);
+    layout->addWidget(start);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    c.build(window, *start);
+    QCoreApplication::processEvents();
+    testsupport::AccessibleSweep sweep;
+    sweep.Window(QStringLiteral("sweep"), &window);
+    const QString told = sweep.wrong.join(u'\n');
+    if (!c.fault)
+      EXPECT_TRUE(sweep.wrong.isEmpty()) << qPrintable(told);
+    else
+      EXPECT_TRUE(told.contains(QLatin1String("told as focused")) && told.contains(QLatin1String(c.fault)))
+          << qPrintable(told);
+  }
 }
 
 TEST(MsgBoxStyle, StyleValuesSplitIntoTheirParts) {

@@ -78,6 +78,8 @@ struct Program {
 
   // A second editor, opened after the first.
   std::optional<Editor> other;
+  // A window the user's action opened while another was open.
+  std::optional<Editor> opened;
   void OpenOther() {
     other.emplace(area, QStringLiteral("other "));
     other->sub->show();
@@ -154,26 +156,32 @@ TEST(FocusReturn, AClosedWindowOfAnyKindGivesTheKeyboardBackToTheControlThatHadI
 // Where the control the keyboard goes back to is not the one the window in
 // front would give it: the tree after work that disabled it (the toolkit
 // handed the keyboard on to the next control of the editor, or to nothing),
-// and an opener whose window is no longer in front.
+// and an opener whose window is no longer in front. And where a window the
+// user's action opened meanwhile stands in front of the opener (a file
+// opened from the file dialog, a new sequence over a tool): it keeps the
+// front and the keyboard.
 TEST(FocusReturn, TheControlThatHadTheKeyboardWhenTheWindowOpenedHasItBackNotTheOneItsWindowWouldGive) {
   const struct {
     const char *when;
-    // Done with the tree focused; opens the window (with the keyboard in
-    // it) and closes it again, with what goes on in between.
-    std::function<void(Program &)> walk;
+    // Done with the tree of the first editor focused; opens the window
+    // (with the keyboard in it) and closes it again, with what goes on in
+    // between. Returns where the keyboard belongs then: nullptr for that
+    // tree.
+    std::function<QWidget *(Program &)> walk;
   } cases[] = {
       {"work disabled the tree just before the window opened, and let it go before it closed",
-       [](Program &program) {
+       [](Program &program) -> QWidget * {
          program.tree->setEnabled(false);
-         ASSERT_EQ(QApplication::focusWidget(), program.field) << "the toolkit hands the keyboard on";
+         EXPECT_EQ(QApplication::focusWidget(), program.field) << "the toolkit hands the keyboard on";
          QMdiSubWindow *tool = program.OpenTool();
          QCoreApplication::processEvents();
          program.tree->setEnabled(true);
          tool->close();
          Settle();
+         return nullptr;
        }},
       {"work disabled the whole editor, and let it go only after the window closed",
-       [](Program &program) {
+       [](Program &program) -> QWidget * {
          program.editor->setEnabled(false);
          QMdiSubWindow *tool = program.OpenTool();
          QCoreApplication::processEvents();
@@ -181,9 +189,10 @@ TEST(FocusReturn, TheControlThatHadTheKeyboardWhenTheWindowOpenedHasItBackNotThe
          Settle();
          program.editor->setEnabled(true);
          Settle();
+         return nullptr;
        }},
       {"work disabled the tree while the window was open, and let it go after it closed",
-       [](Program &program) {
+       [](Program &program) -> QWidget * {
          QMdiSubWindow *tool = program.OpenTool();
          QCoreApplication::processEvents();
          program.tree->setEnabled(false);
@@ -191,17 +200,53 @@ TEST(FocusReturn, TheControlThatHadTheKeyboardWhenTheWindowOpenedHasItBackNotThe
          Settle();
          program.tree->setEnabled(true);
          Settle();
+         return nullptr;
        }},
       {"the window was closed from another editor brought in front meanwhile",
-       [](Program &program) {
+       [](Program &program) -> QWidget * {
          QMdiSubWindow *tool = program.OpenTool();
          QCoreApplication::processEvents();
          program.area->setActiveSubWindow(program.other->sub);
          program.other->field->setFocus();
          QCoreApplication::processEvents();
-         ASSERT_EQ(QApplication::focusWidget(), program.other->field);
+         EXPECT_EQ(QApplication::focusWidget(), program.other->field);
          tool->close();
          Settle();
+         return nullptr;
+       }},
+      // File > Open: the file dialog closes and the new file's window opens
+      // in front before the keyboard has found a place in it (the document
+      // area gives it to the new window's bare frame).
+      {"File > Open: the file named in the file dialog opened as the dialog closed",
+       [](Program &program) -> QWidget * {
+         auto *dialog = new QDialog(&program.main);
+         dialog->setAttribute(Qt::WA_DeleteOnClose);
+         QLineEdit *name = NamedBox(dialog, QStringLiteral("File name"));
+         dialog->show();
+         dialog->activateWindow();
+         name->setFocus();
+         QCoreApplication::processEvents();
+         EXPECT_EQ(QApplication::focusWidget(), name);
+         dialog->close();
+         program.opened.emplace(program.area, QStringLiteral("opened "));
+         program.opened->sub->show();
+         program.area->setActiveSubWindow(program.opened->sub);
+         program.opened->frame->setFocus();
+         Settle();
+         return program.opened->tree;
+       }},
+      {"a new sequence opened in front of a tool, and the tool closed itself",
+       [](Program &program) -> QWidget * {
+         QMdiSubWindow *tool = program.OpenTool();
+         QCoreApplication::processEvents();
+         program.opened.emplace(program.area, QStringLiteral("new "));
+         program.opened->sub->show();
+         program.area->setActiveSubWindow(program.opened->sub);
+         program.opened->frame->setFocus();
+         QCoreApplication::processEvents();
+         tool->close();
+         Settle();
+         return program.opened->tree;
        }},
   };
   for (const auto &c : cases) {
@@ -211,37 +256,14 @@ TEST(FocusReturn, TheControlThatHadTheKeyboardWhenTheWindowOpenedHasItBackNotThe
     program.tree->setFocus();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), program.tree) << c.when;
-    c.walk(program);
-    EXPECT_EQ(QApplication::focusWidget(), program.tree) << c.when;
-    EXPECT_EQ(program.area->activeSubWindow(), program.editorSub) << c.when;
+    QWidget *expected = c.walk(program);
+    if (!expected)
+      expected = program.tree;
+    EXPECT_EQ(QApplication::focusWidget(), expected) << c.when;
+    EXPECT_TRUE(program.area->activeSubWindow() && program.area->activeSubWindow()->isAncestorOf(expected))
+        << c.when << ": the window in front is not the one the keyboard belongs in";
+    EXPECT_EQ(QApplication::activeWindow(), &program.main) << c.when;
   }
-}
-
-// File > Open with a file open: the file dialog closes and the new file's
-// window opens in front before the keyboard has found a place in it. The
-// dialog's close gives the keyboard into the new window, and the window of
-// the file that was open (where the dialog was asked for) stays behind.
-TEST(FocusReturn, AFileOpenedFromTheFileDialogKeepsTheFrontOverTheWindowItWasOpenedFrom) {
-  Program program;
-  auto *dialog = new QDialog(&program.main);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QLineEdit *name = NamedBox(dialog, QStringLiteral("File name"));
-  dialog->show();
-  dialog->activateWindow();
-  name->setFocus();
-  QCoreApplication::processEvents();
-  ASSERT_EQ(QApplication::focusWidget(), name);
-  // Accepted: the dialog goes, and the file it named opens at once.
-  dialog->close();
-  Editor opened(program.area, QStringLiteral("opened "));
-  opened.sub->show();
-  program.area->setActiveSubWindow(opened.sub);
-  // The document area gives the keyboard to the new window's bare frame.
-  opened.frame->setFocus();
-  Settle();
-  EXPECT_EQ(program.area->activeSubWindow(), opened.sub);
-  EXPECT_EQ(QApplication::focusWidget(), opened.tree);
-  EXPECT_EQ(QApplication::activeWindow(), &program.main);
 }
 
 TEST(FocusReturn, WithTheControlGoneTheWindowInFrontsFirstNamedControlTakesIt) {

@@ -337,19 +337,26 @@ QString FocusedFault(QWidget *focused) {
 }
 } // namespace
 
+QStringList FocusedFaults(QWidget *window) {
+  QStringList faults;
+  for (QWidget *focused : FocusedObjects(window))
+    if (const QString fault = FocusedFault(focused); !fault.isEmpty())
+      faults << QStringLiteral("%1 (%2, %3x%4) in %5 %6")
+                    .arg(focused->objectName(), QLatin1String(focused->metaObject()->className()))
+                    .arg(focused->width())
+                    .arg(focused->height())
+                    .arg(focused->parentWidget() ? focused->parentWidget()->objectName() : QString(), fault);
+  return faults;
+}
+
 void AccessibleSweep::Window(const QString &module, QWidget *window, const std::vector<ExpectedName> &expected) {
   if (AccessibleNameOf(window).trimmed().isEmpty())
     wrong << module + QStringLiteral(": the window has no name");
   // The focus is told as a named control a user can see: a hidden control,
   // an unnamed one, or a holder or filler said to be focused reads as
   // nothing at all.
-  for (QWidget *focused : FocusedObjects(window))
-    if (const QString fault = FocusedFault(focused); !fault.isEmpty())
-      wrong << QStringLiteral("%1: %2 (%3, %4x%5) in %6 %7")
-                   .arg(module, focused->objectName(), QLatin1String(focused->metaObject()->className()))
-                   .arg(focused->width())
-                   .arg(focused->height())
-                   .arg(focused->parentWidget() ? focused->parentWidget()->objectName() : QString(), fault);
+  for (const QString &fault : FocusedFaults(window))
+    wrong << module + QStringLiteral(": ") + fault;
   const bool all = shownOnly;
   shownOnly = true;
   Page(module, window, expected);

@@ -42,6 +42,11 @@ struct ExpectedName {
 // What a screen reader calls the control: its accessible name.
 QString AccessibleNameOf(QWidget *control);
 
+// What a screen reader is told has the keyboard in `window` and is no
+// named control in sight (hidden, without a name, a holder or a filler),
+// each with what is wrong with it; empty when there is none.
+QStringList FocusedFaults(QWidget *window);
+
 // Whether the parts of a page (the frames right under it) are read
 // together, as on a command page or in a window, or one at a time, as a
 // tool shows its steps.

@@ -29,6 +29,7 @@
 #include "helpwindow.h"
 #include "hosts/frmrun.h"
 #include "icmds.h"
+#include "accessiblesweep.h"
 #include "keyboardreach.h"
 #include "printout/frmprint.h"
 #include "shell/frmtoolbox.h"
@@ -55,6 +56,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -770,7 +772,18 @@ struct WindowByKeys {
   // The window stands in the main window: its access keys are checked
   // against the menus'.
   bool inMainWindow = false;
+  // Where the keyboard starts in it, as a user starts ("" when it does),
+  // when the window has such a place.
+  std::function<QString(QWidget *window)> startFault = nullptr;
 };
+
+// The keyboard starts on the control named `objectName` of the window.
+std::function<QString(QWidget *)> StartsOn(const QString &objectName) {
+  return [objectName](QWidget *) {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus->objectName() == objectName ? QString() : QStringLiteral("not on ") + objectName;
+  };
+}
 
 QList<WindowByKeys> WindowsToClose(KeyboardUser &user, bool withEditor) {
   frmMain &main = user.Main();
@@ -787,12 +800,21 @@ QList<WindowByKeys> WindowsToClose(KeyboardUser &user, bool withEditor) {
   };
   QList<WindowByKeys> windows{
       {QStringLiteral("the help window (Escape)"), [](KeyboardUser &u) { u.Keys({QStringLiteral("F1")}); }, help,
-       QStringLiteral("Escape")},
+       QStringLiteral("Escape"), false, StartsOn(QStringLiteral("tvwContents"))},
       {QStringLiteral("the help window (Ctrl+W)"), [](KeyboardUser &u) { u.Keys({QStringLiteral("F1")}); }, help,
-       QStringLiteral("ctrl+w")},
+       QStringLiteral("ctrl+w"), false, StartsOn(QStringLiteral("tvwContents"))},
+      // On the first field of its first page: not on the page tabs, nor on
+      // the pages' holder.
       {QStringLiteral("Options"),
        [](KeyboardUser &u) { ChooseFromMenu(u, QStringLiteral("t"), QStringLiteral("mnuToolsOptions")); },
-       named(QStringLiteral("frmConfig")), QStringLiteral("Escape"), true},
+       named(QStringLiteral("frmConfig")), QStringLiteral("Escape"), true,
+       [](QWidget *window) {
+         const auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabField"));
+         const QWidget *focus = QApplication::focusWidget();
+         if (!tabs || !tabs->currentWidget() || !focus || !tabs->currentWidget()->isAncestorOf(focus))
+           return QStringLiteral("not on a field of the page shown");
+         return QString();
+       }},
   };
   // Every tool of the Add-Ins menu (wizards among them).
   const QList<QPair<QString, QString>> tools = OnProgram([&main] {
@@ -838,7 +860,14 @@ QList<WindowByKeys> WindowsToClose(KeyboardUser &user, bool withEditor) {
                     QWidget *modal = QApplication::activeModalWidget();
                     return modal && FocusInside(modal) ? modal : nullptr;
                   },
-                  QStringLiteral("Escape")});
+                  QStringLiteral("Escape"), false,
+                  [](QWidget *window) {
+                    const auto *ok = qobject_cast<QPushButton *>(QApplication::focusWidget());
+                    if (!ok || accesskeys::Plain(ok->text()) != QStringLiteral("OK"))
+                      return QStringLiteral("not on OK");
+                    return testsupport::AccessibleNameOf(window).isEmpty() ? QStringLiteral("the box has no name")
+                                                                          : QString();
+                  }});
   return windows;
 }
 
@@ -863,6 +892,27 @@ void CloseEachWindow(KeyboardUser &user, bool withEditor) {
       opened = window.shown();
       return opened != nullptr;
     });
+    // It opens on a control a user starts with, which a screen reader is
+    // told of alone: nothing unnamed, hidden or a holder is said to have
+    // the keyboard.
+    QString startFault;
+    user.WaitFor(
+        window.name + QStringLiteral(" opens on a named control, the only one told as focused") + where,
+        [&window, &opened, &startFault] {
+          if (!opened)
+            return false;
+          QStringList faults = testsupport::FocusedFaults(opened);
+          if (const QString place = KeyboardPlaceFault(); !place.isEmpty())
+            faults << place;
+          if (window.startFault)
+            if (const QString start = window.startFault(opened); !start.isEmpty())
+              faults << start;
+          startFault = faults.join(QStringLiteral("; "));
+          return faults.isEmpty();
+        },
+        5000);
+    if (!startFault.isEmpty())
+      ADD_FAILURE() << qPrintable(window.name + where) << ": " << qPrintable(startFault);
     if (window.inMainWindow) {
       const QStringList faults = OnProgram(
           [&opened, &main] { return opened ? KeyFaults(opened, accesskeys::MenuBarLetters(&main)) : QStringList(); });
@@ -1169,6 +1219,13 @@ void RoutesWalk(KeyboardUser &user, const QString &first, const QString &second,
   user.Keys({QStringLiteral("Escape")});
   LandsOnTheTree(user,
                  QStringLiteral("Escape on the validation window of the new sequence gives its tree the keyboard"));
+  // Down goes on to the next command there, not into the title box.
+  const QString validated = OnProgram([&main] { return FrontEditor(main)->Editor().CurrentKey(); });
+  user.Keys({QStringLiteral("Down")});
+  user.WaitFor(QStringLiteral("Down then moves on to the next command of the new sequence"), [&main, validated] {
+    return OnTreeOf(main) && FrontEditor(main)->Editor().CurrentKey() != validated;
+  });
+  user.Keys({QStringLiteral("Up")});
   user.Keys({QStringLiteral("ctrl+p")});
   user.WaitFor(QStringLiteral("Ctrl+P opens the print preview with the keyboard in it"), [&app] {
     FrmPrint *preview = app.PrintPreviewWindow();
@@ -1180,6 +1237,15 @@ void RoutesWalk(KeyboardUser &user, const QString &first, const QString &second,
   // Two files opened one after the other by the file dialog: the one just
   // opened keeps the front and the keyboard.
   OpenByTheFileDialog(user, first);
+  // The print preview of a saved file.
+  user.Keys({QStringLiteral("ctrl+p")});
+  user.WaitFor(QStringLiteral("Ctrl+P opens the print preview of %1 with the keyboard in it").arg(firstName), [&app] {
+    FrmPrint *preview = app.PrintPreviewWindow();
+    return preview && preview->isVisible() && FocusInside(preview) && !preview->Printing();
+  });
+  user.Keys({QStringLiteral("Escape")});
+  LandsOnTheTree(user, QStringLiteral("Escape on the print preview of %1 gives its tree the keyboard").arg(firstName),
+                 firstName);
   OpenByTheFileDialog(user, second);
   // What the user types goes to that file: Down moves on in its tree.
   const QString was = OnProgram([&main] { return FrontEditor(main)->Editor().CurrentKey(); });
@@ -1324,17 +1390,27 @@ TEST(KeyboardWalk, ARunIsStoppedAtAnOperatorPromptByKeys) {
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 420000));
 }
 
-TEST(KeyboardWalk, EveryWindowClosedByKeyLeavesTheKeyboardOnANamedControl) {
+// Each window closed by key in `edition`, with the tools it has.
+void CloseEveryWindowInEdition(const char *edition) {
   if (qEnvironmentVariableIsSet(kOnScreen)) {
-    const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-closes");
+    const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-closes-") + QLatin1String(edition);
     QDir(pictures).removeRecursively();
     QDir().mkpath(pictures);
-    WalkOnScreen(pictures, CloseEveryWindowWalk);
+    QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
+    WalkOnScreen(pictures, CloseEveryWindowWalk, QLatin1String(edition));
     return;
   }
   if (!CanWalkByKeys())
     GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
   EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 600000));
+}
+
+TEST(KeyboardWalk, EveryWindowClosedByKeyLeavesTheKeyboardOnANamedControl) {
+  CloseEveryWindowInEdition("calibration");
+}
+
+TEST(KeyboardWalk, EveryWindowOfTheOperatorEditionClosedByKeyLeavesTheKeyboardOnANamedControl) {
+  CloseEveryWindowInEdition("operator");
 }
 
 // In each edition, with the program's own file dialog.

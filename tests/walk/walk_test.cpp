@@ -57,6 +57,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -289,6 +290,9 @@ void WalkOptions(frmMain &main, Camera &camera) {
     const QStringList cut = windowchecks::CutSideways(*tabs->widget(tab), view);
     EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join(u'\n'));
     ExpectNamed(*window, QStringLiteral("Options, ") + tabs->tabText(tab));
+    // Tab on to the page tabs: they are told as focused, not their holder.
+    tabs->tabBar()->setFocus(Qt::TabFocusReason);
+    ExpectNamed(*window, QStringLiteral("Options, on the page tabs at ") + tabs->tabText(tab));
   }
   tabs->setCurrentIndex(0);
   Close(window);

@@ -105,6 +105,32 @@ QStringList ButtonsMissed(const QWidget *window, const QList<QWidget *> &round) 
   return missed;
 }
 
+// The frame a control stands in (its nearest group box), or null.
+const QGroupBox *FrameOf(const QWidget *control) {
+  for (const QWidget *up = control->parentWidget(); up; up = up->parentWidget())
+    if (const auto *frame = qobject_cast<const QGroupBox *>(up))
+      return frame;
+  return nullptr;
+}
+
+// Each step of `round` that goes from a control up to one above it in the
+// same frame (a row's height and more).
+QStringList UpwardsInAFrame(const QList<QWidget *> &round, const QWidget *window) {
+  QStringList faults;
+  for (qsizetype i = 1; i < round.size(); ++i) {
+    const QWidget *from = round.at(i - 1);
+    const QWidget *to = round.at(i);
+    const QGroupBox *frame = FrameOf(from);
+    if (!frame || frame != FrameOf(to))
+      continue;
+    const int fromTop = from->mapTo(window, QPoint(0, 0)).y();
+    const int toTop = to->mapTo(window, QPoint(0, 0)).y();
+    if (toTop + to->height() <= fromTop)
+      faults << QStringLiteral("%1 to %2 in %3").arg(from->objectName(), to->objectName(), frame->title());
+  }
+  return faults;
+}
+
 class KeyboardProgram : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -440,6 +466,10 @@ TEST_F(KeyboardProgram, EachToolAndTheOptionsStartAtTheirFirstFieldAndTabGoesRou
       if (!paged.isEmpty() && paged.first()->isVisible())
         EXPECT_NE(tabs, round.end()) << "Tab never reaches the page tabs";
       round.removeIf([](const QWidget *stop) { return qobject_cast<const QTabBar *>(stop); });
+      // Inside a frame, Tab goes as the eye reads: never up to a control
+      // that stands above the one before it.
+      if (!back)
+        EXPECT_EQ(UpwardsInAFrame(round, window), QStringList{});
       // The window's own buttons come after the page's fields.
       QList<QWidget *> own;
       for (int index : {0, 1, 2})
