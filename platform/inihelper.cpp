@@ -64,6 +64,16 @@ struct ParsedFile {
   size_t held[2] = {0, 0};
   QHash<QString, SectionIndex> sections; // lower-case section -> index (first occurrence)
 
+  // The line of a key of a section (its first occurrence); -1 when there
+  // is none.
+  int lineOf(const QString &section, const QString &key) const {
+    const auto sit = sections.constFind(section.trimmed().toLower());
+    if (sit == sections.constEnd())
+      return -1;
+    const auto kit = sit->keys.constFind(key.trimmed().toLower());
+    return kit == sit->keys.constEnd() ? -1 : *kit;
+  }
+
   void index() {
     sections.clear();
     SectionIndex *current = nullptr;
@@ -299,13 +309,8 @@ QString IniHelper::ReadValue(const QString &section, const QString &key, const Q
     if (resolved != file)
       pf = Cache::instance().get(resolved);
   }
-  const auto sit = pf->sections.constFind(section.trimmed().toLower());
-  if (sit == pf->sections.constEnd())
-    return defaultValue;
-  const auto kit = sit->keys.constFind(key.trimmed().toLower());
-  if (kit == sit->keys.constEnd())
-    return defaultValue;
-  return pf->lines[*kit].value;
+  const int at = pf->lineOf(section, key);
+  return at < 0 ? defaultValue : pf->lines[size_t(at)].value;
 }
 
 QStringList IniHelper::SectionKeys(const QString &section, const QString &file) const {
@@ -343,22 +348,19 @@ QByteArray heldTextId(ParsedFile &pf, bool whole) {
 // file. False when the key must be added (the general write does that).
 bool writeInMemory(const QString &path, const QString &section, const QString &key, const QString &value) {
   const auto pf = Cache::instance().get(path);
-  const auto sit = pf->sections.constFind(section.trimmed().toLower());
-  if (sit == pf->sections.constEnd())
+  const int at = pf->lineOf(section, key);
+  if (at < 0)
     return false;
-  const auto kit = sit->keys.constFind(key.trimmed().toLower());
-  if (kit == sit->keys.constEnd())
-    return false;
-  Line &l = pf->lines[*kit];
+  Line &l = pf->lines[size_t(at)];
   if (l.value == value)
     return true;
   const bool whole = !pf->textId.startsWith("memory:"); // first written here
   if (!whole)
-    heldLine(*pf, size_t(*kit), l.raw);
+    heldLine(*pf, size_t(at), l.raw);
   const int eq = l.raw.indexOf(u'=');
   l = parseLine(l.raw.left(eq + 1) + value);
   if (!whole)
-    heldLine(*pf, size_t(*kit), l.raw);
+    heldLine(*pf, size_t(at), l.raw);
   pf->textId = heldTextId(*pf, whole);
   Cache::instance().put(path, pf);
   return true;

@@ -169,7 +169,7 @@ TEST_F(CalibrateSaveTest, EachSaveStoresItsValues) {
       // plus 2100 steps.
       {"syringe axis",
        {{"DeviceType", "AxisCalibratedS", "1"},
-        {"HeadType", "Item3", "\"1 Channel Head 1250 uL\",SERIALDILUTE,20,1250,25,1,20,0,0,0,6200,0,4100,4,"},
+        {"HeadType", "Item3", "\"1 Channel Head 1250 uL\",SERIALDILUTE,20,1250,25,1,20,0,0,1,6200,0,4100,4,"},
         {"HeadType", "Item14", "\"1 Channel Teach Tool\",CALIBRATE,0,0,0,1,0,0,0,0,6200,0,4100,0,"},
         {"HeadType", "Item1", "\"96 Channel Head 300 uL\",MICROTITER,5,300,10,96,80,0,0,0,0,0,1000,3,"}}},
   };
