@@ -322,6 +322,15 @@ QStringList IniHelper::SectionKeys(const QString &section, const QString &file) 
 }
 
 namespace {
+// Gives a key's line the value, keeping what stands before its "=";
+// false when the line already holds it.
+bool replaceValue(Line &line, const QString &value) {
+  if (line.value == value)
+    return false;
+  line = parseLine(line.raw.left(line.raw.indexOf(u'=') + 1) + value);
+  return true;
+}
+
 // The id of a text as the program holds it (the same lines, the same id):
 // every line's hash, by its place, combined so that a line replaced in
 // place changes the id by its own hashes alone.
@@ -352,15 +361,14 @@ bool writeInMemory(const QString &path, const QString &section, const QString &k
   if (at < 0)
     return false;
   Line &l = pf->lines[size_t(at)];
-  if (l.value == value)
+  const QString before = l.raw;
+  if (!replaceValue(l, value))
     return true;
   const bool whole = !pf->textId.startsWith("memory:"); // first written here
-  if (!whole)
+  if (!whole) {
+    heldLine(*pf, size_t(at), before);
     heldLine(*pf, size_t(at), l.raw);
-  const int eq = l.raw.indexOf(u'=');
-  l = parseLine(l.raw.left(eq + 1) + value);
-  if (!whole)
-    heldLine(*pf, size_t(at), l.raw);
+  }
   pf->textId = heldTextId(*pf, whole);
   Cache::instance().put(path, pf);
   return true;
@@ -379,17 +387,11 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
   const QString v = cleanedValue(value);
 
   const auto sit = pf->sections.constFind(section.trimmed().toLower());
-  if (sit != pf->sections.constEnd()) {
-    const auto kit = sit->keys.constFind(key.trimmed().toLower());
-    if (kit != sit->keys.constEnd()) {
-      Line &l = pf->lines[*kit];
-      if (l.value == v)
-        return true;
-      const int eq = l.raw.indexOf(u'=');
-      l = parseLine(l.raw.left(eq + 1) + v);
-    } else {
-      pf->lines.insert(pf->lines.begin() + sit->lastLine + 1, parseLine(key.trimmed() + u'=' + v));
-    }
+  if (const int at = pf->lineOf(section, key); at >= 0) {
+    if (!replaceValue(pf->lines[size_t(at)], v))
+      return true;
+  } else if (sit != pf->sections.constEnd()) {
+    pf->lines.insert(pf->lines.begin() + sit->lastLine + 1, parseLine(key.trimmed() + u'=' + v));
   } else {
     if (!pf->lines.empty() && !pf->lines.back().raw.trimmed().isEmpty())
       pf->lines.push_back(parseLine(QString()));
@@ -397,21 +399,20 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
     pf->lines.push_back(parseLine(key.trimmed() + u'=' + v));
   }
   pf->index();
+  if (Cache::instance().inMemory(path)) {
+    // Nothing goes to the disk: the id is the text's as the program holds it.
+    pf->exists = true;
+    pf->endsWithEol = true;
+    pf->textId = heldTextId(*pf, true);
+    Cache::instance().put(path, pf);
+    return true;
+  }
 
   QString text;
   for (size_t i = 0; i < pf->lines.size(); ++i) {
     text += pf->lines[i].raw;
     if (i + 1 < pf->lines.size() || pf->endsWithEol || !pf->exists)
       text += QLatin1String(pf->eol);
-  }
-  if (Cache::instance().inMemory(path)) {
-    // The id of the text as the program holds it (the same text, the same
-    // id), with no conversion to the file's bytes.
-    pf->exists = true;
-    pf->endsWithEol = true;
-    pf->textId = heldTextId(*pf, true);
-    Cache::instance().put(path, pf);
-    return true;
   }
   QByteArray out;
   if (!pf->utf8) {

@@ -241,11 +241,6 @@ void RunEngine::RunTimedPause(const QString &text) {
 
 // Passes -----------------------------------------------------------------------
 
-bool RunEngine::RunQueries(const QString &flagKey, Fields &query, Fields &entry, const QString &text) {
-  EngineCarrier carrier(*this);
-  return runpasses::RunQueries(carrier, flagKey, query, entry, text);
-}
-
 qint16 RunEngine::AskQueryFailure(const QString &caption, const QString &text) {
   return Ask(caption + kCrLf + kCrLf + text, msgbox::AbortRetryIgnore, QStringLiteral("Query fail"),
              msgbox::DefaultButton2);

@@ -71,9 +71,6 @@ public:
   void RunTimedPause(const QString &text);
   void ShowStatusText(const QString &text);
   void ShowCurrentCommand(const QString &text);
-  // Sends the query lines of a pass when the QUERY flag `flagKey` is set and
-  // stores the answers in the entry (runstate::StoreAnswer).
-  bool RunQueries(const QString &flagKey, Fields &query, Fields &entry, const QString &text);
   qint16 AskQueryFailure(const QString &caption, const QString &text);
 
   // The engine's own texts (language strings of the run page).
