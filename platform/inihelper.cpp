@@ -379,7 +379,10 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
                            const QString &value) const {
   if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
     return false;
-  const QString path = resolvePath(file);
+  // A file held in memory is there under the name it was taken by: a run
+  // writes it over and over, and asking the disk each time would cost more
+  // than the write.
+  const QString path = Cache::instance().inMemory(file) ? file : resolvePath(file);
   if (Cache::instance().inMemory(path) && writeInMemory(path, section, key, cleanedValue(value)))
     return true;
   const auto current = Cache::instance().get(path, true);

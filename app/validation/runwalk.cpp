@@ -185,12 +185,14 @@ public:
   Repeats(const CmdFields &validated, const CmdFields &document)
       : validated_(validated), starts_(PassStarts(document)) {}
 
-  // At entry `i` (not walked yet) in the state `state`: the first entry to
-  // walk, past every whole copy of the stretch walked since the same state
-  // was last met there.
-  int Skip(int i, const QString &source, const QByteArray &state) {
+  // At entry `i` (not walked yet) in the state `stateNow()` gives: the first
+  // entry to walk, past every whole copy of the stretch walked since the
+  // same state was last met there. The state is worked out only where a
+  // pass starts.
+  template <class State> int Skip(int i, const QString &source, State &&stateNow) {
     if (!starts_.contains(source))
       return i;
+    const QByteArray state = stateNow();
     Seen &seen = seen_[source];
     int next = i;
     if (seen.index > 0 && seen.state == state) {
@@ -320,8 +322,9 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     auto validated = runList_.Item(i);
     if (!walked(validated))
       continue;
-    const int next = repeats.Skip(i, SourceKey(validated->Key).toLower(),
-                                  model.StateKey() + '|' + RecordValuesKey(*query) + '|' + SettingsTextKey());
+    const int next = repeats.Skip(i, SourceKey(validated->Key).toLower(), [&] {
+      return model.StateKey() + '|' + RecordValuesKey(*query) + '|' + SettingsTextKey();
+    });
     for (; i < next; ++i)
       if (const auto skipped = runList_.Item(i); walked(skipped))
         ++runs[SourceKey(skipped->Key).toLower()];

@@ -5,6 +5,7 @@
 #include "recordwriters.h"
 
 #include "iniitemindex.h"
+#include "settingstext.h"
 
 using namespace records_internal;
 
@@ -45,6 +46,9 @@ PositionRecord ReadPositionEntry(const CurrentRecords &records, const QString &i
   return r;
 }
 
+PlateTypeRecord ReadPlateEntry(const IniHelper &ini, const QString &plateType, const QString &file,
+                               const QString &keyFile);
+
 QString CalibrationSection(const CurrentRecords &records) {
   return QStringLiteral("Calibration_") + records.Device.Key;
 }
@@ -76,6 +80,18 @@ PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &pl
   const IniHelper &ini = records.Ini;
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
+  // The A1 reference of the whole library, of the instrument's file unless
+  // a backup's own is asked for.
+  const QString keyFile = keys == SectionKeys::FromGivenFile ? file : defaultFile;
+  // Every pass of every move to a plate reads it.
+  static ReadRecordMemo<PlateTypeRecord> kept;
+  return kept.Get({file, keyFile}, plateType, [&] { return ReadPlateEntry(ini, plateType, file, keyFile); });
+}
+
+namespace {
+
+PlateTypeRecord ReadPlateEntry(const IniHelper &ini, const QString &plateType, const QString &file,
+                               const QString &keyFile) {
   const CommaFields f = ItemFields(ini, kPlateSection, plateType, file);
 
   PlateTypeRecord r;
@@ -95,9 +111,6 @@ PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &pl
   Take(r.WellAspirate, f.Locale(12));
   Take(r.WellDispense, f.Locale(13));
   Take(r.AllowIncrements, f.Boolean(14));
-  // The A1 reference of the whole library, of the instrument's file unless
-  // a backup's own is asked for.
-  const QString keyFile = keys == SectionKeys::FromGivenFile ? file : defaultFile;
   Take(r.SBSA1Xmm, conv::LocaleNumber(ini.ReadValue(kPlateSection, QStringLiteral("SBSA1Xmm"), keyFile, {})));
   Take(r.SBSA1Ymm, conv::LocaleNumber(ini.ReadValue(kPlateSection, QStringLiteral("SBSA1Ymm"), keyFile, {})));
   Take(r.HeadUsage96, f.Boolean(15));
@@ -118,16 +131,26 @@ PlateTypeRecord ReadPlateRecord(const CurrentRecords &records, const QString &pl
   return r;
 }
 
+} // namespace
+
 PositionRecord ReadStagePosition(const CurrentRecords &records, const QString &index, const QString &positionName,
                                  const QString &iniFile) {
   const double factor = GetSDXYStepFactor(records.Device);
-  // By name: the entries of the default file in turn, up to the first
-  // without a caption.
-  return ReadByIndexOrSearch(
-      index, !positionName.isEmpty(), iniFile, DefaultInstrumentFile(),
-      [&](const QString &n, const QString &file) { return ReadPositionEntry(records, n, file, factor); },
-      [&](const PositionRecord &r) { return r.Name == positionName; },
-      [](const PositionRecord &r) { return r.Caption.isEmpty(); });
+  const QString defaultFile = DefaultInstrumentFile();
+  // Every pass of every move to a stage position reads it; it depends on
+  // the device (its section and step factor) besides the files.
+  static ReadRecordMemo<PositionRecord> kept;
+  const QString key = QStringList{records.Device.Key, QString::number(factor, 'g', 17), index, positionName}.join(
+      QChar(u'\x1f'));
+  return kept.Get({FileOrDefault(iniFile, defaultFile), defaultFile}, key, [&] {
+    // By name: the entries of the default file in turn, up to the first
+    // without a caption.
+    return ReadByIndexOrSearch(
+        index, !positionName.isEmpty(), iniFile, defaultFile,
+        [&](const QString &n, const QString &file) { return ReadPositionEntry(records, n, file, factor); },
+        [&](const PositionRecord &r) { return r.Name == positionName; },
+        [](const PositionRecord &r) { return r.Caption.isEmpty(); });
+  });
 }
 
 std::optional<PositionRecord> FindStagePosition(const CurrentRecords &records, const QString &text, qint16 field) {

@@ -3,6 +3,7 @@
 #include "recordfields.h"
 #include "recordreaders.h"
 #include "recordwriters.h"
+#include "settingstext.h"
 
 #include <cmath>
 
@@ -13,6 +14,9 @@ namespace {
 const QString kNestSection = QStringLiteral("NestType");
 const QString kTipSection = QStringLiteral("TipType");
 const QString kNestCalibrationSection = QStringLiteral("NestCalibration");
+
+TipTypeRecord ReadTipEntry(const IniHelper &ini, const QString &tipType, const QString &file,
+                           const QString &defaultFile);
 
 NestCalibrationRecord ReadNestCalibrationEntry(const CurrentRecords &records, const QString &index, const QString &file,
                                                double sdxyFactor) {
@@ -75,9 +79,18 @@ NestTypeRecord ReadNestRecord(const CurrentRecords &records, const QString &nest
 TipTypeRecord ReadTipRecord(const CurrentRecords &records, const QString &tipType, const QString &iniFile) {
   if (tipType == u"0")
     return {};
-  const IniHelper &ini = records.Ini;
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
+  // Every pass of every tip command and wash reads it.
+  static ReadRecordMemo<TipTypeRecord> kept;
+  return kept.Get({file, defaultFile}, tipType,
+                  [&] { return ReadTipEntry(records.Ini, tipType, file, defaultFile); });
+}
+
+namespace {
+
+TipTypeRecord ReadTipEntry(const IniHelper &ini, const QString &tipType, const QString &file,
+                           const QString &defaultFile) {
   // An Installed "0" is an entry number here, not "no tip".
   const QString key = TypeOrInstalled(ini, kTipSection, tipType, file);
   const CommaFields f = ItemFields(ini, kTipSection, key, file);
@@ -118,6 +131,8 @@ TipTypeRecord ReadTipRecord(const CurrentRecords &records, const QString &tipTyp
   Take(r.Field22, f.LeadingInt16(22));
   return r;
 }
+
+} // namespace
 
 NestCalibrationRecord ReadNestCalibration(const CurrentRecords &records, const QString &index, const QString &caption,
                                           const QString &iniFile) {

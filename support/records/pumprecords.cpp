@@ -3,6 +3,7 @@
 #include "conversions.h"
 #include "currentrecords.h"
 #include "inihelper.h"
+#include "settingstext.h"
 
 #include <QStringList>
 
@@ -10,9 +11,21 @@ namespace {
 const QString kSection = QStringLiteral("PumpControl");
 }
 
+namespace {
+PumpRecord ReadPumpEntry(const QString &itemKey, const QString &role, const QString &file);
+}
+
 PumpRecord ReadPumpRecord(const QString &itemKey, const QString &role, const QString &iniFile) {
-  const IniHelper ini;
   const QString file = iniFile.isEmpty() ? DefaultInstrumentFile() : iniFile;
+  // Every pass of every wash reads its pumps.
+  static ReadRecordMemo<PumpRecord> kept;
+  return kept.Get({file}, itemKey + u'\x1f' + role, [&] { return ReadPumpEntry(itemKey, role, file); });
+}
+
+namespace {
+
+PumpRecord ReadPumpEntry(const QString &itemKey, const QString &role, const QString &file) {
+  const IniHelper ini;
   QString text;
   if (!itemKey.isEmpty())
     text = ini.ReadValue(kSection, QStringLiteral("Item") + itemKey, file, QString());
@@ -42,6 +55,8 @@ PumpRecord ReadPumpRecord(const QString &itemKey, const QString &role, const QSt
     pump.TimeLimit = conv::LeadingNumber(fields.at(3));
   return pump;
 }
+
+} // namespace
 
 QString GetSpeedPercentText(qint16 step) {
   switch (step) {

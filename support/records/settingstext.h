@@ -6,6 +6,7 @@
 // afresh once the key moves.
 
 #include "field.h" // SameText
+#include "inibatch.h"  // IniTextId
 
 #include <QByteArray>
 #include <QHash>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <memory>
 
 // The key of the instrument file's (Pellion.ini) and the program settings
@@ -87,4 +89,35 @@ public:
 
 private:
   SettingsTextMemo<std::shared_ptr<QHash<QString, T>>> tables_;
+};
+
+// Records read from settings files, kept under the texts of the files they
+// were read from and `key`, which names everything else the record depends
+// on: a run reads the same records for every pass of every entry, and a
+// record reads the same for as long as its files read the same. Nothing is
+// kept while a file is missing.
+template <class T> class ReadRecordMemo {
+public:
+  template <class Make> T Get(std::initializer_list<QString> files, const QString &key, Make &&make) {
+    QByteArray id;
+    for (const QString &file : files) {
+      const QByteArray text = IniTextId(file);
+      if (text.isEmpty())
+        return make();
+      id += text;
+      id += '\x1f';
+    }
+    id += key.toUtf8();
+    if (const auto found = kept_.constFind(id); found != kept_.cend())
+      return *found;
+    T made = make();
+    // A long run through many labware kinds starts afresh now and then.
+    if (kept_.size() >= 512)
+      kept_.clear();
+    kept_.insert(id, made);
+    return made;
+  }
+
+private:
+  QHash<QByteArray, T> kept_;
 };

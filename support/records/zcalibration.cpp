@@ -4,6 +4,7 @@
 #include "recordfields.h"
 #include "recordreaders.h"
 #include "recordwriters.h"
+#include "settingstext.h"
 
 #include <cmath>
 
@@ -45,13 +46,17 @@ const ZKey kZKeys[] = {
 
 ZCalibrationRecord ReadZCalibration(const CurrentRecords &records, const QString &iniFile) {
   const QString file = FileOrDefault(iniFile, DefaultInstrumentFile());
-  ZCalibrationRecord z;
-  for (const ZKey &key : kZKeys) {
-    // Without a tolerance the Z calibration accepts offsets up to 1000 steps.
-    const QString def = key.member == &ZCalibrationRecord::DeltaZTolerance ? QStringLiteral("1000") : QString();
-    z.*key.member = KeyLeading(records.Ini, kZSection, QString::fromLatin1(key.name), file, def);
-  }
-  return z;
+  // Every Z reference reads it, for every pass of every move of a run.
+  static ReadRecordMemo<ZCalibrationRecord> kept;
+  return kept.Get({file}, QString(), [&] {
+    ZCalibrationRecord z;
+    for (const ZKey &key : kZKeys) {
+      // Without a tolerance the Z calibration accepts offsets up to 1000 steps.
+      const QString def = key.member == &ZCalibrationRecord::DeltaZTolerance ? QStringLiteral("1000") : QString();
+      z.*key.member = KeyLeading(records.Ini, kZSection, QString::fromLatin1(key.name), file, def);
+    }
+    return z;
+  });
 }
 
 bool WriteZCalibration(const ZCalibrationRecord &z, const QString &file) {

@@ -222,12 +222,12 @@ struct Pumps {
   QString StationEmpty, ReservoirEmpty, ReservoirFull;
 };
 
-Pumps ReadPumps(const WashSetup &s) {
+Pumps ReadPumpsFor(const QString &aspirateName) {
   Pumps p;
   const PumpRecord empty = ReadPumpRecord(QString(), QStringLiteral("EMPTY"));
-  const PumpRecord fill = ReadPumpRecord(QString(), FillPumpRole(s.Aspirate.Name));
+  const PumpRecord fill = ReadPumpRecord(QString(), FillPumpRole(aspirateName));
   p.EmptyRole = QStringLiteral("EMPTY");
-  p.FillRole = FillPumpRole(s.Aspirate.Name);
+  p.FillRole = FillPumpRole(aspirateName);
   p.HasEmpty = !empty.Role.isEmpty();
   p.HasFill = !fill.Role.isEmpty();
   p.Empty = QStringLiteral("PUMP_") + QString::number(empty.Number);
@@ -239,6 +239,13 @@ Pumps ReadPumps(const WashSetup &s) {
   p.ReservoirEmpty = Setting("Settings_PumpControl", "SensorStatusEmpty", "CLOSED");
   p.ReservoirFull = Setting("Settings_PumpControl", "SensorStatusFull", "OPEN");
   return p;
+}
+
+// Every pass of every wash reads them: the same settings and place give the
+// same pumps.
+Pumps ReadPumps(const WashSetup &s) {
+  static SettingsTextTable<Pumps> kept;
+  return kept.Get(s.Aspirate.Name, [&] { return ReadPumpsFor(s.Aspirate.Name); });
 }
 
 // Instrument lines, each ended by CR LF; a value that is missing writes no
