@@ -15,6 +15,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class ORBELLE_PLATFORM_EXPORT IniBatch {
 public:
   IniBatch();
@@ -34,6 +36,16 @@ public:
   ~IniKeptInMemory();
   IniKeptInMemory(const IniKeptInMemory &) = delete;
   IniKeptInMemory &operator=(const IniKeptInMemory &) = delete;
+
+  // The file's text as reads see it now, to be put back later: a walk that
+  // knows where a stretch of the run ends goes on from there.
+  class Text {
+  private:
+    friend class IniKeptInMemory;
+    std::shared_ptr<const void> parsed_;
+  };
+  Text Save() const;
+  void Restore(const Text &text) const;
 
 private:
   QString path_;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -59,7 +60,9 @@ struct ParsedFile {
   // byte-order mark, which a file gets once it must hold a character the
   // code page lacks.
   bool utf8 = false;
-  std::vector<Line> lines;
+  // Shared by the copies of a file kept to be put back (see
+  // IniKeptInMemory::Save) until one is written.
+  QList<Line> lines;
   // The hashes the id of a text held in memory is made of (see heldTextId).
   size_t held[2] = {0, 0};
   QHash<QString, SectionIndex> sections; // lower-case section -> index (first occurrence)
@@ -78,7 +81,7 @@ struct ParsedFile {
     sections.clear();
     SectionIndex *current = nullptr;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-      Line &l = lines[i];
+      const Line &l = lines.at(i);
       if (l.kind == Line::Section) {
         const QString k = l.name.toLower();
         auto it = sections.find(k);
@@ -310,7 +313,7 @@ QString IniHelper::ReadValue(const QString &section, const QString &key, const Q
       pf = Cache::instance().get(resolved);
   }
   const int at = pf->lineOf(section, key);
-  return at < 0 ? defaultValue : pf->lines[size_t(at)].value;
+  return at < 0 ? defaultValue : pf->lines.at(at).value;
 }
 
 QStringList IniHelper::SectionKeys(const QString &section, const QString &file) const {
@@ -344,8 +347,8 @@ void heldLine(ParsedFile &pf, size_t at, const QString &raw) {
 QByteArray heldTextId(ParsedFile &pf, bool whole) {
   if (whole) {
     pf.held[0] = pf.held[1] = 0;
-    for (size_t at = 0; at < pf.lines.size(); ++at)
-      heldLine(pf, at, pf.lines[at].raw);
+    for (qsizetype at = 0; at < pf.lines.size(); ++at)
+      heldLine(pf, size_t(at), pf.lines.at(at).raw);
   }
   QByteArray id("memory:");
   id.append(reinterpret_cast<const char *>(pf.held), sizeof pf.held);
@@ -360,7 +363,7 @@ bool writeInMemory(const QString &path, const QString &section, const QString &k
   const int at = pf->lineOf(section, key);
   if (at < 0)
     return false;
-  Line &l = pf->lines[size_t(at)];
+  Line &l = pf->lines[at];
   const QString before = l.raw;
   if (!replaceValue(l, value))
     return true;
@@ -391,7 +394,7 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
 
   const auto sit = pf->sections.constFind(section.trimmed().toLower());
   if (const int at = pf->lineOf(section, key); at >= 0) {
-    if (!replaceValue(pf->lines[size_t(at)], v))
+    if (!replaceValue(pf->lines[at], v))
       return true;
   } else if (sit != pf->sections.constEnd()) {
     pf->lines.insert(pf->lines.begin() + sit->lastLine + 1, parseLine(key.trimmed() + u'=' + v));
@@ -412,8 +415,8 @@ bool IniHelper::WriteValue(const QString &section, const QString &key, const QSt
   }
 
   QString text;
-  for (size_t i = 0; i < pf->lines.size(); ++i) {
-    text += pf->lines[i].raw;
+  for (qsizetype i = 0; i < pf->lines.size(); ++i) {
+    text += pf->lines.at(i).raw;
     if (i + 1 < pf->lines.size() || pf->endsWithEol || !pf->exists)
       text += QLatin1String(pf->eol);
   }
@@ -481,4 +484,15 @@ IniKeptInMemory::IniKeptInMemory(const QString &file) : path_(resolvePath(file))
   Cache::instance().keepInMemory(path_);
 }
 IniKeptInMemory::~IniKeptInMemory() { Cache::instance().releaseFromMemory(path_); }
+IniKeptInMemory::Text IniKeptInMemory::Save() const {
+  // Writes in memory change the parsed file in place: the text kept is a
+  // copy of its own, whose lines are shared until either is written.
+  Text text;
+  text.parsed_ = std::make_shared<const ParsedFile>(*Cache::instance().get(path_));
+  return text;
+}
+void IniKeptInMemory::Restore(const Text &text) const {
+  if (const auto parsed = std::static_pointer_cast<const ParsedFile>(text.parsed_))
+    Cache::instance().put(path_, std::make_shared<ParsedFile>(*parsed));
+}
 IniBatch::~IniBatch() { Cache::instance().endBatch(); }

@@ -19,7 +19,12 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QStringTokenizer>
 #include <QTemporaryDir>
+
+#include <array>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -57,11 +62,12 @@ std::shared_ptr<Fields> WalkEntryOf(CmdFields &list, const Fields &entry) {
 }
 
 // The key of the command an entry was made from ("<command key>.<n>").
-QString SourceKey(const QString &key) {
+QStringView SourceKeyOf(QStringView key) {
   const qsizetype first = key.indexOf(u'.');
   const qsizetype second = first < 0 ? -1 : key.indexOf(u'.', first + 1);
   return second < 0 ? key : key.left(second);
 }
+QString SourceKey(const QString &key) { return SourceKeyOf(key).toString(); }
 
 QString Ordinal(int n) {
   const int tens = n % 100;
@@ -107,8 +113,8 @@ public:
       gaveUp_ = true;
       return false;
     }
-    for (const QString &part : text.split(kCrLf)) {
-      if (part.isEmpty() || part.contains(QStringLiteral("INTERNAL_PAUSE")))
+    for (const QStringView part : QStringTokenizer(text, kCrLf)) {
+      if (part.isEmpty() || part.contains(QLatin1String("INTERNAL_PAUSE")))
         continue;
       if (auto refusal = model_.Accept(part, reply)) {
         reason_ = QStringLiteral("The instrument would refuse \"%1\": %2").arg(refusal->Line, refusal->Reason);
@@ -148,18 +154,21 @@ private:
 // state, the instrument settings and the instrument's answers, and that
 // change nothing but those: a stretch of them that starts where an equal
 // stretch started does what that one did.
-bool SettledKind(const QString &entryKey) {
-  static const QStringList kinds = {
-      QStringLiteral("MOVE"),       QStringLiteral("ASPIRATE"),    QStringLiteral("DISPENSE"),
-      QStringLiteral("MIX"),        QStringLiteral("WASHTIPS"),    QStringLiteral("TIPCOLLECT"),
-      QStringLiteral("TIPEJECT"),   QStringLiteral("HOME"),        QStringLiteral("HEADCOLLECT"),
-      QStringLiteral("HEADEJECT"),  QStringLiteral("DELAY"),       QStringLiteral("NOTE"),
-      QStringLiteral("PUMPCONTROL"), QStringLiteral("SPEEDCONTROL"), QStringLiteral("BRANCHTO"),
-      QStringLiteral("REPEATLOOP"), QStringLiteral("SUBROUTINE"),  QStringLiteral("SUBROUTINESECTION")};
-  return kinds.contains(entryKey.section(u'.', 0, 0), Qt::CaseInsensitive);
+bool SettledKind(QStringView entryKey) {
+  static const char16_t *const kinds[] = {u"MOVE",        u"ASPIRATE",     u"DISPENSE",   u"MIX",
+                                          u"WASHTIPS",    u"TIPCOLLECT",   u"TIPEJECT",   u"HOME",
+                                          u"HEADCOLLECT", u"HEADEJECT",    u"DELAY",      u"NOTE",
+                                          u"PUMPCONTROL", u"SPEEDCONTROL", u"BRANCHTO",   u"REPEATLOOP",
+                                          u"SUBROUTINE",  u"SUBROUTINESECTION"};
+  const qsizetype dot = entryKey.indexOf(u'.');
+  const QStringView kind = dot < 0 ? entryKey : entryKey.left(dot);
+  for (const char16_t *known : kinds)
+    if (kind.compare(QStringView(known), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
 }
 
-// The keys (lower case) of the first command of each loop of the sequence
+// The keys of the first command of each loop of the sequence
 // that runs more than once: where each of its passes starts.
 QSet<QString> PassStarts(const CmdFields &document) {
   QSet<QString> starts;
@@ -168,55 +177,169 @@ QSet<QString> PassStarts(const CmdFields &document) {
       continue;
     for (const auto &child : document.Children(record->Key))
       if (child->Selected) {
-        starts.insert(child->Key.toLower());
+        starts.insert(child->Key);
         break;
       }
   }
   return starts;
 }
 
-// Loops repeat the same stretch of entries: once the instrument, the run
-// state and the settings stand at a pass's start as they stood at the
-// start before, the pass goes as the one before went, and so does every
-// later one with the same entries. The walk passes over those: it walks a
-// loop's passes until one starts as the one before it started.
-class Repeats {
-public:
-  Repeats(const CmdFields &validated, const CmdFields &document)
-      : validated_(validated), starts_(PassStarts(document)) {}
+// Whether two records hold the same fields with the same values, each of
+// the same type.
+bool SameValues(const Fields &a, const Fields &b) {
+  const int count = a.Count();
+  if (count != b.Count())
+    return false;
+  for (int position = 1; position <= count; ++position) {
+    const Field &x = a.At(position);
+    const Field &y = b.At(position);
+    if (x.Key.text() != y.Key.text() || x.Value.metaType() != y.Value.metaType() || x.Value != y.Value)
+      return false;
+  }
+  return true;
+}
 
-  // At entry `i` (not walked yet) in the state `stateNow()` gives: the first
-  // entry to walk, past every whole copy of the stretch walked since the
-  // same state was last met there. The state is worked out only where a
-  // pass starts.
-  template <class State> int Skip(int i, const QString &source, State &&stateNow) {
-    if (!starts_.contains(source))
-      return i;
-    const QByteArray state = stateNow();
-    Seen &seen = seen_[source];
-    int next = i;
-    if (seen.index > 0 && seen.state == state) {
-      const int length = i - seen.index;
-      // No command's passes look at the entries around it: each whole copy
-      // of the stretch goes as the stretch went.
-      while (Copies(seen.index, next, length))
-        next += length;
-    }
-    seen = {next, state};
-    return next;
+// What the walk has reached: the model, the run state and the settings.
+// Two equal keys, the same lines accepted and refused from there on.
+class WalkState {
+public:
+  WalkState(InstrumentModel &model, Fields &query, const IniKeptInMemory &settings)
+      : model_(model), query_(query), settings_(settings) {}
+
+  QByteArray Key() const { return model_.StateKey() + '|' + RecordValuesKey(query_) + '|' + SettingsTextKey(); }
+
+  struct Saved {
+    InstrumentModel model;
+    Fields query;
+    IniKeptInMemory::Text settings;
+  };
+  std::shared_ptr<const Saved> Save() const {
+    auto saved = std::make_shared<Saved>(Saved{model_, Fields(), settings_.Save()});
+    saved->query.ShareFieldsOf(query_);
+    return saved;
+  }
+  void Restore(const Saved &saved) {
+    model_ = saved.model;
+    query_.ShareFieldsOf(saved.query);
+    settings_.Restore(saved.settings);
   }
 
 private:
-  struct Seen {
-    int index = 0;
-    QByteArray state;
-  };
-  const QByteArray &Values(int i) {
-    auto found = values_.find(i);
-    if (found == values_.end())
-      found = values_.insert(i, RecordValuesKey(*validated_.Item(i)));
-    return *found;
+  InstrumentModel &model_;
+  Fields &query_;
+  const IniKeptInMemory &settings_;
+};
+
+// Loops repeat the same stretch of entries, and a stretch that starts where
+// an equal stretch started goes as that one went: the walk passes over
+// those. Two rules find them:
+// - a pass that starts as the pass before it started goes as that pass
+//   went, and so does every later pass with the same entries: the walk goes
+//   on after the last of them, where everything stands as it stood when
+//   the pass started;
+// - a pass with the same entries as the pass before, that comes to stand
+//   within its first few entries as the pass before stood at the same
+//   entry, goes on as that pass went from there: it ends where that pass
+//   ended, which is where it started, and so does every later pass with the
+//   same entries. The walk puts everything back as it stood at the pass's
+//   start and goes on after the last of them.
+class Repeats {
+public:
+  Repeats(const CmdFields &validated, const CmdFields &document, WalkState &state)
+      : validated_(validated), starts_(PassStarts(document)), state_(state) {}
+
+  // At entry `i` (not walked yet) of the command `source`: the first entry
+  // to walk, past the stretches that go as stretches walked before went.
+  int Skip(int i, QStringView source) {
+    // Read where it stands: looked up for every entry of the run list.
+    if (starts_.contains(QString::fromRawData(source.data(), source.size())))
+      return PassStart(i, source);
+    return InPass(i);
   }
+
+private:
+  // How many entries into a pass the walk looks for it to stand as the
+  // pass before stood.
+  static constexpr int kEntriesCompared = 4;
+
+  struct Pass {
+    int start = 0;
+    QByteArray startKey;
+    // The state at each of its first entries (empty: passed over).
+    std::array<QByteArray, kEntriesCompared> keys;
+  };
+  struct Loop {
+    Pass previous;
+    Pass current;
+    // Everything as it stood at the current pass's start, while the current
+    // pass has the previous pass's entries.
+    std::shared_ptr<const WalkState::Saved> saved;
+  };
+
+  int PassStart(int i, QStringView source) {
+    const QByteArray key = state_.Key();
+    Loop &loop = loops_[source.toString()];
+    Follow(&loop);
+    int next = i;
+    if (loop.current.start > 0 && loop.current.startKey == key) {
+      const int length = i - loop.current.start;
+      // No command's passes look at the entries around it: each whole copy
+      // of the stretch goes as the stretch went.
+      while (Copies(loop.current.start, next, length))
+        next += length;
+    }
+    if (next != i) {
+      // The last copy passed over started as this pass starts now; the
+      // entry the walk goes on at is looked at afresh.
+      loop.current.start = next - (i - loop.current.start);
+      loop.previous = {};
+      Follow(nullptr);
+      return next;
+    }
+    if (loop.current.start > 0)
+      loop.previous = std::move(loop.current);
+    loop.current = {i, key, {}};
+    loop.current.keys[0] = key;
+    const int length = i - loop.previous.start;
+    loop.saved = loop.previous.start > 0 && Copies(loop.previous.start, i, length) ? state_.Save() : nullptr;
+    return i;
+  }
+
+  int InPass(int i) {
+    if (!current_)
+      return i;
+    Loop &loop = *current_;
+    const int offset = i - loop.current.start;
+    const int length = loop.current.start - loop.previous.start;
+    if (offset <= 0)
+      return i;
+    if (offset >= kEntriesCompared || (loop.previous.start > 0 && offset >= length)) {
+      Follow(nullptr); // nothing more to compare in this pass
+      return i;
+    }
+    const QByteArray key = state_.Key();
+    loop.current.keys[size_t(offset)] = key;
+    if (!loop.saved || loop.previous.keys[size_t(offset)] != key)
+      return i;
+    int next = loop.current.start + length;
+    while (Copies(loop.previous.start, next, length))
+      next += length;
+    state_.Restore(*loop.saved);
+    // The last copy passed over started, and went on, as this pass did.
+    loop.current.start = next - length;
+    loop.previous = {};
+    Follow(nullptr);
+    return next;
+  }
+
+  // The loop whose pass the walk compares from here on: only its pass
+  // keeps what it may put back.
+  void Follow(Loop *loop) {
+    if (current_ && current_ != loop)
+      current_->saved = nullptr;
+    current_ = loop;
+  }
+
   // Whether entries `a` and `b` of the validated list are the same entry of
   // the same command, with the same values.
   bool Same(int a, int b) {
@@ -225,9 +348,17 @@ private:
     const auto x = validated_.Item(a);
     const auto y = validated_.Item(b);
     if (!x || !y || x->Selected != y->Selected || x->Text != y->Text ||
-        SourceKey(x->Key).compare(SourceKey(y->Key), Qt::CaseInsensitive) != 0 || !SettledKind(x->Key))
+        SourceKeyOf(x->Key).compare(SourceKeyOf(y->Key), Qt::CaseInsensitive) != 0 || !Settled(a))
       return false;
-    return x->SharesFieldsWith(*y) || Values(a) == Values(b);
+    return x->SharesFieldsWith(*y) || SameValues(*x, *y);
+  }
+  // SettledKind of entry `i`, worked out once.
+  bool Settled(int i) {
+    if (settled_.size() <= size_t(i))
+      settled_.resize(size_t(validated_.Count()) + 1, -1);
+    if (settled_[size_t(i)] < 0)
+      settled_[size_t(i)] = SettledKind(validated_.Item(i)->Key) ? 1 : 0;
+    return settled_[size_t(i)] == 1;
   }
   bool Copies(int from, int copy, int length) {
     if (length <= 0 || copy + length > validated_.Count() + 1)
@@ -240,8 +371,10 @@ private:
 
   const CmdFields &validated_;
   QSet<QString> starts_;
-  QHash<QString, Seen> seen_;
-  QHash<int, QByteArray> values_;
+  WalkState &state_;
+  std::map<QString, Loop> loops_; // stays where it is as loops are added
+  Loop *current_ = nullptr; // the loop whose pass started last
+  std::vector<qint8> settled_;
 };
 
 // The caption of the module the Main Sequence of the run list names.
@@ -259,9 +392,11 @@ RunWalk::RunWalk(const CmdFields &runList, const CmdFields &document, FormOf for
 
 namespace {
 bool gWalkEnabled = true;
+int gWalked = 0;
 } // namespace
 
 void RunWalk::SetEnabledForTests(bool enabled) { gWalkEnabled = enabled; }
+int RunWalk::WalkedForTests() { return gWalked; }
 
 std::optional<WalkRefusal> RunWalk::Walk() {
   if (!gWalkEnabled)
@@ -312,9 +447,13 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   }
   held.reset();
 
-  QHash<QString, int> runs; // how often each command has run so far
+  gWalked = 0;
+  // How often each command has run so far, by the key of the command (read
+  // in the validated list's own keys, which outlive the walk).
+  QHash<QStringView, int> runs;
   const int count = runList_.Count();
-  Repeats repeats(runList_, document_);
+  WalkState state(model, *query, inMemory);
+  Repeats repeats(runList_, document_, state);
   const auto walked = [](const std::shared_ptr<Fields> &entry) {
     return entry && entry->Key != runstate::QueryKey() && entry->Selected;
   };
@@ -322,15 +461,13 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     auto validated = runList_.Item(i);
     if (!walked(validated))
       continue;
-    const int next = repeats.Skip(i, SourceKey(validated->Key).toLower(), [&] {
-      return model.StateKey() + '|' + RecordValuesKey(*query) + '|' + SettingsTextKey();
-    });
-    for (; i < next; ++i)
-      if (const auto skipped = runList_.Item(i); walked(skipped))
-        ++runs[SourceKey(skipped->Key).toLower()];
-    validated = runList_.Item(i);
-    if (!walked(validated))
+    if (const int next = repeats.Skip(i, SourceKeyOf(validated->Key)); next != i) {
+      for (; i < next; ++i)
+        if (const auto skipped = runList_.Item(i); walked(skipped))
+          ++runs[SourceKeyOf(skipped->Key)];
+      --i; // the entry the walk goes on at is looked at afresh
       continue;
+    }
     std::shared_ptr<Fields> entry;
     {
       const waiting::YieldsHeld quiet;
@@ -341,8 +478,9 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     const auto form = formOf_(entry->Key);
     if (!form)
       continue;
+    ++gWalked;
     const QString source = SourceKey(entry->Key);
-    const int run = ++runs[source.toLower()];
+    const int run = ++runs[SourceKeyOf(validated->Key)];
     carrier.StartEntry();
     bool retry = false;
     bool goOn = true;

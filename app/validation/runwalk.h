@@ -43,6 +43,9 @@ public:
   // Tests only: with the walk off, Walk() finds nothing, as validation did
   // before it walked the run.
   static void SetEnabledForTests(bool enabled);
+  // Tests only: how many entries the last walk carried out (the others it
+  // passed over as repeats of stretches it had walked).
+  static int WalkedForTests();
 
 private:
   const CmdFields &runList_;

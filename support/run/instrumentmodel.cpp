@@ -4,19 +4,23 @@
 
 namespace {
 
-const QStringList &AxisNames() {
-  static const QStringList names{QStringLiteral("X"), QStringLiteral("Y"),    QStringLiteral("Z"),
-                                 QStringLiteral("S"), QStringLiteral("SD_X"), QStringLiteral("SD_Y")};
-  return names;
+// In the order of the model's axis table.
+constexpr const char16_t *kAxisNames[] = {u"X", u"Y", u"Z", u"S", u"SD_X", u"SD_Y"};
+
+int AxisIndex(QStringView word) {
+  for (int i = 0; i < int(std::size(kAxisNames)); ++i)
+    if (word == QStringView(kAxisNames[i]))
+      return i;
+  return -1;
 }
 
-std::optional<qint64> WholeNumber(const QString &text) {
+std::optional<qint64> WholeNumber(QStringView text) {
   bool ok = false;
   const qint64 value = text.toLongLong(&ok);
   return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-std::optional<int> PumpNumber(const QString &word) {
+std::optional<int> PumpNumber(QStringView word) {
   if (!word.startsWith(QLatin1String("PUMP_")))
     return std::nullopt;
   bool ok = false;
@@ -24,12 +28,37 @@ std::optional<int> PumpNumber(const QString &word) {
   return ok && number >= 1 ? std::optional<int>(number) : std::nullopt;
 }
 
-QString PositionKeyword(const QString &axis) {
+QString PositionKeyword(QStringView axis) {
   if (axis == QLatin1String("SD_X"))
     return QStringLiteral("SERIAL_DILUTE_X_AXIS_POSITION=");
   if (axis == QLatin1String("SD_Y"))
     return QStringLiteral("SERIAL_DILUTE_Y_AXIS_POSITION=");
-  return axis + QStringLiteral("_AXIS_POSITION=");
+  return axis.toString() + QStringLiteral("_AXIS_POSITION=");
+}
+
+// The words of a line as the instrument reads them: in capitals, between
+// white space. Lines are mostly capitals and single spaces already, and
+// are read where they stand; `held` keeps a text that had to be changed.
+QList<QStringView> Words(QStringView line, QString &held) {
+  QStringView text = line;
+  for (const QChar c : line)
+    if (c.unicode() >= 0x80 || (c >= u'a' && c <= u'z')) {
+      held = line.toString().simplified().toUpper();
+      text = held;
+      break;
+    }
+  QList<QStringView> words;
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text.at(i).isSpace()) {
+      if (start >= 0)
+        words.append(text.mid(start, i - start));
+      start = -1;
+    } else if (start < 0) {
+      start = i;
+    }
+  }
+  return words;
 }
 
 } // namespace
@@ -41,8 +70,8 @@ InstrumentModel::InstrumentModel(const CurrentRecords &records) {
   // a configuration without that section says nothing against any axis.
   const bool described = records.AxisX.Loaded || records.AxisY.Loaded || records.AxisZ.Loaded || records.AxisS.Loaded ||
                          records.AxisSDX.Loaded || records.AxisSDY.Loaded;
-  const auto add = [this, described](const char *name, const AxisRecord &record, bool deck) {
-    Axis axis;
+  const auto add = [this, described](const char16_t *name, const AxisRecord &record, bool deck) {
+    Axis &axis = axes_[size_t(AxisIndex(QStringView(name)))];
     axis.fitted = !described || record.Loaded;
     axis.deck = deck;
     axis.speed = record.DefaultSpeed;
@@ -50,28 +79,45 @@ InstrumentModel::InstrumentModel(const CurrentRecords &records) {
       axis.travel = travelrule::FromLimits(record.TravelLimitA, record.TravelLimitB);
       axis.openTravel = travelrule::FromLimits(record.TravelLimitA, record.TravelLimitBAlt);
     }
-    axes_.insert(QString::fromLatin1(name), axis);
   };
-  add("X", records.AxisX, true);
-  add("Y", records.AxisY, true);
-  add("Z", records.AxisZ, false);
-  add("S", records.AxisS, false);
-  add("SD_X", records.AxisSDX, true);
-  add("SD_Y", records.AxisSDY, true);
+  add(u"X", records.AxisX, true);
+  add(u"Y", records.AxisY, true);
+  add(u"Z", records.AxisZ, false);
+  add(u"S", records.AxisS, false);
+  add(u"SD_X", records.AxisSDX, true);
+  add(u"SD_Y", records.AxisSDY, true);
 }
 
-std::optional<InstrumentModel::Refusal> InstrumentModel::NotFitted(const QString &line, const QString &axis) const {
-  if (axes_.value(axis).fitted)
+InstrumentModel::Axis *InstrumentModel::AxisNamed(QStringView word) {
+  const int i = AxisIndex(word);
+  return i < 0 ? nullptr : &axes_[size_t(i)];
+}
+
+const InstrumentModel::Axis *InstrumentModel::AxisNamed(QStringView word) const {
+  const int i = AxisIndex(word);
+  return i < 0 ? nullptr : &axes_[size_t(i)];
+}
+
+qint64 InstrumentModel::Position(const QString &axis) const {
+  const Axis *named = AxisNamed(axis);
+  return named ? named->position : 0;
+}
+
+std::optional<InstrumentModel::Refusal> InstrumentModel::NotFitted(QStringView line, QStringView axis) const {
+  const Axis *named = AxisNamed(axis);
+  if (named && named->fitted)
     return std::nullopt;
-  return Refusal{line, QStringLiteral("the instrument has no %1 axis with the %2 module fitted").arg(axis, module_)};
+  return Refusal{line.toString(),
+                 QStringLiteral("the instrument has no %1 axis with the %2 module fitted").arg(axis, module_)};
 }
 
-std::optional<InstrumentModel::Refusal> InstrumentModel::Accept(const QString &line, QString &reply) {
+std::optional<InstrumentModel::Refusal> InstrumentModel::Accept(QStringView line, QString &reply) {
   reply = QStringLiteral("OK");
-  const QStringList words = line.simplified().toUpper().split(u' ', Qt::SkipEmptyParts);
+  QString held;
+  const QList<QStringView> words = Words(line, held);
   if (words.isEmpty())
     return std::nullopt;
-  const QString &verb = words.first();
+  const QStringView verb = words.first();
   const qsizetype n = words.size();
   if (verb == QLatin1String("MOVE"))
     return Move(line, words);
@@ -80,29 +126,32 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::Accept(const QString &l
       for (Axis &axis : axes_)
         if (axis.fitted)
           axis.position = 0;
-      if (axes_.value(QStringLiteral("X")).fitted)
+      if (AxisNamed(u"X")->fitted)
         sliderOpen_ = false;
       return std::nullopt;
     }
-    if (!axes_.contains(words.at(1)))
+    Axis *axis = AxisNamed(words.at(1));
+    if (!axis)
       return std::nullopt;
     if (auto refusal = NotFitted(line, words.at(1)))
       return refusal;
-    axes_[words.at(1)].position = 0;
+    axis->position = 0;
     return std::nullopt;
   }
-  if (verb == QLatin1String("POS") && n == 2 && axes_.contains(words.at(1))) {
-    if (auto refusal = NotFitted(line, words.at(1)))
-      return refusal;
-    reply = PositionKeyword(words.at(1)) + QString::number(axes_.value(words.at(1)).position);
-    return std::nullopt;
+  if (verb == QLatin1String("POS") && n == 2) {
+    if (const Axis *axis = AxisNamed(words.at(1))) {
+      if (auto refusal = NotFitted(line, words.at(1)))
+        return refusal;
+      reply = PositionKeyword(words.at(1)) + QString::number(axis->position);
+      return std::nullopt;
+    }
   }
   if (verb == QLatin1String("SET_SPEED") && n == 3) {
-    if (axes_.contains(words.at(1))) {
+    if (Axis *axis = AxisNamed(words.at(1))) {
       if (auto refusal = NotFitted(line, words.at(1)))
         return refusal;
       if (const auto speed = WholeNumber(words.at(2)))
-        axes_[words.at(1)].speed = *speed;
+        axis->speed = *speed;
     }
     return std::nullopt;
   }
@@ -112,11 +161,13 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::Accept(const QString &l
     return std::nullopt;
   }
   if (verb == QLatin1String("STATUS") && n >= 2) {
-    if (n == 3 && words.at(1) == QLatin1String("SPEED") && axes_.contains(words.at(2))) {
-      if (auto refusal = NotFitted(line, words.at(2)))
-        return refusal;
-      reply = words.at(2) + QStringLiteral("_SPEED=") + QString::number(axes_.value(words.at(2)).speed);
-      return std::nullopt;
+    if (n == 3 && words.at(1) == QLatin1String("SPEED")) {
+      if (const Axis *axis = AxisNamed(words.at(2))) {
+        if (auto refusal = NotFitted(line, words.at(2)))
+          return refusal;
+        reply = words.at(2).toString() + QStringLiteral("_SPEED=") + QString::number(axis->speed);
+        return std::nullopt;
+      }
     }
     reply = Status(words);
     return std::nullopt;
@@ -126,43 +177,43 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::Accept(const QString &l
   return std::nullopt;
 }
 
-std::optional<InstrumentModel::Refusal> InstrumentModel::Move(const QString &line, const QStringList &words) {
+std::optional<InstrumentModel::Refusal> InstrumentModel::Move(QStringView line, const QList<QStringView> &words) {
   if (words.size() == 2 &&
       (words.at(1) == QLatin1String("SLIDER_OPEN") || words.at(1) == QLatin1String("SLIDER_CLOSED"))) {
     // The slider is worked by the X axis.
-    if (auto refusal = NotFitted(line, QStringLiteral("X")))
+    if (auto refusal = NotFitted(line, u"X"))
       return refusal;
     sliderOpen_ = words.at(1) == QLatin1String("SLIDER_OPEN");
     return std::nullopt;
   }
-  if (words.size() != 3 || !axes_.contains(words.at(1)))
+  Axis *axis = words.size() == 3 ? AxisNamed(words.at(1)) : nullptr;
+  if (!axis)
     return std::nullopt;
-  const QString &name = words.at(1);
+  const QStringView name = words.at(1);
   const auto target = WholeNumber(words.at(2));
   if (!target)
-    return Refusal{line, QStringLiteral("the target is not a whole number of steps")};
+    return Refusal{line.toString(), QStringLiteral("the target is not a whole number of steps")};
   if (auto refusal = NotFitted(line, name))
     return refusal;
-  Axis &axis = axes_[name];
-  if (axis.deck) {
+  if (axis->deck) {
     const bool open = sliderOpen_ && name == QLatin1String("X");
-    const travelrule::Travel &travel = open ? axis.openTravel : axis.travel;
+    const travelrule::Travel &travel = open ? axis->openTravel : axis->travel;
     if (const auto limit = travel.LimitPassed(*target))
-      return Refusal{line, QStringLiteral("Movement beyond maximum allowed for this axis (%1 %2, limit %3%4)")
-                               .arg(name)
-                               .arg(*target)
-                               .arg(*limit)
-                               .arg(open ? QStringLiteral(", slider open") : QString())};
+      return Refusal{line.toString(), QStringLiteral("Movement beyond maximum allowed for this axis (%1 %2, limit %3%4)")
+                                          .arg(name)
+                                          .arg(*target)
+                                          .arg(*limit)
+                                          .arg(open ? QStringLiteral(", slider open") : QString())};
   }
-  axis.position = *target;
+  axis->position = *target;
   return std::nullopt;
 }
 
-QString InstrumentModel::Status(const QStringList &words) const {
-  const QString &what = words.at(1);
+QString InstrumentModel::Status(const QList<QStringView> &words) const {
+  const QStringView what = words.at(1);
   const QString slider = sliderOpen_ ? QStringLiteral("OPEN") : QStringLiteral("CLOSED");
   if (const auto pump = PumpNumber(what))
-    return what + (pumps_.value(*pump) ? QStringLiteral("=CRUISING") : QStringLiteral("=STOPPED"));
+    return what.toString() + (pumps_.value(*pump) ? QStringLiteral("=CRUISING") : QStringLiteral("=STOPPED"));
   static const QHash<QString, QString> fixed{{QStringLiteral("MODE"), QStringLiteral("MODE=REMOTE")},
                                              {QStringLiteral("MOTION"), QStringLiteral("MOTION=WORKING")},
                                              {QStringLiteral("DOOR"), QStringLiteral("DOOR_SENSOR=CLOSED")},
@@ -195,17 +246,21 @@ QString InstrumentModel::Status(const QStringList &words) const {
       lines.append(fixed.value(QString::fromLatin1(word)));
     return lines.join(QStringLiteral("\r\n"));
   }
-  return fixed.value(what, QStringLiteral("OK"));
+  return fixed.value(what.toString(), QStringLiteral("OK"));
 }
 
 QByteArray InstrumentModel::StateKey() const {
   QByteArray key = module_.toLatin1();
+  key.reserve(key.size() + 16 + kAxes * 24 + pumps_.size() * 6);
   key += sliderOpen_ ? "|open" : "|closed";
-  QStringList axes = axes_.keys();
-  axes.sort();
-  for (const QString &name : std::as_const(axes)) {
-    const Axis &axis = axes_[name];
-    key += '|' + name.toLatin1() + ':' + QByteArray::number(axis.position) + ':' + QByteArray::number(axis.speed);
+  for (int i = 0; i < kAxes; ++i) {
+    const Axis &axis = axes_[size_t(i)];
+    key += '|';
+    key += QStringView(kAxisNames[i]).toLatin1();
+    key += ':';
+    key += QByteArray::number(axis.position);
+    key += ':';
+    key += QByteArray::number(axis.speed);
   }
   QList<int> pumps = pumps_.keys();
   std::sort(pumps.begin(), pumps.end());

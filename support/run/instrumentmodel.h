@@ -13,7 +13,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <QStringList>
+#include <QList>
+#include <QStringView>
+
+#include <array>
 #include <optional>
 
 class InstrumentModel final {
@@ -28,10 +31,10 @@ public:
   };
   // Carries out one line. Nothing when the instrument accepts it, with its
   // answer in `reply`; otherwise why it is refused.
-  std::optional<Refusal> Accept(const QString &line, QString &reply);
+  std::optional<Refusal> Accept(QStringView line, QString &reply);
 
   // Where an axis stands ("X", "Y", "Z", "S", "SD_X", "SD_Y").
-  qint64 Position(const QString &axis) const { return axes_.value(axis).position; }
+  qint64 Position(const QString &axis) const;
   bool SliderOpen() const { return sliderOpen_; }
   // Everything that makes the model answer and refuse as it does now: two
   // equal keys, the same answers and refusals from here on.
@@ -46,12 +49,17 @@ private:
     qint64 position = 0;
     qint64 speed = 0;
   };
+  // The axes in the order of AxisNames().
+  static constexpr int kAxes = 6;
+  // The axis a word names; nothing for a word that names none.
+  Axis *AxisNamed(QStringView word);
+  const Axis *AxisNamed(QStringView word) const;
 
-  std::optional<Refusal> Move(const QString &line, const QStringList &words);
-  std::optional<Refusal> NotFitted(const QString &line, const QString &axis) const;
-  QString Status(const QStringList &words) const;
+  std::optional<Refusal> Move(QStringView line, const QList<QStringView> &words);
+  std::optional<Refusal> NotFitted(QStringView line, QStringView axis) const;
+  QString Status(const QList<QStringView> &words) const;
 
-  QHash<QString, Axis> axes_;
+  std::array<Axis, kAxes> axes_;
   QString module_; // the module's word as the instrument reports it: "96/384" or "SD"
   bool sliderOpen_ = false;
   QHash<int, bool> pumps_; // running, by number

@@ -15,6 +15,7 @@
 #include "inihelper.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/runchain.h"
+#include "validation/runwalk.h"
 
 #include <QLabel>
 
@@ -236,9 +237,10 @@ TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
   firstrun::CloseProgram(app);
 }
 
-// A loop of a thousand passes is walked until a pass starts as the one
-// before it started; where the passes passed over leave the head decides
-// the wash after the loop, as it decides the run's.
+// A loop of a thousand passes is walked until a pass starts, or comes to
+// stand after its first Move, as the one before it did; where the passes
+// passed over leave the head decides the wash after the loop, as it decides
+// the run's.
 TEST(LongLoop, TheWashAfterItFollowsTheLastPass) {
   const struct {
     const char *last; // where each pass ends
@@ -267,6 +269,11 @@ TEST(LongLoop, TheWashAfterItFollowsTheLastPass) {
     ASSERT_TRUE(validate);
     const std::string rows = FailRows(*validate);
     EXPECT_EQ(validate->Valid(), c.valid) << rows;
+    // The Main Sequence, the Tip Collect, the Move and the loop's own entry,
+    // the first pass, the first Move of the second pass at most, and the
+    // wash: the passes after those were passed over, so the verdict above
+    // is the one the skipping gives.
+    EXPECT_LE(RunWalk::WalkedForTests(), 1 + 2 + 1 + 2 + 1 + 1);
     if (!c.valid) {
       EXPECT_NE(rows.find("Wash Tips would wash over the labware at Stage 1"), std::string::npos) << rows;
       EXPECT_EQ(rows.find("time it runs"), std::string::npos) << "the wash runs once:\n" << rows;

@@ -269,6 +269,28 @@ TEST_F(IniHelperTest, AFileKeptInMemoryIsWrittenForReadsOnly) {
   EXPECT_TRUE(ReadFile(file).contains("Language=4"));
 }
 
+// A text saved from a file kept in memory comes back whole however the
+// file was written after it (a value replaced in place, a key added), and
+// stays as saved to be put back again.
+TEST_F(IniHelperTest, AFileKeptInMemoryPutsBackASavedText) {
+  const IniKeptInMemory kept(file);
+  ASSERT_TRUE(ini.WriteValue("General", "Language", file, "2"));
+  const QByteArray savedId = IniTextId(file);
+  const IniKeptInMemory::Text saved = kept.Save();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(ini.WriteValue("General", "Language", file, "3"));
+    ASSERT_TRUE(ini.WriteValue("New", "Key", file, "v"));
+    EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "3");
+    EXPECT_NE(IniTextId(file), savedId);
+    kept.Restore(saved);
+    EXPECT_EQ(ini.ReadValue("General", "Language", file, ""), "2");
+    EXPECT_EQ(ini.ReadValue("New", "Key", file, "none"), "none");
+    EXPECT_EQ(IniTextId(file), savedId);
+  }
+  EXPECT_EQ(ReadFile(file), kSample) << "nothing reached the disk";
+}
+
 TEST(IniSplit, PiecesKeepTheirPlaces) {
   IniHelper ini;
   QStringList parts{"old"};

@@ -120,6 +120,12 @@ TEST(StagePositions, SerialDiluteValuesScaleWithTheEncoderFactor) {
   const PositionRecord r = ReadStagePosition(records, QStringLiteral("1"), QString(), QString());
   EXPECT_EQ(r.Field5, 1000);
   EXPECT_EQ(r.Field6, -1000);
+  // The same entry of the same file read again follows the factor.
+  records.Device.SDXYEncoderMMStepFactorOff = 40;
+  EXPECT_EQ(ReadStagePosition(records, QStringLiteral("1"), QString(), QString()).Field5, 500);
+  records.Device.SDXYEncoderStatus = true;
+  records.Device.SDXYEncoderMMStepFactorOn = 8;
+  EXPECT_EQ(ReadStagePosition(records, QStringLiteral("1"), QString(), QString()).Field5, 100);
 }
 
 TEST(StagePositions, FoundByExactNameInTheDefaultFile) {
