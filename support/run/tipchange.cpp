@@ -61,21 +61,24 @@ void ReadRunRecords(const QString &cage, const QString &position, const QString 
 }
 } // namespace
 
-void ReadRunRecords(const CmdFields &runList, RunRecords &r) {
+std::shared_ptr<const RunRecords> RunRecordsOf(const CmdFields &runList) {
   const QString cage = RunStateText(runList, runstate::key::Cage);
   const QString position = runstate::PositionItem(runList);
   const QString plate = runstate::PlateTypeItem(runList);
   const QString riser = runstate::StageRiserItem(runList);
   // Every pass of every tip change reads them: the same settings and place
-  // give the same records.
-  static SettingsTextTable<RunRecords> kept;
+  // give the same records, held rather than copied (they hold the whole
+  // installed instrument).
+  static SettingsTextTable<std::shared_ptr<const RunRecords>> kept;
   const QString key = QStringList{cage, position, plate, riser}.join(QChar(u'\x1f'));
-  r = kept.Get(key, [&] {
-    RunRecords read;
-    ReadRunRecords(cage, position, plate, riser, read);
-    return read;
+  return kept.Get(key, [&] {
+    auto read = std::make_shared<RunRecords>();
+    ReadRunRecords(cage, position, plate, riser, *read);
+    return std::shared_ptr<const RunRecords>(std::move(read));
   });
 }
+
+void ReadRunRecords(const CmdFields &runList, RunRecords &r) { r = *RunRecordsOf(runList); }
 
 QString QueryLines(const RunRecords &records) {
   instrument::Lines text;
@@ -253,8 +256,8 @@ QString PostPass(Pass pass, const CmdFields &runList, const Fields *entry, const
 QString RunPass(CmdFields &runList, const QString &key, qint32 &savedSSpeed, const TipCommandPasses &command,
                 OperatorPrompt &prompt) {
   const auto entry = runList.Item(key);
-  RunRecords records;
-  ReadRunRecords(runList, records);
+  const auto held = RunRecordsOf(runList);
+  const RunRecords &records = *held;
   const Pass pass = runstate::CurrentPass(runList);
   switch (pass) {
   case Pass::Query: {
@@ -274,7 +277,8 @@ QString RunPass(CmdFields &runList, const QString &key, qint32 &savedSSpeed, con
     savedSSpeed = *speed;
   QString text;
   if (records.Kind() != ModuleKind::Other) {
-    const MainText main = command.Main(entry.get(), records);
+    RunRecords own = records; // the main text may change what it is given
+    const MainText main = command.Main(entry.get(), own);
     if (!main.Computed)
       return main.Text;
     text = main.Text;

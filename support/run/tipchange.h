@@ -51,6 +51,8 @@ struct RunRecords {
   ModuleKind Kind() const { return KindOf(RunCage); }
 };
 void ReadRunRecords(const CmdFields &runList, RunRecords &records);
+// The same records, held where they are kept.
+std::shared_ptr<const RunRecords> RunRecordsOf(const CmdFields &runList);
 
 using runstate::Pass;
 

@@ -30,8 +30,8 @@ using liquidkit::Number;
 const QString kStationQuery = instrument::Status(QStringLiteral("WASH_STATION"));
 const QString kReservoirQuery = instrument::Status(QStringLiteral("RESERVOIR"));
 
-double FieldNumber(const Fields &entry, const char *key) { return Number(entry.Value(QString::fromLatin1(key))); }
-bool FieldOn(const Fields &entry, const char *key) { return runstate::FieldIsTrue(&entry, QString::fromLatin1(key)); }
+double FieldNumber(const Fields &entry, const QString &key) { return Number(entry.Value(key)); }
+bool FieldOn(const Fields &entry, const QString &key) { return runstate::FieldIsTrue(&entry, key); }
 
 QString Setting(const char *section, const char *key, const char *fallback) {
   return IniHelper().ReadValue(QString::fromLatin1(section), QString::fromLatin1(key), DefaultInstrumentFile(),
@@ -95,7 +95,7 @@ WashSetup ReadWashSetup(liquidkit::Setup here, const QString &text, const QStrin
 }
 } // namespace
 
-WashSetup LoadWashSetup(const CmdFields &runList, const Fields &entry) {
+std::shared_ptr<const WashSetup> LoadWashSetup(const CmdFields &runList, const Fields &entry) {
   const QString text = VariantText(entry.Value(QStringLiteral("cboAspirateLocation")));
   const QString vessel = VariantText(entry.Value(QStringLiteral("cboVesselType")));
   const QString registerTip = VariantText(entry.Value(QStringLiteral("VALIDATE:register2")));
@@ -103,33 +103,35 @@ WashSetup LoadWashSetup(const CmdFields &runList, const Fields &entry) {
                           runstate::PlateTypeItem(runList)};
   // Every pass of every wash reads it: the same settings, place and fields
   // give the same records.
-  static SettingsTextTable<WashSetup> kept;
+  // Held, not copied: each holds the whole installed instrument.
+  static SettingsTextTable<std::shared_ptr<const WashSetup>> kept;
   const QString key = (place + QStringList{text, vessel, registerTip}).join(QChar(u'\x1f'));
   return kept.Get(key, [&] {
-    return ReadWashSetup(liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption), text, vessel, registerTip);
+    return std::make_shared<const WashSetup>(
+        ReadWashSetup(liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption), text, vessel, registerTip));
   });
 }
 
 WashFields ReadWashFields(const Fields &entry) {
   WashFields f;
-  f.Cycles = FieldNumber(entry, "txtCycles");
-  f.FillCycles = FieldNumber(entry, "txtFillCycles");
-  f.Volume = FieldNumber(entry, "txtVolume");
-  f.PreAirGapOn = FieldOn(entry, "chkPreAirGap");
-  f.PreAirGap = FieldNumber(entry, "txtPreAirGap");
-  f.Predefined = FieldOn(entry, "optPredefinedHeight");
-  const auto index = conv::ToInt32(FieldNumber(entry, "cboAspirateHeight"));
+  f.Cycles = FieldNumber(entry, QStringLiteral("txtCycles"));
+  f.FillCycles = FieldNumber(entry, QStringLiteral("txtFillCycles"));
+  f.Volume = FieldNumber(entry, QStringLiteral("txtVolume"));
+  f.PreAirGapOn = FieldOn(entry, QStringLiteral("chkPreAirGap"));
+  f.PreAirGap = FieldNumber(entry, QStringLiteral("txtPreAirGap"));
+  f.Predefined = FieldOn(entry, QStringLiteral("optPredefinedHeight"));
+  const auto index = conv::ToInt32(FieldNumber(entry, QStringLiteral("cboAspirateHeight")));
   const QList<HeightItem> heights = HeightItems();
   if (index && *index >= 1 && *index <= heights.size())
     f.HeightText = heights.at(*index - 1).Text.toUpper();
-  f.ZOffset = FieldNumber(entry, "txtZAxisOffset");
-  f.FillSpeed = FieldNumber(entry, "hsbSpeed");
+  f.ZOffset = FieldNumber(entry, QStringLiteral("txtZAxisOffset"));
+  f.FillSpeed = FieldNumber(entry, QStringLiteral("hsbSpeed"));
   const QList<ListEntry> dispense = DispenseLocations();
   f.GapMode =
       VariantText(entry.Value(QStringLiteral("cboDispenseLocation"))).toUpper() == dispense.at(1).Text.toUpper();
-  f.BlowOutOn = FieldOn(entry, "chkBlowOut");
-  f.BlowOut = FieldNumber(entry, "txtBlowOut");
-  f.TipTouchOn = FieldOn(entry, "chkTipTouch");
+  f.BlowOutOn = FieldOn(entry, QStringLiteral("chkBlowOut"));
+  f.BlowOut = FieldNumber(entry, QStringLiteral("txtBlowOut"));
+  f.TipTouchOn = FieldOn(entry, QStringLiteral("chkTipTouch"));
   return f;
 }
 
@@ -543,7 +545,8 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
   const auto entry = runList.Item(key);
   if (!entry)
     return {};
-  const WashSetup setup = LoadWashSetup(runList, *entry);
+  const auto held = LoadWashSetup(runList, *entry);
+  const WashSetup &setup = *held;
   const WashFields fields = ReadWashFields(*entry);
   const Pumps pumps = ReadPumps(setup);
 

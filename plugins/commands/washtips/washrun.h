@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class CmdFields;
@@ -68,7 +69,7 @@ struct Positions {
   std::optional<qint32> Ready, PreAirGapS, Draw, BlowOutS;
 };
 
-WashSetup LoadWashSetup(const CmdFields &runList, const Fields &entry);
+std::shared_ptr<const WashSetup> LoadWashSetup(const CmdFields &runList, const Fields &entry);
 WashFields ReadWashFields(const Fields &entry);
 Positions ComputePositions(const WashSetup &setup, const WashFields &fields, qint32 startX, qint32 startY);
 
