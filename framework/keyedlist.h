@@ -318,42 +318,42 @@ private:
     };
     // The entry of a key; nullptr when there is none.
     const Iter *Find(const QString &key) const {
-      if (places_.empty())
+      if (places_.Empty())
         return nullptr;
       const Place place = look(key, tagOf(key));
-      return place.free ? nullptr : &places_[place.at].entry;
+      return place.free ? nullptr : &places_.At(place.at).entry;
     }
     // Where `key` is, or (free) where it would go. Makes room for one more
     // first, so that Put at a free place needs none.
     Place PlaceOf(const QString &key) {
-      if ((used_ + 1) * 2 > places_.size())
-        grow(std::max<size_t>(kFewest, places_.size() * 2));
+      if ((used_ + 1) * 2 > places_.Size())
+        grow(std::max<size_t>(kFewest, places_.Size() * 2));
       return look(key, tagOf(key));
     }
     void Put(const Place &place, Iter entry) {
-      Slot &slot = places_[place.at];
+      Slot &slot = places_.At(place.at);
       if (slot.tag == 0)
         ++used_;
       slot = Slot{entry, place.tag};
     }
     void Remove(const QString &key) {
-      if (places_.empty())
+      if (places_.Empty())
         return;
       const Place place = look(key, tagOf(key));
       if (place.free)
         return;
       // The entries after it that were pushed past it move back, so that no
       // look stops short of them.
-      const size_t mask = places_.size() - 1;
+      const size_t mask = places_.Size() - 1;
       size_t gap = place.at;
-      for (size_t next = (gap + 1) & mask; places_[next].tag != 0; next = (next + 1) & mask) {
-        const size_t home = homeOf(places_[next].tag);
+      for (size_t next = (gap + 1) & mask; places_.At(next).tag != 0; next = (next + 1) & mask) {
+        const size_t home = homeOf(places_.At(next).tag);
         if (((next - home) & mask) >= ((next - gap) & mask)) {
-          places_[gap] = places_[next];
+          places_.At(gap) = places_.At(next);
           gap = next;
         }
       }
-      places_[gap] = Slot{};
+      places_.At(gap) = Slot{};
       --used_;
     }
     // Room for `count` entries without growing.
@@ -361,11 +361,11 @@ private:
       size_t size = kFewest;
       while (size < count * 2)
         size *= 2;
-      if (size > places_.size())
+      if (size > places_.Size())
         grow(size);
     }
     void Clear() {
-      places_.clear();
+      places_ = Places();
       used_ = 0;
     }
 
@@ -377,11 +377,11 @@ private:
     };
     // The hash of a key with its lowest bit set, so that no key's is 0.
     size_t tagOf(const QString &key) const { return FoldedHash(key, seed_) | 1; }
-    size_t homeOf(size_t tag) const { return (tag >> 1) & (places_.size() - 1); }
+    size_t homeOf(size_t tag) const { return (tag >> 1) & (places_.Size() - 1); }
     Place look(const QString &key, size_t tag) const {
-      const size_t mask = places_.size() - 1;
+      const size_t mask = places_.Size() - 1;
       for (size_t at = homeOf(tag);; at = (at + 1) & mask) {
-        const Slot &slot = places_[at];
+        const Slot &slot = places_.At(at);
         if (slot.tag == 0)
           return Place{at, tag, true};
         if (slot.tag == tag && SameKey(key, slot.entry->key))
@@ -392,18 +392,41 @@ private:
       // The hashes kept are taken again only for an index that holds none.
       if (used_ == 0)
         seed_ = QHashSeed::globalSeed();
-      std::vector<Slot> old(size);
-      old.swap(places_);
+      Places old(size);
+      std::swap(old, places_);
       const size_t mask = size - 1;
-      for (const Slot &slot : old)
-        if (slot.tag != 0) {
+      for (size_t i = 0; i < old.Size(); ++i)
+        if (const Slot &slot = old.At(i); slot.tag != 0) {
           size_t at = homeOf(slot.tag);
-          while (places_[at].tag != 0)
+          while (places_.At(at).tag != 0)
             at = (at + 1) & mask;
-          places_[at] = slot;
+          places_.At(at) = slot;
         }
     }
-    std::vector<Slot> places_; // a power of two of them, or none
+    // The places, in parts of a size the heap reuses: a long list's index
+    // made again and again (a run list per pass) takes memory already in use
+    // rather than fresh pages each time.
+    class Places {
+    public:
+      Places() = default;
+      explicit Places(size_t size) : size_(size) {
+        const size_t part = std::min(size, kPart);
+        parts_.reserve(size / part);
+        for (size_t made = 0; made < size; made += part)
+          parts_.push_back(std::make_unique<Slot[]>(part));
+      }
+      size_t Size() const { return size_; }
+      bool Empty() const { return size_ == 0; }
+      Slot &At(size_t at) { return parts_[at >> kPartBits][at & (kPart - 1)]; }
+      const Slot &At(size_t at) const { return parts_[at >> kPartBits][at & (kPart - 1)]; }
+
+    private:
+      static constexpr size_t kPartBits = 12;
+      static constexpr size_t kPart = size_t(1) << kPartBits;
+      std::vector<std::unique_ptr<Slot[]>> parts_;
+      size_t size_ = 0;
+    };
+    Places places_; // a power of two of them, or none
     size_t used_ = 0;
     size_t seed_ = 0;
   };

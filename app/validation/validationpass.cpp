@@ -131,8 +131,8 @@ public:
   }
 
 private:
-  static constexpr size_t kSlots = 512;
-  static constexpr int kShift = 64 - 9;
+  static constexpr size_t kSlots = 4096;
+  static constexpr int kShift = 64 - 12;
   static_assert(size_t(1) << (64 - kShift) == kSlots);
   struct Slot {
     const QChar *data = nullptr;
