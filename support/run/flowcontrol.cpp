@@ -21,9 +21,14 @@ bool IsSet(const Fields &record, const QString &key) { return IsSet(record.Value
 
 void AddChildrenToRunList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &parentKey,
                           bool &bResetHidden) {
+  const quint64 departures = oCmdFields.Departures();
   for (const auto &child : oCmdFields.Children(parentKey))
-    if (child->Selected)
+    if (child->Selected) {
+      // Its form asks for it by this very key: found without a look while
+      // the document has lost no record since Children listed it.
+      oCmdFields.NoteFound(child, departures);
       oCmdFields.AddToRunList(oIcmds, oCmdFields, oChildCmdFields, child->Key, bResetHidden);
+    }
 }
 
 std::shared_ptr<Fields> AddFailedEntry(CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &sKey,
