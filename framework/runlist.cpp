@@ -159,7 +159,9 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
   QStringList preEntries;
   bool loopCountNoted = false;
   std::optional<QVariant> savedLoopCount;
-  for (const QString &assignKey : LinkedAssignments(EnsurePreChange(), sKey)) {
+  // (Gone over as const lists: an empty list is then not given storage.)
+  const QStringList preKeys = LinkedAssignments(EnsurePreChange(), sKey);
+  for (const QString &assignKey : preKeys) {
     const auto assignment = oSrcCmdFields.Item(assignKey);
     if (!assignment || !assignment->Selected)
       continue;
@@ -232,7 +234,8 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
   }
 
   // 5. Assignments linked to run after the command.
-  for (const QString &assignKey : LinkedAssignments(EnsurePostChange(), sKey)) {
+  const QStringList postKeys = LinkedAssignments(EnsurePostChange(), sKey);
+  for (const QString &assignKey : postKeys) {
     const auto assignment = oSrcCmdFields.Item(assignKey);
     if (!assignment || !assignment->Selected || !assignmentForm())
       continue;

@@ -22,7 +22,10 @@ bool IsSet(const Fields &record, const QString &key) { return IsSet(record.Value
 void AddChildrenToRunList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &parentKey,
                           bool &bResetHidden) {
   const quint64 departures = oCmdFields.Departures();
-  for (const auto &child : oCmdFields.Children(parentKey))
+  // Gone over as it is, not as a copy of its own (a loop lists its children
+  // once per pass).
+  const QList<std::shared_ptr<Fields>> children = oCmdFields.Children(parentKey);
+  for (const auto &child : children)
     if (child->Selected) {
       // Its form asks for it by this very key: found without a look while
       // the document has lost no record since Children listed it.
