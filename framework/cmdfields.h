@@ -95,6 +95,20 @@ public:
     return found;
   }
   std::shared_ptr<Fields> Item(int position) const { return records_.Item(position); }
+  // Counts the records that have left the document (a move takes one out
+  // and puts a new one in): a record found while the count was the same as
+  // now is still the document's, under its key.
+  quint64 Departures() const { return departures_; }
+  // Has Item find `record` without a look when next asked by the very text
+  // of its key; `record` was found in this document (by Children, say) when
+  // Departures() was `departuresThen`. (The builder hands each child of a
+  // command on by its key, and the child's form asks for it by that key.)
+  void NoteFound(const std::shared_ptr<Fields> &record, quint64 departuresThen) const {
+    if (record && departuresThen == departures_) {
+      lookedUp_ = record;
+      lookedUpKey_ = record->Key;
+    }
+  }
   int Count() const { return records_.Count(); }
   // Makes room for `count` records in all (a file read knows how many).
   void Reserve(int count) { records_.Reserve(count); }
@@ -256,6 +270,7 @@ private:
     templateIndex_.Forget();
   }
   void forgetRecent() {
+    ++departures_;
     recent_.reset();
     recentKey_.clear();
     lookedUp_.reset();
@@ -268,6 +283,7 @@ private:
   // The same for the record found last by Item.
   mutable std::shared_ptr<Fields> lookedUp_;
   mutable QString lookedUpKey_;
+  quint64 departures_ = 0;
   KeyedList<Fields> records_;
   // Parent key to its children in list order. Appends (a file read, a run
   // list being built) keep it as it is; any other change of the list has it

@@ -53,8 +53,8 @@ constexpr int kIndexFrom = 64;
 Fields::~Fields() = default;
 
 Fields::Fields(const Fields &other)
-    : Key(other.Key), ParentKey(other.ParentKey), Text(other.Text), Changed(other.Changed), Selected(other.Selected),
-      Valid(other.Valid), FailText(other.FailText), NotInstalled(other.NotInstalled) {
+    : Key(other.Key), ParentKey(other.ParentKey), Text(other.Text), FailText(other.FailText),
+      NotInstalled(other.NotInstalled), Changed(other.Changed), Selected(other.Selected), Valid(other.Valid) {
   ShareFieldsOf(other);
 }
 
@@ -165,10 +165,10 @@ Fields &Fields::operator=(const Fields &other) {
 // The moved-from record is left empty, with no free places to fill.
 Fields::Fields(Fields &&other) noexcept
     : Key(std::move(other.Key)), ParentKey(std::move(other.ParentKey)), Text(std::move(other.Text)),
-      Changed(other.Changed), Selected(other.Selected), Valid(other.Valid), FailText(std::move(other.FailText)),
-      NotInstalled(std::move(other.NotInstalled)), slots_(std::exchange(other.slots_, {})),
-      dense_(std::exchange(other.dense_, 0)), block_(std::exchange(other.block_, {})),
-      olderBlocks_(std::exchange(other.olderBlocks_, {})), free_(std::exchange(other.free_, 0)),
+      FailText(std::move(other.FailText)), NotInstalled(std::move(other.NotInstalled)), Changed(other.Changed),
+      Selected(other.Selected), Valid(other.Valid), dense_(std::exchange(other.dense_, 0)),
+      free_(std::exchange(other.free_, 0)), slots_(std::exchange(other.slots_, {})),
+      block_(std::exchange(other.block_, {})), olderBlocks_(std::exchange(other.olderBlocks_, {})),
       sharers_(std::move(other.sharers_)), index_(std::move(other.index_)) {}
 
 Fields &Fields::operator=(Fields &&other) noexcept {

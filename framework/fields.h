@@ -58,9 +58,6 @@ public:
   QString Key;
   QString ParentKey;
   QString Text;
-  bool Changed = false;
-  bool Selected = false;
-  bool Valid = false;
   QString FailText;
   // Set on a record read from a file that uses a command not installed
   // here; nullptr for every other record. Such a record has Valid False and
@@ -68,6 +65,11 @@ public:
   // as they convert (for display only) and it keeps its children. The
   // editor shows it as not installed.
   std::shared_ptr<const StoredCommand> NotInstalled;
+  // (The flags and the counts of the storage below sit together: a run list
+  // holds a record per entry.)
+  bool Changed = false;
+  bool Selected = false;
+  bool Valid = false;
 
   // Creates a field and appends it under `key`. When the key exists the list
   // is unchanged and the returned field belongs to no list.
@@ -242,25 +244,25 @@ private:
   // Own, for a record that has shared its fields.
   void ownFields() const;
 
-  // The fields' storage is mutable: a record that shares it (copy on write)
-  // takes its own copy from members that only read its values but hand out
-  // fields for changing (Item, Find).
-  mutable Slots slots_;
   // A record whose fields are the first places of its block, in order (as
   // a command made from its defaults is), keeps no slots: dense_ says how
   // many there are. Any other change lists them in slots_ (dense_ is 0).
   mutable int dense_ = 0;
-  // The block made last (where free places are) and the ones before it.
-  mutable Block block_;
-  mutable std::vector<Block> olderBlocks_;
   // Places at the end of block_ still free for this record's new fields
   // (none in a copy: the block is its original's to fill).
   mutable int free_ = 0;
+  // Where the next search by key starts (see find).
+  mutable int hint_ = 0;
+  // The fields' storage is mutable: a record that shares it (copy on write)
+  // takes its own copy from members that only read its values but hand out
+  // fields for changing (Item, Find).
+  mutable Slots slots_;
+  // The block made last (where free places are) and the ones before it.
+  mutable Block block_;
+  mutable std::vector<Block> olderBlocks_;
   // Held alike by every record listing the same fields (see ShareFieldsOf);
   // null for a record that never shared them.
   mutable std::shared_ptr<void> sharers_;
-  // Where the next search by key starts (see find).
-  mutable int hint_ = 0;
   // Built for the rare record with many fields.
   mutable std::unique_ptr<QHash<QString, int>> index_;
 };

@@ -6,7 +6,9 @@
 // was. Entries are shared references, never copies.
 
 #include <QHash>
+#include <QHashSeed>
 #include <QString>
+#include <algorithm>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -57,14 +59,6 @@ private:
   using Entries = std::list<Entry>;
   using Iter = typename Entries::iterator;
   using ConstIter = typename Entries::const_iterator;
-
-  // A key of the index: the entry's own key (sharing its text), hashed and
-  // compared as its folded form, so that no folded copy is kept per entry.
-  struct IndexKey {
-    QString key;
-    friend bool operator==(const IndexKey &a, const IndexKey &b) { return SameKey(a.key, b.key); }
-    friend size_t qHash(const IndexKey &k, size_t seed = 0) { return FoldedHash(k.key, seed); }
-  };
 
 public:
   KeyedList() = default;
@@ -139,13 +133,13 @@ public:
     if (count > kIndexThreshold) {
       if (!indexed_)
         buildIndex();
-      index_.reserve(count);
+      index_.Reserve(size_t(count));
     }
   }
 
   void Clear() {
     entries_.clear();
-    index_.clear();
+    index_.Clear();
     order_.clear();
     indexed_ = false;
     numbered_ = true;
@@ -241,8 +235,8 @@ private:
   // By a key as given, in whatever letter case.
   ConstIter findKey(const QString &key) const {
     if (indexed_) {
-      const auto it = index_.constFind(IndexKey{key});
-      return it == index_.constEnd() ? entries_.end() : ConstIter(*it);
+      const Iter *found = index_.Find(key);
+      return found ? ConstIter(*found) : entries_.end();
     }
     for (ConstIter it = entries_.begin(); it != entries_.end(); ++it)
       if (SameKey(key, it->key))
@@ -273,19 +267,13 @@ private:
     const bool append = where == entries_.cend();
     Iter it;
     if (indexed_) {
-      // One look in the index both finds a key held already and makes the
+      // One look in the index both finds a key held already and finds the
       // place of a new one: a long list is mostly built by adding.
-      const qsizetype had = index_.size();
-      Iter &place = index_[IndexKey{key}];
-      if (index_.size() == had)
+      const typename Index::Place place = index_.PlaceOf(key);
+      if (!place.free)
         return false;
-      try {
-        it = entries_.insert(where, Entry{key, std::move(item), Count()});
-      } catch (...) {
-        index_.remove(IndexKey{key});
-        throw;
-      }
-      place = it;
+      it = entries_.insert(where, Entry{key, std::move(item), Count()});
+      index_.Put(place, it);
     } else {
       if (findKey(key) != entries_.end())
         return false;
@@ -302,7 +290,7 @@ private:
 
   void erase(ConstIter it) {
     if (indexed_)
-      index_.remove(IndexKey{it->key});
+      index_.Remove(it->key);
     const bool last = std::next(it) == entries_.cend();
     entries_.erase(it);
     if (last && numbered_)
@@ -312,14 +300,139 @@ private:
   }
 
   void buildIndex() {
-    index_.reserve(Count() * 2);
+    index_.Reserve(size_t(Count()) * 2);
     for (Iter it = entries_.begin(); it != entries_.end(); ++it)
-      index_.insert(IndexKey{it->key}, it);
+      index_.Put(index_.PlaceOf(it->key), it);
     indexed_ = true;
   }
 
+  // The entries by key, folded: open addressing over one array of places,
+  // each holding an entry and the hash of its key, so that a look-up mostly
+  // reads one place and growing never reads a key again.
+  class Index {
+  public:
+    struct Place {
+      size_t at = 0;
+      size_t tag = 0;
+      bool free = false;
+    };
+    // The entry of a key; nullptr when there is none.
+    const Iter *Find(const QString &key) const {
+      if (places_.Empty())
+        return nullptr;
+      const Place place = look(key, tagOf(key));
+      return place.free ? nullptr : &places_.At(place.at).entry;
+    }
+    // Where `key` is, or (free) where it would go. Makes room for one more
+    // first, so that Put at a free place needs none.
+    Place PlaceOf(const QString &key) {
+      if ((used_ + 1) * 2 > places_.Size())
+        grow(std::max<size_t>(kFewest, places_.Size() * 2));
+      return look(key, tagOf(key));
+    }
+    void Put(const Place &place, Iter entry) {
+      Slot &slot = places_.At(place.at);
+      if (slot.tag == 0)
+        ++used_;
+      slot = Slot{entry, place.tag};
+    }
+    void Remove(const QString &key) {
+      if (places_.Empty())
+        return;
+      const Place place = look(key, tagOf(key));
+      if (place.free)
+        return;
+      // The entries after it that were pushed past it move back, so that no
+      // look stops short of them.
+      const size_t mask = places_.Size() - 1;
+      size_t gap = place.at;
+      for (size_t next = (gap + 1) & mask; places_.At(next).tag != 0; next = (next + 1) & mask) {
+        const size_t home = homeOf(places_.At(next).tag);
+        if (((next - home) & mask) >= ((next - gap) & mask)) {
+          places_.At(gap) = places_.At(next);
+          gap = next;
+        }
+      }
+      places_.At(gap) = Slot{};
+      --used_;
+    }
+    // Room for `count` entries without growing.
+    void Reserve(size_t count) {
+      size_t size = kFewest;
+      while (size < count * 2)
+        size *= 2;
+      if (size > places_.Size())
+        grow(size);
+    }
+    void Clear() {
+      places_ = Places();
+      used_ = 0;
+    }
+
+  private:
+    static constexpr size_t kFewest = 32;
+    struct Slot {
+      Iter entry{};
+      size_t tag = 0; // 0: free
+    };
+    // The hash of a key with its lowest bit set, so that no key's is 0.
+    size_t tagOf(const QString &key) const { return FoldedHash(key, seed_) | 1; }
+    size_t homeOf(size_t tag) const { return (tag >> 1) & (places_.Size() - 1); }
+    Place look(const QString &key, size_t tag) const {
+      const size_t mask = places_.Size() - 1;
+      for (size_t at = homeOf(tag);; at = (at + 1) & mask) {
+        const Slot &slot = places_.At(at);
+        if (slot.tag == 0)
+          return Place{at, tag, true};
+        if (slot.tag == tag && SameKey(key, slot.entry->key))
+          return Place{at, tag, false};
+      }
+    }
+    void grow(size_t size) {
+      // The hashes kept are taken again only for an index that holds none.
+      if (used_ == 0)
+        seed_ = QHashSeed::globalSeed();
+      Places old(size);
+      std::swap(old, places_);
+      const size_t mask = size - 1;
+      for (size_t i = 0; i < old.Size(); ++i)
+        if (const Slot &slot = old.At(i); slot.tag != 0) {
+          size_t at = homeOf(slot.tag);
+          while (places_.At(at).tag != 0)
+            at = (at + 1) & mask;
+          places_.At(at) = slot;
+        }
+    }
+    // The places, in parts of a size the heap reuses: a long list's index
+    // made again and again (a run list per pass) takes memory already in use
+    // rather than fresh pages each time.
+    class Places {
+    public:
+      Places() = default;
+      explicit Places(size_t size) : size_(size) {
+        const size_t part = std::min(size, kPart);
+        parts_.reserve(size / part);
+        for (size_t made = 0; made < size; made += part)
+          parts_.push_back(std::make_unique<Slot[]>(part));
+      }
+      size_t Size() const { return size_; }
+      bool Empty() const { return size_ == 0; }
+      Slot &At(size_t at) { return parts_[at >> kPartBits][at & (kPart - 1)]; }
+      const Slot &At(size_t at) const { return parts_[at >> kPartBits][at & (kPart - 1)]; }
+
+    private:
+      static constexpr size_t kPartBits = 12;
+      static constexpr size_t kPart = size_t(1) << kPartBits;
+      std::vector<std::unique_ptr<Slot[]>> parts_;
+      size_t size_ = 0;
+    };
+    Places places_; // a power of two of them, or none
+    size_t used_ = 0;
+    size_t seed_ = 0;
+  };
+
   Entries entries_;
-  QHash<IndexKey, Iter> index_;
+  Index index_;
   mutable std::vector<ConstIter> order_;
   mutable bool numbered_ = true;
   bool indexed_ = false;

@@ -56,10 +56,11 @@ std::shared_ptr<ICmdForm> TemplateForm(const CmdTemplates *templates, const QStr
 }
 
 // The template of a record is named by the text of its key before the first
-// full stop; a key without one names none.
+// full stop; a key without one names none. The text is `key`'s own, not a
+// copy: it is for looking up while `key` is there.
 QString TemplateKeyOf(const QString &key) {
   const qsizetype dot = key.indexOf(u'.');
-  return dot < 0 ? QString() : key.left(dot);
+  return dot < 0 ? QString() : QString::fromRawData(key.constData(), dot);
 }
 
 // The key of the global value an assignment's run entry sets ("" when the
@@ -158,7 +159,9 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
   QStringList preEntries;
   bool loopCountNoted = false;
   std::optional<QVariant> savedLoopCount;
-  for (const QString &assignKey : LinkedAssignments(EnsurePreChange(), sKey)) {
+  // (Gone over as const lists: an empty list is then not given storage.)
+  const QStringList preKeys = LinkedAssignments(EnsurePreChange(), sKey);
+  for (const QString &assignKey : preKeys) {
     const auto assignment = oSrcCmdFields.Item(assignKey);
     if (!assignment || !assignment->Selected)
       continue;
@@ -231,7 +234,8 @@ void CmdFields::AddToRunList(ICmds *oCmds, CmdFields &oSrcCmdFields, CmdFields &
   }
 
   // 5. Assignments linked to run after the command.
-  for (const QString &assignKey : LinkedAssignments(EnsurePostChange(), sKey)) {
+  const QStringList postKeys = LinkedAssignments(EnsurePostChange(), sKey);
+  for (const QString &assignKey : postKeys) {
     const auto assignment = oSrcCmdFields.Item(assignKey);
     if (!assignment || !assignment->Selected || !assignmentForm())
       continue;
@@ -269,9 +273,11 @@ void CmdFields::addToParentKeys(const QString &sParentKey, const QString &sRunKe
   if (!text || text->isEmpty()) {
     const QString fresh = sParentKey + QStringLiteral(":|") + sRunKey + u'|';
     record->Set(sParentKey, fresh);
-    seen.runKeys = {sRunKey};
+    // Most commands are recorded once or only with keys just made: the set
+    // is taken from the text when a key that may be there comes.
+    seen.runKeys.clear();
     seen.textSize = fresh.size();
-    seen.complete = true;
+    seen.complete = false;
     return;
   }
   // Appended in place: the list of a command repeated by a long loop grows

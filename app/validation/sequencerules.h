@@ -58,8 +58,22 @@ public:
   const QString &TemplateLine(const QString &commandKey, const QString &key, const QString &iniFile);
 
 private:
+  // TemplateLine's text as the file's look-up keeps it.
+  const QString &fileLine(QStringView kind, const QString &key, const QString &iniFile);
   KeyedList<Rule> list_;
   QHash<QString, QString> lines_; // by file, command kind and key
+  // The texts asked for lately, by file, command kind and key: the entries
+  // of a loop ask for the same few, one after another in the same order.
+  struct RecentLine {
+    QString iniFile;
+    QString kind;
+    QString key;
+    QString line;
+  };
+  static constexpr size_t kRecentLines = 32;
+  std::array<RecentLine, kRecentLines> recent_;
+  size_t lastRecent_ = kRecentLines - 1; // the one found last: the next is mostly after it
+  size_t nextRecent_ = 0;                // the one a new text replaces
 };
 
 namespace rules {

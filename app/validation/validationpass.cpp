@@ -23,7 +23,7 @@
 #include <QSet>
 
 #include <cstring>
-#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -106,29 +106,57 @@ void AddValue(Digest &hash, const QVariant &value) {
     hash.PutText(QString());
 }
 
-// A field's key as the document compares keys (KeyedList's fold): plain
-// ASCII is lowered here without a copy of the text.
-void AddFoldedKey(Digest &hash, const QString &key) {
-  char16_t lowered[64];
-  const qsizetype size = key.size();
-  if (size > qsizetype(std::size(lowered))) {
-    hash.PutText(KeyedList<Field>::fold(key));
-    return;
-  }
-  const auto *chars = reinterpret_cast<const char16_t *>(key.utf16());
-  for (qsizetype i = 0; i < size; ++i) {
-    const char16_t c = chars[i];
-    if (c >= 128) {
-      hash.PutText(KeyedList<Field>::fold(key));
-      return;
+// What the hash takes of a field's key: whether the field is left out, and
+// else the key as the document compares keys (KeyedList's fold). Worked out
+// once per key text for one hash: a document's records mostly hold the one
+// shared copy of each key's text. The texts are told apart by where their
+// characters are, which holds while the document is not changed, that is
+// for the hash of it being made.
+class KeyForms {
+public:
+  explicit KeyForms(HashMode mode) : mode_(mode), slots_(kSlots) {}
+  // nullptr when the field is left out.
+  const QString *Of(const QString &key) {
+    const QChar *data = key.constData();
+    const qsizetype size = key.size();
+    const quint64 where = (quint64(quintptr(data)) >> 3) ^ quint64(size);
+    Slot &slot = slots_[size_t(where * 0x9e3779b97f4a7c15ULL >> kShift)];
+    if (slot.data != data || slot.size != size) {
+      slot.data = data;
+      slot.size = size;
+      slot.skip = LeftOut(key);
+      slot.folded = slot.skip ? QString() : KeyedList<Field>::fold(key);
     }
-    lowered[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return slot.skip ? nullptr : &slot.folded;
   }
-  hash.PutText(QStringView(lowered, size));
-}
+
+private:
+  static constexpr size_t kSlots = 4096;
+  static constexpr int kShift = 64 - 12;
+  static_assert(size_t(1) << (64 - kShift) == kSlots);
+  struct Slot {
+    const QChar *data = nullptr;
+    qsizetype size = -1;
+    bool skip = false;
+    QString folded;
+  };
+  bool LeftOut(const QString &key) const {
+    if (IsRunCounter(key))
+      return true;
+    // Both run-state names hold a colon; most keys hold none.
+    if (!key.contains(u':'))
+      return false;
+    if (mode_ == HashMode::Saved)
+      return key.contains(runstate::key::HiddenPrefix);
+    return key.contains(runstate::key::CurrentValue, Qt::CaseInsensitive);
+  }
+  HashMode mode_;
+  std::vector<Slot> slots_;
+};
 
 QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
   Digest hash;
+  KeyForms keys(mode);
   hash.PutText(doc.GlobalValueList);
   if (mode == HashMode::Saved)
     hash.AddFlag(doc.FileInfo().SequenceValid);
@@ -145,16 +173,10 @@ QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
       hash.PutText(record->FailText);
     }
     for (const Field &field : record->ReadOnly()) {
-      if (IsRunCounter(field.Key))
+      const QString *key = keys.Of(field.Key);
+      if (!key)
         continue;
-      // Both run-state names hold a colon; most keys hold none.
-      if (field.Key.contains(u':')) {
-        if (mode == HashMode::Saved && field.Key.contains(runstate::key::HiddenPrefix))
-          continue;
-        if (mode == HashMode::Content && field.Key.contains(runstate::key::CurrentValue, Qt::CaseInsensitive))
-          continue;
-      }
-      AddFoldedKey(hash, field.Key);
+      hash.PutText(*key);
       AddValue(hash, field.Value);
     }
     hash.Add("\x1e", 1);
@@ -294,10 +316,16 @@ QString SourceKey(const QString &key) {
   return second < 0 ? key : key.left(second);
 }
 
+// The template a key names: the text before its first full stop, or the
+// whole key. The text is the key's own, for a look-up while the key is there.
+QString TemplateKeyOf(const QString &key) {
+  const qsizetype dot = key.indexOf(u'.');
+  return dot < 0 ? key : QString::fromRawData(key.constData(), dot);
+}
+
 std::shared_ptr<ICmdForm> TemplateForm(ICmds &cmds, const QString &key) {
   const auto templates = cmds.CmdTemplates();
-  const qsizetype dot = key.indexOf(u'.');
-  const auto cmd = templates ? templates->Item(dot < 0 ? key : key.left(dot)) : nullptr;
+  const auto cmd = templates ? templates->Item(TemplateKeyOf(key)) : nullptr;
   return cmd ? cmd->Form() : nullptr;
 }
 
@@ -472,7 +500,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
     const auto templates = cmds.CmdTemplates();
     for (const auto &record : doc) {
       if (!record->Selected || record->Key.contains(runstate::QueryKey()) ||
-          templates->Item(record->Key.section(u'.', 0, 0)))
+          templates->Item(TemplateKeyOf(record->Key)))
         continue;
       if (record->FailText.isEmpty())
         record->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(record->Key.section(u'.', 0, 0));

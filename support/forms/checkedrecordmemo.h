@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -34,10 +35,11 @@ private:
     QString failText;
   };
   using Kept = QHash<QByteArray, Outcome>;
-  // The record answered last, when its fields are shared: a record listing
-  // the very same fields (the entries a loop makes of one command) with the
-  // same text and validity takes its outcome without its values being
-  // written out again.
+  // The records answered lately, when their fields are shared: a record
+  // listing the very same fields as one of them (the entries a loop makes of
+  // one command) with the same text and validity takes its outcome without
+  // its values being written out again. A loop going over several commands
+  // of one kind meets each of them in turn.
   struct Last {
     std::weak_ptr<const void> fields;
     std::weak_ptr<Kept> kept; // for the settings text it was found with
@@ -47,12 +49,15 @@ private:
     QString failText;
     Outcome outcome;
   };
-  bool takeLast(Fields &record, const std::shared_ptr<Kept> &kept, bool &result) const;
+  bool takeLast(Fields &record, const std::shared_ptr<Kept> &kept, bool &result);
   // `record` as it was checked: `validBefore` and `failTextBefore` are what
   // it held before the check.
   void noteLast(const Fields &record, const std::shared_ptr<Kept> &kept, bool validBefore,
                 const QString &failTextBefore, const Outcome &outcome);
+  static constexpr size_t kRecent = 8;
   SettingsTextMemo<std::shared_ptr<Kept>> kept_;
   QByteArray scratch_; // the state being looked up
-  Last last_;
+  std::array<Last, kRecent> recent_;
+  size_t lastTaken_ = kRecent - 1; // the one taken last: the next is mostly after it
+  size_t nextNoted_ = 0;           // the one a new record replaces
 };

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <iterator>
+
 // A click on the frame gives the focus to the host's command tree.
 class CmdFormBase::FrameClickFilter final : public QObject {
 public:
@@ -381,11 +383,21 @@ std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, C
 }
 
 QString CmdFormBase::RunListEntryKey(CmdFields &oChildCmdFields, const QString &sKey) {
-  // Made in one piece: a long run list makes one per entry.
-  const QString number = QString::number(oChildCmdFields.NextKey());
+  // Made in one piece, its number written straight into it: a long run list
+  // makes one per entry.
+  const qint64 number = oChildCmdFields.NextKey();
+  char16_t digits[24];
+  qsizetype first = qsizetype(std::size(digits));
+  quint64 rest = number < 0 ? 0 - quint64(number) : quint64(number);
+  do {
+    digits[--first] = char16_t(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (number < 0)
+    digits[--first] = u'-';
   QString key;
-  key.reserve(sKey.size() + 1 + number.size());
-  return key.append(sKey).append(u'.').append(number);
+  key.reserve(sKey.size() + 1 + qsizetype(std::size(digits)) - first);
+  return key.append(sKey).append(u'.').append(QStringView(digits + first, digits + std::size(digits)));
 }
 
 bool CmdFormBase::ValidateFields(Fields &oFields, bool) {

@@ -21,9 +21,17 @@ bool IsSet(const Fields &record, const QString &key) { return IsSet(record.Value
 
 void AddChildrenToRunList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &parentKey,
                           bool &bResetHidden) {
-  for (const auto &child : oCmdFields.Children(parentKey))
-    if (child->Selected)
+  const quint64 departures = oCmdFields.Departures();
+  // Gone over as it is, not as a copy of its own (a loop lists its children
+  // once per pass).
+  const QList<std::shared_ptr<Fields>> children = oCmdFields.Children(parentKey);
+  for (const auto &child : children)
+    if (child->Selected) {
+      // Its form asks for it by this very key: found without a look while
+      // the document has lost no record since Children listed it.
+      oCmdFields.NoteFound(child, departures);
       oCmdFields.AddToRunList(oIcmds, oCmdFields, oChildCmdFields, child->Key, bResetHidden);
+    }
 }
 
 std::shared_ptr<Fields> AddFailedEntry(CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &sKey,

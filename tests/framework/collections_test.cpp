@@ -91,9 +91,10 @@ TEST(ObjectModules, UsageCounts) {
 // Random edits of an indexed and a small list, against a plain list of keys:
 // order, positions, look-ups and refusals always agree.
 TEST(KeyedList, EditsKeepOrderPositionsAndLookUpsInStep) {
-  // A small list searched, a large one indexed, and a small one indexed from
-  // the start by the room made for more.
-  for (const auto &[size, room] : {std::pair{8, 0}, std::pair{200, 0}, std::pair{8, 100}}) {
+  // A small list searched, large ones indexed (the last growing to hundreds
+  // of keys and shrinking again), and a small one indexed from the start by
+  // the room made for more.
+  for (const auto &[size, room] : {std::pair{8, 0}, std::pair{200, 0}, std::pair{8, 100}, std::pair{3000, 0}}) {
     QRandomGenerator rng{quint32(size + room)};
     KeyedList<int> list;
     list.Reserve(room);

@@ -103,6 +103,51 @@ TEST_F(DocumentTest, TheRecordAddedLastIsFoundOnlyWhileItIsHeld) {
   EXPECT_EQ(doc.Item(last)->Key, last);
 }
 
+// A child noted as found is answered by the very text of its key only while
+// no record has left the document since the children were listed: after a
+// removal, a move or emptying, the record now under that key is found.
+TEST_F(DocumentTest, AChildNotedAsFoundIsAnsweredOnlyWhileNoRecordHasLeft) {
+  const struct Step {
+    const char *what;
+    bool replaced; // another record stands under the child's key
+    std::function<void(CmdFields &)> change;
+  } steps[] = {
+      {"a child removed and added again", true,
+       [](CmdFields &d) {
+         d.Remove("B.4");
+         d.Add(nullptr, "MAINSEQUENCE.1", "B.4");
+       }},
+      {"another record removed", false, [](CmdFields &d) { d.Remove("SUBROUTINESECTION.2"); }},
+      {"a child moved", true, [](CmdFields &d) { d.Move("B.4", "A.3"); }},
+      {"emptied and filled again", true,
+       [](CmdFields &d) {
+         d.RemoveAll();
+         d.Add(nullptr, "MAINSEQUENCE.1", "B.4");
+       }},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    doc.RemoveAll();
+    doc.Add(nullptr, "", "MAINSEQUENCE.1");
+    doc.Add(nullptr, "MAINSEQUENCE.1", "A.3");
+    doc.Add(nullptr, "", "SUBROUTINESECTION.2");
+    doc.Add(nullptr, "MAINSEQUENCE.1", "B.4");
+    const quint64 departures = doc.Departures();
+    const auto children = doc.Children("MAINSEQUENCE.1");
+    ASSERT_EQ(children.size(), 2);
+    const std::shared_ptr<Fields> child = children.at(1);
+    // Nothing has left yet: noted, it is the one found.
+    doc.NoteFound(child, departures);
+    EXPECT_EQ(doc.Item(child->Key), child);
+    step.change(doc);
+    doc.NoteFound(child, departures);
+    const auto found = doc.Item(child->Key);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, doc.Item(QStringLiteral("b.4"))); // as a look finds it
+    EXPECT_EQ(found == child, !step.replaced);
+  }
+}
+
 TEST_F(DocumentTest, MainSequenceIsReusedAndKeepsItsValues) {
   const auto first = doc.Add(&form, "", "MAINSEQUENCE.1");
   first->SetValue("txtVolume", 7.5);

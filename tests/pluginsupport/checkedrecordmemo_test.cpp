@@ -148,6 +148,59 @@ TEST_F(CheckedRecordMemoTest, RecordsSharingTheirFieldsTakeTheOutcomeOnlyWhileAl
   EXPECT_EQ(check.runs, 4);
 }
 
+// A loop going over several commands makes entries of each in turn: every
+// entry takes the outcome of its own command, never that of another command
+// it met in between, and is checked again once it differs.
+TEST_F(CheckedRecordMemoTest, EntriesOfSeveralCommandsInTurnTakeTheirOwnCommandsOutcome) {
+  const Fields commands[] = {Record(150), Record(50), Record(150), Record(20)};
+  const auto entryOf = [](const Fields &command) {
+    Fields entry;
+    entry.ShareFieldsOf(command);
+    entry.Text = command.Text;
+    entry.Valid = true;
+    return entry;
+  };
+  for (int pass = 0; pass < 3; ++pass)
+    for (const Fields &command : commands) {
+      Fields entry = entryOf(command);
+      const bool fits = command.Value(QStringLiteral("txtVolume")).toDouble() <= 100;
+      EXPECT_EQ(Check(entry), fits) << pass;
+      EXPECT_EQ(entry.Valid, fits);
+      EXPECT_EQ(entry.FailText, fits ? QString() : QStringLiteral("Too much: 150"));
+    }
+  // The first and the third hold the same values: checked once between them.
+  EXPECT_EQ(check.runs, 3);
+
+  // An entry given a value of its own is checked for it, and the entries of
+  // its command still take their command's outcome.
+  Fields changed = entryOf(commands[1]);
+  changed.SetValue(QStringLiteral("txtVolume"), 120.0);
+  EXPECT_FALSE(Check(changed));
+  EXPECT_EQ(changed.FailText, QStringLiteral("Too much: 120"));
+  EXPECT_EQ(check.runs, 4);
+  Fields again = entryOf(commands[1]);
+  EXPECT_TRUE(Check(again));
+  EXPECT_TRUE(again.Valid);
+  EXPECT_EQ(check.runs, 4);
+
+  // Starting from another validity is compared too.
+  Fields invalid = entryOf(commands[3]);
+  invalid.Valid = false;
+  invalid.FailText = QStringLiteral("old reason");
+  EXPECT_TRUE(Check(invalid));
+  EXPECT_TRUE(invalid.Valid);
+  EXPECT_EQ(invalid.FailText, QString());
+  EXPECT_EQ(check.runs, 5);
+
+  // Another settings text: every command is checked again.
+  testsupport::WriteFile(DefaultInstrumentFile(), "[DeviceType]\r\nInstalled=1\r\nMaxVolume=200\r\n");
+  for (const Fields &command : commands) {
+    Fields entry = entryOf(command);
+    Check(entry);
+  }
+  EXPECT_EQ(check.runs, 8);
+}
+
 TEST_F(CheckedRecordMemoTest, ASettingsChangeChecksAgain) {
   Fields record = Record(50);
   Check(record);
