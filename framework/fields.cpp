@@ -46,8 +46,12 @@ namespace {
 // once).
 constexpr int kFirstBlock = 4;
 constexpr int kLongestBlock = 64;
-// A record with more fields than this finds them through an index.
-constexpr int kIndexFrom = 64;
+// A record with at least this many fields finds them through an index once
+// it has been searched kSearchesBeforeIndex times (a run-list entry changed
+// in a value or two never is); one with more than kIndexAtOnce at once.
+constexpr int kIndexFrom = 16;
+constexpr int kSearchesBeforeIndex = 24;
+constexpr int kIndexAtOnce = 64;
 } // namespace
 
 Fields::~Fields() = default;
@@ -68,6 +72,7 @@ void Fields::ShareFieldsOf(const Fields &source) {
   free_ = 0;
   hint_ = 0;
   index_.reset();
+  searches_ = 0;
   sharers_.reset();
   if (source.Count() == 0)
     return;
@@ -259,24 +264,65 @@ void Fields::Reserve(int count) {
     slots_.reserve(size_t(count));
 }
 
+namespace {
+size_t KeyHash(QStringView key) { return KeyedList<Field>::FoldedHash(key); }
+} // namespace
+
+void Fields::buildIndex() const {
+  const int n = Count();
+  size_t size = 32;
+  while (size < size_t(n) * 2 + 2)
+    size *= 2;
+  index_ = std::make_unique<KeyIndex>();
+  index_->places.assign(size, 0);
+  index_->mask = size - 1;
+  for (int i = 0; i < n; ++i)
+    indexKey(i);
+}
+
+void Fields::indexKey(int at) const {
+  KeyIndex &index = *index_;
+  if (size_t(index.used + 1) * 2 > index.places.size()) {
+    buildIndex(); // at most half full, so a search soon meets a free place
+    return;
+  }
+  size_t h = KeyHash(fieldAt(at)->Key.text()) & index.mask;
+  while (index.places[h] != 0)
+    h = (h + 1) & index.mask;
+  index.places[h] = at + 1;
+  ++index.used;
+}
+
 int Fields::find(const QString &key) const {
   const int n = Count();
-  if (n > kIndexFrom) {
-    if (!index_) {
-      index_ = std::make_unique<QHash<QString, int>>();
-      index_->reserve(n);
-      for (int i = 0; i < n; ++i)
-        index_->insert(KeyedList<Field>::fold(fieldAt(i)->Key), i);
-    }
-    return index_->value(KeyedList<Field>::fold(key), -1);
-  }
   // Fields are mostly looked up in the order they stand (a file holds them
-  // so, and forms go through them so): the search starts behind the field
-  // found last and wraps round. Keys are unique, so where it starts changes
-  // only how soon the field is found.
+  // so, and forms go through them so): the field behind the one found last
+  // is tried first.
   std::atomic_ref<int> hint(hint_);
   const int start = std::min(hint.load(std::memory_order_relaxed), n);
-  for (int i = start; i < n; ++i)
+  if (start < n && KeyedList<Field>::SameKey(key, fieldAt(start)->Key.text())) {
+    hint.store(start + 1, std::memory_order_relaxed);
+    return start;
+  }
+  if (!index_ && n >= kIndexFrom) {
+    std::atomic_ref<int> searches(searches_);
+    if (n > kIndexAtOnce || searches.fetch_add(1, std::memory_order_relaxed) + 1 >= kSearchesBeforeIndex)
+      buildIndex();
+  }
+  if (index_) {
+    const KeyIndex &index = *index_;
+    for (size_t h = KeyHash(key) & index.mask; index.places[h] != 0; h = (h + 1) & index.mask) {
+      const int at = index.places[h] - 1;
+      if (KeyedList<Field>::SameKey(key, fieldAt(at)->Key.text())) {
+        hint.store(at + 1, std::memory_order_relaxed);
+        return at;
+      }
+    }
+    return -1;
+  }
+  // The search goes on from there and wraps round. Keys are unique, so
+  // where it starts changes only how soon the field is found.
+  for (int i = start + 1; i < n; ++i)
     if (KeyedList<Field>::SameKey(key, fieldAt(i)->Key.text())) {
       hint.store(i + 1, std::memory_order_relaxed);
       return i;
@@ -303,7 +349,7 @@ std::shared_ptr<Field> Fields::Add(const QVariant &value, const QString &key) {
   field->Key = key; // shared by the key itself
   field->Value = fieldtext::SharedValue(value);
   if (index_)
-    index_->insert(KeyedList<Field>::fold(field->Key), Count() - 1);
+    indexKey(Count() - 1);
   return held(field);
 }
 
@@ -332,7 +378,7 @@ void Fields::addCopies(const Fields &source, bool withValues) {
       field->Value = original->Value;
     field->Caption = original->Caption;
     if (index_)
-      index_->insert(KeyedList<Field>::fold(field->Key), Count() - 1);
+      indexKey(Count() - 1);
   }
 }
 
@@ -364,6 +410,7 @@ void Fields::erase(int at) {
   listInSlots();
   slots_.erase(slots_.begin() + at);
   index_.reset();
+  searches_ = 0;
 }
 
 void Fields::Remove(const QString &key) {

@@ -228,6 +228,10 @@ private:
 
   // 0-based position of a key, -1 when there is none.
   int find(const QString &key) const;
+  // The index by key: made at once for a record with many fields, and for
+  // one with a fair number of them once it has been searched often.
+  void buildIndex() const;
+  void indexKey(int at) const;
   // The field at a 0-based position.
   Field *fieldAt(int at) const { return dense_ > 0 ? &block_.fields[size_t(at)] : slots_[size_t(at)]; }
   // Lists the fields of a record kept without slots through slots.
@@ -263,6 +267,15 @@ private:
   // Held alike by every record listing the same fields (see ShareFieldsOf);
   // null for a record that never shared them.
   mutable std::shared_ptr<void> sharers_;
-  // Built for the rare record with many fields.
-  mutable std::unique_ptr<QHash<QString, int>> index_;
+  // Positions (plus one; 0 is free) by the folded hash of their keys, in a
+  // table at most half full.
+  struct KeyIndex {
+    std::vector<int> places;
+    size_t mask = 0;
+    int used = 0;
+  };
+  mutable std::unique_ptr<KeyIndex> index_;
+  // Searches since the record last changed its storage: those that found
+  // nothing at the field after the one found last.
+  mutable int searches_ = 0;
 };

@@ -20,7 +20,8 @@ namespace {
 // Random adds and removes against a plain list of keys, for a record small
 // enough to be searched and one large enough to be indexed.
 TEST(Fields, EditsKeepOrderPositionsAndLookUpsInStep) {
-  for (const int size : {10, 200}) {
+  // Searched directly; indexed once searched often; indexed at once.
+  for (const int size : {10, 30, 200}) {
     QRandomGenerator rng{quint32(size)};
     Fields record;
     QStringList model;
@@ -178,10 +179,13 @@ TEST(Fields, KeysCompareWithoutLetterCaseInAnyScript) {
   for (const FoldCase &c : kFoldCases) {
     const QString stored = QString::fromUtf16(c.stored);
     const QString asked = QString::fromUtf16(c.asked);
-    for (const int padding : {0, 70}) { // searched, then indexed
+    // Searched directly; indexed once searched often; indexed at once.
+    for (const int padding : {0, 20, 70}) {
       Fields record;
       for (int i = 0; i < padding; ++i)
         record.Add(i, QStringLiteral("pad%1").arg(i));
+      for (int i = 0; i < 30; ++i)
+        EXPECT_FALSE(record.Get(QStringLiteral("absent")));
       const auto field = record.Add(1, stored);
       EXPECT_EQ(record.Item(asked) == field, c.found) << qPrintable(stored) << " / " << qPrintable(asked);
       EXPECT_EQ(record.Add(2, asked)->Value.toInt() == 2 && record.Count() == padding + 1, c.found)
