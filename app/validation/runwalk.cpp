@@ -193,7 +193,12 @@ bool SameValues(const Fields &a, const Fields &b) {
   for (int position = 1; position <= count; ++position) {
     const Field &x = a.At(position);
     const Field &y = b.At(position);
-    if (x.Key.text() != y.Key.text() || x.Value.metaType() != y.Value.metaType() || x.Value != y.Value)
+    if (!SameText(x.Key.text(), y.Key.text()))
+      return false;
+    // Mostly the very value, shared by both.
+    if (SameExactValue(x.Value, y.Value))
+      continue;
+    if (x.Value.metaType() != y.Value.metaType() || x.Value != y.Value)
       return false;
   }
   return true;

@@ -2,7 +2,9 @@
 
 #include "recordfields.h"
 #include "recordreaders.h"
+#include "settingstext.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -54,34 +56,42 @@ void LoadAxisRecords(CurrentRecords &records, const QString &deviceType, const Q
   const QString file = FileOrDefault(iniFile, DefaultInstrumentFile());
   const QString section = QStringLiteral("Device_Type") + device + QStringLiteral("_Cage") + cage;
 
-  for (AxisRecord *axis : {&records.AxisX, &records.AxisY, &records.AxisZ, &records.AxisS, &records.AxisSDX,
-                           &records.AxisSDY, &records.AxisSDS})
-    *axis = AxisRecord{};
+  const std::array<AxisRecord *, 7> current{&records.AxisX,   &records.AxisY,   &records.AxisZ,  &records.AxisS,
+                                             &records.AxisSDX, &records.AxisSDY, &records.AxisSDS};
+  // Every pass of every liquid command reads them; they depend on the
+  // section and the step factor besides the file.
+  static ReadRecordMemo<std::array<AxisRecord, 7>> kept;
+  const QString key = QStringList{device, cage, QString::number(factor, 'g', 17)}.join(QChar(u'\x1f'));
+  const auto axes = kept.Get({file}, key, [&] {
+    std::array<AxisRecord, 7> read{};
+    for (int n = 1;; ++n) {
+      const QString value = records.Ini.ReadValue(section, QStringLiteral("Axis%1").arg(n), file, QString());
+      if (value.isEmpty())
+        break;
+      // Every line starts from an empty record: a short line must not pick
+      // up the limits or signs of the axis read before it.
+      AxisRecord axis;
+      FillAxis(axis, CommaFields(records.Ini, value));
 
-  for (int n = 1;; ++n) {
-    const QString value = records.Ini.ReadValue(section, QStringLiteral("Axis%1").arg(n), file, QString());
-    if (value.isEmpty())
-      break;
-    // Every line starts from an empty record: a short line must not pick up
-    // the limits or signs of the axis read before it.
-    AxisRecord axis;
-    FillAxis(axis, CommaFields(records.Ini, value));
-
-    if (axis.Name == u"X")
-      records.AxisX = axis;
-    else if (axis.Name == u"Y")
-      records.AxisY = axis;
-    else if (axis.Name == u"Z")
-      records.AxisZ = axis;
-    else if (axis.Name == u"S")
-      records.AxisS = axis;
-    else if (axis.Name == u"SDX") {
-      ScaleSerialDilute(axis, factor);
-      records.AxisSDX = axis;
-    } else if (axis.Name == u"SDY") {
-      ScaleSerialDilute(axis, factor);
-      records.AxisSDY = axis;
-    } else if (axis.Name == u"SDS")
-      records.AxisSDS = axis;
-  }
+      if (axis.Name == u"X")
+        read[0] = axis;
+      else if (axis.Name == u"Y")
+        read[1] = axis;
+      else if (axis.Name == u"Z")
+        read[2] = axis;
+      else if (axis.Name == u"S")
+        read[3] = axis;
+      else if (axis.Name == u"SDX") {
+        ScaleSerialDilute(axis, factor);
+        read[4] = axis;
+      } else if (axis.Name == u"SDY") {
+        ScaleSerialDilute(axis, factor);
+        read[5] = axis;
+      } else if (axis.Name == u"SDS")
+        read[6] = axis;
+    }
+    return read;
+  });
+  for (size_t i = 0; i < current.size(); ++i)
+    *current[i] = axes[i];
 }

@@ -5,6 +5,7 @@
 #include "recordfields.h"
 #include "recordreaders.h"
 #include "recordwriters.h"
+#include "settingstext.h"
 
 #include <QStringList>
 #include <cmath>
@@ -31,6 +32,9 @@ QString WithoutEnclosingQuotes(const QString &text) {
   return text;
 }
 
+DeviceTypeRecord ReadDeviceEntry(const IniHelper &ini, const QString &deviceType, const QString &file,
+                                 const QString &keyFile, const QString &defaultFile);
+
 } // namespace
 
 qint32 FirmwareVersionNumber(const QString &firmware) {
@@ -56,6 +60,17 @@ DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &
   const IniHelper &ini = records.Ini;
   const QString defaultFile = DefaultInstrumentFile();
   const QString file = FileOrDefault(iniFile, defaultFile);
+  const QString keyFile = keys == SectionKeys::FromGivenFile ? file : defaultFile;
+  // Every pass of every liquid command reads it.
+  static ReadRecordMemo<DeviceTypeRecord> kept;
+  return kept.Get({file, keyFile, defaultFile}, deviceType,
+                  [&] { return ReadDeviceEntry(ini, deviceType, file, keyFile, defaultFile); });
+}
+
+namespace {
+
+DeviceTypeRecord ReadDeviceEntry(const IniHelper &ini, const QString &deviceType, const QString &file,
+                                 const QString &keyFile, const QString &defaultFile) {
   const QString key = TypeOrInstalled(ini, kSection, deviceType, file);
   const CommaFields f = ItemFields(ini, kSection, key, file);
 
@@ -64,7 +79,6 @@ DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &
   const auto given = [&](const char *name, const QString &def = QString()) {
     return ini.ReadValue(kSection, QString::fromLatin1(name), file, def);
   };
-  const QString keyFile = keys == SectionKeys::FromGivenFile ? file : defaultFile;
   const auto fromDefault = [&](const char *name, const QString &def = QString()) {
     return ini.ReadValue(kSection, QString::fromLatin1(name), keyFile, def);
   };
@@ -105,6 +119,8 @@ DeviceTypeRecord ReadDeviceRecord(const CurrentRecords &records, const QString &
   Take(r.PreRunVerifyDeviceIsCalibrated, conv::ToBoolean(fromDefault("PreRunVerifyDeviceIsCalibrated", one)));
   return r;
 }
+
+} // namespace
 
 bool WriteDeviceRecord(const DeviceTypeRecord &r, const QString &file, DeviceKeys keys) {
   if (r.Key.isEmpty())

@@ -250,21 +250,25 @@ QString InstrumentModel::Status(const QList<QStringView> &words) const {
 }
 
 QByteArray InstrumentModel::StateKey() const {
-  QByteArray key = module_.toLatin1();
-  key.reserve(key.size() + 16 + kAxes * 24 + pumps_.size() * 6);
-  key += sliderOpen_ ? "|open" : "|closed";
-  for (int i = 0; i < kAxes; ++i) {
-    const Axis &axis = axes_[size_t(i)];
-    key += '|';
-    key += QStringView(kAxisNames[i]).toLatin1();
-    key += ':';
-    key += QByteArray::number(axis.position);
-    key += ':';
-    key += QByteArray::number(axis.speed);
-  }
+  // Compared, never read: each part at a fixed size after the module's word,
+  // whose length leads.
   QList<int> pumps = pumps_.keys();
   std::sort(pumps.begin(), pumps.end());
-  for (const int pump : std::as_const(pumps))
-    key += "|P" + QByteArray::number(pump) + (pumps_.value(pump) ? "+" : "-");
+  const QByteArray module = module_.toLatin1();
+  QByteArray key;
+  key.reserve(qsizetype(sizeof(qsizetype) + 1 + kAxes * 2 * sizeof(qint64) + size_t(pumps.size()) * 5) +
+              module.size());
+  const auto put = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
+  put(module.size());
+  key += module;
+  key += sliderOpen_ ? 'o' : 'c';
+  for (const Axis &axis : axes_) {
+    put(axis.position);
+    put(axis.speed);
+  }
+  for (const int pump : std::as_const(pumps)) {
+    put(pump);
+    key += pumps_.value(pump) ? '+' : '-';
+  }
   return key;
 }

@@ -203,3 +203,33 @@ TEST(AxisRecords, NamedFileIsReadInsteadOfTheDefaultOne) {
 }
 
 } // namespace
+
+namespace {
+
+// The records are read again for every pass of a run: a file written since
+// the last read (the same length, one digit apart) is read afresh, and the
+// step factor the device record gives scales the serial-dilute lines anew.
+TEST(AxisRecords, ARewrittenFileIsReadAfresh) {
+  const auto write = [](char factor, char park) {
+    QString text = QString::fromLatin1(kDevice) +
+                   AxisSection({QStringLiteral("X,0.01,1,2,3,4,5,6,1,1,1,1,1,1,%1").arg(QChar::fromLatin1(park)),
+                                QStringLiteral("SDX,0.01,100,4000,2000,1000,-500,300,1,-1,1,-1,1,-1,5")});
+    text.replace(QStringLiteral("SDXYEncoderMMStepFactorOn=2"),
+                 QStringLiteral("SDXYEncoderMMStepFactorOn=") + QChar::fromLatin1(factor));
+    WriteIni(text);
+  };
+  write('2', '1');
+  CurrentRecords records = LoadedDeviceAndCage();
+  LoadAxisRecords(records, QString(), QString());
+  EXPECT_EQ(records.AxisX.ParkPosition, 1);
+  EXPECT_EQ(records.AxisSDX.ParkPosition, 10); // 5 x 2
+  write('4', '7');
+  records = LoadedDeviceAndCage();
+  EXPECT_EQ(records.Device.SDXYEncoderMMStepFactorOn, 4);
+  LoadAxisRecords(records, QString(), QString());
+  EXPECT_EQ(records.AxisX.ParkPosition, 7);
+  EXPECT_EQ(records.AxisSDX.ParkPosition, 20); // 5 x 4
+  EXPECT_EQ(records.AxisSDX.TravelLimitA, 4000); // 1000 x 4
+}
+
+} // namespace
