@@ -50,7 +50,7 @@ constexpr int kLongestBlock = 64;
 // it has been searched kSearchesBeforeIndex times (a run-list entry changed
 // in a value or two never is); one with more than kIndexAtOnce at once.
 constexpr int kIndexFrom = 16;
-constexpr int kSearchesBeforeIndex = 24;
+constexpr int kSearchesBeforeIndex = 8;
 constexpr int kIndexAtOnce = 64;
 } // namespace
 
@@ -265,7 +265,27 @@ void Fields::Reserve(int count) {
 }
 
 namespace {
-size_t KeyHash(QStringView key) { return KeyedList<Field>::FoldedHash(key); }
+// A hash of the key as it folds: plain ASCII keys lowered as they are
+// read, any other folded first (so a key that folds to plain ASCII hashes
+// as that key does).
+size_t MixedIn(size_t h, char16_t u) { return (h ^ u) * 1099511628211ull; }
+size_t Finished(size_t h) { return h ^ (h >> 29); }
+size_t KeyHash(QStringView key) {
+  size_t h = 1469598103934665603ull;
+  for (const QChar c : key) {
+    char16_t u = c.unicode();
+    if (u >= 128) {
+      h = 1469598103934665603ull;
+      for (const QChar f : KeyedList<Field>::fold(key.toString()))
+        h = MixedIn(h, f.unicode() >= u'A' && f.unicode() <= u'Z' ? char16_t(f.unicode() + 32) : f.unicode());
+      return Finished(h);
+    }
+    if (u >= u'A' && u <= u'Z')
+      u = char16_t(u + 32);
+    h = MixedIn(h, u);
+  }
+  return Finished(h);
+}
 } // namespace
 
 void Fields::buildIndex() const {
