@@ -40,6 +40,8 @@ public:
   virtual std::shared_ptr<CmdFields> RunCmdFields() const = 0;
   virtual void setRunCmdFields(std::shared_ptr<CmdFields> runList) = 0;
   virtual QString GlobalValueList() const = 0;
+  // Checked and found valid, for as long as the run list it holds is the one
+  // that pass built and what the pass checked is unchanged.
   virtual bool FileValid() const = 0;
   virtual bool HasScriptCmd() const = 0;
   // -1 unchecked, 0 valid, 1 invalid.

@@ -457,6 +457,9 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   // entries spares growing its index on the way.
   if (const auto previous = editor.RunCmdFields())
     run->Reserve(previous->Count());
+  // Whether the file stands checked is told by the run list the last pass
+  // built, so it is asked before the new list takes its place.
+  const bool checkedBefore = editor.FileValid();
   editor.setRunCmdFields(run);
   RecordingCmds cmds(cmds_, doc, forRun);
 
@@ -472,7 +475,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   bool valid = false;
   ValidationRecord verdict;
 
-  if (editor.FileValid() && !editor.HasScriptCmd() && unchanged) {
+  if (checkedBefore && !editor.HasScriptCmd() && unchanged) {
     shortPath_ = true;
     BuildRunList(cmds, doc, *run, {});
     valid = true;

@@ -85,8 +85,9 @@ void EditorWindow::DoActivate() { editor_->DoActivate(); }
 void EditorWindow::DoDeactivate() { editor_->DoDeactivate(); }
 void EditorWindow::ResetEditor() { editor_->ResetEditor(); }
 
-// The pane's Set: the shown command's edits go into the document.
-void EditorWindow::ApplyPendingEdits() { editor_->setChanged(true); }
+// The pane's Set: the shown command's edits go into the document. Like any
+// change, it leaves a checked file valid while what was checked is as it was.
+void EditorWindow::ApplyPendingEdits() { setChanged(true); }
 
 std::shared_ptr<::CmdFields> EditorWindow::oCmdFields() { return editor_->oCmdFields; }
 QString EditorWindow::GlobalValueList() const { return editor_->GlobalValueList(); }

@@ -278,6 +278,15 @@ TEST(LongLoop, TheWashAfterItFollowsTheLastPass) {
       EXPECT_NE(rows.find("Wash Tips would wash over the labware at Stage 1"), std::string::npos) << rows;
       EXPECT_EQ(rows.find("time it runs"), std::string::npos) << "the wash runs once:\n" << rows;
     }
+    // Validated again unchanged: a file found valid is not checked or walked
+    // again (its run list is built again); one found invalid is checked in
+    // full and refused again.
+    validate->close();
+    main.mnuRunValidateFile_Click();
+    validate = app->Chain().ValidateWindow();
+    ASSERT_TRUE(validate);
+    EXPECT_EQ(validate->Pass().ShortPathTaken(), c.valid);
+    EXPECT_EQ(validate->Valid(), c.valid) << FailRows(*validate);
     validate->close();
     testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
     window->close();

@@ -86,7 +86,11 @@ public:
   std::shared_ptr<CmdFields> RunCmdFields() const override { return run; }
   void setRunCmdFields(std::shared_ptr<CmdFields> list) override { run = std::move(list); }
   QString GlobalValueList() const override { return seq.doc.GlobalValueList; }
-  bool FileValid() const override { return fileValid; }
+  // As the program's editor: valid only while the run list it holds is the
+  // one the last pass found valid.
+  bool FileValid() const override {
+    return fileValid && LastValidation().valid && LastValidation().runList.lock() == run;
+  }
   bool HasScriptCmd() const override;
   void UpdateFileValidation(qint16 state) override {
     states.append(state);
