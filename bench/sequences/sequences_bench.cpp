@@ -405,12 +405,17 @@ void BM_ValidateFile(benchmark::State &state, Input input) {
   malloc_trim(0);
   ResetPeakResident();
   Times times;
+  double firstMs = -1;
   for (auto _ : state) {
     const Stopwatch watch;
     program->main->mnuRunValidateFile_Click();
     times.Add(watch);
+    if (firstMs < 0)
+      firstMs = watch.WallMs();
     state.SetIterationTime(watch.WallMs() / 1000.0);
   }
+  // The full pass, checks and walk, apart from the short ones after it.
+  state.counters["first_pass_ms"] = firstMs;
   state.counters["peak_resident_mb"] = PeakResidentMb();
   if (const auto run = window->RunCmdFields())
     state.counters["entries"] = double(run->Count());
@@ -428,11 +433,16 @@ void BM_ValidateLongLoop(benchmark::State &state) {
     state.SkipWithError("the sequence did not open");
     return;
   }
+  double firstMs = -1;
   for (auto _ : state) {
     const Stopwatch watch;
     program->main->mnuRunValidateFile_Click();
+    if (firstMs < 0)
+      firstMs = watch.WallMs();
     state.SetIterationTime(watch.WallMs() / 1000.0);
   }
+  // The pass that walks the loop, apart from the short ones after it.
+  state.counters["first_pass_ms"] = firstMs;
   if (const auto run = window->RunCmdFields())
     state.counters["entries"] = double(run->Count());
   CloseEditors();

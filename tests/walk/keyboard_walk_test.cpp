@@ -675,9 +675,11 @@ void LandingWalk(KeyboardUser &user) {
   user.WaitFor(QStringLiteral("Alt+F opens the File menu"), FileMenuOpen);
   user.Keys({QStringLiteral("p"), QStringLiteral("Return")});
   Application &app = user.App();
+  // Once its page is prepared: while the page is being prepared, its
+  // progress window holds the keyboard.
   user.WaitFor(QStringLiteral("the print preview opens with the keyboard in it"), [&app] {
     FrmPrint *preview = app.PrintPreviewWindow();
-    return preview && preview->isVisible() && FocusInside(preview);
+    return preview && preview->isVisible() && !preview->Printing() && FocusInside(preview);
   });
   user.Keys({QStringLiteral("Tab")});
   user.WaitFor(QStringLiteral("Tab stays in the print preview, on a named button"), [&app] {
