@@ -264,30 +264,6 @@ void Fields::Reserve(int count) {
     slots_.reserve(size_t(count));
 }
 
-namespace {
-// A hash of the key as it folds: plain ASCII keys lowered as they are
-// read, any other folded first (so a key that folds to plain ASCII hashes
-// as that key does).
-size_t MixedIn(size_t h, char16_t u) { return (h ^ u) * 1099511628211ull; }
-size_t Finished(size_t h) { return h ^ (h >> 29); }
-size_t KeyHash(QStringView key) {
-  size_t h = 1469598103934665603ull;
-  for (const QChar c : key) {
-    char16_t u = c.unicode();
-    if (u >= 128) {
-      h = 1469598103934665603ull;
-      for (const QChar f : KeyedList<Field>::fold(key.toString()))
-        h = MixedIn(h, f.unicode() >= u'A' && f.unicode() <= u'Z' ? char16_t(f.unicode() + 32) : f.unicode());
-      return Finished(h);
-    }
-    if (u >= u'A' && u <= u'Z')
-      u = char16_t(u + 32);
-    h = MixedIn(h, u);
-  }
-  return Finished(h);
-}
-} // namespace
-
 void Fields::buildIndex() const {
   const int n = Count();
   size_t size = 32;
@@ -306,7 +282,7 @@ void Fields::indexKey(int at) const {
     buildIndex(); // at most half full, so a search soon meets a free place
     return;
   }
-  size_t h = KeyHash(fieldAt(at)->Key.text()) & index.mask;
+  size_t h = KeyedList<Field>::FoldedHash(fieldAt(at)->Key.text()) & index.mask;
   while (index.places[h] != 0)
     h = (h + 1) & index.mask;
   index.places[h] = at + 1;
@@ -331,7 +307,7 @@ int Fields::find(const QString &key) const {
   }
   if (index_) {
     const KeyIndex &index = *index_;
-    for (size_t h = KeyHash(key) & index.mask; index.places[h] != 0; h = (h + 1) & index.mask) {
+    for (size_t h = KeyedList<Field>::FoldedHash(key) & index.mask; index.places[h] != 0; h = (h + 1) & index.mask) {
       const int at = index.places[h] - 1;
       if (KeyedList<Field>::SameKey(key, fieldAt(at)->Key.text())) {
         hint.store(at + 1, std::memory_order_relaxed);

@@ -184,21 +184,24 @@ public:
   }
 
   // The hash of fold(key), without making the folded form of plain ASCII
-  // keys.
+  // keys: their letters are lowered as they are read, in one pass over the
+  // characters; any other key is folded first (so a key that folds to
+  // plain ASCII hashes as that key does).
   static size_t FoldedHash(QStringView key, size_t seed = 0) {
-    constexpr qsizetype kOnStack = 64;
-    const qsizetype n = key.size();
-    if (n > kOnStack)
-      return qHash(fold(key.toString()), seed);
-    char16_t lowered[kOnStack];
-    const QChar *c = key.data();
-    for (qsizetype i = 0; i < n; ++i) {
-      const char16_t u = c[i].unicode();
-      if (u >= 128)
-        return qHash(fold(key.toString()), seed);
-      lowered[i] = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    constexpr size_t kBasis = 1469598103934665603ull;
+    constexpr size_t kPrime = 1099511628211ull;
+    const auto lowered = [](char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u; };
+    size_t h = kBasis ^ seed;
+    for (const QChar c : key) {
+      if (c.unicode() >= 128) {
+        h = kBasis ^ seed;
+        for (const QChar f : fold(key.toString()))
+          h = (h ^ lowered(f.unicode())) * kPrime;
+        break;
+      }
+      h = (h ^ lowered(c.unicode())) * kPrime;
     }
-    return qHash(QStringView(lowered, n), seed);
+    return h ^ (h >> 29);
   }
 
   // True when two keys fold alike (as fold(a) == fold(b)), without making

@@ -26,6 +26,12 @@
 #include <map>
 #include <vector>
 
+QStringView RunEntrySource(QStringView entryKey) {
+  const qsizetype first = entryKey.indexOf(u'.');
+  const qsizetype second = first < 0 ? -1 : entryKey.indexOf(u'.', first + 1);
+  return second < 0 ? entryKey : entryKey.left(second);
+}
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -60,14 +66,6 @@ std::shared_ptr<Fields> WalkEntryOf(CmdFields &list, const Fields &entry) {
   }
   return made;
 }
-
-// The key of the command an entry was made from ("<command key>.<n>").
-QStringView SourceKeyOf(QStringView key) {
-  const qsizetype first = key.indexOf(u'.');
-  const qsizetype second = first < 0 ? -1 : key.indexOf(u'.', first + 1);
-  return second < 0 ? key : key.left(second);
-}
-QString SourceKey(const QString &key) { return SourceKeyOf(key).toString(); }
 
 QString Ordinal(int n) {
   const int tens = n % 100;
@@ -155,11 +153,10 @@ private:
 // change nothing but those: a stretch of them that starts where an equal
 // stretch started does what that one did.
 bool SettledKind(QStringView entryKey) {
-  static const char16_t *const kinds[] = {u"MOVE",        u"ASPIRATE",     u"DISPENSE",   u"MIX",
-                                          u"WASHTIPS",    u"TIPCOLLECT",   u"TIPEJECT",   u"HOME",
-                                          u"HEADCOLLECT", u"HEADEJECT",    u"DELAY",      u"NOTE",
-                                          u"PUMPCONTROL", u"SPEEDCONTROL", u"BRANCHTO",   u"REPEATLOOP",
-                                          u"SUBROUTINE",  u"SUBROUTINESECTION"};
+  static const char16_t *const kinds[] = {
+      u"MOVE",        u"ASPIRATE",     u"DISPENSE",    u"MIX",        u"WASHTIPS",   u"TIPCOLLECT",
+      u"TIPEJECT",    u"HOME",         u"HEADCOLLECT", u"HEADEJECT",  u"DELAY",      u"NOTE",
+      u"PUMPCONTROL", u"SPEEDCONTROL", u"BRANCHTO",    u"REPEATLOOP", u"SUBROUTINE", u"SUBROUTINESECTION"};
   const qsizetype dot = entryKey.indexOf(u'.');
   const QStringView kind = dot < 0 ? entryKey : entryKey.left(dot);
   for (const char16_t *known : kinds)
@@ -353,7 +350,7 @@ private:
     const auto x = validated_.Item(a);
     const auto y = validated_.Item(b);
     if (!x || !y || x->Selected != y->Selected || x->Text != y->Text ||
-        SourceKeyOf(x->Key).compare(SourceKeyOf(y->Key), Qt::CaseInsensitive) != 0 || !Settled(a))
+        RunEntrySource(x->Key).compare(RunEntrySource(y->Key), Qt::CaseInsensitive) != 0 || !Settled(a))
       return false;
     return x->SharesFieldsWith(*y) || SameValues(*x, *y);
   }
@@ -378,7 +375,7 @@ private:
   QSet<QString> starts_;
   WalkState &state_;
   std::map<QString, Loop> loops_; // stays where it is as loops are added
-  Loop *current_ = nullptr; // the loop whose pass started last
+  Loop *current_ = nullptr;       // the loop whose pass started last
   std::vector<qint8> settled_;
 };
 
@@ -466,10 +463,10 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     auto validated = runList_.Item(i);
     if (!walked(validated))
       continue;
-    if (const int next = repeats.Skip(i, SourceKeyOf(validated->Key)); next != i) {
+    if (const int next = repeats.Skip(i, RunEntrySource(validated->Key)); next != i) {
       for (; i < next; ++i)
         if (const auto skipped = runList_.Item(i); walked(skipped))
-          ++runs[SourceKeyOf(skipped->Key)];
+          ++runs[RunEntrySource(skipped->Key)];
       --i; // the entry the walk goes on at is looked at afresh
       continue;
     }
@@ -484,8 +481,8 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     if (!form)
       continue;
     ++gWalked;
-    const QString source = SourceKey(entry->Key);
-    const int run = ++runs[SourceKeyOf(validated->Key)];
+    const QString source = RunEntrySource(entry->Key).toString();
+    const int run = ++runs[RunEntrySource(validated->Key)];
     carrier.StartEntry();
     bool retry = false;
     bool goOn = true;

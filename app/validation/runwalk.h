@@ -14,12 +14,17 @@
 // Main Sequence names, as the run checks it is before it starts.
 
 #include <QString>
+#include <QStringView>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class CmdFields;
 class ICmdForm;
+
+// The key of the command a run-list entry was made from: "<command
+// key>.<n>" is cut before its second ".". A view of `entryKey`'s text.
+QStringView RunEntrySource(QStringView entryKey);
 
 struct WalkRefusal {
   // The run-list entry whose line was refused (empty: the start of the run).

@@ -120,20 +120,12 @@ std::shared_ptr<Rule> SequenceRules::Add(const QString &name, const QString &op,
 const QString &SequenceRules::TemplateLine(const QString &commandKey, const QString &key, const QString &iniFile) {
   const qsizetype dot = commandKey.indexOf(u'.');
   const QStringView kind = dot < 0 ? QStringView(commandKey) : QStringView(commandKey).left(dot);
-  for (size_t n = 1; n <= kRecentLines; ++n) {
-    const size_t at = (lastRecent_ + n) % kRecentLines;
-    const RecentLine &recent = recent_[at];
-    if (!recent.kind.isNull() && QStringView(recent.kind) == kind && SameText(recent.key, key) &&
-        SameText(recent.iniFile, iniFile)) {
-      lastRecent_ = at;
-      return recent.line;
-    }
-  }
+  if (const RecentLine *recent = recent_.Find([&](const RecentLine &r) {
+        return !r.kind.isNull() && QStringView(r.kind) == kind && SameText(r.key, key) && SameText(r.iniFile, iniFile);
+      }))
+    return recent->line;
   const QString &line = fileLine(kind, key, iniFile);
-  lastRecent_ = nextRecent_;
-  nextRecent_ = (nextRecent_ + 1) % kRecentLines;
-  recent_[lastRecent_] = {iniFile, kind.toString(), key, line};
-  return recent_[lastRecent_].line;
+  return recent_.Put({iniFile, kind.toString(), key, line}).line;
 }
 
 const QString &SequenceRules::fileLine(QStringView kind, const QString &key, const QString &iniFile) {

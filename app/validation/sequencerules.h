@@ -14,6 +14,7 @@
 // without any window.
 
 #include "keyedlist.h"
+#include "recentitems.h"
 
 #include <QHash>
 #include <QString>
@@ -70,10 +71,7 @@ private:
     QString key;
     QString line;
   };
-  static constexpr size_t kRecentLines = 32;
-  std::array<RecentLine, kRecentLines> recent_;
-  size_t lastRecent_ = kRecentLines - 1; // the one found last: the next is mostly after it
-  size_t nextRecent_ = 0;                // the one a new text replaces
+  RecentItems<RecentLine, 32> recent_;
 };
 
 namespace rules {

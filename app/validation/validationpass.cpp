@@ -308,13 +308,7 @@ std::shared_ptr<Fields> RecordingForm::AddToList(ICmds *oIcmds, CmdFields &oCmdF
   return entry;
 }
 
-// The key of the command an entry was made from: "<command key>.<n>" is cut
-// before its second ".".
-QString SourceKey(const QString &key) {
-  const qsizetype first = key.indexOf(u'.');
-  const qsizetype second = first < 0 ? -1 : key.indexOf(u'.', first + 1);
-  return second < 0 ? key : key.left(second);
-}
+QString SourceKey(const QString &key) { return RunEntrySource(key).toString(); }
 
 // The template a key names: the text before its first full stop, or the
 // whole key. The text is the key's own, for a look-up while the key is there.

@@ -29,53 +29,35 @@ bool WriteCheckedState(const Fields &record, QByteArray &state, qsizetype &value
   return true;
 }
 
-} // namespace
-
-namespace {
-// Whether two tokens are the very same one, without taking a share of
+// Whether two shares are of the very same object, without taking a share of
 // either: a token still held here cannot be mistaken for a newer one.
-bool SameToken(const std::weak_ptr<const void> &a, const std::weak_ptr<const void> &b) {
-  return !a.owner_before(b) && !b.owner_before(a);
-}
-template <class T> bool SameShare(const std::weak_ptr<T> &a, const std::shared_ptr<T> &b) {
-  return !a.owner_before(b) && !b.owner_before(a);
-}
+template <class A, class B> bool SameOwner(const A &a, const B &b) { return !a.owner_before(b) && !b.owner_before(a); }
 } // namespace
 
 bool CheckedRecordMemo::takeLast(Fields &record, const std::shared_ptr<Kept> &kept, bool &result) {
   const std::weak_ptr<const void> fields = record.SharedFieldsToken();
   if (fields.expired())
     return false;
-  for (size_t n = 1; n <= kRecent; ++n) {
-    const size_t at = (lastTaken_ + n) % kRecent;
-    const Last &last = recent_[at];
-    if (!SameToken(last.fields, fields) || !SameShare(last.kept, kept) || last.count != record.Count() ||
-        last.valid != record.Valid || last.text != record.Text || last.failText != record.FailText)
-      continue;
-    record.Valid = last.outcome.valid;
-    record.FailText = last.outcome.failText;
-    result = last.outcome.result;
-    lastTaken_ = at;
-    return true;
-  }
-  return false;
+  const Last *last = recent_.Find([&](const Last &l) {
+    return SameOwner(l.fields, fields) && SameOwner(l.kept, kept) && l.count == record.Count() &&
+           l.valid == record.Valid && l.text == record.Text && l.failText == record.FailText;
+  });
+  if (!last)
+    return false;
+  record.Valid = last->outcome.valid;
+  record.FailText = last->outcome.failText;
+  result = last->outcome.result;
+  return true;
 }
 
 void CheckedRecordMemo::noteLast(const Fields &record, const std::shared_ptr<Kept> &kept, bool validBefore,
                                  const QString &failTextBefore, const Outcome &outcome) {
-  std::weak_ptr<const void> fields = record.SharedFieldsToken();
+  const std::weak_ptr<const void> fields = record.SharedFieldsToken();
   if (fields.expired())
     return;
   // A record of those fields met before with another start takes its place.
-  size_t at = kRecent;
-  for (size_t i = 0; i < kRecent && at == kRecent; ++i)
-    if (SameToken(recent_[i].fields, fields))
-      at = i;
-  if (at == kRecent) {
-    at = nextNoted_;
-    nextNoted_ = (nextNoted_ + 1) % kRecent;
-  }
-  recent_[at] = Last{std::move(fields), kept, record.Count(), validBefore, record.Text, failTextBefore, outcome};
+  recent_.Put(Last{fields, kept, record.Count(), validBefore, record.Text, failTextBefore, outcome},
+              [&](const Last &l) { return SameOwner(l.fields, fields); });
 }
 
 bool CheckedRecordMemo::Check(Fields &record, const std::function<bool()> &check) {

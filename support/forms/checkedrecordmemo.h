@@ -6,13 +6,13 @@
 // found with, so that validating a sequence of many alike commands, or
 // checking them again after an edit elsewhere, runs each distinct check once.
 
+#include "recentitems.h"
 #include "settingstext.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -54,10 +54,7 @@ private:
   // it held before the check.
   void noteLast(const Fields &record, const std::shared_ptr<Kept> &kept, bool validBefore,
                 const QString &failTextBefore, const Outcome &outcome);
-  static constexpr size_t kRecent = 8;
   SettingsTextMemo<std::shared_ptr<Kept>> kept_;
   QByteArray scratch_; // the state being looked up
-  std::array<Last, kRecent> recent_;
-  size_t lastTaken_ = kRecent - 1; // the one taken last: the next is mostly after it
-  size_t nextNoted_ = 0;           // the one a new record replaces
+  RecentItems<Last, 8> recent_;
 };
