@@ -73,6 +73,9 @@ enum class Action {
   SaveAs,
   ExternalLoad,
   Validate,
+  // Validate File again on a file found valid and unchanged since: the run
+  // list alone is built again.
+  ValidateAgain,
   RunStart,
   CommandTest,
   Paste,
@@ -352,6 +355,10 @@ protected:
       break;
     case Action::ExternalLoad: busy->Editor().ShowNode(externalKey); break;
     case Action::CommandTest: busy->Editor().ShowNode(kMain); break;
+    case Action::ValidateAgain:
+      main->mnuRunValidateFile_Click();
+      ASSERT_TRUE(busy->FileValid()) << "the busy file must be valid for the short pass";
+      break;
     case Action::ToolWork: {
       FrmAddIn *tool = OpenTool(QString::fromLatin1(row.tool->caption));
       ASSERT_TRUE(tool) << "the Add-Ins menu has no " << row.tool->caption;
@@ -417,7 +424,8 @@ protected:
     case Action::Save: main->mnuFileSave_Click(); break;
     case Action::SaveAs: main->mnuFileSaveAS_Click(); break;
     case Action::ExternalLoad: busy->Editor().LoadExternalFile(); break;
-    case Action::Validate: main->mnuRunValidateFile_Click(); break;
+    case Action::Validate:
+    case Action::ValidateAgain: main->mnuRunValidateFile_Click(); break;
     case Action::CommandTest: busy->Editor().TestCmd(); break;
     case Action::ToolWork:
       // Each button in turn while the tool is still there (a close the
@@ -675,11 +683,12 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, CloseFromInsideWork,
     ::testing::Values(Row{"Open", Action::Open, 0, false}, Row{"Save", Action::Save, 1, false},
                       Row{"SaveAs", Action::SaveAs, 0, false}, Row{"ExternalLoad", Action::ExternalLoad, 0, true},
-                      Row{"Validate", Action::Validate, 0, true}, Row{"RunStart", Action::RunStart, 0, true},
-                      Row{"CommandTest", Action::CommandTest, 0, false}, Row{"Paste", Action::Paste, 1, true},
-                      Row{"Cut", Action::Cut, -1, true}, Row{"Copy", Action::Copy, 0, false},
-                      Row{"DragAndDrop", Action::DragAndDrop, 1, true}, Row{"ToolboxAdd", Action::ToolboxAdd, 1, true},
-                      Row{"Print", Action::Print, 0, false}, Row{"PrintPreview", Action::PrintPreview, 0, false},
+                      Row{"Validate", Action::Validate, 0, true}, Row{"ValidateAgain", Action::ValidateAgain, 0, true},
+                      Row{"RunStart", Action::RunStart, 0, true}, Row{"CommandTest", Action::CommandTest, 0, false},
+                      Row{"Paste", Action::Paste, 1, true}, Row{"Cut", Action::Cut, -1, true},
+                      Row{"Copy", Action::Copy, 0, false}, Row{"DragAndDrop", Action::DragAndDrop, 1, true},
+                      Row{"ToolboxAdd", Action::ToolboxAdd, 1, true}, Row{"Print", Action::Print, 0, false},
+                      Row{"PrintPreview", Action::PrintPreview, 0, false},
                       Row{"ScriptExecute", Action::ScriptExecute, 0, true},
                       Row{"SetupQuery", Action::ToolWork, 0, false, 3, &kSetupQuery},
                       Row{"SetupSaveToPellion", Action::ToolWork, 0, false, 3, &kSetupSaveToPellion},
