@@ -83,6 +83,9 @@ void Fields::ShareFieldsOf(const Fields &source) {
   dense_ = source.dense_;
   block_ = source.block_;
   olderBlocks_ = source.olderBlocks_;
+  // The same keys at the same places: the source's index holds for them.
+  if (source.index_)
+    index_ = std::make_unique<KeyIndex>(*source.index_);
   // The free places of the block stay the source's to fill: they are not
   // listed here.
 }

@@ -9,9 +9,11 @@
 #include <QHashSeed>
 #include <QString>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Iterates over a container's elements as the shared pointers they hold.
@@ -184,24 +186,15 @@ public:
   }
 
   // The hash of fold(key), without making the folded form of plain ASCII
-  // keys: their letters are lowered as they are read, in one pass over the
-  // characters; any other key is folded first (so a key that folds to
-  // plain ASCII hashes as that key does).
+  // keys: four characters are read at once with their letters lowered (the
+  // 0x20 bit set on every character, which lowers A-Z and only makes a few
+  // other characters hash alike); any other key is folded first (so a key
+  // that folds to plain ASCII hashes as that key does).
   static size_t FoldedHash(QStringView key, size_t seed = 0) {
-    constexpr size_t kBasis = 1469598103934665603ull;
-    constexpr size_t kPrime = 1099511628211ull;
-    const auto lowered = [](char16_t u) { return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u; };
-    size_t h = kBasis ^ seed;
-    for (const QChar c : key) {
-      if (c.unicode() >= 128) {
-        h = kBasis ^ seed;
-        for (const QChar f : fold(key.toString()))
-          h = (h ^ lowered(f.unicode())) * kPrime;
-        break;
-      }
-      h = (h ^ lowered(c.unicode())) * kPrime;
-    }
-    return h ^ (h >> 29);
+    if (const auto h = lanesHash(reinterpret_cast<const char16_t *>(key.utf16()), key.size(), seed, true))
+      return *h;
+    const QString folded = fold(key.toString());
+    return *lanesHash(reinterpret_cast<const char16_t *>(folded.utf16()), folded.size(), seed, false);
   }
 
   // True when two keys fold alike (as fold(a) == fold(b)), without making
@@ -209,13 +202,23 @@ public:
   static bool SameKey(QStringView a, QStringView b) {
     if (a.size() != b.size())
       return false;
-    const QChar *x = a.data();
-    const QChar *y = b.data();
+    const char16_t *x = reinterpret_cast<const char16_t *>(a.utf16());
+    const char16_t *y = reinterpret_cast<const char16_t *>(b.utf16());
     if (x == y)
       return true;
-    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
-      char16_t u = x[i].unicode();
-      char16_t v = y[i].unicode();
+    const qsizetype n = a.size();
+    qsizetype i = 0;
+    // Mostly the very same characters: four at a time while they are.
+    for (; i + 4 <= n; i += 4) {
+      quint64 u, v;
+      std::memcpy(&u, x + i, sizeof u);
+      std::memcpy(&v, y + i, sizeof v);
+      if (u != v)
+        break;
+    }
+    for (; i < n; ++i) {
+      char16_t u = x[i];
+      char16_t v = y[i];
       if (u == v)
         continue;
       if (u >= 128 || v >= 128)
@@ -231,6 +234,35 @@ public:
   }
 
 private:
+  // The hash of the characters with the 0x20 bit set on each, four to a
+  // word. Nothing when `asciiOnly` and a character is beyond ASCII.
+  static std::optional<size_t> lanesHash(const char16_t *p, qsizetype n, size_t seed, bool asciiOnly) {
+    constexpr quint64 kHigh = 0xFF80FF80FF80FF80ull;
+    constexpr quint64 kLower = 0x0020002000200020ull;
+    constexpr quint64 kMul = 0x9e3779b97f4a7c15ull;
+    quint64 h = (1469598103934665603ull ^ seed) + quint64(n);
+    const auto mix = [&h](quint64 w) {
+      h = (h ^ w) * kMul;
+      h ^= h >> 32;
+    };
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+      quint64 w;
+      std::memcpy(&w, p + i, sizeof w);
+      if (asciiOnly && (w & kHigh) != 0)
+        return std::nullopt;
+      mix(w | kLower);
+    }
+    if (i < n) {
+      quint64 w = 0;
+      std::memcpy(&w, p + i, size_t(n - i) * sizeof(char16_t));
+      if (asciiOnly && (w & kHigh) != 0)
+        return std::nullopt;
+      mix(w | (kLower >> (16 * (4 - (n - i)))));
+    }
+    return size_t(h ^ (h >> 29));
+  }
+
   // Most lists are small (the fields of one command) and are searched
   // directly; a hash index is built once a list grows past a handful.
   static constexpr int kIndexThreshold = 16;

@@ -173,6 +173,22 @@ const FoldCase kFoldCases[] = {
     {u"Straße", u"STRASSE", false}, // simple folding: one letter stays one
     {u"key", u"key ", false},
     {u"key", u"kéy", false},
+    // Keys are read four characters at a time: every length of a last
+    // part, a difference in each place, and characters that differ only in
+    // the bit that lowers a letter.
+    {u"a", u"A", true},
+    {u"ab", u"aB", true},
+    {u"abc", u"ABc", true},
+    {u"abcd", u"abcD", true},
+    {u"abcde", u"abcdE", true},
+    {u"HIDDEN:CheckPostQuery", u"hidden:checkpostquerY", true},
+    {u"abcdefgh", u"abcdefgi", false},
+    {u"abcdefghi", u"abcdefghj", false},
+    {u"xabcdefgh", u"yabcdefgh", false},
+    {u"at@", u"at`", false},
+    {u"[key]", u"{key}", false},
+    {u"key_", u"key\u007f", false},
+    {u"Kelvin\u212Aabcd", u"KELVINKABCD", true},
 };
 
 TEST(Fields, KeysCompareWithoutLetterCaseInAnyScript) {
