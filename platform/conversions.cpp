@@ -150,6 +150,24 @@ bool IsNumberForm(QStringView text) { return isNumberForm(text.utf16(), text.utf
 bool IsNumberForm(const char *begin, const char *end) { return isNumberForm(begin, end); }
 
 std::optional<double> LocaleNumber(const QString &text) {
+  // Mostly a whole number of a few digits (an answer, a step count): read
+  // at once, as the full reading below reads it.
+  if (const QStringView whole = QStringView(text).trimmed(); !whole.isEmpty() && whole.size() <= 15) {
+    const bool negative = whole.front() == u'-';
+    const qsizetype first = negative || whole.front() == u'+' ? 1 : 0;
+    if (first < whole.size()) {
+      qint64 value = 0;
+      qsizetype i = first;
+      for (; i < whole.size(); ++i) {
+        const char16_t c = whole[i].unicode();
+        if (c < u'0' || c > u'9')
+          break;
+        value = value * 10 + (c - u'0');
+      }
+      if (i == whole.size()) // at most 15 digits: exact as a double
+        return negative ? -double(value) : double(value);
+    }
+  }
   QString t = text.trimmed();
   if (t.isEmpty())
     return std::nullopt;
@@ -161,8 +179,11 @@ std::optional<double> LocaleNumber(const QString &text) {
   // whatever the locale's reader would make of other texts.
   if (!IsNumberForm(t))
     return std::nullopt;
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::RejectGroupSeparator);
+  static const QLocale c = [] {
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    return locale;
+  }();
   bool ok = false;
   const double v = c.toDouble(t, &ok);
   if (!ok || !std::isfinite(v))

@@ -64,7 +64,19 @@ TEST(Conversions, LocaleNumberReadsTheSameInEveryLocale) {
                {"1.000,5", std::nullopt},
                {"1,2,3", std::nullopt},
                {"1 000", std::nullopt},
-               {"inf", std::nullopt}};
+               {"inf", std::nullopt},
+               // Whole numbers, read apart from the others.
+               {"+7", 7.0},
+               {"\t42\r\n", 42.0},
+               {"000123", 123.0},
+               {"-0", 0.0},
+               {"123456789012345", 123456789012345.0},
+               {"1234567890123456", 1234567890123456.0},
+               {"-", std::nullopt},
+               {"+", std::nullopt},
+               {"--5", std::nullopt},
+               {"12 3", std::nullopt},
+               {"12-", std::nullopt}};
   for (const QLocale &locale :
        {QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
         QLocale(QLocale::French, QLocale::France)}) {
