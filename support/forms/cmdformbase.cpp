@@ -349,12 +349,23 @@ std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, C
   // changed: long loops make many entries of one command, and neither the
   // page nor a copy of the record is needed for them.
   const std::shared_ptr<const Fields> shape = oChildCmdFields.EntryShape(this);
-  if (source && shape && HoldsEntryFields(*source, *shape)) {
+  // Fields shared, unchanged since, with an entry made before hold what
+  // they held then.
+  const auto sameFields = [](const std::weak_ptr<const void> &a, const std::weak_ptr<const void> &b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+  };
+  const std::weak_ptr<const void> shared = source ? source->SharedFieldsToken() : std::weak_ptr<const void>();
+  const bool known = source && shape && !shared.expired() && heldShapes_.Find([&](const HeldShape &held) {
+    return held.shape == shape && sameFields(held.fields, shared);
+  });
+  if (source && shape && (known || HoldsEntryFields(*source, *shape))) {
     const auto entry = oChildCmdFields.AddFields(nullptr, QString(), RunListEntryKey(oChildCmdFields, sKey));
     if (entry && entry->Count() == 0) {
       entry->ShareFieldsOf(*source);
       entry->Changed = shape->Changed;
       CmdFields::CopyState(*source, *entry); // as the copy below gives them
+      if (!known && source->SharesFieldsWith(*entry))
+        heldShapes_.Put({source->SharedFieldsToken(), shape});
     }
     return entry;
   }

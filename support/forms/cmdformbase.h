@@ -60,6 +60,7 @@
 #include "helpviewer.h"
 #include "icmdform.h"
 #include "languagestrings.h"
+#include "recentitems.h"
 #include "settingstext.h"
 
 #include <QHash>
@@ -256,6 +257,14 @@ private:
   int addingFields_ = 0;
   SettingsTextMemo<std::shared_ptr<Fields>> keptDefaults_;
   CheckedRecordMemo keptChecks_;
+  // Commands found to hold the very fields their entries get, by the fields
+  // they share with their entries and the entry shape they were compared
+  // with: a loop makes an entry of the same few commands on every pass.
+  struct HeldShape {
+    std::weak_ptr<const void> fields;
+    std::shared_ptr<const Fields> shape;
+  };
+  RecentItems<HeldShape, 16> heldShapes_;
   mutable QHash<QString, QPointer<QWidget>> knownControls_;
   mutable KnownControl titleLabel_;
   mutable std::vector<KnownControl> fieldLabels_; // lblField by index

@@ -23,6 +23,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Failures show texts as texts.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -704,6 +705,36 @@ TEST_F(MoveForm, RunListEntriesWalkTheWellsAndShareOneQueryRecord) {
   bool reset = true;
   const auto entry = form->AddToList(nullptr, doc, runList, "MOVE.3", reset);
   EXPECT_EQ(entry->Value("CurrentIndex"), QVariant::fromValue(Int(1))) << "reset starts at the first well";
+}
+
+// A command holding the very fields its entries get gives each entry those
+// fields to share, and keeps doing so over many entries; once a field of the
+// command is gone, the next entry is made whole, with every field an entry
+// of the command has, however many entries shared the command's before.
+TEST_F(MoveForm, EntriesShareTheCommandsFieldsOnlyWhileTheyAreAnEntrysFields) {
+  CmdFields doc;
+  const auto source = doc.Add(form.get(), "MAINSEQUENCE.1", "MOVE.3");
+  ASSERT_TRUE(source);
+  CmdFields runList;
+  std::vector<std::shared_ptr<Fields>> entries;
+  for (int i = 0; i < 40; ++i) {
+    bool reset = false;
+    entries.push_back(form->AddToList(nullptr, doc, runList, "MOVE.3", reset));
+    ASSERT_TRUE(entries.back());
+  }
+  for (size_t i = 1; i < entries.size(); ++i)
+    EXPECT_TRUE(source->SharesFieldsWith(*entries[i])) << "entry " << i;
+
+  ASSERT_TRUE(source->Get("cboPosition"));
+  source->Remove("cboPosition");
+  for (int i = 0; i < 3; ++i) {
+    bool reset = false;
+    const auto entry = form->AddToList(nullptr, doc, runList, "MOVE.3", reset);
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(source->SharesFieldsWith(*entry));
+    EXPECT_TRUE(entry->Get("cboPosition")) << "the entry has every field of the command's entries";
+    EXPECT_EQ(entry->Count(), entries.front()->Count());
+  }
 }
 
 TEST_F(MoveForm, ANewCommandHasTheWholeFieldSet) {
