@@ -27,9 +27,12 @@
 #include <vector>
 
 QStringView RunEntrySource(QStringView entryKey) {
-  const qsizetype first = entryKey.indexOf(u'.');
-  const qsizetype second = first < 0 ? -1 : entryKey.indexOf(u'.', first + 1);
-  return second < 0 ? entryKey : entryKey.left(second);
+  // Asked for every entry of the run list, several times: a plain scan.
+  int dots = 0;
+  for (qsizetype i = 0, n = entryKey.size(); i < n; ++i)
+    if (entryKey[i] == u'.' && ++dots == 2)
+      return entryKey.left(i);
+  return entryKey;
 }
 
 namespace {
@@ -102,7 +105,7 @@ QString Surroundings(const CmdFields &document, const QString &key) {
 // The walk carries the passes' lines to the model.
 class WalkCarrier final : public runpasses::Carrier {
 public:
-  WalkCarrier(InstrumentModel &model, CmdFields &list) : model_(model), list_(list) {}
+  WalkCarrier(InstrumentModel &model, Fields &query) : model_(model), query_(query) {}
 
   bool Send(const QString &text, QString &reply, const QString &) override {
     if (Refused())
@@ -135,14 +138,14 @@ public:
   // What a command or the model refused, if anything.
   bool Refused() {
     if (reason_.isEmpty())
-      reason_ = runstate::TakeWalkRefusal(list_);
+      reason_ = runstate::TakeWalkRefusal(query_);
     return !reason_.isEmpty();
   }
   const QString &Reason() const { return reason_; }
 
 private:
   InstrumentModel &model_;
-  CmdFields &list_;
+  Fields &query_;
   QString reason_;
   int sends_ = 0;
   bool gaveUp_ = false;
@@ -350,7 +353,7 @@ private:
     const auto x = validated_.Item(a);
     const auto y = validated_.Item(b);
     if (!x || !y || x->Selected != y->Selected || x->Text != y->Text ||
-        RunEntrySource(x->Key).compare(RunEntrySource(y->Key), Qt::CaseInsensitive) != 0 || !Settled(a))
+        !KeyedList<Field>::SameKey(RunEntrySource(x->Key), RunEntrySource(y->Key)) || !Settled(a))
       return false;
     return x->SharesFieldsWith(*y) || SameValues(*x, *y);
   }
@@ -437,7 +440,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   runpasses::ResetQuery(*query, records);
   runstate::PutQueryValue(*list, runstate::key::Walking, true);
 
-  WalkCarrier carrier(model, *list);
+  WalkCarrier carrier(model, *query);
   const bool preRunReset =
       conv::ToBoolean(records.Ini.ReadValue(QStringLiteral("FileExecution"), QStringLiteral("PreRunReset"), scratch,
                                             QStringLiteral("1")))

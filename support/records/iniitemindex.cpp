@@ -4,6 +4,7 @@
 #include "inihelper.h"
 #include "settingstext.h"
 
+#include <QStringBuilder>
 #include <QStringList>
 
 #include <limits>
@@ -34,6 +35,8 @@ qint16 FindIniItemIndex(const QString &section, const QString &text, qint16 fiel
   // Commands look their labware, stage and tips up in every pass of a run:
   // the instrument file's lists are searched once per text of it.
   static SettingsTextTable<qint16> found;
-  const QString key = QStringList{section.toLower(), text.toLower(), QString::number(fieldNumber)}.join(QChar(u'\x1f'));
+  // Under the texts as asked: a text asked in another letter case is
+  // searched once more, and finds the same item.
+  const QString key = section % QChar(u'\x1f') % text % QChar(u'\x1f') % QString::number(fieldNumber);
   return found.Get(key, [&] { return ReadIniItemIndex(section, text, fieldNumber, file); });
 }

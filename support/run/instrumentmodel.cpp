@@ -39,7 +39,7 @@ QString PositionKeyword(QStringView axis) {
 // The words of a line as the instrument reads them: in capitals, between
 // white space. Lines are mostly capitals and single spaces already, and
 // are read where they stand; `held` keeps a text that had to be changed.
-QList<QStringView> Words(QStringView line, QString &held) {
+InstrumentModel::Words WordsOf(QStringView line, QString &held) {
   QStringView text = line;
   for (const QChar c : line)
     if (c.unicode() >= 0x80 || (c >= u'a' && c <= u'z')) {
@@ -47,7 +47,7 @@ QList<QStringView> Words(QStringView line, QString &held) {
       text = held;
       break;
     }
-  QList<QStringView> words;
+  InstrumentModel::Words words;
   qsizetype start = -1;
   for (qsizetype i = 0; i <= text.size(); ++i) {
     if (i == text.size() || text.at(i).isSpace()) {
@@ -114,7 +114,7 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::NotFitted(QStringView l
 std::optional<InstrumentModel::Refusal> InstrumentModel::Accept(QStringView line, QString &reply) {
   reply = QStringLiteral("OK");
   QString held;
-  const QList<QStringView> words = Words(line, held);
+  const Words words = WordsOf(line, held);
   if (words.isEmpty())
     return std::nullopt;
   const QStringView verb = words.first();
@@ -177,7 +177,7 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::Accept(QStringView line
   return std::nullopt;
 }
 
-std::optional<InstrumentModel::Refusal> InstrumentModel::Move(QStringView line, const QList<QStringView> &words) {
+std::optional<InstrumentModel::Refusal> InstrumentModel::Move(QStringView line, const Words &words) {
   if (words.size() == 2 &&
       (words.at(1) == QLatin1String("SLIDER_OPEN") || words.at(1) == QLatin1String("SLIDER_CLOSED"))) {
     // The slider is worked by the X axis.
@@ -199,17 +199,18 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::Move(QStringView line, 
     const bool open = sliderOpen_ && name == QLatin1String("X");
     const travelrule::Travel &travel = open ? axis->openTravel : axis->travel;
     if (const auto limit = travel.LimitPassed(*target))
-      return Refusal{line.toString(), QStringLiteral("Movement beyond maximum allowed for this axis (%1 %2, limit %3%4)")
-                                          .arg(name)
-                                          .arg(*target)
-                                          .arg(*limit)
-                                          .arg(open ? QStringLiteral(", slider open") : QString())};
+      return Refusal{line.toString(),
+                     QStringLiteral("Movement beyond maximum allowed for this axis (%1 %2, limit %3%4)")
+                         .arg(name)
+                         .arg(*target)
+                         .arg(*limit)
+                         .arg(open ? QStringLiteral(", slider open") : QString())};
   }
   axis->position = *target;
   return std::nullopt;
 }
 
-QString InstrumentModel::Status(const QList<QStringView> &words) const {
+QString InstrumentModel::Status(const Words &words) const {
   const QStringView what = words.at(1);
   const QString slider = sliderOpen_ ? QStringLiteral("OPEN") : QStringLiteral("CLOSED");
   if (const auto pump = PumpNumber(what))
@@ -256,8 +257,7 @@ QByteArray InstrumentModel::StateKey() const {
   std::sort(pumps.begin(), pumps.end());
   const QByteArray module = module_.toLatin1();
   QByteArray key;
-  key.reserve(qsizetype(sizeof(qsizetype) + 1 + kAxes * 2 * sizeof(qint64) + size_t(pumps.size()) * 5) +
-              module.size());
+  key.reserve(qsizetype(sizeof(qsizetype) + 1 + kAxes * 2 * sizeof(qint64) + size_t(pumps.size()) * 5) + module.size());
   const auto put = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
   put(module.size());
   key += module;

@@ -12,15 +12,19 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <array>
 #include <optional>
 
 class InstrumentModel final {
 public:
+  // The words of a line, read where they stand: lines have a few.
+  using Words = QVarLengthArray<QStringView, 8>;
+
   // The instrument that `records` describe (device, fitted module, axes).
   explicit InstrumentModel(const CurrentRecords &records);
 
@@ -55,9 +59,9 @@ private:
   Axis *AxisNamed(QStringView word);
   const Axis *AxisNamed(QStringView word) const;
 
-  std::optional<Refusal> Move(QStringView line, const QList<QStringView> &words);
+  std::optional<Refusal> Move(QStringView line, const Words &words);
   std::optional<Refusal> NotFitted(QStringView line, QStringView axis) const;
-  QString Status(const QList<QStringView> &words) const;
+  QString Status(const Words &words) const;
 
   std::array<Axis, kAxes> axes_;
   QString module_; // the module's word as the instrument reports it: "96/384" or "SD"

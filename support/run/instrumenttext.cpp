@@ -1,40 +1,46 @@
 #include "instrumenttext.h"
 
+// Every command builds its lines from these, several for each entry of a
+// run: each text is put together in one piece (QStringBuilder's %).
+#include <QStringBuilder>
+
 namespace instrument {
 
-QString Line(const QString &text) { return text + QStringLiteral("\r\n"); }
-QString Line(const QString &verb, qint64 value) { return Line(verb + u' ' + QString::number(value)); }
+QString Line(const QString &text) { return text % QLatin1String("\r\n"); }
+QString Line(const QString &verb, qint64 value) {
+  return verb % QChar(u' ') % QString::number(value) % QLatin1String("\r\n");
+}
 
-QString PumpName(qint64 number) { return QStringLiteral("PUMP_") + QString::number(number); }
+QString PumpName(qint64 number) { return QLatin1String("PUMP_") % QString::number(number); }
 
 QString Move(const QString &axis, qint64 steps) { return Move(axis, QString::number(steps)); }
-QString Move(const QString &axis, const QString &steps) { return QStringLiteral("MOVE ") + axis + u' ' + steps; }
-QString MoveTo(const QString &target) { return QStringLiteral("MOVE ") + target; }
-QString Home(const QString &axis) { return QStringLiteral("HOME ") + axis; }
+QString Move(const QString &axis, const QString &steps) { return QLatin1String("MOVE ") % axis % QChar(u' ') % steps; }
+QString MoveTo(const QString &target) { return QLatin1String("MOVE ") % target; }
+QString Home(const QString &axis) { return QLatin1String("HOME ") % axis; }
 QString SetSpeed(const QString &axis, const QString &speed) {
-  return QStringLiteral("SET_SPEED ") + axis + u' ' + speed;
+  return QLatin1String("SET_SPEED ") % axis % QChar(u' ') % speed;
 }
-QString Status(const QString &what) { return QStringLiteral("STATUS ") + what; }
-QString Position(const QString &axis) { return QStringLiteral("POS ") + axis; }
+QString Status(const QString &what) { return QLatin1String("STATUS ") % what; }
+QString Position(const QString &axis) { return QLatin1String("POS ") % axis; }
 QString SetDirection(const QString &device, const QString &direction) {
-  return QStringLiteral("SET_DIR ") + device + u' ' + direction;
+  return QLatin1String("SET_DIR ") % device % QChar(u' ') % direction;
 }
-QString Start(const QString &device) { return QStringLiteral("START ") + device; }
-QString Stop(const QString &device) { return QStringLiteral("STOP ") + device; }
-QString Pause(const QString &seconds) { return QStringLiteral("INTERNAL_PAUSE,") + seconds; }
+QString Start(const QString &device) { return QLatin1String("START ") % device; }
+QString Stop(const QString &device) { return QLatin1String("STOP ") % device; }
+QString Pause(const QString &seconds) { return QLatin1String("INTERNAL_PAUSE,") % seconds; }
 QString SetCalibration(const QString &key, const QString &value) {
-  return QStringLiteral("SET_CALIBRATION ") + key + u' ' + value;
+  return QLatin1String("SET_CALIBRATION ") % key % QChar(u' ') % value;
 }
 QString SaveCalibration() { return QStringLiteral("SET_CALIBRATION SAVE"); }
-QString GetCalibration(const QString &key) { return QStringLiteral("GET_CALIBRATION ") + key; }
+QString GetCalibration(const QString &key) { return QLatin1String("GET_CALIBRATION ") % key; }
 QString End() { return QStringLiteral("END"); }
-QString Rfid(const QString &what) { return QStringLiteral("RFID ") + what; }
+QString Rfid(const QString &what) { return QLatin1String("RFID ") % what; }
 QString Revision() { return QStringLiteral("REV"); }
 QString StageStatus() { return QStringLiteral("STATUS_STAGE"); }
 QString MechStatus() { return QStringLiteral("STATUS_MECH"); }
 
 Lines &Lines::Add(const QString &line) {
-  text_ += Line(line);
+  text_ += line % QLatin1String("\r\n");
   return *this;
 }
 

@@ -9,6 +9,7 @@
 #include "runstate.h"
 
 #include <QStringList>
+#include <QStringTokenizer>
 
 namespace runpasses {
 
@@ -27,10 +28,10 @@ void Carrier::LoadEntry(ICmdForm &form, CmdFields &list, const QString &key) { l
 bool RunQueries(Carrier &carrier, const QString &flagKey, Fields &query, Fields &entry, const QString &text) {
   if (!Flag(query, flagKey))
     return true;
-  const QStringList lines = text.split(kCrLf);
-  for (const QString &line : lines) {
-    if (line.isEmpty())
+  for (const QStringView part : QStringTokenizer(text, kCrLf)) {
+    if (part.isEmpty())
       continue;
+    const QString line = part.toString();
     QString reply;
     if (!carrier.Send(line, reply, entry.Text))
       return false;

@@ -4,6 +4,8 @@
 #include "conversions.h"
 #include "fields.h"
 
+#include <QStringBuilder>
+
 namespace runstate {
 
 bool IsTrue(const QVariant &value) {
@@ -99,10 +101,12 @@ void RefuseInWalk(const CmdFields &runList, const QString &reason) {
     PutQueryValue(runList, key::WalkRefusal, reason);
 }
 
-QString TakeWalkRefusal(const CmdFields &runList) {
-  const QString reason = QueryValue(runList, key::WalkRefusal).toString();
+QString TakeWalkRefusal(Fields &query) {
+  // Asked after every line the walk sends: mostly no refusal was ever made.
+  const Field *field = query.Get(key::WalkRefusal);
+  const QString reason = field ? field->Value.toString() : QString();
   if (!reason.isEmpty())
-    SetQueryValue(runList, key::WalkRefusal, QString());
+    query.SetValue(key::WalkRefusal, QString());
   return reason;
 }
 
@@ -151,7 +155,7 @@ void SetLowerStageLocked(const CmdFields &runList, bool locked) {
   SetQueryFlag(runList, key::LowerStageLocked, locked);
 }
 
-QString AnswerKey(const QString &line) { return key::QueryAnswerPrefix + line; }
+QString AnswerKey(const QString &line) { return key::QueryAnswerPrefix % line; }
 
 QVariant Answer(const Fields *entry, const QString &line) { return entry ? entry->Value(AnswerKey(line)) : QVariant(); }
 

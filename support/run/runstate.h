@@ -81,8 +81,9 @@ bool Walking(const CmdFields &runList);
 // What a command found, in a walk, that the run must not do; the walk
 // reports it against the command and goes no further.
 void RefuseInWalk(const CmdFields &runList, const QString &reason);
-// The refusal of the last call, cleared as it is read.
-QString TakeWalkRefusal(const CmdFields &runList);
+// The refusal of the last call, cleared as it is read from the run list's
+// query record.
+QString TakeWalkRefusal(Fields &query);
 
 // Refusals ---------------------------------------------------------------------
 
