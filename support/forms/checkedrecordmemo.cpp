@@ -1,6 +1,7 @@
 #include "checkedrecordmemo.h"
 
 #include "fields.h"
+#include "sameowner.h"
 #include "shownrecordmemo.h"
 
 #include <cstring>
@@ -29,9 +30,6 @@ bool WriteCheckedState(const Fields &record, QByteArray &state, qsizetype &value
   return true;
 }
 
-// Whether two shares are of the very same object, without taking a share of
-// either: a token still held here cannot be mistaken for a newer one.
-template <class A, class B> bool SameOwner(const A &a, const B &b) { return !a.owner_before(b) && !b.owner_before(a); }
 } // namespace
 
 bool CheckedRecordMemo::takeLast(Fields &record, const std::shared_ptr<Kept> &kept, bool &result) {

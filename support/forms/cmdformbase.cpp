@@ -8,6 +8,7 @@
 #include "hostinterfaces.h"
 #include "listhelpers.h"
 #include "readingfile.h"
+#include "sameowner.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -351,12 +352,9 @@ std::shared_ptr<Fields> CmdFormBase::AddToList(ICmds *, CmdFields &oCmdFields, C
   const std::shared_ptr<const Fields> shape = oChildCmdFields.EntryShape(this);
   // Fields shared, unchanged since, with an entry made before hold what
   // they held then.
-  const auto sameFields = [](const std::weak_ptr<const void> &a, const std::weak_ptr<const void> &b) {
-    return !a.owner_before(b) && !b.owner_before(a);
-  };
   const std::weak_ptr<const void> shared = source ? source->SharedFieldsToken() : std::weak_ptr<const void>();
   const bool known = source && shape && !shared.expired() && heldShapes_.Find([&](const HeldShape &held) {
-    return held.shape == shape && sameFields(held.fields, shared);
+    return held.shape == shape && SameOwner(held.fields, shared);
   });
   if (source && shape && (known || HoldsEntryFields(*source, *shape))) {
     const auto entry = oChildCmdFields.AddFields(nullptr, QString(), RunListEntryKey(oChildCmdFields, sKey));
