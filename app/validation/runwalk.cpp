@@ -154,19 +154,28 @@ private:
 // Commands whose passes depend on nothing but their own fields, the run
 // state, the instrument settings and the instrument's answers, and that
 // change nothing but those: a stretch of them that starts where an equal
-// stretch started does what that one did.
-bool SettledKind(QStringView entryKey) {
-  static const char16_t *const kinds[] = {
-      u"MOVE",        u"ASPIRATE",     u"DISPENSE",    u"MIX",        u"WASHTIPS",   u"TIPCOLLECT",
-      u"TIPEJECT",    u"HOME",         u"HEADCOLLECT", u"HEADEJECT",  u"DELAY",      u"NOTE",
-      u"PUMPCONTROL", u"SPEEDCONTROL", u"BRANCHTO",    u"REPEATLOOP", u"SUBROUTINE", u"SUBROUTINESECTION"};
+// stretch started does what that one did. `Sends`: whether the command
+// sends the instrument anything (the loops, procedures and notes only lead
+// the run on).
+struct SettledCommand {
+  const char16_t *kind;
+  bool sends;
+};
+const SettledCommand *SettledKindOf(QStringView entryKey) {
+  static const SettledCommand kinds[] = {
+      {u"MOVE", true},         {u"ASPIRATE", true},          {u"DISPENSE", true},     {u"MIX", true},
+      {u"WASHTIPS", true},     {u"TIPCOLLECT", true},        {u"TIPEJECT", true},     {u"HOME", true},
+      {u"HEADCOLLECT", true},  {u"HEADEJECT", true},         {u"DELAY", true},        {u"PUMPCONTROL", true},
+      {u"SPEEDCONTROL", true}, {u"NOTE", false},             {u"BRANCHTO", false},    {u"REPEATLOOP", false},
+      {u"SUBROUTINE", false},  {u"SUBROUTINESECTION", false}};
   const qsizetype dot = entryKey.indexOf(u'.');
   const QStringView kind = dot < 0 ? entryKey : entryKey.left(dot);
-  for (const char16_t *known : kinds)
-    if (kind.compare(QStringView(known), Qt::CaseInsensitive) == 0)
-      return true;
-  return false;
+  for (const SettledCommand &known : kinds)
+    if (kind.compare(QStringView(known.kind), Qt::CaseInsensitive) == 0)
+      return &known;
+  return nullptr;
 }
+bool SettledKind(QStringView entryKey) { return SettledKindOf(entryKey) != nullptr; }
 
 // The keys of the first command of each loop of the sequence
 // that runs more than once: where each of its passes starts.
@@ -211,7 +220,25 @@ public:
   WalkState(InstrumentModel &model, Fields &query, const IniKeptInMemory &settings)
       : model_(model), query_(query), settings_(settings) {}
 
-  QByteArray Key() const { return model_.StateKey() + '|' + RecordValuesKey(query_) + '|' + SettingsTextKey(); }
+  QByteArray Key() const {
+    QByteArray key;
+    AppendKey(key);
+    return key;
+  }
+
+  // The key written after `key`'s bytes; with `leftOut`, the value of that
+  // run-state field left out (its name stays).
+  void AppendKey(QByteArray &key, const QString &leftOut = QString()) const {
+    key += model_.StateKey();
+    key += '|';
+    if (!AppendRecordValuesKey(query_, key, leftOut.isEmpty() ? nullptr : query_.Get(leftOut))) {
+      // A value without an exact form: a state equal to no other.
+      static quint64 unlike = 0;
+      key += QByteArray::number(++unlike);
+    }
+    key += '|';
+    key += SettingsTextKey();
+  }
 
   struct Saved {
     InstrumentModel model;
@@ -233,6 +260,69 @@ private:
   InstrumentModel &model_;
   Fields &query_;
   const IniKeptInMemory &settings_;
+};
+
+// A lab's sequence sends the same few commands (collect tips, wash, eject,
+// move to the same plates) from the same places over and over. An entry of
+// a settled command that sends the instrument anything, with the values of
+// one walked before and reached where that one was reached, goes as that
+// one went: what it left is put back instead of walking it again.
+//
+// The syringe position the run notes after an aspirate is written by
+// commands and read back by none, so an outcome is kept apart from it: an
+// entry that moved it leaves it where that entry's walk left it, any other
+// leaves it as it finds it.
+class Outcomes {
+public:
+  Outcomes(WalkState &state, Fields &query) : state_(state), query_(query) {}
+
+  // Whether `entry` went as an entry walked before went, and was put back
+  // so; else it is to be walked, and Keep() kept after.
+  bool PutBack(const Fields &entry) {
+    key_.clear();
+    const SettledCommand *settled = SettledKindOf(entry.Key);
+    if (!settled || !settled->sends || !WriteRecordValuesKey(entry, key_))
+      return false;
+    key_ += '|';
+    key_ += QStringView(settled->kind).toLatin1();
+    key_ += '|';
+    state_.AppendKey(key_, runstate::key::CurrentS);
+    const auto found = kept_.constFind(key_);
+    if (found == kept_.cend()) {
+      syringeBefore_ = query_.Value(runstate::key::CurrentS);
+      return false;
+    }
+    const Outcome &outcome = **found;
+    const QVariant syringe = query_.Value(runstate::key::CurrentS);
+    state_.Restore(*outcome.after);
+    if (!outcome.movesSyringe)
+      query_.SetValue(runstate::key::CurrentS, syringe);
+    key_.clear();
+    return true;
+  }
+
+  // What the entry PutBack() did not find left, once walked.
+  void Keep() {
+    if (key_.isEmpty())
+      return;
+    // Enough for any real file; beyond it the kept outcomes start afresh.
+    if (kept_.size() >= 4096)
+      kept_.clear();
+    const bool moved = !SameExactValue(query_.Value(runstate::key::CurrentS), syringeBefore_);
+    kept_.insert(key_, std::make_shared<const Outcome>(Outcome{state_.Save(), moved}));
+    key_.clear();
+  }
+
+private:
+  struct Outcome {
+    std::shared_ptr<const WalkState::Saved> after;
+    bool movesSyringe;
+  };
+  WalkState &state_;
+  Fields &query_;
+  QByteArray key_;
+  QVariant syringeBefore_;
+  QHash<QByteArray, std::shared_ptr<const Outcome>> kept_;
 };
 
 // Loops repeat the same stretch of entries, and a stretch that starts where
@@ -459,6 +549,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   const int count = runList_.Count();
   WalkState state(model, *query, inMemory);
   Repeats repeats(runList_, document_, state);
+  Outcomes outcomes(state, *query);
   const auto walked = [](const std::shared_ptr<Fields> &entry) {
     return entry && entry->Key != runstate::QueryKey() && entry->Selected;
   };
@@ -471,6 +562,10 @@ std::optional<WalkRefusal> RunWalk::Walk() {
         if (const auto skipped = runList_.Item(i); walked(skipped))
           ++runs[RunEntrySource(skipped->Key)];
       --i; // the entry the walk goes on at is looked at afresh
+      continue;
+    }
+    if (outcomes.PutBack(*validated)) {
+      ++runs[RunEntrySource(validated->Key)];
       continue;
     }
     std::shared_ptr<Fields> entry;
@@ -508,6 +603,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     }
     if (!goOn)
       break; // the run would end here: nothing after it is sent
+    outcomes.Keep();
     if (onProgress) {
       // Window events reach the user's own settings file.
       standIn.Suspend();

@@ -29,7 +29,8 @@ Flags FlagsOf(const Fields &record) { return {record.Selected, record.Valid, rec
 // up and dropped.
 class KeyWriter {
 public:
-  explicit KeyWriter(QByteArray &bytes) : bytes_(bytes) {
+  // Writes from `from` on (the bytes before it stay).
+  explicit KeyWriter(QByteArray &bytes, qsizetype from = 0) : bytes_(bytes), used_(from) {
     if (bytes_.size() < bytes_.capacity())
       bytes_.resize(bytes_.capacity());
     out_ = bytes_.data();
@@ -64,14 +65,19 @@ private:
 
 } // namespace
 
-bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes) {
-  KeyWriter out(bytes);
+bool AppendRecordValuesKey(const Fields &record, QByteArray &bytes, const Field *leftOut) {
+  KeyWriter out(bytes, bytes.size());
   for (const Field &field : record.ReadOnly()) {
     out.PutText(field.Key);
-    if (!WriteExactValue(out, field.Value))
+    if (&field != leftOut && !WriteExactValue(out, field.Value))
       return false;
   }
   return true;
+}
+
+bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes) {
+  bytes.resize(0);
+  return AppendRecordValuesKey(record, bytes, nullptr);
 }
 
 QByteArray RecordValuesKey(const Fields &record) {

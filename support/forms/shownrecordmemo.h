@@ -55,6 +55,9 @@ QByteArray RecordValuesKey(const Fields &record);
 // The same bytes written over `bytes` (whose capacity is reused); false when
 // a value has no exact form.
 bool WriteRecordValuesKey(const Fields &record, QByteArray &bytes);
+// The same bytes written after those `bytes` holds; the value of `leftOut`
+// (a field of `record`, or none) left out, its name kept.
+bool AppendRecordValuesKey(const Fields &record, QByteArray &bytes, const Field *leftOut);
 
 class ShownRecordMemo {
 public:

@@ -85,8 +85,40 @@ const Step kCollect{nullptr, "collect", "TIPCOLLECT", {}};
 const Step kToWash{nullptr, "to wash", "MOVE", {{"cboPosition", QStringLiteral("Wash Station")}}};
 const Step kToPlate{nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}};
 
+// Liquid moved from stage 1 to stage 2 three times, 20, 30 and 40 uL, the
+// tips washed at the wash station after each: everything stands as it
+// stood after the first transfer but the syringe, which each aspirate leaves
+// elsewhere. With `lastOverPlate`, the last wash (the same command values
+// again) follows a Move to the plate.
+Sample RepeatedWashes(bool lastOverPlate) {
+  Sample sample{lastOverPlate ? "washplate.obs" : "washes.obs", "Three transfers, each washed", {kCollect}};
+  static const char *const names[][5] = {{"plate 1", "aspirate 1", "target 1", "dispense 1", "to wash 1"},
+                                         {"plate 2", "aspirate 2", "target 2", "dispense 2", "to wash 2"},
+                                         {"plate 3", "aspirate 3", "target 3", "dispense 3", "to wash 3"}};
+  static const char *const washes[] = {"wash 1", "wash 2", "wash 3"};
+  for (int n = 0; n < 3; ++n) {
+    sample.steps.push_back({nullptr, names[n][0], "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}});
+    sample.steps.push_back({nullptr, names[n][1], "ASPIRATE", {{"txtVolume", 20 + 10 * n}}});
+    sample.steps.push_back({nullptr, names[n][2], "MOVE", {{"cboPosition", QStringLiteral("Stage 2")}}});
+    sample.steps.push_back({nullptr, names[n][3], "DISPENSE", {}});
+    const bool overPlate = lastOverPlate && n == 2;
+    sample.steps.push_back({nullptr, names[n][4], "MOVE",
+                            {{"cboPosition", overPlate ? QStringLiteral("Stage 1") : QStringLiteral("Wash Station")}}});
+    sample.steps.push_back({nullptr, washes[n], "WASHTIPS", {{"txtVolume", 50}}});
+  }
+  sample.steps.push_back({nullptr, "eject", "TIPEJECT", {}});
+  return sample;
+}
+
 std::vector<WalkCase> Cases() {
   return {
+      // The second and third washes go as the first went; a wash of the
+      // same values over the plate does not.
+      {"washes met again", RepeatedWashes(false), "", {}},
+      {"a wash met again over the plate",
+       RepeatedWashes(true),
+       "",
+       {"Wash Tips would wash over the labware at Stage 1"}},
       // Half the reservoir's 123 mm width right of its centre: 32952 + 6150
       // steps of 0.01 mm, beyond X's 34000.
       {"predefined offset",
@@ -293,6 +325,32 @@ TEST(LongLoop, TheWashAfterItFollowsTheLastPass) {
     QCoreApplication::processEvents();
     testsupport::Dialogs().Clear();
   }
+  firstrun::CloseProgram(app);
+}
+
+// A command met again with the values it had, where it was met before, goes
+// as it went: the walk puts back what it left rather than walking it again.
+// The first wash leaves the wash pumps known to the instrument, so the
+// second transfer meets everything as the first did but them and is walked
+// whole. The third meets everything as the second did but the syringe, which
+// no command reads back: its Move to the plate, its Move to the wash station
+// and its wash are put back. The one wash met over the plate is walked, and
+// refused (the table above).
+TEST(KeptOutcomes, ACommandMetAgainWhereItWasMetIsNotWalkedAgain) {
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  EditorWindow *window = firstrun::BuildSample(main, RepeatedWashes(false));
+  ASSERT_TRUE(window);
+  main.mnuRunValidateFile_Click();
+  frmValidate *validate = app->Chain().ValidateWindow();
+  ASSERT_TRUE(validate);
+  EXPECT_TRUE(validate->Valid()) << FailRows(*validate);
+  // The Main Sequence, the Tip Collect, the first and second transfers with
+  // their washes (six commands each), the third's Aspirate, Move and
+  // Dispense, the Tip Eject.
+  EXPECT_EQ(RunWalk::WalkedForTests(), 1 + 1 + 6 + 6 + 3 + 1);
+  validate->close();
   firstrun::CloseProgram(app);
 }
 
