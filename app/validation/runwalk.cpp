@@ -229,7 +229,7 @@ public:
   // The key written after `key`'s bytes; with `leftOut`, the value of that
   // run-state field left out (its name stays).
   void AppendKey(QByteArray &key, const QString &leftOut = QString()) const {
-    key += model_.StateKey();
+    model_.AppendStateKey(key);
     key += '|';
     if (!AppendRecordValuesKey(query_, key, leftOut.isEmpty() ? nullptr : query_.Get(leftOut))) {
       // A value without an exact form: a state equal to no other.

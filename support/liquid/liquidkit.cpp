@@ -109,15 +109,26 @@ std::optional<qint32> Round(double steps, Rounding rule) {
 double Number(const QVariant &value) { return runstate::NumberOf(value); }
 
 namespace {
+// The instrument's records a setup starts from, wherever the head stands:
+// read again only once the settings read otherwise.
+const CurrentRecords &InstalledRecords() {
+  static SettingsTextMemo<CurrentRecords> kept;
+  return kept.Get([] {
+    CurrentRecords r;
+    r.ZCalibration = ReadZCalibration(r, QString());
+    r.Device = ReadDeviceRecord(r, QString(), QString());
+    r.Cage = ReadCageRecord(r, QString(), QString());
+    LoadAxisRecords(r, QString(), QString());
+    r.Head = ReadHeadRecord(r, QString(), QString());
+    r.Tip = ReadTipRecord(r, QString(), QString());
+    return r;
+  });
+}
+
 Setup ReadSetup(const QString &positionItem, const QString &riserItem, const QString &plateItem, TipDepthBy tipDepth) {
   Setup setup;
+  setup.Records = InstalledRecords();
   CurrentRecords &r = setup.Records;
-  r.ZCalibration = ReadZCalibration(r, QString());
-  r.Device = ReadDeviceRecord(r, QString(), QString());
-  r.Cage = ReadCageRecord(r, QString(), QString());
-  LoadAxisRecords(r, QString(), QString());
-  r.Head = ReadHeadRecord(r, QString(), QString());
-  r.Tip = ReadTipRecord(r, QString(), QString());
 
   setup.Position = ReadStagePosition(r, positionItem, QString(), QString());
   setup.Riser = ReadStageRiserRecord(r, riserItem, QString());

@@ -1,6 +1,9 @@
 #include "instrumentmodel.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -250,25 +253,29 @@ QString InstrumentModel::Status(const Words &words) const {
   return fixed.value(what.toString(), QStringLiteral("OK"));
 }
 
-QByteArray InstrumentModel::StateKey() const {
+void InstrumentModel::AppendStateKey(QByteArray &key) const {
   // Compared, never read: each part at a fixed size after the module's word,
-  // whose length leads.
-  QList<int> pumps = pumps_.keys();
-  std::sort(pumps.begin(), pumps.end());
-  const QByteArray module = module_.toLatin1();
-  QByteArray key;
-  key.reserve(qsizetype(sizeof(qsizetype) + 1 + kAxes * 2 * sizeof(qint64) + size_t(pumps.size()) * 5) + module.size());
-  const auto put = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
-  put(module.size());
-  key += module;
-  key += sliderOpen_ ? 'o' : 'c';
+  // whose length leads; the pumps in the order of their numbers. Written at
+  // once: the walk writes it before most entries.
+  const qsizetype at = key.size();
+  const qsizetype moduleSize = module_.size();
+  key.resize(at + qsizetype(sizeof(qsizetype)) + moduleSize + 1 + kAxes * 2 * qsizetype(sizeof(qint64)) +
+             pumps_.size() * qsizetype(sizeof(int) + 1));
+  char *out = key.data() + at;
+  const auto put = [&out](const auto &value) {
+    std::memcpy(out, &value, sizeof value);
+    out += sizeof value;
+  };
+  put(moduleSize);
+  for (const QChar ch : module_)
+    *out++ = ch.toLatin1();
+  *out++ = sliderOpen_ ? 'o' : 'c';
   for (const Axis &axis : axes_) {
     put(axis.position);
     put(axis.speed);
   }
-  for (const int pump : std::as_const(pumps)) {
-    put(pump);
-    key += pumps_.value(pump) ? '+' : '-';
+  for (auto pump = pumps_.cbegin(); pump != pumps_.cend(); ++pump) {
+    put(pump.key());
+    *out++ = pump.value() ? '+' : '-';
   }
-  return key;
 }

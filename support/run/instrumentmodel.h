@@ -11,7 +11,7 @@
 #include "travelrule.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QMap>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -40,9 +40,10 @@ public:
   // Where an axis stands ("X", "Y", "Z", "S", "SD_X", "SD_Y").
   qint64 Position(const QString &axis) const;
   bool SliderOpen() const { return sliderOpen_; }
-  // Everything that makes the model answer and refuse as it does now: two
-  // equal keys, the same answers and refusals from here on.
-  QByteArray StateKey() const;
+  // Writes, after the bytes `key` holds, everything that makes the model
+  // answer and refuse as it does now: two equal keys, the same answers and
+  // refusals from here on.
+  void AppendStateKey(QByteArray &key) const;
 
 private:
   struct Axis {
@@ -66,5 +67,5 @@ private:
   std::array<Axis, kAxes> axes_;
   QString module_; // the module's word as the instrument reports it: "96/384" or "SD"
   bool sliderOpen_ = false;
-  QHash<int, bool> pumps_; // running, by number
+  QMap<int, bool> pumps_; // running, by number
 };
