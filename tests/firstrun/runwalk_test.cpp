@@ -11,8 +11,12 @@
 #include "operatorhand.h"
 #include "samplebuilder.h"
 
+#include "cmdtemplates.h"
+#include "currentrecords.h"
 #include "hosts/frmrun.h"
 #include "inihelper.h"
+#include "modelwalk.h"
+#include "shownrecordmemo.h"
 #include "validation/frmglobalvalues.h"
 #include "validation/runchain.h"
 #include "validation/runwalk.h"
@@ -351,6 +355,87 @@ TEST(KeptOutcomes, ACommandMetAgainWhereItWasMetIsNotWalkedAgain) {
   // Dispense, the Tip Eject.
   EXPECT_EQ(RunWalk::WalkedForTests(), 1 + 1 + 6 + 6 + 3 + 1);
   validate->close();
+  firstrun::CloseProgram(app);
+}
+
+// The walk keeps what an entry left apart from the syringe position the run
+// notes after an aspirate, for no command reads it back. A sequence of every
+// command that sends the instrument anything is carried through its passes
+// twice, the second time with that position changed before every entry: the
+// same lines are sent, and every entry leaves the run state as it did but
+// for that position.
+TEST(KeptOutcomes, NoCommandReadsBackTheSyringePositionTheRunNotes) {
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  const Sample sample{"everycommand.obs",
+                      "Every command that sends",
+                      {kCollect,
+                       kToPlate,
+                       {nullptr, "aspirate", "ASPIRATE", {{"txtVolume", 50}}},
+                       {nullptr, "mix", "MIX", {}},
+                       {nullptr, "dispense", "DISPENSE", {}},
+                       {nullptr, "again", "ASPIRATE", {{"txtVolume", 80}}},
+                       {nullptr, "dispense again", "DISPENSE", {}},
+                       kToWash,
+                       {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}},
+                       {nullptr, "eject", "TIPEJECT", {}},
+                       {nullptr, "speed", "SPEEDCONTROL", {}},
+                       {nullptr, "pump", "PUMPCONTROL", {}},
+                       {nullptr, "delay", "DELAY", {}},
+                       {nullptr, "home", "HOME", {}}}};
+  EditorWindow *window = firstrun::BuildSample(main, sample);
+  ASSERT_TRUE(window);
+  main.mnuRunValidateFile_Click();
+  if (frmValidate *validate = app->Chain().ValidateWindow()) {
+    EXPECT_TRUE(validate->Valid()) << FailRows(*validate);
+    validate->close();
+  }
+  const auto built = window->RunCmdFields();
+  ASSERT_TRUE(built);
+  const auto templates = window->Editor().CmdTemplates();
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+
+  QStringList sent[2];
+  QByteArray left[2];
+  QStringList kinds;
+  for (int run = 0; run < 2; ++run) {
+    CmdFields list;
+    runstate::EnsureQuery(list);
+    const auto query = runstate::Query(list);
+    runpasses::ResetQuery(*query, records);
+    InstrumentModel model(records);
+    qint32 elsewhere = 1000;
+    for (const auto &entry : *built) {
+      if (entry->Key == runstate::QueryKey() || !entry->Selected)
+        continue;
+      const QString kind = entry->Key.section(u'.', 0, 0).toUpper();
+      const auto command = templates->Item(kind);
+      if (!command || !command->Form())
+        continue;
+      const auto copy = list.AddFields(nullptr, entry->ParentKey, entry->Key);
+      ASSERT_TRUE(copy);
+      copy->ShareFieldsOf(*entry);
+      if (run == 1)
+        query->SetValue(runstate::key::CurrentS, QVariant::fromValue(elsewhere += 777));
+      else
+        kinds.append(kind);
+      QStringList lines;
+      const auto refusal = testsupport::WalkEntry(*command->Form(), list, entry->Key, model, records, &lines);
+      EXPECT_FALSE(refusal) << kind.toStdString() << ": " << (refusal ? refusal->Reason.toStdString() : "");
+      sent[run] += lines;
+      // What each entry leaves, the syringe position aside.
+      ASSERT_TRUE(AppendRecordValuesKey(*query, left[run], query->Get(runstate::key::CurrentS)));
+    }
+  }
+  for (const char *kind : {"TIPCOLLECT", "MOVE", "ASPIRATE", "MIX", "DISPENSE", "WASHTIPS", "TIPEJECT",
+                           "SPEEDCONTROL", "PUMPCONTROL", "DELAY", "HOME"})
+    EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
+  EXPECT_FALSE(sent[0].isEmpty());
+  EXPECT_EQ(sent[0].join(u'\n').toStdString(), sent[1].join(u'\n').toStdString());
+  EXPECT_FALSE(left[0].isEmpty());
+  EXPECT_EQ(left[0], left[1]);
   firstrun::CloseProgram(app);
 }
 
