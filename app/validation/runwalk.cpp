@@ -543,9 +543,6 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   held.reset();
 
   gWalked = 0;
-  // How often each command has run so far, by the key of the command (read
-  // in the validated list's own keys, which outlive the walk).
-  QHash<QStringView, int> runs;
   const int count = runList_.Count();
   WalkState state(model, *query, inMemory);
   Repeats repeats(runList_, document_, state);
@@ -558,16 +555,11 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     if (!walked(validated))
       continue;
     if (const int next = repeats.Skip(i, RunEntrySource(validated->Key)); next != i) {
-      for (; i < next; ++i)
-        if (const auto skipped = runList_.Item(i); walked(skipped))
-          ++runs[RunEntrySource(skipped->Key)];
-      --i; // the entry the walk goes on at is looked at afresh
+      i = next - 1; // the entry the walk goes on at is looked at afresh
       continue;
     }
-    if (outcomes.PutBack(*validated)) {
-      ++runs[RunEntrySource(validated->Key)];
+    if (outcomes.PutBack(*validated))
       continue;
-    }
     std::shared_ptr<Fields> entry;
     {
       const waiting::YieldsHeld quiet;
@@ -580,7 +572,6 @@ std::optional<WalkRefusal> RunWalk::Walk() {
       continue;
     ++gWalked;
     const QString source = RunEntrySource(entry->Key).toString();
-    const int run = ++runs[RunEntrySource(validated->Key)];
     carrier.StartEntry();
     bool retry = false;
     bool goOn = true;
@@ -591,6 +582,13 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     }
     query->SetValue(runstate::key::IgnoreQuery, false);
     if (carrier.Refused()) {
+      // How often the command has run, this time included: asked only of
+      // the entry refused.
+      int run = 0;
+      for (int j = 1; j <= i; ++j)
+        if (const auto earlier = runList_.Item(j);
+            walked(earlier) && KeyedList<Field>::SameKey(RunEntrySource(earlier->Key), source))
+          ++run;
       QStringList where;
       if (run > 1)
         where.append(QStringLiteral("the %1 time it runs").arg(Ordinal(run)));

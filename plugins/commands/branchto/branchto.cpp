@@ -90,15 +90,20 @@ QString TargetValue(const QString &parentKey, const QString &procedureKey, const
   return u'/' + parentKey + u'/' + procedureKey + kTextMark + text;
 }
 
+namespace {
+// Why a procedure of this file cannot be called, or nothing.
+QString MissingHere(const Target &target, const CmdFields &document) {
+  if (target.ProcedureKey.isEmpty() || !document.Item(target.ProcedureKey))
+    return NoProcedure(target.ProcedureKey.isEmpty() && target.Text == QLatin1String("None selected") ? QString()
+                                                                                                      : target.Text);
+  return {};
+}
+} // namespace
+
 QString MissingTarget(ICmds *oIcmds, CmdFields &oCmdFields, const Fields &call) {
   const QString name = call.Value(kTargetField).toString();
-  if (flowcontrol::IsSet(call, kThisFileField)) {
-    const Target target = ParseTarget(name, &oCmdFields);
-    if (target.ProcedureKey.isEmpty() || !oCmdFields.Item(target.ProcedureKey))
-      return NoProcedure(target.ProcedureKey.isEmpty() && target.Text == QLatin1String("None selected") ? QString()
-                                                                                                        : target.Text);
-    return {};
-  }
+  if (flowcontrol::IsSet(call, kThisFileField))
+    return MissingHere(ParseTarget(name, &oCmdFields), oCmdFields);
   const OtherFile file = ReadOtherFile(oIcmds, oCmdFields, call);
   if (!file.error.isEmpty())
     return file.error;
@@ -127,9 +132,10 @@ void Expand(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, co
   };
 
   if (flowcontrol::IsSet(*call, kThisFileField)) {
-    if (const QString missing = MissingTarget(oIcmds, oCmdFields, *call); !missing.isEmpty())
-      return fail(missing);
+    // Read once: a call in a loop is laid out for every pass.
     const Target target = ParseTarget(call->Value(kTargetField).toString(), &oCmdFields);
+    if (const QString missing = MissingHere(target, oCmdFields); !missing.isEmpty())
+      return fail(missing);
     oCmdFields.AddToRunList(oIcmds, oCmdFields, oChildCmdFields, target.ProcedureKey, bResetHidden);
     return reportRefusal();
   }
