@@ -281,11 +281,24 @@ public:
   bool PutBack(const Fields &entry) {
     key_.clear();
     const SettledCommand *settled = SettledKindOf(entry.Key);
-    if (!settled || !settled->sends || !WriteRecordValuesKey(entry, key_))
+    if (!settled || !settled->sends || !WriteRecordValuesKey(entry, values_))
       return false;
-    key_ += '|';
-    key_ += QStringView(settled->kind).toLatin1();
-    key_ += '|';
+    values_ += '|';
+    values_ += QStringView(settled->kind).toLatin1();
+    // The values of the few commands a file repeats are kept once, each
+    // under a number the outcomes are kept by.
+    qint32 command = commands_.value(values_, -1);
+    if (command < 0) {
+      // Enough for any real file; beyond it everything kept starts afresh
+      // (the outcomes name the commands by their numbers).
+      if (commands_.size() >= kMostKept) {
+        commands_.clear();
+        kept_.clear();
+      }
+      command = qint32(commands_.size());
+      commands_.insert(values_, command);
+    }
+    key_.append(reinterpret_cast<const char *>(&command), sizeof command);
     state_.AppendKey(key_, runstate::key::CurrentS);
     const auto found = kept_.constFind(key_);
     if (found == kept_.cend()) {
@@ -305,8 +318,7 @@ public:
   void Keep() {
     if (key_.isEmpty())
       return;
-    // Enough for any real file; beyond it the kept outcomes start afresh.
-    if (kept_.size() >= 4096)
+    if (kept_.size() >= kMostKept)
       kept_.clear();
     const bool moved = !SameExactValue(query_.Value(runstate::key::CurrentS), syringeBefore_);
     kept_.insert(key_, std::make_shared<const Outcome>(Outcome{state_.Save(), moved}));
@@ -318,10 +330,13 @@ private:
     std::shared_ptr<const WalkState::Saved> after;
     bool movesSyringe;
   };
+  static constexpr qsizetype kMostKept = 4096;
   WalkState &state_;
   Fields &query_;
+  QByteArray values_;
   QByteArray key_;
   QVariant syringeBefore_;
+  QHash<QByteArray, qint32> commands_;
   QHash<QByteArray, std::shared_ptr<const Outcome>> kept_;
 };
 
@@ -602,6 +617,10 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     if (!goOn)
       break; // the run would end here: nothing after it is sent
     outcomes.Keep();
+    // A settled command's entry is read by its own passes alone: once they
+    // are over, its copy (with the answers stored in it) goes.
+    if (SettledKind(entry->Key))
+      list->Remove(entry->Key);
     if (onProgress) {
       // Window events reach the user's own settings file.
       standIn.Suspend();
