@@ -141,7 +141,17 @@ TEST_F(SDXYOnSimTest, StopWhileTheInstrumentMoves) {
   Open((QString(kTeachToolFitted) + "on \"MOVE X *\" delay 1500\n").toUtf8().constData());
   Continue();
   const qsizetype asked = sim.ReceivedLines().count("POS SD_X"); // the driver's own at opening
-  QTimer::singleShot(300, form.get(), [this] { form->cmdButton_Click(16); });
+  // Stop is pressed while the instrument carries the move out (it answers
+  // after 1.5 s): as soon as the move has reached it, however long homing
+  // took on a busy machine.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, form.get(), [this, &poll] {
+    if (!sim.ReceivedLines().contains(QStringLiteral("MOVE X 2000")))
+      return;
+    poll.stop();
+    form->cmdButton_Click(16);
+  });
+  poll.start(20);
   EXPECT_EQ(Press(2), QStringList({"HOME ALL", "MOVE SLIDER_OPEN", "MOVE X 2000"}));
   EXPECT_EQ(Box("txtSDXCurrentStep")->text(), "1600 steps");
   EXPECT_EQ(sim.ReceivedLines().count("POS SD_X"), asked);
