@@ -109,25 +109,11 @@ std::optional<qint32> Round(double steps, Rounding rule) {
 double Number(const QVariant &value) { return runstate::NumberOf(value); }
 
 namespace {
-// The instrument's records a setup starts from, wherever the head stands:
-// read again only once the settings read otherwise.
-const CurrentRecords &InstalledRecords() {
-  static SettingsTextMemo<CurrentRecords> kept;
-  return kept.Get([] {
-    CurrentRecords r;
-    r.ZCalibration = ReadZCalibration(r, QString());
-    r.Device = ReadDeviceRecord(r, QString(), QString());
-    r.Cage = ReadCageRecord(r, QString(), QString());
-    LoadAxisRecords(r, QString(), QString());
-    r.Head = ReadHeadRecord(r, QString(), QString());
-    r.Tip = ReadTipRecord(r, QString(), QString());
-    return r;
-  });
-}
-
 Setup ReadSetup(const QString &positionItem, const QString &riserItem, const QString &plateItem, TipDepthBy tipDepth) {
   Setup setup;
-  setup.Records = InstalledRecords();
+  // The installed records, read once for as long as the settings read the
+  // same; only the place is read here.
+  LoadCurrentRecords(setup.Records);
   CurrentRecords &r = setup.Records;
 
   setup.Position = ReadStagePosition(r, positionItem, QString(), QString());
