@@ -1,4 +1,6 @@
 #include "editortree.h"
+#include "flowcontrol.h"
+#include "validationregisters.h"
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
@@ -19,6 +21,7 @@
 #include "treequiet.h"
 
 #include <QSet>
+#include <algorithm>
 #include <QTreeWidget>
 #include <functional>
 #include <optional>
@@ -222,58 +225,103 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
   const IniBatch settingsBatch;
   const ReadPass scriptReads;
   if (parentKey.isEmpty())
-    registers_.fill(QVariant::fromValue<qint16>(0));
+    registers_ = ValidationRegisters();
   const auto templates = editor_.CmdTemplates();
+  CmdFields &document = *editor_.oCmdFields;
   // The ticked records of each parent, in document order, gathered in one
   // pass so that the walk does not rescan the document for every container.
   QHash<QString, QList<Fields *>> ticked;
-  for (const auto &record : *editor_.oCmdFields)
+  for (const auto &record : document)
     if (record->Selected)
       ticked[record->ParentKey].append(record.get());
 
-  // The register fields' keys as the records compare them (lower case), so
-  // that looking them up copies nothing.
-  static const QString registerPrefix = QStringLiteral("validate:register");
-  static const auto registerKeys = [] {
-    std::array<std::pair<QString, QString>, 21> keys;
-    for (int n = 1; n <= 20; ++n)
-      keys[n] = {registerPrefix + QString::number(n), registerPrefix + QString::number(n) + QStringLiteral("locked")};
-    return keys;
-  }();
-  // Only the few commands that carry registers are looked through for them.
-  const auto hasRegisters = [](const Fields &record) {
-    for (const Field &field : record.ReadOnly())
-      if (field.Key.startsWith(registerPrefix, Qt::CaseInsensitive))
-        return true;
-    return false;
+  // The commands are checked in the order they run, each with the
+  // registers the commands before it in the run leave: a call goes into
+  // its procedure where it stands, and a loop's body is gone over for its
+  // first pass and for a second, which meets what every later pass meets
+  // (what a pass leaves in the registers does not depend on what it found).
+  // A command met more than once keeps every fault found on the way; the
+  // procedures no call reaches are checked after the Main Sequence, in the
+  // Procedure Library's order.
+  QHash<const Fields *, QStringList> faults;
+  QSet<const Fields *> reached;
+  QList<QString> calling; // procedures being gone through, against a call of itself
+  std::function<void(const QString &)> walk;
+  const auto visit = [&](Fields &record) {
+    registers_.Carry(record);
+    const auto cmd = templates ? templates->Item(TemplateKeyOf(record.Key)) : nullptr;
+    // A command whose plug-in is not installed cannot be checked: it stays
+    // invalid with the reason the reader gave.
+    if (!cmd)
+      return;
+    reached.insert(&record);
+    if (const auto form = cmd->Form())
+      form->CheckFields(record);
+    QStringList &found = faults[&record];
+    if (!record.Valid)
+      for (const QString &line : record.FailText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (!found.contains(line))
+          found.append(line);
+    if (!found.isEmpty()) {
+      record.Valid = false;
+      record.FailText = found.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    }
+    setNodeImage(editor_.nodes_.value(record.Key), record.Valid ? cmd->Key() : cmd->Key() + QStringLiteral("INVALID"));
+    record.Changed = false;
+    const QString kind = TemplateKeyOf(record.Key);
+    if (kind.compare(QLatin1String("BRANCHTO"), Qt::CaseInsensitive) == 0) {
+      if (flowcontrol::IsSet(record, QStringLiteral("chkDifferentFile")))
+        return; // its procedure is in another file, not in this tree
+      const QString procedure =
+          flowcontrol::ParseCallTarget(record.Value(QStringLiteral("cboList")).toString(), &document).ProcedureKey;
+      const auto target = procedure.isEmpty() ? nullptr : document.Item(procedure);
+      if (!target || !target->Selected || calling.contains(procedure, Qt::CaseInsensitive))
+        return;
+      calling.append(procedure);
+      walk(procedure);
+      calling.removeLast();
+      return;
+    }
+    if (!cmd->Children())
+      return;
+    walk(record.Key);
+    if (kind.compare(QLatin1String("REPEATLOOP"), Qt::CaseInsensitive) == 0) {
+      const QVariant count = record.Value(QStringLiteral("txtLoop"));
+      bool number = false;
+      const int passes = count.toInt(&number);
+      if (!number || passes > 1)
+        walk(record.Key);
+    }
   };
-
-  std::function<void(const QString &)> walk = [&](const QString &parent) {
-    for (Fields *record : ticked.value(parent)) {
-      const auto cmd = templates ? templates->Item(TemplateKeyOf(record->Key)) : nullptr;
-      QTreeWidgetItem *node = editor_.nodes_.value(record->Key);
-      for (int n = 1, last = hasRegisters(*record) ? 20 : 0; n <= last; ++n) {
-        const auto field = record->Item(registerKeys[n].first);
-        if (!field)
-          continue;
-        if (const auto locked = record->Item(registerKeys[n].second)) {
-          if (locked->Value.toBool())
-            registers_[n] = field->Value;
-          field->Value = registers_[n];
-        } else {
-          field->Value = registers_[n].isValid() ? registers_[n] : QVariant::fromValue<qint16>(0);
-        }
+  // `key`: a container whose ticked children are gone over (the procedure
+  // of a call is itself visited first).
+  walk = [&](const QString &key) {
+    if (const auto procedure = document.Item(key);
+        procedure && key.startsWith(QLatin1String("SUBROUTINE."), Qt::CaseInsensitive) &&
+        !calling.isEmpty() && calling.last() == key) {
+      // The procedure's own record, then its body, at the call.
+      registers_.Carry(*procedure);
+      reached.insert(procedure.get());
+      const auto cmd = templates ? templates->Item(TemplateKeyOf(key)) : nullptr;
+      if (cmd && cmd->Form()) {
+        cmd->Form()->CheckFields(*procedure);
+        setNodeImage(editor_.nodes_.value(key), procedure->Valid ? cmd->Key() : cmd->Key() + QStringLiteral("INVALID"));
       }
-      // A command whose plug-in is not installed cannot be checked: it
-      // stays invalid with the reason the reader gave.
-      if (!cmd)
-        continue;
-      if (const auto form = cmd->Form())
-        form->CheckFields(*record);
-      setNodeImage(node, record->Valid ? cmd->Key() : cmd->Key() + QStringLiteral("INVALID"));
-      if (cmd->Children())
-        walk(record->Key);
-      record->Changed = false;
+      procedure->Changed = false;
+    }
+    QList<Fields *> records = ticked.value(key);
+    // The run starts with the Main Sequence, whatever stands before it.
+    if (key.isEmpty())
+      std::stable_partition(records.begin(), records.end(), [](const Fields *record) {
+        return record->Key.startsWith(QLatin1String("MAINSEQUENCE."), Qt::CaseInsensitive);
+      });
+    for (Fields *record : std::as_const(records)) {
+      // A procedure a call has gone through is checked where it is called.
+      if (key.startsWith(QLatin1String("SUBROUTINESECTION."), Qt::CaseInsensitive) ||
+          key.startsWith(QLatin1String("EXTERNALSUBROUTINE."), Qt::CaseInsensitive))
+        if (reached.contains(record))
+          continue;
+      visit(*record);
     }
   };
   walk(parentKey);

@@ -5,6 +5,7 @@
 // registers carried down the ticked commands. The placement rules see the
 // tree through it.
 
+#include "validationregisters.h"
 #include "placement.h"
 
 #include <QHash>
@@ -62,5 +63,5 @@ public:
 private:
   frmSequenceEditor &editor_;
   QHash<QString, QIcon> icons_;
-  std::array<QVariant, 21> registers_{};
+  ValidationRegisters registers_;
 };

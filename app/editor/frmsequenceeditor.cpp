@@ -522,6 +522,16 @@ void frmSequenceEditor::ResetEditor() { tree_->ResetEditor(); }
 void frmSequenceEditor::AddAllNodes(QTreeWidget &tree, CmdFields &document) { tree_->AddAllNodes(tree, document); }
 void frmSequenceEditor::RegisterNodes(const QString &parentKey) { tree_->RegisterNodes(parentKey); }
 
+void frmSequenceEditor::MarkInvalid(const QString &key, const QString &failText) {
+  const auto record = oCmdFields ? oCmdFields->Item(key) : nullptr;
+  const auto cmd = record ? templateOf(key) : nullptr;
+  if (!cmd)
+    return;
+  record->Valid = false;
+  record->FailText = failText;
+  tree_->setNodeImage(nodes_.value(record->Key), cmd->Key() + QStringLiteral("INVALID"));
+}
+
 bool frmSequenceEditor::GetSequenceFile(QString &sFilename, QString &sPath) {
   return file_->GetSequenceFile(sFilename, sPath);
 }

@@ -138,6 +138,9 @@ public:
   // Carries the validation registers down the ticked commands below
   // parentKey ("" for the whole document), validating each.
   void RegisterNodes(const QString &parentKey = QString());
+  // A command a full validation found failing where the run reaches it:
+  // its record and node show it, until the next edit checks the tree again.
+  void MarkInvalid(const QString &key, const QString &failText);
   // Tells the user, once, about records the reader could not keep.
   void ShowReaderWarnings(const QStringList &warnings);
 

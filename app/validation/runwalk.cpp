@@ -84,24 +84,6 @@ QString Ordinal(int n) {
   return QString::number(n) + QString::fromLatin1(suffix);
 }
 
-// Where a command stands in the sequence: the loops and procedures around it.
-QString Surroundings(const CmdFields &document, const QString &key) {
-  QStringList around;
-  auto record = document.Item(key);
-  for (int depth = 0; record && depth < 64; ++depth) {
-    const QString parentKey = record->ParentKey;
-    record = parentKey.isEmpty() ? nullptr : document.Item(parentKey);
-    if (!record)
-      break;
-    const QString kind = record->Key.section(u'.', 0, 0).toUpper();
-    if (kind == QLatin1String("REPEATLOOP"))
-      around.append(QStringLiteral("in \"%1\"").arg(record->Text));
-    else if (kind == QLatin1String("SUBROUTINE"))
-      around.append(QStringLiteral("in procedure \"%1\"").arg(record->Text));
-  }
-  return around.join(QStringLiteral(", "));
-}
-
 // The walk carries the passes' lines to the model.
 class WalkCarrier final : public runpasses::Carrier {
 public:
@@ -503,71 +485,130 @@ RunWalk::RunWalk(const CmdFields &runList, const CmdFields &document, FormOf for
 namespace {
 bool gWalkEnabled = true;
 int gWalked = 0;
+
+// The most the fitted tips hold: the smaller of the head's and the tip's
+// maximum volume, as a liquid command's own check of its volumes has it.
+// Nothing without tips.
+std::optional<double> TipCapacity() {
+  CurrentRecords records;
+  LoadCurrentRecords(records);
+  if (records.Tip.Caption.isEmpty() || records.Head.Caption.isEmpty())
+    return std::nullopt;
+  return std::min(double(float(records.Head.MaxVolume)), double(float(records.Tip.Field3)));
+}
+
+QString VolumeText(double volume) { return QString::number(volume, 'g', 7); }
+
 } // namespace
 
 void RunWalk::SetEnabledForTests(bool enabled) { gWalkEnabled = enabled; }
 int RunWalk::WalkedForTests() { return gWalked; }
 
-std::optional<WalkRefusal> RunWalk::Walk() {
-  if (!gWalkEnabled)
-    return std::nullopt;
-  const auto list = WalkListOf(runList_);
-  // What the run writes into the instrument settings goes to a copy.
-  const QString settings = DefaultInstrumentFile();
+// What the walk runs in: its own run list, a copy of the settings kept in
+// memory (what the run writes there, the head and tips fitted over and
+// over, reaches nothing else), standing in for the user's file, the
+// records and the model of the instrument they describe.
+struct RunWalk::Start {
+  std::unique_ptr<CmdFields> list;
   QTemporaryDir scratchFolder;
-  if (settings.isEmpty() || !QFile::exists(settings) || !scratchFolder.isValid())
-    return std::nullopt;
-  const QString scratch = scratchFolder.filePath(kSettingsName);
-  if (!QFile::copy(settings, scratch))
-    return std::nullopt;
-  QFile::setPermissions(scratch, QFile::ReadOwner | QFile::WriteOwner);
-  // What the run writes there (the head and tips fitted, over and over) is
-  // kept in memory: nothing else reads the copy.
-  const IniKeptInMemory inMemory(scratch);
+  QString scratch;
+  std::optional<IniKeptInMemory> inMemory;
   // No window event is handled while the copy stands in (the user's own
   // changes to the settings must reach the user's file), except where the
   // walk puts the file back to let them through.
   std::optional<waiting::YieldsHeld> held;
-  held.emplace();
-  AppDataFileStandIn standIn(kSettingsName, scratch);
-
+  std::optional<AppDataFileStandIn> standIn;
   CurrentRecords records;
+  std::optional<InstrumentModel> model;
+  std::shared_ptr<Fields> query;
+};
+
+std::optional<WalkRefusal> RunWalk::SetUp(Start &start) {
+  start.list = WalkListOf(runList_);
+  const QString settings = DefaultInstrumentFile();
+  if (settings.isEmpty() || !QFile::exists(settings) || !start.scratchFolder.isValid())
+    return std::nullopt;
+  start.scratch = start.scratchFolder.filePath(kSettingsName);
+  if (!QFile::copy(settings, start.scratch))
+    return std::nullopt;
+  QFile::setPermissions(start.scratch, QFile::ReadOwner | QFile::WriteOwner);
+  start.inMemory.emplace(start.scratch);
+  start.held.emplace();
+  start.standIn.emplace(kSettingsName, start.scratch);
+
   // The run starts only with the module the sequence names fitted.
   if (const qint16 cage = FindIniItemIndex(QStringLiteral("CageType"), MainSequenceModule(runList_), 0); cage > 0)
-    records.Ini.WriteValue(QStringLiteral("CageType"), QStringLiteral("Installed"), scratch, QString::number(cage));
-  LoadCurrentRecords(records);
-  InstrumentModel model(records);
+    start.records.Ini.WriteValue(QStringLiteral("CageType"), QStringLiteral("Installed"), start.scratch,
+                                 QString::number(cage));
+  LoadCurrentRecords(start.records);
+  start.model.emplace(start.records);
 
-  runstate::EnsureQuery(*list);
-  const auto query = list->Item(runstate::QueryKey());
-  if (!query)
+  runstate::EnsureQuery(*start.list);
+  start.query = start.list->Item(runstate::QueryKey());
+  if (!start.query)
     return std::nullopt;
-  runpasses::ResetQuery(*query, records);
-  runstate::PutQueryValue(*list, runstate::key::Walking, true);
+  runpasses::ResetQuery(*start.query, start.records);
+  runstate::PutQueryValue(*start.list, runstate::key::Walking, true);
 
-  WalkCarrier carrier(model, *query);
   const bool preRunReset =
-      conv::ToBoolean(records.Ini.ReadValue(QStringLiteral("FileExecution"), QStringLiteral("PreRunReset"), scratch,
-                                            QStringLiteral("1")))
+      conv::ToBoolean(start.records.Ini.ReadValue(QStringLiteral("FileExecution"), QStringLiteral("PreRunReset"),
+                                                  start.scratch, QStringLiteral("1")))
           .value_or(false);
   if (preRunReset) {
+    WalkCarrier carrier(*start.model, *start.query);
     QString reply;
-    if (!carrier.Send(runpasses::AxisInitialisationText(records), reply, QString()))
+    if (!carrier.Send(runpasses::AxisInitialisationText(start.records), reply, QString()))
       return WalkRefusal{QString(), QStringLiteral("Run start"), carrier.Reason()};
   }
-  held.reset();
+  start.held.reset();
+  return std::nullopt;
+}
+
+WalkRefusal RunWalk::Refusal(int index, const Fields &entry, const QString &reason) const {
+  const QString source = RunEntrySource(entry.Key).toString();
+  const auto walked = [](const std::shared_ptr<Fields> &earlier) {
+    return earlier && earlier->Key != runstate::QueryKey() && earlier->Selected;
+  };
+  // How often the command has run, this time included: asked only of the
+  // entry refused.
+  int run = 0;
+  for (int j = 1; j <= index; ++j)
+    if (const auto earlier = runList_.Item(j);
+        walked(earlier) && KeyedList<Field>::SameKey(RunEntrySource(earlier->Key), source))
+      ++run;
+  QStringList where;
+  if (run > 1)
+    where.append(QStringLiteral("the %1 time it runs").arg(Ordinal(run)));
+  if (const auto validated = runList_.Item(index); validated && whereOf)
+    if (const QString around = whereOf(*validated); !around.isEmpty())
+      where.append(around);
+  QString text = reason;
+  if (!where.isEmpty())
+    text += QStringLiteral(" (") + where.join(QStringLiteral(", ")) + u')';
+  return WalkRefusal{entry.Key, entry.Text, text};
+}
+
+std::optional<WalkRefusal> RunWalk::Walk() {
+  if (!gWalkEnabled)
+    return std::nullopt;
+  Start start;
+  if (auto refusal = SetUp(start))
+    return refusal;
+  if (!start.query || !start.model)
+    return std::nullopt;
+  CmdFields &list = *start.list;
+  Fields &query = *start.query;
 
   gWalked = 0;
   const int count = runList_.Count();
-  WalkState state(model, *query, inMemory);
+  WalkCarrier carrier(*start.model, query);
+  WalkState state(*start.model, query, *start.inMemory);
   Repeats repeats(runList_, document_, state);
-  Outcomes outcomes(state, *query);
-  const auto walked = [](const std::shared_ptr<Fields> &entry) {
-    return entry && entry->Key != runstate::QueryKey() && entry->Selected;
-  };
+  Outcomes outcomes(state, query);
   for (int i = 1; i <= count; ++i) {
     auto validated = runList_.Item(i);
-    if (!walked(validated))
+    if (!validated || validated->Key == runstate::QueryKey() || !validated->Selected ||
+        (passOver && passOver(*validated)))
       continue;
     if (const int next = repeats.Skip(i, RunEntrySource(validated->Key)); next != i) {
       i = next - 1; // the entry the walk goes on at is looked at afresh
@@ -578,7 +619,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     std::shared_ptr<Fields> entry;
     {
       const waiting::YieldsHeld quiet;
-      entry = WalkEntryOf(*list, *validated);
+      entry = WalkEntryOf(list, *validated);
     }
     if (!entry)
       continue;
@@ -586,46 +627,37 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     if (!form)
       continue;
     ++gWalked;
-    const QString source = RunEntrySource(entry->Key).toString();
+    const double heldBefore = runstate::VolumeHeld(list);
     carrier.StartEntry();
     bool retry = false;
     bool goOn = true;
     {
       // The commands' own yields would let window events reach the stand-in.
       const waiting::YieldsHeld quiet;
-      goOn = runpasses::RunEntry(carrier, *form, *list, *entry, *query, false, retry);
+      goOn = runpasses::RunEntry(carrier, *form, list, *entry, query, false, retry);
     }
-    query->SetValue(runstate::key::IgnoreQuery, false);
-    if (carrier.Refused()) {
-      // How often the command has run, this time included: asked only of
-      // the entry refused.
-      int run = 0;
-      for (int j = 1; j <= i; ++j)
-        if (const auto earlier = runList_.Item(j);
-            walked(earlier) && KeyedList<Field>::SameKey(RunEntrySource(earlier->Key), source))
-          ++run;
-      QStringList where;
-      if (run > 1)
-        where.append(QStringLiteral("the %1 time it runs").arg(Ordinal(run)));
-      if (const QString around = Surroundings(document_, source); !around.isEmpty())
-        where.append(around);
-      QString reason = carrier.Reason();
-      if (!where.isEmpty())
-        reason += QStringLiteral(" (") + where.join(QStringLiteral(", ")) + u')';
-      return WalkRefusal{entry->Key, entry->Text, reason};
-    }
+    query.SetValue(runstate::key::IgnoreQuery, false);
+    if (carrier.Refused())
+      return Refusal(i, *entry, carrier.Reason());
+    // The liquid the tips hold: what they took in so far, not this
+    // command's volumes alone.
+    if (const double held = runstate::VolumeHeld(list); held > heldBefore)
+      if (const auto capacity = TipCapacity(); capacity && held > *capacity + 1e-6)
+        return Refusal(i, *entry,
+                       QStringLiteral("The tips would hold %1 uL, more than their maximum of %2 uL")
+                           .arg(VolumeText(held), VolumeText(*capacity)));
     if (!goOn)
       break; // the run would end here: nothing after it is sent
     outcomes.Keep();
     // A settled command's entry is read by its own passes alone: once they
     // are over, its copy (with the answers stored in it) goes.
     if (SettledKind(entry->Key))
-      list->Remove(entry->Key);
+      list.Remove(entry->Key);
     if (onProgress) {
       // Window events reach the user's own settings file.
-      standIn.Suspend();
+      start.standIn->Suspend();
       onProgress();
-      standIn.Resume();
+      start.standIn->Resume();
     }
   }
   return std::nullopt;

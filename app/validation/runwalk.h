@@ -3,8 +3,9 @@
 // pass of a loop, every procedure and external procedure file laid out in
 // it), each entry's passes carried out by the run's own code, and every line
 // they give fed to one model of the instrument instead of the serial line.
-// The first line the instrument would refuse, and a Wash Tips where the head
-// stands over labware, end the walk; it is reported against its command with
+// The first line the instrument would refuse, a Wash Tips where the head
+// stands over labware, and a command that would take the tips beyond the
+// volume they hold end the walk; it is reported against its command with
 // where that command stands in the run.
 //
 // The walk runs on a copy of the run list and a copy of the instrument
@@ -20,6 +21,7 @@
 #include <optional>
 
 class CmdFields;
+class Fields;
 class ICmdForm;
 
 // The key of the command a run-list entry was made from: "<command
@@ -42,6 +44,12 @@ public:
 
   // Between entries: validation lets window events through here.
   std::function<void()> onProgress;
+  // Entries the run could not carry out (a command that failed its own
+  // checks): passed over, the walk goes on after them.
+  std::function<bool(const Fields &validatedEntry)> passOver;
+  // Where an entry of the run list runs: the loop pass, procedure and call
+  // around it.
+  std::function<QString(const Fields &validatedEntry)> whereOf;
 
   std::optional<WalkRefusal> Walk();
 
@@ -53,6 +61,13 @@ public:
   static int WalkedForTests();
 
 private:
+  struct Start;
+  // The walk's copy of the settings and the run state at the run's start,
+  // and the lines a run sends before its first command; a refusal of those.
+  std::optional<WalkRefusal> SetUp(Start &start);
+  // The refusal of the run-list entry `index`, with where it runs.
+  WalkRefusal Refusal(int index, const Fields &entry, const QString &reason) const;
+
   const CmdFields &runList_;
   const CmdFields &document_;
   FormOf formOf_;

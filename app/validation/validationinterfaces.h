@@ -66,6 +66,13 @@ public:
   // for it (no run, no window of results).
   virtual bool CloseWaiting() const { return false; }
 
+  // A full pass found command `key` of this document failing where the run
+  // reaches it (a place the tree's own check may not see: a later pass of a
+  // loop, a line the instrument would refuse): the tree shows it so.
+  virtual void MarkInvalid(const QString &key, const QString &failText) {
+    (void)key;
+    (void)failText;
+  }
   // Kept for the validation pass: what the last full pass depended on.
   virtual ValidationRecord LastValidation() const { return record_; }
   virtual void setLastValidation(const ValidationRecord &record) { record_ = record; }

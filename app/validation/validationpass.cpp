@@ -14,6 +14,7 @@
 #include "shownrecordmemo.h"
 #include "validation/runwalk.h"
 #include "validation/sequencerules.h"
+#include "validationregisters.h"
 #include "waiting.h"
 
 #include <QCryptographicHash>
@@ -22,7 +23,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -196,6 +200,123 @@ QByteArray FileHash(const QString &path) {
 // The driver as the run-list builder sees it, with every template's form
 // wrapped so that each run-list entry made from another document (a
 // procedure called from another sequence file) is noted with that file.
+// Where each run-list entry runs, noted as the list is laid out: the loop
+// pass, the procedure and the call it was laid out in, innermost first.
+// Only entries laid out inside a loop or procedure are noted; the text is
+// made only for the few a row names.
+class RunPlaces {
+public:
+  enum class Kind { Loop, Call, Procedure };
+  struct Frame {
+    Kind kind;
+    QString name;
+    QString file; // the sequence file of a command of another file
+    int passes = 0;
+  };
+
+  // Before a command is laid out. `frameOf` gives the frame a loop, call or
+  // procedure opens.
+  template <class FrameOf> void Entering(const QString &key, FrameOf frameOf) {
+    ++depth_;
+    if (!open_.empty()) {
+      // A loop lays out its body once per pass: each pass starts with the
+      // same first command.
+      Open &top = open_.back();
+      if (top.kind == Kind::Loop && depth_ == top.depth + 1) {
+        if (top.firstKey.isEmpty()) {
+          top.firstKey = key;
+          frames_[size_t(top.frame)].passes = 1;
+        } else if (key == top.firstKey) {
+          const int pass = ++frames_[size_t(top.frame)].passes;
+          current_ = AddPlace(top.outer, top.frame, pass);
+        }
+      }
+    }
+    const std::optional<Kind> kind = KindOf(key);
+    if (!kind) {
+      open_.push_back({});
+      return;
+    }
+    frames_.push_back(frameOf(*kind));
+    const int frame = int(frames_.size()) - 1;
+    open_.push_back({*kind, depth_, frame, current_, QString()});
+    current_ = AddPlace(current_, frame, 1);
+  }
+  void Leaving() {
+    if (!open_.empty()) {
+      if (open_.back().depth > 0)
+        current_ = open_.back().outer;
+      open_.pop_back();
+    }
+    --depth_;
+  }
+  void Note(const Fields &entry) {
+    if (current_ > 0)
+      entries_.push_back({&entry, current_});
+  }
+  QString WhereOf(const Fields &entry) const {
+    int place = 0;
+    for (auto it = entries_.crbegin(); it != entries_.crend(); ++it)
+      if (it->first == &entry) {
+        place = it->second;
+        break;
+      }
+    QStringList parts;
+    for (; place > 0; place = places_[size_t(place)].outer) {
+      const Place &at = places_[size_t(place)];
+      const Frame &frame = frames_[size_t(at.frame)];
+      const QString file = frame.file.isEmpty() ? QString() : QStringLiteral(" of %1").arg(frame.file);
+      switch (frame.kind) {
+      case Kind::Loop:
+        // Named by the passes it runs, not by its caption's count (a count
+        // a Global Value gives is known only in the run list).
+        parts.append(QStringLiteral("in pass %1 of %2 of the Repeat Loop%3%4")
+                         .arg(at.pass)
+                         .arg(frame.passes)
+                         .arg(frame.name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(frame.name), file));
+        break;
+      case Kind::Call: parts.append(QStringLiteral("called by \"%1\"%2").arg(frame.name, file)); break;
+      case Kind::Procedure: parts.append(QStringLiteral("in procedure \"%1\"%2").arg(frame.name, file)); break;
+      }
+    }
+    return parts.join(QStringLiteral(", "));
+  }
+
+private:
+  static std::optional<Kind> KindOf(const QString &key) {
+    if (key.startsWith(QLatin1String("REPEATLOOP."), Qt::CaseInsensitive))
+      return Kind::Loop;
+    if (key.startsWith(QLatin1String("BRANCHTO."), Qt::CaseInsensitive))
+      return Kind::Call;
+    if (key.startsWith(QLatin1String("SUBROUTINE."), Qt::CaseInsensitive))
+      return Kind::Procedure;
+    return std::nullopt;
+  }
+  struct Place {
+    int outer;
+    int frame;
+    int pass;
+  };
+  struct Open {
+    Kind kind = Kind::Loop;
+    int depth = 0; // 0: a command that opens no frame
+    int frame = -1;
+    int outer = 0;
+    QString firstKey;
+  };
+  int AddPlace(int outer, int frame, int pass) {
+    places_.push_back({outer, frame, pass});
+    return int(places_.size()) - 1;
+  }
+
+  std::vector<Frame> frames_;
+  std::vector<Place> places_{Place{0, -1, 0}}; // 0: the top of the run
+  std::vector<Open> open_;
+  std::vector<std::pair<const Fields *, int>> entries_;
+  int current_ = 0;
+  int depth_ = 0;
+};
+
 class RecordingCmds;
 
 class RecordingForm final : public ICmdForm {
@@ -278,14 +399,34 @@ public:
   QString ValidationXML() override { return inner_ ? inner_->ValidationXML() : QString(); }
   bool ForRun() const override { return forRun_; }
 
-  void Note(const CmdFields &source, const QString &runKey) {
+  void Note(const CmdFields &source, const Fields &entry) {
+    places_.Note(entry);
     if (&source == &doc_)
       return;
     const QString path = source.FileInfo().FullPath();
-    entryFiles_.insert(runKey.toLower(), path);
+    entryFiles_.insert(entry.Key.toLower(), path);
     if (!path.isEmpty() && !files_.contains(path))
       files_.append(path);
   }
+  void Entering(const CmdFields &source, const QString &key) {
+    places_.Entering(key, [&](RunPlaces::Kind kind) {
+      const auto record = source.Item(key);
+      QString name;
+      if (record) {
+        switch (kind) {
+        case RunPlaces::Kind::Loop: name = record->Value(QStringLiteral("txtTitle")).toString().trimmed(); break;
+        case RunPlaces::Kind::Procedure: name = record->Value(QStringLiteral("txtName")).toString().trimmed(); break;
+        case RunPlaces::Kind::Call: break;
+        }
+        if (name.isEmpty() && kind != RunPlaces::Kind::Loop)
+          name = record->Text;
+      }
+      return RunPlaces::Frame{kind, name, &source == &doc_ ? QString() : source.FileInfo().Filename};
+    });
+  }
+  void Leaving() { places_.Leaving(); }
+  // Where an entry runs: the loop passes, calls and procedures around it.
+  QString WhereOf(const Fields &entry) const { return places_.WhereOf(entry); }
   QString FileOf(const QString &runKey) const {
     return entryFiles_.isEmpty() ? QString() : entryFiles_.value(runKey.toLower());
   }
@@ -298,13 +439,16 @@ private:
   std::shared_ptr<::CmdTemplates> templates_;
   QHash<QString, QString> entryFiles_;
   QStringList files_;
+  RunPlaces places_;
 };
 
 std::shared_ptr<Fields> RecordingForm::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
                                                  const QString &sKey, bool &bResetHidden) {
+  owner_.Entering(oCmdFields, sKey);
   auto entry = inner_->AddToList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
+  owner_.Leaving();
   if (entry)
-    owner_.Note(oCmdFields, entry->Key);
+    owner_.Note(oCmdFields, *entry);
   return entry;
 }
 
@@ -395,16 +539,25 @@ void ValidationPass::Progress() {
   waiting::YieldSometimes();
 }
 
-void ValidationPass::AddFailRow(Fields &command, const QString &key, const QString &file) {
+QStringList ValidationPass::FailReasons(Fields &command) {
   command.FailText.replace(u'|', QStringLiteral("\r\n"));
-  QString text = command.Text;
-  if (!file.isEmpty())
-    text += QStringLiteral(" (%1)").arg(QFileInfo(file).fileName());
-  AddFailRow(text, command.FailText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), SourceKey(key), file);
+  return command.FailText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+void ValidationPass::AddFailRow(Fields &command, const QString &key, const QString &file) {
+  AddFailRow(command.Text, file, FailReasons(command), SourceKey(key), file, {});
 }
 
 void ValidationPass::AddFailRow(const QString &text, const QStringList &reasons, const QString &key,
                                 const QString &file) {
+  AddFailRow(text, QString(), reasons, key, file, {});
+}
+
+void ValidationPass::AddFailRow(QString text, const QString &nameFile, const QStringList &reasons, const QString &key,
+                                const QString &file, const std::function<QString()> &where) {
+  // A command of another sequence file is named with its file.
+  if (!nameFile.isEmpty())
+    text += QStringLiteral(" (%1)").arg(QFileInfo(nameFile).fileName());
   FailRow *row = nullptr;
   for (auto &existing : rows_)
     if (existing.Key == key && existing.File == file && (!key.isEmpty() || existing.Text == text))
@@ -413,10 +566,19 @@ void ValidationPass::AddFailRow(const QString &text, const QStringList &reasons,
     rows_.append(FailRow{text, {}, key, file});
     row = &rows_.last();
   }
-  // The same reason of a command met again (a loop body) is listed once.
-  for (const QString &reason : reasons)
-    if (!row->Reasons.contains(reason))
-      row->Reasons.append(reason);
+  // A reason met again (a loop body, a procedure called again) is listed
+  // once, with the first place in the run where it holds.
+  for (const QString &reason : reasons) {
+    const bool listed = std::any_of(row->Reasons.cbegin(), row->Reasons.cend(), [&](const QString &existing) {
+      return existing == reason ||
+             (existing.size() > reason.size() + 2 && existing.startsWith(reason) &&
+              QStringView(existing).mid(reason.size()).startsWith(u" ("));
+    });
+    if (listed)
+      continue;
+    const QString at = where ? where() : QString();
+    row->Reasons.append(at.isEmpty() ? reason : reason + QStringLiteral(" (") + at + u')');
+  }
   if (row->Reasons.isEmpty())
     row->Reasons.append(QStringLiteral("Invalid"));
 }
@@ -515,37 +677,52 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
       entries.append(entry);
     if (onStage)
       onStage(2, static_cast<int>(entries.size()));
+    // Each entry is checked with the instrument state the run has where it
+    // runs: the registers are carried down the run list, every pass of a
+    // loop and every call of a procedure in its place.
+    ValidationRegisters registers;
+    std::unordered_set<const Fields *> failed;
     for (const auto &entry : std::as_const(entries)) {
       if (entry->Key.contains(runstate::QueryKey()))
         continue;
+      if (entry->Selected)
+        registers.Carry(*entry);
       const QString file = cmds.FileOf(entry->Key);
+      const auto fail = [&](const QString &text, const QStringList &reasons) {
+        AddFailRow(text, file, reasons, SourceKey(entry->Key), file, [&] { return cmds.WhereOf(*entry); });
+        failed.insert(entry.get());
+      };
       const QStringList setProblems = rules::RuleSet(*entry, sequenceRules, ini);
       if (!setProblems.isEmpty())
-        AddFailRow(entry->Text, setProblems, SourceKey(entry->Key), file);
+        fail(entry->Text, setProblems);
       if (const auto form = TemplateForm(cmds, entry->Key)) {
         if (!form->CheckFields(*entry))
-          AddFailRow(*entry, entry->Key, file);
+          fail(entry->Text, FailReasons(*entry));
       } else {
         entry->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(entry->Key.section(u'.', 0, 0));
-        AddFailRow(*entry, entry->Key, file);
+        fail(entry->Text, FailReasons(*entry));
       }
       if (!rules::RuleCheck(*entry, sequenceRules, ini))
-        AddFailRow(*entry, entry->Key, file);
+        fail(entry->Text, FailReasons(*entry));
       Progress();
     }
 
-    // A sequence whose every command is sound is walked as the run will take
-    // it: the lines the run sends, in its order, against the instrument.
-    if (rows_.isEmpty()) {
+    // The run is walked as far as it could go: the lines it sends, in its
+    // order, against the instrument. A command that failed its own checks
+    // is passed over (its row says why), so one Validate File shows every
+    // fault there is up to the first line the instrument would refuse.
+    {
       // The bar goes over the entries once more as they are walked.
       if (onStage)
         onStage(2, static_cast<int>(entries.size()));
       RunWalk walk(*run, doc, [&cmds](const QString &key) { return TemplateForm(cmds, key); });
       walk.onProgress = [this] { Progress(); };
+      walk.passOver = [&failed](const Fields &entry) { return failed.count(&entry) > 0; };
+      walk.whereOf = [&cmds](const Fields &entry) { return cmds.WhereOf(entry); };
       if (const auto refusal = walk.Walk()) {
         const QString key = refusal->EntryKey.isEmpty() ? QString() : SourceKey(refusal->EntryKey);
-        AddFailRow(refusal->Text, {refusal->Reason}, key,
-                   refusal->EntryKey.isEmpty() ? QString() : cmds.FileOf(refusal->EntryKey));
+        const QString file = refusal->EntryKey.isEmpty() ? QString() : cmds.FileOf(refusal->EntryKey);
+        AddFailRow(refusal->Text, file, {refusal->Reason}, key, file, {});
       }
     }
 
@@ -571,5 +748,9 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   }
   if (stands)
     editor.UpdateFileValidation(valid ? 0 : 1);
+  // The tree shows what the rows say of the document's own commands.
+  for (const FailRow &row : std::as_const(rows_))
+    if (row.File.isEmpty() && !row.Key.isEmpty())
+      editor.MarkInvalid(row.Key, row.Reasons.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
   return valid;
 }

@@ -59,6 +59,11 @@ public:
 private:
   void AddFailRow(Fields &command, const QString &key, const QString &file);
   void AddFailRow(const QString &text, const QStringList &reasons, const QString &key, const QString &file);
+  // `nameFile`: the file the row's text names; `where`: where in the run the
+  // reasons hold, asked only for a reason the row does not list yet.
+  void AddFailRow(QString text, const QString &nameFile, const QStringList &reasons, const QString &key,
+                  const QString &file, const std::function<QString()> &where);
+  static QStringList FailReasons(Fields &command);
   void Progress();
 
   ICmds *cmds_;

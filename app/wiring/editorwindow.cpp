@@ -111,6 +111,7 @@ bool EditorWindow::FileValid() const {
 }
 bool EditorWindow::HasScriptCmd() const { return editor_->HasScriptCmd(); }
 void EditorWindow::UpdateFileValidation(qint16 state) { editor_->UpdateFileValidation(state); }
+void EditorWindow::MarkInvalid(const QString &key, const QString &failText) { editor_->MarkInvalid(key, failText); }
 void EditorWindow::setChanged(bool changed) {
   const bool wasValid = editor_->FileValid();
   editor_->setChanged(changed);

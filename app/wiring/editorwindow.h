@@ -71,6 +71,7 @@ public:
   bool FileValid() const override;
   bool HasScriptCmd() const override;
   void UpdateFileValidation(qint16 state) override;
+  void MarkInvalid(const QString &key, const QString &failText) override;
   void setChanged(bool changed) override;
   void SelectRoot() override;
   void ShowNode(const QString &key) override;

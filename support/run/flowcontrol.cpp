@@ -12,7 +12,9 @@
 
 namespace flowcontrol {
 
-namespace {}
+namespace {
+const QString kTextMark = QStringLiteral("/TEXT.");
+}
 
 // The same rule as every command's reading of the run state.
 bool IsSet(const QVariant &value) { return runstate::IsTrue(value); }
@@ -115,6 +117,40 @@ bool StampChanged(const FileStamp &stored, const FileStamp &current) {
   if (stored.Time != (toTheMinute ? current.Time.left(5) : current.Time))
     return true;
   return !stored.Size.isEmpty() && stored.Size != current.Size;
+}
+
+CallTarget ParseCallTarget(const QString &value, const CmdFields *document) {
+  CallTarget target;
+  const qsizetype t = value.indexOf(kTextMark);
+  if (t < 0) {
+    target.Text = value;
+    if (document) {
+      const QString text = QStringLiteral("Procedure ") + value;
+      for (const auto &record : *document)
+        if (record->Text == text) {
+          target.ParentKey = record->ParentKey;
+          target.ProcedureKey = record->Key;
+          break;
+        }
+    }
+    return target;
+  }
+  qsizetype s = value.indexOf(QStringLiteral("/EXTERNALSUBROUTINE."));
+  if (s < 0)
+    s = value.indexOf(QStringLiteral("/SUBROUTINESECTION.2"));
+  const qsizetype k = value.indexOf(QStringLiteral("/SUBROUTINE."));
+  if (s >= 0 && k > s)
+    target.ParentKey = value.mid(s + 1, k - s - 1);
+  if (k >= 0 && t > k)
+    target.ProcedureKey = value.mid(k + 1, t - k - 1);
+  target.Text = value.mid(t + kTextMark.size());
+  return target;
+}
+
+bool HoldsTargetKeys(const QString &value) { return value.contains(kTextMark); }
+
+QString CallTargetValue(const QString &parentKey, const QString &procedureKey, const QString &text) {
+  return u'/' + parentKey + u'/' + procedureKey + kTextMark + text;
 }
 
 } // namespace flowcontrol

@@ -62,4 +62,21 @@ FileStamp StampOf(const QDateTime &modified, qint64 size);
 // compared to the minute, and a stored size is compared only when there is one.
 bool StampChanged(const FileStamp &stored, const FileStamp &current);
 
+// The procedure a Call Procedure names in its sequence: the target
+// "/<parent key>/<procedure key>/TEXT.<procedure text>" (the parent is the
+// Procedure Library or an External Procedure File), or a bare name.
+struct CallTarget {
+  QString ParentKey;
+  QString ProcedureKey;
+  QString Text;
+};
+// Cuts a stored target. A bare name is looked up in `document` (may be
+// null): the first command whose text is "Procedure <name>" gives the keys.
+CallTarget ParseCallTarget(const QString &value, const CmdFields *document);
+// Whether a stored target holds its procedure's keys and text, so that
+// ParseCallTarget cuts it without a look at any document.
+bool HoldsTargetKeys(const QString &value);
+// "/<parent>/<procedure>/TEXT.<text>".
+QString CallTargetValue(const QString &parentKey, const QString &procedureKey, const QString &text);
+
 } // namespace flowcontrol

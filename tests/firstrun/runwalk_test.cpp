@@ -22,6 +22,9 @@
 #include "validation/runwalk.h"
 
 #include <QLabel>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,54 @@ Sample RepeatedWashes(bool lastOverPlate) {
   return sample;
 }
 
+// The usual procedure: the Main Sequence collects tips and takes the head to
+// the plate at stage 1, the procedure "Draw" aspirates there (with
+// `aspirate`'s values), the Main Sequence dispenses at stage 2 and ejects.
+// `first` and `second` are the labware at the two stages.
+Sample ProcedureDraw(const char *file, firstrun::FieldValues aspirate, const char *first = nullptr,
+                     const char *second = nullptr) {
+  const auto move = [](const char *stage, const char *labware) {
+    firstrun::FieldValues fields{{"cboPosition", QString::fromLatin1(stage)}};
+    if (labware)
+      fields.push_back({"cboVesselType", QString::fromLatin1(labware)});
+    return fields;
+  };
+  aspirate.insert(aspirate.begin(), {"txtVolume", 50});
+  return {file,
+          "Tips collected around a procedure that aspirates",
+          {{"library", "procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Draw")}}},
+           {"procedure", "draw", "ASPIRATE", aspirate},
+           {"root", "collect", "TIPCOLLECT", {}},
+           {nullptr, "to source", "MOVE", move("Stage 1", first)},
+           {nullptr, "call", "BRANCHTO", {{"cboList", QStringLiteral("Draw")}}},
+           {nullptr, "to target", "MOVE", move("Stage 2", second)},
+           {nullptr, "dispense", "DISPENSE", {}},
+           {nullptr, "eject", "TIPEJECT", {}}}};
+}
+
+// 12 mm below the top of the well: deeper than the 96 Well Flat Bottom's
+// 10.67 mm wells, within the 96 Well PCR Plate's 14.8 mm.
+const firstrun::FieldValues kTwelveBelowTheTop{{"optPredefinedHeight", kOff},
+                                               {"optSpecificHeight", kOn},
+                                               {"cboZAxisOffset", QStringLiteral("Below")},
+                                               {"txtZAxisOffset", 12}};
+
+// The plate-transfer sample's Aspirate of 50 uL in a loop of 8 passes, with
+// or without a Dispense in each pass: the 300 uL tips would hold 350 uL in
+// the 7th pass without one.
+Sample AspirateLoop(bool dispense) {
+  Sample sample{dispense ? "loopdispense.obs" : "loopaspirate.obs",
+                "Aspirate 50 uL eight times",
+                {kCollect,
+                 {nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
+                 {"to plate", "loop", "REPEATLOOP", {{"txtLoop", 8}, {"txtTitle", QStringLiteral("Transfers")}}},
+                 {"loop", "aspirate", "ASPIRATE", {{"txtVolume", 50}}}}};
+  if (dispense)
+    sample.steps.push_back({nullptr, "dispense", "DISPENSE", {}});
+  sample.steps.push_back({"loop", "eject", "TIPEJECT", {}});
+  return sample;
+}
+
 std::vector<WalkCase> Cases() {
   return {
       // The second and third washes go as the first went; a wash of the
@@ -156,7 +207,7 @@ std::vector<WalkCase> Cases() {
          {"loop", "wash", "WASHTIPS", {{"txtVolume", 50}}},
          {nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}}}},
        "",
-       {"Wash Tips would wash over the labware at Stage 1", "the 2nd time it runs"}},
+       {"Wash Tips would wash over the labware at Stage 1", "the 2nd time it runs", "in pass 2 of 3 of the Repeat Loop"}},
       // A procedure that moves to the plate, called after the Move to the
       // wash station: the wash follows the run into the procedure.
       {"wash after a procedure moved to the plate",
@@ -217,6 +268,55 @@ std::vector<WalkCase> Cases() {
                          SerialDilute("Head Nest 12 Channel", "12 Channel Head 300 uL"), "12 channels"),
        kTwelveChannels,
        {"The instrument would refuse \"MOVE SD_X 31282\"", "limit 31200"}},
+      // Tips collected in the Main Sequence are on when the procedure it
+      // calls aspirates.
+      {"a procedure aspirates with the tips collected before its call", ProcedureDraw("draw.obs", {}), "", {}},
+      // A procedure's height is held to the labware the head is over at
+      // its call, not to the labware the Main Sequence moves to last.
+      {"a procedure's height over the shallow plate at its call",
+       ProcedureDraw("drawdeep.obs", kTwelveBelowTheTop, "96 Well Flat Bottom", "96 Well PCR Plate"),
+       "",
+       {"Aspirate", "Z axis offset value cannot be greater than the well depth (10.67mm)",
+        "in procedure \"Draw\""}},
+      {"a procedure's height over the deep plate at its call",
+       ProcedureDraw("drawok.obs", kTwelveBelowTheTop, "96 Well PCR Plate", "96 Well Flat Bottom"),
+       "",
+       {}},
+      // 50 uL a pass: 350 uL in the 7th pass, beyond the 300 uL tips.
+      {"aspirates that add up over a loop's passes",
+       AspirateLoop(false),
+       "",
+       {"The tips would hold 350 uL, more than their maximum of 300 uL", "the 7th time it runs",
+        "in pass 7 of 8 of the Repeat Loop \"Transfers\""}},
+      {"a dispense in every pass", AspirateLoop(true), "", {}},
+      // A fault of a command's own settings after the first line the
+      // instrument would refuse: both are shown at once. The second
+      // Aspirate's 5 mm offset is wider than half a 96 well flat bottom
+      // plate's 6.96 mm wells.
+      {"a command's own fault after a line beyond travel",
+       [] {
+         Sample sample = ReservoirTransfer({{"optPredefinedOffset", kOff},
+                                            {"optSpecificOffset", kOn},
+                                            {"cboXAxisOffset", QStringLiteral("Right")},
+                                            {"txtXAxisOffset", 20}});
+         sample.file = "twofaults.obs";
+         sample.steps.insert(sample.steps.end() - 1,
+                             {nullptr, "to flat", "MOVE",
+                              {{"cboPosition", QStringLiteral("Stage 3")},
+                               {"cboVesselType", QStringLiteral("96 Well Flat Bottom")}}});
+         sample.steps.insert(sample.steps.end() - 1,
+                             {nullptr, "wide", "ASPIRATE",
+                              {{"txtVolume", 20},
+                               {"chkPositionOffset", kOn},
+                               {"optPredefinedOffset", kOff},
+                               {"optSpecificOffset", kOn},
+                               {"cboXAxisOffset", QStringLiteral("Right")},
+                               {"txtXAxisOffset", 5}}});
+         return sample;
+       }(),
+       "",
+       {"The instrument would refuse \"MOVE X 34952\"",
+        "X axis offset value cannot be greater than half the well width (3.48mm)"}},
   };
 }
 
@@ -250,6 +350,20 @@ TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
   frmValidate *validate = app->Chain().ValidateWindow();
   ASSERT_TRUE(validate);
   const std::string rows = FailRows(*validate);
+  // The tree's marks say what the rows say: a command of this file is shown
+  // failing exactly when a row names it.
+  for (const auto &record : window->Document()) {
+    if (!record->Selected || record->Key.contains(runstate::QueryKey()))
+      continue;
+    const auto &failRows = validate->Pass().Rows();
+    const bool named = std::any_of(failRows.cbegin(), failRows.cend(), [&](const FailRow &row) {
+      return row.File.isEmpty() && row.Key.compare(record->Key, Qt::CaseInsensitive) == 0;
+    });
+    EXPECT_EQ(record->Valid, !named) << record->Key.toStdString() << "\n" << rows;
+    if (QTreeWidgetItem *node = window->Editor().Node(record->Key))
+      EXPECT_EQ(frmSequenceEditor::NodeImageKey(node).endsWith(QLatin1String("INVALID")), named)
+          << record->Key.toStdString();
+  }
   if (c.refusal.empty()) {
     EXPECT_TRUE(validate->Valid()) << rows;
     main.mnuRunStart_Click();

@@ -13,7 +13,6 @@ namespace branchto {
 
 namespace {
 
-const QString kTextMark = QStringLiteral("/TEXT.");
 const QString kProcedureKeyPart = QStringLiteral("SUBROUTINE");
 
 // Another sequence file named by a call, read afresh.
@@ -55,40 +54,6 @@ QString NoProcedure(const QString &text) {
 }
 
 } // namespace
-
-Target ParseTarget(const QString &value, const CmdFields *document) {
-  Target target;
-  const qsizetype t = value.indexOf(kTextMark);
-  if (t < 0) {
-    target.Text = value;
-    if (document) {
-      const QString text = QStringLiteral("Procedure ") + value;
-      for (const auto &record : *document)
-        if (record->Text == text) {
-          target.ParentKey = record->ParentKey;
-          target.ProcedureKey = record->Key;
-          break;
-        }
-    }
-    return target;
-  }
-  qsizetype s = value.indexOf(QStringLiteral("/EXTERNALSUBROUTINE."));
-  if (s < 0)
-    s = value.indexOf(QStringLiteral("/SUBROUTINESECTION.2"));
-  const qsizetype k = value.indexOf(QStringLiteral("/SUBROUTINE."));
-  if (s >= 0 && k > s)
-    target.ParentKey = value.mid(s + 1, k - s - 1);
-  if (k >= 0 && t > k)
-    target.ProcedureKey = value.mid(k + 1, t - k - 1);
-  target.Text = value.mid(t + kTextMark.size());
-  return target;
-}
-
-bool HoldsKeys(const QString &value) { return value.contains(kTextMark); }
-
-QString TargetValue(const QString &parentKey, const QString &procedureKey, const QString &text) {
-  return u'/' + parentKey + u'/' + procedureKey + kTextMark + text;
-}
 
 namespace {
 // Why a procedure of this file cannot be called, or nothing.

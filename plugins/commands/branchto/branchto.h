@@ -7,6 +7,8 @@
 // Procedure Library or an External Procedure File), or by a bare name; a
 // call into another sequence file names the procedure by its name there.
 
+#include "flowcontrol.h"
+
 #include <QString>
 
 class CmdFields;
@@ -23,20 +25,15 @@ inline const QString kTargetField = QStringLiteral("cboList");
 inline const QString kSectionKey = QStringLiteral("SUBROUTINESECTION.2");
 inline const QString kExternalKeyPart = QStringLiteral("EXTERNALSUBROUTINE");
 
-struct Target {
-  QString ParentKey;
-  QString ProcedureKey;
-  QString Text;
-};
-
-// Cuts a stored target. A bare name is looked up in `document` (may be
-// null): the first command whose text is "Procedure <name>" gives the keys.
-Target ParseTarget(const QString &value, const CmdFields *document);
-// Whether a stored target holds its procedure's keys and text, so that
-// ParseTarget cuts it without a look at any document.
-bool HoldsKeys(const QString &value);
-// "/<parent>/<procedure>/TEXT.<text>".
-QString TargetValue(const QString &parentKey, const QString &procedureKey, const QString &text);
+// The target a call stores, as flow control reads it.
+using Target = flowcontrol::CallTarget;
+inline Target ParseTarget(const QString &value, const CmdFields *document) {
+  return flowcontrol::ParseCallTarget(value, document);
+}
+inline bool HoldsKeys(const QString &value) { return flowcontrol::HoldsTargetKeys(value); }
+inline QString TargetValue(const QString &parentKey, const QString &procedureKey, const QString &text) {
+  return flowcontrol::CallTargetValue(parentKey, procedureKey, text);
+}
 
 // Why call sKey of the document cannot be laid out, or "" when its procedure
 // is there. A call into another file reads that file (with the templates).

@@ -1,0 +1,57 @@
+#pragma once
+// The validation registers: the instrument state (head type, tip type,
+// module, labware at the head's position, ...) that each command's own
+// checks read from its fields "VALIDATE:Register<n>". They are carried from
+// command to command in the order the commands run: a command whose
+// "VALIDATE:Register<n>Locked" is True defines register n for the commands
+// after it; every other register field a command holds is given the value
+// the commands before it left.
+
+#include "orbellecmds_export.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <vector>
+
+class Fields;
+
+class ORBELLE_CMDS_EXPORT ValidationRegisters final {
+public:
+  static constexpr int kCount = 20;
+
+  // Every register the Integer 0, as at the start of a sequence.
+  ValidationRegisters();
+
+  // Carries the registers through one ticked command: takes what it
+  // defines, gives it the rest. A field that already holds the running
+  // value is left alone, so a record sharing its fields keeps sharing them.
+  void Carry(Fields &record);
+
+  bool operator==(const ValidationRegisters &other) const;
+  const QVariant &Value(int n) const { return values_[size_t(n)]; }
+
+private:
+  // Where a kind of command keeps its register fields: most records of one
+  // command list them at the same places, so a place is tried before the
+  // record is searched.
+  struct Place {
+    int n;
+    int value;  // 1-based position of "VALIDATE:Register<n>"
+    int locked; // of its Locked companion; 0 when there is none
+    // The keys' texts as noted: most records share one copy of each key.
+    QString valueKey;
+    QString lockedKey;
+  };
+  struct Layout {
+    QString kind;
+    int count = -1;
+    std::vector<Place> places;
+  };
+  const Layout &LayoutOf(const Fields &record);
+
+  std::array<QVariant, kCount + 1> values_;
+  std::vector<Layout> layouts_;
+  int last_ = -1;
+};
