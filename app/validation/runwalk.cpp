@@ -35,6 +35,20 @@ QStringView RunEntrySource(QStringView entryKey) {
   return entryKey;
 }
 
+QString Ordinal(int n) {
+  const int tens = n % 100;
+  const char *suffix = "th";
+  if (tens < 11 || tens > 13) {
+    switch (n % 10) {
+    case 1: suffix = "st"; break;
+    case 2: suffix = "nd"; break;
+    case 3: suffix = "rd"; break;
+    default: break;
+    }
+  }
+  return QString::number(n) + QString::fromLatin1(suffix);
+}
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -70,19 +84,6 @@ std::shared_ptr<Fields> WalkEntryOf(CmdFields &list, const Fields &entry) {
   return made;
 }
 
-QString Ordinal(int n) {
-  const int tens = n % 100;
-  const char *suffix = "th";
-  if (tens < 11 || tens > 13) {
-    switch (n % 10) {
-    case 1: suffix = "st"; break;
-    case 2: suffix = "nd"; break;
-    case 3: suffix = "rd"; break;
-    default: break;
-    }
-  }
-  return QString::number(n) + QString::fromLatin1(suffix);
-}
 
 // The walk carries the passes' lines to the model.
 class WalkCarrier final : public runpasses::Carrier {

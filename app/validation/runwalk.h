@@ -28,6 +28,9 @@ class ICmdForm;
 // key>.<n>" is cut before its second ".". A view of `entryKey`'s text.
 QStringView RunEntrySource(QStringView entryKey);
 
+// "1st", "2nd", "3rd", "4th", ... "11th", "21st".
+QString Ordinal(int n);
+
 struct WalkRefusal {
   // The run-list entry whose line was refused (empty: the start of the run).
   QString EntryKey;

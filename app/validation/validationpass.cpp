@@ -212,6 +212,7 @@ public:
     QString name;
     QString file; // the sequence file of a command of another file
     int passes = 0;
+    int call = 1; // of a procedure: which time the run goes into it
   };
 
   // Before a command is laid out. `frameOf` gives the frame a loop, call or
@@ -239,6 +240,8 @@ public:
     }
     frames_.push_back(frameOf(*kind));
     const int frame = int(frames_.size()) - 1;
+    if (*kind == Kind::Procedure)
+      frames_.back().call = ++calls_[frames_.back().file + u'|' + key.toLower()];
     open_.push_back({*kind, depth_, frame, current_, QString()});
     current_ = AddPlace(current_, frame, 1);
   }
@@ -276,7 +279,11 @@ public:
                          .arg(frame.name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(frame.name), file));
         break;
       case Kind::Call: parts.append(QStringLiteral("called by \"%1\"%2").arg(frame.name, file)); break;
-      case Kind::Procedure: parts.append(QStringLiteral("in procedure \"%1\"%2").arg(frame.name, file)); break;
+      case Kind::Procedure:
+        parts.append(QStringLiteral("in procedure \"%1\"%2%3")
+                         .arg(frame.name, file,
+                              frame.call > 1 ? QStringLiteral(" (its %1 call)").arg(Ordinal(frame.call)) : QString()));
+        break;
       }
     }
     return parts.join(QStringLiteral(", "));
@@ -313,6 +320,7 @@ private:
   std::vector<Place> places_{Place{0, -1, 0}}; // 0: the top of the run
   std::vector<Open> open_;
   std::vector<std::pair<const Fields *, int>> entries_;
+  QHash<QString, int> calls_;
   int current_ = 0;
   int depth_ = 0;
 };
@@ -558,29 +566,54 @@ void ValidationPass::AddFailRow(QString text, const QString &nameFile, const QSt
   // A command of another sequence file is named with its file.
   if (!nameFile.isEmpty())
     text += QStringLiteral(" (%1)").arg(QFileInfo(nameFile).fileName());
-  FailRow *row = nullptr;
-  for (auto &existing : rows_)
-    if (existing.Key == key && existing.File == file && (!key.isEmpty() || existing.Text == text))
-      row = &existing;
-  if (!row) {
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < rows_.size(); ++i)
+    if (rows_[i].Key == key && rows_[i].File == file && (!key.isEmpty() || rows_[i].Text == text))
+      at = i;
+  if (at < 0) {
     rows_.append(FailRow{text, {}, key, file});
-    row = &rows_.last();
+    at = rows_.size() - 1;
   }
+  FailRow &row = rows_[at];
   // A reason met again (a loop body, a procedure called again) is listed
-  // once, with the first place in the run where it holds.
+  // once; the first place in the run where it holds is noted with it.
   for (const QString &reason : reasons) {
-    const bool listed = std::any_of(row->Reasons.cbegin(), row->Reasons.cend(), [&](const QString &existing) {
-      return existing == reason ||
-             (existing.size() > reason.size() + 2 && existing.startsWith(reason) &&
-              QStringView(existing).mid(reason.size()).startsWith(u" ("));
-    });
-    if (listed)
+    const qsizetype listed = row.Reasons.indexOf(reason);
+    if (listed >= 0) {
+      if (where)
+        if (const auto place = places_.find({at, listed}); place != places_.end())
+          ++place->second.fails;
       continue;
-    const QString at = where ? where() : QString();
-    row->Reasons.append(at.isEmpty() ? reason : reason + QStringLiteral(" (") + at + u')');
+    }
+    row.Reasons.append(reason);
+    if (where)
+      places_[{at, row.Reasons.size() - 1}] = {where(), 1};
   }
-  if (row->Reasons.isEmpty())
-    row->Reasons.append(QStringLiteral("Invalid"));
+  if (row.Reasons.isEmpty())
+    row.Reasons.append(QStringLiteral("Invalid"));
+}
+
+void ValidationPass::AddPlaces(const QList<std::shared_ptr<Fields>> &entries, const RunFileOf &fileOf) {
+  if (places_.empty())
+    return;
+  // How many times each command with a placed reason runs.
+  QHash<QPair<QString, QString>, int> runs;
+  for (const auto &[index, place] : places_)
+    runs.insert({rows_[index.first].Key.toLower(), rows_[index.first].File}, 0);
+  for (const auto &entry : entries)
+    if (entry->Selected)
+      if (const auto found = runs.find({SourceKey(entry->Key).toLower(), fileOf(entry->Key)}); found != runs.end())
+        ++*found;
+  // A reason that holds wherever its command runs says nothing of a place;
+  // one that holds at some places only names the first.
+  for (const auto &[index, place] : places_) {
+    FailRow &row = rows_[index.first];
+    if (place.where.isEmpty() || place.fails >= runs.value({row.Key.toLower(), row.File}))
+      continue;
+    QString &reason = row.Reasons[index.second];
+    reason += QStringLiteral(" (") + place.where + u')';
+  }
+  places_.clear();
 }
 
 bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
@@ -595,6 +628,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   // through: the editor and its document stay until the pass is over.
   const auto hold = editor.HoldForValidation();
   rows_.clear();
+  places_.clear();
   shortPath_ = false;
   CmdFields &doc = editor.Document();
   const QByteArray savedBefore = DocumentHash(doc, HashMode::Saved);
@@ -706,6 +740,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
         fail(entry->Text, FailReasons(*entry));
       Progress();
     }
+    AddPlaces(entries, [&cmds](const QString &key) { return cmds.FileOf(key); });
 
     // The run is walked as far as it could go: the lines it sends, in its
     // order, against the instrument. A command that failed its own checks

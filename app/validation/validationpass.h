@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 class CmdFields;
 class Fields;
@@ -60,13 +62,25 @@ private:
   void AddFailRow(Fields &command, const QString &key, const QString &file);
   void AddFailRow(const QString &text, const QStringList &reasons, const QString &key, const QString &file);
   // `nameFile`: the file the row's text names; `where`: where in the run the
-  // reasons hold, asked only for a reason the row does not list yet.
+  // reasons hold, asked only for a reason the row does not list yet (see
+  // AddPlaces).
   void AddFailRow(QString text, const QString &nameFile, const QStringList &reasons, const QString &key,
                   const QString &file, const std::function<QString()> &where);
   static QStringList FailReasons(Fields &command);
+  using RunFileOf = std::function<QString(const QString &entryKey)>;
+  // Each reason that holds at some of the places its command runs, not at
+  // all, ends with the first of them.
+  void AddPlaces(const QList<std::shared_ptr<Fields>> &entries, const RunFileOf &fileOf);
   void Progress();
 
   ICmds *cmds_;
   QList<FailRow> rows_;
+  // The first place in the run of each reason (row, reason) and at how
+  // many entries it held.
+  struct Place {
+    QString where;
+    int fails = 0;
+  };
+  std::map<std::pair<qsizetype, qsizetype>, Place> places_;
   bool shortPath_ = false;
 };

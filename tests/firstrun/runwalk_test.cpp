@@ -157,11 +157,12 @@ Sample AspirateLoop(bool dispense) {
                 "Aspirate 50 uL eight times",
                 {kCollect,
                  {nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
+                 {nullptr, "eject", "TIPEJECT", {}},
+                 // (added after the Move, before the Tip Eject)
                  {"to plate", "loop", "REPEATLOOP", {{"txtLoop", 8}, {"txtTitle", QStringLiteral("Transfers")}}},
                  {"loop", "aspirate", "ASPIRATE", {{"txtVolume", 50}}}}};
   if (dispense)
     sample.steps.push_back({nullptr, "dispense", "DISPENSE", {}});
-  sample.steps.push_back({"loop", "eject", "TIPEJECT", {}});
   return sample;
 }
 
@@ -282,6 +283,21 @@ std::vector<WalkCase> Cases() {
        ProcedureDraw("drawok.obs", kTwelveBelowTheTop, "96 Well PCR Plate", "96 Well Flat Bottom"),
        "",
        {}},
+      // The same procedure called over the deep plate, then over the
+      // shallow one: checked at each call, refused at the second.
+      {"a procedure called from two places",
+       [] {
+         Sample sample = ProcedureDraw("drawtwice.obs", kTwelveBelowTheTop, "96 Well PCR Plate", "96 Well PCR Plate");
+         sample.steps.insert(sample.steps.end() - 1,
+                             {{nullptr, "to shallow", "MOVE",
+                               {{"cboPosition", QStringLiteral("Stage 3")},
+                                {"cboVesselType", QStringLiteral("96 Well Flat Bottom")}}},
+                              {nullptr, "call again", "BRANCHTO", {{"cboList", QStringLiteral("Draw")}}},
+                              {nullptr, "dispense again", "DISPENSE", {}}});
+         return sample;
+       }(),
+       "",
+       {"Z axis offset value cannot be greater than the well depth (10.67mm) (in procedure \"Draw\" (its 2nd call)"}},
       // 50 uL a pass: 350 uL in the 7th pass, beyond the 300 uL tips.
       {"aspirates that add up over a loop's passes",
        AspirateLoop(false),

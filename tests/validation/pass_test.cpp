@@ -110,7 +110,13 @@ TEST_F(ValidationPassTest, ReasonsAreMergedByExactTextNotBySubstring) {
   const QString loop = editor.seq.AddLoop(2);
   const QString aspirate = AddAspirate(10, loop);
   EXPECT_FALSE(pass.ValidateFile(editor));
-  EXPECT_EQ(RowsOf(pass), (QList<Row>{{"Aspirate 10", {"Volume too low", "low"}, aspirate, ""}}));
+  // Each holds in one pass of the two (the first aspirate counts 1, the
+  // second 2), and says which.
+  EXPECT_EQ(RowsOf(pass), (QList<Row>{{"Aspirate 10",
+                                       {"Volume too low (in pass 1 of 2 of the Repeat Loop)",
+                                        "low (in pass 2 of 2 of the Repeat Loop)"},
+                                       aspirate,
+                                       ""}}));
 }
 
 TEST_F(ValidationPassTest, BrokenRuleLinesMakeARowOfTheirOwn) {
