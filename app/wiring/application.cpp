@@ -369,8 +369,10 @@ void Application::guardCloses() {
   });
   // A run keeps the program open whatever the route: the main window
   // refuses that close itself.
-  closeGuard_->setMainWindow(
-      main_, {[main = main_] { return main->RunUnderWay(); }, [main = main_] { main->QuitAfterWork(); }});
+  // A file handed over meanwhile ends the quit that waited.
+  closeGuard_->setMainWindow(main_, {[main = main_] { return main->RunUnderWay(); },
+                                     [main = main_] { main->QuitAfterWork(); },
+                                     [main = main_] { main->CloseAfterWork(); }});
 }
 
 Application::~Application() {
