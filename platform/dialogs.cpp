@@ -4,16 +4,16 @@
 #include "appdata.h"
 #include "inihelper.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QLabel>
-#include <QComboBox>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 std::shared_ptr<Dialogs> &installed() {

@@ -967,6 +967,9 @@ void frmMain::mnuWindowList_Click(const QString &key) {
   if (!entry || !entry->Form)
     return;
   if (QMdiSubWindow *sub = SubWindowOf(entry->Form)) {
+    // Closed again, it gives the keyboard back to where the user had it now.
+    if (QWidget *focus = QApplication::focusWidget(); !focus || !sub->isAncestorOf(focus))
+      focusreturn::BroughtToFront(sub);
     if (sub->isMinimized())
       sub->showNormal();
     sub->show();

@@ -330,7 +330,8 @@ TEST(SingleInstance, ALaterStartOpensItsFileItselfOnceTheClosingOneHasGone) {
   while (clock.elapsed() < 1500)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_TRUE(requested.isEmpty());
-  EXPECT_EQ(later.state(), QProcess::Running) << "the later start gave up: " << later.readAllStandardError().toStdString();
+  EXPECT_EQ(later.state(), QProcess::Running)
+      << "the later start gave up: " << later.readAllStandardError().toStdString();
 
   first.reset(); // the running program has gone
   ASSERT_TRUE(later.waitForFinished(60000));

@@ -16,8 +16,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSet>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -352,12 +352,13 @@ QStringList FocusedReads(QWidget *window) {
     const bool withItsControl = !at->object() && at->parent() && at->parent()->state().focused;
     if (at->object() != window && at->state().focused && !withItsControl) {
       const QObject *object = at->object();
-      told << QStringLiteral("%1 \"%2\"").arg(object ? QString::fromLatin1(object->metaObject()->className())
-                                                    : QStringLiteral("a cell or tab of ") +
-                                                          QString::fromLatin1(at->parent() && at->parent()->object()
-                                                                                  ? at->parent()->object()->metaObject()->className()
-                                                                                  : "?"),
-                                            at->text(QAccessible::Name));
+      told << QStringLiteral("%1 \"%2\"")
+                  .arg(object ? QString::fromLatin1(object->metaObject()->className())
+                              : QStringLiteral("a cell or tab of ") +
+                                    QString::fromLatin1(at->parent() && at->parent()->object()
+                                                            ? at->parent()->object()->metaObject()->className()
+                                                            : "?"),
+                       at->text(QAccessible::Name));
     }
     for (int i = 0; i < at->childCount(); ++i)
       open << at->child(i);

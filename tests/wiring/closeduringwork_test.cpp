@@ -31,8 +31,8 @@
 #include "runstate.h"
 #include "shell/frmmain.h"
 #include "shell/singleinstance.h"
-#include "shell/statuspanel.h"
 #include "shell/startup.h"
+#include "shell/statuspanel.h"
 #include "waiting.h"
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
@@ -45,6 +45,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMdiArea>
@@ -56,7 +57,6 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -725,8 +725,7 @@ TEST_F(Closing, AFileHandedOverWhileAQuitWaitsEndsTheQuitAndOpens) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(instance->TryBecomePrimary());
     const QString path = WriteBusyFile(QStringLiteral("busy%1.obs").arg(++cells), row.action);
-    const QString handed =
-        testsupport::CopyFixture("wiring/mainonly.obs", QStringLiteral("handed%1.obs").arg(cells));
+    const QString handed = testsupport::CopyFixture("wiring/mainonly.obs", QStringLiteral("handed%1.obs").arg(cells));
     const QString handedName = QFileInfo(handed).fileName();
     ASSERT_NO_FATAL_FAILURE(Prepare(row, path));
 
@@ -773,7 +772,7 @@ TEST_F(Closing, AFileClosedAfterTheWorkItWaitedForLeavesNothingActingOnIt) {
       {"a plain close", Row{"Validate", Action::Validate, 0, true}, false},
       {"a close during validation's walk", Row{"Validate", Action::Validate, 0, true}, true},
   };
-  const char *const menus[] = {"mnuFileSave", "mnuEditCut",         "mnuEditCopy", "mnuEditDelete",
+  const char *const menus[] = {"mnuFileSave",  "mnuEditCut",         "mnuEditCopy", "mnuEditDelete",
                                "mnuFilePrint", "mnuRunValidateFile", "mnuRunStart"};
   const char *const buttons[] = {"_23", "_08", "_02", "_03", "_05", "_21", "_12", "_13"};
   QStringList plain;
