@@ -14,6 +14,7 @@
 #include "hosts/frmconfig.h"
 #include "shell/frmtoolbox.h"
 #include "shell/mnemonics.h"
+#include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/runchain.h"
 #include "wiring/editorwindow.h"
