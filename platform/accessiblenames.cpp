@@ -447,8 +447,9 @@ QAccessibleInterface *ControlFactory(const QString &className, QObject *object) 
     return new AccessibleProxyHolder(static_cast<QWidget *>(object), QAccessible::Grouping);
   if (className == QLatin1String("QWidget") && IsScrollView(object))
     return new AccessibleScrollView(static_cast<QWidget *>(object));
-  if ((className == QLatin1String("QAbstractItemView") && qobject_cast<QAbstractItemView *>(object)) ||
-      (className == QLatin1String("QTabBar") && qobject_cast<QTabBar *>(object)))
+  // Asked first for the most derived class: the toolkit's own interface
+  // (made for a base class further up) is wrapped then.
+  if (qobject_cast<QAbstractItemView *>(object) || qobject_cast<QTabBar *>(object))
     return OneFocusFor(static_cast<QWidget *>(object));
   return nullptr;
 }

@@ -138,6 +138,13 @@ private:
     const bool held = old && (!old->isEnabled() || !old->isVisible());
     const bool pushed = held && oldWindow && oldWindow->isVisible() && (!now || HoldingWindow(now) == oldWindow);
     if (!pushed) {
+      // The toolkit passing the keyboard on among the holders of that
+      // window (its bare frames) is part of the same push: the control
+      // left is still the one the user was on.
+      if (left_.control && now && !IsNamedControl(now) && HoldingWindow(now) == HoldingWindow(left_.control)) {
+        left_.now = now;
+        return;
+      }
       left_ = {};
     } else {
       // Handed on again (the control it went to was disabled in turn): the
