@@ -251,10 +251,11 @@ void frmSequenceEditor::orderTabs() {
   QWidget *last = tvwList;
   if (page)
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-      if (page->isAncestorOf(w))
+      if (page->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus)
         last = w;
   // Every other control keeps its place: the page's fields keep the order
-  // its plug-in gave them.
+  // its plug-in gave them. (The toolkit orders only controls that take the
+  // keyboard: a page's last label is passed over.)
   QWidget::setTabOrder(last, txtErrors);
   QWidget *before = txtErrors;
   for (const int index : {2, 6, 7, 8}) {

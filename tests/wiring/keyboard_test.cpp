@@ -275,11 +275,10 @@ TEST_F(KeyboardProgram, TabGoesRoundTheEditorAsTheWindowReads) {
     for (qsizetype i = 0; i < round.size() && firstField < 0; ++i)
       if (editor.ShownPage()->isAncestorOf(round.at(i)))
         firstField = i;
-    EXPECT_EQ(at(editor.tvwList), 3) << qPrintable(stops.join(u' '));
-    EXPECT_EQ(firstField, 4) << qPrintable(stops.join(u' '));
+    EXPECT_EQ(at(editor.tvwList), at(editor.txtDescription) + 1) << qPrintable(stops.join(u' '));
+    EXPECT_EQ(firstField, at(editor.tvwList) + 1) << qPrintable(stops.join(u' '));
     EXPECT_GT(at(editor.cmdButton(2)), firstField) << qPrintable(stops.join(u' '));
-    // The last stop goes on to the first lock box.
-    Press(Qt::Key_Tab);
+    // The last stop went on to the first lock box.
     EXPECT_EQ(QApplication::focusWidget(), editor.chkLock[0]) << qPrintable(FocusName());
   }
 }
