@@ -305,7 +305,8 @@ TEST(FocusReturn, TheControlThatHadTheKeyboardWhenTheWindowOpenedHasItBackNotThe
       expected = program.tree;
     EXPECT_EQ(QApplication::focusWidget(), expected)
         << c.when << ": the keyboard is on "
-        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"));
+        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                  : QStringLiteral("nothing"));
     EXPECT_TRUE(program.area->activeSubWindow() && program.area->activeSubWindow()->isAncestorOf(expected))
         << c.when << ": the window in front is not the one the keyboard belongs in";
     EXPECT_EQ(QApplication::activeWindow(), &program.main) << c.when;
