@@ -27,10 +27,13 @@ int main(int argc, char **argv) {
     if (line.file.isEmpty())
       return 0;
     const QString file = QFileInfo(line.file).absoluteFilePath();
-    if (instance.SendFile(file))
-      return 0;
-    std::fprintf(stderr, "Orbelle is running but did not answer; %s was not opened.\n", qPrintable(file));
-    return 1;
+    switch (instance.HandOverOrTakeOver(file)) {
+    case SingleInstance::Start::HandedOver: return 0;
+    case SingleInstance::Start::Primary: break; // the Orbelle that ran has closed: this one opens the file
+    case SingleInstance::Start::Failed:
+      std::fprintf(stderr, "Orbelle is running but did not answer; %s was not opened.\n", qPrintable(file));
+      return 1;
+    }
   }
 
   // Installed, a new data folder gets the default settings beside the program.

@@ -17,14 +17,17 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -233,6 +236,192 @@ public:
   }
 };
 
+// ---------------------------------------------------------------- one focus at a time
+
+// Whether `owner` has the keyboard as a user meets it: the focus of the
+// active window, with no pop-up menu open over it (a list that drops down
+// is a pop-up window of its own).
+bool HoldsKeyboard(const QWidget *owner) {
+  if (!owner || !owner->hasFocus())
+    return false;
+  const QWidget *popup = QApplication::activePopupWidget();
+  return !popup || popup == owner->window();
+}
+
+// Whether `iface` is still the interface registered under `id`.
+bool Registered(QAccessible::Id id, const QAccessibleInterface *iface) {
+  return iface && id && QAccessible::accessibleInterface(id) == iface;
+}
+
+// A cell of an item view or a tab of a tab bar as the toolkit describes
+// it, told as focused only while its view or bar has the keyboard. The
+// toolkit's own cell is asked each time (it may go with a change of the
+// view's items, and this one is then no longer valid).
+class OneFocusChild final : public QAccessibleInterface {
+public:
+  OneFocusChild(QWidget *owner, QAccessibleInterface *inner, QAccessible::Id innerId)
+      : owner_(owner), inner_(inner), innerId_(innerId) {}
+
+  QAccessibleInterface *inner() const { return owner_ && Registered(innerId_, inner_) ? inner_ : nullptr; }
+
+  bool isValid() const override { return inner() && inner()->isValid(); }
+  QObject *object() const override { return nullptr; }
+  QWindow *window() const override { return inner() ? inner()->window() : nullptr; }
+  QAccessibleInterface *focusChild() const override { return nullptr; }
+  QAccessibleInterface *childAt(int x, int y) const override { return inner() ? inner()->childAt(x, y) : nullptr; }
+  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(owner_.data()); }
+  QAccessibleInterface *child(int index) const override { return inner() ? inner()->child(index) : nullptr; }
+  int childCount() const override { return inner() ? inner()->childCount() : 0; }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    return inner() ? inner()->indexOfChild(child) : -1;
+  }
+  QString text(QAccessible::Text kind) const override { return inner() ? inner()->text(kind) : QString(); }
+  void setText(QAccessible::Text kind, const QString &text) override {
+    if (inner())
+      inner()->setText(kind, text);
+  }
+  QRect rect() const override { return inner() ? inner()->rect() : QRect(); }
+  QAccessible::Role role() const override { return inner() ? inner()->role() : QAccessible::NoRole; }
+  QAccessible::State state() const override {
+    if (!inner()) {
+      QAccessible::State gone;
+      gone.invalid = true;
+      return gone;
+    }
+    QAccessible::State shown = inner()->state();
+    shown.focused = shown.focused && HoldsKeyboard(owner_);
+    return shown;
+  }
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    return inner() ? inner()->interface_cast(type) : nullptr;
+  }
+
+private:
+  QPointer<QWidget> owner_;
+  QAccessibleInterface *inner_;
+  QAccessible::Id innerId_;
+};
+
+// An item view (a tree, a list, a table) or a tab bar as the toolkit
+// describes it, with one difference: its current cell or tab is told as
+// focused only while the view or bar itself has the keyboard. The toolkit
+// tells the current cell of every view and the current tab of every bar as
+// focused whether or not anything of it has the keyboard: a screen reader
+// heard the tree of each editor behind the one in front, of a closed help
+// window, or a page tab beside the field that had the keyboard, each as
+// focused. Cells and tabs are the toolkit's own, each seen through one of
+// these.
+class OneFocusHolder final : public QAccessibleInterface {
+public:
+  OneFocusHolder(QWidget *owner, QAccessibleInterface *inner)
+      : owner_(owner), inner_(inner), innerId_(QAccessible::uniqueId(inner)) {}
+  ~OneFocusHolder() override {
+    for (const Child &child : std::as_const(children_))
+      if (Registered(child.id, child.proxy))
+        QAccessible::deleteAccessibleInterface(child.id);
+    if (Registered(innerId_, inner_))
+      QAccessible::deleteAccessibleInterface(innerId_);
+  }
+
+  bool isValid() const override { return inner() && inner()->isValid(); }
+  QObject *object() const override { return owner_; }
+  QWindow *window() const override { return inner() ? inner()->window() : nullptr; }
+  QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
+  relations(QAccessible::Relation match) const override {
+    return inner() ? inner()->relations(match) : QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>();
+  }
+  QAccessibleInterface *focusChild() const override { return inner() ? wrap(inner()->focusChild()) : nullptr; }
+  QAccessibleInterface *childAt(int x, int y) const override {
+    return inner() ? wrap(inner()->childAt(x, y)) : nullptr;
+  }
+  QAccessibleInterface *parent() const override { return inner() ? inner()->parent() : nullptr; }
+  QAccessibleInterface *child(int index) const override { return inner() ? wrap(inner()->child(index)) : nullptr; }
+  int childCount() const override { return inner() ? inner()->childCount() : 0; }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    if (!inner())
+      return -1;
+    if (const auto *seen = dynamic_cast<const OneFocusChild *>(child))
+      child = seen->inner();
+    return child ? inner()->indexOfChild(child) : -1;
+  }
+  QString text(QAccessible::Text kind) const override { return inner() ? inner()->text(kind) : QString(); }
+  void setText(QAccessible::Text kind, const QString &text) override {
+    if (inner())
+      inner()->setText(kind, text);
+  }
+  QRect rect() const override { return inner() ? inner()->rect() : QRect(); }
+  QAccessible::Role role() const override { return inner() ? inner()->role() : QAccessible::NoRole; }
+  QAccessible::State state() const override {
+    if (!inner()) {
+      QAccessible::State gone;
+      gone.invalid = true;
+      return gone;
+    }
+    QAccessible::State shown = inner()->state();
+    shown.focused = shown.focused && HoldsKeyboard(owner_);
+    return shown;
+  }
+  QColor foregroundColor() const override { return inner() ? inner()->foregroundColor() : QColor(); }
+  QColor backgroundColor() const override { return inner() ? inner()->backgroundColor() : QColor(); }
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    return inner() ? inner()->interface_cast(type) : nullptr;
+  }
+
+private:
+  struct Child {
+    const QAccessibleInterface *inner = nullptr;
+    OneFocusChild *proxy = nullptr;
+    QAccessible::Id id = 0;
+  };
+
+  QAccessibleInterface *inner() const { return owner_ && Registered(innerId_, inner_) ? inner_ : nullptr; }
+
+  // A control inside (a tab bar's scroll buttons) tells its own focus; a
+  // cell or a tab is seen through a OneFocusChild.
+  QAccessibleInterface *wrap(QAccessibleInterface *child) const {
+    if (!child || child->object())
+      return child;
+    const QAccessible::Id innerId = QAccessible::uniqueId(child);
+    if (const auto found = children_.constFind(innerId); found != children_.cend()) {
+      if (found->inner == child && Registered(found->id, found->proxy))
+        return found->proxy;
+      if (Registered(found->id, found->proxy))
+        QAccessible::deleteAccessibleInterface(found->id);
+      children_.erase(found);
+    }
+    // Cells that went with the view's items leave their stand-ins behind.
+    for (auto it = children_.begin(); it != children_.end();)
+      if (!it->proxy->inner()) {
+        if (Registered(it->id, it->proxy))
+          QAccessible::deleteAccessibleInterface(it->id);
+        it = children_.erase(it);
+      } else {
+        ++it;
+      }
+    auto *proxy = new OneFocusChild(owner_, child, innerId);
+    children_.insert(innerId, Child{child, proxy, QAccessible::registerAccessibleInterface(proxy)});
+    return proxy;
+  }
+
+  QPointer<QWidget> owner_;
+  QAccessibleInterface *inner_;
+  QAccessible::Id innerId_;
+  mutable QHash<QAccessible::Id, Child> children_;
+};
+
+// The toolkit's own interface of an item view or a tab bar, wrapped.
+QAccessibleInterface *OneFocusFor(QWidget *owner) {
+  static bool asking = false;
+  if (asking)
+    return nullptr;
+  asking = true;
+  // Made and kept by the toolkit's own factory (this one answers nothing
+  // meanwhile); the wrapper takes its place for the control.
+  QAccessibleInterface *inner = QAccessible::queryAccessibleInterface(owner);
+  asking = false;
+  return inner ? new OneFocusHolder(owner, inner) : nullptr;
+}
+
 bool IsScrollView(const QObject *object) {
   const auto *area = qobject_cast<const QAbstractScrollArea *>(object->parent());
   return area && object->objectName() == QLatin1String("qt_scrollarea_viewport") && area->viewport() == object;
@@ -258,6 +447,10 @@ QAccessibleInterface *ControlFactory(const QString &className, QObject *object) 
     return new AccessibleProxyHolder(static_cast<QWidget *>(object), QAccessible::Grouping);
   if (className == QLatin1String("QWidget") && IsScrollView(object))
     return new AccessibleScrollView(static_cast<QWidget *>(object));
+  // Asked first for the most derived class: the toolkit's own interface
+  // (made for a base class further up) is wrapped then.
+  if (qobject_cast<QAbstractItemView *>(object) || qobject_cast<QTabBar *>(object))
+    return OneFocusFor(static_cast<QWidget *>(object));
   return nullptr;
 }
 

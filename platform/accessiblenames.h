@@ -11,8 +11,11 @@
 // windows while it is open, with its items, as the menu bar's menus are
 // found through the bar; a holder that hands the keyboard on to a control
 // of its own (a tab widget to its page tabs, a button box to its default
-// button) is not told as focused beside that control. Installed once the
-// application object exists, before the first window.
+// button) is not told as focused beside that control; the current cell of
+// a tree, list or table and the current tab of a tab bar are told as
+// focused only while that view or bar has the keyboard (no menu open over
+// it), so that one object at a time is. Installed once the application
+// object exists, before the first window.
 //
 // NameByLabels gives the edit boxes, lists, sliders and check and option
 // boxes of a page built in layouts the caption they stand beside: a box the

@@ -4,14 +4,16 @@
 #include "appdata.h"
 #include "inihelper.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 std::shared_ptr<Dialogs> &installed() {
@@ -112,6 +114,31 @@ std::optional<QString> QtDialogs::InputBox(const QString &prompt, const QString 
   return text;
 }
 
+namespace {
+
+// The dialog's folder and file-type lists stand beside their captions but
+// are not named by them: a screen reader would call each by the entry it
+// shows. Each is named by its caption.
+void NameFileDialogLists(QFileDialog &dialog) {
+  const struct {
+    const char *list;
+    const char *caption;
+  } lists[] = {{"lookInCombo", "lookInLabel"}, {"fileTypeCombo", "fileTypeLabel"}};
+  for (const auto &pair : lists) {
+    auto *list = dialog.findChild<QComboBox *>(QLatin1String(pair.list));
+    const auto *caption = dialog.findChild<QLabel *>(QLatin1String(pair.caption));
+    if (!list || !caption || !list->accessibleName().isEmpty())
+      continue;
+    QString name = caption->text();
+    name.remove(QLatin1Char('&'));
+    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char(' ')))
+      name.chop(1);
+    list->setAccessibleName(name);
+  }
+}
+
+} // namespace
+
 QString QtDialogs::FileDialog(const FileDialogRequest &request) {
   const FocusReturns focus;
   QFileDialog dlg(parentWindow(), request.title, request.folder);
@@ -125,6 +152,7 @@ QString QtDialogs::FileDialog(const FileDialogRequest &request) {
     dlg.selectFile(request.fileName);
   if (!request.overwritePrompt)
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  NameFileDialogLists(dlg);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
     return {};
   return dlg.selectedFiles().constFirst();

@@ -132,9 +132,19 @@ private:
   // on purpose.
   void focusMoved(QWidget *old, QWidget *now) {
     QWidget *oldWindow = old ? HoldingWindow(old) : nullptr;
-    const bool pushed = old && !old->isEnabled() && old->isVisible() && oldWindow && oldWindow->isVisible() &&
-                        (!now || HoldingWindow(now) == oldWindow);
+    // Held from the user for a while: disabled, or taken out of sight with
+    // the page it stands on (a command page taken down and put up again
+    // by work on the file) inside a window still shown.
+    const bool held = old && (!old->isEnabled() || !old->isVisible());
+    const bool pushed = held && oldWindow && oldWindow->isVisible() && (!now || HoldingWindow(now) == oldWindow);
     if (!pushed) {
+      // The toolkit passing the keyboard on among the holders of that
+      // window (its bare frames) is part of the same push: the control
+      // left is still the one the user was on.
+      if (left_.control && now && !IsNamedControl(now) && HoldingWindow(now) == HoldingWindow(left_.control)) {
+        left_.now = now;
+        return;
+      }
       left_ = {};
     } else {
       // Handed on again (the control it went to was disabled in turn): the
@@ -163,12 +173,24 @@ private:
   QWidget *userControlBefore(const QWidget *window) const {
     for (auto it = history_.crbegin(); it != history_.crend(); ++it) {
       QWidget *control = *it;
-      if (control && !Inside(window, control) && !Inside(control, window) && control->isVisible())
+      if (control && !Inside(window, control) && !Inside(control, window) && (control->isVisible() || Held(control)))
         return control;
     }
     return nullptr;
   }
 
+public:
+  // The user brought `window` to the front again: closed, it gives the
+  // keyboard back to the control the user had it on just before.
+  void broughtToFront(QWidget *window) {
+    const auto found = windows_.find(window);
+    if (found == windows_.end())
+      return;
+    if (QWidget *before = userControlBefore(window))
+      found->before = before;
+  }
+
+private:
   void opened(QWidget *window) {
     // Shown again without a hide between (its main window coming back):
     // it still took the keyboard from where it first did.
@@ -291,12 +313,13 @@ private:
       GiveKeyboard(target);
   }
 
-  // A control that is only held from the keyboard for a while: shown in a
-  // window that is shown, and disabled.
-  static bool Waits(QWidget *control) {
+  // A control that is only held from the keyboard for a while: disabled, or
+  // out of sight with its page, in a window that is shown.
+  static bool Held(QWidget *control) {
     const QWidget *window = HoldingWindow(control);
-    return control->isVisible() && window && window->isVisible() && !control->isEnabled();
+    return window && window != control && window->isVisible() && (!control->isEnabled() || !control->isVisible());
   }
+  static bool Waits(QWidget *control) { return Held(control); }
 
   void giveBackWaiting() {
     const Waiting waiting = waiting_;
@@ -392,12 +415,23 @@ void GiveKeyboard(QWidget *control) {
   control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+namespace {
+QPointer<FocusReturn> &Installed() {
+  static QPointer<FocusReturn> installed;
+  return installed;
+}
+} // namespace
+
 void Install() {
-  static bool installed = false;
-  if (installed || !qApp)
+  if (Installed() || !qApp)
     return;
-  installed = true;
-  qApp->installEventFilter(new FocusReturn(qApp));
+  Installed() = new FocusReturn(qApp);
+  qApp->installEventFilter(Installed());
+}
+
+void BroughtToFront(QWidget *window) {
+  if (Installed() && window)
+    Installed()->broughtToFront(window);
 }
 
 } // namespace focusreturn

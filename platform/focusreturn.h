@@ -44,6 +44,11 @@ ORBELLE_PLATFORM_EXPORT bool IsNamedControl(const QWidget *widget);
 // accepts; nullptr when it has none.
 ORBELLE_PLATFORM_EXPORT QWidget *FirstNamedControl(QWidget *window);
 
+// The user brings `window` (one already open: a window of the document
+// area chosen from the Window menu) to the front again: when it closes, the
+// keyboard goes back to the control the user had it on just before.
+ORBELLE_PLATFORM_EXPORT void BroughtToFront(QWidget *window);
+
 // Gives `control` the keyboard: its window (and its window in the main
 // window's document area) comes to the front first.
 ORBELLE_PLATFORM_EXPORT void GiveKeyboard(QWidget *control);

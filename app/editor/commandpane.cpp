@@ -130,6 +130,7 @@ void CommandPane::DrawCmd(QString &sKey, bool bClearCmd) {
   if (QWidget *frame = editor_.shownForm_->Frame()) {
     frame->resize(editor_.PageSize());
     frame->setVisible(true);
+    editor_.orderTabs();
   }
   editor_.picCmd->setEnabled(!IsInExternalSubRoutine(*editor_.tree_, editor_.cmdTag_));
 }

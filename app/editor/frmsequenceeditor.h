@@ -264,6 +264,9 @@ private:
   void buildCommandArea();
   void buildButtons();
   void buildStatusBar();
+  // Puts the shown page's fields in the Tab order where they stand on the
+  // screen: after the tree, before the reasons and the pane's buttons.
+  void orderTabs();
   void applyLanguage();
   void ShowCommandsValidity();
   void ShowChangedStatus();

@@ -241,6 +241,29 @@ void frmSequenceEditor::buildStatusBar() {
   }
 }
 
+// Tab goes the way the window reads: the lock boxes and the title along the
+// top, the tree, the page beside it in its own order, then the reasons below
+// the page and the pane's buttons at the bottom. A page put into the pane
+// joins the Tab order at the window's end, after the buttons, and so is put
+// in its place each time it is shown.
+void frmSequenceEditor::orderTabs() {
+  QWidget *page = shownForm_ && pane_->frameInPane() ? shownForm_->Frame() : nullptr;
+  QWidget *last = tvwList;
+  if (page)
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+      if (page->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus)
+        last = w;
+  // Every other control keeps its place: the page's fields keep the order
+  // its plug-in gave them. (The toolkit orders only controls that take the
+  // keyboard: a page's last label is passed over.)
+  QWidget::setTabOrder(last, txtErrors);
+  QWidget *before = txtErrors;
+  for (const int index : {2, 6, 7, 8}) {
+    QWidget::setTabOrder(before, cmdButton(index));
+    before = cmdButton(index);
+  }
+}
+
 // Captions in the user's language where a text exists, as designed otherwise.
 void frmSequenceEditor::applyLanguage() {
   auto apply = [](auto *control, int number) {

@@ -851,12 +851,26 @@ static QWidget *FirstTabStop(QWidget *page);
 
 void frmMain::FormList_Unload() {
   const int n = formList_->Count();
-  if (n == 0) {
-    if (toolbox_)
-      toolbox_->SetParent(nullptr);
+  // The file that went is no longer the current one, whether it closed at
+  // once or once the work it waited for had ended, and whatever other
+  // windows (a tool, the validation window) stay open. With no file left,
+  // nothing acts on one.
+  bool editorLeft = false;
+  bool currentLeft = false;
+  IEditorWindow *current = ActiveEditor();
+  for (const LoadedForm &form : *formList_)
+    if (IEditorWindow *editor = form.Form ? AsEditorWindow(form.Form) : nullptr) {
+      editorLeft = true;
+      currentLeft = currentLeft || editor == current;
+    }
+  if (toolbox_ && current && !currentLeft)
+    toolbox_->SetParent(nullptr);
+  if (!editorLeft) {
     setDocumentItemsEnabled(false);
     setClipboardItemsEnabled(false);
     SetPanel(QStringLiteral("CurrentFile"), QString());
+  }
+  if (n == 0) {
     // The last window went with the keyboard: it comes to the toolbox, or
     // to the main window itself, never to nothing.
     QTimer::singleShot(0, this, [this] {
@@ -953,6 +967,9 @@ void frmMain::mnuWindowList_Click(const QString &key) {
   if (!entry || !entry->Form)
     return;
   if (QMdiSubWindow *sub = SubWindowOf(entry->Form)) {
+    // Closed again, it gives the keyboard back to where the user had it now.
+    if (QWidget *focus = QApplication::focusWidget(); !focus || !sub->isAncestorOf(focus))
+      focusreturn::BroughtToFront(sub);
     if (sub->isMinimized())
       sub->showNormal();
     sub->show();
@@ -1413,6 +1430,14 @@ void frmMain::closeEvent(QCloseEvent *event) {
     event->accept();
     return;
   }
+  quitAfterWork_ = false;
+  // A file handed over that has not opened yet keeps the program: it opens
+  // once the work under way lets it.
+  if (handOversDue_ > 0) {
+    stayForHandOver();
+    event->ignore();
+    return;
+  }
   // A run under way keeps the program open, whichever file runs.
   if (RunUnderWay()) {
     if (exitRequested_)
@@ -1433,7 +1458,10 @@ void frmMain::closeEvent(QCloseEvent *event) {
       event->ignore();
       return;
     }
-  if (!closeEditors() || !closeOtherWindows()) {
+  // A file handed over while the questions were asked keeps it too.
+  if (!closeEditors() || !closeOtherWindows() || handOversDue_ > 0) {
+    if (handOversDue_ > 0)
+      stayForHandOver();
     quitWaiting_ = false;
     // Orbelle stays: the status no longer says that it closes.
     if (statusBar()->currentMessage() == std::exchange(quitWaitingText_, QString()))
@@ -1485,6 +1513,7 @@ bool frmMain::closeOtherWindows() {
 }
 
 void frmMain::QuitAfterWork() {
+  quitAfterWork_ = true;
   // The work itself goes on as if no close had come: a quit the user then
   // cancels leaves it as it was.
   for (QMdiSubWindow *sub : mdiArea_->subWindowList())
@@ -1496,6 +1525,31 @@ void frmMain::QuitAfterWork() {
     }
   quitWaitingText_ = QStringLiteral("Working... Orbelle closes when the work ends");
   statusBar()->showMessage(quitWaitingText_);
+}
+
+void frmMain::CloseAfterWork() {
+  if (std::exchange(quitAfterWork_, false))
+    close();
+}
+
+bool frmMain::TakeHandOver() {
+  // Closing for good: the later start opens the file itself once this
+  // program has gone.
+  if (closing_)
+    return false;
+  ++handOversDue_;
+  if (quitWaiting_ || quitAfterWork_)
+    stayForHandOver();
+  return true;
+}
+
+void frmMain::HandOverOpened() { handOversDue_ = std::max(0, handOversDue_ - 1); }
+
+void frmMain::stayForHandOver() {
+  quitWaiting_ = false;
+  quitAfterWork_ = false;
+  quitWaitingText_.clear();
+  statusBar()->showMessage(QStringLiteral("A file was handed over: Orbelle stays open"), 8000);
 }
 
 void frmMain::TellRunKeepsOpen() {

@@ -103,6 +103,15 @@ public:
   // the work ends: the status bar says so, naming what an editor's work
   // finishes.
   void QuitAfterWork();
+  // The close that waited for work is made now, unless a file handed over
+  // since ended the quit.
+  void CloseAfterWork();
+  // A later start hands a file over. Taken (true) unless the program is
+  // closing already: a file taken ends a quit that waits or asks, and keeps
+  // the program open until HandOverOpened.
+  bool TakeHandOver();
+  // A file taken has been opened (or said why not).
+  void HandOverOpened();
   // A file runs or a command is tested on the instrument: the program
   // stays open.
   bool RunUnderWay() const;
@@ -251,6 +260,9 @@ private:
   // Then every other window of the document area, through its own close;
   // false when one stays.
   bool closeOtherWindows();
+  // A file handed over keeps the program: the quit asked ends, and the
+  // status says so.
+  void stayForHandOver();
   IEditorWindow *NewEditorWindow();
   // A window that opens takes the next place of a cascade from the top left
   // of the document area that covers no title bar of the windows open
@@ -272,6 +284,10 @@ private:
   bool closing_ = false;
   bool quitWaiting_ = false;
   bool quitByExit_ = false;
+  // A close that came during work is made when the work ends.
+  bool quitAfterWork_ = false;
+  // Files later starts handed over that have not opened yet.
+  int handOversDue_ = 0;
   // What the status bar says of a quit that waits for work; a quit the user
   // then cancels takes it back.
   QString quitWaitingText_;

@@ -64,8 +64,13 @@ void SingleInstance::readRequest(QLocalSocket *socket) {
   line.chop(1);
   // One request per connection: whatever follows is not read.
   disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-  socket->write("OK\n");
+  // The file is taken before the answer says so: from then on the program
+  // either opens it or stays until it has.
+  const bool taken = !taking_ || taking_();
+  socket->write(taken ? "OK\n" : "NO\n");
   socket->disconnectFromServer(); // sends the answer, then closes
+  if (!taken)
+    return;
   pending_.append(QString::fromUtf8(line));
   if (!scheduled_ && !delivering_) {
     scheduled_ = true;
@@ -87,7 +92,7 @@ void SingleInstance::deliverNext() {
   }
 }
 
-bool SingleInstance::SendFile(const QString &file, int timeoutMs) const {
+SingleInstance::HandOver SingleInstance::SendFile(const QString &file, int timeoutMs) const {
   QElapsedTimer clock;
   clock.start();
   const auto left = [&] { return std::max<int>(100, timeoutMs - static_cast<int>(clock.elapsed())); };
@@ -105,9 +110,28 @@ bool SingleInstance::SendFile(const QString &file, int timeoutMs) const {
       }
       // Once the request is out it is not sent again: the file would be
       // opened twice.
-      return socket.canReadLine() && socket.readLine().startsWith("OK");
+      if (!socket.canReadLine())
+        return HandOver::NoAnswer;
+      const QByteArray answer = socket.readLine();
+      if (answer.startsWith("OK"))
+        return HandOver::Taken;
+      return answer.startsWith("NO") ? HandOver::NotTaken : HandOver::NoAnswer;
     }
     QThread::msleep(100);
   }
-  return false;
+  return HandOver::NoAnswer;
+}
+
+SingleInstance::Start SingleInstance::HandOverOrTakeOver(const QString &file, int waitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (TryBecomePrimary())
+      return Start::Primary;
+    if (SendFile(file) == HandOver::Taken)
+      return Start::HandedOver;
+    if (clock.elapsed() > waitMs)
+      return Start::Failed;
+    QThread::msleep(100);
+  }
 }

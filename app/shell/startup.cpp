@@ -200,17 +200,20 @@ void OpenNamedSequenceFile(frmMain &main, const QString &path) {
 }
 
 void OpenHandedOverFiles(SingleInstance &instance, frmMain &main) {
+  // A file is taken while the program stays: it then stays until the file
+  // has opened, whatever quit was asked meanwhile.
+  instance.SetTaking([window = QPointer<frmMain>(&main)] { return window && window->TakeHandOver(); });
   QObject::connect(&instance, &SingleInstance::FileRequested, &main, [window = &main](const QString &file) {
     // A file already open comes to the front in its editor (the main window
     // opens no second editor of one file, however it is asked).
     const auto open = [window, file] {
-      // The program closed meanwhile: nothing opens in it any more.
-      if (!window->isVisible())
-        return;
-      if (!file.isEmpty())
-        OpenNamedSequenceFile(*window, file);
-      window->raise();
-      window->activateWindow();
+      if (window->isVisible()) {
+        if (!file.isEmpty())
+          OpenNamedSequenceFile(*window, file);
+        window->raise();
+        window->activateWindow();
+      }
+      window->HandOverOpened();
     };
     // Work under way (a paste, a print, a quit's questions) is not
     // interleaved with a new editor: the file opens when it has ended.

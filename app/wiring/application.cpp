@@ -368,9 +368,11 @@ void Application::guardCloses() {
       main->statusBar()->showMessage(text);
   });
   // A run keeps the program open whatever the route: the main window
-  // refuses that close itself.
-  closeGuard_->setMainWindow(
-      main_, {[main = main_] { return main->RunUnderWay(); }, [main = main_] { main->QuitAfterWork(); }});
+  // refuses that close itself. A close that waited for other work is made
+  // when it ends, unless a file handed over meanwhile ended the quit.
+  closeGuard_->setMainWindow(main_,
+                             {[main = main_] { return main->RunUnderWay(); }, [main = main_] { main->QuitAfterWork(); },
+                              [main = main_] { main->CloseAfterWork(); }});
 }
 
 Application::~Application() {

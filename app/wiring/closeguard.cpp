@@ -92,7 +92,12 @@ void CloseGuard::closeWaiting() {
   // The program's close asks every window itself, in its order.
   if (main_ && due.contains(main_))
     due = {main_};
-  for (const QPointer<QWidget> &window : std::as_const(due))
-    if (window)
+  for (const QPointer<QWidget> &window : std::as_const(due)) {
+    if (!window)
+      continue;
+    if (const Rule *rule = ruleOf(window); rule && rule->closeAfterWork)
+      rule->closeAfterWork();
+    else
       window->close();
+  }
 }

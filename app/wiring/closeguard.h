@@ -30,6 +30,9 @@ public:
     // Tells the user that the window closes when the work ends. Unset, the
     // status bar (`status`) says so.
     std::function<void()> tellWaiting;
+    // Makes the close that waited once the work has ended. Unset, the
+    // window is closed.
+    std::function<void()> closeAfterWork;
   };
 
   // Watches the closes of the whole application from now on; `status` shows

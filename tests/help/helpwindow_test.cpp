@@ -179,6 +179,8 @@ TEST_F(HelpWindowTest, OpensWithTheKeyboardOnItsContents) {
       ASSERT_TRUE(control->hasFocus());
     }
     window->close();
+    // Closed, nothing of it is told as focused any more.
+    EXPECT_EQ(testsupport::FocusedReads(window), QStringList());
     left = next;
   }
 }

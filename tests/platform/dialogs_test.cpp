@@ -5,17 +5,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -162,6 +169,158 @@ TEST(AccessibleSweep, FindsEveryFocusedObjectThatIsUnnamedHiddenOrAHolder) {
       EXPECT_TRUE(told.contains(QLatin1String("told as focused")) && told.contains(QLatin1String(c.fault)))
           << qPrintable(told);
   }
+}
+
+// What a screen reader is told is focused, window by window: one object at
+// most, the one the keys go to. The current command of a tree, the current
+// page tab and the current entry of a list are told as focused only while
+// their tree, tab bar or list has the keyboard.
+TEST(AccessibleSweep, EachWindowTellsOneObjectAsFocusedAtMost) {
+  struct Windows {
+    QWidget front;
+    QWidget back;
+    QTreeWidget *tree = nullptr;
+    QLineEdit *field = nullptr;
+    QTabWidget *tabs = nullptr;
+    QLineEdit *tabField = nullptr;
+    QComboBox *list = nullptr;
+    QLineEdit *backField = nullptr;
+  };
+  const struct {
+    const char *when;
+    // Gives a control the keyboard; returns the window to sweep.
+    std::function<QWidget *(Windows &)> walk;
+    QStringList told; // the beginning of each object told as focused
+  } cases[] = {
+      {"the tree has the keyboard, its current command reads with it",
+       [](Windows &w) {
+         w.tree->setFocus();
+         return &w.front;
+       },
+       {"QTreeWidget \"Commands\""}},
+      {"a field beside the tree has it",
+       [](Windows &w) {
+         w.field->setFocus();
+         return &w.front;
+       },
+       {"QLineEdit \"Seconds\""}},
+      {"a field of a tab page has it, the page tab not",
+       [](Windows &w) {
+         w.tabField->setFocus();
+         return &w.front;
+       },
+       {"QLineEdit \"Port\""}},
+      {"the page tabs have it",
+       [](Windows &w) {
+         w.tabs->tabBar()->setFocus(Qt::TabFocusReason);
+         return &w.front;
+       },
+       {"QTabBar"}},
+      {"a window in front has it: nothing of the one behind",
+       [](Windows &w) {
+         w.tree->setFocus();
+         w.back.show();
+         w.back.activateWindow();
+         EXPECT_TRUE(QTest::qWaitForWindowActive(&w.back));
+         w.backField->setFocus();
+         return &w.front;
+       },
+       {}},
+      {"a menu is open over the tree: nothing of the tree's window",
+       [](Windows &w) {
+         w.tree->setFocus();
+         auto *menu = new QMenu(&w.front);
+         menu->setAttribute(Qt::WA_DeleteOnClose);
+         menu->addAction(QStringLiteral("Copy"));
+         menu->popup(w.tree->mapToGlobal(QPoint(10, 10)));
+         EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+         return &w.front;
+       },
+       {}},
+      {"the window closed with the tree current",
+       [](Windows &w) {
+         w.tree->setFocus();
+         w.front.hide();
+         return &w.front;
+       },
+       {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.when);
+    Windows w;
+    w.front.setWindowTitle(QStringLiteral("Editor"));
+    auto *layout = new QVBoxLayout(&w.front);
+    w.tree = new QTreeWidget(&w.front);
+    w.tree->setAccessibleName(QStringLiteral("Commands"));
+    w.tree->setHeaderHidden(true);
+    auto *first = new QTreeWidgetItem(w.tree, {QStringLiteral("Main Sequence")});
+    new QTreeWidgetItem(first, {QStringLiteral("Delay")});
+    w.tree->setCurrentItem(first);
+    w.field = new QLineEdit(&w.front);
+    w.field->setAccessibleName(QStringLiteral("Seconds"));
+    w.list = new QComboBox(&w.front);
+    w.list->setAccessibleName(QStringLiteral("Liquid"));
+    w.list->addItems({QStringLiteral("Water"), QStringLiteral("Buffer")});
+    w.tabs = new QTabWidget(&w.front);
+    auto *page = new QWidget;
+    w.tabField = new QLineEdit(page);
+    w.tabField->setAccessibleName(QStringLiteral("Port"));
+    new QVBoxLayout(page);
+    page->layout()->addWidget(w.tabField);
+    w.tabs->addTab(page, QStringLiteral("Connection"));
+    w.tabs->addTab(new QWidget, QStringLiteral("Display"));
+    for (QWidget *control : {static_cast<QWidget *>(w.tree), static_cast<QWidget *>(w.field),
+                             static_cast<QWidget *>(w.list), static_cast<QWidget *>(w.tabs)})
+      layout->addWidget(control);
+    w.back.setWindowTitle(QStringLiteral("Options"));
+    w.backField = new QLineEdit(&w.back);
+    w.backField->setAccessibleName(QStringLiteral("Name"));
+    new QVBoxLayout(&w.back);
+    w.back.layout()->addWidget(w.backField);
+    w.front.show();
+    w.front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.front));
+    QWidget *swept = c.walk(w);
+    QCoreApplication::processEvents();
+    const QStringList reads = testsupport::FocusedReads(swept);
+    EXPECT_EQ(reads.size(), c.told.size()) << qPrintable(reads.join(u'\n'));
+    for (qsizetype i = 0; i < std::min(reads.size(), c.told.size()); ++i)
+      EXPECT_TRUE(reads[i].startsWith(c.told[i])) << qPrintable(reads[i]);
+    if (w.back.isVisible())
+      EXPECT_EQ(testsupport::FocusedReads(&w.back), QStringList{"QLineEdit \"Name\""});
+    if (QWidget *popup = QApplication::activePopupWidget())
+      popup->close();
+  }
+}
+
+// The file dialog's folder and file-type lists are named by their captions,
+// not by the entry each shows.
+TEST(FileDialog, TheFolderAndFileTypeListsAreNamedByTheirCaptions) {
+  QtDialogs dialogs;
+  QStringList names;
+  QStringList told;
+  QTimer::singleShot(0, [&] {
+    QWidget *dialog = nullptr;
+    QTest::qWaitFor([&dialog] {
+      dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+      return dialog && QApplication::focusWidget();
+    });
+    if (!dialog)
+      return;
+    for (const char *list : {"lookInCombo", "fileTypeCombo"}) {
+      auto *box = dialog->findChild<QComboBox *>(QLatin1String(list));
+      names << (box ? testsupport::AccessibleNameOf(box) : QStringLiteral("no %1").arg(QLatin1String(list)));
+    }
+    told = testsupport::FocusedReads(dialog);
+    static_cast<QDialog *>(dialog)->reject();
+  });
+  FileDialogRequest request;
+  request.title = QStringLiteral("Open");
+  request.folder = testsupport::DataDir();
+  request.filters = QStringList{QStringLiteral("Sequence files (*.obs)")};
+  EXPECT_EQ(dialogs.FileDialog(request), QString());
+  EXPECT_EQ(names, (QStringList{"Look in", "Files of type"}));
+  EXPECT_EQ(told.size(), 1) << qPrintable(told.join(u'\n'));
 }
 
 TEST(MsgBoxStyle, StyleValuesSplitIntoTheirParts) {

@@ -202,6 +202,50 @@ TEST(FocusReturn, TheControlThatHadTheKeyboardWhenTheWindowOpenedHasItBackNotThe
          Settle();
          return nullptr;
        }},
+      // A command page taken down and put up again by work on the file
+      // (Validate File): the field it stands on loses the keyboard to the
+      // next control of the window.
+      {"work took the field's page out of sight and put it back before the window opened",
+       [](Program &program) -> QWidget * {
+         program.field->setFocus(Qt::TabFocusReason);
+         QCoreApplication::processEvents();
+         program.field->hide();
+         EXPECT_NE(QApplication::focusWidget(), program.field) << "the toolkit hands the keyboard on";
+         program.field->show();
+         QMdiSubWindow *tool = program.OpenTool();
+         QCoreApplication::processEvents();
+         tool->close();
+         Settle();
+         return program.field;
+       }},
+      {"work took the field's page out of sight and put it back only after the window closed",
+       [](Program &program) -> QWidget * {
+         program.field->setFocus(Qt::TabFocusReason);
+         QCoreApplication::processEvents();
+         program.field->hide();
+         QMdiSubWindow *tool = program.OpenTool();
+         QCoreApplication::processEvents();
+         tool->close();
+         Settle();
+         program.field->show();
+         Settle();
+         return program.field;
+       }},
+      {"the window was brought back from the Window menu with the keyboard on another control",
+       [](Program &program) -> QWidget * {
+         QMdiSubWindow *tool = program.OpenTool();
+         QCoreApplication::processEvents();
+         program.area->setActiveSubWindow(program.editorSub);
+         program.field->setFocus(Qt::MouseFocusReason);
+         QCoreApplication::processEvents();
+         focusreturn::BroughtToFront(tool);
+         program.area->setActiveSubWindow(tool);
+         tool->widget()->findChild<QLineEdit *>()->setFocus();
+         QCoreApplication::processEvents();
+         tool->close();
+         Settle();
+         return program.field;
+       }},
       {"the window was closed from another editor brought in front meanwhile",
        [](Program &program) -> QWidget * {
          QMdiSubWindow *tool = program.OpenTool();
@@ -259,7 +303,10 @@ TEST(FocusReturn, TheControlThatHadTheKeyboardWhenTheWindowOpenedHasItBackNotThe
     QWidget *expected = c.walk(program);
     if (!expected)
       expected = program.tree;
-    EXPECT_EQ(QApplication::focusWidget(), expected) << c.when;
+    EXPECT_EQ(QApplication::focusWidget(), expected)
+        << c.when << ": the keyboard is on "
+        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                  : QStringLiteral("nothing"));
     EXPECT_TRUE(program.area->activeSubWindow() && program.area->activeSubWindow()->isAncestorOf(expected))
         << c.when << ": the window in front is not the one the keyboard belongs in";
     EXPECT_EQ(QApplication::activeWindow(), &program.main) << c.when;

@@ -301,6 +301,45 @@ TEST(SingleInstance, RequestsArrivingDuringAnOpenWaitForItAndArriveWhole) {
   EXPECT_EQ(opened, (QStringList{"/data/a.obs", "/data/b.obs", "/data/c.obs", "/data/in pieces.obs"}));
 }
 
+// A later start while the running program closes: the file is not taken
+// there (nothing is dropped on the way); the later start waits for the
+// running one to go and then opens the file itself.
+TEST(SingleInstance, ALaterStartOpensItsFileItselfOnceTheClosingOneHasGone) {
+  const QString folder = testsupport::DataDir();
+  QFile::copy(testsupport::Resource("Orbelle.ini"), folder + "/Orbelle.ini");
+  QFile::copy(testsupport::Resource("Pellion.ini.new"), folder + "/Pellion.new");
+  IniHelper().WriteValue("General", "SplashSeconds", folder + "/Orbelle.ini", "0");
+  const QString handed = testsupport::CopyFixture(QStringLiteral("wiring/mainonly.obs"), QStringLiteral("handed.obs"));
+  auto first = std::make_unique<SingleInstance>(folder);
+  ASSERT_TRUE(first->TryBecomePrimary());
+  first->SetTaking([] { return false; });
+  QSignalSpy requested(first.get(), &SingleInstance::FileRequested);
+
+  const QString report = folder + QStringLiteral("/report.txt");
+  QProcess later;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ORBELLE_DATA_DIR", folder);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ORBELLE_STARTUP_REPORT", report);
+  later.setProcessEnvironment(env);
+  later.start(QStringLiteral(ORBELLE_STARTUP_PROBE), {"F:" + handed});
+  ASSERT_TRUE(later.waitForStarted(10000));
+  // Asked again and again, and answered "not taken" each time.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1500)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(requested.isEmpty());
+  EXPECT_EQ(later.state(), QProcess::Running)
+      << "the later start gave up: " << later.readAllStandardError().toStdString();
+
+  first.reset(); // the running program has gone
+  ASSERT_TRUE(later.waitForFinished(60000));
+  EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+  const QByteArray text = testsupport::ReadFile(report);
+  EXPECT_TRUE(text.contains("editor=handed.obs|EditorWindow\n")) << text.toStdString();
+}
+
 // The real program on the shipped configuration, on a virtual screen, with a
 // sequence named on its command line: it opens in a sequence editor. The
 // program's own main() runs, linked with a probe that reports and ends.

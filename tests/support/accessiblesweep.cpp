@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -337,6 +338,34 @@ QString FocusedFault(QWidget *focused) {
 }
 } // namespace
 
+QStringList FocusedReads(QWidget *window) {
+  QStringList told;
+  QSet<QAccessibleInterface *> seen;
+  QList<QAccessibleInterface *> open{QAccessible::queryAccessibleInterface(window)};
+  while (!open.isEmpty()) {
+    QAccessibleInterface *at = open.takeLast();
+    if (!at || seen.contains(at) || !at->isValid())
+      continue;
+    seen.insert(at);
+    // The current cell or tab of a view or bar that has the keyboard reads
+    // with it, as the one place the keys go.
+    const bool withItsControl = !at->object() && at->parent() && at->parent()->state().focused;
+    if (at->object() != window && at->state().focused && !withItsControl) {
+      const QObject *object = at->object();
+      told << QStringLiteral("%1 \"%2\"")
+                  .arg(object ? QString::fromLatin1(object->metaObject()->className())
+                              : QStringLiteral("a cell or tab of ") +
+                                    QString::fromLatin1(at->parent() && at->parent()->object()
+                                                            ? at->parent()->object()->metaObject()->className()
+                                                            : "?"),
+                       at->text(QAccessible::Name));
+    }
+    for (int i = 0; i < at->childCount(); ++i)
+      open << at->child(i);
+  }
+  return told;
+}
+
 QStringList FocusedFaults(QWidget *window) {
   QStringList faults;
   for (QWidget *focused : FocusedObjects(window))
@@ -357,6 +386,10 @@ void AccessibleSweep::Window(const QString &module, QWidget *window, const std::
   // nothing at all.
   for (const QString &fault : FocusedFaults(window))
     wrong << module + QStringLiteral(": ") + fault;
+  // One thing has the keyboard: a screen reader told of two cannot say
+  // which one the keys go to.
+  if (const QStringList told = FocusedReads(window); told.size() > 1)
+    wrong << module + QStringLiteral(": %1 objects are told as focused: %2").arg(told.size()).arg(told.join(u", "));
   const bool all = shownOnly;
   shownOnly = true;
   Page(module, window, expected);

@@ -42,6 +42,12 @@ struct ExpectedName {
 // What a screen reader calls the control: its accessible name.
 QString AccessibleNameOf(QWidget *control);
 
+// Every object of `window` a screen reader is told is focused, controls and
+// the cells and tabs inside them alike, each as its kind and name: one at
+// most, however many windows are open. The current cell or tab of a view or
+// bar that has the keyboard reads as one with it.
+QStringList FocusedReads(QWidget *window);
+
 // What a screen reader is told has the keyboard in `window` and is no
 // named control in sight (hidden, without a name, a holder or a filler),
 // each with what is wrong with it; empty when there is none.

@@ -32,6 +32,7 @@
 #include "shell/frmmain.h"
 #include "shell/singleinstance.h"
 #include "shell/startup.h"
+#include "shell/statuspanel.h"
 #include "waiting.h"
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
@@ -44,7 +45,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -704,6 +707,123 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"CalibrateSyringe", Action::ToolWork, 0, false, 3, &kSyringe},
                       Row{"Calibration", Action::ToolWork, 0, false, 3, &kCalibration}),
     [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// A quit asked while validation walks a file or a tool talks to the
+// instrument waits for that work; a later start hands a file over
+// meanwhile. The file is taken (the later start is told so), the hand-over
+// ends the quit, and once the work has ended the program stays with the
+// file open in front: nothing handed over is dropped.
+TEST_F(Closing, AFileHandedOverWhileAQuitWaitsEndsTheQuitAndOpens) {
+  const Row rows[] = {Row{"Validate", Action::Validate, 0, true},
+                      Row{"SetupSaveToPellion", Action::ToolWork, 0, false, 3, &kSetupSaveToPellion},
+                      Row{"SetupQuery", Action::ToolWork, 0, false, 3, &kSetupQuery}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (NeedsInstrument(row.action)) {
+      ASSERT_NO_FATAL_FAILURE(ReadyInstrument(row));
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(instance->TryBecomePrimary());
+    const QString path = WriteBusyFile(QStringLiteral("busy%1.obs").arg(++cells), row.action);
+    const QString handed = testsupport::CopyFixture("wiring/mainonly.obs", QStringLiteral("handed%1.obs").arg(cells));
+    const QString handedName = QFileInfo(handed).fileName();
+    ASSERT_NO_FATAL_FAILURE(Prepare(row, path));
+
+    // File > Exit at the work's first yield, then the later start's request.
+    QLocalSocket later;
+    QString waitingText;
+    waiting::SetYieldObserver([&] {
+      waiting::SetYieldObserver({});
+      main->Menu(QStringLiteral("mnuFileExit"))->trigger();
+      waitingText = main->statusBar()->currentMessage();
+      later.connectToServer(instance->ServerName());
+      later.write((handed + u'\n').toUtf8());
+      later.flush();
+    });
+    Do(row, path);
+    waiting::SetYieldObserver({});
+    EXPECT_TRUE(waitingText.contains(QStringLiteral("Orbelle closes"))) << "the quit did not wait for the work";
+    ASSERT_TRUE(WaitFor([&] { return later.canReadLine(); })) << "the later start had no answer";
+    EXPECT_EQ(later.readLine(), QByteArray("OK\n"));
+    ASSERT_TRUE(WaitFor([&] { return EditorOf(handedName) != nullptr; })) << "the file handed over did not open";
+    QTest::qWait(300);
+    EXPECT_TRUE(main->isVisible()) << "the program closed with the file handed over";
+    EXPECT_FALSE(main->QuitWaiting());
+    EXPECT_EQ(Active(), EditorOf(handedName)) << "the file handed over is not in front";
+    EXPECT_FALSE(main->statusBar()->currentMessage().contains(QStringLiteral("closes")))
+        << qPrintable(main->statusBar()->currentMessage());
+    Stop();
+  }
+}
+
+// A file's window closed while work holds it closes once the work has
+// ended, and leaves the program as a plain close does: nothing acts on the
+// file that went (Save, Cut, Copy, Delete command, Print preview, Validate
+// File, Run are disabled, on the menus and the toolbar alike) and no file
+// is named as the current one.
+TEST_F(Closing, AFileClosedAfterTheWorkItWaitedForLeavesNothingActingOnIt) {
+  const struct {
+    const char *name;
+    Row row;
+    bool waits; // the close comes at the work's first yield
+  } cases[] = {
+      {"a plain close beside a tool", Row{"SetupQuery", Action::ToolWork, 0, false, 3, &kSetupQuery}, false},
+      {"a close during Query Pellion", Row{"SetupQuery", Action::ToolWork, 0, false, 3, &kSetupQuery}, true},
+      {"a plain close", Row{"Validate", Action::Validate, 0, true}, false},
+      {"a close during validation's walk", Row{"Validate", Action::Validate, 0, true}, true},
+  };
+  const char *const menus[] = {"mnuFileSave",  "mnuEditCut",         "mnuEditCopy", "mnuEditDelete",
+                               "mnuFilePrint", "mnuRunValidateFile", "mnuRunStart"};
+  const char *const buttons[] = {"_23", "_08", "_02", "_03", "_05", "_21", "_12", "_13"};
+  QStringList plain;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (NeedsInstrument(c.row.action)) {
+      ASSERT_NO_FATAL_FAILURE(ReadyInstrument(c.row));
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const QString name = QStringLiteral("u%1.obs").arg(++cells);
+    const QString path = WriteBusyFile(name, c.row.action);
+    ASSERT_NO_FATAL_FAILURE(Prepare(c.row, path));
+    QPointer<EditorWindow> file = EditorOf(name);
+    ASSERT_TRUE(file);
+    testsupport::Dialogs().Clear();
+    for (int i = 0; i < 4; ++i)
+      testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    if (c.waits) {
+      bool fired = false;
+      waiting::SetYieldObserver([&] {
+        waiting::SetYieldObserver({});
+        fired = true;
+        SubOf(file)->close();
+      });
+      Do(c.row, path);
+      waiting::SetYieldObserver({});
+      ASSERT_TRUE(fired);
+    } else {
+      SubOf(file)->close();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !file; })) << "the file did not close";
+    QTest::qWait(200);
+
+    QStringList enabled;
+    for (const char *menu : menus)
+      if (main->Menu(QLatin1String(menu))->isEnabled())
+        enabled << QLatin1String(menu);
+    for (const char *button : buttons)
+      if (main->ToolbarButton(QLatin1String(button))->isEnabled())
+        enabled << QStringLiteral("button") + QLatin1String(button);
+    const QString current = main->Panel(QStringLiteral("CurrentFile"))->text();
+    EXPECT_EQ(enabled, QStringList()) << "still acting on the file that closed";
+    EXPECT_FALSE(current.contains(name)) << qPrintable(current);
+    const QStringList state = enabled + QStringList{current};
+    if (!c.waits)
+      plain = state;
+    else
+      EXPECT_EQ(state, plain) << "the waited close left the program otherwise than a plain close";
+    Stop();
+  }
+}
 
 // A quit asked while one of three files builds its run list, the two others
 // holding unsaved changes: the quit waits for the start, then asks about

@@ -14,6 +14,10 @@
 #include "hosts/frmconfig.h"
 #include "shell/frmtoolbox.h"
 #include "shell/mnemonics.h"
+#include "validation/frmglobalvalues.h"
+#include "validation/frmvalidate.h"
+#include "validation/runchain.h"
+#include "wiring/editorwindow.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -227,6 +231,125 @@ TEST_F(KeyboardProgram, F6AndShiftF6GoRoundTheToolboxTheTreeThePageAndTheAddComm
   Press(Qt::Key_F6);
   EXPECT_EQ(QApplication::focusWidget(), main->cboAddCommand()) << qPrintable(FocusName());
   page->show();
+}
+
+// Tab goes round the editor the way the window reads: the lock boxes and
+// the title along the top, the tree, the page beside it from its top, and
+// the pane's buttons at the bottom, then back to the first lock box. Each
+// stop lies after the one before: lower down, or to its right on the same
+// row.
+TEST_F(KeyboardProgram, TabGoesRoundTheEditorAsTheWindowReads) {
+  // Room for the whole page: no part of it scrolled out below the buttons.
+  main->resize(1600, 1200);
+  frmSequenceEditor &editor = NewSequence();
+  EditorWindow *window = firstrun::ActiveEditor(*main);
+  ASSERT_TRUE(window);
+  main->mdiArea()->activeSubWindow()->showMaximized();
+  Settle();
+  for (const char *command : {"", "BRANCHTO"}) {
+    SCOPED_TRACE(*command ? command : "MAINSEQUENCE");
+    if (*command)
+      editor.Toolbox_ButtonClick(QLatin1String(command), QString());
+    Settle();
+    ASSERT_TRUE(editor.ShownPage());
+    editor.chkLock[0]->setFocus(Qt::TabFocusReason);
+    const QList<QWidget *> round = TabRound(window);
+    QStringList stops;
+    QStringList faults;
+    for (qsizetype i = 0; i < round.size(); ++i) {
+      stops << round.at(i)->objectName();
+      if (i == 0)
+        continue;
+      const QRect from(round.at(i - 1)->mapTo(window, QPoint(0, 0)), round.at(i - 1)->size());
+      const QRect to(round.at(i)->mapTo(window, QPoint(0, 0)), round.at(i)->size());
+      const bool lower = to.center().y() > from.bottom();
+      const bool rightOnTheRow = to.top() <= from.bottom() && to.bottom() >= from.top() && to.left() >= from.right();
+      if (!lower && !rightOnTheRow)
+        faults << round.at(i - 1)->objectName() + QStringLiteral(" to ") + round.at(i)->objectName();
+    }
+    EXPECT_TRUE(faults.isEmpty()) << "against the screen: " << qPrintable(faults.join(u", "))
+                                  << "\nround: " << qPrintable(stops.join(u' '));
+    // Every part in its place in the round.
+    const auto at = [&round](const QWidget *w) { return round.indexOf(const_cast<QWidget *>(w)); };
+    qsizetype firstField = -1;
+    for (qsizetype i = 0; i < round.size() && firstField < 0; ++i)
+      if (editor.ShownPage()->isAncestorOf(round.at(i)))
+        firstField = i;
+    EXPECT_EQ(at(editor.tvwList), at(editor.txtDescription) + 1) << qPrintable(stops.join(u' '));
+    EXPECT_EQ(firstField, at(editor.tvwList) + 1) << qPrintable(stops.join(u' '));
+    EXPECT_GT(at(editor.cmdButton(2)), firstField) << qPrintable(stops.join(u' '));
+    // The last stop went on to the first lock box.
+    EXPECT_EQ(QApplication::focusWidget(), editor.chkLock[0]) << qPrintable(FocusName());
+  }
+}
+
+// Validate File from wherever the keyboard is in the editor (a field of the
+// page shown as much as the tree), then Escape on the validation window:
+// the keyboard is back on that very control. The same when the validation
+// window was brought back from the Window menu after Show: back on the
+// control that had the keyboard when it came back.
+TEST_F(KeyboardProgram, TheKeyboardComesBackToTheVeryControlItLeftForTheValidationWindow) {
+  const struct {
+    const char *from;
+    const char *command; // shown, added when not the Main Sequence
+    const char *control; // "" for the tree
+    bool broughtBack;    // Show, the Window menu, then Escape
+  } cases[] = {
+      {"the tree", "", "", false},
+      {"the Pre-Installed Pipette Head box", "", "chkPellionPreinstalledHead", false},
+      {"the Pellion list", "", "cboDeviceType", false},
+      {"a Call Procedure choice", "BRANCHTO", "cboGroup", false},
+      {"the tree, the window brought back", "BRANCHTO", "", true},
+      {"a Call Procedure choice, the window brought back", "BRANCHTO", "cboGroup", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.from);
+    frmSequenceEditor &editor = NewSequence();
+    if (*c.command)
+      editor.Toolbox_ButtonClick(QLatin1String(c.command), QString());
+    Settle();
+    QWidget *control = *c.control ? editor.ShownPage()->findChild<QWidget *>(QLatin1String(c.control))
+                                  : static_cast<QWidget *>(editor.tvwList);
+    ASSERT_TRUE(control);
+    control->setFocus(Qt::TabFocusReason);
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), control);
+
+    main->Menu(QStringLiteral("mnuRunValidateFile"))->trigger();
+    Settle();
+    frmValidate *validation = app->Chain().ValidateWindow();
+    ASSERT_TRUE(validation && validation->isVisible());
+    ASSERT_TRUE(FocusInside(validation)) << qPrintable(FocusName());
+    if (c.broughtBack) {
+      // Show takes the keyboard to the failing command; the window comes
+      // back from the Window menu while the keyboard is on the control.
+      ASSERT_GT(validation->grdFail()->rowCount(), 0) << "the file has no failure to show";
+      validation->grdFail()->setCurrentCell(0, 0);
+      validation->cmdButton(5)->click();
+      Settle();
+      control = *c.control ? editor.ShownPage()->findChild<QWidget *>(QLatin1String(c.control))
+                           : static_cast<QWidget *>(editor.tvwList);
+      control->setFocus(Qt::TabFocusReason);
+      Settle();
+      ASSERT_EQ(QApplication::focusWidget(), control);
+      QAction *entry = nullptr;
+      for (QAction *item : main->Menu(QStringLiteral("mnuWindow"))->menu()->actions())
+        if (item->objectName().startsWith(QStringLiteral("mnuWindowList_")) &&
+            item->data().toString() == validation->windowTitle())
+          entry = item;
+      ASSERT_TRUE(entry) << "the Window menu does not list the validation window";
+      entry->trigger();
+      Settle();
+      ASSERT_TRUE(FocusInside(validation)) << qPrintable(FocusName());
+    }
+    Press(Qt::Key_Escape);
+    QTest::qWait(50);
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), control) << "the keyboard is on " << qPrintable(FocusName());
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    main->mdiArea()->activeSubWindow()->close();
+    Settle();
+  }
 }
 
 TEST_F(KeyboardProgram, ToolboxButtonsTakeTheFocusAndAddTheirCommandByEnterOrSpace) {
