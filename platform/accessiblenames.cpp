@@ -253,28 +253,19 @@ bool Registered(QAccessible::Id id, const QAccessibleInterface *iface) {
   return iface && id && QAccessible::accessibleInterface(id) == iface;
 }
 
-// A cell of an item view or a tab of a tab bar as the toolkit describes
-// it, told as focused only while its view or bar has the keyboard. The
-// toolkit's own cell is asked each time (it may go with a change of the
-// view's items, and this one is then no longer valid).
-class OneFocusChild final : public QAccessibleInterface {
+// The toolkit's own interface of a control or of a part of it, seen as it
+// is but for its focus: told as focused only while `owner` holds the
+// keyboard. The toolkit's own interface is asked each time (it may go with
+// a change of the control's items, and is then no longer valid).
+class OneFocusSeen : public QAccessibleInterface {
 public:
-  OneFocusChild(QWidget *owner, QAccessibleInterface *inner, QAccessible::Id innerId)
+  OneFocusSeen(QWidget *owner, QAccessibleInterface *inner, QAccessible::Id innerId)
       : owner_(owner), inner_(inner), innerId_(innerId) {}
 
   QAccessibleInterface *inner() const { return owner_ && Registered(innerId_, inner_) ? inner_ : nullptr; }
 
   bool isValid() const override { return inner() && inner()->isValid(); }
-  QObject *object() const override { return nullptr; }
   QWindow *window() const override { return inner() ? inner()->window() : nullptr; }
-  QAccessibleInterface *focusChild() const override { return nullptr; }
-  QAccessibleInterface *childAt(int x, int y) const override { return inner() ? inner()->childAt(x, y) : nullptr; }
-  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(owner_.data()); }
-  QAccessibleInterface *child(int index) const override { return inner() ? inner()->child(index) : nullptr; }
-  int childCount() const override { return inner() ? inner()->childCount() : 0; }
-  int indexOfChild(const QAccessibleInterface *child) const override {
-    return inner() ? inner()->indexOfChild(child) : -1;
-  }
   QString text(QAccessible::Text kind) const override { return inner() ? inner()->text(kind) : QString(); }
   void setText(QAccessible::Text kind, const QString &text) override {
     if (inner())
@@ -296,10 +287,30 @@ public:
     return inner() ? inner()->interface_cast(type) : nullptr;
   }
 
-private:
+protected:
   QPointer<QWidget> owner_;
   QAccessibleInterface *inner_;
   QAccessible::Id innerId_;
+};
+
+// A cell of an item view or a tab of a tab bar as the toolkit describes
+// it, told as focused only while its view or bar has the keyboard. The
+// toolkit's own cell is asked each time (it may go with a change of the
+// view's items, and this one is then no longer valid).
+class OneFocusChild final : public OneFocusSeen {
+public:
+  OneFocusChild(QWidget *owner, QAccessibleInterface *inner, QAccessible::Id innerId)
+      : OneFocusSeen(owner, inner, innerId) {}
+
+  QObject *object() const override { return nullptr; }
+  QAccessibleInterface *focusChild() const override { return nullptr; }
+  QAccessibleInterface *childAt(int x, int y) const override { return inner() ? inner()->childAt(x, y) : nullptr; }
+  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(owner_.data()); }
+  QAccessibleInterface *child(int index) const override { return inner() ? inner()->child(index) : nullptr; }
+  int childCount() const override { return inner() ? inner()->childCount() : 0; }
+  int indexOfChild(const QAccessibleInterface *child) const override {
+    return inner() ? inner()->indexOfChild(child) : -1;
+  }
 };
 
 // An item view (a tree, a list, a table) or a tab bar as the toolkit
@@ -311,10 +322,10 @@ private:
 // window, or a page tab beside the field that had the keyboard, each as
 // focused. Cells and tabs are the toolkit's own, each seen through one of
 // these.
-class OneFocusHolder final : public QAccessibleInterface {
+class OneFocusHolder final : public OneFocusSeen {
 public:
   OneFocusHolder(QWidget *owner, QAccessibleInterface *inner)
-      : owner_(owner), inner_(inner), innerId_(QAccessible::uniqueId(inner)) {}
+      : OneFocusSeen(owner, inner, QAccessible::uniqueId(inner)) {}
   ~OneFocusHolder() override {
     for (const Child &child : std::as_const(children_))
       if (Registered(child.id, child.proxy))
@@ -323,9 +334,7 @@ public:
       QAccessible::deleteAccessibleInterface(innerId_);
   }
 
-  bool isValid() const override { return inner() && inner()->isValid(); }
   QObject *object() const override { return owner_; }
-  QWindow *window() const override { return inner() ? inner()->window() : nullptr; }
   QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
   relations(QAccessible::Relation match) const override {
     return inner() ? inner()->relations(match) : QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>();
@@ -344,28 +353,8 @@ public:
       child = seen->inner();
     return child ? inner()->indexOfChild(child) : -1;
   }
-  QString text(QAccessible::Text kind) const override { return inner() ? inner()->text(kind) : QString(); }
-  void setText(QAccessible::Text kind, const QString &text) override {
-    if (inner())
-      inner()->setText(kind, text);
-  }
-  QRect rect() const override { return inner() ? inner()->rect() : QRect(); }
-  QAccessible::Role role() const override { return inner() ? inner()->role() : QAccessible::NoRole; }
-  QAccessible::State state() const override {
-    if (!inner()) {
-      QAccessible::State gone;
-      gone.invalid = true;
-      return gone;
-    }
-    QAccessible::State shown = inner()->state();
-    shown.focused = shown.focused && HoldsKeyboard(owner_);
-    return shown;
-  }
   QColor foregroundColor() const override { return inner() ? inner()->foregroundColor() : QColor(); }
   QColor backgroundColor() const override { return inner() ? inner()->backgroundColor() : QColor(); }
-  void *interface_cast(QAccessible::InterfaceType type) override {
-    return inner() ? inner()->interface_cast(type) : nullptr;
-  }
 
 private:
   struct Child {
@@ -373,8 +362,6 @@ private:
     OneFocusChild *proxy = nullptr;
     QAccessible::Id id = 0;
   };
-
-  QAccessibleInterface *inner() const { return owner_ && Registered(innerId_, inner_) ? inner_ : nullptr; }
 
   // A control inside (a tab bar's scroll buttons) tells its own focus; a
   // cell or a tab is seen through a OneFocusChild.
@@ -403,9 +390,6 @@ private:
     return proxy;
   }
 
-  QPointer<QWidget> owner_;
-  QAccessibleInterface *inner_;
-  QAccessible::Id innerId_;
   mutable QHash<QAccessible::Id, Child> children_;
 };
 
