@@ -1,5 +1,8 @@
 #include "instrumentmodel.h"
 
+#include "conversions.h"
+#include "recordreaders.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -65,6 +68,20 @@ InstrumentModel::Words WordsOf(QStringView line, QString &held) {
   return words;
 }
 
+// The home sensor seek of the serial-dilute heads in steps, as the head
+// reader converts it (with the S axis of the serial-dilute module, whatever
+// module is fitted); 0 when the configuration gives none. Every such head
+// has the same: the run may collect one that is not fitted yet.
+qint64 HomeSeekSteps(const CurrentRecords &records) {
+  const auto mm = conv::LocaleNumber(records.Ini.ReadValue(
+      QStringLiteral("HeadType"), QStringLiteral("SDHomeSensorSeekOffsetMM"), DefaultInstrumentFile(), QString()));
+  if (!mm)
+    return 0;
+  CurrentRecords serialDilute = records;
+  LoadAxisRecords(serialDilute, QString(), QStringLiteral("2"));
+  return conv::StepRound(*mm / double(serialDilute.AxisS.StepSize)).value_or(0);
+}
+
 } // namespace
 
 InstrumentModel::InstrumentModel(const CurrentRecords &records) {
@@ -92,7 +109,8 @@ InstrumentModel::InstrumentModel(const CurrentRecords &records) {
   // module.
   const CageTypeRecord &cage = records.Cage;
   release_ = travelrule::ReleasePositions::Of(cage.CageReleaseBarHeight, cage.CageReleaseHeight, cage.ClampApproachS,
-                                              cage.ClampReleaseS, cage.HeadClampS, records.AxisS.SignZ2);
+                                              cage.ClampReleaseS, cage.HeadClampS, records.AxisS.SignZ2,
+                                              HomeSeekSteps(records));
 }
 
 InstrumentModel::Axis *InstrumentModel::AxisNamed(QStringView word) {

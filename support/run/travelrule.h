@@ -59,23 +59,30 @@ inline bool Representable(double limit) {
 }
 
 // The positions beyond the working travel of Z and S that the module's
-// mechanisms need, as the module's record of the configuration names them:
-// Z rises above its travel to the two cage-release heights (the release
-// bar, the module clamp: [CageType] CageReleaseBarHeight and
-// CageReleaseHeight); S strokes to the clamp positions of the tip magazine
-// and the head (the module's [CageType] item, fields 5, 7 and 8) and to the
-// head clamp's release, field 5 and a hundred steps for each unit of the
-// S axis line's field 13. A Z or S target beyond the travel is accepted
-// when it is one of these, and refused otherwise; the other axes have none.
+// mechanisms need, as the configuration names them:
+// - Z rises above its travel to the two cage-release heights (the release
+//   bar, the module clamp: [CageType] CageReleaseBarHeight and
+//   CageReleaseHeight);
+// - S strokes to the clamp positions of the tip magazine and the head (the
+//   module's [CageType] item, fields 5, 7 and 8) and to the head clamp's
+//   release (field 5 and a hundred steps for each unit of the S axis line's
+//   field 13), and seeks its home sensor past its home before it is homed
+//   (the serial-dilute heads' [HeadType] SDHomeSensorSeekOffsetMM over the
+//   step size of the serial-dilute module's S axis, rounded to whole steps,
+//   times field 13 of the S axis line).
+// A Z or S target beyond the travel is accepted when it is one of these,
+// and refused otherwise; the other axes have none. A position of 0 lies
+// within any travel.
 struct ReleasePositions {
   std::array<qint64, 2> Z{};
-  std::array<qint64, 4> S{};
+  std::array<qint64, 5> S{};
 
   static ReleasePositions Of(qint64 cageReleaseBarHeight, qint64 cageReleaseHeight, qint64 clampApproachS,
-                             qint64 clampReleaseS, qint64 headClampS, qint64 sAxisField13) {
+                             qint64 clampReleaseS, qint64 headClampS, qint64 sAxisField13, qint64 homeSeekSteps) {
     ReleasePositions positions;
     positions.Z = {cageReleaseBarHeight, cageReleaseHeight};
-    positions.S = {clampApproachS, clampReleaseS, headClampS, clampApproachS + 100 * sAxisField13};
+    positions.S = {clampApproachS, clampReleaseS, headClampS, clampApproachS + 100 * sAxisField13,
+                   homeSeekSteps * sAxisField13};
     return positions;
   }
 

@@ -325,13 +325,13 @@ TEST_F(SimCommandLineTest, StopsOnABadScenarioOrMissingLink) {
 
 // A configuration whose travel limit no motor position can hold stops the
 // simulator before it offers a terminal, whether the command line names it
-// or the data folder holds it; the message names the section, axis and value.
+// or the data folder holds it; the message names the section, line and value.
 TEST_F(SimCommandLineTest, RefusesAConfigurationWithALimitBeyondAMotorPosition) {
   QByteArray shipped = testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new")));
   const QByteArray xLine = "Axis1=\"X\",0.01,50,8000,6000,-1350,34000,33300,";
   ASSERT_TRUE(shipped.contains(xLine));
   shipped.replace(xLine, "Axis1=\"X\",0.01,50,8000,6000,1e30,34000,33300,");
-  const QByteArray named = "[Device_Type1_Cage1] X: the travel limit '1e30' (field 5)";
+  const QByteArray named = "[Device_Type1_Cage1] Axis1 (X): the travel limit '1e30' (field 5)";
 
   const QString config = testsupport::WriteFile(dir.filePath("wide.ini"), shipped);
   QByteArray errors;

@@ -151,6 +151,27 @@ QString Module(const QString &cage, const QString &kind) {
   return {};
 }
 
+// The home sensor seek of the serial-dilute heads in steps of the S axis of
+// the device's serial-dilute module (cage 2), as the program's head reader
+// converts it (halves away from 0); 0 when the file gives none.
+qint64 HomeSeekSteps(const IniText &ini, const QString &device) {
+  const auto mm = NumberOf(ini.Value(QStringLiteral("HeadType"), QStringLiteral("SDHomeSensorSeekOffsetMM")));
+  if (!mm)
+    return 0;
+  float step = 0;
+  const QString section = QStringLiteral("Device_Type%1_Cage2").arg(device);
+  for (int n = 1;; ++n) {
+    const QString value = ini.Value(section, QStringLiteral("Axis%1").arg(n));
+    if (value.isEmpty())
+      break;
+    const QStringList f = value.split(u',');
+    if (QString(f.value(0)).remove(u'"') == QLatin1String("S"))
+      step = float(NumberOf(f.value(1)).value_or(0));
+  }
+  const double steps = std::round(*mm / double(step));
+  return std::isfinite(steps) && travelrule::Representable(steps) ? qint64(steps) : 0;
+}
+
 } // namespace
 
 std::optional<TravelTable> TravelTable::Parse(const QString &iniText, QString *error) {
@@ -250,7 +271,7 @@ std::optional<TravelTable> TravelTable::Parse(const QString &iniText, QString *e
                                          LeadingSteps(ini.Value(cage, QStringLiteral("CageReleaseBarHeight"))),
                                          LeadingSteps(ini.Value(cage, QStringLiteral("CageReleaseHeight"))),
                                          LeadingSteps(cageItem.value(5)), LeadingSteps(cageItem.value(7)),
-                                         LeadingSteps(cageItem.value(8)), sField13));
+                                         LeadingSteps(cageItem.value(8)), sField13, HomeSeekSteps(ini, m.captured(1))));
   }
   return table;
 }
