@@ -59,13 +59,13 @@ TEST(InstrumentModel, RefusesWhatTheInstrumentRefuses) {
        true,
        "MICROTITER",
        {{"MOVE X 34000", nullptr},
-        {"MOVE X 34001", "Movement beyond maximum allowed for this axis (X 34001, limit 34000)"},
+        // One step of 0.01 mm beyond.
+        {"MOVE X 34001", "Movement beyond maximum allowed for this axis (X 34001, limit 34000): 0.01 mm too far"},
         {"MOVE X -100", nullptr},
-        {"MOVE X -101", "Movement beyond maximum allowed for this axis (X -101, limit -100)"},
-        // Limits of 0 bound nothing.
+        {"MOVE X -101", "Movement beyond maximum allowed for this axis (X -101, limit -100): 0.01 mm too far"},
+        // Limits of 0 bound nothing: Z has no near limit, S no far one.
         {"MOVE Y 2000", nullptr},
         {"MOVE Y -2000", nullptr},
-        // Z and S keep no configured travel.
         {"MOVE Z 99999", nullptr},
         {"MOVE S -5", nullptr},
         {"MOVE SD_X 100", "the instrument has no SD_X axis with the 96/384 module fitted"}}},

@@ -114,14 +114,14 @@ TEST_F(InstrumentTest, MoveTakesTheMotionTimeAndQueuesBehindEarlierMotion) {
   InstrumentSettings settings;
   settings.motionTimeMs = 100;
   Instrument instrument = Make(settings);
-  EXPECT_EQ(One(instrument, "MOVE Z 500"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -500"), "OK");
   EXPECT_EQ(One(instrument, "MOVE Y -20"), "OK");
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=BUSY");
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0"); // not there yet
   now = 99;
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
   now = 150;
-  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=500");
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=-500");
   EXPECT_EQ(One(instrument, "POS Y"), "Y_AXIS_POSITION=0");
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=BUSY");
   now = 200;
@@ -156,15 +156,16 @@ TEST_F(InstrumentTest, HomeAllZeroesEveryAxisAndClosesTheSlider) {
 TEST_F(InstrumentTest, RefusesMovesOfMissingAxesAndBeyondLimits) {
   InstrumentSettings settings;
   settings.axes[QStringLiteral("X")].installed = false;
-  settings.axes[QStringLiteral("Z")].minimum = 0;
-  settings.axes[QStringLiteral("Z")].maximum = 20000;
+  // Within the configured travel of Z (-32000 to 100).
+  settings.axes[QStringLiteral("Z")].minimum = -20000;
+  settings.axes[QStringLiteral("Z")].maximum = 0;
   Instrument instrument = Make(settings);
   EXPECT_EQ(One(instrument, "MOVE X 10"), "COMMAND_IGNORED");
   EXPECT_EQ(One(instrument, "MOVE SLIDER_OPEN"), "COMMAND_IGNORED");
   EXPECT_EQ(One(instrument, "POS X"), "COMMAND_IGNORED");
-  EXPECT_EQ(One(instrument, "MOVE Z 20001"), "COMMAND_IGNORED");
-  EXPECT_EQ(One(instrument, "MOVE Z -1"), "COMMAND_IGNORED");
-  EXPECT_EQ(One(instrument, "MOVE Z 20000"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -20001"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE Z 1"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE Z -20000"), "OK");
   EXPECT_EQ(One(instrument, "HOME ALL"), "OK"); // homes what is there
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
 }
@@ -517,7 +518,7 @@ TEST_F(InstrumentTest, DoorPauseHoldsTheMotionUntilResume) {
   settings.motionTimeMs = 100;
   Instrument instrument = Make(settings);
   now = 1000;
-  EXPECT_EQ(One(instrument, "MOVE Z 500"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -500"), "OK");
   now = 1050; // half way
   instrument.Execute(QStringLiteral("STATUS MOTION"), Pause(PauseKind::Door));
   now = 5000;
@@ -533,7 +534,7 @@ TEST_F(InstrumentTest, DoorPauseHoldsTheMotionUntilResume) {
   now = 5049;
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
   now = 5050; // the other half
-  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=500");
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=-500");
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=WORKING");
 }
 
@@ -565,7 +566,7 @@ TEST_F(InstrumentTest, PauseOptionsChangeWordReplyAndHowLongTheDoorStaysOpen) {
   options.pause->immediate = true;
   options.pause->forMs = 500;
   Instrument instrument = Make();
-  EXPECT_EQ(One(instrument, "MOVE Z 10", options), "MOTION=PAUSED_COVER");
+  EXPECT_EQ(One(instrument, "MOVE Z -10", options), "MOTION=PAUSED_COVER");
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=PAUSED_COVER");
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(One(instrument, "STATUS DOOR"), "DOOR_SENSOR=OPEN");
@@ -575,7 +576,7 @@ TEST_F(InstrumentTest, PauseOptionsChangeWordReplyAndHowLongTheDoorStaysOpen) {
   Instrument::Options reads = Pause(PauseKind::Cover);
   reads.pause->reads = 2;
   Instrument counted = Make();
-  counted.Execute(QStringLiteral("MOVE Z 10"), reads);
+  counted.Execute(QStringLiteral("MOVE Z -10"), reads);
   EXPECT_EQ(One(counted, "STATUS SHIELD"), "SAFETY_SHIELD=OPEN");
   EXPECT_EQ(One(counted, "STATUS ALL").isEmpty(), false); // a full report does not use up a read
   EXPECT_EQ(One(counted, "STATUS SHIELD"), "SAFETY_SHIELD=OPEN");
@@ -587,7 +588,7 @@ TEST_F(InstrumentTest, ZCollisionAbandonsTheMotionAndRecoversAfterResume) {
   settings.motionTimeMs = 100;
   settings.recoveryTimeMs = 300;
   Instrument instrument = Make(settings);
-  EXPECT_EQ(One(instrument, "MOVE Z 800", Collision(CollisionKind::Z)), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -800", Collision(CollisionKind::Z)), "OK");
   now = 1000;
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=Z_COLLISION");
   EXPECT_EQ(One(instrument, "RESUME"), "OK");

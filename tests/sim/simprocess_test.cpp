@@ -98,7 +98,7 @@ TEST_F(SimProcessTest, HeldAcknowledgementOnlyForTheChosenOccurrence) {
 TEST_F(SimProcessTest, DoorPauseHoldsTheMoveUntilResume) {
   Start(QStringLiteral("set motion_time 200\n"
                        "on \"MOVE Z *\" pause door\n"));
-  EXPECT_EQ(client->Query("MOVE Z 1200"), "OK");
+  EXPECT_EQ(client->Query("MOVE Z -1200"), "OK");
   EXPECT_EQ(client->Query("STATUS MOTION"), "MOTION=PAUSED_DOOR");
   EXPECT_EQ(client->Query("STATUS DOOR"), "DOOR_SENSOR=OPEN");
   EXPECT_EQ(client->Query("STATUS DOOR"), "DOOR_SENSOR=CLOSED");
@@ -112,22 +112,22 @@ TEST_F(SimProcessTest, DoorPauseHoldsTheMoveUntilResume) {
   while ((motion = client->Query("STATUS MOTION")) != QLatin1String("MOTION=WORKING") && timer.elapsed() < 5000)
     EXPECT_EQ(motion, "MOTION=BUSY");
   EXPECT_EQ(motion, "MOTION=WORKING");
-  EXPECT_EQ(client->Query("POS Z"), "Z_AXIS_POSITION=1200");
+  EXPECT_EQ(client->Query("POS Z"), "Z_AXIS_POSITION=-1200");
 }
 
 TEST_F(SimProcessTest, CollisionFixtureRecoversAfterResume) {
   ASSERT_TRUE(sim.StartWithFile(testsupport::Fixture("sim/z-collision.txt"))) << qPrintable(sim.ErrorText());
   SimClient line(sim.LinkPath());
-  EXPECT_EQ(line.Query("MOVE Z 900"), "OK");
+  EXPECT_EQ(line.Query("MOVE Z -900"), "OK");
   EXPECT_EQ(line.Query("STATUS MOTION"), "MOTION=Z_COLLISION");
   EXPECT_EQ(line.Query("RESUME"), "OK");
   EXPECT_EQ(line.Query("STATUS MOTION"), "MOTION=Z_COLLISION_RECOVERY");
   QThread::msleep(700);
   EXPECT_EQ(line.Query("STATUS MOTION"), "MOTION=WORKING");
   EXPECT_EQ(line.Query("POS Z"), "Z_AXIS_POSITION=0");
-  EXPECT_EQ(line.Query("MOVE Z 900"), "OK") << "only the first move collides";
+  EXPECT_EQ(line.Query("MOVE Z -900"), "OK") << "only the first move collides";
   QThread::msleep(200);
-  EXPECT_EQ(line.Query("POS Z"), "Z_AXIS_POSITION=900");
+  EXPECT_EQ(line.Query("POS Z"), "Z_AXIS_POSITION=-900");
 }
 
 TEST_F(SimProcessTest, DelayedReplyKeepsItsPlaceAndDroppedReplyNeverComes) {
