@@ -1,8 +1,12 @@
 #include "instrumentmodel.h"
 
+#include "conversions.h"
+#include "recordreaders.h"
+
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -64,6 +68,20 @@ InstrumentModel::Words WordsOf(QStringView line, QString &held) {
   return words;
 }
 
+// The home sensor seek of the serial-dilute heads in steps, as the head
+// reader converts it (with the S axis of the serial-dilute module, whatever
+// module is fitted); 0 when the configuration gives none. Every such head
+// has the same: the run may collect one that is not fitted yet.
+qint64 HomeSeekSteps(const CurrentRecords &records) {
+  const auto mm = conv::LocaleNumber(records.Ini.ReadValue(
+      QStringLiteral("HeadType"), QStringLiteral("SDHomeSensorSeekOffsetMM"), DefaultInstrumentFile(), QString()));
+  if (!mm)
+    return 0;
+  CurrentRecords serialDilute = records;
+  LoadAxisRecords(serialDilute, QString(), QStringLiteral("2"));
+  return conv::StepRound(*mm / double(serialDilute.AxisS.StepSize)).value_or(0);
+}
+
 } // namespace
 
 InstrumentModel::InstrumentModel(const CurrentRecords &records) {
@@ -73,22 +91,26 @@ InstrumentModel::InstrumentModel(const CurrentRecords &records) {
   // a configuration without that section says nothing against any axis.
   const bool described = records.AxisX.Loaded || records.AxisY.Loaded || records.AxisZ.Loaded || records.AxisS.Loaded ||
                          records.AxisSDX.Loaded || records.AxisSDY.Loaded;
-  const auto add = [this, described](const char16_t *name, const AxisRecord &record, bool deck) {
+  const auto add = [this, described](const char16_t *name, const AxisRecord &record) {
     Axis &axis = axes_[size_t(AxisIndex(QStringView(name)))];
     axis.fitted = !described || record.Loaded;
-    axis.deck = deck;
     axis.speed = record.DefaultSpeed;
-    if (deck) {
-      axis.travel = travelrule::FromLimits(record.TravelLimitA, record.TravelLimitB);
-      axis.openTravel = travelrule::FromLimits(record.TravelLimitA, record.TravelLimitBAlt);
-    }
+    axis.stepMm = double(record.StepSize);
+    axis.travel = travelrule::FromLimits(record.TravelLimitA, record.TravelLimitB);
+    axis.openTravel = travelrule::FromLimits(record.TravelLimitA, record.TravelLimitBAlt);
   };
-  add(u"X", records.AxisX, true);
-  add(u"Y", records.AxisY, true);
-  add(u"Z", records.AxisZ, false);
-  add(u"S", records.AxisS, false);
-  add(u"SD_X", records.AxisSDX, true);
-  add(u"SD_Y", records.AxisSDY, true);
+  add(u"X", records.AxisX);
+  add(u"Y", records.AxisY);
+  add(u"Z", records.AxisZ);
+  add(u"S", records.AxisS);
+  add(u"SD_X", records.AxisSDX);
+  add(u"SD_Y", records.AxisSDY);
+  // The records of the module the run starts with; a run never changes the
+  // module.
+  const CageTypeRecord &cage = records.Cage;
+  release_ = travelrule::ReleasePositions::Of(cage.CageReleaseBarHeight, cage.CageReleaseHeight, cage.ClampApproachS,
+                                              cage.ClampReleaseS, cage.HeadClampS, records.AxisS.SignZ2,
+                                              HomeSeekSteps(records));
 }
 
 InstrumentModel::Axis *InstrumentModel::AxisNamed(QStringView word) {
@@ -111,7 +133,9 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::NotFitted(QStringView l
   if (named && named->fitted)
     return std::nullopt;
   return Refusal{line.toString(),
-                 QStringLiteral("the instrument has no %1 axis with the %2 module fitted").arg(axis, module_)};
+                 QStringLiteral("the instrument has no %1 axis with the %2 module fitted").arg(axis, module_),
+                 {},
+                 std::nullopt};
 }
 
 std::optional<InstrumentModel::Refusal> InstrumentModel::Accept(QStringView line, QString &reply) {
@@ -195,22 +219,35 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::Move(QStringView line, 
   const QStringView name = words.at(1);
   const auto target = WholeNumber(words.at(2));
   if (!target)
-    return Refusal{line.toString(), QStringLiteral("the target is not a whole number of steps")};
+    return Refusal{line.toString(), QStringLiteral("the target is not a whole number of steps"), {}, std::nullopt};
   if (auto refusal = NotFitted(line, name))
     return refusal;
-  if (axis->deck) {
-    const bool open = sliderOpen_ && name == QLatin1String("X");
-    const travelrule::Travel &travel = open ? axis->openTravel : axis->travel;
-    if (const auto limit = travel.LimitPassed(*target))
-      return Refusal{line.toString(),
-                     QStringLiteral("Movement beyond maximum allowed for this axis (%1 %2, limit %3%4)")
-                         .arg(name)
-                         .arg(*target)
-                         .arg(*limit)
-                         .arg(open ? QStringLiteral(", slider open") : QString())};
-  }
+  const bool open = sliderOpen_ && name == QLatin1String("X");
+  const travelrule::Travel &travel = open ? axis->openTravel : axis->travel;
+  if (const auto limit = travelrule::Refused(travel, release_, name, *target))
+    return BeyondTravel(line, name, *target, *limit, axis->stepMm, open);
   axis->position = *target;
   return std::nullopt;
+}
+
+InstrumentModel::Refusal InstrumentModel::BeyondTravel(QStringView line, QStringView axis, qint64 target, qint64 limit,
+                                                       double stepMm, bool sliderOpen) {
+  Refusal refusal{line.toString(),
+                  QStringLiteral("Movement beyond maximum allowed for this axis (%1 %2, limit %3%4)")
+                      .arg(axis)
+                      .arg(target)
+                      .arg(limit)
+                      .arg(sliderOpen ? QStringLiteral(", slider open") : QString()),
+                  axis.toString(), std::nullopt};
+  // What to change is a length the user sets in millimetres.
+  if (stepMm != 0) {
+    // Six figures, as many as a step size holds: the text and the field
+    // carry the same number.
+    const QString mm = QString::number(double(qAbs(target - limit)) * std::fabs(stepMm), 'g', 6);
+    refusal.ExcessMm = mm.toDouble();
+    refusal.Reason += QStringLiteral(": ") + mm + QStringLiteral(" mm too far");
+  }
+  return refusal;
 }
 
 QString InstrumentModel::Status(const Words &words) const {

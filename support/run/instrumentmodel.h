@@ -2,7 +2,8 @@
 // A model of the instrument that validation walks a run list against: where
 // each axis stands, the slider, the pumps, the fitted module, the axes the
 // configuration's section for the device and module has lines for, and the
-// travel it gives the deck axes (the rule the simulated instrument keeps too). It
+// travel it gives every axis, Z and S with their release positions (the rule
+// the simulated instrument keeps too, travelrule.h). It
 // takes the lines a run would send, in the run's order, and refuses the first
 // one the instrument would refuse; it answers the questions among them as an
 // instrument with nothing out of the ordinary answers.
@@ -11,8 +12,8 @@
 #include "travelrule.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -32,6 +33,12 @@ public:
     QString Line;
     // Why the instrument refuses it, in the words the user reads.
     QString Reason;
+    // For a move beyond the travel: the axis ("X", "SD_Y", ...) and how many
+    // millimetres beyond its limit the target lies (by the axis's steps per
+    // millimetre; nothing when the configuration gives the axis no step
+    // size). Empty and nothing for any other refusal.
+    QString Axis;
+    std::optional<double> ExcessMm;
   };
   // Carries out one line. Nothing when the instrument accepts it, with its
   // answer in `reply`; otherwise why it is refused.
@@ -48,9 +55,9 @@ public:
 private:
   struct Axis {
     bool fitted = false;
-    bool deck = false; // X, Y, SD X and SD Y keep their configured travel
     travelrule::Travel travel;
     travelrule::Travel openTravel; // X while the slider is open
+    double stepMm = 0;             // millimetres per step
     qint64 position = 0;
     qint64 speed = 0;
   };
@@ -61,10 +68,13 @@ private:
   const Axis *AxisNamed(QStringView word) const;
 
   std::optional<Refusal> Move(QStringView line, const Words &words);
+  static Refusal BeyondTravel(QStringView line, QStringView axis, qint64 target, qint64 limit, double stepMm,
+                              bool sliderOpen);
   std::optional<Refusal> NotFitted(QStringView line, QStringView axis) const;
   QString Status(const Words &words) const;
 
   std::array<Axis, kAxes> axes_;
+  travelrule::ReleasePositions release_;
   QString module_; // the module's word as the instrument reports it: "96/384" or "SD"
   bool sliderOpen_ = false;
   QMap<int, bool> pumps_; // running, by number

@@ -274,15 +274,15 @@ const pellionsim::TravelTable &DataTravel() {
   if (rows.find("Wash Tips would wash over the labware at ") != std::string::npos)
     return ::testing::AssertionSuccess();
   static const QRegularExpression line(QStringLiteral(
-      "would refuse \"MOVE (X|Y|SD_X|SD_Y) (-?\\d+)\": Movement beyond[^(]*\\(\\S+ -?\\d+, limit -?\\d+(, "
+      "would refuse \"MOVE (X|Y|Z|S|SD_X|SD_Y) (-?\\d+)\": Movement beyond[^(]*\\(\\S+ -?\\d+, limit -?\\d+(, "
       "slider open)?\\)"));
   const QRegularExpressionMatch m = line.match(QString::fromStdString(rows));
   if (!m.hasMatch())
     return ::testing::AssertionFailure() << "no refused line named:\n" << rows;
-  const auto travel =
-      DataTravel().Of(QStringLiteral("XY6"), serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384"),
-                      m.captured(1), !m.captured(3).isEmpty());
-  if (!travel || travel->Allows(m.captured(2).toLongLong()))
+  const QString mech = serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384");
+  const auto travel = DataTravel().Of(QStringLiteral("XY6"), mech, m.captured(1), !m.captured(3).isEmpty());
+  if (!travel || !travelrule::Refused(*travel, DataTravel().Release(QStringLiteral("XY6"), mech), m.captured(1),
+                                      m.captured(2).toLongLong()))
     return ::testing::AssertionFailure() << "the simulated instrument accepts " << m.captured(0).toStdString();
   return ::testing::AssertionSuccess();
 }

@@ -693,6 +693,7 @@ TEST(HeadEjectForm, FieldsRegistersAndNoDefaults) {
 // takes slot S1 of "Head Nest" (SD offsets 1 and 2 mm: 100 and 200 steps);
 // the nest stands on the lower stage, where the slider is opened and X ends
 // at its alternative limit (29800); SD X ends at 280 mm (28000 steps).
+// Both 0.01 mm a step: X 1200 steps (12 mm) too far, SD X 1100 (11 mm).
 TEST(HeadCommandsRun, ANestSlotBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
   const struct {
     const char *name;
@@ -701,9 +702,10 @@ TEST(HeadCommandsRun, ANestSlotBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
   } cases[] = {
       {"within travel", "NEST8,\"Nest 8\",NEST8,5000,6000,10,20,3,4,5,6,1,0,,0,0,0,0,0,0", QString()},
       {"the stage's X past its far limit", "NEST8,\"Nest 8\",NEST8,31000,6000,10,20,3,4,5,6,1,0,,0,0,0,0,0,0",
-       QStringLiteral("Movement beyond maximum allowed for this axis (X 31000, limit 29800, slider open)")},
+       QStringLiteral(
+           "Movement beyond maximum allowed for this axis (X 31000, limit 29800, slider open): 12 mm too far")},
       {"the serial-dilute X past its far limit", "NEST8,\"Nest 8\",NEST8,5000,6000,290,20,3,4,5,6,1,0,,0,0,0,0,0,0",
-       QStringLiteral("Movement beyond maximum allowed for this axis (SD_X 29100, limit 28000)")},
+       QStringLiteral("Movement beyond maximum allowed for this axis (SD_X 29100, limit 28000): 11 mm too far")},
   };
   // The first refusal of the instrument's model for the lines of a main pass.
   const auto refused = [](const QString &text) {

@@ -1112,6 +1112,8 @@ QStringList RefusedLines(const Fields &command, const CurrentRecords &records) {
 //  - the 96 head over a 384 plate goes half a pitch and the plate's own A1
 //    correction back: 2.25 + 2.25 mm, 450 steps; with stage 1 at Y 0 that is
 //    Y -450, below the near limit of -100.
+// How far is said in millimetres: X and Y at 0.01 mm a step, the
+// serial-dilute axes at 1/80 mm (379 - 280 = 99 mm, 173 - 110 = 63 mm).
 TEST(MoveRun, AWellBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
   const QString microtiter = QStringLiteral("96/384 Channel Pipetting Module");
   const QString serialDilute = QStringLiteral("1/8/12 Channel Pipetting Module");
@@ -1124,7 +1126,7 @@ TEST(MoveRun, AWellBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
       {"the reservoir on stage 5 past a shorter X travel",
        {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,30000,29300,1,-1,1,-1,1,-1,0"}},
        {{"cboPosition", "Stage 5"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
-       {"Movement beyond maximum allowed for this axis (X 32952, limit 30000)"}},
+       {"Movement beyond maximum allowed for this axis (X 32952, limit 30000): 29.52 mm too far"}},
       {"the same reservoir within the shipped travel",
        {},
        {{"cboPosition", "Stage 5"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
@@ -1136,7 +1138,7 @@ TEST(MoveRun, AWellBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
         {"cboPipetteModule", serialDilute},
         {"cboHeadType", "1 channel"},
         {"SequenceList", "A1,A12,"}},
-       {"Movement beyond maximum allowed for this axis (SD_X 30320, limit 22400)"}},
+       {"Movement beyond maximum allowed for this axis (SD_X 30320, limit 22400): 99 mm too far"}},
       {"row H past the SD Y travel",
        {{{"CageType", "Installed"}, "2"},
         {{"Device_Type1_Cage2", "Axis6"}, "\"SDY\",1,20,3000,2000,-5,110,8600,-1,1,-1,1,-1,1,5"}},
@@ -1144,11 +1146,11 @@ TEST(MoveRun, AWellBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
         {"cboPipetteModule", serialDilute},
         {"cboHeadType", "12 channels"},
         {"SequenceList", "A1,H1,"}},
-       {"Movement beyond maximum allowed for this axis (SD_Y 13840, limit 8800)"}},
+       {"Movement beyond maximum allowed for this axis (SD_Y 13840, limit 8800): 63 mm too far"}},
       {"the lower deck ends X at the alternative limit",
        {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,34000,6000,1,-1,1,-1,1,-1,0"}},
        {{"cboPosition", "Stage 1"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
-       {"Movement beyond maximum allowed for this axis (X 6952, limit 6000, slider open)"}},
+       {"Movement beyond maximum allowed for this axis (X 6952, limit 6000, slider open): 9.52 mm too far"}},
       {"the upper deck ends X at the far limit",
        {{{"Device_Type1_Cage1", "Axis1"}, "\"X\",0.01,50,8000,6000,-100,34000,6000,1,-1,1,-1,1,-1,0"}},
        {{"cboPosition", "Stage 3"}, {"cboVesselType", "Single Well Reservoir"}, {"cboPipetteModule", microtiter}},
@@ -1159,7 +1161,7 @@ TEST(MoveRun, AWellBeyondAnAxisTravelIsALineTheInstrumentRefuses) {
         {"cboVesselType", "384 Well Flat Bottom"},
         {"cboPipetteModule", microtiter},
         {"SequenceList", "A1,"}},
-       {"Movement beyond maximum allowed for this axis (Y -450, limit -100)"}},
+       {"Movement beyond maximum allowed for this axis (Y -450, limit -100): 3.5 mm too far"}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

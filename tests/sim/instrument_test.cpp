@@ -114,14 +114,14 @@ TEST_F(InstrumentTest, MoveTakesTheMotionTimeAndQueuesBehindEarlierMotion) {
   InstrumentSettings settings;
   settings.motionTimeMs = 100;
   Instrument instrument = Make(settings);
-  EXPECT_EQ(One(instrument, "MOVE Z 500"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -500"), "OK");
   EXPECT_EQ(One(instrument, "MOVE Y -20"), "OK");
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=BUSY");
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0"); // not there yet
   now = 99;
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
   now = 150;
-  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=500");
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=-500");
   EXPECT_EQ(One(instrument, "POS Y"), "Y_AXIS_POSITION=0");
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=BUSY");
   now = 200;
@@ -156,27 +156,33 @@ TEST_F(InstrumentTest, HomeAllZeroesEveryAxisAndClosesTheSlider) {
 TEST_F(InstrumentTest, RefusesMovesOfMissingAxesAndBeyondLimits) {
   InstrumentSettings settings;
   settings.axes[QStringLiteral("X")].installed = false;
-  settings.axes[QStringLiteral("Z")].minimum = 0;
-  settings.axes[QStringLiteral("Z")].maximum = 20000;
+  // Within the configured travel of Z (-32000 to 100).
+  settings.axes[QStringLiteral("Z")].minimum = -20000;
+  settings.axes[QStringLiteral("Z")].maximum = 0;
   Instrument instrument = Make(settings);
   EXPECT_EQ(One(instrument, "MOVE X 10"), "COMMAND_IGNORED");
   EXPECT_EQ(One(instrument, "MOVE SLIDER_OPEN"), "COMMAND_IGNORED");
   EXPECT_EQ(One(instrument, "POS X"), "COMMAND_IGNORED");
-  EXPECT_EQ(One(instrument, "MOVE Z 20001"), "COMMAND_IGNORED");
-  EXPECT_EQ(One(instrument, "MOVE Z -1"), "COMMAND_IGNORED");
-  EXPECT_EQ(One(instrument, "MOVE Z 20000"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -20001"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE Z 1"), "COMMAND_IGNORED");
+  EXPECT_EQ(One(instrument, "MOVE Z -20000"), "OK");
   EXPECT_EQ(One(instrument, "HOME ALL"), "OK"); // homes what is there
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
 }
 
-// The deck axes keep the travel the shipped configuration declares, by the
+// The axes keep the travel the shipped configuration declares, by the
 // fitted device and module. By hand, from resources/Pellion.ini.new: X runs
 // from -1350 to 34000 (33300 while the slider is open), Y from -100 to
 // 26000; SD X from -1 to 390 mm and SD Y from -5 to 230 mm, at 80 steps a
-// millimetre with the encoders off (-80 to 31200, -400 to 18400); the
-// second device has no X line and its Y runs to 50000. The serial-dilute
-// axes are fitted only with that module, X only on the first device.
-TEST_F(InstrumentTest, DeckAxesKeepTheShippedTravel) {
+// millimetre with the encoders off (-80 to 31200, -400 to 18400); Z from
+// -32000 to 100, S from -50 to 30000 (32000 with the serial-dilute module);
+// the second device has no X line and its Y runs to 50000. The
+// serial-dilute axes are fitted only with that module, X only on the first
+// device. Z and S go beyond their travel only to the release positions:
+// the cage-release heights 4200 and 3800, and the home sensor seek of the
+// serial-dilute heads, 1.5 mm at 0.002 mm a step the way field 13 (-1)
+// sends S, -750 (the shipped clamp positions of S lie within its travel).
+TEST_F(InstrumentTest, AxesKeepTheShippedTravel) {
   struct Case {
     const char *stage, *mech, *slider, *command, *reply;
   } cases[] = {
@@ -205,8 +211,22 @@ TEST_F(InstrumentTest, DeckAxesKeepTheShippedTravel) {
       {"Y3", "SD", "CLOSED", "MOVE SLIDER_OPEN", "COMMAND_IGNORED"},
       {"Y3", "SD", "CLOSED", "MOVE SD_Y 38400", "OK"},
       {"Y3", "SD", "CLOSED", "MOVE SD_Y 38401", "COMMAND_IGNORED"},
-      // Z and S keep only what a scenario sets: the cage release lies above Z's travel.
+      {"XY6", "96/384", "CLOSED", "MOVE Z 100", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE Z 101", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE Z -32000", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE Z -99999", "COMMAND_IGNORED"},
       {"XY6", "96/384", "CLOSED", "MOVE Z 4200", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE Z 3800", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE Z 4000", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE S 30000", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE S 33800", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE S 99999", "COMMAND_IGNORED"},
+      {"XY6", "SD", "CLOSED", "MOVE S 32000", "OK"},
+      {"XY6", "SD", "CLOSED", "MOVE S 32001", "COMMAND_IGNORED"},
+      {"XY6", "96/384", "CLOSED", "MOVE S -50", "OK"},
+      {"XY6", "96/384", "CLOSED", "MOVE S -51", "COMMAND_IGNORED"},
+      {"Y3", "SD", "CLOSED", "MOVE S -750", "OK"},
+      {"Y3", "SD", "CLOSED", "MOVE S -749", "COMMAND_IGNORED"},
       // A device the configuration does not describe: nothing is said against any axis.
       {"Y6", "SD", "CLOSED", "MOVE X 99999", "OK"},
   };
@@ -224,6 +244,7 @@ TEST_F(InstrumentTest, DeckAxesKeepTheShippedTravel) {
   free.travelLimits = false;
   Instrument instrument = Make(free);
   EXPECT_EQ(One(instrument, "MOVE X 99999"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -99999"), "OK");
   EXPECT_EQ(One(instrument, "MOVE SD_X 100"), "COMMAND_IGNORED");
 }
 
@@ -331,16 +352,17 @@ TEST_F(InstrumentTest, ALimitBeyondAMotorPositionIsRefusedAsTheConfigurationIsRe
     const char *named;
   } cases[] = {
       {"Axis1=\"X\",0.01,50,8000,6000,1e30,1000,500,1,-1,1,-1,1,-1,0",
-       "[Device_Type1_Cage2] X: the travel limit '1e30' (field 5)"},
+       "[Device_Type1_Cage2] Axis1 (X): the travel limit '1e30' (field 5)"},
       {"Axis1=\"Y\",0.01,50,8000,6000,-100,99999999999999999999,500,1,-1,1,-1,1,-1,0",
-       "[Device_Type1_Cage2] Y: the travel limit '99999999999999999999' (field 6)"},
+       "[Device_Type1_Cage2] Axis1 (Y): the travel limit '99999999999999999999' (field 6)"},
       {"Axis1=\"X\",0.01,50,8000,6000,-100,1000,-2147483649,1,-1,1,-1,1,-1,0",
-       "[Device_Type1_Cage2] X: the travel limit '-2147483649' (field 7)"},
+       "[Device_Type1_Cage2] Axis1 (X): the travel limit '-2147483649' (field 7)"},
       // 300000000 mm are 3e9 steps at 10 steps a millimetre.
       {"Axis1=\"SDX\",1,20,3000,2000,-1,300000000,22000,-1,1,-1,1,-1,1,5",
-       "[Device_Type1_Cage2] SDX: the travel limit '300000000' (field 6)"},
+       "[DeviceType] SDXYEncoderMMStepFactorOn: the step factor '10' makes the travel limit '300000000' (field 6) of "
+       "[Device_Type1_Cage2] Axis1 (SDX)"},
       {"Axis1=\"SDY\",1,20,3000,2000,far,5,8600,-1,1,-1,1,-1,1,5",
-       "[Device_Type1_Cage2] SDY: the travel limit 'far' (field 5)"},
+       "[Device_Type1_Cage2] Axis1 (SDY): the travel limit 'far' (field 5)"},
   };
   const QString head = QStringLiteral("[DeviceType]\r\nItem1=\"Wide\",1,\"XY6\"\r\nSDXYEncoderStatus=1\r\n"
                                       "SDXYEncoderMMStepFactorOn=10\r\n[Device_Type1_Cage2]\r\n");
@@ -362,12 +384,141 @@ TEST_F(InstrumentTest, ALimitBeyondAMotorPositionIsRefusedAsTheConfigurationIsRe
   EXPECT_FALSE(pellionsim::TravelTable::Shipped().Empty());
 }
 
+// Configurations as the program reads their axis lines: each line from an
+// empty record, so a field it lacks (or leaves empty) is 0 and bounds
+// nothing; the keys Axis1, Axis2, ... up to the first that is not there; the
+// axis named exactly; a later line of an axis in place of the earlier one.
+// A written limit that gives no number of steps, in any section, stops the
+// start, naming the line and the value at fault. The rows give the text
+// after "[DeviceType]" (device 1 the XY6, the encoders off), and the moves
+// the instrument with the 96/384 module then takes and refuses.
+struct Move {
+  const char *command, *reply;
+};
+
+TEST_F(InstrumentTest, AConfigurationTableStartedOrRefused) {
+  const QString device = QStringLiteral("[DeviceType]\r\nItem1=\"Pellion XY6\",1,\"XY6\"\r\nSDXYEncoderStatus=0\r\n");
+  struct Case {
+    const char *name;
+    const char *ini;
+    const char *refusal; // nullptr: the simulator starts
+    std::vector<Move> moves;
+  } cases[] = {
+      {"a line without its field 7 keeps both limits of fields 5 and 6",
+       "[Device_Type1_Cage1]\r\nAxis1=\"X\",0.01,50,8000,6000,-1350,34000\r\n",
+       nullptr,
+       {{"MOVE X 34000", "OK"},
+        {"MOVE X 34001", "COMMAND_IGNORED"},
+        {"MOVE X -1350", "OK"},
+        {"MOVE X -1351", "COMMAND_IGNORED"},
+        // With the slider open field 7, 0, bounds nothing above.
+        {"MOVE SLIDER_OPEN", "OK"},
+        {"MOVE X 99999", "OK"},
+        {"MOVE X -1351", "COMMAND_IGNORED"}}},
+      {"a line that ends at field 5 bounds only from there",
+       "[Device_Type1_Cage1]\r\nAxis1=\"X\",0.01,50,8000,6000,-1350\r\nAxis2=\"Z\",0.005\r\n",
+       nullptr,
+       {{"MOVE X 99999", "OK"}, {"MOVE X -1351", "COMMAND_IGNORED"}, {"MOVE Z -99999", "OK"}}},
+      {"an empty field bounds nothing",
+       "[Device_Type1_Cage1]\r\nAxis1=\"X\",0.01,50,8000,6000, ,34000,33300,1,-1,1,-1,1,-1,0\r\n",
+       nullptr,
+       {{"MOVE X -99999", "OK"}, {"MOVE X 34001", "COMMAND_IGNORED"}}},
+      {"a later line of an axis takes the place of the earlier one",
+       "[Device_Type1_Cage1]\r\nAxis1=\"X\",0.01,50,8000,6000,-1350,34000\r\nAxis2=X,0.01,50,8000,6000,-10,1000\r\n",
+       nullptr,
+       {{"MOVE X 1000", "OK"}, {"MOVE X 1001", "COMMAND_IGNORED"}, {"MOVE X -11", "COMMAND_IGNORED"}}},
+      {"lines the program does not read: after a gap, a name in small letters",
+       "[Device_Type1_Cage1]\r\nAxis1=\"X\",0.01,50,8000,6000,-1350,34000\r\nAxis2=\"x\",0.01,50,8000,6000,1e30\r\n"
+       "Axis4=\"Y\",0.01,50,8000,6000,1e30\r\n",
+       nullptr,
+       {{"MOVE X 34001", "COMMAND_IGNORED"}, {"MOVE Y 0", "COMMAND_IGNORED"}}},
+      {"section and key names in any letter case, the first of a name counting",
+       "[DEVICE_TYPE1_CAGE1]\r\naxis1=\"X\",0.01,50,8000,6000,-1350,34000\r\nAXIS1=\"X\",0.01,50,8000,6000,-1,1\r\n"
+       "[device_type1_cage1]\r\nAxis2=\"Y\",0.01,50,8000,6000,-100,26000\r\n",
+       nullptr,
+       {{"MOVE X 34000", "OK"}, {"MOVE Y 26001", "COMMAND_IGNORED"}}},
+      {"a limit no motor position holds in the fitted section",
+       "[Device_Type1_Cage1]\r\nAxis1=\"X\",0.01,50,8000,6000,-1350,34000,1e30\r\n",
+       "[Device_Type1_Cage1] Axis1 (X): the travel limit '1e30' (field 7) is no number of steps a motor position "
+       "can hold",
+       {}},
+      {"and in the section of a device the file does not list",
+       "[Device_Type7_Cage1]\r\nAxis1=\"X\",0.01,50,8000,6000,1e30,34000\r\n",
+       "[Device_Type7_Cage1] Axis1 (X): the travel limit '1e30' (field 5) is no number of steps a motor position "
+       "can hold",
+       {}},
+      {"and of a module it does not list",
+       "[Device_Type1_Cage1]\r\nAxis1=\"X\",0.01,50,8000,6000,-1350,34000\r\n"
+       "[Device_Type1_Cage9]\r\nAxis1=\"Y\",0.01,50,8000,6000,-100,26000\r\nAxis2=\"S\",0.002,20,4000,2500,-50,"
+       "1e30\r\n",
+       "[Device_Type1_Cage9] Axis2 (S): the travel limit '1e30' (field 6) is no number of steps a motor position "
+       "can hold",
+       {}},
+      {"a limit that is no number",
+       "[Device_Type1_Cage1]\r\nAxis1=\"Z\",0.005,50,6000,4000,top,-32000\r\n",
+       "[Device_Type1_Cage1] Axis1 (Z): the travel limit 'top' (field 5) is no number of steps a motor position "
+       "can hold",
+       {}},
+      {"a step factor that makes a serial-dilute limit no number of steps",
+       "SDXYEncoderMMStepFactorOff=1e308\r\n[Device_Type1_Cage2]\r\nAxis1=\"SDX\",1,20,3000,2000,-1,390,22000\r\n",
+       "[DeviceType] SDXYEncoderMMStepFactorOff: the step factor '1e308' makes the travel limit '-1' (field 5) of "
+       "[Device_Type1_Cage2] Axis1 (SDX) no number of steps a motor position can hold",
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QString error;
+    const auto table = pellionsim::TravelTable::Parse(device + QString::fromLatin1(c.ini), &error);
+    if (c.refusal) {
+      EXPECT_FALSE(table);
+      EXPECT_EQ(error.toStdString(), c.refusal);
+      continue;
+    }
+    ASSERT_TRUE(table) << error.toStdString();
+    InstrumentSettings settings;
+    settings.travel = *table;
+    Instrument instrument = Make(settings);
+    for (const Move &m : c.moves)
+      EXPECT_EQ(One(instrument, QString::fromLatin1(m.command)), m.reply) << m.command;
+  }
+}
+
+// The release positions of Z and S come from the configuration the
+// instrument keeps: a module whose clamp positions lie beyond S's travel
+// (field 5 below it, field 8 above it; the head clamp's release field 5 and
+// a hundred steps for field 13, -1) and its own cage-release heights.
+TEST_F(InstrumentTest, ReleasePositionsOfTheConfiguration) {
+  const auto table = pellionsim::TravelTable::Parse(
+      QStringLiteral("[DeviceType]\r\nItem1=\"Pellion XY6\",1,\"XY6\"\r\n"
+                     "[CageType]\r\nCageReleaseBarHeight=5000\r\nCageReleaseHeight=4500\r\n"
+                     "Item1=\"96/384 Channel Pipetting Module\",MICROTITER,0,0,1,-3000,0,2400,31000,50,-3200\r\n"
+                     "[Device_Type1_Cage1]\r\n"
+                     "Axis1=\"Z\",0.005,50,6000,4000,100,-32000,-30000,1,-1,1,-1,1,-1,0\r\n"
+                     "Axis2=\"S\",0.002,20,4000,2500,-50,30000,28500,1,-1,1,-1,1,-1,0\r\n"),
+      nullptr);
+  ASSERT_TRUE(table);
+  InstrumentSettings settings;
+  settings.travel = *table;
+  Instrument instrument = Make(settings);
+  const Move moves[] = {{"MOVE Z 5000", "OK"},
+                        {"MOVE Z 4500", "OK"},
+                        {"MOVE Z 4200", "COMMAND_IGNORED"},
+                        {"MOVE S -3000", "OK"},
+                        {"MOVE S -3100", "OK"},
+                        {"MOVE S 31000", "OK"},
+                        {"MOVE S -3001", "COMMAND_IGNORED"},
+                        {"MOVE S 30001", "COMMAND_IGNORED"},
+                        {"MOVE Z 31000", "COMMAND_IGNORED"}};
+  for (const Move &m : moves)
+    EXPECT_EQ(One(instrument, QString::fromLatin1(m.command)), m.reply) << m.command;
+}
+
 TEST_F(InstrumentTest, DoorPauseHoldsTheMotionUntilResume) {
   InstrumentSettings settings;
   settings.motionTimeMs = 100;
   Instrument instrument = Make(settings);
   now = 1000;
-  EXPECT_EQ(One(instrument, "MOVE Z 500"), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -500"), "OK");
   now = 1050; // half way
   instrument.Execute(QStringLiteral("STATUS MOTION"), Pause(PauseKind::Door));
   now = 5000;
@@ -383,7 +534,7 @@ TEST_F(InstrumentTest, DoorPauseHoldsTheMotionUntilResume) {
   now = 5049;
   EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=0");
   now = 5050; // the other half
-  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=500");
+  EXPECT_EQ(One(instrument, "POS Z"), "Z_AXIS_POSITION=-500");
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=WORKING");
 }
 
@@ -415,7 +566,7 @@ TEST_F(InstrumentTest, PauseOptionsChangeWordReplyAndHowLongTheDoorStaysOpen) {
   options.pause->immediate = true;
   options.pause->forMs = 500;
   Instrument instrument = Make();
-  EXPECT_EQ(One(instrument, "MOVE Z 10", options), "MOTION=PAUSED_COVER");
+  EXPECT_EQ(One(instrument, "MOVE Z -10", options), "MOTION=PAUSED_COVER");
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=PAUSED_COVER");
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(One(instrument, "STATUS DOOR"), "DOOR_SENSOR=OPEN");
@@ -425,7 +576,7 @@ TEST_F(InstrumentTest, PauseOptionsChangeWordReplyAndHowLongTheDoorStaysOpen) {
   Instrument::Options reads = Pause(PauseKind::Cover);
   reads.pause->reads = 2;
   Instrument counted = Make();
-  counted.Execute(QStringLiteral("MOVE Z 10"), reads);
+  counted.Execute(QStringLiteral("MOVE Z -10"), reads);
   EXPECT_EQ(One(counted, "STATUS SHIELD"), "SAFETY_SHIELD=OPEN");
   EXPECT_EQ(One(counted, "STATUS ALL").isEmpty(), false); // a full report does not use up a read
   EXPECT_EQ(One(counted, "STATUS SHIELD"), "SAFETY_SHIELD=OPEN");
@@ -437,7 +588,7 @@ TEST_F(InstrumentTest, ZCollisionAbandonsTheMotionAndRecoversAfterResume) {
   settings.motionTimeMs = 100;
   settings.recoveryTimeMs = 300;
   Instrument instrument = Make(settings);
-  EXPECT_EQ(One(instrument, "MOVE Z 800", Collision(CollisionKind::Z)), "OK");
+  EXPECT_EQ(One(instrument, "MOVE Z -800", Collision(CollisionKind::Z)), "OK");
   now = 1000;
   EXPECT_EQ(One(instrument, "STATUS MOTION"), "MOTION=Z_COLLISION");
   EXPECT_EQ(One(instrument, "RESUME"), "OK");

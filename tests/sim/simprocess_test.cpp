@@ -98,7 +98,7 @@ TEST_F(SimProcessTest, HeldAcknowledgementOnlyForTheChosenOccurrence) {
 TEST_F(SimProcessTest, DoorPauseHoldsTheMoveUntilResume) {
   Start(QStringLiteral("set motion_time 200\n"
                        "on \"MOVE Z *\" pause door\n"));
-  EXPECT_EQ(client->Query("MOVE Z 1200"), "OK");
+  EXPECT_EQ(client->Query("MOVE Z -1200"), "OK");
   EXPECT_EQ(client->Query("STATUS MOTION"), "MOTION=PAUSED_DOOR");
   EXPECT_EQ(client->Query("STATUS DOOR"), "DOOR_SENSOR=OPEN");
   EXPECT_EQ(client->Query("STATUS DOOR"), "DOOR_SENSOR=CLOSED");
@@ -112,22 +112,22 @@ TEST_F(SimProcessTest, DoorPauseHoldsTheMoveUntilResume) {
   while ((motion = client->Query("STATUS MOTION")) != QLatin1String("MOTION=WORKING") && timer.elapsed() < 5000)
     EXPECT_EQ(motion, "MOTION=BUSY");
   EXPECT_EQ(motion, "MOTION=WORKING");
-  EXPECT_EQ(client->Query("POS Z"), "Z_AXIS_POSITION=1200");
+  EXPECT_EQ(client->Query("POS Z"), "Z_AXIS_POSITION=-1200");
 }
 
 TEST_F(SimProcessTest, CollisionFixtureRecoversAfterResume) {
   ASSERT_TRUE(sim.StartWithFile(testsupport::Fixture("sim/z-collision.txt"))) << qPrintable(sim.ErrorText());
   SimClient line(sim.LinkPath());
-  EXPECT_EQ(line.Query("MOVE Z 900"), "OK");
+  EXPECT_EQ(line.Query("MOVE Z -900"), "OK");
   EXPECT_EQ(line.Query("STATUS MOTION"), "MOTION=Z_COLLISION");
   EXPECT_EQ(line.Query("RESUME"), "OK");
   EXPECT_EQ(line.Query("STATUS MOTION"), "MOTION=Z_COLLISION_RECOVERY");
   QThread::msleep(700);
   EXPECT_EQ(line.Query("STATUS MOTION"), "MOTION=WORKING");
   EXPECT_EQ(line.Query("POS Z"), "Z_AXIS_POSITION=0");
-  EXPECT_EQ(line.Query("MOVE Z 900"), "OK") << "only the first move collides";
+  EXPECT_EQ(line.Query("MOVE Z -900"), "OK") << "only the first move collides";
   QThread::msleep(200);
-  EXPECT_EQ(line.Query("POS Z"), "Z_AXIS_POSITION=900");
+  EXPECT_EQ(line.Query("POS Z"), "Z_AXIS_POSITION=-900");
 }
 
 TEST_F(SimProcessTest, DelayedReplyKeepsItsPlaceAndDroppedReplyNeverComes) {
@@ -325,13 +325,13 @@ TEST_F(SimCommandLineTest, StopsOnABadScenarioOrMissingLink) {
 
 // A configuration whose travel limit no motor position can hold stops the
 // simulator before it offers a terminal, whether the command line names it
-// or the data folder holds it; the message names the section, axis and value.
+// or the data folder holds it; the message names the section, line and value.
 TEST_F(SimCommandLineTest, RefusesAConfigurationWithALimitBeyondAMotorPosition) {
   QByteArray shipped = testsupport::ReadFile(testsupport::Resource(QStringLiteral("Pellion.ini.new")));
   const QByteArray xLine = "Axis1=\"X\",0.01,50,8000,6000,-1350,34000,33300,";
   ASSERT_TRUE(shipped.contains(xLine));
   shipped.replace(xLine, "Axis1=\"X\",0.01,50,8000,6000,1e30,34000,33300,");
-  const QByteArray named = "[Device_Type1_Cage1] X: the travel limit '1e30' (field 5)";
+  const QByteArray named = "[Device_Type1_Cage1] Axis1 (X): the travel limit '1e30' (field 5)";
 
   const QString config = testsupport::WriteFile(dir.filePath("wide.ini"), shipped);
   QByteArray errors;

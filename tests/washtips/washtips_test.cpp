@@ -473,7 +473,7 @@ TEST_F(WashTipsValidation, ChecksTheConfigurationEvenWhenNoCommandWasShown) {
 // trough at stage 1 (X 5000), its A1 well the trough's 14 mm off the
 // library's reference A1 (the fixture names none, so 0) at 0.01 mm a step:
 // X 6400. With stage 1 at X 29500 that is 30900, past the far limit of
-// 30500, while stage 1 itself lies within it.
+// 30500 (400 steps, 4 mm), while stage 1 itself lies within it.
 TEST_F(WashTipsValidation, AReservoirWellBeyondTheTravelIsALineTheInstrumentRefuses) {
   const auto refusedLine = [this]() -> std::optional<QString> {
     IniHelper::ClearCache();
@@ -493,7 +493,8 @@ TEST_F(WashTipsValidation, AReservoirWellBeyondTheTravelIsALineTheInstrumentRefu
   };
   EXPECT_EQ(refusedLine(), std::nullopt);
   ReplaceInIni("STAGE1,\"Stage 1\",STAGE,5000,6000", "STAGE1,\"Stage 1\",STAGE,29500,6000");
-  EXPECT_EQ(refusedLine(), "MOVE X 30900 Movement beyond maximum allowed for this axis (X 30900, limit 30500)");
+  EXPECT_EQ(refusedLine(),
+            "MOVE X 30900 Movement beyond maximum allowed for this axis (X 30900, limit 30500): 4 mm too far");
 }
 
 // Wash Tips washes where the commands before it leave the head. On the

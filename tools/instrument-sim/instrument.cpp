@@ -270,7 +270,7 @@ bool Instrument::WithinConfiguredTravel(const QString &axis, qint64 target) cons
     if (motion.slider)
       slider = *motion.slider;
   const auto travel = state_.travel.Of(state_.stage, state_.mech, axis, slider == QLatin1String("OPEN"));
-  return !travel || travel->Allows(target);
+  return !travel || !travelrule::Refused(*travel, state_.travel.Release(state_.stage, state_.mech), axis, target);
 }
 
 QStringList Instrument::Home(const QString &axis, int motionMs) {

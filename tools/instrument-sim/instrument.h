@@ -86,8 +86,9 @@ private:
   // instrument reports (the serial-dilute axes only with that module, X
   // only on a device with an X axis): a move of any other is refused.
   bool FittedByConfiguration(const QString &axis) const;
-  // Whether `target` lies within the travel the configuration declares for
-  // the deck axis `axis` of the fitted device and module.
+  // Whether the instrument takes `target` of `axis` by the travel the
+  // configuration declares for the fitted device and module: within it, or
+  // at a release position of Z or S.
   bool WithinConfiguredTravel(const QString &axis, qint64 target) const;
 
   InstrumentSettings state_;

@@ -71,7 +71,7 @@ struct InstrumentSettings {
   int maxSends = 4;
   int pumpCount = 3;
   QMap<QString, AxisSettings> axes = DefaultAxes();
-  // The deck axes' travel as the instrument configuration declares it (the
+  // The axes' travel as the instrument configuration declares it (the
   // shipped one unless the command line or the data folder names another); a move beyond it is
   // refused. Off only where a scenario says so.
   TravelTable travel = TravelTable::Shipped();
