@@ -157,15 +157,17 @@ const firstrun::FieldValues kTwelveBelowTheTop{{"optPredefinedHeight", kOff},
 // or without a Dispense in each pass: the 300 uL tips would hold 350 uL in
 // the 7th pass without one.
 Sample AspirateLoop(bool dispense) {
+  // (The Tip Eject is added before the loop, after the Move, and the loop
+  // between them: a command added with the loop selected goes into it.)
   Sample sample{dispense ? "loopdispense.obs" : "loopaspirate.obs",
                 "Aspirate 50 uL eight times",
                 {kCollect,
                  {nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
+                 {nullptr, "eject", "TIPEJECT", {}},
                  {"to plate", "loop", "REPEATLOOP", {{"txtLoop", 8}, {"txtTitle", QStringLiteral("Transfers")}}},
                  {"loop", "aspirate", "ASPIRATE", {{"txtVolume", 50}}}}};
   if (dispense)
     sample.steps.push_back({nullptr, "dispense", "DISPENSE", {}});
-  sample.steps.push_back({"loop", "eject", "TIPEJECT", {}});
   return sample;
 }
 
@@ -180,7 +182,7 @@ Sample AspirateLoop(bool dispense) {
 // Z levels the two stages' heights and places. So each pass starts at the
 // same place, with the same run state, and the slider open in the first
 // pass (opened before the loop) and closed in the second (closed by the
-// first pass's Move to stage 3). The first pass's offset goes 20 mm left of
+// first pass's Move to stage 3, after its tips went off over stage 1). The first pass's offset goes 20 mm left of
 // X 6952; the second's 20 mm left of the latch, to X -2000, beyond X's near
 // limit of -1350.
 Sample SliderPasses() {
@@ -210,6 +212,7 @@ Sample SliderPasses() {
              {"cboXAxisOffset", QStringLiteral("Left")},
              {"txtXAxisOffset", 20}}},
            {nullptr, "dispense", "DISPENSE", {}},
+           {nullptr, "back to stage 1", "MOVE", reservoir("Stage 1")},
            {nullptr, "eject", "TIPEJECT", {}},
            {nullptr, "to stage 3", "MOVE", reservoir("Stage 3")},
            {nullptr, "level again", "HOME", home}}};
@@ -374,7 +377,7 @@ std::vector<WalkCase> Cases() {
       {"a pass that differs from the one before only in the slider",
        SliderPasses(),
        "",
-       {"Aspirate", "The instrument would refuse \"MOVE X -2000\"", "(X -2000, limit -1350)",
+       {"Aspirate", "The instrument would refuse \"MOVE X -2000\"", "(X -2000, limit -1350, slider open)",
         "in pass 2 of 2 of the Repeat Loop \"Passes\""},
        {{"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,2000,3000,150,15,150,24,150,15,0,1,,1,1,3,0,0,0"}}},
   };
