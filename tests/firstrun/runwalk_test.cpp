@@ -25,6 +25,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,9 @@ struct WalkCase {
   // Empty: validation accepts and the run completes. Otherwise every text
   // here is in the validation window's rows.
   std::vector<const char *> refusal;
+  // Values of the configuration's template set before the program starts:
+  // section, key, value.
+  std::vector<std::array<const char *, 3>> configuration = {};
 };
 
 // The plate-transfer sample with its source on a single well reservoir at
@@ -153,17 +157,65 @@ const firstrun::FieldValues kTwelveBelowTheTop{{"optPredefinedHeight", kOff},
 // or without a Dispense in each pass: the 300 uL tips would hold 350 uL in
 // the 7th pass without one.
 Sample AspirateLoop(bool dispense) {
+  // (The Tip Eject is added before the loop, after the Move, and the loop
+  // between them: a command added with the loop selected goes into it.)
   Sample sample{dispense ? "loopdispense.obs" : "loopaspirate.obs",
                 "Aspirate 50 uL eight times",
                 {kCollect,
                  {nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
                  {nullptr, "eject", "TIPEJECT", {}},
-                 // (added after the Move, before the Tip Eject)
                  {"to plate", "loop", "REPEATLOOP", {{"txtLoop", 8}, {"txtTitle", QStringLiteral("Transfers")}}},
                  {"loop", "aspirate", "ASPIRATE", {{"txtVolume", 50}}}}};
   if (dispense)
     sample.steps.push_back({nullptr, "dispense", "DISPENSE", {}});
   return sample;
+}
+
+// A pass that differs from the one before only in the slider, and is
+// refused for it. A Tip Collect of the 96/384 module takes the stage to its
+// latch position (X 0) to open the slider only while the slider is closed;
+// an Aspirate's tip offset then counts from where the stage stands. The
+// reservoir stands on stage 1 (the lower stage: a Move there opens the
+// slider) and on stage 3, here taught at stage 1's X (a Move to an upper
+// stage closes the slider): either Move leaves the head at X 2000 + 49.52 mm
+// (the reservoir's centre), Y the same, the same labware under it; a Home of
+// Z levels the two stages' heights and places. So each pass starts at the
+// same place, with the same run state, and the slider open in the first
+// pass (opened before the loop) and closed in the second (closed by the
+// first pass's Move to stage 3, after its tips went off over stage 1). The first pass's offset goes 20 mm left of
+// X 6952; the second's 20 mm left of the latch, to X -2000, beyond X's near
+// limit of -1350.
+Sample SliderPasses() {
+  const firstrun::FieldValues home{{"chkAll", kOff}, {"chkZAxis", kOn}};
+  const auto reservoir = [](const char *stage) {
+    return firstrun::FieldValues{{"cboPosition", QString::fromLatin1(stage)},
+                                 {"cboVesselType", QStringLiteral("Single Well Reservoir")}};
+  };
+  return {"slider.obs",
+          "Two passes, the slider open, then closed",
+          {// Tips on and off once before the loop, so that each pass finds
+           // what a pass leaves: no tips, the syringe where an Aspirate of
+           // 50 uL noted it, the stage locked.
+           kCollect,
+           {nullptr, "to stage 1", "MOVE", reservoir("Stage 1")},
+           {nullptr, "first draw", "ASPIRATE", {{"txtVolume", 50}}},
+           {nullptr, "first dispense", "DISPENSE", {}},
+           {nullptr, "first eject", "TIPEJECT", {}},
+           {nullptr, "level", "HOME", home},
+           {"level", "loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Passes")}}},
+           {"loop", "collect in pass", "TIPCOLLECT", {}},
+           {nullptr, "draw", "ASPIRATE",
+            {{"txtVolume", 50},
+             {"chkPositionOffset", kOn},
+             {"optPredefinedOffset", kOff},
+             {"optSpecificOffset", kOn},
+             {"cboXAxisOffset", QStringLiteral("Left")},
+             {"txtXAxisOffset", 20}}},
+           {nullptr, "dispense", "DISPENSE", {}},
+           {nullptr, "back to stage 1", "MOVE", reservoir("Stage 1")},
+           {nullptr, "eject", "TIPEJECT", {}},
+           {nullptr, "to stage 3", "MOVE", reservoir("Stage 3")},
+           {nullptr, "level again", "HOME", home}}};
 }
 
 std::vector<WalkCase> Cases() {
@@ -332,6 +384,16 @@ std::vector<WalkCase> Cases() {
        "",
        {"The instrument would refuse \"MOVE X 34952\"",
         "X axis offset value cannot be greater than half the well width (3.48mm)"}},
+      // Stage 3 taught at stage 1's X, as the stage positions page lets a
+      // user teach it (the shipped deck has no upper stage over the lower
+      // stage's X, so that no pass there differs from the one before only
+      // in the slider).
+      {"a pass that differs from the one before only in the slider",
+       SliderPasses(),
+       "",
+       {"Aspirate", "The instrument would refuse \"MOVE X -2000\"", "(X -2000, limit -1350, slider open)",
+        "in pass 2 of 2 of the Repeat Loop \"Passes\""},
+       {{"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,2000,3000,150,15,150,24,150,15,0,1,,1,1,3,0,0,0"}}},
   };
 }
 
@@ -353,6 +415,9 @@ TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
     IniHelper().WriteValue(QStringLiteral("DeviceType"), QStringLiteral("VerifyCalibrationData"),
                            testsupport::DataDir() + QStringLiteral("/Pellion.new"), QStringLiteral("0"));
   }
+  for (const auto &[section, key, value] : c.configuration)
+    IniHelper().WriteValue(QString::fromLatin1(section), QString::fromLatin1(key),
+                           testsupport::DataDir() + QStringLiteral("/Pellion.new"), QString::fromLatin1(value));
   firstrun::DefaultSimulator sim;
   const QString scenario =
       testsupport::WriteFile(testsupport::DataDir() + QStringLiteral("/scenario.txt"), QByteArray(c.scenario));

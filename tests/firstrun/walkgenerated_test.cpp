@@ -1,12 +1,18 @@
-// What validation accepts, the instrument accepts line by line: sequences
+// What validation accepts, the instrument runs, and runs soundly: sequences
 // made at random in the editor on the shipped configurations (both editions,
 // both pipetting modules, their heads, stages with the slider open and
-// closed) from Move, Aspirate, Dispense and Mix with tip offsets, Wash Tips,
-// Tip Collect and Eject, Head Eject and Collect, Home, Repeat Loop and Call
-// Procedure. Each is validated; one that is accepted runs on the default
-// simulated instrument to "Run completed, ready", and one that the walk
-// refuses names a line the simulated instrument refuses by its own reading of
-// the configuration (or a wash over labware), with nothing sent.
+// closed, labware on stage risers) from Move, Aspirate, Dispense and Mix with
+// tip offsets and working heights, Wash Tips, Tip Collect and Eject, Head
+// Eject and Collect, Home, Repeat Loops (nested, and drawing pass after pass)
+// and procedures (of the file, and of a file beside it through an External
+// Procedure File or a call naming that file) called with the tips on. Each is
+// validated. One that is accepted runs on the default simulated instrument to
+// "Run completed, ready", and the lines the instrument received, read with
+// the configuration alone, never take the tips beyond their volume or a tip
+// end below the floor of the labware under it. One that the walk refuses
+// names a line the simulated instrument refuses by its own reading of the
+// configuration, a wash over labware, or the tips' maximum, with nothing
+// sent. No sequence is refused for want of a head or tips.
 //
 // The seeds are fixed, so a run repeats; a failure names its seed, and
 //   ORBELLE_WALK_SEED=<seed> ORBELLE_WALK_COUNT=1 firstrun_tests --gtest_filter='*Generated*'
@@ -16,6 +22,7 @@
 #include "firstrunhelpers.h"
 #include "operatorhand.h"
 #include "samplebuilder.h"
+#include "tiplog.h"
 
 #include "hosts/frmrun.h"
 #include "travellimits.h"
@@ -28,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -50,19 +60,27 @@ struct Rig {
   // The nest a Head Eject puts the head in and a Head Collect takes it from
   // (the 1/8/12 module only), as the Head Collect page lists it.
   const char *nest;
+  // The head fitted and the tips its Tip Collects take, as the
+  // configuration names them.
+  const char *head;
+  const char *tips;
 };
 
 const std::vector<Rig> &Rigs() {
   static const std::vector<Rig> setups = {
-      {"96 channel", "operator", {}, "", false, "96 channels", nullptr},
-      {"96 channel, calibration edition", "calibration", {}, "", false, "96 channels", nullptr},
+      {"96 channel", "operator", {}, "", false, "96 channels", nullptr, "96 Channel Head 300 uL",
+       "300 uL Tips (96 Channel)"},
+      {"96 channel, calibration edition", "calibration", {}, "", false, "96 channels", nullptr,
+       "96 Channel Head 300 uL", "300 uL Tips (96 Channel)"},
       {"384 channel",
        "operator",
        {{"cboPellionHeadType", QStringLiteral("384 Channel Head 30 uL")}},
        "set rfid_model H384\n",
        false,
        "384 channels",
-       nullptr},
+       nullptr,
+       "384 Channel Head 30 uL",
+       "30 uL Tips (384 Channel)"},
       {"8 channel",
        "operator",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
@@ -71,7 +89,9 @@ const std::vector<Rig> &Rigs() {
        "set mech SD\nset rfid_model PH8-300\n",
        true,
        "8 channels",
-       "Head Nest 1/8 Channel"},
+       "Head Nest 1/8 Channel",
+       "8 Channel Head 300 uL",
+       "300 uL Tips"},
       {"12 channel",
        "operator",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
@@ -80,7 +100,9 @@ const std::vector<Rig> &Rigs() {
        "set mech SD\nset rfid_model PH12-300\n",
        true,
        "12 channels",
-       "Head Nest 12 Channel"},
+       "Head Nest 12 Channel",
+       "12 Channel Head 300 uL",
+       "300 uL Tips"},
       {"1 channel",
        "calibration",
        {{"cboPellionCageType", QStringLiteral("1/8/12 Channel Pipetting Module")},
@@ -89,42 +111,76 @@ const std::vector<Rig> &Rigs() {
        "set mech SD\nset rfid_model PH1L-300\n",
        true,
        "1 channel",
-       "Head Nest 1/8 Channel"},
+       "Head Nest 1/8 Channel",
+       "1 Channel Head 300 uL",
+       "300 uL Tips"},
   };
   return setups;
 }
 
+// The file of procedures a generated sequence calls, beside it.
+const char *const kProcedureFile = "procedures.obs";
+
+// A generated sequence: the file of procedures it calls (when it calls
+// any), saved before the sequence is made, and the labware its Moves put on
+// the stages.
+struct MadeSequence {
+  Sample main;
+  std::optional<Sample> procedures;
+  firstrun::Deck deck;
+};
+
 // A sequence made at random from `seed` for `setup`; the maker keeps the
 // names its steps point at.
+//
+// The deck is laid out first: a labware (now and then on a stage riser) on
+// each stage, the same for every Move to that stage; on the 1/8/12 module
+// a tip rack on stage 1 or 2, where the head takes its tips, and stage 4
+// left to the head nests' holder. The Main Sequence puts the tips on and
+// off around its work, so every Aspirate, Dispense, Mix and Wash Tips, in
+// it or in a procedure it calls, runs with tips on: local procedures, and
+// procedures of another file, called through an External Procedure File or
+// by the file's name.
 class SequenceMaker {
 public:
   SequenceMaker(quint32 seed, const Rig &setup) : random_(seed), setup_(setup) {}
 
-  Sample Make() {
-    sample_ = Sample{"generated.obs", "Generated", {}, setup_.main};
-    const bool withProcedure = Chance(3);
-    if (withProcedure) {
-      Add("library", "SUBROUTINE", {{"txtName", QStringLiteral("Procedure")}}, "procedure");
-      // The procedure takes the head somewhere: what it leaves is the run's
-      // to follow, not the tree's.
-      Add("procedure", "MOVE", Chance(2) ? PlateMove() : MoveTo(QStringLiteral("Wash Station")));
-    }
+  MadeSequence Make() {
+    made_ = MadeSequence{};
+    made_.main = Sample{"generated.obs", "Generated", {}, setup_.main};
+    sample_ = &made_.main;
+    MakeDeck();
+    MakeProcedures();
+    sample_ = &made_.main;
+    cursor_ = "root";
     // The commands of the Main Sequence: (the head put down and taken up
-    // again,) tips on, some work, tips off.
-    Add(AddHeadChange("root") ? nullptr : "root", "TIPCOLLECT", Tips());
-    AddWork(Between(1, 4), withProcedure);
-    // A Repeat Loop after them, each pass with tips (and now and then the
-    // head) of its own.
-    if (Chance(2)) {
-      const char *loop = Name("loop");
-      Add(names_.at(names_.size() - 2).c_str(), "REPEATLOOP", {{"txtLoop", Between(2, 3)}}, loop);
-      Add(AddHeadChange(loop) ? nullptr : loop, "TIPCOLLECT", Tips());
-      AddWork(Between(1, 3), withProcedure);
+    // again,) tips on, some work, tips off; and now and then a Repeat Loop
+    // after them, each pass with tips (and now and then the head) of its
+    // own. Without the loop the tips may stay on at the end.
+    const bool loop = Chance(2);
+    AddHeadChange();
+    CollectTips();
+    AddWork(Between(1, 4));
+    if (loop || !Chance(5))
+      EjectTips();
+    if (loop) {
+      AddLoop(Between(2, 3), [this] {
+        AddHeadChange();
+        CollectTips();
+        AddWork(Between(1, 3));
+        EjectTips();
+      });
     }
-    return sample_;
+    return made_;
   }
 
 private:
+  enum class Reach { Local, ExternalFile, OtherFile };
+  struct Procedure {
+    std::string name;
+    Reach reach;
+  };
+
   bool Chance(int oneIn) { return Between(1, oneIn) == 1; }
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   template <class T> T Pick(std::initializer_list<T> items) {
@@ -134,69 +190,240 @@ private:
     names_.push_back(std::string(stem) + std::to_string(names_.size()));
     return names_.back().c_str();
   }
-  void Add(const char *parent, const char *templateKey, FieldValues fields, const char *name = nullptr) {
-    sample_.steps.push_back({parent, name ? name : Name("step"), templateKey, std::move(fields)});
+  // A command added with `parent` selected: into it when it is a container
+  // without commands yet, after it when it is a command.
+  void Add(const char *parent, const char *templateKey, FieldValues fields, const char *name) {
+    sample_->steps.push_back({parent, name, templateKey, std::move(fields)});
   }
+  // A command after the cursor, which then stands on it.
+  void Put(const char *templateKey, FieldValues fields = {}) {
+    const char *name = Name("step");
+    Add(cursor_, templateKey, std::move(fields), name);
+    cursor_ = name;
+  }
+  // A Repeat Loop of `passes` after the cursor, `body` made in it. With
+  // `after`, a command made after the loop, on which the cursor then
+  // stands: it is made before the loop, as a command added with a loop
+  // selected goes into the loop. Without it nothing follows the loop.
+  void AddLoop(int passes, const std::function<void()> &body,
+               std::optional<std::pair<const char *, FieldValues>> after = std::nullopt) {
+    const char *before = cursor_;
+    const char *afterName = nullptr;
+    if (after) {
+      Put(after->first, after->second);
+      afterName = cursor_;
+    }
+    const char *loop = Name("loop");
+    Add(before, "REPEATLOOP", {{"txtLoop", passes}}, loop);
+    cursor_ = loop;
+    body();
+    cursor_ = afterName ? afterName : loop;
+  }
+
+  // The labware on each stage, for every Move there.
+  void MakeDeck() {
+    const int rack = setup_.serialDilute ? Between(1, 2) : 0;
+    rack_ = rack;
+    for (int stage = 1; stage <= 6; ++stage) {
+      if (stage == rack || (setup_.serialDilute && stage == 4))
+        continue;
+      firstrun::StagePlace place{Labware(), QString()};
+      // A riser takes the labware its configuration entry lists: both
+      // risers plates and reservoirs, the cooling block plates on stages
+      // 1 to 3.
+      if (Chance(5)) {
+        const bool plate = !place.labware.contains(QLatin1String("Reservoir"));
+        place.riser = plate && stage <= 3 && Chance(3) ? QStringLiteral("Cooling Block")
+                                                        : Pick<QString>({QStringLiteral("Riser 10 mm"),
+                                                                         QStringLiteral("Riser 25 mm")});
+      }
+      made_.deck[stage] = place;
+    }
+  }
+  QString Labware() {
+    if (FourHundredEighty())
+      return Pick<QString>({QStringLiteral("384 Well Flat Bottom"), QStringLiteral("Single Well Reservoir")});
+    if (setup_.serialDilute)
+      return Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Well PCR Plate"),
+                            QStringLiteral("96 Deep Well 2 mL"), QStringLiteral("Single Well Reservoir")});
+    return Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Well PCR Plate"),
+                          QStringLiteral("96 Deep Well 2 mL"), QStringLiteral("Single Well Reservoir"),
+                          QStringLiteral("12 Column Reservoir")});
+  }
+
+  // Procedures of this file and of a file beside it, their commands made
+  // at random.
+  void MakeProcedures() {
+    const int local = Chance(2) ? Between(1, 2) : 0;
+    for (int n = 1; n <= local; ++n) {
+      procedures_.push_back({"Work " + std::to_string(n), Reach::Local});
+      AddProcedure(procedures_.back().name);
+    }
+    if (!Chance(3))
+      return;
+    // The other file: its Main Sequence names the module and head, as
+    // every file made for the instrument does.
+    made_.procedures = Sample{kProcedureFile, "Procedures", {}, setup_.main};
+    sample_ = &*made_.procedures;
+    const Reach reach = Chance(2) ? Reach::ExternalFile : Reach::OtherFile;
+    for (int n = 1, count = Between(1, 2); n <= count; ++n) {
+      procedures_.push_back({"Outside " + std::to_string(n), reach});
+      AddProcedure(procedures_.back().name);
+    }
+    sample_ = &made_.main;
+    if (reach == Reach::ExternalFile)
+      Add("library", "EXTERNALSUBROUTINE",
+          {{"txtFilename", QString::fromLatin1(kProcedureFile)},
+           {"txtPath", testsupport::DataDir()},
+           {"chkCheckFile", false}},
+          Name("external"));
+  }
+  // A procedure named `name` in the sample being made: where the head is,
+  // or after a Move of its own, an Aspirate, a Dispense, a Mix or a wash.
+  void AddProcedure(const std::string &name) {
+    const char *procedure = Name("procedure");
+    Add("library", "SUBROUTINE", {{"txtName", QString::fromStdString(name)}}, procedure);
+    cursor_ = procedure;
+    switch (Between(0, 7)) {
+    case 0: Put("MOVE", PlateMove()); break;
+    case 1:
+      Put("MOVE", MoveTo(QStringLiteral("Wash Station")));
+      Put("WASHTIPS", {{"txtVolume", WashVolume()}});
+      break;
+    case 2: Put("WASHTIPS", {{"txtVolume", WashVolume()}}); break;
+    case 3: Put("ASPIRATE", LiquidFields()); break;
+    case 4:
+      Put("ASPIRATE", LiquidFields());
+      Put("DISPENSE", DispenseFields());
+      break;
+    case 5: Put("MIX"); break;
+    case 6: Put("DISPENSE", DispenseFields()); break;
+    default:
+      Put("MOVE", PlateMove());
+      Put("ASPIRATE", LiquidFields());
+      break;
+    }
+  }
+  // A call of one of the procedures after the cursor.
+  void Call() {
+    const Procedure &procedure = procedures_.at(size_t(Between(0, int(procedures_.size()) - 1)));
+    const QString name = QString::fromStdString(procedure.name);
+    if (procedure.reach == Reach::OtherFile)
+      Put("BRANCHTO", {{"chkThisFile", false},
+                       {"chkDifferentFile", true},
+                       {"txtFilename", QString::fromLatin1(kProcedureFile)},
+                       {"txtPath", testsupport::DataDir()},
+                       {"cboList", name}});
+    else
+      Put("BRANCHTO", {{"cboList", name}});
+  }
+
   // Now and then, on the 1/8/12 module, the head goes back to its nest and
   // is taken up again (the head the instrument holds, so that its tag is the
-  // one the Head Collect reads): the first commands under `parent`. True
-  // when they were added.
-  bool AddHeadChange(const char *parent) {
+  // one the Head Collect reads).
+  void AddHeadChange() {
     if (!setup_.nest || !Chance(3))
-      return false;
-    Add(parent, "HEADEJECT", {});
-    Add(nullptr, "HEADCOLLECT",
-        {{"cboPosition", QString::fromLatin1(setup_.nest)}, {"cboHeadType", setup_.main.at(2).second}});
-    return true;
+      return;
+    Put("HEADEJECT");
+    Put("HEADCOLLECT",
+        {{"cboPosition", QString::fromLatin1(setup_.nest)}, {"cboHeadType", QString::fromLatin1(setup_.head)}});
   }
-  // `count` pieces of work after the command before, then the tips off over
-  // labware (or, on the 1/8/12 module, mostly over the Tip Chute).
-  void AddWork(int count, bool withProcedure) {
+  // Tips on: the 96/384 module takes them from a magazine the operator
+  // puts in, the 1/8/12 module from the tip rack the head stands over.
+  void CollectTips() {
+    if (setup_.serialDilute)
+      Put("MOVE", RackMove());
+    Put("TIPCOLLECT", {{"cboTips", QString::fromLatin1(setup_.tips)}});
+  }
+  FieldValues RackMove() {
+    FieldValues rack = MoveTo(QStringLiteral("Tip Rack Stage %1").arg(rack_));
+    rack.push_back({"cboVesselType", QStringLiteral("300 uL Tip Rack")});
+    rack.push_back({"cboHeadType", QString::fromLatin1(setup_.moveHead)});
+    return rack;
+  }
+  // Tips off: the 96/384 module strips them into the magazine over
+  // labware (a Move over labware comes first, as its check asks); the
+  // 1/8/12 module drops them into the Tip Chute or puts them back into the
+  // tip rack, whose top its head comes down to.
+  void EjectTips() {
+    if (!setup_.serialDilute)
+      Put("MOVE", PlateMove());
+    else if (Chance(2))
+      Put("MOVE", MoveTo(QStringLiteral("Tip Chute")));
+    else
+      Put("MOVE", RackMove());
+    Put("TIPEJECT");
+  }
+  // `count` pieces of work after the cursor, with tips on.
+  void AddWork(int count, int depth = 0) {
     for (int i = 0; i < count; ++i) {
-      switch (Between(0, 9)) {
+      switch (Between(0, 10)) {
       case 0:
-        if (withProcedure) {
-          Add(nullptr, "BRANCHTO", {{"cboList", QStringLiteral("Procedure")}});
+      case 1:
+      case 2:
+        if (!procedures_.empty()) {
+          // Mostly where a Move has taken the head; now and then where
+          // the work before left it.
+          if (!Chance(4))
+            Put("MOVE", PlateMove());
+          Call();
           break;
         }
         [[fallthrough]];
-      case 1: Add(nullptr, "HOME", {}); break;
-      case 3:
+      case 3: Put("HOME"); break;
       case 4:
+      case 5:
         // A wash at the wash station, or now and then where the work before left the head.
         if (!Chance(4) && !FourHundredEighty())
-          Add(nullptr, "MOVE", MoveTo(QStringLiteral("Wash Station")));
-        Add(nullptr, "WASHTIPS", {{"txtVolume", 10}});
+          Put("MOVE", MoveTo(QStringLiteral("Wash Station")));
+        Put("WASHTIPS", {{"txtVolume", WashVolume()}});
         break;
-      default: AddPlateWork(nullptr); break;
+      case 6:
+        if (depth < 2) {
+          AddDraws(depth);
+          break;
+        }
+        [[fallthrough]];
+      default: AddPlateWork(); break;
       }
     }
-    if (setup_.serialDilute && Chance(2))
-      Add(nullptr, "MOVE", MoveTo(QStringLiteral("Tip Chute")));
-    else
-      Add(nullptr, "MOVE", PlateMove());
-    Add(nullptr, "TIPEJECT", {});
+  }
+  // Aspirates that add up: a Repeat Loop whose passes draw (themselves or
+  // through a procedure) and give nothing back, then one Dispense.
+  void AddDraws(int depth) {
+    const int volume = Volume();
+    AddLoop(
+        Between(2, 8),
+        [&] {
+          if (Chance(2))
+            Put("MOVE", PlateMove());
+          if (!procedures_.empty() && Chance(3))
+            Call();
+          else
+            Put("ASPIRATE", LiquidFields(volume));
+          if (Chance(4))
+            AddWork(1, depth + 1);
+        },
+        std::pair{"MOVE", PlateMove()});
+    Put("DISPENSE", DispenseFields());
   }
   // A Move to labware on a stage and what the tips do there.
-  void AddPlateWork(const char *parent) {
-    Add(parent, "MOVE", PlateMove());
+  void AddPlateWork() {
+    Put("MOVE", PlateMove());
     const int liquid = Between(0, 2);
     if (liquid == 0) {
-      Add(nullptr, "MIX", {});
+      Put("MIX");
     } else {
-      Add(nullptr, "ASPIRATE", LiquidFields());
+      Put("ASPIRATE", LiquidFields());
       if (liquid == 2)
-        Add(nullptr, "MOVE", PlateMove());
-      Add(nullptr, "DISPENSE", DispenseFields());
+        Put("MOVE", PlateMove());
+      Put("DISPENSE", DispenseFields());
     }
   }
-  // The tips of the head: the 384 channel head takes its own.
-  FieldValues Tips() const {
-    if (FourHundredEighty())
-      return {{"cboTips", QStringLiteral("30 uL Tips (384 Channel)")}};
-    return {};
-  }
   bool FourHundredEighty() const { return setup_.moveHead == std::string("384 channels"); }
+  // Volumes a tenth of the tips' to three quarters of it, more or less.
+  int Volume() { return FourHundredEighty() ? Pick({1, 2, 5, 7}) : Pick({10, 25, 50, 75}); }
+  int WashVolume() { return FourHundredEighty() ? 10 : Pick({10, 50}); }
   // A Move to a place without wells (the wash station, the chute).
   FieldValues MoveTo(const QString &position) {
     FieldValues fields{{"cboPosition", position}};
@@ -204,23 +431,25 @@ private:
       fields.push_back({"cboPipetteModule", QStringLiteral("1/8/12 Channel Pipetting Module")});
     return fields;
   }
+  // A Move to one of the stages the deck has labware on.
   FieldValues PlateMove() {
-    FieldValues fields = MoveTo(QStringLiteral("Stage %1").arg(Between(1, 6)));
-    const QString labware =
-        FourHundredEighty()
-            ? Pick<QString>({QStringLiteral("384 Well Flat Bottom"), QStringLiteral("Single Well Reservoir")})
-        : setup_.serialDilute
-            ? Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Deep Well 2 mL"),
-                             QStringLiteral("Single Well Reservoir")})
-            : Pick<QString>({QStringLiteral("96 Well Flat Bottom"), QStringLiteral("96 Deep Well 2 mL"),
-                             QStringLiteral("Single Well Reservoir"), QStringLiteral("12 Column Reservoir")});
-    fields.push_back({"cboVesselType", labware});
+    std::vector<int> stages;
+    for (const auto &entry : made_.deck)
+      stages.push_back(entry.first);
+    const int stage = stages.at(size_t(Between(0, int(stages.size()) - 1)));
+    const firstrun::StagePlace &place = made_.deck.at(stage);
+    FieldValues fields = MoveTo(QStringLiteral("Stage %1").arg(stage));
+    fields.push_back({"cboVesselType", place.labware});
+    if (!place.riser.isEmpty()) {
+      fields.push_back({"chkStageRiser", true});
+      fields.push_back({"cboStageRiser", place.riser});
+    }
     // A plate's wells are reached by the head the Move names.
-    if (!labware.contains(QLatin1String("Reservoir")))
+    if (!place.labware.contains(QLatin1String("Reservoir")))
       fields.push_back({"cboHeadType", QString::fromLatin1(setup_.moveHead)});
     // The 8 and 1 channel heads reach single columns of a plate.
     const bool columns = setup_.moveHead == std::string("8 channels") || setup_.moveHead == std::string("1 channel");
-    if (columns && labware.startsWith(QLatin1String("96")) && Chance(2)) {
+    if (columns && place.labware.startsWith(QLatin1String("96")) && Chance(2)) {
       const QString column = QString::number(Between(1, 12));
       fields.push_back({"cboColumnStart", column});
       fields.push_back({"cboColumnEnd", column});
@@ -242,17 +471,47 @@ private:
               {"txtYAxisOffset", Between(0, FourHundredEighty() ? 1 : 3)}};
     }
   }
-  FieldValues LiquidFields() {
-    FieldValues fields{{"txtVolume", 10}};
-    const FieldValues offset = Offset();
-    fields.insert(fields.end(), offset.begin(), offset.end());
+  // The height the tips work at: the page's default, one of the predefined
+  // heights (well top, well bottom, aspirate or dispense height), or a
+  // specific one above the well's top or below it, now and then deeper
+  // than some of the deck's wells.
+  FieldValues Height(const char *predefined) {
+    switch (Between(0, 5)) {
+    case 3: return {{"optPredefinedHeight", true}, {predefined, Between(1, 4)}};
+    case 4:
+      return {{"optPredefinedHeight", false},
+              {"optSpecificHeight", true},
+              {"cboZAxisOffset", QStringLiteral("Above")},
+              {"txtZAxisOffset", Between(0, 8)}};
+    case 5:
+      return {{"optPredefinedHeight", false},
+              {"optSpecificHeight", true},
+              {"cboZAxisOffset", QStringLiteral("Below")},
+              {"txtZAxisOffset", Chance(3) ? Pick({12, 14, 20, 30}) : Between(1, 9)}};
+    default: return {};
+    }
+  }
+  FieldValues LiquidFields(std::optional<int> volume = std::nullopt) {
+    FieldValues fields{{"txtVolume", volume ? *volume : Volume()}};
+    for (FieldValues more : {Offset(), Height("cboAspirateHeight")})
+      fields.insert(fields.end(), more.begin(), more.end());
     return fields;
   }
-  FieldValues DispenseFields() { return Offset(); }
+  FieldValues DispenseFields() {
+    FieldValues fields = Offset();
+    const FieldValues height = Height("cboDispenseHeight");
+    fields.insert(fields.end(), height.begin(), height.end());
+    return fields;
+  }
 
   std::mt19937 random_;
   const Rig &setup_;
-  Sample sample_;
+  MadeSequence made_;
+  Sample *sample_ = nullptr;
+  // The command the next one goes after, or the container it goes into.
+  const char *cursor_ = nullptr;
+  int rack_ = 0;
+  std::vector<Procedure> procedures_;
   // The steps' names: a deque keeps each text where it is as more are added.
   std::deque<std::string> names_;
 };
@@ -269,10 +528,19 @@ const pellionsim::TravelTable &DataTravel() {
   return table ? *table : none;
 }
 
-// Whether a refusal of the walk names what the simulated instrument refuses.
-::testing::AssertionResult SimulatorRefuses(const std::string &rows, bool serialDilute) {
+// Whether a refusal of the walk names what the simulated instrument
+// refuses, or more liquid than the tips hold (`maxVolume`, by the
+// configuration).
+::testing::AssertionResult SimulatorRefuses(const std::string &rows, bool serialDilute, double maxVolume) {
   if (rows.find("Wash Tips would wash over the labware at ") != std::string::npos)
     return ::testing::AssertionSuccess();
+  static const QRegularExpression overfill(
+      QStringLiteral("The tips would hold (\\d+(?:\\.\\d+)?) uL, more than their maximum of (\\d+(?:\\.\\d+)?) uL"));
+  if (const QRegularExpressionMatch m = overfill.match(QString::fromStdString(rows)); m.hasMatch()) {
+    if (std::abs(m.captured(2).toDouble() - maxVolume) > 1e-9 || m.captured(1).toDouble() <= maxVolume)
+      return ::testing::AssertionFailure() << "the tips hold " << maxVolume << " uL: " << m.captured(0).toStdString();
+    return ::testing::AssertionSuccess();
+  }
   static const QRegularExpression line(QStringLiteral(
       "would refuse \"MOVE (X|Y|Z|S|SD_X|SD_Y) (-?\\d+)\": Movement beyond[^(]*\\(\\S+ -?\\d+, limit -?\\d+(, "
       "slider open)?\\)"));
@@ -305,12 +573,15 @@ const Rig &RigOf(quint32 seed) { return Rigs()[seed % Rigs().size()]; }
 // What became of one generated sequence.
 struct Outcome {
   bool valid = false;
-  // Validation refused it by the walk (a line or a wash), not by a command's own checks.
+  // Validation refused it by the walk (a line, a wash or the tips' volume),
+  // not only by commands' own checks.
   bool walkRefused = false;
   std::string rows;
   // The run's last status (accepted sequences only) and the lines the simulated instrument received.
   QString runEnd;
   QStringList sent;
+  // The labware its Moves put on the stages.
+  firstrun::Deck deck;
 };
 
 // The program readied for one set-up: a configuration of its own made from
@@ -361,8 +632,11 @@ public:
     // (the instrument's state file is not looked at)
     EXPECT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario_}, /*stateFile=*/false));
     SequenceMaker maker(seed, setup_); // holds the names the steps point at
-    const Sample sample = maker.Make();
-    EditorWindow *window = firstrun::BuildSample(main, sample);
+    const MadeSequence made = maker.Make();
+    outcome.deck = made.deck;
+    if (made.procedures && !SaveProcedures(*made.procedures))
+      return outcome;
+    EditorWindow *window = firstrun::BuildSample(main, made.main);
     EXPECT_TRUE(window);
     if (!window)
       return outcome;
@@ -373,7 +647,8 @@ public:
       outcome.rows = firstrun::FailRows(*validate);
       outcome.valid = validate->Valid();
       outcome.walkRefused = !outcome.valid && (outcome.rows.find("would refuse") != std::string::npos ||
-                                               outcome.rows.find("would wash over") != std::string::npos);
+                                               outcome.rows.find("would wash over") != std::string::npos ||
+                                               outcome.rows.find("The tips would hold") != std::string::npos);
       if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
         std::fprintf(stderr, "seed %u rows:\n%s\n", seed, outcome.rows.c_str());
       if (outcome.valid) {
@@ -392,6 +667,8 @@ public:
       validate->close();
     }
     outcome.sent = sim.Received();
+    if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
+      std::fprintf(stderr, "seed %u sent:\n%s\n", seed, qPrintable(outcome.sent.join(u'\n')));
     // "Save changes ?" No: the next sequence starts in a window of its own.
     testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
     window->close();
@@ -401,6 +678,26 @@ public:
   }
 
 private:
+  // The file of procedures made in an editor of its own and saved beside
+  // the sequence, which reads it from there.
+  bool SaveProcedures(const Sample &procedures) {
+    frmMain &main = app_->Main();
+    EditorWindow *window = firstrun::BuildSample(main, procedures);
+    EXPECT_TRUE(window);
+    if (!window)
+      return false;
+    CmdFields &document = window->Document();
+    document.FileInfo().Path = testsupport::DataDir();
+    document.FileInfo().Filename = QString::fromLatin1(procedures.file);
+    const bool saved = document.SaveFile(window->Editor().CmdTemplates().get());
+    EXPECT_TRUE(saved) << document.LastError().toStdString();
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    window->close();
+    QCoreApplication::processEvents();
+    testsupport::Dialogs().Clear();
+    return saved;
+  }
+
   const Rig &setup_;
   QString scenario_;
   std::unique_ptr<Application> app_;
@@ -453,17 +750,26 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
       ASSERT_TRUE(session->Start());
     }
     const Outcome outcome = session->Walk(seed);
+    const firstrun::TipLog tips(
+        firstrun::ConfigText::Read(testsupport::DataDir() + QStringLiteral("/Pellion.ini")), setup.serialDilute,
+        QString::fromLatin1(setup.head), QString::fromLatin1(setup.tips), outcome.deck);
+    // Every command is made to run with the head on and tips on it: where
+    // the run has them, whatever the document's order.
+    for (const char *absent : {"No tips collected prior to", "No pipette head installed prior to"})
+      EXPECT_EQ(outcome.rows.find(absent), std::string::npos) << outcome.rows;
     if (outcome.valid) {
       ++walked;
       EXPECT_EQ(outcome.runEnd, QStringLiteral("Run completed, ready"))
           << "accepted by validation, not by the instrument; the last lines sent:\n"
           << LastSent(outcome.sent);
+      if (const auto fault = tips.Fault(outcome.sent))
+        ADD_FAILURE() << "accepted by validation: " << *fault << "; the last lines sent:\n" << LastSent(outcome.sent);
     } else if (outcome.walkRefused) {
       ++walked;
-      EXPECT_TRUE(SimulatorRefuses(outcome.rows, setup.serialDilute));
+      EXPECT_TRUE(SimulatorRefuses(outcome.rows, setup.serialDilute, tips.MaxVolume()));
       EXPECT_TRUE(outcome.sent.isEmpty()) << "validation sent lines";
     }
-    // Others fail a command's own checks: nothing of them is walked.
+    // Others fail commands' own checks only.
   }
   // The sequences are made so that most pass their commands' own checks.
   if (seeds.size() > 1) {
