@@ -102,6 +102,7 @@ public:
         continue;
       if (auto refusal = model_.Accept(part, reply)) {
         reason_ = QStringLiteral("The instrument would refuse \"%1\": %2").arg(refusal->Line, refusal->Reason);
+        axis_ = refusal->Axis;
         return false;
       }
     }
@@ -125,11 +126,14 @@ public:
     return !reason_.isEmpty();
   }
   const QString &Reason() const { return reason_; }
+  // The axis of a move refused beyond its travel; empty for anything else.
+  const QString &Axis() const { return axis_; }
 
 private:
   InstrumentModel &model_;
   Fields &query_;
   QString reason_;
+  QString axis_;
   int sends_ = 0;
   bool gaveUp_ = false;
 };
@@ -480,6 +484,31 @@ QString MainSequenceModule(const CmdFields &list) {
 
 } // namespace
 
+namespace {
+// What of a command takes a move beyond the travel of `axis`: its tip
+// offset along that axis, or the place it goes to.
+QString TravelCause(const Fields &entry, const QString &axis) {
+  if (axis.isEmpty())
+    return {};
+  const bool along = axis.endsWith(u'X') || axis.endsWith(u'Y');
+  const auto on = [&](const char *key) { return runstate::FieldIsTrue(&entry, QString::fromLatin1(key)); };
+  if (along && on("chkPositionOffset")) {
+    if (on("optSpecificOffset")) {
+      const QString field = axis.endsWith(u'X') ? QStringLiteral("txtXAxisOffset") : QStringLiteral("txtYAxisOffset");
+      const QString direction = entry.Value(axis.endsWith(u'X') ? QStringLiteral("cboXAxisOffset")
+                                                                 : QStringLiteral("cboYAxisOffset"))
+                                    .toString();
+      return QStringLiteral("; its %1 axis offset of %2 mm%3 takes it there")
+          .arg(axis.endsWith(u'X') ? QStringLiteral("X") : QStringLiteral("Y"), entry.Value(field).toString(),
+               direction.isEmpty() ? QString() : u' ' + direction.toLower());
+    }
+    if (on("optPredefinedOffset"))
+      return QStringLiteral("; its predefined tip offset takes it there");
+  }
+  return QStringLiteral("; its target itself lies beyond");
+}
+} // namespace
+
 RunWalk::RunWalk(const CmdFields &runList, const CmdFields &document, FormOf formOf)
     : runList_(runList), document_(document), formOf_(std::move(formOf)) {}
 
@@ -639,7 +668,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     }
     query.SetValue(runstate::key::IgnoreQuery, false);
     if (carrier.Refused())
-      return Refusal(i, *entry, carrier.Reason());
+      return Refusal(i, *entry, carrier.Reason() + TravelCause(*entry, carrier.Axis()));
     // The liquid the tips hold: what they took in so far, not this
     // command's volumes alone.
     if (const double held = runstate::VolumeHeld(list); held > heldBefore)

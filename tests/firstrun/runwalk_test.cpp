@@ -240,7 +240,8 @@ std::vector<WalkCase> Cases() {
                           {"cboXAxisOffset", QStringLiteral("Right")},
                           {"txtXAxisOffset", 20}}),
        "",
-       {"The instrument would refuse \"MOVE X 34952\"", "(X 34952, limit 34000)"}},
+       {"The instrument would refuse \"MOVE X 34952\"", "(X 34952, limit 34000)", "9.52 mm too far",
+        "its X axis offset of 20 mm right takes it there"}},
       // The offset's other side stays on the deck: 32952 - 2000.
       {"offset within travel",
        ReservoirTransfer({{"optPredefinedOffset", kOff},
