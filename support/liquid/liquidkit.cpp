@@ -136,17 +136,26 @@ Setup ReadSetup(const QString &positionItem, const QString &riserItem, const QSt
 }
 } // namespace
 
-Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
+std::shared_ptr<const Setup> LoadHeldSetup(const CmdFields &runList, TipDepthBy tipDepth) {
   const QString position = runstate::PositionItem(runList);
   const QString riser = runstate::StageRiserItem(runList);
   const QString plate = runstate::PlateTypeItem(runList);
   // Every pass of every liquid command reads it: the same settings and the
   // same place give the same records.
-  static SettingsTextTable<Setup> kept;
-  const QString key =
-      QStringList{position, riser, plate, QString::number(int(tipDepth))}.join(QChar(u'\x1f'));
-  return kept.Get(key, [&] { return ReadSetup(position, riser, plate, tipDepth); });
+  static SettingsTextTable<std::shared_ptr<const Setup>> kept;
+  QString key;
+  key.reserve(position.size() + riser.size() + plate.size() + 5);
+  key += position;
+  key += u'\x1f';
+  key += riser;
+  key += u'\x1f';
+  key += plate;
+  key += u'\x1f';
+  key += QChar(u'0' + int(tipDepth));
+  return kept.Get(key, [&] { return std::make_shared<const Setup>(ReadSetup(position, riser, plate, tipDepth)); });
 }
+
+Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) { return *LoadHeldSetup(runList, tipDepth); }
 
 QString QueryLines(const Setup &setup, SerialDiluteQuery sd) {
   instrument::Lines lines;
@@ -486,9 +495,9 @@ QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, Se
                  const std::function<QString(const Fields &entry)> &mainPass) {
   switch (runstate::CurrentPass(runList)) {
   case runstate::Pass::Query: {
-    const Setup setup = LoadSetup(runList, tipDepth);
+    const auto setup = LoadHeldSetup(runList, tipDepth);
     runstate::KeepQuerying(runList);
-    return QueryLines(setup, sd);
+    return QueryLines(*setup, sd);
   }
   case runstate::Pass::PostQuery: runstate::KeepPostQuerying(runList, false); return {};
   case runstate::Pass::Check:

@@ -82,7 +82,8 @@ void MoveS(instrument::Lines &lines, qint32 &s, double steps) { liquidkit::MoveS
 
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
   const QString liquid = FieldText(entry, "cboLiquidType");
-  const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  const auto heldSetup = liquidkit::LoadHeldSetup(runList, liquidkit::TipDepthBy::Caption);
+  const liquidkit::Setup &setup = *heldSetup;
   const CurrentRecords &r = setup.Records;
 
   // The liquid's motor steps factor; without a calibration the tips would

@@ -80,7 +80,8 @@ std::optional<qint32> Sum(std::optional<qint32> base, std::optional<qint32> delt
 }
 
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
-  const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  const auto heldSetup = liquidkit::LoadHeldSetup(runList, liquidkit::TipDepthBy::Caption);
+  const liquidkit::Setup &setup = *heldSetup;
   const CurrentRecords &r = setup.Records;
   const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
   const double wellBottomOffset = SettingNumber("WellBottomOffset", "0");
