@@ -555,18 +555,34 @@ void TipTouchWhenOn(instrument::Lines &lines, const Setup &setup, const Fields *
 }
 
 Labware ReadRegisters(const Fields &record) {
-  CurrentRecords records;
-  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
-  Labware labware;
-  labware.Head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
-  labware.Tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
-  const QString plateKey = registerText("VALIDATE:Register4");
-  if (!plateKey.isEmpty())
-    labware.Plate = ReadPlateRecord(records, plateKey, QString());
-  labware.HeadThere = !labware.Head.Caption.isEmpty();
-  labware.TipsThere = !labware.Tip.Caption.isEmpty();
-  labware.PlateThere = !labware.Plate.Caption.isEmpty();
-  return labware;
+  static const QString headKey = QStringLiteral("VALIDATE:Register1");
+  static const QString tipKey = QStringLiteral("VALIDATE:Register2");
+  static const QString plateKey = QStringLiteral("VALIDATE:Register4");
+  const QString head = record.Value(headKey).toString();
+  const QString tip = record.Value(tipKey).toString();
+  const QString plate = record.Value(plateKey).toString();
+  // Every check of every liquid command reads them: the same settings and
+  // registers give the same records.
+  static SettingsTextTable<std::shared_ptr<const Labware>> kept;
+  QString key;
+  key.reserve(head.size() + tip.size() + plate.size() + 2);
+  key += head;
+  key += u'\x1f';
+  key += tip;
+  key += u'\x1f';
+  key += plate;
+  return *kept.Get(key, [&] {
+    CurrentRecords records;
+    auto labware = std::make_shared<Labware>();
+    labware->Head = ReadHeadRecord(records, head, QString());
+    labware->Tip = ReadTipRecord(records, tip, QString());
+    if (!plate.isEmpty())
+      labware->Plate = ReadPlateRecord(records, plate, QString());
+    labware->HeadThere = !labware->Head.Caption.isEmpty();
+    labware->TipsThere = !labware->Tip.Caption.isEmpty();
+    labware->PlateThere = !labware->Plate.Caption.isEmpty();
+    return std::shared_ptr<const Labware>(std::move(labware));
+  });
 }
 
 QString LabwareChecks(const Labware &labware, const QString &verb) {
