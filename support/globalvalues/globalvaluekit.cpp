@@ -187,7 +187,7 @@ Calculation CalculateValue(const QString &expression, const CmdFields &list) {
       expression, [&list](const QString &name) { return GlobalValueRecord(list, name) != nullptr; },
       [&list](const QString &name) -> std::optional<QVariant> {
         const auto record = GlobalValueRecord(list, name);
-        if (!record || !record->Item(kCurrentValue))
+        if (!record || !record->Get(kCurrentValue))
           return std::nullopt;
         return CurrentValue(*record);
       });
