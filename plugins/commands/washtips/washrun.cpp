@@ -268,7 +268,7 @@ public:
     if (!target)
       missing_.Add(axis == std::string_view("Z") && !zCause_.isEmpty() ? zCause_ : QString::fromLatin1(name));
     else
-      text_.Move(QString::fromLatin1(axis), *target);
+      text_.Move(axis, *target);
   }
   void Speed(const QString &device, std::optional<qint16> value, const char *name) {
     if (!value)
