@@ -10,6 +10,7 @@
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "settingstext.h"
 
 #include <algorithm>
 
@@ -89,9 +90,13 @@ QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists
   // The liquid's motor steps factor; without a calibration the tips would
   // draw nothing while the run counts the volume as held, so the operator
   // decides (Ignore goes on with the factor of 0).
-  const qint16 n = FindIniItemIndex(QStringLiteral("Volumetric"), liquid, 0);
-  CurrentRecords liquidRecords;
-  const double L = n == 0 ? 0.0 : ReadLiquidRecord(liquidRecords, QString::number(n), QString()).StepFactor;
+  // Read once for each settings text and liquid: every Aspirate of a run reads it.
+  static SettingsTextTable<double> stepFactors;
+  const double L = stepFactors.Get(liquid, [&] {
+    const qint16 n = FindIniItemIndex(QStringLiteral("Volumetric"), liquid, 0);
+    CurrentRecords liquidRecords;
+    return n == 0 ? 0.0 : ReadLiquidRecord(liquidRecords, QString::number(n), QString()).StepFactor;
+  });
   if (L == 0 && runstate::Refuse(runList)) {
     return QStringLiteral("Liquid type \"") + liquid + QStringLiteral("\" has no volumetric calibration.");
   }
