@@ -16,7 +16,8 @@ QString DefaultInstrumentFile() {
   thread_local Kept kept;
   const quint64 standIns = AppDataStandInsGeneration();
   QString folder = GetAppDataFolder();
-  if (standIns != kept.standIns || folder != kept.folder) {
+  // The folder found last is handed out shared: mostly the very same text.
+  if (standIns != kept.standIns || (folder.constData() != kept.folder.constData() && folder != kept.folder)) {
     kept.file = AppDataFile(QStringLiteral("Pellion.ini"));
     kept.standIns = standIns;
     kept.folder = std::move(folder);
