@@ -637,6 +637,11 @@ public:
     timer_.stop();
   }
   double LongestGapMs() const { return double(longest_) / 1e6; }
+  // Where the longest gap began: its time from the start and the progress
+  // bar's stage and value then.
+  QString LongestGapAt() const {
+    return QStringLiteral("from %1 ms, after %2").arg(double(longestFrom_) / 1e6, 0, 'f', 0).arg(longestAfter_);
+  }
   // "caption: n values from a to b" for each stage seen, in order.
   QString Progress() const {
     QString text;
@@ -653,7 +658,12 @@ private:
   };
   void Tick() {
     const qint64 now = clock_.nsecsElapsed();
-    longest_ = std::max(longest_, now - last_);
+    if (now - last_ > longest_) {
+      longest_ = now - last_;
+      longestFrom_ = last_;
+      longestAfter_ = steps_.isEmpty() ? QStringLiteral("the start")
+                                       : QStringLiteral("%1 %2").arg(steps_.last().caption).arg(steps_.last().last);
+    }
     last_ = now;
     for (QWidget *top : QApplication::topLevelWidgets()) {
       if (!top->isVisible())
@@ -677,6 +687,8 @@ private:
   QElapsedTimer clock_;
   qint64 last_ = 0;
   qint64 longest_ = 0;
+  qint64 longestFrom_ = 0;
+  QString longestAfter_;
   QList<Stage> steps_;
 };
 
@@ -704,10 +716,10 @@ bool ValidateOnce(const QString &path, int passes) {
     watch.Stop();
     const auto run = window->RunCmdFields();
     std::printf("pass %d: %s, %d records, %lld entries: wall %.0f ms, cpu %.0f ms, peak %.0f MB, longest without "
-                "events %.1f ms; progress: %s\n",
+                "events %.1f ms (%s); progress: %s\n",
                 pass, window->Document().FileInfo().SequenceValid ? "valid" : "NOT valid", commands,
                 run ? static_cast<long long>(run->Count()) : -1LL, wallMs, cpuMs, PeakResidentMb(),
-                watch.LongestGapMs(), qPrintable(watch.Progress()));
+                watch.LongestGapMs(), qPrintable(watch.LongestGapAt()), qPrintable(watch.Progress()));
     std::fflush(stdout);
   }
   CloseEditors();
