@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,7 +108,14 @@ QHash<QString, QString> &standIns() {
   static QHash<QString, QString> files;
   return files;
 }
+
+std::atomic<quint64> &standInsGeneration() {
+  static std::atomic<quint64> generation{1};
+  return generation;
+}
 } // namespace
+
+quint64 AppDataStandInsGeneration() { return standInsGeneration().load(std::memory_order_relaxed); }
 
 AppDataFileStandIn::AppDataFileStandIn(const QString &name, const QString &path) : name_(name), path_(path) {
   Resume();
@@ -122,6 +131,7 @@ void AppDataFileStandIn::Suspend() {
     standIns().remove(name_);
   else
     standIns().insert(name_, before_);
+  standInsGeneration().fetch_add(1, std::memory_order_relaxed);
 }
 
 void AppDataFileStandIn::Resume() {
@@ -130,6 +140,7 @@ void AppDataFileStandIn::Resume() {
   active_ = true;
   before_ = standIns().value(name_);
   standIns().insert(name_, path_);
+  standInsGeneration().fetch_add(1, std::memory_order_relaxed);
 }
 
 QString AppDataFile(const QString &name) {

@@ -15,6 +15,11 @@ ORBELLE_PLATFORM_EXPORT QString GetAppDataFolder();
 // file at the root.
 ORBELLE_PLATFORM_EXPORT QString AppDataFile(const QString &name);
 
+// A number that changes whenever a stand-in (below) is put in place or taken
+// away: a caller that keeps a path AppDataFile gave knows it still holds
+// while this and GetAppDataFolder() read as they did.
+ORBELLE_PLATFORM_EXPORT quint64 AppDataStandInsGeneration();
+
 // While one lives, AppDataFile(name) gives `path` in place of the file of the
 // settings folder: validation walks a run against a copy of the instrument
 // settings, into which the commands write what a run writes (the head and

@@ -9,6 +9,13 @@
 // always gives the same file; every value is one the shipped configuration
 // accepts.
 //
+// Two variations (Options), each drawn from a series of its own so that the
+// plain file stays the same: the washes varying too (cycles, volume,
+// pre-air gap, where the tips dispense, blow-out, tip touch), and a Global
+// Value Assign under every Aspirate and Mix that adds 0.01 uL to a global
+// volume and writes it into the command before it runs, so that no two
+// loop passes are alike.
+//
 // The records are made from the commands of the sample files (as the
 // program reads them), so every field a command has is there; the values
 // the forms derive from the ones set here are brought up to date by reading
@@ -22,6 +29,7 @@
 #include <QMap>
 #include <QString>
 #include <memory>
+#include <utility>
 
 namespace labsequence {
 
@@ -62,6 +70,11 @@ inline bool HasEverything(const Samples &samples) {
     if (!samples.contains(QString::fromLatin1(templateKey)))
       return false;
   return samples.contains(kMoveToWash);
+}
+
+// The samples the assignments are made of (a global value and an assign).
+inline bool HasAssignments(const Samples &samples) {
+  return samples.contains(QStringLiteral("GLOBALVALUE")) && samples.contains(QStringLiteral("GLOBALVALUEASSIGN"));
 }
 
 // A fixed series of numbers (a linear congruential generator).
@@ -120,19 +133,108 @@ inline void SetMove(Fields &move, Series &series) {
   move.Text = QStringLiteral("Move to Stage %1").arg(stage);
 }
 
+// Wash settings drawn command by command, each within what the 96 channel
+// head and its 300 uL tips accept: 1 to 10 cycles, 20 to 250 uL with a
+// pre-air gap of 5 to 25 uL at times, a blow-out of 5 to 10 uL (the head's
+// start volume is 10), into or between the chimneys, a tip touch at times.
+inline void SetWash(Fields &wash, Series &series) {
+  const int cycles = 1 + series.Next(10);
+  wash.SetValue(QStringLiteral("txtCycles"), double(cycles));
+  wash.SetValue(QStringLiteral("txtVolume"), double(20 + series.Next(231)));
+  wash.SetValue(QStringLiteral("chkPreAirGap"), series.Next(3) == 0);
+  wash.SetValue(QStringLiteral("txtPreAirGap"), double(5 + series.Next(21)));
+  wash.SetValue(QStringLiteral("cboDispenseLocation"),
+                series.Next(2) ? QStringLiteral("Between wash chimneys") : QStringLiteral("Into wash chimneys"));
+  const bool blowOut = series.Next(2) != 0;
+  wash.SetValue(QStringLiteral("chkBlowOut"), blowOut);
+  wash.SetValue(QStringLiteral("txtBlowOut"), double(5 + series.Next(6)));
+  wash.SetValue(QStringLiteral("chkTipTouch"), series.Next(3) == 0);
+  wash.Text =
+      QStringLiteral("Wash Tips %1 Wash Cycles").arg(cycles) + (blowOut ? QStringLiteral(" Blow Out") : QString());
+}
+
+// The position (from 1) of a command's field, and its caption.
+inline std::pair<int, QString> FieldAt(const Fields &command, const QString &key) {
+  int at = 0;
+  for (const auto &field : command) {
+    ++at;
+    if (field->Key == key)
+      return {at, field->Caption};
+  }
+  return {0, QString()};
+}
+
+// An assignment under `command` that adds 0.01 to the global value `name`
+// and writes the sum into the command's field `key` before the command runs.
+inline void AddAssignment(const Samples &samples, CmdFields &doc, const Fields &command, const QString &name,
+                          const QString &key) {
+  const Fields &source = *samples.value(QStringLiteral("GLOBALVALUEASSIGN"));
+  const auto assign = doc.AddFields(nullptr, command.Key, QStringLiteral("GLOBALVALUEASSIGN.%1").arg(doc.NextKey()));
+  for (const auto &field : source)
+    if (const auto added = assign->Add(field->Value, field->Key))
+      added->Caption = field->Caption;
+  CmdFields::Copy(source, *assign);
+  const auto [at, caption] = FieldAt(command, key);
+  assign->SetValue(QStringLiteral("txtParent"), command.Key);
+  assign->SetValue(QStringLiteral("cboGlobalValue"), name);
+  assign->SetValue(QStringLiteral("chkLinkToField"), true);
+  assign->SetValue(QStringLiteral("cboField"), caption);
+  assign->SetValue(QStringLiteral("txtFieldIndex"), at);
+  assign->SetValue(QStringLiteral("optAlways"), true);
+  assign->SetValue(QStringLiteral("optIf"), false);
+  assign->SetValue(QStringLiteral("chkUpdateField"), true);
+  assign->SetValue(QStringLiteral("chkUpdateGlobalValueBefore"), true);
+  assign->SetValue(QStringLiteral("chkUpdateGlobalValueAfter"), false);
+  assign->SetValue(QStringLiteral("optValueCurrent"), false);
+  assign->SetValue(QStringLiteral("optValueFixed"), false);
+  assign->SetValue(QStringLiteral("optValueCalculate"), true);
+  assign->SetValue(QStringLiteral("txtValueCalculate"), name + QStringLiteral(" + 0.01"));
+}
+
+// A numeric global value of the main sequence, starting at `start`.
+inline void AddGlobalValue(const Samples &samples, CmdFields &doc, const QString &main, const QString &name,
+                           const QString &caption, double start) {
+  const Fields &source = *samples.value(QStringLiteral("GLOBALVALUE"));
+  const auto value = doc.AddFields(nullptr, main, QStringLiteral("GLOBALVALUE.") + name);
+  for (const auto &field : source)
+    if (const auto added = value->Add(field->Value, field->Key))
+      added->Caption = field->Caption;
+  CmdFields::Copy(source, *value);
+  value->SetValue(QStringLiteral("txtName"), name);
+  value->SetValue(QStringLiteral("txtCaption"), caption);
+  value->SetValue(QStringLiteral("cboValueType"), QStringLiteral("Numeric"));
+  value->SetValue(QStringLiteral("txtDefault"), QString::number(start));
+  value->SetValue(QStringLiteral("chkPrompt"), false);
+  value->Text = QStringLiteral("Global Value ") + name;
+}
+
 constexpr int kProcedures = 4;
 constexpr int kCommandsPerPlate = 11; // the loop and the ten commands in it
 
+struct Options {
+  int allPasses = 0;       // every loop runs that many passes (0: 1 to 24, drawn)
+  bool varyWashes = false; // each Wash Tips with settings of its own
+  bool assign = false;     // an assignment under every Aspirate and Mix
+};
+
 // Fills `doc` (empty) with about `count` commands under the main sequence and
-// the procedure library; with `passes`, every loop runs that many times.
-inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed = 79, int allPasses = 0) {
+// the procedure library.
+inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed, const Options &options) {
   Writer writer(samples, doc);
   Series series(seed);
+  Series washes(seed * 7919u + 1u);
+  const int allPasses = options.allPasses;
   const QString main = QStringLiteral("MAINSEQUENCE.1");
   const QString library = QStringLiteral("SUBROUTINESECTION.2");
   writer.Add("MAINSEQUENCE", QString(), main);
   writer.Add("SUBROUTINESECTION", QString(), library);
   doc.setNextKey(2);
+  const QString volumeName = QStringLiteral("VOLUME");
+  const QString mixVolume = QStringLiteral("MIXVOLUME");
+  if (options.assign) {
+    AddGlobalValue(samples, doc, main, volumeName, QStringLiteral("Volume"), 50);
+    AddGlobalValue(samples, doc, main, mixVolume, QStringLiteral("Mix volume"), 20);
+  }
   QStringList procedures;
   for (int p = 1; p <= kProcedures; ++p) {
     const QString name = QStringLiteral("Visit plate %1").arg(p);
@@ -159,16 +261,22 @@ inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed
     const double volume = 5 + series.Next(276);
     aspirate->SetValue(QStringLiteral("txtVolume"), volume);
     aspirate->Text = QStringLiteral("Aspirate %1ul").arg(volume);
+    if (options.assign)
+      AddAssignment(samples, doc, *aspirate, volumeName, QStringLiteral("txtVolume"));
     SetMove(*writer.Add("MOVE", in), series);
     writer.Add("DISPENSE", in);
     const auto mix = writer.Add("MIX", in);
     const double cycles = 1 + series.Next(10);
     mix->SetValue(QStringLiteral("txtMixCycles"), cycles);
     mix->Text = QStringLiteral("Mix %1 cycles").arg(cycles);
+    if (options.assign)
+      AddAssignment(samples, doc, *mix, mixVolume, QStringLiteral("txtMixVolume"));
     // The tips are washed where the head stands: at the wash station,
     // never over a plate.
     writer.Add(kMoveToWash, in);
-    writer.Add("WASHTIPS", in);
+    const auto wash = writer.Add("WASHTIPS", in);
+    if (options.varyWashes)
+      SetWash(*wash, washes);
     writer.Add("TIPEJECT", in);
     const auto call = writer.Add("BRANCHTO", in);
     const int target = series.Next(kProcedures);
@@ -181,10 +289,10 @@ inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed
 // made, saved, read back (the forms bring every derived value up to date)
 // and saved again. Empty on success, else why not.
 inline QString Write(const Samples &samples, CmdTemplates *templates, const QString &folder, const QString &filename,
-                     int count, int passes = 0) {
+                     int count, const Options &options = {}) {
   {
     CmdFields doc;
-    Fill(samples, doc, count, 79, passes);
+    Fill(samples, doc, count, 79, options);
     doc.FileInfo().Path = folder;
     doc.FileInfo().Filename = filename;
     doc.FileInfo().SequenceValid = true;

@@ -36,7 +36,18 @@
 // ("samples") and a sequence written as a lab writes one ("lab": plate by
 // plate, loops of 1 to 24 passes, procedure calls, values varying command
 // by command; see labsequence.h), whose run list is about twelve times as
-// long as its command count.
+// long as its command count. Validate File is also taken on the lab
+// sequence with its washes varying too ("washes"), on one plate whose loop
+// of 10,000 passes differs pass by pass (BM_ValidateVaryingLoop: a Global
+// Value Assign changes the volumes each pass), and on the washes-varying
+// sequence with such an assignment under every Aspirate and Mix ("assign").
+//
+// "bench_sequences --validate-once <file> [passes]" opens a file and
+// validates it `passes` times (1 unless given), printing for each pass its
+// wall and CPU time, the peak memory from the open on, the longest time no
+// window event was handled and the progress bar's stages and steps. Under
+// callgrind (--instr-atstart=no) only the first pass is instrumented, so its
+// instruction count is the first Validate File's alone.
 
 #include "cmdfields.h"
 #include "dialogs.h"
@@ -51,6 +62,7 @@
 #include "shell/startup.h"
 #include "wiring/application.h"
 #include "wiring/editorwindow.h"
+#include "zkprogressbar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,9 +72,18 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 #include <cstdio>
 #include <ctime>
@@ -134,6 +155,9 @@ struct Program {
   QMap<int, QString> unlikeFiles;          // the same, no command like another
   QMap<int, QString> labFiles;             // written as a lab writes
   QMap<int, QString> loopFiles;            // one plate of those, by its passes
+  QMap<int, QString> washFiles;            // lab files whose washes vary
+  QMap<int, QString> assignFiles;          // those with assignments
+  QMap<int, QString> varyingLoopFiles;     // one plate, passes all differing
   labsequence::Samples labSamples;         // what the lab sequences are made of
 };
 Program *program = nullptr;
@@ -171,6 +195,13 @@ bool TakeSampleCommands(Program &p) {
     p.templates = window->Editor().CmdTemplates();
     labsequence::TakeSamples(window->Document(), p.labSamples);
     if (qstrcmp(sample, "procedureloop.obs") == 0) {
+      // The assignments of the lab files are made from a global value and
+      // an assignment of the tests' files.
+      const QString assignments = p.data.filePath(QStringLiteral("assignments.obs"));
+      QFile::remove(assignments);
+      if (QFile::copy(QStringLiteral(ORBELLE_SOURCE_DIR "/tests/fixtures/walk/assignreopen.obs"), assignments))
+        if (EditorWindow *assigns = Open(assignments))
+          labsequence::TakeSamples(assigns->Document(), p.labSamples);
       CloseEditors();
       continue;
     }
@@ -265,23 +296,46 @@ struct Times {
 // The program's times beside its reference's, per iteration, with the
 // ratios of the two (below the goal's bound meets it).
 // The kinds of input file, as the child process that writes one is told.
-// (Loop: one plate of the lab sequence, its loop running `count` passes.)
-enum class Kind { Samples, Unlike, Lab, Loop };
+// (Loop: one plate of the lab sequence, its loop running `count` passes;
+// Washes: the lab sequence with its washes varying; Assign: that with an
+// assignment under every Aspirate and Mix; VaryingLoop: one plate of that,
+// its loop running `count` passes.)
+enum class Kind { Samples, Unlike, Lab, Loop, Washes, Assign, VaryingLoop };
+constexpr std::pair<Kind, const char *> kKindNames[] = {
+    {Kind::Samples, "samples"}, {Kind::Unlike, "unlike"}, {Kind::Lab, "lab"},          {Kind::Loop, "loop"},
+    {Kind::Washes, "washes"},   {Kind::Assign, "assign"}, {Kind::VaryingLoop, "vloop"}};
 const char *KindName(Kind kind) {
-  return kind == Kind::Lab ? "lab" : kind == Kind::Unlike ? "unlike" : kind == Kind::Loop ? "loop" : "samples";
+  for (const auto &[k, name] : kKindNames)
+    if (k == kind)
+      return name;
+  return "samples";
+}
+Kind KindNamed(const QString &name) {
+  for (const auto &[k, kindName] : kKindNames)
+    if (name == QLatin1String(kindName))
+      return k;
+  return Kind::Samples;
 }
 
 // Writes the input of that kind and size into `folder`; its path, or empty
 // (having said why) when it could not be written.
 QString WriteInput(Program &p, Kind kind, int count, const QString &folder) {
-  if (kind != Kind::Lab && kind != Kind::Loop)
+  if (kind == Kind::Samples || kind == Kind::Unlike)
     return WriteSequence(p, folder, count, kind == Kind::Unlike);
   const QString name = QStringLiteral("%1-%2.obs").arg(QString::fromLatin1(KindName(kind))).arg(count);
+  if ((kind == Kind::Assign || kind == Kind::VaryingLoop) && !labsequence::HasAssignments(p.labSamples)) {
+    std::fprintf(stderr, "bench_sequences: no global value or assignment to make the sequence of\n");
+    return {};
+  }
   // One plate: its loop and the commands around it.
   const int onePlate = 2 + 2 * labsequence::kProcedures + labsequence::kCommandsPerPlate;
-  const QString why = kind == Kind::Loop
-                          ? labsequence::Write(p.labSamples, p.templates.get(), folder, name, onePlate, count)
-                          : labsequence::Write(p.labSamples, p.templates.get(), folder, name, count);
+  const bool loop = kind == Kind::Loop || kind == Kind::VaryingLoop;
+  labsequence::Options options;
+  options.allPasses = loop ? count : 0;
+  options.varyWashes = kind == Kind::Washes || kind == Kind::Assign || kind == Kind::VaryingLoop;
+  options.assign = kind == Kind::Assign || kind == Kind::VaryingLoop;
+  const QString why =
+      labsequence::Write(p.labSamples, p.templates.get(), folder, name, loop ? onePlate : count, options);
   if (!why.isEmpty()) {
     std::fprintf(stderr, "bench_sequences: the lab sequence was not written: %s\n", qPrintable(why));
     return {};
@@ -294,10 +348,13 @@ QString WriteInput(Program &p, Kind kind, int count, const QString &folder) {
 // program started again to write it), so that what writing it took never
 // counts in the memory this process holds when it opens the file.
 QString InputFile(Kind kind, int count) {
-  QMap<int, QString> &files = kind == Kind::Lab      ? program->labFiles
-                              : kind == Kind::Loop   ? program->loopFiles
-                              : kind == Kind::Unlike ? program->unlikeFiles
-                                                     : program->files;
+  QMap<int, QString> &files = kind == Kind::Lab           ? program->labFiles
+                              : kind == Kind::Loop        ? program->loopFiles
+                              : kind == Kind::Washes      ? program->washFiles
+                              : kind == Kind::Assign      ? program->assignFiles
+                              : kind == Kind::VaryingLoop ? program->varyingLoopFiles
+                              : kind == Kind::Unlike      ? program->unlikeFiles
+                                                          : program->files;
   if (!files.contains(count)) {
     const QString folder = program->data.path();
     QProcess child;
@@ -395,9 +452,9 @@ void BM_OpenInEditor(benchmark::State &state, Input input) {
 // The first pass checks every entry; a file found valid and unchanged since
 // then only has its run list built again on the passes after it. The peak
 // (VmHWM) is the passes' own, over what the open file holds.
-void BM_ValidateFile(benchmark::State &state, Input input) {
+void BM_ValidateFile(benchmark::State &state, Kind kind) {
   const int count = int(state.range(0));
-  EditorWindow *window = Open(InputFile(input, count));
+  EditorWindow *window = Open(InputFile(kind, count));
   if (!window) {
     state.SkipWithError("the sequence did not open");
     return;
@@ -426,9 +483,9 @@ void BM_ValidateFile(benchmark::State &state, Input input) {
 
 // Validate File of one plate of the lab sequence whose loop runs the given
 // number of passes: the walk of a long loop, shown without a goal of its own.
-void BM_ValidateLongLoop(benchmark::State &state) {
+void BM_ValidateLongLoop(benchmark::State &state, Kind kind) {
   const int passes = int(state.range(0));
-  EditorWindow *window = Open(InputFile(Kind::Loop, passes));
+  EditorWindow *window = Open(InputFile(kind, passes));
   if (!window) {
     state.SkipWithError("the sequence did not open");
     return;
@@ -549,6 +606,124 @@ void BM_ValidateScripts(benchmark::State &state) {
   }
   state.counters["commands"] = kScriptCommands;
   Report(state, programTimes, referenceTimes, {"within 2x a Validate File without scripts", 2});
+}
+
+// What a window's user meets while Validate File runs: the longest time no
+// event is handled (a timer due every millisecond that fires only when the
+// pass lets events through), and the progress bar's caption and value each
+// time it is seen.
+class WindowWatch {
+public:
+  WindowWatch() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    // Under valgrind its own looking would be counted with the pass's
+    // instructions, and its times are valgrind's.
+    if (RUNNING_ON_VALGRIND)
+      return;
+    clock_.start();
+    last_ = 0;
+    longest_ = 0;
+    steps_.clear();
+    timer_.start();
+  }
+  void Stop() {
+    if (!timer_.isActive())
+      return;
+    Tick();
+    timer_.stop();
+  }
+  double LongestGapMs() const { return double(longest_) / 1e6; }
+  // Where the longest gap began: its time from the start and the progress
+  // bar's stage and value then.
+  QString LongestGapAt() const {
+    return QStringLiteral("from %1 ms, after %2").arg(double(longestFrom_) / 1e6, 0, 'f', 0).arg(longestAfter_);
+  }
+  // "caption: n values from a to b" for each stage seen, in order.
+  QString Progress() const {
+    QString text;
+    for (const auto &step : steps_)
+      text += QStringLiteral("%1: %2 values, %3..%4; ").arg(step.caption).arg(step.values).arg(step.low).arg(step.high);
+    return text.isEmpty() ? QStringLiteral("no progress bar seen") : text;
+  }
+
+private:
+  struct Stage {
+    QString caption;
+    int values = 0;
+    qint32 low = 0, high = 0, last = -1;
+  };
+  void Tick() {
+    const qint64 now = clock_.nsecsElapsed();
+    if (now - last_ > longest_) {
+      longest_ = now - last_;
+      longestFrom_ = last_;
+      longestAfter_ = steps_.isEmpty() ? QStringLiteral("the start")
+                                       : QStringLiteral("%1 %2").arg(steps_.last().caption).arg(steps_.last().last);
+    }
+    last_ = now;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible())
+        continue;
+      for (const ZKProgressBar *bar : top->findChildren<ZKProgressBar *>()) {
+        if (!bar->isVisible())
+          continue;
+        if (steps_.isEmpty() || steps_.last().caption != bar->Caption())
+          steps_.append({bar->Caption(), 0, bar->Value(), bar->Value(), -1});
+        Stage &stage = steps_.last();
+        if (bar->Value() != stage.last) {
+          ++stage.values;
+          stage.last = bar->Value();
+          stage.low = std::min(stage.low, bar->Value());
+          stage.high = std::max(stage.high, bar->Value());
+        }
+      }
+    }
+  }
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+  qint64 longestFrom_ = 0;
+  QString longestAfter_;
+  QList<Stage> steps_;
+};
+
+// See the header: Validate File of one file, `passes` times, each measured.
+bool ValidateOnce(const QString &path, int passes) {
+  malloc_trim(0);
+  ResetPeakResident();
+  EditorWindow *window = Open(path);
+  if (!window) {
+    std::fprintf(stderr, "bench_sequences: %s did not open\n", qPrintable(path));
+    return false;
+  }
+  const int commands = window->Document().Count();
+  WindowWatch watch;
+  for (int pass = 1; pass <= passes; ++pass) {
+    watch.Start();
+    const Stopwatch times;
+    if (pass == 1)
+      CALLGRIND_START_INSTRUMENTATION;
+    program->main->mnuRunValidateFile_Click();
+    if (pass == 1)
+      CALLGRIND_STOP_INSTRUMENTATION;
+    const double wallMs = times.WallMs();
+    const double cpuMs = times.CpuElapsedMs();
+    watch.Stop();
+    const auto run = window->RunCmdFields();
+    std::printf("pass %d: %s, %d records, %lld entries: wall %.0f ms, cpu %.0f ms, peak %.0f MB, longest without "
+                "events %.1f ms (%s); progress: %s\n",
+                pass, window->Document().FileInfo().SequenceValid ? "valid" : "NOT valid", commands,
+                run ? static_cast<long long>(run->Count()) : -1LL, wallMs, cpuMs, PeakResidentMb(),
+                watch.LongestGapMs(), qPrintable(watch.LongestGapAt()), qPrintable(watch.Progress()));
+    std::fflush(stdout);
+  }
+  CloseEditors();
+  return true;
 }
 
 void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalText &goal) {
@@ -727,9 +902,23 @@ void RegisterBenchmarks() {
       ->Unit(benchmark::kMillisecond);
   both("BM_SaveSequence", BM_SaveSequence, {10000}, 5);
   both("BM_OpenInEditor", BM_OpenInEditor, {1000, 10000}, 3);
-  both("BM_ValidateFile", BM_ValidateFile, {1000, 10000, 100000}, 3);
-  benchmark::RegisterBenchmark("BM_ValidateLongLoop", BM_ValidateLongLoop)
+  const auto validate = [](const char *name, Kind kind, std::initializer_list<int64_t> sizes) {
+    auto *registered = benchmark::RegisterBenchmark(name, BM_ValidateFile, kind);
+    for (const int64_t size : sizes)
+      registered->Arg(size);
+    registered->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+  };
+  validate("BM_ValidateFile/samples", Kind::Samples, {1000, 10000, 100000});
+  validate("BM_ValidateFile/lab", Kind::Lab, {1000, 10000, 100000});
+  validate("BM_ValidateFile/washes", Kind::Washes, {1000, 10000, 100000});
+  validate("BM_ValidateFile/assign", Kind::Assign, {10000});
+  benchmark::RegisterBenchmark("BM_ValidateLongLoop", BM_ValidateLongLoop, Kind::Loop)
       ->Arg(1000)
+      ->Iterations(3)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ValidateVaryingLoop", BM_ValidateLongLoop, Kind::VaryingLoop)
+      ->Arg(10000)
       ->Iterations(3)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -790,17 +979,17 @@ int main(int argc, char **argv) {
   // <kind> <count> <folder>"; it prints the file's path.
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() == 5 && arguments.at(1) == u"--write-input") {
-    const QString kind = arguments.at(2);
-    const QString path = WriteInput(p,
-                                    kind == u"lab"      ? Kind::Lab
-                                    : kind == u"loop"   ? Kind::Loop
-                                    : kind == u"unlike" ? Kind::Unlike
-                                                        : Kind::Samples,
-                                    arguments.at(3).toInt(), arguments.at(4));
+    const QString path = WriteInput(p, KindNamed(arguments.at(2)), arguments.at(3).toInt(), arguments.at(4));
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
     Stop(p);
     return path.isEmpty() ? 1 : 0;
+  }
+  if (arguments.size() >= 3 && arguments.at(1) == u"--validate-once") {
+    const int passes = arguments.size() >= 4 ? std::max(1, arguments.at(3).toInt()) : 1;
+    const bool measured = ValidateOnce(arguments.at(2), passes);
+    Stop(p);
+    return measured ? 0 : 1;
   }
   RegisterBenchmarks();
   benchmark::Initialize(&argc, argv);

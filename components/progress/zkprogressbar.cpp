@@ -44,6 +44,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *event) override {
     QFrame::paintEvent(event);
+    owner_->DrawIfStale();
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), owner_->surface_);
   }
@@ -91,11 +92,21 @@ void ZKProgressBar::SetValue(qint32 value) {
   value_ = std::min(value, max_);
   // A step that changes neither the text nor the bar's width draws the same
   // picture: long passes step many times per pixel.
-  if (value_ == before ||
-      (DisplayText() == shown && BarWidth() == bar && picProgressBar_->geometry() == rect() &&
-       surface_.size() == picProgressBar_->contentsRect().size().expandedTo(QSize(1, 1))))
+  if (value_ == before || (DisplayText() == shown && BarWidth() == bar && picProgressBar_->geometry() == rect() &&
+                           surface_.size() == picProgressBar_->contentsRect().size().expandedTo(QSize(1, 1))))
     return;
-  DrawProgressBar();
+  stale_ = true;
+  picProgressBar_->update();
+}
+
+const QImage &ZKProgressBar::Surface() const {
+  const_cast<ZKProgressBar *>(this)->DrawIfStale();
+  return surface_;
+}
+
+void ZKProgressBar::DrawIfStale() {
+  if (stale_)
+    DrawProgressBar();
 }
 
 void ZKProgressBar::SetValueAlign(int align) {
@@ -155,6 +166,7 @@ void ZKProgressBar::resizeEvent(QResizeEvent *event) {
 }
 
 void ZKProgressBar::DrawProgressBar() {
+  stale_ = false;
   // The surface always fills the control, also before the control is first shown.
   if (picProgressBar_->geometry() != rect())
     picProgressBar_->setGeometry(rect());

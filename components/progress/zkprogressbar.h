@@ -48,8 +48,9 @@ public:
   QString DisplayText() const;
   // Width in pixels of the filled part of the drawing surface.
   int BarWidth() const;
-  // The drawing surface as last drawn.
-  const QImage &Surface() const { return surface_; }
+  // The drawing surface, drawn now if a step since the last drawing is not
+  // on it yet.
+  const QImage &Surface() const;
 
   // Property persistence for a host: values equal to their defaults are left out.
   QVariantMap WriteProperties() const;
@@ -63,6 +64,8 @@ private:
 
   void applyFrame();
   void DrawProgressBar();
+  // Draws the surface when a step has not been drawn yet.
+  void DrawIfStale();
 
   QColor barColour_;
   QColor backColour_;
@@ -76,4 +79,7 @@ private:
 
   DrawingSurface *picProgressBar_ = nullptr;
   QImage surface_;
+  // A step is drawn when the bar is next painted (or its surface asked
+  // for): a long pass steps far more often than the window repaints.
+  bool stale_ = false;
 };

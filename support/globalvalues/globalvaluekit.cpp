@@ -128,10 +128,31 @@ bool Compare(const QVariant &left, const QString &op, const QVariant &right) {
 namespace {
 bool IsOperator(const QString &piece) { return piece == u'+' || piece == u'-' || piece == u'*' || piece == u'/'; }
 
-QStringList Pieces(QString expression) {
-  for (const QChar op : {u'+', u'-', u'/', u'*'})
-    expression.replace(op, QString(u' ') + op + u' ');
-  return expression.split(u' ', Qt::SkipEmptyParts);
+// The names, numbers and operators of an expression: each operator a piece
+// of its own, the rest split at blanks. (As splitting at blanks once each
+// operator has a blank either side of it, in one pass: an assignment
+// calculates before every run of its command.)
+QStringList Pieces(const QString &expression) {
+  QStringList pieces;
+  qsizetype start = -1;
+  const auto endPiece = [&](qsizetype at) {
+    if (start >= 0)
+      pieces.append(expression.mid(start, at - start));
+    start = -1;
+  };
+  for (qsizetype at = 0; at < expression.size(); ++at) {
+    const QChar c = expression.at(at);
+    if (c == u' ') {
+      endPiece(at);
+    } else if (c == u'+' || c == u'-' || c == u'/' || c == u'*') {
+      endPiece(at);
+      pieces.append(QString(c));
+    } else if (start < 0) {
+      start = at;
+    }
+  }
+  endPiece(expression.size());
+  return pieces;
 }
 } // namespace
 
@@ -187,7 +208,7 @@ Calculation CalculateValue(const QString &expression, const CmdFields &list) {
       expression, [&list](const QString &name) { return GlobalValueRecord(list, name) != nullptr; },
       [&list](const QString &name) -> std::optional<QVariant> {
         const auto record = GlobalValueRecord(list, name);
-        if (!record || !record->Item(kCurrentValue))
+        if (!record || !record->Get(kCurrentValue))
           return std::nullopt;
         return CurrentValue(*record);
       });

@@ -136,17 +136,26 @@ Setup ReadSetup(const QString &positionItem, const QString &riserItem, const QSt
 }
 } // namespace
 
-Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) {
+std::shared_ptr<const Setup> LoadHeldSetup(const CmdFields &runList, TipDepthBy tipDepth) {
   const QString position = runstate::PositionItem(runList);
   const QString riser = runstate::StageRiserItem(runList);
   const QString plate = runstate::PlateTypeItem(runList);
   // Every pass of every liquid command reads it: the same settings and the
   // same place give the same records.
-  static SettingsTextTable<Setup> kept;
-  const QString key =
-      QStringList{position, riser, plate, QString::number(int(tipDepth))}.join(QChar(u'\x1f'));
-  return kept.Get(key, [&] { return ReadSetup(position, riser, plate, tipDepth); });
+  static SettingsTextTable<std::shared_ptr<const Setup>> kept;
+  QString key;
+  key.reserve(position.size() + riser.size() + plate.size() + 5);
+  key += position;
+  key += u'\x1f';
+  key += riser;
+  key += u'\x1f';
+  key += plate;
+  key += u'\x1f';
+  key += QChar(u'0' + int(tipDepth));
+  return kept.Get(key, [&] { return std::make_shared<const Setup>(ReadSetup(position, riser, plate, tipDepth)); });
 }
+
+Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth) { return *LoadHeldSetup(runList, tipDepth); }
 
 QString QueryLines(const Setup &setup, SerialDiluteQuery sd) {
   instrument::Lines lines;
@@ -486,9 +495,9 @@ QString PassText(CmdFields &runList, const QString &key, TipDepthBy tipDepth, Se
                  const std::function<QString(const Fields &entry)> &mainPass) {
   switch (runstate::CurrentPass(runList)) {
   case runstate::Pass::Query: {
-    const Setup setup = LoadSetup(runList, tipDepth);
+    const auto setup = LoadHeldSetup(runList, tipDepth);
     runstate::KeepQuerying(runList);
-    return QueryLines(setup, sd);
+    return QueryLines(*setup, sd);
   }
   case runstate::Pass::PostQuery: runstate::KeepPostQuerying(runList, false); return {};
   case runstate::Pass::Check:
@@ -546,18 +555,34 @@ void TipTouchWhenOn(instrument::Lines &lines, const Setup &setup, const Fields *
 }
 
 Labware ReadRegisters(const Fields &record) {
-  CurrentRecords records;
-  const auto registerText = [&](const char *key) { return record.Value(QString::fromLatin1(key)).toString(); };
-  Labware labware;
-  labware.Head = ReadHeadRecord(records, registerText("VALIDATE:Register1"), QString());
-  labware.Tip = ReadTipRecord(records, registerText("VALIDATE:Register2"), QString());
-  const QString plateKey = registerText("VALIDATE:Register4");
-  if (!plateKey.isEmpty())
-    labware.Plate = ReadPlateRecord(records, plateKey, QString());
-  labware.HeadThere = !labware.Head.Caption.isEmpty();
-  labware.TipsThere = !labware.Tip.Caption.isEmpty();
-  labware.PlateThere = !labware.Plate.Caption.isEmpty();
-  return labware;
+  static const QString headKey = QStringLiteral("VALIDATE:Register1");
+  static const QString tipKey = QStringLiteral("VALIDATE:Register2");
+  static const QString plateKey = QStringLiteral("VALIDATE:Register4");
+  const QString head = record.Value(headKey).toString();
+  const QString tip = record.Value(tipKey).toString();
+  const QString plate = record.Value(plateKey).toString();
+  // Every check of every liquid command reads them: the same settings and
+  // registers give the same records.
+  static SettingsTextTable<std::shared_ptr<const Labware>> kept;
+  QString key;
+  key.reserve(head.size() + tip.size() + plate.size() + 2);
+  key += head;
+  key += u'\x1f';
+  key += tip;
+  key += u'\x1f';
+  key += plate;
+  return *kept.Get(key, [&] {
+    CurrentRecords records;
+    auto labware = std::make_shared<Labware>();
+    labware->Head = ReadHeadRecord(records, head, QString());
+    labware->Tip = ReadTipRecord(records, tip, QString());
+    if (!plate.isEmpty())
+      labware->Plate = ReadPlateRecord(records, plate, QString());
+    labware->HeadThere = !labware->Head.Caption.isEmpty();
+    labware->TipsThere = !labware->Tip.Caption.isEmpty();
+    labware->PlateThere = !labware->Plate.Caption.isEmpty();
+    return std::shared_ptr<const Labware>(std::move(labware));
+  });
 }
 
 QString LabwareChecks(const Labware &labware, const QString &verb) {

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,6 +100,10 @@ struct Setup {
 // Reads the installed records and those of the stage position, stage riser
 // and labware type the run state holds.
 Setup LoadSetup(const CmdFields &runList, TipDepthBy tipDepth);
+// The same setup as kept for the settings text and place it was read for,
+// held rather than copied: every pass of every liquid command reads one, and
+// a copy takes a share of every text of the whole installed instrument.
+std::shared_ptr<const Setup> LoadHeldSetup(const CmdFields &runList, TipDepthBy tipDepth);
 
 // The query lines: "POS S", ["POS X", "STATUS SLIDER"], "POS Y", "POS Z",
 // ["POS SD_X", "POS SD_Y"].

@@ -4,7 +4,26 @@
 #include "recordreaders.h"
 #include "settingstext.h"
 
-QString DefaultInstrumentFile() { return AppDataFile(QStringLiteral("Pellion.ini")); }
+QString DefaultInstrumentFile() {
+  // Asked for on every pass of every command a run or validation's walk
+  // carries out: the path made last holds while the data folder and the
+  // stand-ins read as they did when it was made.
+  struct Kept {
+    quint64 standIns = 0;
+    QString folder;
+    QString file;
+  };
+  thread_local Kept kept;
+  const quint64 standIns = AppDataStandInsGeneration();
+  QString folder = GetAppDataFolder();
+  // The folder found last is handed out shared: mostly the very same text.
+  if (standIns != kept.standIns || (folder.constData() != kept.folder.constData() && folder != kept.folder)) {
+    kept.file = AppDataFile(QStringLiteral("Pellion.ini"));
+    kept.standIns = standIns;
+    kept.folder = std::move(folder);
+  }
+  return kept.file;
+}
 
 namespace {
 

@@ -26,7 +26,8 @@ QByteArray SettingsTextKey() {
   static Known known;
   const quint64 generation = IniTrustedGeneration();
   QString file = DefaultInstrumentFile();
-  if (generation != 0 && generation == known.generation && file == known.file)
+  if (generation != 0 && generation == known.generation &&
+      (file.constData() == known.file.constData() || file == known.file))
     return known.key;
   QByteArray key = ReadSettingsTextKey();
   // Taken after the files were read: reading them may have moved it.

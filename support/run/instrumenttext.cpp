@@ -4,6 +4,8 @@
 // run: each text is put together in one piece (QStringBuilder's %).
 #include <QStringBuilder>
 
+#include <charconv>
+
 namespace instrument {
 
 QString Line(const QString &text) { return text % QLatin1String("\r\n"); }
@@ -49,12 +51,36 @@ Lines &Lines::Append(const QString &lines) {
   return *this;
 }
 
-Lines &Lines::Move(const QString &axis, qint64 steps) { return Add(instrument::Move(axis, steps)); }
+namespace {
+// "MOVE <axis> <steps>\r\n" written onto `text` in place; the steps as
+// QString::number writes them.
+template <class Axis> void AppendMove(QString &text, const Axis &axis, qint64 steps) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, steps);
+  text += QLatin1String("MOVE ");
+  text += axis;
+  text += QChar(u' ');
+  text += QLatin1String(digits, written.ptr - digits);
+  text += QLatin1String("\r\n");
+}
+} // namespace
+
+Lines &Lines::Move(const QString &axis, qint64 steps) {
+  AppendMove(text_, axis, steps);
+  return *this;
+}
 Lines &Lines::Move(const QString &axis, const QString &steps) { return Add(instrument::Move(axis, steps)); }
 
 Lines &Lines::Move(const QString &axis, std::optional<qint32> steps) {
   return steps ? Move(axis, qint64(*steps)) : *this;
 }
+
+Lines &Lines::Move(const char *axis, qint64 steps) {
+  AppendMove(text_, QLatin1String(axis), steps);
+  return *this;
+}
+Lines &Lines::Move(const char *axis, std::optional<qint32> steps) { return steps ? Move(axis, qint64(*steps)) : *this; }
+Lines &Lines::Move(const char *axis, const QString &steps) { return Move(QString::fromLatin1(axis), steps); }
 
 Lines &Lines::MoveTo(const QString &target) { return Add(instrument::MoveTo(target)); }
 Lines &Lines::Home(const QString &axis) { return Add(instrument::Home(axis)); }

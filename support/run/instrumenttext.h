@@ -61,6 +61,12 @@ public:
   Lines &Move(const QString &axis, std::optional<qint32> steps);
   // A target already written as text (a number the operator typed).
   Lines &Move(const QString &axis, const QString &steps);
+  // The same with the axis named by a Latin-1 literal ("Z"), written into
+  // the text without a string made of it: every pass of every liquid
+  // command writes many such lines.
+  Lines &Move(const char *axis, qint64 steps);
+  Lines &Move(const char *axis, std::optional<qint32> steps);
+  Lines &Move(const char *axis, const QString &steps);
   // "MOVE <target>": a named movement such as SLIDER_OPEN.
   Lines &MoveTo(const QString &target);
   // "HOME <axis>".

@@ -10,6 +10,7 @@
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "settingstext.h"
 
 #include <algorithm>
 
@@ -82,15 +83,20 @@ void MoveS(instrument::Lines &lines, qint32 &s, double steps) { liquidkit::MoveS
 
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
   const QString liquid = FieldText(entry, "cboLiquidType");
-  const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  const auto heldSetup = liquidkit::LoadHeldSetup(runList, liquidkit::TipDepthBy::Caption);
+  const liquidkit::Setup &setup = *heldSetup;
   const CurrentRecords &r = setup.Records;
 
   // The liquid's motor steps factor; without a calibration the tips would
   // draw nothing while the run counts the volume as held, so the operator
   // decides (Ignore goes on with the factor of 0).
-  const qint16 n = FindIniItemIndex(QStringLiteral("Volumetric"), liquid, 0);
-  CurrentRecords liquidRecords;
-  const double L = n == 0 ? 0.0 : ReadLiquidRecord(liquidRecords, QString::number(n), QString()).StepFactor;
+  // Read once for each settings text and liquid: every Aspirate of a run reads it.
+  static SettingsTextTable<double> stepFactors;
+  const double L = stepFactors.Get(liquid, [&] {
+    const qint16 n = FindIniItemIndex(QStringLiteral("Volumetric"), liquid, 0);
+    CurrentRecords liquidRecords;
+    return n == 0 ? 0.0 : ReadLiquidRecord(liquidRecords, QString::number(n), QString()).StepFactor;
+  });
   if (L == 0 && runstate::Refuse(runList)) {
     return QStringLiteral("Liquid type \"") + liquid + QStringLiteral("\" has no volumetric calibration.");
   }

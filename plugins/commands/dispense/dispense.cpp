@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace dispense {
 
@@ -87,10 +88,27 @@ namespace {
 // The plunger to `target` (R); written and kept only when it fits.
 void MoveS(instrument::Lines &lines, qint32 &s, double target) { liquidkit::MoveSTo(lines, s, target); }
 
+// The setup with the serial-dilute positions counted as asked for when the
+// SD_X axis is listed. The copy that changes it is made once for each setup
+// held (every pass of every Dispense reads one).
+std::shared_ptr<const liquidkit::Setup> AnsweredSetup(std::shared_ptr<const liquidkit::Setup> held) {
+  if (held->SerialDiluteAnswered == held->Records.AxisSDX.Loaded)
+    return held;
+  static std::weak_ptr<const liquidkit::Setup> madeFrom;
+  static std::shared_ptr<const liquidkit::Setup> made;
+  if (madeFrom.lock() != held) {
+    auto answered = std::make_shared<liquidkit::Setup>(*held);
+    answered->SerialDiluteAnswered = answered->Records.AxisSDX.Loaded;
+    made = std::move(answered);
+    madeFrom = held;
+  }
+  return made;
+}
+
 // The Z reference takes the tip's own depth whenever a tip type is keyed.
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
-  liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Key);
-  setup.SerialDiluteAnswered = setup.Records.AxisSDX.Loaded;
+  const auto heldSetup = AnsweredSetup(liquidkit::LoadHeldSetup(runList, liquidkit::TipDepthBy::Key));
+  const liquidkit::Setup &setup = *heldSetup;
   const CurrentRecords &r = setup.Records;
   const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
   double held = runstate::VolumeHeld(runList);

@@ -10,6 +10,7 @@
 #include "rangerule.h"
 #include "recordreaders.h"
 #include "runstate.h"
+#include "settingstext.h"
 #include "washmix.h"
 
 #include <algorithm>
@@ -66,8 +67,13 @@ QString SummaryText(const Fields &record, const QString &title) {
 namespace {
 
 double SettingNumber(const char *key, const char *fallback) {
-  return conv::LeadingNumber(IniHelper().ReadValue(SettingsSection(), QString::fromLatin1(key), DefaultInstrumentFile(),
-                                                   QString::fromLatin1(fallback)));
+  // Read once for each settings text: every Mix of a run reads it.
+  static SettingsTextTable<double> kept;
+  const QString name = QString::fromLatin1(key);
+  return kept.Get(name + QChar(u'\x1f') + QString::fromLatin1(fallback), [&] {
+    return conv::LeadingNumber(
+        IniHelper().ReadValue(SettingsSection(), name, DefaultInstrumentFile(), QString::fromLatin1(fallback)));
+  });
 }
 
 std::optional<qint32> Sum(std::optional<qint32> base, std::optional<qint32> delta) {
@@ -80,7 +86,8 @@ std::optional<qint32> Sum(std::optional<qint32> base, std::optional<qint32> delt
 }
 
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
-  const liquidkit::Setup setup = liquidkit::LoadSetup(runList, liquidkit::TipDepthBy::Caption);
+  const auto heldSetup = liquidkit::LoadHeldSetup(runList, liquidkit::TipDepthBy::Caption);
+  const liquidkit::Setup &setup = *heldSetup;
   const CurrentRecords &r = setup.Records;
   const liquidkit::Queried at = liquidkit::ReadQueried(entry, setup);
   const double wellBottomOffset = SettingNumber("WellBottomOffset", "0");

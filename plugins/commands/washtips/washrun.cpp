@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace washtips {
 
@@ -121,14 +122,19 @@ WashFields ReadWashFields(const Fields &entry) {
   f.PreAirGap = FieldNumber(entry, QStringLiteral("txtPreAirGap"));
   f.Predefined = FieldOn(entry, QStringLiteral("optPredefinedHeight"));
   const auto index = conv::ToInt32(FieldNumber(entry, QStringLiteral("cboAspirateHeight")));
-  const QList<HeightItem> heights = HeightItems();
+  // The lists are fixed: their upper-case texts are made once.
+  static const QStringList heights = [] {
+    QStringList upper;
+    for (const HeightItem &item : HeightItems())
+      upper.append(item.Text.toUpper());
+    return upper;
+  }();
   if (index && *index >= 1 && *index <= heights.size())
-    f.HeightText = heights.at(*index - 1).Text.toUpper();
+    f.HeightText = heights.at(*index - 1);
   f.ZOffset = FieldNumber(entry, QStringLiteral("txtZAxisOffset"));
   f.FillSpeed = FieldNumber(entry, QStringLiteral("hsbSpeed"));
-  const QList<ListEntry> dispense = DispenseLocations();
-  f.GapMode =
-      VariantText(entry.Value(QStringLiteral("cboDispenseLocation"))).toUpper() == dispense.at(1).Text.toUpper();
+  static const QString gapText = DispenseLocations().at(1).Text.toUpper();
+  f.GapMode = VariantText(entry.Value(QStringLiteral("cboDispenseLocation"))).toUpper() == gapText;
   f.BlowOutOn = FieldOn(entry, QStringLiteral("chkBlowOut"));
   f.BlowOut = FieldNumber(entry, QStringLiteral("txtBlowOut"));
   f.TipTouchOn = FieldOn(entry, QStringLiteral("chkTipTouch"));
@@ -262,7 +268,7 @@ public:
     if (!target)
       missing_.Add(axis == std::string_view("Z") && !zCause_.isEmpty() ? zCause_ : QString::fromLatin1(name));
     else
-      text_.Move(QString::fromLatin1(axis), *target);
+      text_.Move(axis, *target);
   }
   void Speed(const QString &device, std::optional<qint16> value, const char *name) {
     if (!value)
@@ -278,11 +284,35 @@ private:
   instrument::Lines text_;
 };
 
+// The lines of a wash cycle as made once for one set of positions, with
+// what they missed: every cycle of a wash sends the same.
+struct KeptCycle {
+  bool Made = false;
+  QString Text;
+  QStringList Missing;
+};
+
 // The line tables of a wash, for one set of positions.
 class Tables {
 public:
-  Tables(const WashSetup &s, const WashFields &f, const Positions &p, const Pumps &pumps, qint32 x0, qint32 y0)
-      : s_(s), f_(f), p_(p), pumps_(pumps), x0_(x0), y0_(y0) {}
+  Tables(const WashSetup &s, const WashFields &f, const Positions &p, const Pumps &pumps, qint32 x0, qint32 y0,
+         KeptCycle *keptCycle = nullptr)
+      : s_(s), f_(f), p_(p), pumps_(pumps), x0_(x0), y0_(y0), keptCycle_(keptCycle) {}
+
+  // Cycle's lines, made once for these positions when they are kept.
+  QString KeptCycleText(washmix::Missing &missing) const {
+    if (!keptCycle_)
+      return Cycle(missing);
+    if (!keptCycle_->Made) {
+      washmix::Missing own;
+      keptCycle_->Text = Cycle(own);
+      keptCycle_->Missing = own.Names();
+      keptCycle_->Made = true;
+    }
+    for (const QString &name : keptCycle_->Missing)
+      missing.Add(name);
+    return keptCycle_->Text;
+  }
 
   QString Main(washmix::Missing &missing) const {
     Writer w(missing, ZCause());
@@ -441,6 +471,7 @@ private:
   const Positions &p_;
   const Pumps &pumps_;
   qint32 x0_, y0_;
+  KeptCycle *keptCycle_;
 };
 
 QString QueryLines(const WashSetup &s) {
@@ -452,8 +483,16 @@ QString QueryLines(const WashSetup &s) {
   return lines.Text();
 }
 
-void TakeStart(const Fields &entry, const char *axis, qint32 &into) {
-  const QVariant answer = runstate::Answer(&entry, instrument::Position(QString::fromLatin1(axis)));
+// The fields the answers to "POS X" and "POS Y" are stored under, made once:
+// every pass after the query pass reads them.
+const QString &StartAnswerKey(char axis) {
+  static const QString x = runstate::AnswerKey(instrument::Position(QStringLiteral("X")));
+  static const QString y = runstate::AnswerKey(instrument::Position(QStringLiteral("Y")));
+  return axis == 'X' ? x : y;
+}
+
+void TakeStart(const Fields &entry, char axis, qint32 &into) {
+  const QVariant answer = entry.Value(StartAnswerKey(axis));
   if (!answer.isValid())
     return;
   if (const auto whole = conv::ToInt32(VariantText(answer)))
@@ -520,7 +559,7 @@ QString PostQuery(CmdFields &runList, Fields &entry, RunState &state, const Wash
 
   if (!missing.Any()) {
     if (state.CyclesDone < f.Cycles) {
-      text += tables.Cycle(missing);
+      text += tables.KeptCycleText(missing);
       ++state.CyclesDone;
     } else {
       text += tables.Finish(missing);
@@ -541,28 +580,69 @@ QString PostQuery(CmdFields &runList, Fields &entry, RunState &state, const Wash
 
 } // namespace
 
+struct EntryReading {
+  QByteArray SettingsText; // SettingsTextKey() when read
+  std::shared_ptr<const WashSetup> Setup;
+  WashFields Read;
+  Pumps PumpsUsed;
+  // The positions from the start last asked for, and the cycle's lines there.
+  mutable std::optional<std::pair<qint32, qint32>> PositionsFrom;
+  mutable Positions At;
+  mutable KeptCycle Cycle;
+
+  const Positions &PositionsFor(qint32 x0, qint32 y0) const {
+    if (!PositionsFrom || PositionsFrom->first != x0 || PositionsFrom->second != y0) {
+      At = ComputePositions(*Setup, Read, x0, y0);
+      PositionsFrom = std::pair{x0, y0};
+      Cycle = {};
+    }
+    return At;
+  }
+};
+
+namespace {
+// The reading of `entry` for this pass: afresh at the passes an entry starts
+// with, else the one its earlier passes read while it still stands.
+std::shared_ptr<const EntryReading> ReadingFor(const CmdFields &runList, const std::shared_ptr<Fields> &entry,
+                                               RunState &state, runstate::Pass pass) {
+  QByteArray settings = SettingsTextKey();
+  const bool starts = pass == runstate::Pass::Query || pass == runstate::Pass::Main;
+  if (!starts && state.Reading && state.ReadingOf.lock() == entry && !settings.isEmpty() &&
+      state.Reading->SettingsText == settings)
+    return state.Reading;
+  auto reading = std::make_shared<EntryReading>();
+  reading->SettingsText = std::move(settings);
+  reading->Setup = LoadWashSetup(runList, *entry);
+  reading->Read = ReadWashFields(*entry);
+  reading->PumpsUsed = ReadPumps(*reading->Setup);
+  state.ReadingOf = entry;
+  state.Reading = reading;
+  return reading;
+}
+} // namespace
+
 QString Execute(CmdFields &runList, const QString &key, RunState &state) {
   const auto entry = runList.Item(key);
   if (!entry)
     return {};
-  const auto held = LoadWashSetup(runList, *entry);
-  const WashSetup &setup = *held;
-  const WashFields fields = ReadWashFields(*entry);
-  const Pumps pumps = ReadPumps(setup);
-
   const runstate::Pass pass = runstate::CurrentPass(runList);
+  const auto reading = ReadingFor(runList, entry, state, pass);
+  const WashSetup &setup = *reading->Setup;
+  const WashFields &fields = reading->Read;
+  const Pumps &pumps = reading->PumpsUsed;
+
   if (pass == runstate::Pass::Query) {
     runstate::KeepQuerying(runList);
     return QueryLines(setup);
   }
   if (pass == runstate::Pass::PostQuery) {
-    const Positions positions = ComputePositions(setup, fields, state.StartX, state.StartY);
-    const Tables tables(setup, fields, positions, pumps, state.StartX, state.StartY);
+    const Positions &positions = reading->PositionsFor(state.StartX, state.StartY);
+    const Tables tables(setup, fields, positions, pumps, state.StartX, state.StartY, &reading->Cycle);
     return PostQuery(runList, *entry, state, setup, fields, pumps, tables);
   }
 
-  TakeStart(*entry, "X", state.StartX);
-  TakeStart(*entry, "Y", state.StartY);
+  TakeStart(*entry, 'X', state.StartX);
+  TakeStart(*entry, 'Y', state.StartY);
   if (pass == runstate::Pass::Check) {
     if (!state.Failure.isEmpty()) {
       runstate::FailCheck(runList);
@@ -595,7 +675,7 @@ QString Execute(CmdFields &runList, const QString &key, RunState &state) {
   runstate::ForgetAnswer(*entry, kStationQuery);
   runstate::ForgetAnswer(*entry, kReservoirQuery);
 
-  const Positions positions = ComputePositions(setup, fields, state.StartX, state.StartY);
+  const Positions &positions = reading->PositionsFor(state.StartX, state.StartY);
   const Tables tables(setup, fields, positions, pumps, state.StartX, state.StartY);
   const washmix::Missing missing = tables.Check();
   if (missing.Any()) {

@@ -73,9 +73,18 @@ std::shared_ptr<const WashSetup> LoadWashSetup(const CmdFields &runList, const F
 WashFields ReadWashFields(const Fields &entry);
 Positions ComputePositions(const WashSetup &setup, const WashFields &fields, qint32 startX, qint32 startY);
 
+// What every pass of one entry reads alike (see Execute).
+struct EntryReading;
+
 // The run values the form keeps between calls of Execute; shared by every
 // Wash Tips entry of a run and cleared by each main pass.
 struct RunState {
+  // The setup, fields and pumps of the entry whose passes are under way,
+  // read afresh at its query and main passes and taken by the passes after
+  // them while the entry and the settings text are the same: a wash of ten
+  // cycles is some forty passes.
+  std::weak_ptr<const Fields> ReadingOf;
+  std::shared_ptr<const EntryReading> Reading;
   qint32 CyclesDone = 0; // 32 bits: every count of cycles ends
   bool Tripped = false;
   bool Finished = false;
