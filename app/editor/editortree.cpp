@@ -247,7 +247,8 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
   QSet<const Fields *> reached;
   QList<QString> calling; // procedures being gone through, against a call of itself
   std::function<void(const QString &)> walk;
-  const auto visit = [&](Fields &record) {
+  std::function<void(Fields &)> visit;
+  visit = [&](Fields &record) {
     registers_.Carry(record);
     const auto cmd = templates ? templates->Item(TemplateKeyOf(record.Key)) : nullptr;
     // A command whose plug-in is not installed cannot be checked: it stays
@@ -277,8 +278,9 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
       const auto target = procedure.isEmpty() ? nullptr : document.Item(procedure);
       if (!target || !target->Selected || calling.contains(procedure, Qt::CaseInsensitive))
         return;
+      // The procedure's own record, then its body, at the call.
       calling.append(procedure);
-      walk(procedure);
+      visit(*target);
       calling.removeLast();
       return;
     }
@@ -293,22 +295,8 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
         walk(record.Key);
     }
   };
-  // `key`: a container whose ticked children are gone over (the procedure
-  // of a call is itself visited first).
+  // `key`: a container whose ticked children are gone over.
   walk = [&](const QString &key) {
-    if (const auto procedure = document.Item(key);
-        procedure && key.startsWith(QLatin1String("SUBROUTINE."), Qt::CaseInsensitive) &&
-        !calling.isEmpty() && calling.last() == key) {
-      // The procedure's own record, then its body, at the call.
-      registers_.Carry(*procedure);
-      reached.insert(procedure.get());
-      const auto cmd = templates ? templates->Item(TemplateKeyOf(key)) : nullptr;
-      if (cmd && cmd->Form()) {
-        cmd->Form()->CheckFields(*procedure);
-        setNodeImage(editor_.nodes_.value(key), procedure->Valid ? cmd->Key() : cmd->Key() + QStringLiteral("INVALID"));
-      }
-      procedure->Changed = false;
-    }
     QList<Fields *> records = ticked.value(key);
     // The run starts with the Main Sequence, whatever stands before it.
     if (key.isEmpty())
