@@ -11,6 +11,7 @@
 #include "runstate.h"
 #include "settingstext.h"
 
+#include <initializer_list>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -73,6 +74,24 @@ QPixmap ListPicture(const QString &key, int size) {
   }
   return QPixmap::fromImage(image);
 }
+
+namespace {
+// The key a memo keeps records under: its texts joined by a character no
+// settings text holds.
+QString MemoKey(std::initializer_list<QStringView> parts) {
+  qsizetype size = 0;
+  for (const QStringView part : parts)
+    size += part.size() + 1;
+  QString key;
+  key.reserve(size);
+  for (const QStringView part : parts) {
+    if (!key.isEmpty() || &part != parts.begin())
+      key += u'\x1f';
+    key += part;
+  }
+  return key;
+}
+} // namespace
 
 namespace {
 void FillList(ImageCombo *combo, const QList<ListItem> &items) {
@@ -143,15 +162,8 @@ std::shared_ptr<const Setup> LoadHeldSetup(const CmdFields &runList, TipDepthBy 
   // Every pass of every liquid command reads it: the same settings and the
   // same place give the same records.
   static SettingsTextTable<std::shared_ptr<const Setup>> kept;
-  QString key;
-  key.reserve(position.size() + riser.size() + plate.size() + 5);
-  key += position;
-  key += u'\x1f';
-  key += riser;
-  key += u'\x1f';
-  key += plate;
-  key += u'\x1f';
-  key += QChar(u'0' + int(tipDepth));
+  const QChar depth(u'0' + int(tipDepth));
+  const QString key = MemoKey({position, riser, plate, QStringView(&depth, 1)});
   return kept.Get(key, [&] { return std::make_shared<const Setup>(ReadSetup(position, riser, plate, tipDepth)); });
 }
 
@@ -564,13 +576,7 @@ Labware ReadRegisters(const Fields &record) {
   // Every check of every liquid command reads them: the same settings and
   // registers give the same records.
   static SettingsTextTable<std::shared_ptr<const Labware>> kept;
-  QString key;
-  key.reserve(head.size() + tip.size() + plate.size() + 2);
-  key += head;
-  key += u'\x1f';
-  key += tip;
-  key += u'\x1f';
-  key += plate;
+  const QString key = MemoKey({head, tip, plate});
   return *kept.Get(key, [&] {
     CurrentRecords records;
     auto labware = std::make_shared<Labware>();
