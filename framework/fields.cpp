@@ -83,9 +83,10 @@ void Fields::ShareFieldsOf(const Fields &source) {
   dense_ = source.dense_;
   block_ = source.block_;
   olderBlocks_ = source.olderBlocks_;
-  // The same keys at the same places: the source's index holds for them.
-  if (source.index_)
-    index_ = std::make_unique<KeyIndex>(*source.index_);
+  // The same keys at the same places: the source's index holds for them,
+  // and is shared until one of them adds a key (a run list holds a million
+  // entries sharing the fields of a few thousand commands).
+  index_ = source.index_;
   // The free places of the block stay the source's to fill: they are not
   // listed here.
 }
@@ -272,7 +273,7 @@ void Fields::buildIndex() const {
   size_t size = 32;
   while (size < size_t(n) * 2 + 2)
     size *= 2;
-  index_ = std::make_unique<KeyIndex>();
+  index_ = std::make_shared<KeyIndex>();
   index_->places.assign(size, 0);
   index_->mask = size - 1;
   for (int i = 0; i < n; ++i)
@@ -280,11 +281,15 @@ void Fields::buildIndex() const {
 }
 
 void Fields::indexKey(int at) const {
-  KeyIndex &index = *index_;
-  if (size_t(index.used + 1) * 2 > index.places.size()) {
+  if (size_t(index_->used + 1) * 2 > index_->places.size()) {
     buildIndex(); // at most half full, so a search soon meets a free place
     return;
   }
+  // Records that shared the fields share the index: this one adds a key of
+  // its own.
+  if (index_.use_count() > 1)
+    index_ = std::make_shared<KeyIndex>(*index_);
+  KeyIndex &index = *index_;
   size_t h = KeyedList<Field>::FoldedHash(fieldAt(at)->Key.text()) & index.mask;
   while (index.places[h] != 0)
     h = (h + 1) & index.mask;

@@ -274,7 +274,7 @@ private:
     size_t mask = 0;
     int used = 0;
   };
-  mutable std::unique_ptr<KeyIndex> index_;
+  mutable std::shared_ptr<KeyIndex> index_;
   // Searches since the record last changed its storage: those that found
   // nothing at the field after the one found last.
   mutable int searches_ = 0;

@@ -48,7 +48,23 @@ bool ValidationRegisters::operator==(const ValidationRegisters &other) const {
   return true;
 }
 
-const ValidationRegisters::Layout &ValidationRegisters::LayoutOf(const Fields &record) {
+const ValidationRegisters::Layout &ValidationRegisters::LayoutOf(const Fields &record, const void *fields) {
+  // Records sharing one set of fields (the entries of one command) have
+  // one layout: found by the fields, without reading their keys again.
+  if (fields)
+    if (const auto known = layoutOfFields_.find(fields);
+        known != layoutOfFields_.end() && known->second.generation == generation_ && !known->second.fields.expired())
+      return layouts_[size_t(known->second.layout)];
+  const Layout &layout = FindLayout(record);
+  if (fields) {
+    if (layoutOfFields_.size() >= kMostCarriedFields)
+      layoutOfFields_.clear();
+    layoutOfFields_[fields] = {record.SharedFieldsToken(), generation_, int(&layout - layouts_.data())};
+  }
+  return layout;
+}
+
+const ValidationRegisters::Layout &ValidationRegisters::FindLayout(const Fields &record) {
   const QStringView kind = KindOf(record.Key);
   const int count = record.Count();
   // Whether the places noted for the kind still name the record's fields.
@@ -93,15 +109,19 @@ const ValidationRegisters::Layout &ValidationRegisters::LayoutOf(const Fields &r
           {n, at, lockedAt, record.At(at).Key.text(), lockedAt > 0 ? record.At(lockedAt).Key.text() : QString()});
     }
   // A few kinds of command, each in a form or two: kept while they are few.
-  if (layouts_.size() >= 64)
+  if (layouts_.size() >= 64) {
     layouts_.clear();
+    ++generation_; // the layouts noted by fields are gone
+  }
   layouts_.push_back(std::move(layout));
   last_ = int(layouts_.size()) - 1;
   return layouts_.back();
 }
 
 void ValidationRegisters::Carry(Fields &record) {
-  const Layout &layout = LayoutOf(record);
+  const auto token = record.SharesFields() ? record.SharedFieldsToken().lock() : nullptr;
+  const Layout &layout = LayoutOf(record, token.get());
+  writes_.clear();
   for (const Place &place : layout.places) {
     const QVariant &held = record.At(place.value).Value;
     QVariant &running = values_[size_t(place.n)];
@@ -109,11 +129,54 @@ void ValidationRegisters::Carry(Fields &record) {
       running = held;
       continue;
     }
-    if (SameExactValue(held, running))
-      continue;
-    // Written by key: a record sharing its fields takes its own copy first.
-    const QString key = record.At(place.value).Key.text();
-    if (Field *field = record.Find(key))
-      field->Value = running;
+    if (!SameExactValue(held, running))
+      writes_.push_back(&place);
   }
+  if (writes_.empty())
+    return;
+  const auto write = [&] {
+    for (const Place *place : writes_) {
+      // Written by key: a record sharing its fields takes its own copy first.
+      const QString key = record.At(place->value).Key.text();
+      if (Field *field = record.Find(key))
+        field->Value = values_[size_t(place->n)];
+    }
+  };
+  if (!token) {
+    write();
+    return;
+  }
+  // Records that share their fields and are given the same values come to
+  // share again: every pass of a loop, every call of a procedure at one
+  // place of the deck. Without it each would hold a copy of all its fields.
+  std::vector<Carried> &met = carried_[token.get()];
+  for (const Carried &earlier : met) {
+    if (earlier.writes.size() != writes_.size())
+      continue;
+    bool same = true;
+    for (size_t i = 0; same && i < writes_.size(); ++i)
+      same = earlier.writes[i].first == writes_[i]->n &&
+             SameExactValue(earlier.writes[i].second, values_[size_t(writes_[i]->n)]);
+    if (same) {
+      record.ShareFieldsOf(earlier.result);
+      return;
+    }
+  }
+  Carried carried;
+  // Holding the fields shared keeps their address from naming other fields.
+  carried.source.ShareFieldsOf(record);
+  for (const Place *place : writes_)
+    carried.writes.emplace_back(place->n, values_[size_t(place->n)]);
+  write();
+  carried.result.ShareFieldsOf(record);
+  // A few states per command; a sequence's commands are kept while they
+  // are not too many.
+  if (met.size() >= kMostCarriedPerFields)
+    met.erase(met.begin());
+  if (carried_.size() >= kMostCarriedFields) {
+    carried_.clear();
+    carried_[token.get()].push_back(std::move(carried));
+    return;
+  }
+  met.push_back(std::move(carried));
 }

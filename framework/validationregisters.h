@@ -7,15 +7,17 @@
 // after it; every other register field a command holds is given the value
 // the commands before it left.
 
+#include "fields.h"
 #include "orbellecmds_export.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <array>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
-
-class Fields;
 
 class ORBELLE_CMDS_EXPORT ValidationRegisters final {
 public:
@@ -49,9 +51,32 @@ private:
     int count = -1;
     std::vector<Place> places;
   };
-  const Layout &LayoutOf(const Fields &record);
+  // `fields`: the record's shared fields, if it shares them.
+  const Layout &LayoutOf(const Fields &record, const void *fields);
+  const Layout &FindLayout(const Fields &record);
 
   std::array<QVariant, kCount + 1> values_;
   std::vector<Layout> layouts_;
   int last_ = -1;
+  std::vector<const Place *> writes_;
+
+  // What carrying made of records sharing one set of fields: the registers
+  // written and the fields that resulted, shared by each record given them.
+  struct Carried {
+    Fields source;
+    std::vector<std::pair<int, QVariant>> writes;
+    Fields result;
+  };
+  static constexpr size_t kMostCarriedPerFields = 8;
+  static constexpr size_t kMostCarriedFields = 4096;
+  std::unordered_map<const void *, std::vector<Carried>> carried_;
+
+  // The layout of records sharing one set of fields, by those fields.
+  struct LayoutOfFields {
+    std::weak_ptr<const void> fields;
+    quint64 generation = 0;
+    int layout = 0;
+  };
+  std::unordered_map<const void *, LayoutOfFields> layoutOfFields_;
+  quint64 generation_ = 0;
 };

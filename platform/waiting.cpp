@@ -181,10 +181,20 @@ void Yield() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+namespace {
+// A few milliseconds between turns keep typing and painting smooth.
+constexpr qint64 kSliceNs = 10'000'000;
+} // namespace
+
+bool YieldDue() {
+  if (YieldsHeldCount() > 0)
+    return false;
+  const QElapsedTimer &last = LastTurn();
+  return Observed() || !last.isValid() || last.nsecsElapsed() >= kSliceNs;
+}
+
 void YieldSometimes() {
-  // One clock for the thread that owns the windows; a few milliseconds keep
-  // typing and painting smooth.
-  constexpr qint64 kSliceNs = 10'000'000;
+  // One clock for the thread that owns the windows.
   static QElapsedTimer last;
   // Called for every field a long build adds, which takes well under a
   // microsecond: the clock itself is read on every 16th call only.

@@ -33,6 +33,11 @@ ORBELLE_PLATFORM_EXPORT void Yield();
 // entries, where the window only needs to stay responsive.
 ORBELLE_PLATFORM_EXPORT void YieldSometimes();
 
+// Whether window events are due a turn: none went through for longer than
+// YieldSometimes lets pass, and none are held. Work that must prepare
+// before it lets them through asks first.
+ORBELLE_PLATFORM_EXPORT bool YieldDue();
+
 enum class WaitResult { Done, TimedOut, Aborted };
 
 // Polls `done` (processing events between polls) until it is true, `abort`

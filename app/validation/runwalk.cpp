@@ -24,6 +24,7 @@
 
 #include <array>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 QStringView RunEntrySource(QStringView entryKey) {
@@ -83,7 +84,6 @@ std::shared_ptr<Fields> WalkEntryOf(CmdFields &list, const Fields &entry) {
   }
   return made;
 }
-
 
 // The walk carries the passes' lines to the model.
 class WalkCarrier final : public runpasses::Carrier {
@@ -150,16 +150,24 @@ struct SettledCommand {
 };
 const SettledCommand *SettledKindOf(QStringView entryKey) {
   static const SettledCommand kinds[] = {
-      {u"MOVE", true},         {u"ASPIRATE", true},          {u"DISPENSE", true},     {u"MIX", true},
-      {u"WASHTIPS", true},     {u"TIPCOLLECT", true},        {u"TIPEJECT", true},     {u"HOME", true},
-      {u"HEADCOLLECT", true},  {u"HEADEJECT", true},         {u"DELAY", true},        {u"PUMPCONTROL", true},
-      {u"SPEEDCONTROL", true}, {u"NOTE", false},             {u"BRANCHTO", false},    {u"REPEATLOOP", false},
-      {u"SUBROUTINE", false},  {u"SUBROUTINESECTION", false}};
+      {u"MOVE", true},         {u"ASPIRATE", true},    {u"DISPENSE", true},
+      {u"MIX", true},          {u"WASHTIPS", true},    {u"TIPCOLLECT", true},
+      {u"TIPEJECT", true},     {u"HOME", true},        {u"HEADCOLLECT", true},
+      {u"HEADEJECT", true},    {u"DELAY", true},       {u"PUMPCONTROL", true},
+      {u"SPEEDCONTROL", true}, {u"NOTE", false},       {u"BRANCHTO", false},
+      {u"REPEATLOOP", false},  {u"SUBROUTINE", false}, {u"SUBROUTINESECTION", false}};
   const qsizetype dot = entryKey.indexOf(u'.');
   const QStringView kind = dot < 0 ? entryKey : entryKey.left(dot);
-  for (const SettledCommand &known : kinds)
-    if (kind.compare(QStringView(known.kind), Qt::CaseInsensitive) == 0)
+  if (kind.isEmpty())
+    return nullptr;
+  // Asked for every entry walked: the length and the first letter rule out
+  // most kinds before any comparison.
+  const char16_t first = char16_t(kind.front().toUpper().unicode());
+  for (const SettledCommand &known : kinds) {
+    const QStringView name(known.kind);
+    if (name.size() == kind.size() && name.front() == first && kind.compare(name, Qt::CaseInsensitive) == 0)
       return &known;
+  }
   return nullptr;
 }
 bool SettledKind(QStringView entryKey) { return SettledKindOf(entryKey) != nullptr; }
@@ -200,6 +208,23 @@ bool SameValues(const Fields &a, const Fields &b) {
   return true;
 }
 
+// 128 bits of a key's bytes, with their length: two of Qt's hashes of
+// them under unrelated seeds. Two keys that differ come out alike at odds
+// far below anything else that could go wrong in a run.
+struct Digest {
+  quint64 first = 0;
+  quint64 second = 0;
+  qsizetype size = 0;
+  friend bool operator==(const Digest &, const Digest &) = default;
+};
+size_t qHash(const Digest &digest, size_t seed = 0) { return size_t(digest.first) ^ seed; }
+Digest DigestOf(const QByteArray &bytes) {
+  const auto *data = bytes.constData();
+  const auto size = size_t(bytes.size());
+  return {quint64(qHashBits(data, size, size_t(0x243f6a8885a308d3ULL))),
+          quint64(qHashBits(data, size, size_t(0x13198a2e03707344ULL))), bytes.size()};
+}
+
 // What the walk has reached: the model, the run state and the settings.
 // Two equal keys, the same lines accepted and refused from there on.
 class WalkState {
@@ -207,33 +232,32 @@ public:
   WalkState(InstrumentModel &model, Fields &query, const IniKeptInMemory &settings)
       : model_(model), query_(query), settings_(settings) {}
 
-  QByteArray Key() const {
-    QByteArray key;
-    AppendKey(key);
-    return key;
-  }
+  // The state, by a digest of its key; and the same with the syringe
+  // position the run notes after an aspirate left out. Each is worked out
+  // once for as long as the state stands: a run of entries put back one
+  // after another, each leaving a state kept with its digests, works out
+  // none.
+  Digest Key() { return KeyOf(full_, QString()); }
+  Digest KeyWithoutSyringe() { return KeyOf(withoutSyringe_, runstate::key::CurrentS); }
 
-  // The key written after `key`'s bytes; with `leftOut`, the value of that
-  // run-state field left out (its name stays).
-  void AppendKey(QByteArray &key, const QString &leftOut = QString()) const {
-    model_.AppendStateKey(key);
-    key += '|';
-    if (!AppendRecordValuesKey(query_, key, leftOut.isEmpty() ? nullptr : query_.Get(leftOut))) {
-      // A value without an exact form: a state equal to no other.
-      static quint64 unlike = 0;
-      key += QByteArray::number(++unlike);
-    }
-    key += '|';
-    key += SettingsTextKey();
+  // The walk changed the state (walked an entry).
+  void Changed() {
+    full_.reset();
+    withoutSyringe_.reset();
   }
+  // Only the syringe position changed.
+  void SyringeChanged() { full_.reset(); }
 
   struct Saved {
     InstrumentModel model;
     Fields query;
     IniKeptInMemory::Text settings;
+    std::optional<Digest> full;
+    std::optional<Digest> withoutSyringe;
   };
+  // What stands now, with the digests known of it.
   std::shared_ptr<const Saved> Save() const {
-    auto saved = std::make_shared<Saved>(Saved{model_, Fields(), settings_.Save()});
+    auto saved = std::make_shared<Saved>(Saved{model_, Fields(), settings_.Save(), full_, withoutSyringe_});
     saved->query.ShareFieldsOf(query_);
     return saved;
   }
@@ -241,12 +265,34 @@ public:
     model_ = saved.model;
     query_.ShareFieldsOf(saved.query);
     settings_.Restore(saved.settings);
+    full_ = saved.full;
+    withoutSyringe_ = saved.withoutSyringe;
   }
 
 private:
+  Digest KeyOf(std::optional<Digest> &known, const QString &leftOut) {
+    if (!known) {
+      bytes_.clear();
+      model_.AppendStateKey(bytes_);
+      bytes_ += '|';
+      if (!AppendRecordValuesKey(query_, bytes_, leftOut.isEmpty() ? nullptr : query_.Get(leftOut))) {
+        // A value without an exact form: a state equal to no other.
+        static quint64 unlike = 0;
+        bytes_ += QByteArray::number(++unlike);
+      }
+      bytes_ += '|';
+      bytes_ += SettingsTextKey();
+      known = DigestOf(bytes_);
+    }
+    return *known;
+  }
+
   InstrumentModel &model_;
   Fields &query_;
   const IniKeptInMemory &settings_;
+  QByteArray bytes_;
+  std::optional<Digest> full_;
+  std::optional<Digest> withoutSyringe_;
 };
 
 // A lab's sequence sends the same few commands (collect tips, wash, eject,
@@ -266,50 +312,60 @@ public:
   // Whether `entry` went as an entry walked before went, and was put back
   // so; else it is to be walked, and Keep() kept after.
   bool PutBack(const Fields &entry) {
-    key_.clear();
+    key_.reset();
+    source_ = nullptr;
     const SettledCommand *settled = SettledKindOf(entry.Key);
-    if (!settled || !settled->sends || !WriteRecordValuesKey(entry, values_))
+    if (!settled || !settled->sends)
       return false;
-    values_ += '|';
-    values_ += QStringView(settled->kind).toLatin1();
-    // The values of the few commands a file repeats are kept once, each
-    // under a number the outcomes are kept by.
-    qint32 command = commands_.value(values_, -1);
-    if (command < 0) {
-      // Enough for any real file; beyond it everything kept starts afresh
-      // (the outcomes name the commands by their numbers).
-      if (commands_.size() >= kMostKept) {
-        commands_.clear();
-        kept_.clear();
-      }
-      command = qint32(commands_.size());
-      commands_.insert(values_, command);
-    }
-    key_.append(reinterpret_cast<const char *>(&command), sizeof command);
-    state_.AppendKey(key_, runstate::key::CurrentS);
-    const auto found = kept_.constFind(key_);
-    if (found == kept_.cend()) {
+    // A command whose outcomes are kept and never met again (its values
+    // differ every time it runs: a volume a Global Value changes pass by
+    // pass) is walked without them: its keys and kept outcomes cost more
+    // than walking it. Now and then it is looked at again, in case it
+    // comes to repeat itself.
+    const QStringView source = RunEntrySource(entry.Key);
+    auto found = sources_.find(source);
+    if (found == sources_.end())
+      found = sources_.emplace(source.toString(), Source{}).first;
+    Source &met = found->second;
+    if (met.kept >= kTrialKeeps && met.hits * kFewestHitsIn < met.kept && ++met.passedOver % kLookAgainEvery != 0)
+      return false;
+    const qint32 command = CommandOf(entry, *settled);
+    if (command < 0)
+      return false;
+    key_ = OutcomeKey{command, state_.KeyWithoutSyringe()};
+    const auto kept = kept_.constFind(*key_);
+    if (kept == kept_.cend()) {
       syringeBefore_ = query_.Value(runstate::key::CurrentS);
+      source_ = &met;
       return false;
     }
-    const Outcome &outcome = **found;
+    ++met.hits;
+    const Outcome &outcome = **kept;
     const QVariant syringe = query_.Value(runstate::key::CurrentS);
     state_.Restore(*outcome.after);
-    if (!outcome.movesSyringe)
+    if (!outcome.movesSyringe) {
       query_.SetValue(runstate::key::CurrentS, syringe);
-    key_.clear();
+      state_.SyringeChanged();
+    }
+    key_.reset();
     return true;
   }
 
   // What the entry PutBack() did not find left, once walked.
   void Keep() {
-    if (key_.isEmpty())
+    if (!key_)
       return;
     if (kept_.size() >= kMostKept)
       kept_.clear();
     const bool moved = !SameExactValue(query_.Value(runstate::key::CurrentS), syringeBefore_);
-    kept_.insert(key_, std::make_shared<const Outcome>(Outcome{state_.Save(), moved}));
-    key_.clear();
+    // Kept with its digest, which the next entry looks its outcome up by:
+    // an entry put back leaves it, and the one after it needs none made.
+    state_.KeyWithoutSyringe();
+    kept_.insert(*key_, std::make_shared<const Outcome>(Outcome{state_.Save(), moved}));
+    key_.reset();
+    if (source_)
+      ++source_->kept;
+    source_ = nullptr;
   }
 
 private:
@@ -317,14 +373,72 @@ private:
     std::shared_ptr<const WalkState::Saved> after;
     bool movesSyringe;
   };
+
+  // The number the outcomes know the values of `entry` by; -1 when a value
+  // has no exact form. The values of the few commands a file repeats are
+  // kept once, each under its number.
+  qint32 CommandOf(const Fields &entry, const SettledCommand &settled) {
+    // Entries sharing their fields (passes of a loop, calls of a procedure)
+    // hold the same values: their number is found by the fields shared.
+    const auto shared = entry.SharedFieldsToken();
+    const auto fields = shared.lock();
+    if (fields)
+      if (const auto known = numbers_.find(fields.get()); known != numbers_.end() && !known->second.first.expired())
+        return known->second.second;
+    if (!WriteRecordValuesKey(entry, values_))
+      return -1;
+    values_ += '|';
+    values_ += QStringView(settled.kind).toLatin1();
+    const Digest values = DigestOf(values_);
+    qint32 command = commands_.value(values, -1);
+    if (command < 0) {
+      // Enough for any real file; beyond it everything kept starts afresh
+      // (the outcomes name the commands by their numbers).
+      if (commands_.size() >= kMostKept) {
+        commands_.clear();
+        numbers_.clear();
+        kept_.clear();
+      }
+      command = qint32(commands_.size());
+      commands_.insert(values, command);
+    }
+    if (fields) {
+      if (numbers_.size() >= size_t(kMostKept))
+        numbers_.clear();
+      numbers_[fields.get()] = {shared, command};
+    }
+    return command;
+  }
   static constexpr qsizetype kMostKept = 4096;
+  // How a command of the sequence has fared: outcomes kept, and how many
+  // of its entries were put back.
+  struct Source {
+    int kept = 0;
+    int hits = 0;
+    int passedOver = 0;
+  };
+  static constexpr int kTrialKeeps = 16;
+  static constexpr int kFewestHitsIn = 8;
+  static constexpr int kLookAgainEvery = 64;
+  // Node-based: a command's count stays where it is while others are added.
+  std::unordered_map<QString, Source, texts::Hash, texts::Same> sources_;
+  Source *source_ = nullptr;
   WalkState &state_;
   Fields &query_;
   QByteArray values_;
-  QByteArray key_;
+  // Kept by a digest of the values and the state, not by their bytes:
+  // thousands of states of a long sequence, each a kilobyte or two.
+  struct OutcomeKey {
+    qint32 command = 0;
+    Digest state;
+    friend bool operator==(const OutcomeKey &, const OutcomeKey &) = default;
+    friend size_t qHash(const OutcomeKey &key, size_t seed = 0) { return qHash(key.state, seed) ^ size_t(key.command); }
+  };
+  std::optional<OutcomeKey> key_;
   QVariant syringeBefore_;
-  QHash<QByteArray, qint32> commands_;
-  QHash<QByteArray, std::shared_ptr<const Outcome>> kept_;
+  QHash<Digest, qint32> commands_;
+  std::unordered_map<const void *, std::pair<std::weak_ptr<const void>, qint32>> numbers_;
+  QHash<OutcomeKey, std::shared_ptr<const Outcome>> kept_;
 };
 
 // Loops repeat the same stretch of entries, and a stretch that starts where
@@ -361,9 +475,9 @@ private:
 
   struct Pass {
     int start = 0;
-    QByteArray startKey;
-    // The state at each of its first entries (empty: passed over).
-    std::array<QByteArray, kEntriesCompared> keys;
+    std::optional<Digest> startKey;
+    // The state at each of its first entries (none: not noted).
+    std::array<std::optional<Digest>, kEntriesCompared> keys;
   };
   struct Loop {
     Pass previous;
@@ -374,14 +488,18 @@ private:
   };
 
   int PassStart(int i, QStringView source) {
-    const QByteArray key = state_.Key();
+    // The state is worked out only where it is compared: it is most of
+    // what looking at a pass costs.
+    const auto keyNow = [&] { return state_.Key(); };
     Loop &loop = loops_[source.toString()];
     Follow(&loop);
     int next = i;
-    if (loop.current.start > 0 && loop.current.startKey == key) {
-      const int length = i - loop.current.start;
+    if (const int length = i - loop.current.start; loop.current.start > 0 && loop.current.startKey &&
+                                                   Copies(loop.current.start, i, length) &&
+                                                   loop.current.startKey == keyNow()) {
       // No command's passes look at the entries around it: each whole copy
       // of the stretch goes as the stretch went.
+      next = i + length;
       while (Copies(loop.current.start, next, length))
         next += length;
     }
@@ -395,10 +513,15 @@ private:
     }
     if (loop.current.start > 0)
       loop.previous = std::move(loop.current);
-    loop.current = {i, key, {}};
-    loop.current.keys[0] = key;
     const int length = i - loop.previous.start;
-    loop.saved = loop.previous.start > 0 && Copies(loop.previous.start, i, length) ? state_.Save() : nullptr;
+    const bool copiesPrevious = loop.previous.start > 0 && Copies(loop.previous.start, i, length);
+    loop.saved = copiesPrevious ? state_.Save() : nullptr;
+    // This pass's states are noted when this pass is compared with the one
+    // before, or the next may be compared with it (the first pass, whose
+    // length is not known yet, or the next stretch copies this one).
+    const bool keyed = copiesPrevious || loop.previous.start == 0 || Copies(i, i + length, length);
+    loop.current = {i, keyed ? std::optional<Digest>(keyNow()) : std::nullopt, {}};
+    loop.current.keys[0] = loop.current.startKey;
     return i;
   }
 
@@ -414,7 +537,9 @@ private:
       Follow(nullptr); // nothing more to compare in this pass
       return i;
     }
-    const QByteArray key = state_.Key();
+    if (!loop.current.startKey)
+      return i; // no pass is compared with this one
+    const Digest key = state_.Key();
     loop.current.keys[size_t(offset)] = key;
     if (!loop.saved || loop.previous.keys[size_t(offset)] != key)
       return i;
@@ -495,9 +620,9 @@ QString TravelCause(const Fields &entry, const QString &axis) {
   if (along && on("chkPositionOffset")) {
     if (on("optSpecificOffset")) {
       const QString field = axis.endsWith(u'X') ? QStringLiteral("txtXAxisOffset") : QStringLiteral("txtYAxisOffset");
-      const QString direction = entry.Value(axis.endsWith(u'X') ? QStringLiteral("cboXAxisOffset")
-                                                                 : QStringLiteral("cboYAxisOffset"))
-                                    .toString();
+      const QString direction =
+          entry.Value(axis.endsWith(u'X') ? QStringLiteral("cboXAxisOffset") : QStringLiteral("cboYAxisOffset"))
+              .toString();
       return QStringLiteral("; its %1 axis offset of %2 mm%3 takes it there")
           .arg(axis.endsWith(u'X') ? QStringLiteral("X") : QStringLiteral("Y"), entry.Value(field).toString(),
                direction.isEmpty() ? QString() : u' ' + direction.toLower());
@@ -635,7 +760,18 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   WalkState state(*start.model, query, *start.inMemory);
   Repeats repeats(runList_, document_, state);
   Outcomes outcomes(state, query);
+  // Window events go through between entries, with the user's own
+  // settings file back in its place; the bar shows the entries gone over,
+  // walked, put back or passed over alike.
+  const auto breathe = [&](int done, bool always) {
+    if (!onProgress || !(always || waiting::YieldDue()))
+      return;
+    start.standIn->Suspend();
+    onProgress(done);
+    start.standIn->Resume();
+  };
   for (int i = 1; i <= count; ++i) {
+    breathe(i - 1, false);
     auto validated = runList_.Item(i);
     if (!validated || validated->Key == runstate::QueryKey() || !validated->Selected ||
         (passOver && passOver(*validated)))
@@ -667,6 +803,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
       goOn = runpasses::RunEntry(carrier, *form, list, *entry, query, false, retry);
     }
     query.SetValue(runstate::key::IgnoreQuery, false);
+    state.Changed();
     if (carrier.Refused())
       return Refusal(i, *entry, carrier.Reason() + TravelCause(*entry, carrier.Axis()));
     // The liquid the tips hold: what they took in so far, not this
@@ -683,12 +820,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     // are over, its copy (with the answers stored in it) goes.
     if (SettledKind(entry->Key))
       list.Remove(entry->Key);
-    if (onProgress) {
-      // Window events reach the user's own settings file.
-      start.standIn->Suspend();
-      onProgress();
-      start.standIn->Resume();
-    }
   }
+  breathe(count, true);
   return std::nullopt;
 }

@@ -45,8 +45,10 @@ public:
   // from (for where a command stands); `formOf` the form of an entry's command.
   RunWalk(const CmdFields &runList, const CmdFields &document, FormOf formOf);
 
-  // Between entries: validation lets window events through here.
-  std::function<void()> onProgress;
+  // Between entries, when window events are due a turn, with how many
+  // entries of the run list the walk has gone over: validation lets them
+  // through here.
+  std::function<void(int done)> onProgress;
   // Entries the run could not carry out (a command that failed its own
   // checks): passed over, the walk goes on after them.
   std::function<bool(const Fields &validatedEntry)> passOver;

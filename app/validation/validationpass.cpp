@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -291,6 +291,10 @@ public:
 
 private:
   static std::optional<Kind> KindOf(const QString &key) {
+    // Asked of every entry laid out: most name none of the three.
+    const char16_t first = key.isEmpty() ? u'\0' : char16_t(key.front().toUpper().unicode());
+    if (first != u'R' && first != u'B' && first != u'S')
+      return std::nullopt;
     if (key.startsWith(QLatin1String("REPEATLOOP."), Qt::CaseInsensitive))
       return Kind::Loop;
     if (key.startsWith(QLatin1String("BRANCHTO."), Qt::CaseInsensitive))
@@ -709,8 +713,10 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
     entries.reserve(run->Count());
     for (const auto &entry : *run)
       entries.append(entry);
+    // The bar goes over the entries twice in this stage: as they are
+    // checked and as the run is walked.
     if (onStage)
-      onStage(2, static_cast<int>(entries.size()));
+      onStage(2, 2 * static_cast<int>(entries.size()));
     // Each entry is checked with the instrument state the run has where it
     // runs: the registers are carried down the run list, every pass of a
     // loop and every call of a procedure in its place.
@@ -747,11 +753,14 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
     // is passed over (its row says why), so one Validate File shows every
     // fault there is up to the first line the instrument would refuse.
     {
-      // The bar goes over the entries once more as they are walked.
-      if (onStage)
-        onStage(2, static_cast<int>(entries.size()));
       RunWalk walk(*run, doc, [&cmds](const QString &key) { return TemplateForm(cmds, key); });
-      walk.onProgress = [this] { Progress(); };
+      int shown = 0;
+      walk.onProgress = [this, &shown](int done) {
+        for (; shown < done; ++shown)
+          if (onProgress)
+            onProgress();
+        waiting::Yield();
+      };
       walk.passOver = [&failed](const Fields &entry) { return failed.count(&entry) > 0; };
       walk.whereOf = [&cmds](const Fields &entry) { return cmds.WhereOf(entry); };
       if (const auto refusal = walk.Walk()) {

@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 const QString kAppearance = QStringLiteral("Appearance");
@@ -39,18 +40,38 @@ class ZKProgressBar::DrawingSurface final : public QFrame {
 public:
   DrawingSurface(ZKProgressBar *owner) : QFrame(owner), owner_(owner) {
     setObjectName(QStringLiteral("picProgressBar"));
+    // The border and the picture inside it cover the whole surface: what
+    // lies behind it is not painted first, at every step of a long pass.
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
 protected:
-  void paintEvent(QPaintEvent *event) override {
-    QFrame::paintEvent(event);
+  void paintEvent(QPaintEvent *) override {
     owner_->DrawIfStale();
     QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), Border());
     painter.drawImage(contentsRect().topLeft(), owner_->surface_);
   }
 
 private:
+  // The border, drawn once for its size and style: the bar is repainted at
+  // every step a long pass shows, and the style's border costs more to
+  // draw than the whole picture inside it.
+  const QImage &Border() {
+    const auto shape = std::make_tuple(size(), frameStyle(), lineWidth(), midLineWidth(), palette().cacheKey());
+    if (border_.isNull() || shape != borderShape_) {
+      borderShape_ = shape;
+      border_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+      border_.fill(palette().color(backgroundRole()));
+      QPainter painter(&border_);
+      drawFrame(&painter);
+    }
+    return border_;
+  }
+
   ZKProgressBar *owner_;
+  QImage border_;
+  std::tuple<QSize, int, int, int, qint64> borderShape_;
 };
 
 ZKProgressBar::ZKProgressBar(QWidget *parent)
@@ -105,8 +126,10 @@ const QImage &ZKProgressBar::Surface() const {
 }
 
 void ZKProgressBar::DrawIfStale() {
+  // Asked while the surface is painted: the picture is drawn for this
+  // paint, which asks for no other.
   if (stale_)
-    DrawProgressBar();
+    DrawSurface();
 }
 
 void ZKProgressBar::SetValueAlign(int align) {
@@ -166,6 +189,11 @@ void ZKProgressBar::resizeEvent(QResizeEvent *event) {
 }
 
 void ZKProgressBar::DrawProgressBar() {
+  DrawSurface();
+  picProgressBar_->update();
+}
+
+void ZKProgressBar::DrawSurface() {
   stale_ = false;
   // The surface always fills the control, also before the control is first shown.
   if (picProgressBar_->geometry() != rect())
@@ -196,7 +224,6 @@ void ZKProgressBar::DrawProgressBar() {
     painter.fillRect(QRect(0, 0, bar, size.height()), barColour_);
   }
   painter.end();
-  picProgressBar_->update();
 }
 
 QVariantMap ZKProgressBar::WriteProperties() const {

@@ -64,6 +64,8 @@ private:
 
   void applyFrame();
   void DrawProgressBar();
+  // Draws the picture on the surface, without asking for a repaint.
+  void DrawSurface();
   // Draws the surface when a step has not been drawn yet.
   void DrawIfStale();
 
