@@ -441,6 +441,14 @@ TEST(Fields, ACopySharesItsFieldsUntilEitherChangesOne) {
       EXPECT_EQ(changed.Value(QStringLiteral("n69")).toInt(), 69) << change.what;
       EXPECT_EQ(changed.Value(QStringLiteral("B")).toString(), QStringLiteral("x")) << change.what;
       EXPECT_NE(changed.Get(QStringLiteral("b")), kept.Get(QStringLiteral("b"))) << change.what;
+      // Both find every key through their index, which they shared until
+      // one of them changed.
+      for (int i = 0; i < 70; ++i) {
+        const QString key = QStringLiteral("n%1").arg(i);
+        EXPECT_EQ(kept.Value(key).toInt(), i) << change.what;
+        EXPECT_EQ(changed.Value(key).toInt(), i) << change.what;
+      }
+      EXPECT_EQ(kept.Get(QStringLiteral("late")), nullptr) << change.what;
     }
   }
 

@@ -93,4 +93,52 @@ TEST(ValidationRegisters, RecordsOfOneKindLaidOutApartAreEachReadByTheirOwnKeys)
   EXPECT_EQ(none->Value(QStringLiteral("VALIDATE:Register20x")).toInt(), 1) << "not a register field";
 }
 
+TEST(ValidationRegisters, EntriesOfOneCommandGivenTheSameRegistersShareWhatTheyWereGiven) {
+  // Four passes of a loop: the first two after a head of 4, the last two
+  // after a head of 5. Each entry is given its pass's head; entries given
+  // the same value share one set of fields, and the command keeps its own.
+  const auto command = Command("ASPIRATE.1", 1, 3);
+  std::vector<std::unique_ptr<Fields>> passes;
+  ValidationRegisters registers;
+  for (const qint16 head : {4, 4, 5, 5}) {
+    registers.Carry(*Command("HEADCOLLECT.1", 1, head, true));
+    auto entry = std::make_unique<Fields>();
+    entry->Key = QStringLiteral("ASPIRATE.1.%1").arg(passes.size() + 1);
+    entry->ShareFieldsOf(*command);
+    registers.Carry(*entry);
+    EXPECT_EQ(Held(*entry, 1), head);
+    passes.push_back(std::move(entry));
+  }
+  EXPECT_TRUE(passes[0]->SharesFieldsWith(*passes[1]));
+  EXPECT_TRUE(passes[2]->SharesFieldsWith(*passes[3]));
+  EXPECT_FALSE(passes[1]->SharesFieldsWith(*passes[2]));
+  EXPECT_EQ(Held(*command, 1), 3);
+  // A value written into one of them later is that entry's alone.
+  passes[0]->SetValue(QStringLiteral("txtOther"), QStringLiteral("y"));
+  EXPECT_EQ(passes[1]->Value(QStringLiteral("txtOther")).toString(), QStringLiteral("x"));
+  EXPECT_EQ(Held(*passes[1], 1), 4);
+}
+
+TEST(ValidationRegisters, EntriesSharingFieldsAreReadByTheirFieldsEvenWhenTheCommandChangesLaterOn) {
+  // Entries of one command share its fields and are read by the layout
+  // found for them; a command of the same kind with other fields (its
+  // register elsewhere), met between them, is read by its own.
+  const auto command = Command("TIPCOLLECT.1", 2, 7, true);
+  auto other = std::make_shared<Fields>();
+  other->Key = QStringLiteral("TIPCOLLECT.2");
+  other->Add(Int(9), QStringLiteral("VALIDATE:Register2"));
+  other->Add(true, QStringLiteral("VALIDATE:Register2Locked"));
+  other->Add(QStringLiteral("x"), QStringLiteral("txtOther"));
+  const auto reader = Command("ASPIRATE.1", 2, 0);
+  ValidationRegisters registers;
+  for (const auto &defining : {command, other, command}) {
+    Fields entry;
+    entry.Key = defining->Key + QStringLiteral(".1");
+    entry.ShareFieldsOf(*defining);
+    registers.Carry(entry);
+    registers.Carry(*reader);
+    EXPECT_EQ(Held(*reader, 2), Held(*defining, 2)) << qPrintable(defining->Key);
+  }
+}
+
 } // namespace
