@@ -15,7 +15,10 @@ public:
   void Remove(int position) { list_.Remove(position); }
   // Registers a template under its Key and widens the minimal frame size to
   // its form's frame (even when the key was already there). Returns oCmd.
-  std::shared_ptr<ICmd> Add(const std::shared_ptr<ICmd> &oCmd);
+  // Without `widen`, the frame is left alone: a list that stands in for
+  // another's templates, whose pages it never shows, does not make each
+  // page only to measure it.
+  std::shared_ptr<ICmd> Add(const std::shared_ptr<ICmd> &oCmd, bool widen = true);
   // Largest frame width / height ever added, in pixels; removal does not reduce them.
   qint32 MinCmdWidth() const { return minWidth_; }
   qint32 MinCmdHeight() const { return minHeight_; }

@@ -4,10 +4,12 @@
 
 #include <QWidget>
 
-std::shared_ptr<ICmd> CmdTemplates::Add(const std::shared_ptr<ICmd> &oCmd) {
+std::shared_ptr<ICmd> CmdTemplates::Add(const std::shared_ptr<ICmd> &oCmd, bool widen) {
   if (!oCmd)
     return oCmd;
   list_.Add(oCmd->Key(), oCmd);
+  if (!widen)
+    return oCmd;
   // The extents follow every template offered, even a duplicate one, so the
   // editor's pane is always large enough for any frame it may show.
   if (const auto form = oCmd->Form()) {

@@ -585,10 +585,18 @@ private:
   bool Copies(int from, int copy, int length) {
     if (length <= 0 || copy + length > validated_.Count() + 1)
       return false;
-    for (int k = 0; k < length; ++k)
-      if (!Same(from + k, copy + k))
-        return false;
-    return true;
+    // A pass start asks the same of a stretch up to three times (ahead of
+    // the next pass, then at it, for each rule): the last few answers are
+    // kept.
+    for (const Compared &earlier : compared_)
+      if (earlier.from == from && earlier.copy == copy && earlier.length == length)
+        return earlier.same;
+    bool same = true;
+    for (int k = 0; same && k < length; ++k)
+      same = Same(from + k, copy + k);
+    compared_[nextCompared_] = {from, copy, length, same};
+    nextCompared_ = (nextCompared_ + 1) % compared_.size();
+    return same;
   }
 
   const CmdFields &validated_;
@@ -597,6 +605,16 @@ private:
   std::map<QString, Loop> loops_; // stays where it is as loops are added
   Loop *current_ = nullptr;       // the loop whose pass started last
   std::vector<qint8> settled_;
+  // The validated list does not change during the walk: what two of its
+  // stretches compared to stays true.
+  struct Compared {
+    int from = 0;
+    int copy = 0;
+    int length = 0;
+    bool same = false;
+  };
+  std::array<Compared, 4> compared_{};
+  size_t nextCompared_ = 0;
 };
 
 // The caption of the module the Main Sequence of the run list names.

@@ -392,7 +392,7 @@ public:
     templates_ = std::make_shared<::CmdTemplates>();
     if (const auto real = inner_ ? inner_->CmdTemplates() : nullptr)
       for (const auto &cmd : *real)
-        templates_->Add(std::make_shared<RecordingCmd>(cmd, *this));
+        templates_->Add(std::make_shared<RecordingCmd>(cmd, *this), false);
   }
   std::shared_ptr<::CmdTemplates> CmdTemplates() override { return templates_; }
   QObject *GetCmdFrame(ICmd *oCmd) override { return inner_ ? inner_->GetCmdFrame(oCmd) : nullptr; }
