@@ -36,6 +36,13 @@ int RegisterNumber(QStringView key, bool &locked) {
   return n >= 1 && n <= ValidationRegisters::kCount ? n : 0;
 }
 
+// A Locked companion's value: mostly the Boolean itself, read in place.
+bool IsTrue(const QVariant &value) {
+  if (value.typeId() == QMetaType::Bool)
+    return *static_cast<const bool *>(value.constData());
+  return value.toBool();
+}
+
 } // namespace
 
 ValidationRegisters::ValidationRegisters() { values_.fill(QVariant::fromValue<qint16>(0)); }
@@ -51,16 +58,17 @@ bool ValidationRegisters::operator==(const ValidationRegisters &other) const {
 const ValidationRegisters::Layout &ValidationRegisters::LayoutOf(const Fields &record, const void *fields) {
   // Records sharing one set of fields (the entries of one command) have
   // one layout: found by the fields, without reading their keys again.
-  if (fields)
-    if (const auto known = layoutOfFields_.find(fields);
-        known != layoutOfFields_.end() && known->second.generation == generation_ && !known->second.fields.expired())
-      return layouts_[size_t(known->second.layout)];
-  const Layout &layout = FindLayout(record);
+  // A slot per address, the last one met there kept: a sequence's commands
+  // are few next to the entries that share their fields.
+  LayoutOfFields *slot = nullptr;
   if (fields) {
-    if (layoutOfFields_.size() >= kMostCarriedFields)
-      layoutOfFields_.clear();
-    layoutOfFields_[fields] = {record.SharedFieldsToken(), generation_, int(&layout - layouts_.data())};
+    slot = &layoutOfFields_[(quintptr(fields) >> 4) * 0x9e3779b97f4a7c15ULL >> (64 - kLayoutSlotBits)];
+    if (slot->address == fields && slot->generation == generation_ && !slot->fields.expired())
+      return layouts_[size_t(slot->layout)];
   }
+  const Layout &layout = FindLayout(record);
+  if (slot)
+    *slot = {fields, record.SharedFieldsToken(), generation_, int(&layout - layouts_.data())};
   return layout;
 }
 
@@ -125,7 +133,7 @@ void ValidationRegisters::Carry(Fields &record) {
   for (const Place &place : layout.places) {
     const QVariant &held = record.At(place.value).Value;
     QVariant &running = values_[size_t(place.n)];
-    if (place.locked > 0 && record.At(place.locked).Value.toBool()) {
+    if (place.locked > 0 && IsTrue(record.At(place.locked).Value)) {
       running = held;
       continue;
     }

@@ -73,10 +73,12 @@ private:
 
   // The layout of records sharing one set of fields, by those fields.
   struct LayoutOfFields {
+    const void *address = nullptr;
     std::weak_ptr<const void> fields;
     quint64 generation = 0;
     int layout = 0;
   };
-  std::unordered_map<const void *, LayoutOfFields> layoutOfFields_;
+  static constexpr int kLayoutSlotBits = 10;
+  std::array<LayoutOfFields, size_t(1) << kLayoutSlotBits> layoutOfFields_{};
   quint64 generation_ = 0;
 };
