@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -241,7 +242,7 @@ public:
     frames_.push_back(frameOf(*kind));
     const int frame = int(frames_.size()) - 1;
     if (*kind == Kind::Procedure)
-      frames_.back().call = ++calls_[frames_.back().file + u'|' + key.toLower()];
+      frames_.back().call = ++calls_[{frames_.back().file, key}];
     open_.push_back({*kind, depth_, frame, current_, QString()});
     current_ = AddPlace(current_, frame, 1);
   }
@@ -324,7 +325,9 @@ private:
   std::vector<Place> places_{Place{0, -1, 0}}; // 0: the top of the run
   std::vector<Open> open_;
   std::vector<std::pair<const Fields *, int>> entries_;
-  QHash<QString, int> calls_;
+  // By the procedure's file and key, as the builder gives it: one record,
+  // one key.
+  QHash<std::pair<QString, QString>, int> calls_;
   int current_ = 0;
   int depth_ = 0;
 };
@@ -443,6 +446,18 @@ public:
     return entryFiles_.isEmpty() ? QString() : entryFiles_.value(runKey.toLower());
   }
   const QStringList &Files() const { return files_; }
+  // The form of the command a run-list entry or record key names: asked
+  // for every entry checked and walked, so each kind's is looked up once.
+  std::shared_ptr<ICmdForm> FormOf(const QString &key) {
+    const qsizetype dot = key.indexOf(u'.');
+    const QStringView kind = dot < 0 ? QStringView(key) : QStringView(key).left(dot);
+    if (const auto known = forms_.find(kind); known != forms_.end())
+      return known->second;
+    const auto cmd = templates_->Item(kind.toString());
+    auto form = cmd ? cmd->Form() : nullptr;
+    forms_.emplace(kind.toString(), form);
+    return form;
+  }
 
 private:
   ICmds *inner_;
@@ -452,6 +467,7 @@ private:
   QHash<QString, QString> entryFiles_;
   QStringList files_;
   RunPlaces places_;
+  std::unordered_map<QString, std::shared_ptr<ICmdForm>, texts::Hash, texts::Same> forms_;
 };
 
 std::shared_ptr<Fields> RecordingForm::AddToList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields,
@@ -735,7 +751,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
       const QStringList setProblems = rules::RuleSet(*entry, sequenceRules, ini);
       if (!setProblems.isEmpty())
         fail(entry->Text, setProblems);
-      if (const auto form = TemplateForm(cmds, entry->Key)) {
+      if (const auto form = cmds.FormOf(entry->Key)) {
         if (!form->CheckFields(*entry))
           fail(entry->Text, FailReasons(*entry));
       } else {
@@ -753,7 +769,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
     // is passed over (its row says why), so one Validate File shows every
     // fault there is up to the first line the instrument would refuse.
     {
-      RunWalk walk(*run, doc, [&cmds](const QString &key) { return TemplateForm(cmds, key); });
+      RunWalk walk(*run, doc, [&cmds](const QString &key) { return cmds.FormOf(key); });
       int shown = 0;
       walk.onProgress = [this, &shown](int done) {
         for (; shown < done; ++shown)
