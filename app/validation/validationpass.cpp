@@ -489,12 +489,6 @@ QString TemplateKeyOf(const QString &key) {
   return dot < 0 ? key : QString::fromRawData(key.constData(), dot);
 }
 
-std::shared_ptr<ICmdForm> TemplateForm(ICmds &cmds, const QString &key) {
-  const auto templates = cmds.CmdTemplates();
-  const auto cmd = templates ? templates->Item(TemplateKeyOf(key)) : nullptr;
-  return cmd ? cmd->Form() : nullptr;
-}
-
 QStringList GlobalKeys(const QString &list) {
   QStringList keys;
   for (const QString &key : list.split(u'|'))
@@ -720,7 +714,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
       AddFailRow(*record, record->Key, QString());
     }
 
-    if (const auto mainForm = TemplateForm(cmds, kMain)) {
+    if (const auto mainForm = cmds.FormOf(kMain)) {
       if (const auto main = doc.Item(kMain); main && !mainForm->ValidateFields(*main, false))
         AddFailRow(*main, kMain, QString());
     }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace {
 
 AxisRecord Axis(qint32 nearLimit, qint32 farLimit, qint32 farOpen = 0, float stepMm = 0.01f) {
@@ -47,6 +49,23 @@ struct Line {
   const char *line;
   const char *refusal; // nullptr: accepted
 };
+
+// Sends each line to the model in turn: accepted, or refused with the
+// reason given (and naming the very line, with `namesLine`).
+void ExpectLines(InstrumentModel &model, std::span<const Line> lines, bool namesLine) {
+  for (const Line &l : lines) {
+    QString reply;
+    const auto refusal = model.Accept(QString::fromLatin1(l.line), reply);
+    if (!l.refusal) {
+      EXPECT_FALSE(refusal) << l.line << ": " << (refusal ? refusal->Reason.toStdString() : "");
+      continue;
+    }
+    ASSERT_TRUE(refusal) << l.line;
+    if (namesLine)
+      EXPECT_EQ(refusal->Line.toStdString(), l.line);
+    EXPECT_EQ(refusal->Reason.toStdString(), l.refusal);
+  }
+}
 
 TEST(InstrumentModel, RefusesWhatTheInstrumentRefuses) {
   const struct {
@@ -96,17 +115,7 @@ TEST(InstrumentModel, RefusesWhatTheInstrumentRefuses) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     InstrumentModel model(Instrument(c.xAxis, QString::fromLatin1(c.module)));
-    for (const Line &l : c.lines) {
-      QString reply;
-      const auto refusal = model.Accept(QString::fromLatin1(l.line), reply);
-      if (!l.refusal) {
-        EXPECT_FALSE(refusal) << l.line << ": " << (refusal ? refusal->Reason.toStdString() : "");
-        continue;
-      }
-      ASSERT_TRUE(refusal) << l.line;
-      EXPECT_EQ(refusal->Line.toStdString(), l.line);
-      EXPECT_EQ(refusal->Reason.toStdString(), l.refusal);
-    }
+    ExpectLines(model, c.lines, true);
   }
 }
 
@@ -153,16 +162,7 @@ TEST(InstrumentModel, ZAndSKeepTheirTravelButAtTheModulesReleasePositions) {
       // A release position of S is none of Z's.
       {"MOVE Z 31000", "Movement beyond maximum allowed for this axis (Z 31000, limit 100): 154.5 mm too far"},
   };
-  for (const Line &l : lines) {
-    QString reply;
-    const auto refusal = model.Accept(QString::fromLatin1(l.line), reply);
-    if (!l.refusal) {
-      EXPECT_FALSE(refusal) << l.line << ": " << (refusal ? refusal->Reason.toStdString() : "");
-      continue;
-    }
-    ASSERT_TRUE(refusal) << l.line;
-    EXPECT_EQ(refusal->Reason.toStdString(), l.refusal);
-  }
+  ExpectLines(model, lines, false);
 }
 
 // What validation names of a travel refusal: the axis and the millimetres
