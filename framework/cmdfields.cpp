@@ -235,7 +235,18 @@ void CmdFields::TemplateIndex::listed(const std::shared_ptr<Fields> &record) {
   byTemplate_[size_t(last_)].second.append(record);
 }
 
-void CmdFields::ResetParentKeys() { parentKeys_ = std::make_unique<StringCollection>(); }
+void CmdFields::ResetParentKeys() {
+  oldParentKeys_ = std::move(parentKeys_.collection);
+  parentKeys_ = std::make_unique<StringCollection>();
+}
+
+void CmdFields::LetGoOfOldParentKeys(int count) {
+  if (!oldParentKeys_)
+    return;
+  oldParentKeys_->RemoveLast(count);
+  if (oldParentKeys_->Count() == 0)
+    oldParentKeys_.reset();
+}
 
 StringCollection &CmdFields::EnsurePreChange() {
   if (!preChange_)

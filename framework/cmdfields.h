@@ -38,6 +38,8 @@ public:
   // copying the value, so long lists grow in linear time.
   void Append(const QString &key, const QString &text);
   void Remove(const QString &key) { list_.Remove(key); }
+  // Removes up to `count` keys from the end.
+  void RemoveLast(int count) { list_.RemoveLast(count); }
   QString KeyAt(int position) const { return list_.KeyAt(position); }
   QString ItemAt(int position) const;
 
@@ -153,6 +155,13 @@ public:
     records_.Clear();
     forgetIndexes();
   }
+  // Removes up to `count` records from the end: a long list let go a part
+  // at a time, between turns of the window.
+  void RemoveLast(int count) {
+    forgetRecent();
+    records_.RemoveLast(count);
+    forgetIndexes();
+  }
   // 1-based position of a record, 0 when there is none.
   int IndexOf(const QString &key) const { return records_.IndexOf(key); }
 
@@ -241,7 +250,13 @@ public:
   }
   // nullptr before the first ResetParentKeys.
   StringCollection *ParentKeys() { return parentKeys_.get(); }
+  // Starts the record afresh. The record of the last run list (a key for
+  // each command it was made from, with all its entries' keys) is let go of
+  // by LetGoOfOldParentKeys, a part at a time as the next is built, or at
+  // the next reset.
   void ResetParentKeys();
+  // Lets go of up to `count` keys of the record the last reset replaced.
+  void LetGoOfOldParentKeys(int count);
 
   // ---- global values ------------------------------------------------
   QString GlobalValueList;
@@ -375,6 +390,7 @@ private:
     StringCollection *get() const { return collection.get(); }
   };
   ParentKeyRecord parentKeys_;
+  std::unique_ptr<StringCollection> oldParentKeys_;
   QHash<const void *, std::shared_ptr<const Fields>> entryShapes_;
   // Held by a run list while it is being built: the source commands being
   // expanded, outermost first, so a procedure that calls itself is refused.

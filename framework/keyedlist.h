@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Iterates over a container's elements as the shared pointers they hold.
@@ -136,6 +137,21 @@ public:
       if (!indexed_)
         buildIndex();
       index_.Reserve(size_t(count));
+    }
+  }
+
+  // Removes up to `count` entries from the end: a long list let go a part
+  // at a time. The index goes with the first part; a list still looked up
+  // by key meanwhile is gone over instead, until it grows again.
+  void RemoveLast(int count) {
+    if (indexed_) {
+      index_.Clear();
+      indexed_ = false;
+    }
+    for (; count > 0 && !entries_.empty(); --count) {
+      entries_.pop_back();
+      if (numbered_)
+        order_.pop_back();
     }
   }
 
@@ -344,6 +360,13 @@ private:
   // The entries by key, folded: open addressing over one array of places,
   // each holding an entry and the hash of its key, so that a look-up mostly
   // reads one place and growing never reads a key again.
+  //
+  // A long list grows its index on the way, not in one go: the new places
+  // are made a part at a time as they are first written, and the entries
+  // of the old ones move over a few at each addition until all have (a list
+  // of a million entries would otherwise stop for a fifth of a second).
+  // Looked at meanwhile, a key is in the new places or else in the old
+  // ones; a removal moves the rest over first.
   class Index {
   public:
     struct Place {
@@ -355,18 +378,30 @@ private:
     const Iter *Find(const QString &key) const {
       if (places_.Empty())
         return nullptr;
-      const Place place = look(key, tagOf(key));
-      return place.free ? nullptr : &places_.At(place.at).entry;
+      const size_t tag = tagOf(key);
+      if (const Place place = look(places_, key, tag); !place.free)
+        return &places_.At(place.at).entry;
+      if (!old_.Empty())
+        if (const Place place = look(old_, key, tag); !place.free)
+          return &old_.At(place.at).entry;
+      return nullptr;
     }
     // Where `key` is, or (free) where it would go. Makes room for one more
     // first, so that Put at a free place needs none.
     Place PlaceOf(const QString &key) {
-      if ((used_ + 1) * 2 > places_.Size())
-        grow(std::max<size_t>(kFewest, places_.Size() * 2));
-      return look(key, tagOf(key));
+      if ((used_ + 1) * 2 > places_.Size()) {
+        moveAll();
+        startGrowing(std::max<size_t>(kFewest, places_.Size() * 2));
+      }
+      moveSome();
+      const size_t tag = tagOf(key);
+      const Place place = look(places_, key, tag);
+      if (place.free && !old_.Empty() && !look(old_, key, tag).free)
+        return Place{place.at, tag, false};
+      return place;
     }
     void Put(const Place &place, Iter entry) {
-      Slot &slot = places_.At(place.at);
+      Slot &slot = places_.Write(place.at);
       if (slot.tag == 0)
         ++used_;
       slot = Slot{entry, place.tag};
@@ -374,7 +409,8 @@ private:
     void Remove(const QString &key) {
       if (places_.Empty())
         return;
-      const Place place = look(key, tagOf(key));
+      moveAll();
+      const Place place = look(places_, key, tagOf(key));
       if (place.free)
         return;
       // The entries after it that were pushed past it move back, so that no
@@ -384,11 +420,11 @@ private:
       for (size_t next = (gap + 1) & mask; places_.At(next).tag != 0; next = (next + 1) & mask) {
         const size_t home = homeOf(places_.At(next).tag);
         if (((next - home) & mask) >= ((next - gap) & mask)) {
-          places_.At(gap) = places_.At(next);
+          places_.Write(gap) = places_.At(next);
           gap = next;
         }
       }
-      places_.At(gap) = Slot{};
+      places_.Write(gap) = Slot{};
       --used_;
     }
     // Room for `count` entries without growing.
@@ -396,73 +432,110 @@ private:
       size_t size = kFewest;
       while (size < count * 2)
         size *= 2;
-      if (size > places_.Size())
-        grow(size);
+      if (size > places_.Size()) {
+        moveAll();
+        startGrowing(size);
+        moveAll();
+      }
     }
     void Clear() {
       places_ = Places();
+      old_ = Places();
+      moved_ = 0;
       used_ = 0;
     }
 
   private:
     static constexpr size_t kFewest = 32;
+    // Old places looked at for each addition while the entries move over:
+    // all have moved before the new places fill up to the next growing.
+    static constexpr size_t kMovedEachTime = 32;
     struct Slot {
       Iter entry{};
       size_t tag = 0; // 0: free
     };
+    class Places;
     // The hash of a key with its lowest bit set, so that no key's is 0.
     size_t tagOf(const QString &key) const { return FoldedHash(key, seed_) | 1; }
-    size_t homeOf(size_t tag) const { return (tag >> 1) & (places_.Size() - 1); }
-    Place look(const QString &key, size_t tag) const {
-      const size_t mask = places_.Size() - 1;
-      for (size_t at = homeOf(tag);; at = (at + 1) & mask) {
-        const Slot &slot = places_.At(at);
+    static size_t homeOf(const Places &places, size_t tag) { return (tag >> 1) & (places.Size() - 1); }
+    size_t homeOf(size_t tag) const { return homeOf(places_, tag); }
+    static Place look(const Places &places, const QString &key, size_t tag) {
+      const size_t mask = places.Size() - 1;
+      for (size_t at = homeOf(places, tag);; at = (at + 1) & mask) {
+        const Slot &slot = places.At(at);
         if (slot.tag == 0)
           return Place{at, tag, true};
         if (slot.tag == tag && SameKey(key, slot.entry->key))
           return Place{at, tag, false};
       }
     }
-    void grow(size_t size) {
+    void startGrowing(size_t size) {
       // The hashes kept are taken again only for an index that holds none.
       if (used_ == 0)
         seed_ = QHashSeed::globalSeed();
-      Places old(size);
-      std::swap(old, places_);
-      const size_t mask = size - 1;
-      for (size_t i = 0; i < old.Size(); ++i)
-        if (const Slot &slot = old.At(i); slot.tag != 0) {
+      old_ = std::exchange(places_, Places(size));
+      moved_ = 0;
+      if (used_ == 0)
+        old_ = Places();
+    }
+    // The old places' entries move to the new places, a few places at a
+    // time. The old places are left as they were, so that a look there
+    // still passes over the entries that moved to those still to come.
+    void moveSome(size_t count = kMovedEachTime) {
+      if (old_.Empty())
+        return;
+      const size_t mask = places_.Size() - 1;
+      const size_t end = std::min(old_.Size(), moved_ + count);
+      for (; moved_ < end; ++moved_)
+        if (const Slot &slot = old_.At(moved_); slot.tag != 0) {
           size_t at = homeOf(slot.tag);
           while (places_.At(at).tag != 0)
             at = (at + 1) & mask;
-          places_.At(at) = slot;
+          places_.Write(at) = slot;
         }
+      if (moved_ == old_.Size())
+        old_ = Places();
     }
+    void moveAll() { moveSome(old_.Size()); }
     // The places, in parts of a size the heap reuses: a long list's index
     // made again and again (a run list per pass) takes memory already in use
-    // rather than fresh pages each time.
+    // rather than fresh pages each time. A part is made when a place of it
+    // is first written; until then all its places read as free, so a new
+    // index costs nothing until it is filled.
     class Places {
     public:
       Places() = default;
-      explicit Places(size_t size) : size_(size) {
-        const size_t part = std::min(size, kPart);
-        parts_.reserve(size / part);
-        for (size_t made = 0; made < size; made += part)
-          parts_.push_back(std::make_unique<Slot[]>(part));
+      explicit Places(size_t size) : parts_((size + kPart - 1) / kPart), size_(size) {}
+      Places(Places &&other) noexcept : parts_(std::move(other.parts_)), size_(std::exchange(other.size_, 0)) {}
+      Places &operator=(Places &&other) noexcept {
+        parts_ = std::move(other.parts_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
       }
       size_t Size() const { return size_; }
       bool Empty() const { return size_ == 0; }
-      Slot &At(size_t at) { return parts_[at >> kPartBits][at & (kPart - 1)]; }
-      const Slot &At(size_t at) const { return parts_[at >> kPartBits][at & (kPart - 1)]; }
+      const Slot &At(size_t at) const {
+        const auto &part = parts_[at >> kPartBits];
+        return part ? part[at & (kPart - 1)] : kFree;
+      }
+      Slot &Write(size_t at) {
+        auto &part = parts_[at >> kPartBits];
+        if (!part)
+          part = std::make_unique<Slot[]>(std::min(size_, kPart));
+        return part[at & (kPart - 1)];
+      }
 
     private:
       static constexpr size_t kPartBits = 12;
       static constexpr size_t kPart = size_t(1) << kPartBits;
+      static inline const Slot kFree{};
       std::vector<std::unique_ptr<Slot[]>> parts_;
       size_t size_ = 0;
     };
-    Places places_; // a power of two of them, or none
-    size_t used_ = 0;
+    Places places_;    // a power of two of them, or none
+    Places old_;       // those the entries are moving from, or none
+    size_t moved_ = 0; // old places gone over
+    size_t used_ = 0;  // entries in both
     size_t seed_ = 0;
   };
 

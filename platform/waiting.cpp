@@ -206,6 +206,36 @@ void YieldSometimes() {
   Yield();
 }
 
+namespace {
+int &KeptAliveCount() {
+  static int kept = 0;
+  return kept;
+}
+} // namespace
+
+WindowKeptAlive::WindowKeptAlive() { ++KeptAliveCount(); }
+WindowKeptAlive::~WindowKeptAlive() { --KeptAliveCount(); }
+
+void KeepWindowAlive() {
+  // Called for every record of a walk: the clock is read on every 16th
+  // call only.
+  constexpr unsigned kCallsPerLook = 16;
+  static unsigned calls = 0;
+  if (KeptAliveCount() == 0 || ++calls % kCallsPerLook != 0 || YieldsHeldCount() > 0 || !OnWindowThread())
+    return;
+  static QElapsedTimer last;
+  const QElapsedTimer &turn = LastTurn();
+  if ((last.isValid() && last.nsecsElapsed() < kSliceNs) || (turn.isValid() && turn.nsecsElapsed() < kSliceNs))
+    return;
+  last.start();
+  // Work is on the stack meanwhile: what waits for an idle turn waits on.
+  struct Under {
+    Under() { ++Depth(); }
+    ~Under() { --Depth(); }
+  } const under;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
+
 void Wait(double seconds) {
   if (!(seconds > 0)) {
     Yield();

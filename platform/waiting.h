@@ -38,6 +38,25 @@ ORBELLE_PLATFORM_EXPORT void YieldSometimes();
 // before it lets them through asks first.
 ORBELLE_PLATFORM_EXPORT bool YieldDue();
 
+// While one lives, KeepWindowAlive lets the window repaint: work that holds
+// its document for itself (a validation pass) says so around the long walks
+// it starts, which may be gone through elsewhere too.
+class ORBELLE_PLATFORM_EXPORT WindowKeptAlive {
+public:
+  WindowKeptAlive();
+  ~WindowKeptAlive();
+  WindowKeptAlive(const WindowKeptAlive &) = delete;
+  WindowKeptAlive &operator=(const WindowKeptAlive &) = delete;
+};
+
+// Inside a WindowKeptAlive, lets the window repaint and its timers fire, at
+// most every few milliseconds, but holds back the user's input (and what
+// arrives on sockets) for the next Yield: for a walk over what an edit could
+// free or change, such as every record of a document. Nothing the user does
+// goes through, so the yield observer is not called. Held like Yield by
+// YieldsHeld; outside a WindowKeptAlive it does nothing.
+ORBELLE_PLATFORM_EXPORT void KeepWindowAlive();
+
 enum class WaitResult { Done, TimedOut, Aborted };
 
 // Polls `done` (processing events between polls) until it is true, `abort`

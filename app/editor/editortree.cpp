@@ -19,10 +19,11 @@
 #include "readpass.h"
 #include "sequenceprogress.h"
 #include "treequiet.h"
+#include "waiting.h"
 
 #include <QSet>
-#include <algorithm>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -231,9 +232,11 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
   // The ticked records of each parent, in document order, gathered in one
   // pass so that the walk does not rescan the document for every container.
   QHash<QString, QList<Fields *>> ticked;
-  for (const auto &record : document)
+  for (const auto &record : document) {
     if (record->Selected)
       ticked[record->ParentKey].append(record.get());
+    waiting::KeepWindowAlive();
+  }
 
   // The commands are checked in the order they run, each with the
   // registers the commands before it in the run leave: a call goes into
@@ -249,6 +252,9 @@ void EditorTree::RegisterNodes(const QString &parentKey) {
   std::function<void(const QString &)> walk;
   std::function<void(Fields &)> visit;
   visit = [&](Fields &record) {
+    // A validation pass keeps its window painted meanwhile; nothing the
+    // user does gets in until the walk is over.
+    waiting::KeepWindowAlive();
     registers_.Carry(record);
     const auto cmd = templates ? templates->Item(TemplateKeyOf(record.Key)) : nullptr;
     // A command whose plug-in is not installed cannot be checked: it stays

@@ -25,6 +25,7 @@
 #include "runstate.h"
 #include "sequenceprogress.h"
 #include "treequiet.h"
+#include "waiting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -172,8 +173,10 @@ void frmSequenceEditor::ShowNode(const QString &sKey) {
 }
 
 void frmSequenceEditor::ShowCommandsValidity() {
+  const QString query = runstate::QueryKey();
   for (const auto &record : *oCmdFields) {
-    if (record->Key.contains(runstate::QueryKey()))
+    waiting::KeepWindowAlive();
+    if (record->Key.contains(query))
       continue;
     if (!record->Valid) {
       SetPanel(QStringLiteral("ValidCommands"), editorstrings::Load(420), QStringLiteral("Invalid"));

@@ -9,6 +9,7 @@
 #include "validation/frmglobalvalues.h"
 #include "validation/frmvalidate.h"
 #include "validation/validationpass.h"
+#include "waiting.h"
 
 RunChain::RunChain(IRunChainHost &host, std::shared_ptr<ICmds> cmds, std::shared_ptr<IRun> run, QWidget *windowParent)
     : host_(host), cmds_(std::move(cmds)), run_(std::move(run)), windowParent_(windowParent) {}
@@ -54,7 +55,11 @@ void RunChain::mnuRunStart_Click() {
     return;
   // The run-lock question lets window messages through.
   const auto hold = editor->HoldForValidation();
-  editor->ApplyPendingEdits();
+  {
+    // The editor checks its whole tree again: the window stays painted.
+    const waiting::WindowKeptAlive alive;
+    editor->ApplyPendingEdits();
+  }
   editor->SelectRoot();
   const auto &info = editor->Document().FileInfo();
   if (info.RunLock != 0) {
@@ -87,7 +92,11 @@ void RunChain::mnuRunValidateFile_Click() {
   // pass checks each entry: each script named is read once for both.
   const ReadPass scriptReads;
   const auto hold = editor->HoldForValidation();
-  editor->ApplyPendingEdits();
+  {
+    // The editor checks its whole tree again: the window stays painted.
+    const waiting::WindowKeptAlive alive;
+    editor->ApplyPendingEdits();
+  }
   if (!editor->GlobalValueList().isEmpty())
     GetGlobalValues(true);
   else

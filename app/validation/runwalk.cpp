@@ -309,6 +309,18 @@ class Outcomes {
 public:
   Outcomes(WalkState &state, Fields &query) : state_(state), query_(query) {}
 
+  // Lets go of the outcomes kept, a part at a time, with `between` called
+  // between the parts: a long walk keeps thousands of states.
+  void LetGo(const std::function<void()> &between) {
+    constexpr int kPart = 256;
+    int gone = 0;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      it = kept_.erase(it);
+      if (++gone % kPart == 0)
+        between();
+    }
+  }
+
   // Whether `entry` went as an entry walked before went, and was put back
   // so; else it is to be walked, and Keep() kept after.
   bool PutBack(const Fields &entry) {
@@ -839,6 +851,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     if (SettledKind(entry->Key))
       list.Remove(entry->Key);
   }
+  outcomes.LetGo([&] { breathe(count, false); });
   breathe(count, true);
   return std::nullopt;
 }

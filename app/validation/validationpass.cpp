@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -185,6 +187,7 @@ QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
       AddValue(hash, field.Value);
     }
     hash.Add("\x1e", 1);
+    waiting::KeepWindowAlive();
   }
   return hash.Result();
 }
@@ -324,7 +327,9 @@ private:
   std::vector<Frame> frames_;
   std::vector<Place> places_{Place{0, -1, 0}}; // 0: the top of the run
   std::vector<Open> open_;
-  std::vector<std::pair<const Fields *, int>> entries_;
+  // In parts: a list of a million entries grown by doubling would be copied
+  // whole while the window waits.
+  std::deque<std::pair<const Fields *, int>> entries_;
   // By the procedure's file and key, as the builder gives it: one record,
   // one key.
   QHash<std::pair<QString, QString>, int> calls_;
@@ -510,9 +515,12 @@ void BuildRunList(ICmds &cmds, CmdFields &doc, CmdFields &run, const std::functi
       reset = true;
       doc.AddToRunList(&cmds, doc, run, record->Key, reset);
     }
+    // The record of the last list goes as this one is made.
+    doc.LetGoOfOldParentKeys(2);
     if (progress)
       progress();
   }
+  doc.LetGoOfOldParentKeys(std::numeric_limits<int>::max());
   run.GlobalValueList = doc.GlobalValueList;
 }
 
@@ -641,6 +649,10 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   // Building the run list and checking its entries let window messages
   // through: the editor and its document stay until the pass is over.
   const auto hold = editor.HoldForValidation();
+  // The walks over the whole document before the first stage and after the
+  // last (its digests, the tree's checks of a changed document) keep the
+  // window painted: the editor is held, and no input gets in on the way.
+  const waiting::WindowKeptAlive alive;
   rows_.clear();
   places_.clear();
   shortPath_ = false;
@@ -652,19 +664,36 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   for (const QString &key : globals)
     if (const auto global = doc.Item(key))
       global->SetValue(runstate::key::CurrentValue, global->Value(runstate::key::StartValue));
-  for (const auto &record : doc)
+  for (const auto &record : doc) {
     if (record->Selected && record->Get(QStringLiteral("CurrentIndex")))
       record->SetValue(QStringLiteral("CurrentIndex"), QVariant::fromValue<qint16>(0));
+    waiting::KeepWindowAlive();
+  }
 
   auto run = std::make_shared<CmdFields>();
   // The list is mostly built again as long as it was: room for as many
   // entries spares growing its index on the way.
-  if (const auto previous = editor.RunCmdFields())
-    run->Reserve(previous->Count());
+  std::shared_ptr<CmdFields> leaving = editor.RunCmdFields();
+  if (leaving)
+    run->Reserve(leaving->Count());
   // Whether the file stands checked is told by the run list the last pass
   // built, so it is asked before the new list takes its place.
   const bool checkedBefore = editor.FileValid();
   editor.setRunCmdFields(run);
+  // The last pass's list, when nothing else holds it, goes a part at each
+  // step of building the new one: a list of a million entries let go at
+  // once holds the window for half a second.
+  if (leaving && leaving.use_count() > 1)
+    leaving.reset();
+  const int leavingEachStep = leaving ? leaving->Count() / std::max(1, doc.Count()) + 1 : 0;
+  const auto buildStep = [&leaving, leavingEachStep] {
+    if (!leaving)
+      return;
+    leaving->RemoveLast(leavingEachStep);
+    if (leaving->Count() == 0)
+      leaving.reset();
+    waiting::KeepWindowAlive();
+  };
   RecordingCmds cmds(cmds_, doc, forRun);
 
   // A file checked before may skip the checks, but only while nothing the
@@ -681,7 +710,8 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
 
   if (checkedBefore && !editor.HasScriptCmd() && unchanged) {
     shortPath_ = true;
-    BuildRunList(cmds, doc, *run, {});
+    BuildRunList(cmds, doc, *run, buildStep);
+    leaving.reset();
     valid = true;
     verdict = {last.stamp, true, run};
   } else {
@@ -693,7 +723,11 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
 
     if (onStage)
       onStage(1, doc.Count());
-    BuildRunList(cmds, doc, *run, [this] { Progress(); });
+    BuildRunList(cmds, doc, *run, [this, &buildStep] {
+      buildStep();
+      Progress();
+    });
+    leaving.reset();
     const ValidationStamp stamp = CurrentStamp(doc, cmds.Files(), ini);
 
     // What the builder had to leave out (a procedure calling itself).
@@ -721,8 +755,10 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
 
     QList<std::shared_ptr<Fields>> entries;
     entries.reserve(run->Count());
-    for (const auto &entry : *run)
+    for (const auto &entry : *run) {
       entries.append(entry);
+      waiting::KeepWindowAlive();
+    }
     // The bar goes over the entries twice in this stage: as they are
     // checked and as the run is walked.
     if (onStage)
@@ -778,6 +814,12 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
         const QString file = refusal->EntryKey.isEmpty() ? QString() : cmds.FileOf(refusal->EntryKey);
         AddFailRow(refusal->Text, file, {refusal->Reason}, key, file, {});
       }
+    }
+
+    // The pass's own list of the entries goes a part at a time.
+    while (!entries.isEmpty()) {
+      entries.resize(std::max<qsizetype>(0, entries.size() - 1024));
+      waiting::KeepWindowAlive();
     }
 
     valid = rows_.isEmpty();

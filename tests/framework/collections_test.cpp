@@ -5,6 +5,7 @@
 #include "objectmodules.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,75 @@ TEST(KeyedList, EditsKeepOrderPositionsAndLookUpsInStep) {
     EXPECT_FALSE(list.Contains(QStringLiteral("EXTRA")));
     EXPECT_EQ(copy.IndexOf(QStringLiteral("extra")), copy.Count());
   }
+}
+
+// A growing index moves its entries to the new places a few at each
+// addition: meanwhile every key is found wherever it stands, a key held
+// already (in either letter case) is refused, and a removal or room made
+// for more finishes the move first.
+TEST(KeyedList, KeysAreFoundWhileTheIndexGrows) {
+  enum class Then { Nothing, Remove, Reserve };
+  const auto key = [](int n) { return QStringLiteral("Aspirate.%1").arg(n); };
+  for (const Then then : {Then::Nothing, Then::Remove, Then::Reserve}) {
+    SCOPED_TRACE(int(then));
+    KeyedList<int> list;
+    QSet<int> gone;
+    constexpr int kCount = 9000;
+    for (int n = 0; n < kCount; ++n) {
+      ASSERT_TRUE(list.Add(key(n), std::make_shared<int>(n)));
+      // The index grows when it is half full: at 2,048 and 4,096 entries
+      // (places 4,096 and 8,192), and moves over the next hundreds.
+      const bool moving = (n > 2048 && n < 2400) || (n > 4096 && n < 4500);
+      if (!moving)
+        continue;
+      for (const int m : {0, 1, n / 3, n / 2, n - 1, n}) {
+        const auto found = list.Item(key(m).toUpper());
+        ASSERT_EQ(found ? *found : -1, gone.contains(m) ? -1 : m) << "key " << m << " after " << n;
+      }
+      EXPECT_FALSE(list.Add(key(n / 3).toLower(), std::make_shared<int>(-1)));
+      EXPECT_FALSE(list.Contains(key(n + 1)));
+      if (n == 2100 || n == 4200) {
+        if (then == Then::Remove) {
+          list.Remove(key(n / 2));
+          gone.insert(n / 2);
+        } else if (then == Then::Reserve) {
+          list.Reserve(kCount);
+        }
+      }
+    }
+    ASSERT_EQ(list.Count(), kCount - gone.size());
+    int position = 0;
+    for (int n = 0; n < kCount; ++n) {
+      if (gone.contains(n)) {
+        EXPECT_FALSE(list.Contains(key(n)));
+        continue;
+      }
+      ++position;
+      ASSERT_EQ(list.IndexOf(key(n)), position) << n;
+    }
+  }
+}
+
+// A list let go from its end a part at a time keeps the rest in order and
+// found by key, and indexes itself again when it grows.
+TEST(KeyedList, RemovingFromTheEndKeepsTheRest) {
+  const auto key = [](int n) { return QStringLiteral("Mix.%1").arg(n); };
+  KeyedList<int> list;
+  for (int n = 0; n < 3000; ++n)
+    list.Add(key(n), std::make_shared<int>(n));
+  list.RemoveLast(1000);
+  ASSERT_EQ(list.Count(), 2000);
+  for (const int n : {0, 999, 1999})
+    EXPECT_EQ(list.IndexOf(key(n).toUpper()), n + 1);
+  EXPECT_FALSE(list.Contains(key(2000)));
+  EXPECT_EQ(*list.Item(2000), 1999);
+  // Keys removed may come again, and the list grows as before.
+  for (int n = 2000; n < 2500; ++n)
+    ASSERT_TRUE(list.Add(key(n), std::make_shared<int>(n)));
+  EXPECT_FALSE(list.Add(key(10).toUpper(), std::make_shared<int>(-1)));
+  EXPECT_EQ(list.IndexOf(key(2499)), 2500);
+  list.RemoveLast(5000);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.Contains(key(0)));
+  EXPECT_TRUE(list.Add(key(0), std::make_shared<int>(0)));
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -255,6 +256,66 @@ TEST(Waiting, AnEventLoopInsideTheMainOneIsWork) {
   EXPECT_FALSE(inMain);
   EXPECT_TRUE(inNested);
   EXPECT_TRUE(TurnUntil([&] { return ran; }));
+}
+
+// A walk over a whole document keeps its window painted: inside a
+// WindowKeptAlive, KeepWindowAlive lets timers fire now and then (not at
+// every call), as work under way and without the user's stand-in, since
+// nothing the user does goes through. Outside one, or while yields are
+// held, it lets nothing through.
+TEST(Waiting, KeepingTheWindowAliveLetsTimersThroughButNotTheUser) {
+  const struct {
+    const char *what;
+    bool kept;
+    bool held;
+  } cases[] = {
+      {"kept alive", true, false},
+      {"not kept alive", false, false},
+      {"kept alive, yields held", true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    int observed = 0;
+    waiting::SetYieldObserver([&] { ++observed; });
+    int ticks = 0;
+    bool inside = true;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      inside = inside && waiting::WorkUnderWay();
+    });
+    timer.start();
+    bool idleRan = false;
+    waiting::WhenIdle(nullptr, [&] { idleRan = true; });
+    std::optional<waiting::WindowKeptAlive> kept;
+    if (c.kept)
+      kept.emplace();
+    std::optional<waiting::YieldsHeld> held;
+    if (c.held)
+      held.emplace();
+    long long calls = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60) {
+      waiting::KeepWindowAlive();
+      ++calls;
+    }
+    held.reset();
+    kept.reset();
+    timer.stop();
+    waiting::SetYieldObserver({});
+    if (c.kept && !c.held) {
+      EXPECT_GE(ticks, 1);
+      EXPECT_LT(ticks, calls / 100) << "a turn at nearly every call";
+      EXPECT_TRUE(inside) << "a timer ran as if no work were under way";
+    } else {
+      EXPECT_EQ(ticks, 0);
+    }
+    EXPECT_EQ(observed, 0) << "the user's stand-in was called";
+    EXPECT_FALSE(idleRan) << "what waits for the work ran inside it";
+    EXPECT_TRUE(TurnUntil([&] { return idleRan; }));
+  }
 }
 
 TEST(Waiting, WhatWaitsForTheWorkGoesWithItsContext) {

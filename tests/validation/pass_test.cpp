@@ -112,11 +112,12 @@ TEST_F(ValidationPassTest, ReasonsAreMergedByExactTextNotBySubstring) {
   EXPECT_FALSE(pass.ValidateFile(editor));
   // Each holds in one pass of the two (the first aspirate counts 1, the
   // second 2), and says which.
-  EXPECT_EQ(RowsOf(pass), (QList<Row>{{"Aspirate 10",
-                                       {"Volume too low (in pass 1 of 2 of the Repeat Loop)",
-                                        "low (in pass 2 of 2 of the Repeat Loop)"},
-                                       aspirate,
-                                       ""}}));
+  EXPECT_EQ(
+      RowsOf(pass),
+      (QList<Row>{{"Aspirate 10",
+                   {"Volume too low (in pass 1 of 2 of the Repeat Loop)", "low (in pass 2 of 2 of the Repeat Loop)"},
+                   aspirate,
+                   ""}}));
 }
 
 TEST_F(ValidationPassTest, BrokenRuleLinesMakeARowOfTheirOwn) {
@@ -190,6 +191,39 @@ TEST_F(ValidationPassTest, ShortPathOnlyWhileNothingChangedAndBothPathsBuildTheS
     EXPECT_FALSE(pass.ShortPathTaken()) << what;
     pass.ValidateFile(editor);
     EXPECT_EQ(pass.ShortPathTaken(), editor.fileValid) << what;
+  }
+}
+
+// A pass lets go of the last pass's run list a part at a time as it builds
+// the next. A list still held elsewhere (the run window's) stays whole and
+// found by key, on either path, and the next list is the same either way.
+TEST_F(ValidationPassTest, TheLastRunListStaysWholeWhileHeldElsewhere) {
+  QStringList aspirates;
+  for (int i = 0; i < 40; ++i)
+    aspirates.append(AddAspirate(10 + i));
+  ASSERT_TRUE(pass.ValidateFile(editor));
+  const QStringList keys = KeysOf(*editor.run);
+  const QString listing = frmValidate::DebugListing(*editor.run);
+  for (const bool shortPath : {true, false}) {
+    SCOPED_TRACE(shortPath ? "short path" : "full pass");
+    if (!shortPath)
+      editor.seq.doc.Item(aspirates.first())->Text = QStringLiteral("Aspirate again");
+    const auto held = editor.run;
+    ASSERT_TRUE(pass.ValidateFile(editor));
+    EXPECT_EQ(pass.ShortPathTaken(), shortPath);
+    ASSERT_NE(editor.run, held);
+    EXPECT_EQ(KeysOf(*held), keys);
+    for (const QString &key : keys)
+      EXPECT_TRUE(held->Item(key)) << key.toStdString();
+    EXPECT_EQ(KeysOf(*editor.run), keys);
+
+    // Held by nothing else, the list goes.
+    const std::weak_ptr<CmdFields> last = editor.run;
+    ASSERT_TRUE(pass.ValidateFile(editor));
+    EXPECT_TRUE(last.expired());
+    EXPECT_EQ(KeysOf(*editor.run), keys);
+    if (shortPath)
+      EXPECT_EQ(frmValidate::DebugListing(*editor.run), listing);
   }
 }
 
