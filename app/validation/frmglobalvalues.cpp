@@ -119,6 +119,9 @@ void frmGlobalValues::BuildList() {
     return;
   CmdFields &doc = editor->Document();
   const QStringList entries = editor->GlobalValueList().split(u'|');
+  // The tree is checked again once for all the values set to their
+  // defaults, not once for each (each check goes over the whole tree).
+  bool changed = false;
   int top = kRowTop;
   for (int i = 0; i < entries.size(); ++i) {
     const QString &key = entries.at(i);
@@ -129,7 +132,7 @@ void frmGlobalValues::BuildList() {
       continue;
     const QVariant defaultValue = record->Value(QStringLiteral("txtDefault"));
     if (record->Value(runstate::key::StartValue).toString() != defaultValue.toString())
-      editor->setChanged(true);
+      changed = true;
     record->SetValue(runstate::key::StartValue, defaultValue);
     record->SetValue(runstate::key::CurrentValue, defaultValue);
     const QVariant prompt = record->Value(QStringLiteral("chkPrompt"));
@@ -171,6 +174,8 @@ void frmGlobalValues::BuildList() {
     rowsByIndex_.insert(k, row);
     top += kRowPitch;
   }
+  if (changed)
+    editor->setChanged(true);
 }
 
 QLineEdit *frmGlobalValues::txtValue(int k) const { return rowsByIndex_.value(k).value; }

@@ -74,6 +74,8 @@ void RunChain::mnuRunStart_Click() {
     return;
   doValidate_ = true;
   doRun_ = true;
+  // Global values set to their defaults have the tree checked again.
+  const waiting::WindowKeptAlive alive;
   if (!editor->GlobalValueList().isEmpty())
     GetGlobalValues(true);
   else
@@ -92,11 +94,10 @@ void RunChain::mnuRunValidateFile_Click() {
   // pass checks each entry: each script named is read once for both.
   const ReadPass scriptReads;
   const auto hold = editor->HoldForValidation();
-  {
-    // The editor checks its whole tree again: the window stays painted.
-    const waiting::WindowKeptAlive alive;
-    editor->ApplyPendingEdits();
-  }
+  // The editor checks its whole tree again (and again for global values
+  // set to their defaults): the window stays painted.
+  const waiting::WindowKeptAlive alive;
+  editor->ApplyPendingEdits();
   if (!editor->GlobalValueList().isEmpty())
     GetGlobalValues(true);
   else

@@ -193,7 +193,11 @@ TEST_F(WindowTest, PromptResetsToDefaultsAndBuildsARowPerPromptedValue) {
   EXPECT_EQ(prompt.SSScroll1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(editor.seq.doc.Item(quiet)->Value("HIDDEN:StartValue").toString(), "1");
   EXPECT_EQ(editor.seq.doc.Item(off)->Value("HIDDEN:StartValue").toString(), "9");
-  EXPECT_GE(editor.changedCalls, 1);
+  // The tree is checked again once for all the values reset (each check
+  // goes over the whole tree), and not at all when none changes.
+  EXPECT_EQ(editor.changedCalls, 1);
+  { const frmGlobalValues again(host, chain); }
+  EXPECT_EQ(editor.changedCalls, 1);
   // Rows are indexed by their place in the list plus one: |V||Q||O||W||N|.
   ASSERT_TRUE(prompt.txtValue(2));
   EXPECT_EQ(prompt.lblType(2)->text(), "(Numeric)");
