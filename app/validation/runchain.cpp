@@ -55,11 +55,10 @@ void RunChain::mnuRunStart_Click() {
     return;
   // The run-lock question lets window messages through.
   const auto hold = editor->HoldForValidation();
-  {
-    // The editor checks its whole tree again: the window stays painted.
-    const waiting::WindowKeptAlive alive;
-    editor->ApplyPendingEdits();
-  }
+  // The editor checks its whole tree again (and again for global values
+  // set to their defaults): the window stays painted.
+  const waiting::WindowKeptAlive alive;
+  editor->ApplyPendingEdits();
   editor->SelectRoot();
   const auto &info = editor->Document().FileInfo();
   if (info.RunLock != 0) {
@@ -74,8 +73,6 @@ void RunChain::mnuRunStart_Click() {
     return;
   doValidate_ = true;
   doRun_ = true;
-  // Global values set to their defaults have the tree checked again.
-  const waiting::WindowKeptAlive alive;
   if (!editor->GlobalValueList().isEmpty())
     GetGlobalValues(true);
   else

@@ -337,6 +337,13 @@ private:
   int depth_ = 0;
 };
 
+// The template a key names: the text before its first full stop, or the
+// whole key. The text is the key's own, for a look-up while the key is there.
+QString TemplateKeyOf(const QString &key) {
+  const qsizetype dot = key.indexOf(u'.');
+  return dot < 0 ? key : QString::fromRawData(key.constData(), dot);
+}
+
 class RecordingCmds;
 
 class RecordingForm final : public ICmdForm {
@@ -454,13 +461,13 @@ public:
   // The form of the command a run-list entry or record key names: asked
   // for every entry checked and walked, so each kind's is looked up once.
   std::shared_ptr<ICmdForm> FormOf(const QString &key) {
-    const qsizetype dot = key.indexOf(u'.');
-    const QStringView kind = dot < 0 ? QStringView(key) : QStringView(key).left(dot);
-    if (const auto known = forms_.find(kind); known != forms_.end())
+    const QString kind = TemplateKeyOf(key);
+    if (const auto known = forms_.find(QStringView(kind)); known != forms_.end())
       return known->second;
-    const auto cmd = templates_->Item(kind.toString());
+    const auto cmd = templates_->Item(kind);
     auto form = cmd ? cmd->Form() : nullptr;
-    forms_.emplace(kind.toString(), form);
+    // Kept under a copy of its own: the kind is read from the key's text.
+    forms_.emplace(QStringView(kind).toString(), form);
     return form;
   }
 
@@ -486,13 +493,6 @@ std::shared_ptr<Fields> RecordingForm::AddToList(ICmds *oIcmds, CmdFields &oCmdF
 }
 
 QString SourceKey(const QString &key) { return RunEntrySource(key).toString(); }
-
-// The template a key names: the text before its first full stop, or the
-// whole key. The text is the key's own, for a look-up while the key is there.
-QString TemplateKeyOf(const QString &key) {
-  const qsizetype dot = key.indexOf(u'.');
-  return dot < 0 ? key : QString::fromRawData(key.constData(), dot);
-}
 
 QStringList GlobalKeys(const QString &list) {
   QStringList keys;
