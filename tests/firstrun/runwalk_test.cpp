@@ -227,12 +227,12 @@ std::vector<WalkCase> Cases() {
        RepeatedWashes(true),
        "",
        {"Wash Tips would wash over the labware at Stage 1"}},
-      // Half the reservoir's 123 mm width right of its centre: 32952 + 6150
+      // Half the reservoir's 80 mm width right of its centre: 32952 + 4000
       // steps of 0.01 mm, beyond X's 34000.
       {"predefined offset",
        ReservoirTransfer({{"optPredefinedOffset", kOn}, {"cboPredefinedOffset", 4}}),
        "",
-       {"Aspirate", "The instrument would refuse \"MOVE X 39102\"", "(X 39102, limit 34000)"}},
+       {"Aspirate", "The instrument would refuse \"MOVE X 36952\"", "(X 36952, limit 34000)"}},
       // 20 mm to the right: 32952 + 2000.
       {"specific offset",
        ReservoirTransfer({{"optPredefinedOffset", kOff},
@@ -315,13 +315,25 @@ std::vector<WalkCase> Cases() {
         SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")},
        kEightChannels,
        {}},
-      // The 12-channel head's right-side offset in the reservoir moves the
-      // serial-dilute X axis beyond its 390 mm.
+      // A Move to the Reservoir location moves the stage alone: the
+      // serial-dilute axes stay where the Move to the wash station put the
+      // 12-channel head (Y 200 mm), and the front offset in the reservoir
+      // takes them half the 80 mm well further, to 240 mm (19200 steps at 80
+      // a millimetre), beyond Y's 230 mm.
       {"serial-dilute offset",
-       ReservoirTransfer({{"optPredefinedOffset", kOn}, {"cboPredefinedOffset", 4}},
-                         SerialDilute("Head Nest 12 Channel", "12 Channel Head 300 uL"), "12 channels"),
+       {"sdoffset.obs",
+        "Aspirate at the reservoir after the wash station",
+        {kCollect,
+         {nullptr, "to wash", "MOVE", SerialDiluteMove("12 channels", {{"cboPosition", QStringLiteral("Wash Station")}})},
+         {nullptr, "to reservoir", "MOVE",
+          SerialDiluteMove("12 channels", {{"cboPosition", QStringLiteral("Reservoir")},
+                                           {"cboVesselType", QStringLiteral("Single Well Reservoir")}})},
+         {nullptr, "aspirate", "ASPIRATE",
+          {{"txtVolume", 50}, {"chkPositionOffset", kOn}, {"optPredefinedOffset", kOn}, {"cboPredefinedOffset", 6}}},
+         {nullptr, "eject", "TIPEJECT", {}}},
+        SerialDilute("Head Nest 12 Channel", "12 Channel Head 300 uL")},
        kTwelveChannels,
-       {"The instrument would refuse \"MOVE SD_X 31282\"", "limit 31200"}},
+       {"The instrument would refuse \"MOVE SD_Y 19200\"", "limit 18400"}},
       // Tips collected in the Main Sequence are on when the procedure it
       // calls aspirates.
       {"a procedure aspirates with the tips collected before its call", ProcedureDraw("draw.obs", {}), "", {}},

@@ -227,6 +227,33 @@ TEST_F(ShippedFile, RecordsAgreeWithEachOther) {
     EXPECT_GT(ReadPumpRecord(QString(), QString::fromLatin1(role), QString()).Number, 0) << role;
 }
 
+// The commands take a well as wide from front to back as from side to side:
+// a tip offset or a tip touch goes half its width towards any wall, corners
+// included. So each shipped labware's wells, squares of that width at their
+// places, stand within the standard footprint and clear of each other: no
+// such move leaves the well for a neighbour or for the labware beside it.
+TEST_F(ShippedFile, EveryWallAMoveGoesToIsInsideItsWell) {
+  constexpr double kFootprintWidth = 127.76, kFootprintDepth = 85.48;
+  CurrentRecords records;
+  const int count = int(Entries(QStringLiteral("PlateType")).size());
+  ASSERT_GT(count, 0);
+  for (int n = 1; n <= count; ++n) {
+    const PlateTypeRecord plate = ReadPlateRecord(records, QString::number(n), QString());
+    SCOPED_TRACE(plate.Caption.toStdString());
+    const double half = plate.WellWidth / 2;
+    EXPECT_GT(half, 0);
+    // The first and the last well along each way.
+    EXPECT_GE(plate.OffsetX - half, 0);
+    EXPECT_LE(plate.OffsetX + (plate.Columns - 1) * plate.SpacingX + half, kFootprintWidth);
+    EXPECT_GE(plate.OffsetY - half, 0);
+    EXPECT_LE(plate.OffsetY + (plate.Rows - 1) * plate.SpacingY + half, kFootprintDepth);
+    if (plate.Columns > 1)
+      EXPECT_LE(plate.WellWidth, plate.SpacingX);
+    if (plate.Rows > 1)
+      EXPECT_LE(plate.WellWidth, plate.SpacingY);
+  }
+}
+
 // A calibration starts from the reference positions: as shipped, each is the
 // shipped position of its location, and each nest's reference holds the
 // slots of its nest type.

@@ -422,19 +422,20 @@ struct LiquidCommand {
   std::function<void(CmdFields &, const QVariant &head, const QVariant &tip)> AddEntry;
 };
 
-// Combinations worked out by hand from the template: on stage 5 (X 28000,
-// serial-dilute X 280 mm) the single well reservoir's well stands 63.9 -
-// 14.38 = 49.52 mm to the right of the stage's A1 place, and its wall 123 / 2
-// = 61.5 mm further: X 28000 + 4952 + 6150 = 39102 beyond 34000 with the
-// 96 channel head; serial-dilute X 280 + 49.52 + 61.5 = 391.02 mm beyond 390
-// (31282 beyond 31200 at 80 steps a millimetre) with the 12 channel head.
+// Combinations worked out by hand from the template: on stage 5 (X 28000)
+// the single well reservoir's well stands 63.9 - 14.38 = 49.52 mm to the
+// right of the stage's A1 place, and its wall 80 / 2 = 40 mm further: X 28000
+// + 4952 + 4000 = 36952 beyond 34000 with the 96 channel head. A Move to the
+// Reservoir location moves the stage alone, so the 12 channel head's
+// serial-dilute axes stay where the wash station before it left them (Y 200
+// mm): the reservoir's front wall there, 200 + 40 = 240 mm, is beyond 230.
 struct HandWorked {
   int device, headItem;
   const char *label;
 };
 const HandWorked kHandWorked[] = {
     {1, 1, "Stage 5, Single Well Reservoir, A1: Aspirate offset Right side"},
-    {1, 11, "Stage 5, Single Well Reservoir, A1: Aspirate offset Right side"},
+    {1, 11, "Reservoir, Single Well Reservoir, A1: Aspirate offset Front"},
 };
 
 // `command` at the first and last well of every labware at every position,
