@@ -712,6 +712,10 @@ void frmMain::LoadSequenceEditor(const QString &sFilename, const QString &sPath)
     QApplication::restoreOverrideCursor();
     return;
   }
+  // The read let window messages through (its progress window among them,
+  // which may have given the front back to the window before): the file
+  // opened is the one in front.
+  mdiArea_->setActiveSubWindow(sub);
   AddWindowMenuItem(lf);
   LoadToolBox();
   setDocumentItemsEnabled(true);

@@ -348,6 +348,8 @@ protected:
     if (action != Action::Open) {
       main->OpenSequenceFile(path);
       ASSERT_TRUE(EditorOf(QFileInfo(path).fileName()));
+      // The file opened is the one in front, where the user's keys go.
+      ASSERT_EQ(main->mdiArea()->activeSubWindow(), SubOf(Busy())) << "the file opened is not the active window";
     }
     EditorWindow *busy = Busy();
     switch (action) {
