@@ -348,13 +348,17 @@ std::shared_ptr<Field> Fields::Add(const QVariant &value, const QString &key) {
     outside->Key = key;
     return outside;
   }
+  return held(append(key, value));
+}
+
+Field *Fields::append(const QString &key, const QVariant &value) {
   Own();
   Field *field = addField();
   field->Key = key; // shared by the key itself
   field->Value = fieldtext::SharedValue(value);
   if (index_)
     indexKey(Count() - 1);
-  return held(field);
+  return field;
 }
 
 void Fields::AddCopies(const Fields &source) { addCopies(source, true); }
@@ -437,12 +441,26 @@ bool Fields::SetValue(const QString &key, const QVariant &value) {
   const int at = find(key);
   if (at < 0)
     return false;
+  setAt(at, value);
+  return true;
+}
+
+void Fields::Put(const QString &key, const QVariant &value) {
+  // As Add, the window gets its turn before the key is looked for.
+  waiting::YieldSometimes();
+  if (const int at = find(key); at >= 0) {
+    setAt(at, value);
+    return;
+  }
+  append(key, value);
+}
+
+void Fields::setAt(int at, const QVariant &value) {
   // Setting a shared field to the very value it holds changes nothing. Only
   // the very value: -0 is not 0, nor a time the same instant told in
   // another zone, though QVariant holds them equal.
   if (SharesFields() && SameExactValue(fieldAt(at)->Value, value))
-    return true;
+    return;
   Own();
   fieldAt(at)->Value = fieldtext::SharedValue(value);
-  return true;
 }

@@ -134,6 +134,9 @@ public:
   QVariant Value(const QString &key) const;
   // Sets the value of an existing field; false when there is none.
   bool SetValue(const QString &key, const QVariant &value);
+  // Sets the value of the field of `key`, appending the field when there is
+  // none: the key is looked for once.
+  void Put(const QString &key, const QVariant &value);
 
 private:
   // Goes over the fields by position; `Give` makes what each one gives.
@@ -240,6 +243,10 @@ private:
   std::shared_ptr<Field> held(Field *field) const;
   // A new field, listed at the end.
   Field *addField();
+  // Appends a field of `key` known to be missing.
+  Field *append(const QString &key, const QVariant &value);
+  // Sets the value of the field at `at`.
+  void setAt(int at, const QVariant &value);
   // Starts a block of `size` places for the fields added next.
   void newBlock(int size);
   void erase(int at);

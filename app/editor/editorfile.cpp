@@ -297,8 +297,7 @@ void EditorFile::LoadExternalFile() {
   for (const auto &[field, value] :
        {std::pair{QStringLiteral("lblFileDate"), stamp.Date}, std::pair{QStringLiteral("lblFileTime"), stamp.Time},
         std::pair{QStringLiteral("lblFileSize"), stamp.Size}}) {
-    if (!record->SetValue(field, value))
-      record->Add(value, field);
+    record->Put(field, value);
   }
   {
     sequencefile::FileProgress progress(editorstrings::Load(442) + u' ' + name, editorstrings::Load(445));

@@ -173,10 +173,9 @@ void frmSequenceEditor::ShowNode(const QString &sKey) {
 }
 
 void frmSequenceEditor::ShowCommandsValidity() {
-  const QString query = runstate::QueryKey();
   for (const auto &record : *oCmdFields) {
     waiting::KeepWindowAlive();
-    if (record->Key.contains(query))
+    if (runstate::IsQueryKey(record->Key))
       continue;
     if (!record->Valid) {
       SetPanel(QStringLiteral("ValidCommands"), editorstrings::Load(420), QStringLiteral("Invalid"));

@@ -270,7 +270,7 @@ void frmValidate::cmdButton_Click(int index) {
 QString frmValidate::DebugListing(const CmdFields &runList) {
   QString text;
   for (const auto &entry : runList) {
-    if (entry->Key.contains(runstate::QueryKey()))
+    if (runstate::IsQueryKey(entry->Key))
       continue;
     text += entry->Key + QStringLiteral("\r\n");
     for (const auto &field : *entry)

@@ -10,6 +10,7 @@
 #include "inibatch.h"
 #include "iniitemindex.h"
 #include "instrumentmodel.h"
+#include "instrumenttext.h"
 #include "runpasses.h"
 #include "runstate.h"
 #include "settingstext.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QStringTokenizer>
 #include <QTemporaryDir>
 
 #include <array>
@@ -52,7 +52,6 @@ QString Ordinal(int n) {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kSettingsName = QStringLiteral("Pellion.ini");
 // A command that keeps asking for passes (a sensor that never gives the
 // answer it waits for) is walked no further than this many sends.
@@ -97,16 +96,16 @@ public:
       gaveUp_ = true;
       return false;
     }
-    for (const QStringView part : QStringTokenizer(text, kCrLf)) {
-      if (part.isEmpty() || part.contains(QLatin1String("INTERNAL_PAUSE")))
-        continue;
+    return instrument::EachLine(text, [&](QStringView part) {
+      if (part.contains(QLatin1String("INTERNAL_PAUSE")))
+        return true;
       if (auto refusal = model_.Accept(part, reply)) {
         reason_ = QStringLiteral("The instrument would refuse \"%1\": %2").arg(refusal->Line, refusal->Reason);
         axis_ = refusal->Axis;
         return false;
       }
-    }
-    return true;
+      return true;
+    });
   }
   // A pause waits for time or the operator: nothing moves.
   void Pause(const QString &) override {}
@@ -121,7 +120,7 @@ public:
   bool GaveUp() const { return gaveUp_; }
   // What a command or the model refused, if anything.
   bool Refused() {
-    if (reason_.isEmpty())
+    if (reason_.isEmpty() && RefusalWritten())
       reason_ = runstate::TakeWalkRefusal(query_);
     return !reason_.isEmpty();
   }
@@ -130,12 +129,30 @@ public:
   const QString &Axis() const { return axis_; }
 
 private:
+  // Whether a command wrote a refusal into the run state. Asked after every
+  // line sent: the field is read where it was found last, and looked for
+  // by its key only when it is not there.
+  bool RefusalWritten() {
+    const QString &key = runstate::key::WalkRefusal;
+    if (refusalAt_ < 1 || refusalAt_ > query_.Count() || !(query_.At(refusalAt_).Key == key)) {
+      const Field *field = query_.Get(key);
+      if (!field)
+        return false;
+      for (int i = 1; i <= query_.Count(); ++i)
+        if (&query_.At(i) == field)
+          refusalAt_ = i;
+      return !field->Value.toString().isEmpty();
+    }
+    return !query_.At(refusalAt_).Value.toString().isEmpty();
+  }
+
   InstrumentModel &model_;
   Fields &query_;
   QString reason_;
   QString axis_;
   int sends_ = 0;
   bool gaveUp_ = false;
+  int refusalAt_ = 0; // where the refusal's field stands in the run state; 0: not found yet
 };
 
 // Commands whose passes depend on nothing but their own fields, the run
@@ -734,6 +751,8 @@ std::optional<WalkRefusal> RunWalk::SetUp(Start &start) {
     return std::nullopt;
   runpasses::ResetQuery(*start.query, start.records);
   runstate::PutQueryValue(*start.list, runstate::key::Walking, true);
+  // (no refusal yet: its field stands ready to be read where it is)
+  runstate::PutQueryValue(*start.list, runstate::key::WalkRefusal, QString());
 
   const bool preRunReset =
       conv::ToBoolean(start.records.Ini.ReadValue(QStringLiteral("FileExecution"), QStringLiteral("PreRunReset"),

@@ -167,9 +167,8 @@ QByteArray DocumentHash(const CmdFields &doc, HashMode mode) {
   hash.PutText(doc.GlobalValueList);
   if (mode == HashMode::Saved)
     hash.AddFlag(doc.FileInfo().SequenceValid);
-  const QString query = runstate::QueryKey();
   for (const auto &record : doc) {
-    if (record->Key.contains(query))
+    if (runstate::IsQueryKey(record->Key))
       continue;
     hash.PutText(record->Key);
     hash.PutText(record->ParentKey);
@@ -740,7 +739,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
     // they are found in the document.
     const auto templates = cmds.CmdTemplates();
     for (const auto &record : doc) {
-      if (!record->Selected || record->Key.contains(runstate::QueryKey()) ||
+      if (!record->Selected || runstate::IsQueryKey(record->Key) ||
           templates->Item(TemplateKeyOf(record->Key)))
         continue;
       if (record->FailText.isEmpty())
@@ -769,7 +768,7 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
     ValidationRegisters registers;
     std::unordered_set<const Fields *> failed;
     for (const auto &entry : std::as_const(entries)) {
-      if (entry->Key.contains(runstate::QueryKey()))
+      if (runstate::IsQueryKey(entry->Key))
         continue;
       if (entry->Selected)
         registers.Carry(*entry);

@@ -51,8 +51,7 @@ std::shared_ptr<Fields> AddFailedEntry(CmdFields &oCmdFields, CmdFields &oChildC
     entry->Text = source->Text;
     entry->Selected = source->Selected;
   }
-  if (!entry->SetValue(runstate::key::BuildFailure, failure))
-    entry->Add(failure, runstate::key::BuildFailure);
+  entry->Put(runstate::key::BuildFailure, failure);
   entry->Valid = false;
   entry->FailText = failure + QStringLiteral("\r\n");
   return entry;

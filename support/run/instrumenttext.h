@@ -6,6 +6,7 @@
 // "STOP PUMP_1", "INTERNAL_PAUSE,2").
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <optional>
 
@@ -98,5 +99,22 @@ public:
 private:
   QString text_;
 };
+
+// Calls `each` with every line of `text`, a view of it without its CR LF,
+// leaving out empty lines; stops, and gives false, at the first call that
+// gives false. Every line a run sends and every answer it stores goes
+// through here: a line is found by its line feed, which a search for a
+// single character finds at once.
+template <class Each> bool EachLine(QStringView text, Each &&each) {
+  qsizetype from = 0;
+  for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
+    if (at == 0 || text[at - 1] != u'\r')
+      continue; // a line ends only at CR LF
+    if (at - 1 > from && !each(text.sliced(from, at - 1 - from)))
+      return false;
+    from = at + 1;
+  }
+  return from >= text.size() || each(text.sliced(from));
+}
 
 } // namespace instrument

@@ -9,7 +9,6 @@
 #include "runstate.h"
 
 #include <QStringList>
-#include <QStringTokenizer>
 
 namespace runpasses {
 
@@ -28,17 +27,16 @@ void Carrier::LoadEntry(ICmdForm &form, CmdFields &list, const QString &key) { l
 bool RunQueries(Carrier &carrier, const QString &flagKey, Fields &query, Fields &entry, const QString &text) {
   if (!Flag(query, flagKey))
     return true;
-  for (const QStringView part : QStringTokenizer(text, kCrLf)) {
-    if (part.isEmpty())
-      continue;
+  return instrument::EachLine(text, [&](QStringView part) {
     const QString line = part.toString();
     QString reply;
     if (!carrier.Send(line, reply, entry.Text))
       return false;
-    reply.remove(kCrLf);
+    if (reply.contains(u'\n'))
+      reply.remove(kCrLf);
     runstate::StoreAnswer(entry, line, instrument::ReplyValue(reply));
-  }
-  return true;
+    return true;
+  });
 }
 
 bool RunEntry(Carrier &carrier, ICmdForm &form, CmdFields &list, Fields &entry, Fields &query, bool testMode,

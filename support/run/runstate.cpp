@@ -64,8 +64,7 @@ void SetQueryValue(const CmdFields &runList, const QString &key, const QVariant 
 
 void PutQueryValue(const CmdFields &runList, const QString &key, const QVariant &value) {
   if (const auto query = Query(runList))
-    if (!query->SetValue(key, value))
-      query->Add(value, key);
+    query->Put(key, value);
 }
 
 bool QueryFlag(const CmdFields &runList, const QString &key) { return IsTrue(QueryValue(runList, key)); }
@@ -169,9 +168,7 @@ std::optional<QString> StoredAnswer(const Fields *entry, const QString &line) {
 void ForgetAnswer(Fields &entry, const QString &line) { entry.Remove(AnswerKey(line)); }
 
 void StoreAnswer(Fields &entry, const QString &line, const QString &answer) {
-  const QString field = AnswerKey(line);
-  if (!entry.SetValue(field, answer))
-    entry.Add(answer, field);
+  entry.Put(AnswerKey(line), answer);
 }
 
 } // namespace runstate

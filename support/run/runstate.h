@@ -15,6 +15,7 @@
 #include "runstatekeys.h"
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ namespace key = runstatekey;
 
 // The key of the run-state record of a run list.
 inline QString QueryKey() { return key::QueryRecord; }
+// Whether `key` is the run state's own record's (it holds QueryKey()):
+// asked of every record of long lists, where a capital Q is seldom met.
+inline bool IsQueryKey(QStringView key) { return key.contains(u'Q') && key.contains(key::QueryRecord); }
 
 // A stored value as a Boolean: True, a number other than 0, or a text that
 // reads as True ("True", "-1", "1"); anything else, and nothing, is False.

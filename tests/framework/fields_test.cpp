@@ -422,6 +422,8 @@ TEST(Fields, ACopySharesItsFieldsUntilEitherChangesOne) {
        }},
       {"Remove", [](Fields &r) { r.Remove(QStringLiteral("A")); }},
       {"Add", [](Fields &r) { r.Add(2, QStringLiteral("late")); }},
+      {"Put over a field", [](Fields &r) { r.Put(QStringLiteral("a"), 2); }},
+      {"Put of a new key", [](Fields &r) { r.Put(QStringLiteral("late"), 2); }},
   };
   for (const Change &change : changes) {
     for (const bool changeCopy : {true, false}) {
@@ -487,6 +489,26 @@ TEST(Fields, ACopySharesItsFieldsUntilEitherChangesOne) {
   EXPECT_EQ(first.Count(), 52);
   EXPECT_EQ(first.Get(QStringLiteral("LATE")), moved.Get(QStringLiteral("late")));
   EXPECT_EQ(first.Value(QStringLiteral("late")).toInt(), 5);
+}
+
+// Put sets the field of its key, in any letter case, or appends one field
+// for it, whether the record looks its keys up by index or not.
+TEST(Fields, PutSetsTheFieldOfItsKeyOrAddsItOnce) {
+  for (const int before : {1, 70}) {
+    Fields record;
+    for (int i = 0; i < before; ++i)
+      record.Add(i, QStringLiteral("N%1").arg(i));
+    record.Put(QStringLiteral("n0"), QStringLiteral("set"));
+    EXPECT_EQ(record.Count(), before);
+    EXPECT_EQ(record.Value(QStringLiteral("N0")).toString(), QStringLiteral("set"));
+    record.Put(QStringLiteral("Late"), 1);
+    record.Put(QStringLiteral("LATE"), 2);
+    EXPECT_EQ(record.Count(), before + 1) << before;
+    EXPECT_EQ(record.Value(QStringLiteral("late")).toInt(), 2) << before;
+    EXPECT_TRUE(record.At(before + 1).Key == u"Late") << "the key as first given";
+    for (int i = 1; i < before; ++i)
+      EXPECT_EQ(record.Value(QStringLiteral("n%1").arg(i)).toInt(), i);
+  }
 }
 
 // An edit to a value that QVariant holds equal to the one before, but that

@@ -156,6 +156,53 @@ TEST(RunProtocol, InstrumentLinesEndInCrLf) {
                           "SET_CALIBRATION Z_STAGE_1 -410\r\n\r\nEND\r\n");
 }
 
+// The run state's record is known by its key wherever the key holds it, in
+// capitals as it is written; no command's key is taken for it.
+TEST(RunProtocol, TheRunStatesRecordIsKnownByItsKey) {
+  const struct {
+    const char *key;
+    bool query;
+  } cases[] = {{"QUERY", true},  {"QUERY.1", true},           {"X.QUERY", true}, {"query", false},
+               {"QUERx", false}, {"MOVE.12.3", false},        {"Q", false},      {"", false},
+               {"QUEUE", false}, {"SPEEDCONTROL.4.QUER", false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(runstate::IsQueryKey(QString::fromLatin1(c.key)), c.query) << c.key;
+  EXPECT_TRUE(runstate::IsQueryKey(runstate::QueryKey()));
+}
+
+// The lines of instrument text end at CR LF alone; empty ones are left out,
+// and the last may lack its end.
+TEST(RunProtocol, TextIsTakenLineByLineAtCrLf) {
+  const struct {
+    const char *text;
+    QStringList lines;
+  } cases[] = {
+      {"", {}},
+      {"\r\n\r\n", {}},
+      {"POS X\r\n", {"POS X"}},
+      {"MOVE Z 0\r\nPOS Z\r\n", {"MOVE Z 0", "POS Z"}},
+      {"HOME Z\r\n\r\nEND", {"HOME Z", "END"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"A\rB\r\nC\r", {"A\rB", "C\r"}},
+      {"\n", {"\n"}},
+  };
+  for (const auto &c : cases) {
+    QStringList lines;
+    EXPECT_TRUE(instrument::EachLine(QString::fromLatin1(c.text), [&](QStringView line) {
+      lines << line.toString();
+      return true;
+    }));
+    EXPECT_EQ(lines, c.lines) << QString::fromLatin1(c.text).toStdString();
+  }
+  // The first line refused ends it.
+  QStringList taken;
+  EXPECT_FALSE(instrument::EachLine(QStringLiteral("A\r\nB\r\nC\r\n"), [&](QStringView line) {
+    taken << line.toString();
+    return line != u"B";
+  }));
+  EXPECT_EQ(taken, QStringList({"A", "B"}));
+}
+
 TEST(RunProtocol, SingleInstructionsHaveNoLineEnd) {
   const struct {
     QString made;

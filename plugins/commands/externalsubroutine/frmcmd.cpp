@@ -172,8 +172,7 @@ void frmCmd::SetFields(CmdFields &oCmdFields, const QString &sKey) {
   record->SetValue(kDateField, lblFileDate_->text());
   record->SetValue(kTimeField, lblFileTime_->text());
   record->SetValue(kCheckField, chkCheckFile_->checkState() != Qt::Unchecked);
-  if (!record->SetValue(kSizeField, lblFileSize_->text()))
-    record->Add(lblFileSize_->text(), kSizeField);
+  record->Put(kSizeField, lblFileSize_->text());
   SetNodeText(*record);
 }
 
