@@ -446,13 +446,14 @@ bool Fields::SetValue(const QString &key, const QVariant &value) {
 }
 
 void Fields::Put(const QString &key, const QVariant &value) {
-  // As Add, the window gets its turn before the key is looked for.
-  waiting::YieldSometimes();
   if (const int at = find(key); at >= 0) {
     setAt(at, value);
     return;
   }
   append(key, value);
+  // As with Add, a long build that adds many fields keeps the window
+  // responsive; setting a field, as SetValue, lets nothing through.
+  waiting::YieldSometimes();
 }
 
 void Fields::setAt(int at, const QVariant &value) {
