@@ -135,13 +135,12 @@ private:
   bool RefusalWritten() {
     const QString &key = runstate::key::WalkRefusal;
     if (refusalAt_ < 1 || refusalAt_ > query_.Count() || !(query_.At(refusalAt_).Key == key)) {
-      const Field *field = query_.Get(key);
-      if (!field)
-        return false;
-      for (int i = 1; i <= query_.Count(); ++i)
-        if (&query_.At(i) == field)
+      refusalAt_ = 0;
+      for (int i = 1; i <= query_.Count() && refusalAt_ == 0; ++i)
+        if (KeyedList<Field>::SameKey(key, query_.At(i).Key.text()))
           refusalAt_ = i;
-      return !field->Value.toString().isEmpty();
+      if (refusalAt_ == 0)
+        return false;
     }
     return !query_.At(refusalAt_).Value.toString().isEmpty();
   }

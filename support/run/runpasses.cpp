@@ -32,6 +32,8 @@ bool RunQueries(Carrier &carrier, const QString &flagKey, Fields &query, Fields 
     QString reply;
     if (!carrier.Send(line, reply, entry.Text))
       return false;
+    // Most answers hold no line end, and one character is found sooner
+    // than two.
     if (reply.contains(u'\n'))
       reply.remove(kCrLf);
     runstate::StoreAnswer(entry, line, instrument::ReplyValue(reply));
