@@ -100,7 +100,9 @@ public:
       if (part.contains(QLatin1String("INTERNAL_PAUSE")))
         return true;
       if (auto refusal = model_.Accept(part, reply)) {
-        reason_ = QStringLiteral("The instrument would refuse \"%1\": %2").arg(refusal->Line, refusal->Reason);
+        reason_ = refusal->HitsDeck
+                      ? QStringLiteral("\"%1\" would drive the head into the deck: %2").arg(refusal->Line, refusal->Reason)
+                      : QStringLiteral("The instrument would refuse \"%1\": %2").arg(refusal->Line, refusal->Reason);
         axis_ = refusal->Axis;
         return false;
       }
@@ -116,7 +118,10 @@ public:
   void LoadEntry(ICmdForm &, CmdFields &, const QString &) override {}
   void Breathe() override { Refused(); }
 
-  void StartEntry() { sends_ = 0; }
+  void StartEntry(const QString &key) {
+    sends_ = 0;
+    model_.StartCommand(key, query_);
+  }
   bool GaveUp() const { return gaveUp_; }
   // What a command or the model refused, if anything.
   bool Refused() {
@@ -759,6 +764,7 @@ std::optional<WalkRefusal> RunWalk::SetUp(Start &start) {
           .value_or(false);
   if (preRunReset) {
     WalkCarrier carrier(*start.model, *start.query);
+    carrier.StartEntry(QString());
     QString reply;
     if (!carrier.Send(runpasses::AxisInitialisationText(start.records), reply, QString()))
       return WalkRefusal{QString(), QStringLiteral("Run start"), carrier.Reason()};
@@ -842,7 +848,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
       continue;
     ++gWalked;
     const double heldBefore = runstate::VolumeHeld(list);
-    carrier.StartEntry();
+    carrier.StartEntry(entry->Key);
     bool retry = false;
     bool goOn = true;
     {

@@ -1,7 +1,9 @@
 #include "instrumentmodel.h"
 
 #include "conversions.h"
+#include "fields.h"
 #include "recordreaders.h"
+#include "runstate.h"
 
 #include <QHash>
 
@@ -108,9 +110,41 @@ InstrumentModel::InstrumentModel(const CurrentRecords &records) {
   // The records of the module the run starts with; a run never changes the
   // module.
   const CageTypeRecord &cage = records.Cage;
-  release_ = travelrule::ReleasePositions::Of(cage.CageReleaseBarHeight, cage.CageReleaseHeight, cage.ClampApproachS,
-                                              cage.ClampReleaseS, cage.HeadClampS, records.AxisS.SignZ2,
-                                              HomeSeekSteps(records));
+  release_ = travelrule::ReleasePositions::Of(cage.CageReleaseBarHeight, cage.CageReleaseHeight, cage.ClampZ,
+                                              cage.ClampApproachS, cage.ClampReleaseS, cage.HeadClampS,
+                                              records.AxisS.SignZ2, HomeSeekSteps(records));
+  deck_ = std::make_shared<deckheights::Deck>(records);
+}
+
+void InstrumentModel::StartCommand(QStringView entryKey, const Fields &runState) {
+  sender_ = travelrule::SenderOfEntry(entryKey);
+  runState_ = &runState;
+  tipsOff_ = false;
+  // The commands write the head and tips they fit into the settings as
+  // they build their lines, before those lines are sent: what they carry
+  // while their lines run is what was fitted as they started.
+  const IniHelper ini;
+  const QString file = DefaultInstrumentFile();
+  head_ = ini.ReadValue(QStringLiteral("HeadType"), QStringLiteral("Installed"), file, QString());
+  // A Tip Collect brings the bare head down to take tips.
+  tip_ = sender_ == travelrule::kTipCollect
+             ? QString()
+             : ini.ReadValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file, QString());
+}
+
+std::optional<InstrumentModel::Refusal> InstrumentModel::IntoDeck(QStringView line, qint64 z) const {
+  if (!runState_)
+    return std::nullopt;
+  const deckheights::Place place{runState_->Value(runstate::key::Position).toString(),
+                                 runState_->Value(runstate::key::PlateType).toString(),
+                                 runState_->Value(runstate::key::StageRiserType).toString(), head_,
+                                 tipsOff_ ? QString() : tip_};
+  const auto hit = deck_->Check(place, sender_, z);
+  if (!hit)
+    return std::nullopt;
+  Refusal refusal{line.toString(), *hit, {}, std::nullopt};
+  refusal.HitsDeck = true;
+  return refusal;
 }
 
 InstrumentModel::Axis *InstrumentModel::AxisNamed(QStringView word) {
@@ -224,8 +258,14 @@ std::optional<InstrumentModel::Refusal> InstrumentModel::Move(QStringView line, 
     return refusal;
   const bool open = sliderOpen_ && name == QLatin1String("X");
   const travelrule::Travel &travel = open ? axis->openTravel : axis->travel;
-  if (const auto limit = travelrule::Refused(travel, release_, name, *target))
+  if (const auto limit = travelrule::Refused(travel, release_, name, *target, sender_))
     return BeyondTravel(line, name, *target, *limit, axis->stepMm, open);
+  if (name == QLatin1String("Z"))
+    if (auto refusal = IntoDeck(line, *target))
+      return refusal;
+  // A Tip Eject's plunger stroke pushes its tips off.
+  if (name == QLatin1String("S") && sender_ == travelrule::kTipEject)
+    tipsOff_ = true;
   axis->position = *target;
   return std::nullopt;
 }
@@ -315,4 +355,10 @@ void InstrumentModel::AppendStateKey(QByteArray &key) const {
     put(pump.key());
     *out++ = pump.value() ? '+' : '-';
   }
+  // The head and tips fitted as the last command started, and whether it
+  // took its tips off: what the deck holds the next lines to.
+  key += head_.toLatin1();
+  key += '|';
+  key += tip_.toLatin1();
+  key += tipsOff_ ? '-' : '+';
 }

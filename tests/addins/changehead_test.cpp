@@ -123,6 +123,19 @@ TEST_F(ChangeHeadTest, AFullChangeOfHeadAndMagazine) {
   EXPECT_EQ(host.DisableClose, QList<bool>({true, false, true, false, true, false, true, false, true, false}));
 }
 
+// The tip magazine's release height (the module's last field) set above
+// Z's near limit of 100: the instrument takes it, as it takes every release
+// position, and the change goes on to its second step.
+TEST_F(ChangeHeadTest, AMagazineReleaseHeightAboveZsTravelIsTaken) {
+  Set("CageType", "Item1", "\"96/384 Channel Pipetting Module\",MICROTITER,0,0,1,1800,0,2400,2600,50,150");
+  Open("on \"MOVE S 2400\" #1 set magazine OPEN\n");
+  ChooseHead("384 Channel Head 30 uL");
+  const QStringList lines = Click();
+  EXPECT_TRUE(lines.contains("MOVE Z 150")) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(form->MessageText(), "Remove the tip magazine. Click the 'Next' button when you have done this.");
+  EXPECT_EQ(form->WizardStep(), 2);
+}
+
 // Each click talks with the instrument afresh: an Abort left set between two
 // clicks (as the end of a run leaves it) stops nothing of the next one.
 TEST_F(ChangeHeadTest, ANextAfterTheLinkWasLeftAbortedStillTalks) {

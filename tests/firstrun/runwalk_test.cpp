@@ -93,6 +93,29 @@ const char *const kEightChannels = "set mech SD\nset rfid_model PH8-300\n";
 const char *const kTwelveChannels = "set mech SD\nset rfid_model PH12-300\n";
 
 const Step kCollect{nullptr, "collect", "TIPCOLLECT", {}};
+// The 1/8/12 module's head over the 300 uL tip rack on stage 1, where its
+// Tip Collect takes the tips.
+Step ToRack(const char *channels, const char *name = "to rack") {
+  return {nullptr, name, "MOVE",
+          SerialDiluteMove(channels, {{"cboPosition", QStringLiteral("Tip Rack Stage 1")},
+                                      {"cboVesselType", QStringLiteral("300 uL Tip Rack")}})};
+}
+// The 8 Channel Head 300 uL and its 300 uL tips over the deck. Its tipless
+// end stands at the lower stage's surface at Z -(245.5 - 64.3 - 38) / 0.005
+// = -28640 (mount height, the 8-channel head's depth, the lower stage's
+// height, 0.005 mm a step, counted downwards), at the upper stage's at
+// -(245.5 - 64.3 - 62.5) / 0.005 = -23740; its tip mounts reach 6.5 mm
+// below that end (the 300 uL mount depth), its tips 51.5 mm (their depth).
+// Stage 1 is on the lower stage, the Reservoir on the upper one.
+Sample EightChannelDeck(const char *file, const char *title, std::vector<Step> steps) {
+  return {file, title, std::move(steps), SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")};
+}
+Step EightChannelMove(const char *name, const char *position, const char *labware = nullptr) {
+  firstrun::FieldValues fields{{"cboPosition", QString::fromLatin1(position)}};
+  if (labware)
+    fields.push_back({"cboVesselType", QString::fromLatin1(labware)});
+  return {nullptr, name, "MOVE", SerialDiluteMove("8 channels", fields)};
+}
 const Step kToWash{nullptr, "to wash", "MOVE", {{"cboPosition", QStringLiteral("Wash Station")}}};
 const Step kToPlate{nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}};
 
@@ -294,7 +317,8 @@ std::vector<WalkCase> Cases() {
       {"tips ejected at the chute",
        {"chute.obs",
         "Tips on and off on the 1/8/12 module",
-        {kCollect,
+        {ToRack("8 channels"),
+         kCollect,
          {nullptr, "to plate", "MOVE", SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Stage 1")}})},
          {nullptr, "to chute", "MOVE", SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Tip Chute")}})},
          {nullptr, "eject", "TIPEJECT", {}}},
@@ -306,11 +330,13 @@ std::vector<WalkCase> Cases() {
       {"the file's module, not the settings'",
        {"eight.obs",
         "Column 12 at stage 5 with 8 channels",
-        {kCollect,
+        {ToRack("8 channels"),
+         kCollect,
          {nullptr, "to plate", "MOVE",
           SerialDiluteMove(
               "8 channels",
               {{"cboPosition", QStringLiteral("Stage 5")}, {"cboColumnStart", "12"}, {"cboColumnEnd", "12"}})},
+         {nullptr, "to chute", "MOVE", SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Tip Chute")}})},
          {nullptr, "eject", "TIPEJECT", {}}},
         SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")},
        kEightChannels,
@@ -323,7 +349,8 @@ std::vector<WalkCase> Cases() {
       {"serial-dilute offset",
        {"sdoffset.obs",
         "Aspirate at the reservoir after the wash station",
-        {kCollect,
+        {ToRack("12 channels"),
+         kCollect,
          {nullptr, "to wash", "MOVE", SerialDiluteMove("12 channels", {{"cboPosition", QStringLiteral("Wash Station")}})},
          {nullptr, "to reservoir", "MOVE",
           SerialDiluteMove("12 channels", {{"cboPosition", QStringLiteral("Reservoir")},
@@ -407,6 +434,62 @@ std::vector<WalkCase> Cases() {
        {"Aspirate", "The instrument would refuse \"MOVE X -2000\"", "(X -2000, limit -1350, slider open)",
         "in pass 2 of 2 of the Repeat Loop \"Passes\""},
        {{"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,2000,3000,150,15,150,24,150,15,0,1,,1,1,3,0,0,0"}}},
+      // What stands under the head. A Tip Collect over a plate presses the
+      // bare head onto it: its end at the plate's top, -28640 + 14.22 /
+      // 0.005 = -25796, its tip mounts 6.5 mm into the plate.
+      {"a Tip Collect over a plate",
+       EightChannelDeck("collectplate.obs", "Tips taken over a plate",
+                        {EightChannelMove("to plate", "Stage 1", "96 Well Flat Bottom"), kCollect}),
+       kEightChannels,
+       {"Collect tip",
+        "\"MOVE Z -25796\" would drive the head into the deck: the head's end would stand 6.5 mm below the top of "
+        "the 96 Well Flat Bottom at Stage 1"}},
+      // A Tip Eject counts its height from the tipless head (no eject
+      // height is set for the 300 uL tips): over the reservoir the head's
+      // end goes to its 31.4 mm top, -23740 + 6280 = -17460, the tip end
+      // to 31.4 - 51.5 = -20.1 mm, below the floor 31.4 - 27 = 4.4 mm up.
+      {"a Tip Eject over the reservoir",
+       EightChannelDeck("ejectreservoir.obs", "Tips ejected over the reservoir",
+                        {ToRack("8 channels"), kCollect,
+                         EightChannelMove("to reservoir", "Reservoir", "Single Well Reservoir"),
+                         {nullptr, "eject", "TIPEJECT", {}}}),
+       kEightChannels,
+       {"Eject pipette tip",
+        "\"MOVE Z -17460\" would drive the head into the deck: the tip end would stand 24.5 mm below the floor of "
+        "the Single Well Reservoir at Reservoir"}},
+      // Over the plate: the tip end at 14.22 - 51.5 = -37.28 mm, the floor
+      // at 14.22 - 10.67 = 3.55 mm.
+      {"a Tip Eject over a plate",
+       EightChannelDeck("ejectplate.obs", "Tips ejected over a plate",
+                        {ToRack("8 channels"), kCollect,
+                         EightChannelMove("to plate", "Stage 1", "96 Well Flat Bottom"),
+                         {nullptr, "eject", "TIPEJECT", {}}}),
+       kEightChannels,
+       {"Eject pipette tip",
+        "\"MOVE Z -25796\" would drive the head into the deck: the tip end would stand 40.83 mm below the floor of "
+        "the 96 Well Flat Bottom at Stage 1"}},
+      // Back into the rack: the tips go 51.5 mm into the 64 mm rack, their
+      // ends 12.5 mm above the stage.
+      {"tips put back into the rack",
+       EightChannelDeck("ejectrack.obs", "Tips taken from the rack and put back",
+                        {ToRack("8 channels"), kCollect, ToRack("8 channels", "back to rack"),
+                         {nullptr, "eject", "TIPEJECT", {}}}),
+       kEightChannels,
+       {}},
+      // The head put into its nest's slot and taken up again, then tips
+      // on, a wash at the wash station (its wells 40 mm deep in its 50 mm),
+      // and the tips down the chute.
+      {"a head change at the nest and a wash",
+       EightChannelDeck("headwash.obs", "Head changed, tips washed",
+                        {{nullptr, "head off", "HEADEJECT", {}},
+                         {nullptr, "head on", "HEADCOLLECT",
+                          {{"cboPosition", QStringLiteral("Head Nest 1/8 Channel")},
+                           {"cboHeadType", QStringLiteral("8 Channel Head 300 uL")}}},
+                         ToRack("8 channels"), kCollect, EightChannelMove("to wash", "Wash Station"),
+                         {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}},
+                         EightChannelMove("to chute", "Tip Chute"), {nullptr, "eject", "TIPEJECT", {}}}),
+       kEightChannels,
+       {}},
   };
 }
 

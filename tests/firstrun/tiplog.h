@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace firstrun {
 
@@ -83,11 +86,19 @@ struct StagePlace {
 using Deck = std::map<int, StagePlace>;
 
 // Follows the lines of a run and tells the first one after which the tips
-// hold more than their maximum, or at which a tip end stands below the floor
-// of the labware under it while the plunger moves.
+// hold more than their maximum or give more than they hold, or that takes
+// the head into what stands under it: with tips on, a tip end below the
+// floor of the labware under it; without, the head's tip mounts below its
+// top. Tips go on where the bare head comes down onto the tip rack (the
+// 1/8/12 module) or at the magazine's clamp stroke while none are on (the
+// 96/384 module), and off at the head's eject stroke or the magazine's clamp
+// stroke while they are on. Into the tip rack the head and tips go down to
+// the stage; the tip chute, the nests and places without labware are not
+// judged.
 class TipLog {
 public:
-  TipLog(const ConfigText &config, bool serialDilute, const QString &head, const QString &tips, const Deck &deck) {
+  TipLog(const ConfigText &config, bool serialDilute, const QString &head, const QString &tips, const Deck &deck,
+         int rackStage = 0) {
     const QString device = config.Value(QStringLiteral("DeviceType"), QStringLiteral("Installed"));
     const QString axes = QStringLiteral("Device_Type%1_Cage%2").arg(device, serialDilute ? "2" : "1");
     std::map<QString, QStringList> axis;
@@ -132,6 +143,11 @@ public:
     else if ((channels == 96 || channels == 384) && kind == QLatin1String("MICROTITER"))
       headDepth_ = config.Number(zc, QStringLiteral("HeadDepth_96_384"));
     tipDepth_ = tipItem.at(10).toDouble();
+    // Without tips the head's tip mounts reach the mount depth of its tip
+    // size below its end.
+    const double size = headItem.at(3).toDouble();
+    const QString mount = size == 12.5 ? QStringLiteral("12") : QString::number(size);
+    mountDepth_ = config.Number(zc, QStringLiteral("TipMountDepth") + mount);
 
     // The liquid the tips may hold: the smaller of the head's and the tips'
     // maximum. The plunger is empty at its aspirate origin, the head's S
@@ -140,6 +156,15 @@ public:
     // correction on, at the factor its table gives for the volume then held,
     // times the liquid's motor steps factor (the default liquid's).
     maxVolume_ = std::min(headItem.at(3).toDouble(), tipItem.at(3).toDouble());
+    // The plunger's base (the head's S origin) and, below it, the 1/8/12
+    // heads' eject stroke (the head's eject travel, millimetres on the S
+    // axis, away from drawing) and the stroke 1.2 mm short of it before it;
+    // the 96/384 module's magazine clamp stroke (the module's field 7).
+    base_ = headItem.at(12).toDouble();
+    const double stepS = axis[QStringLiteral("S")].at(1).toDouble();
+    ejectStroke_ = std::round(base_ - headItem.at(13).toDouble() / stepS * drawS_);
+    preEjectStroke_ = std::round(base_ - (headItem.at(13).toDouble() - 1.2) / stepS * drawS_);
+    magazineStroke_ = config.ItemWith(QStringLiteral("CageType"), QStringLiteral("MICROTITER"), 1).value(7).toDouble();
     headMax_ = headItem.at(3).toDouble();
     volumeFactor_ = headItem.at(6).toDouble();
     origin_ = std::round(headItem.at(4).toDouble() * volumeFactor_ * drawS_ + headItem.at(12).toDouble());
@@ -204,32 +229,34 @@ public:
               ? 0
               : config.ItemWith(QStringLiteral("StageRiserType"), what.riser).value(1).toDouble();
       const double level = item.at(11).toInt() != 0 ? lowerStage_ : upperStage_;
-      p.floor = level + riser + plate.at(4).toDouble() - plate.at(11).toDouble();
+      p.surface = level + riser;
+      p.top = p.surface + plate.at(4).toDouble();
+      p.floor = p.top - plate.at(11).toDouble();
+      p.rack = plate.value(1) == QLatin1String("TIPRACK");
       places_.push_back(p);
     };
     for (const auto &[stage, what] : deck)
       place(QStringLiteral("Stage %1").arg(stage), stage, what);
     place(QStringLiteral("Wash Station"), 0, {QStringLiteral("Wash Station"), QString()});
+    if (rackStage > 0)
+      place(QStringLiteral("Tip Rack Stage %1").arg(rackStage), rackStage,
+            {QStringLiteral("300 uL Tip Rack"), QString()});
   }
 
   double MaxVolume() const { return maxVolume_; }
 
   // The first fault of the run whose lines `sent` are, in words; nothing
-  // when the tips kept within their volume and above the labware's floors.
+  // when the tips kept within their volume and the head clear of the deck.
   std::optional<std::string> Fault(const QStringList &sent) const {
     if (!problem_.empty())
       return problem_;
     double x = 0, y = 0;
     qint64 z = 0, s = 0;
     double held = 0;
-    // The last Z line, while the plunger has not moved since, and where
-    // the head stood then.
-    struct Depth {
-      qint64 z;
-      double x, y;
-      int line;
+    bool tips = false;
+    const auto at = [&](int i, const std::string &what) {
+      return "line " + std::to_string(i + 1) + " \"" + sent.at(i).toStdString() + "\": " + what;
     };
-    std::optional<Depth> depth;
     for (int i = 0; i < sent.size(); ++i) {
       const QStringList words = sent.at(i).trimmed().toUpper().split(u' ', Qt::SkipEmptyParts);
       if (words.size() == 2 && words.first() == QLatin1String("HOME")) {
@@ -239,10 +266,8 @@ public:
           x = 0;
         if (all || axis == (serialDilute_ ? QLatin1String("SD_Y") : QLatin1String("Y")))
           y = 0;
-        if (all || axis == QLatin1String("Z")) {
+        if (all || axis == QLatin1String("Z"))
           z = 0;
-          depth.reset();
-        }
         if (all || axis == QLatin1String("S")) {
           held = Plunger(s, 0, held);
           s = 0;
@@ -256,33 +281,68 @@ public:
       if (!number)
         continue;
       const QString &axis = words.at(1);
-      if (axis == QLatin1String("Z")) {
-        z = target;
-        depth = Depth{z, x, y, i};
-      } else if (axis == QLatin1String("S")) {
-        // The tips stand at the last Z line's depth while the plunger
-        // moves: the liquid is drawn or given there.
-        if (depth) {
-          for (const auto &[px, py] : {std::pair{depth->x, depth->y}, std::pair{x, y}})
-            if (const auto fault = BelowFloor(depth->z, px, py))
-              return "line " + std::to_string(depth->line + 1) + " \"" + sent.at(depth->line).toStdString() +
-                     "\": " + *fault;
-          depth.reset();
+      if (axis == QLatin1String("S")) {
+        if (serialDilute_ && tips && double(target) == ejectStroke_) {
+          tips = false;
+          held = 0;
+        } else if (!serialDilute_ && double(target) == magazineStroke_) {
+          tips = !tips;
+          held = 0;
+        } else if (!(serialDilute_ && double(target) == preEjectStroke_) && target * drawS_ > 0 &&
+                   double(target) * drawS_ < base_ * drawS_) {
+          // Between the plunger's home and its base: pushed past every
+          // blow-out, giving more than the tips hold.
+          return at(i, "the plunger goes " + std::to_string((base_ - double(target)) * drawS_) +
+                           " steps past its base, giving more than the tips hold");
+        } else {
+          held = Plunger(s, target, held);
         }
-        held = Plunger(s, target, held);
         s = target;
         // Each line's target is rounded to a whole step: half a percent
         // of the maximum covers that many times over.
         if (held > maxVolume_ * 1.005)
-          return "line " + std::to_string(i + 1) + " \"" + sent.at(i).toStdString() + "\": the tips hold " +
-                 std::to_string(held) + " uL, more than their maximum of " + std::to_string(maxVolume_) + " uL";
-      } else if (axis == (serialDilute_ ? QLatin1String("SD_X") : QLatin1String("X"))) {
-        x = serialDilute_ ? double(target) / sdStepsPerMm_ : double(target) * stepX_;
-      } else if (axis == (serialDilute_ ? QLatin1String("SD_Y") : QLatin1String("Y"))) {
-        y = serialDilute_ ? double(target) / sdStepsPerMm_ : double(target) * stepY_;
+          return at(i, "the tips hold " + std::to_string(held) + " uL, more than their maximum of " +
+                           std::to_string(maxVolume_) + " uL");
+        continue;
       }
+      if (axis == QLatin1String("Z"))
+        z = target;
+      else if (axis == (serialDilute_ ? QLatin1String("SD_X") : QLatin1String("X")))
+        x = serialDilute_ ? double(target) / sdStepsPerMm_ : double(target) * stepX_;
+      else if (axis == (serialDilute_ ? QLatin1String("SD_Y") : QLatin1String("Y")))
+        y = serialDilute_ ? double(target) / sdStepsPerMm_ : double(target) * stepY_;
+      else
+        continue;
+      // The head, moved down or across, over what stands there.
+      if (const auto fault = IntoDeck(z, x, y, tips))
+        return at(i, *fault);
     }
     return std::nullopt;
+  }
+
+  // Whether a row of the walk that says a Z line would drive the head into
+  // the deck tells the truth: the line's Z with the head and (`tips`) tips
+  // named takes their end below the named floor or top by the millimetres
+  // named (to a hundredth), at a place of the deck that holds that labware.
+  ::testing::AssertionResult DeckRowHolds(const std::string &rows) const {
+    static const QRegularExpression row(QStringLiteral(
+        "\"MOVE Z (-?\\d+)\" would drive the head into the deck: (the tip end|the head's end) would stand "
+        "(\\d+(?:\\.\\d+)?) mm below the (floor|top) of the (.+?) at (.+?)(?: \\(|\\n|$)"));
+    const QRegularExpressionMatch m = row.match(QString::fromStdString(rows));
+    if (!m.hasMatch())
+      return ::testing::AssertionFailure() << "no row of the deck in:\n" << rows;
+    const bool tips = m.captured(2) == QLatin1String("the tip end");
+    for (const Place &place : places_) {
+      if (place.labware != m.captured(5) || place.name != m.captured(6))
+        continue;
+      const double end = End(m.captured(1).toLongLong(), tips);
+      const double bound = m.captured(4) == QLatin1String("floor") ? place.floor : place.top;
+      if (std::abs(bound - end - m.captured(3).toDouble()) > 0.006 || tips != (m.captured(4) == QLatin1String("floor")))
+        return ::testing::AssertionFailure()
+               << m.captured(0).toStdString() << ": the end stands " << bound - end << " mm below it";
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no such labware on the deck: " << m.captured(0).toStdString();
   }
 
 private:
@@ -295,9 +355,13 @@ private:
     QString name;
     QString labware;
     double centreX = 0, centreY = 0;
-    // The floor of its wells above the instrument's base: the stage level,
-    // the riser, the labware's height less its well depth.
+    // Above the instrument's base: the stage level with the riser on it,
+    // the labware's top on that, the floor of its wells its well depth
+    // below the top.
+    double surface = 0;
+    double top = 0;
     double floor = 0;
+    bool rack = false; // a tip rack, which the head goes down into
   };
 
   // The steps the plunger moves to draw `volume` more when the tips hold
@@ -348,9 +412,16 @@ private:
     }
     return held + (low + high) / 2;
   }
-  // Why the tip end at Z `z` over (`x`, `y`) is below the floor of the
-  // labware there; nothing when it is not, or when no judged labware is there.
-  std::optional<std::string> BelowFloor(qint64 z, double x, double y) const {
+  // The height above the instrument's base of the lowest point of the head
+  // at Z `z`: the tip end with tips, else the end of its tip mounts. The
+  // mount's height less the head's depth and the tips' (or the mounts')
+  // depth, lowered by the Z axis's travel (and the calibration's correction
+  // DeltaZ, in steps).
+  double End(qint64 z, bool tips) const {
+    return mountHeight_ - headDepth_ - (tips ? tipDepth_ : mountDepth_) - (double(z) + deltaZ_) * stepZ_ * signZ_;
+  }
+  // The place whose footprint (`x`, `y`) lies in, the nearest centre of two.
+  const Place *Over(double x, double y) const {
     const Place *over = nullptr;
     double nearest = 0;
     for (const Place &place : places_) {
@@ -363,14 +434,33 @@ private:
         nearest = dx + dy;
       }
     }
+    return over;
+  }
+  // Why the head at Z `z` over (`x`, `y`), with or without `tips`, stands
+  // in what is there; nothing when it is clear, or nothing judged is there.
+  // The bare head coming down onto the tip rack takes tips.
+  std::optional<std::string> IntoDeck(qint64 z, double x, double y, bool &tips) const {
+    const Place *over = Over(x, y);
     if (!over)
       return std::nullopt;
-    const double tipEnd = mountHeight_ - headDepth_ - tipDepth_ - (double(z) + deltaZ_) * stepZ_ * signZ_;
+    const double end = End(z, tips);
     // A line is rounded to a whole step, so is the reference it counts from.
-    if (tipEnd >= over->floor - 2 * stepZ_)
+    const double slack = 2 * stepZ_;
+    if (over->rack) {
+      if (!tips && end <= over->top + slack)
+        tips = true;
+      if (End(z, tips) >= over->surface - slack)
+        return std::nullopt;
+      return "the " + std::string(tips ? "tip end" : "head's end") + " stands " +
+             std::to_string(over->surface - End(z, tips)) + " mm below the stage under the rack at " +
+             over->name.toStdString();
+    }
+    const double bound = tips ? over->floor : over->top;
+    if (end >= bound - slack)
       return std::nullopt;
-    return "the tip end stands " + std::to_string(over->floor - tipEnd) + " mm below the floor of the " +
-           over->labware.toStdString() + " at " + over->name.toStdString();
+    return std::string(tips ? "the tip end stands " : "the head's end stands ") + std::to_string(bound - end) +
+           " mm below the " + (tips ? "floor" : "top") + " of the " + over->labware.toStdString() + " at " +
+           over->name.toStdString();
   }
 
   std::string problem_;
@@ -378,6 +468,7 @@ private:
   double stepX_ = 0, stepY_ = 0, sdStepsPerMm_ = 1;
   double stepZ_ = 0, signZ_ = 0, drawS_ = 0;
   double mountHeight_ = 0, deltaZ_ = 0, upperStage_ = 0, lowerStage_ = 0, headDepth_ = 0, tipDepth_ = 0;
+  double mountDepth_ = 0, base_ = 0, ejectStroke_ = 0, preEjectStroke_ = 0, magazineStroke_ = 0;
   double maxVolume_ = 0, headMax_ = 0, volumeFactor_ = 0, origin_ = 0, liquidFactor_ = 0;
   std::vector<std::pair<double, double>> correction_; // (volume, steps a microlitre)
   std::vector<Place> places_;

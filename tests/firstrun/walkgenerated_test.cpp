@@ -2,17 +2,20 @@
 // made at random in the editor on the shipped configurations (both editions,
 // both pipetting modules, their heads, stages with the slider open and
 // closed, labware on stage risers) from Move, Aspirate, Dispense and Mix with
-// tip offsets and working heights, Wash Tips, Tip Collect and Eject, Head
-// Eject and Collect, Home, Repeat Loops (nested, and drawing pass after pass)
-// and procedures (of the file, and of a file beside it through an External
+// tip offsets and working heights, Wash Tips, Tip Collect and Eject (at the
+// rack, the chute and, now and then, over other labware), Head Eject and
+// Collect, Home, Repeat Loops (nested, and drawing pass after pass) and
+// procedures (of the file, and of a file beside it through an External
 // Procedure File or a call naming that file) called with the tips on. Each is
 // validated. One that is accepted runs on the default simulated instrument to
 // "Run completed, ready", and the lines the instrument received, read with
-// the configuration alone, never take the tips beyond their volume or a tip
-// end below the floor of the labware under it. One that the walk refuses
-// names a line the simulated instrument refuses by its own reading of the
-// configuration, a wash over labware, or the tips' maximum, with nothing
-// sent. No sequence is refused for want of a head or tips.
+// the configuration alone, never take the tips beyond their volume, give more
+// than they hold, take a tip end below the floor of the labware under it, or
+// the bare head below its top. One that the walk refuses names a line the
+// simulated instrument refuses by its own reading of the configuration, a
+// line that the configuration's geometry says drives the head into the deck
+// by as much as the row says, a wash over labware, or the tips' maximum,
+// with nothing sent. No sequence is refused for want of a head or tips.
 //
 // The seeds are fixed, so a run repeats; a failure names its seed, and
 //   ORBELLE_WALK_SEED=<seed> ORBELLE_WALK_COUNT=1 firstrun_tests --gtest_filter='*Generated*'
@@ -128,6 +131,7 @@ struct MadeSequence {
   Sample main;
   std::optional<Sample> procedures;
   firstrun::Deck deck;
+  int rack = 0; // the stage the tip rack stands on (the 1/8/12 module)
 };
 
 // A sequence made at random from `seed` for `setup`; the maker keeps the
@@ -224,6 +228,7 @@ private:
   void MakeDeck() {
     const int rack = setup_.serialDilute ? Between(1, 2) : 0;
     rack_ = rack;
+    made_.rack = rack;
     for (int stage = 1; stage <= 6; ++stage) {
       if (stage == rack || (setup_.serialDilute && stage == 4))
         continue;
@@ -329,10 +334,11 @@ private:
         {{"cboPosition", QString::fromLatin1(setup_.nest)}, {"cboHeadType", QString::fromLatin1(setup_.head)}});
   }
   // Tips on: the 96/384 module takes them from a magazine the operator
-  // puts in, the 1/8/12 module from the tip rack the head stands over.
+  // puts in, the 1/8/12 module from the tip rack the head stands over, and
+  // now and then, wrongly, over other labware.
   void CollectTips() {
     if (setup_.serialDilute)
-      Put("MOVE", RackMove());
+      Put("MOVE", Chance(8) ? PlateMove() : RackMove());
     Put("TIPCOLLECT", {{"cboTips", QString::fromLatin1(setup_.tips)}});
   }
   FieldValues RackMove() {
@@ -343,10 +349,13 @@ private:
   }
   // Tips off: the 96/384 module strips them into the magazine over
   // labware (a Move over labware comes first, as its check asks); the
-  // 1/8/12 module drops them into the Tip Chute or puts them back into the
-  // tip rack, whose top its head comes down to.
+  // 1/8/12 module drops them into the Tip Chute, puts them back into the
+  // tip rack, whose top its head comes down to, or, now and then, ejects
+  // them over other labware, down to whose top its head comes.
   void EjectTips() {
     if (!setup_.serialDilute)
+      Put("MOVE", PlateMove());
+    else if (Chance(6))
       Put("MOVE", PlateMove());
     else if (Chance(2))
       Put("MOVE", MoveTo(QStringLiteral("Tip Chute")));
@@ -550,7 +559,7 @@ const pellionsim::TravelTable &DataTravel() {
   const QString mech = serialDilute ? QStringLiteral("SD") : QStringLiteral("96/384");
   const auto travel = DataTravel().Of(QStringLiteral("XY6"), mech, m.captured(1), !m.captured(3).isEmpty());
   if (!travel || !travelrule::Refused(*travel, DataTravel().Release(QStringLiteral("XY6"), mech), m.captured(1),
-                                      m.captured(2).toLongLong()))
+                                      m.captured(2).toLongLong(), travelrule::kAnySender))
     return ::testing::AssertionFailure() << "the simulated instrument accepts " << m.captured(0).toStdString();
   return ::testing::AssertionSuccess();
 }
@@ -580,8 +589,9 @@ struct Outcome {
   // The run's last status (accepted sequences only) and the lines the simulated instrument received.
   QString runEnd;
   QStringList sent;
-  // The labware its Moves put on the stages.
+  // The labware its Moves put on the stages, and the tip rack's stage.
   firstrun::Deck deck;
+  int rack = 0;
 };
 
 // The program readied for one set-up: a configuration of its own made from
@@ -634,6 +644,7 @@ public:
     SequenceMaker maker(seed, setup_); // holds the names the steps point at
     const MadeSequence made = maker.Make();
     outcome.deck = made.deck;
+    outcome.rack = made.rack;
     if (made.procedures && !SaveProcedures(*made.procedures))
       return outcome;
     EditorWindow *window = firstrun::BuildSample(main, made.main);
@@ -647,6 +658,8 @@ public:
       outcome.rows = firstrun::FailRows(*validate);
       outcome.valid = validate->Valid();
       outcome.walkRefused = !outcome.valid && (outcome.rows.find("would refuse") != std::string::npos ||
+                                               outcome.rows.find("would drive the head into the deck") !=
+                                                   std::string::npos ||
                                                outcome.rows.find("would wash over") != std::string::npos ||
                                                outcome.rows.find("The tips would hold") != std::string::npos);
       if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
@@ -752,7 +765,7 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
     const Outcome outcome = session->Walk(seed);
     const firstrun::TipLog tips(
         firstrun::ConfigText::Read(testsupport::DataDir() + QStringLiteral("/Pellion.ini")), setup.serialDilute,
-        QString::fromLatin1(setup.head), QString::fromLatin1(setup.tips), outcome.deck);
+        QString::fromLatin1(setup.head), QString::fromLatin1(setup.tips), outcome.deck, outcome.rack);
     // Every command is made to run with the head on and tips on it: where
     // the run has them, whatever the document's order.
     for (const char *absent : {"No tips collected prior to", "No pipette head installed prior to"})
@@ -766,7 +779,12 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
         ADD_FAILURE() << "accepted by validation: " << *fault << "; the last lines sent:\n" << LastSent(outcome.sent);
     } else if (outcome.walkRefused) {
       ++walked;
-      EXPECT_TRUE(SimulatorRefuses(outcome.rows, setup.serialDilute, tips.MaxVolume()));
+      // A row of the deck is judged by the configuration's geometry alone;
+      // any other by the simulated instrument's reading of it.
+      if (outcome.rows.find("would drive the head into the deck") != std::string::npos)
+        EXPECT_TRUE(tips.DeckRowHolds(outcome.rows));
+      else
+        EXPECT_TRUE(SimulatorRefuses(outcome.rows, setup.serialDilute, tips.MaxVolume()));
       EXPECT_TRUE(outcome.sent.isEmpty()) << "validation sent lines";
     }
     // Others fail commands' own checks only.

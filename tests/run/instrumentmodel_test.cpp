@@ -5,6 +5,7 @@
 // positions, how far beyond in millimetres, the axes the configuration
 // gives the device and fitted module, and the answers a run's questions get.
 
+#include "fields.h"
 #include "instrumentmodel.h"
 #include "testsupport.h"
 
@@ -163,6 +164,45 @@ TEST(InstrumentModel, ZAndSKeepTheirTravelButAtTheModulesReleasePositions) {
       {"MOVE Z 31000", "Movement beyond maximum allowed for this axis (Z 31000, limit 100): 154.5 mm too far"},
   };
   ExpectLines(model, lines, false);
+}
+
+// A release position is taken only from the lines of the commands that
+// send it by design: the tip magazine's release height and clamp strokes
+// from Tip Collect and Tip Eject; the module change's heights and the head
+// clamp's positions from none (only their tools send them, and a tool never
+// runs in a sequence), nor from the run's start.
+TEST(InstrumentModel, AReleasePositionOnlyOnTheLinesOfItsSenders) {
+  CurrentRecords records = ReleasingModule();
+  records.Cage.ClampZ = 150; // above Z's near limit of 100
+  const struct {
+    const char *entry; // the run-list entry sending the line
+    const char *line;
+    bool accepted;
+  } cases[] = {
+      {"TIPCOLLECT.1", "MOVE Z 150", true},
+      {"TIPEJECT.2.1", "MOVE Z 150", true},
+      {"MOVE.1", "MOVE Z 150", false},
+      {"HEADCOLLECT.1", "MOVE Z 150", false},
+      {"tipcollect.3", "MOVE S -3000", true},
+      {"TIPEJECT.1", "MOVE S 2400", true},
+      {"ASPIRATE.1", "MOVE S -3000", false},
+      {"TIPCOLLECT.1", "MOVE S 31000", false},
+      {"HEADEJECT.1", "MOVE S 31000", false},
+      {"HEADCOLLECT.1", "MOVE S -3100", false},
+      {"MOVE.1", "MOVE Z 4200", false},
+      {"TIPCOLLECT.1", "MOVE Z 3800", false},
+      {"", "MOVE Z 4200", false},
+  };
+  for (const auto &c : cases) {
+    InstrumentModel model(records);
+    const Fields runState;
+    model.StartCommand(QString::fromLatin1(c.entry), runState);
+    QString reply;
+    const auto refusal = model.Accept(QString::fromLatin1(c.line), reply);
+    EXPECT_EQ(!refusal, c.accepted) << c.entry << ": " << c.line;
+    if (refusal)
+      EXPECT_TRUE(refusal->Reason.startsWith(QStringLiteral("Movement beyond maximum allowed"))) << c.line;
+  }
 }
 
 // What validation names of a travel refusal: the axis and the millimetres

@@ -486,12 +486,13 @@ TEST_F(InstrumentTest, AConfigurationTableStartedOrRefused) {
 // The release positions of Z and S come from the configuration the
 // instrument keeps: a module whose clamp positions lie beyond S's travel
 // (field 5 below it, field 8 above it; the head clamp's release field 5 and
-// a hundred steps for field 13, -1) and its own cage-release heights.
+// a hundred steps for field 13, -1), whose tip magazine's release height
+// (field 10) lies above Z's, and its own cage-release heights.
 TEST_F(InstrumentTest, ReleasePositionsOfTheConfiguration) {
   const auto table = pellionsim::TravelTable::Parse(
       QStringLiteral("[DeviceType]\r\nItem1=\"Pellion XY6\",1,\"XY6\"\r\n"
                      "[CageType]\r\nCageReleaseBarHeight=5000\r\nCageReleaseHeight=4500\r\n"
-                     "Item1=\"96/384 Channel Pipetting Module\",MICROTITER,0,0,1,-3000,0,2400,31000,50,-3200\r\n"
+                     "Item1=\"96/384 Channel Pipetting Module\",MICROTITER,0,0,1,-3000,0,2400,31000,50,150\r\n"
                      "[Device_Type1_Cage1]\r\n"
                      "Axis1=\"Z\",0.005,50,6000,4000,100,-32000,-30000,1,-1,1,-1,1,-1,0\r\n"
                      "Axis2=\"S\",0.002,20,4000,2500,-50,30000,28500,1,-1,1,-1,1,-1,0\r\n"),
@@ -502,6 +503,9 @@ TEST_F(InstrumentTest, ReleasePositionsOfTheConfiguration) {
   Instrument instrument = Make(settings);
   const Move moves[] = {{"MOVE Z 5000", "OK"},
                         {"MOVE Z 4500", "OK"},
+                        // the tip magazine's release height (field 10)
+                        {"MOVE Z 150", "OK"},
+                        {"MOVE Z 151", "COMMAND_IGNORED"},
                         {"MOVE Z 4200", "COMMAND_IGNORED"},
                         {"MOVE S -3000", "OK"},
                         {"MOVE S -3100", "OK"},

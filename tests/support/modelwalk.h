@@ -53,6 +53,7 @@ inline std::optional<InstrumentModel::Refusal> WalkEntry(ICmdForm &form, CmdFiel
   }
   runstate::PutQueryValue(runList, runstate::key::Walking, true);
   ModelCarrier carrier(model);
+  model.StartCommand(key, *runstate::Query(runList));
   bool retry = false;
   if (const auto entry = runList.Item(key))
     runpasses::RunEntry(carrier, form, runList, *entry, *runstate::Query(runList), false, retry);

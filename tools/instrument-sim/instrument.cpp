@@ -270,7 +270,10 @@ bool Instrument::WithinConfiguredTravel(const QString &axis, qint64 target) cons
     if (motion.slider)
       slider = *motion.slider;
   const auto travel = state_.travel.Of(state_.stage, state_.mech, axis, slider == QLatin1String("OPEN"));
-  return !travel || !travelrule::Refused(*travel, state_.travel.Release(state_.stage, state_.mech), axis, target);
+  // The instrument cannot tell which command or tool sends a line: a
+  // release position is taken from any of the senders that send it.
+  return !travel || !travelrule::Refused(*travel, state_.travel.Release(state_.stage, state_.mech), axis, target,
+                                         travelrule::kAnySender);
 }
 
 QStringList Instrument::Home(const QString &axis, int motionMs) {

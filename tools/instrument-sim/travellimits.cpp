@@ -270,7 +270,7 @@ std::optional<TravelTable> TravelTable::Parse(const QString &iniText, QString *e
     table.release_.insert(deviceKey, travelrule::ReleasePositions::Of(
                                          LeadingSteps(ini.Value(cage, QStringLiteral("CageReleaseBarHeight"))),
                                          LeadingSteps(ini.Value(cage, QStringLiteral("CageReleaseHeight"))),
-                                         LeadingSteps(cageItem.value(5)), LeadingSteps(cageItem.value(7)),
+                                         LeadingSteps(cageItem.value(10)), LeadingSteps(cageItem.value(5)), LeadingSteps(cageItem.value(7)),
                                          LeadingSteps(cageItem.value(8)), sField13, HomeSeekSteps(ini, m.captured(1))));
   }
   return table;
