@@ -105,6 +105,15 @@ protected:
 
   EditorWindow *Active() const { return dynamic_cast<EditorWindow *>(main->ActiveEditor()); }
 
+  // The configuration a new installation ships with, before Start.
+  void ShippedConfiguration() {
+    QFile::remove(pellionIni);
+    ASSERT_TRUE(QFile::copy(testsupport::Resource("Pellion.ini.new"), pellionIni));
+    QFile(pellionIni).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    IniHelper::ClearCache();
+    IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
+  }
+
   QString pellionIni;
   SimProcess sim;
   std::unique_ptr<Application> app;
@@ -155,12 +164,7 @@ TEST_F(WiringTest, SavingANewSequenceNamesItInTheCurrentFilePanel) {
 }
 
 TEST_F(WiringTest, APreinstalledHeadCountsAlikeInTheCommandPaneAndInValidation) {
-  // The configuration a new installation ships with.
-  QFile::remove(pellionIni);
-  ASSERT_TRUE(QFile::copy(testsupport::Resource("Pellion.ini.new"), pellionIni));
-  QFile(pellionIni).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  IniHelper::ClearCache();
-  IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
+  ASSERT_NO_FATAL_FAILURE(ShippedConfiguration());
   Start();
   main->mnuFileNew_Click();
   EditorWindow *window = Active();
@@ -206,12 +210,7 @@ TEST_F(WiringTest, APreinstalledHeadCountsAlikeInTheCommandPaneAndInValidation) 
 // there, then gives the command's own faults. An edit of the command takes
 // the note away: it told of the command as it was.
 TEST_F(WiringTest, AFileOpenedFromAnotherFilesRowSaysItIsCheckedOnItsOwn) {
-  // The configuration a new installation ships with.
-  QFile::remove(pellionIni);
-  ASSERT_TRUE(QFile::copy(testsupport::Resource("Pellion.ini.new"), pellionIni));
-  QFile(pellionIni).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  IniHelper::ClearCache();
-  IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
+  ASSERT_NO_FATAL_FAILURE(ShippedConfiguration());
   Start();
   main->mnuFileNew_Click();
   EditorWindow *called = Active();
