@@ -27,11 +27,13 @@ int main(int argc, char **argv) {
     if (line.file.isEmpty())
       return 0;
     const QString file = QFileInfo(line.file).absoluteFilePath();
-    switch (instance.HandOverOrTakeOver(file)) {
+    const SingleInstance::Start start = instance.HandOverOrTakeOver(file);
+    switch (start) {
     case SingleInstance::Start::HandedOver: return 0;
     case SingleInstance::Start::Primary: break; // the Orbelle that ran has closed: this one opens the file
     case SingleInstance::Start::Failed:
-      std::fprintf(stderr, "Orbelle is running but did not answer; %s was not opened.\n", qPrintable(file));
+    case SingleInstance::Start::Unanswered:
+      std::fprintf(stderr, "%s\n", qPrintable(SingleInstance::StartMessage(start, file)));
       return 1;
     }
   }

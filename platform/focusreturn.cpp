@@ -17,6 +17,16 @@ namespace focusreturn {
 
 namespace {
 
+// A window that never takes the keyboard (a progress window shown while a
+// file is read): it took nothing, so its close gives nothing back. A page
+// that reads another file as its editor comes forward would otherwise hand
+// the keyboard back to the editor left behind, which comes forward, reads
+// its own page's file, and so on without end.
+bool TakesKeyboard(const QWidget *window) {
+  return !window->testAttribute(Qt::WA_ShowWithoutActivating) &&
+         !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
 // A window that opens and closes on its own: a top-level window (dialogs,
 // the help window, a floating toolbox) or a window of the main window's
 // document area. Menus, tool tips and the splash come and go without
@@ -73,6 +83,35 @@ QWidget *WindowInFront() {
   return active;
 }
 
+// The user pressing a key or a mouse button: what starts a user action.
+bool StartsUserAction(const QEvent *event) {
+  switch (event->type()) {
+  case QEvent::ShortcutOverride:
+  case QEvent::Shortcut: return true;
+  case QEvent::KeyPress:
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::NonClientAreaMouseButtonPress: return event->spontaneous();
+  default: return false;
+  }
+}
+
+// Whether giving `control` the keyboard brings another window of the
+// program forward: a window of the document area that is not its area's
+// active one, or a top-level window other than the active one. With no
+// window active at all (no window manager), activating the control's
+// window only gives the program the keyboard again.
+bool BringsForward(const QWidget *control) {
+  const QWidget *active = QApplication::activeWindow();
+  if (active && control->window() != active)
+    return true;
+  for (const QWidget *w = control->parentWidget(); w; w = w->parentWidget())
+    if (const auto *sub = qobject_cast<const QMdiSubWindow *>(w))
+      if (const QMdiArea *area = sub->mdiArea(); area && area->activeSubWindow() != sub)
+        return true;
+  return false;
+}
+
 // A move of the keyboard the user made: Tab, a click, an access key.
 bool ByTheUser(Qt::FocusReason reason) {
   switch (reason) {
@@ -92,6 +131,8 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
+    if (StartsUserAction(event))
+      ++action_;
     if (!watched->isWidgetType())
       return false;
     switch (event->type()) {
@@ -112,6 +153,11 @@ protected:
     auto *window = static_cast<QWidget *>(watched);
     if (event->spontaneous() || !IsOwnWindow(window))
       return false;
+    if (!TakesKeyboard(window)) {
+      if (event->type() == QEvent::Hide)
+        QTimer::singleShot(0, this, [this] { settlePassing(); });
+      return false;
+    }
     if (event->type() == QEvent::Show)
       opened(window);
     else
@@ -286,7 +332,7 @@ private:
       if (focus && Inside(since, focus) && IsNamedControl(focus) && QApplication::activeWindow())
         return;
       if (QWidget *control = ControlOf(since))
-        GiveKeyboard(control);
+        giveBack(control);
       return;
     }
     // A window waiting for an answer keeps the keyboard inside it.
@@ -310,7 +356,37 @@ private:
         target = FirstNamedControl(front);
     }
     if (target && (target != QApplication::focusWidget() || !QApplication::activeWindow()))
-      GiveKeyboard(target);
+      giveBack(target);
+  }
+
+  // Every hand-back of the keyboard passes here. Bringing a window forward
+  // makes that window's work run (an editor draws its page again, which may
+  // read a file under a window of its own), and a window closed by that
+  // work gives the keyboard back in turn: two windows could hand it to each
+  // other without end. So a hand-back brings a window forward at most once
+  // per user action (a key or mouse button pressed); after that it gives
+  // the keyboard only to a control of the window already in front, and
+  // otherwise leaves it where it is.
+  void giveBack(QWidget *control) {
+    if (!control)
+      return;
+    if (BringsForward(control)) {
+      if (broughtForwardIn_ == action_)
+        return;
+      broughtForwardIn_ = action_;
+    }
+    GiveKeyboard(control);
+  }
+
+  // A window that took no keyboard has gone. Where a window manager would
+  // not keep the program active (or none runs), its going may leave no
+  // window active: the window in front has the keyboard again, on the
+  // control it had. It is never handed to another window.
+  void settlePassing() {
+    if (QApplication::closingDown() || QApplication::activePopupWidget() || QApplication::activeWindow())
+      return;
+    if (QWidget *front = WindowInFront())
+      giveBack(ControlOf(front));
   }
 
   // A control that is only held from the keyboard for a while: disabled, or
@@ -336,7 +412,7 @@ private:
     const QWidget *home = HoldingWindow(waiting.control);
     if (focus && !Inside(home, focus))
       return;
-    GiveKeyboard(waiting.control);
+    giveBack(waiting.control);
   }
 
   struct Waiting {
@@ -351,6 +427,10 @@ private:
   QHash<QObject *, Opened> windows_;
   QSet<QObject *> watched_;
   quint64 opened_ = 0;
+  // User actions counted so far, and the one in which a hand-back last
+  // brought a window forward (none yet: an action not counted).
+  quint64 action_ = 0;
+  quint64 broughtForwardIn_ = ~quint64{0};
   Left left_;
   Waiting waiting_;
   static constexpr qsizetype kHistory = 8;
@@ -408,6 +488,11 @@ void GiveKeyboard(QWidget *control) {
   for (QWidget *w = control->parentWidget(); w; w = w->parentWidget())
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
       subs.prepend(sub);
+  // The control is the one its window gives the keyboard to from the start:
+  // work that runs as its window comes forward (and may open and close a
+  // window of its own) hands the keyboard back there, not to the control
+  // the window had before, which would bring that one's window forward.
+  control->setFocus(Qt::ActiveWindowFocusReason);
   control->window()->activateWindow();
   for (QMdiSubWindow *sub : subs)
     if (QMdiArea *area = sub->mdiArea(); area && area->activeSubWindow() != sub)

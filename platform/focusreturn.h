@@ -24,6 +24,12 @@
 // over) that stands in front keeps the front: no older window is brought
 // back over it.
 //
+// A window that takes no keyboard (a progress window) gives none back. And
+// a hand-back brings another window forward at most once per user action
+// (a key or mouse button pressed): a window coming forward may do work
+// that opens and closes a window of its own, whose hand-back must not
+// bring the other window forward again, and so on without end.
+//
 // Install once the application object exists; it watches every window from
 // then on.
 

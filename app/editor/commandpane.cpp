@@ -122,7 +122,7 @@ void CommandPane::DrawCmd(QString &sKey, bool bClearCmd) {
       editor_.tree_->setNodeImage(node, cmd->Key());
     } else {
       editor_.tree_->setNodeImage(node, cmd->Key() + QStringLiteral("INVALID"));
-      editor_.txtErrors->setPlainText(FailLines(record->FailText));
+      editor_.txtErrors->setPlainText(errorText(*record));
     }
   }
   editor_.oCmdFields->UpdateGlobalValueLists(editor_.NodeKey(node), false);
@@ -141,6 +141,12 @@ void CommandPane::ValidateFields(bool bForceCheck) {
   const bool wasVisible = editor_.txtErrors->isVisible();
   const auto record = editor_.oCmdFields->Item(editor_.CurrentKey());
   const auto shown = editor_.oCmdFields->Item(editor_.cmdTag_);
+  // A change of the command leaves a note over it behind: it told of the
+  // command as it was.
+  if (shown && shown->Changed && shown->Key == editor_.noteKey_) {
+    editor_.noteKey_.clear();
+    editor_.note_.clear();
+  }
   if (record && shown && (record->Changed || bForceCheck)) {
     const QString setting =
         IniHelper().ReadValue(QStringLiteral("Rules"), QStringLiteral("AutoCorrect"),
@@ -150,7 +156,7 @@ void CommandPane::ValidateFields(bool bForceCheck) {
     if (!valid && shown->FailText.contains(editorstrings::Load(422)))
       editor_.oCmdFields->GetFields(editor_.shownForm_.get(), editor_.cmdTag_);
   }
-  const QString reasons = shown ? FailLines(shown->FailText) : QString();
+  const QString reasons = shown ? errorText(*shown) : QString();
   editor_.txtErrors->setPlainText(reasons);
   if (reasons.isEmpty()) {
     editor_.txtErrors->hide();
@@ -163,6 +169,13 @@ void CommandPane::ValidateFields(bool bForceCheck) {
   }
   if (wasVisible != editor_.txtErrors->isVisible())
     editor_.SizeControls();
+}
+
+QString CommandPane::errorText(const Fields &record) const {
+  const QString own = FailLines(record.FailText);
+  if (editor_.note_.isEmpty() || record.Key != editor_.noteKey_)
+    return own;
+  return own.trimmed().isEmpty() ? editor_.note_ : editor_.note_ + QStringLiteral("\r\n") + own;
 }
 
 void CommandPane::cmdButton_Click(int Index) {

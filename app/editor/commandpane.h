@@ -8,6 +8,8 @@
 
 class frmSequenceEditor;
 
+class Fields;
+
 class CommandPane final {
 public:
   explicit CommandPane(frmSequenceEditor &editor) : editor_(editor) {}
@@ -30,5 +32,9 @@ public:
   void takeFrameDown();
 
 private:
+  // What the error box shows for the record: the note over it, if any,
+  // then its own faults.
+  QString errorText(const Fields &record) const;
+
   frmSequenceEditor &editor_;
 };

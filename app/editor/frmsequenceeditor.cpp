@@ -172,6 +172,15 @@ void frmSequenceEditor::ShowNode(const QString &sKey) {
     SelectNode(nodes_.value(sKey));
 }
 
+void frmSequenceEditor::ShowNodeWithNote(const QString &sKey, const QString &note) {
+  noteKey_ = sKey;
+  note_ = note;
+  // Shown again when it is in front already: the error box takes the note.
+  if (cmdTag_ == sKey)
+    pane_->ValidateFields(true);
+  ShowNode(sKey);
+}
+
 void frmSequenceEditor::ShowCommandsValidity() {
   for (const auto &record : *oCmdFields) {
     waiting::KeepWindowAlive();

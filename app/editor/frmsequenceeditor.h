@@ -90,6 +90,11 @@ public:
   void ChangeNodeCheckUp(QTreeWidgetItem *oChildNode);
   void ValidateFields(bool bForceCheck = false);
   void ShowNode(const QString &sKey);
+  // Shows command sKey with `note` over its own faults in the error box:
+  // what a file that calls this one meets there in its run, which this
+  // file checked on its own cannot see. The note stays with the command
+  // until the command is changed or another note takes its place.
+  void ShowNodeWithNote(const QString &sKey, const QString &note);
   void cmdButton_Click(int Index);
   bool Executing() const { return executing_; }
   // While a run of the document executes, the editor changes nothing in it:
@@ -307,6 +312,9 @@ private:
   std::shared_ptr<ICmdForm> shownForm_;
   QTreeWidgetItem *current_ = nullptr;
   QString cmdTag_;
+  // The command a note of ShowNodeWithNote stands over, and the note.
+  QString noteKey_;
+  QString note_;
   bool testMode_ = false;
   bool executing_ = false;
   bool fileValid_ = false;

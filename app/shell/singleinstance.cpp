@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 
@@ -71,31 +72,50 @@ void SingleInstance::readRequest(QLocalSocket *socket) {
   socket->disconnectFromServer(); // sends the answer, then closes
   if (!taken)
     return;
+  if (!taking_)
+    ++untold_;
   pending_.append(QString::fromUtf8(line));
-  if (!scheduled_ && !delivering_) {
-    scheduled_ = true;
-    QTimer::singleShot(0, this, &SingleInstance::deliverNext);
-  }
+  scheduleDelivery();
+}
+
+void SingleInstance::SetTaking(std::function<bool()> taking) {
+  taking_ = std::move(taking);
+  for (; taking_ && untold_ > 0; --untold_)
+    taking_();
+}
+
+bool SingleInstance::receiving() const {
+  return isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::FileRequested));
+}
+
+void SingleInstance::connectNotify(const QMetaMethod &signal) {
+  // The files taken while nothing could open them (the program was still
+  // starting) go to the first receiver.
+  if (signal == QMetaMethod::fromSignal(&SingleInstance::FileRequested))
+    scheduleDelivery();
+}
+
+void SingleInstance::scheduleDelivery() {
+  if (scheduled_ || delivering_ || pending_.isEmpty())
+    return;
+  scheduled_ = true;
+  QTimer::singleShot(0, this, &SingleInstance::deliverNext);
 }
 
 void SingleInstance::deliverNext() {
   scheduled_ = false;
-  if (delivering_ || pending_.isEmpty())
+  if (delivering_ || pending_.isEmpty() || !receiving())
     return;
   delivering_ = true;
   const QString file = pending_.takeFirst();
   emit FileRequested(file);
   delivering_ = false;
-  if (!pending_.isEmpty()) {
-    scheduled_ = true;
-    QTimer::singleShot(0, this, &SingleInstance::deliverNext);
-  }
+  scheduleDelivery();
 }
 
-SingleInstance::HandOver SingleInstance::SendFile(const QString &file, int timeoutMs) const {
+SingleInstance::HandOver SingleInstance::SendFile(const QString &file, int timeoutMs, int answerMs) const {
   QElapsedTimer clock;
   clock.start();
-  const auto left = [&] { return std::max<int>(100, timeoutMs - static_cast<int>(clock.elapsed())); };
   // The first instance may still be starting: try until it listens.
   while (clock.elapsed() < timeoutMs) {
     QLocalSocket socket;
@@ -106,12 +126,15 @@ SingleInstance::HandOver SingleInstance::SendFile(const QString &file, int timeo
       socket.write(line.toUtf8() + '\n');
       socket.flush();
       // The answer may come in pieces.
-      while (!socket.canReadLine() && socket.waitForReadyRead(left())) {
+      QElapsedTimer answering;
+      answering.start();
+      const auto left = [&] { return std::max<int>(100, answerMs - static_cast<int>(answering.elapsed())); };
+      while (!socket.canReadLine() && answering.elapsed() < answerMs && socket.waitForReadyRead(left())) {
       }
       // Once the request is out it is not sent again: the file would be
       // opened twice.
       if (!socket.canReadLine())
-        return HandOver::NoAnswer;
+        return HandOver::Unanswered;
       const QByteArray answer = socket.readLine();
       if (answer.startsWith("OK"))
         return HandOver::Taken;
@@ -128,10 +151,30 @@ SingleInstance::Start SingleInstance::HandOverOrTakeOver(const QString &file, in
   for (;;) {
     if (TryBecomePrimary())
       return Start::Primary;
-    if (SendFile(file) == HandOver::Taken)
-      return Start::HandedOver;
+    // A request that went out is the running instance's from then on: it is
+    // never sent again, or the file would open once for every sending.
+    const int left = std::max<int>(100, waitMs - static_cast<int>(clock.elapsed()));
+    switch (SendFile(file, std::min(left, 3000), left)) {
+    case HandOver::Taken: return Start::HandedOver;
+    case HandOver::Unanswered: return Start::Unanswered;
+    case HandOver::NotTaken:
+    case HandOver::NoAnswer: break; // closing, or not listening (yet, or any more)
+    }
     if (clock.elapsed() > waitMs)
       return Start::Failed;
     QThread::msleep(100);
   }
+}
+
+QString SingleInstance::StartMessage(Start start, const QString &file) {
+  switch (start) {
+  case Start::HandedOver:
+  case Start::Primary: return {};
+  case Start::Failed: return QStringLiteral("Orbelle is running but did not answer; %1 was not opened.").arg(file);
+  case Start::Unanswered:
+    return QStringLiteral("Orbelle is running but has not answered yet; it has the request to open %1 and opens it "
+                          "when it goes on (unless it is closing by then).")
+        .arg(file);
+  }
+  return {};
 }

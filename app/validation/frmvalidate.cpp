@@ -231,6 +231,17 @@ void frmValidate::keyPressEvent(QKeyEvent *event) {
   QWidget::keyPressEvent(event);
 }
 
+// A file opened from a row of this file's run is checked on its own: its
+// marks and error box are what that file alone meets (the same file may be
+// called from several files, each with a run of its own, and what its own
+// editing changes is checked on its own again). Its error box says so
+// first, with the fault this file's run meets at the command.
+QString frmValidate::CheckedOnItsOwn(const FailRow &row) const {
+  return QStringLiteral("Checked on its own, without %1, which calls it. In the run of %1 this command fails with:\r\n")
+             .arg(documentName_) +
+         row.Reasons.join(QStringLiteral("\r\n"));
+}
+
 void frmValidate::cmdButton_Click(int index) {
   switch (index) {
   case 0: {
@@ -258,7 +269,7 @@ void frmValidate::cmdButton_Click(int index) {
       break;
     if (row.File.isEmpty())
       editor->ShowNode(row.Key);
-    else if (!editor->ShowNodeInFile(row.File, row.Key))
+    else if (!editor->ShowNodeInFile(row.File, row.Key, CheckedOnItsOwn(row)))
       MsgBox(QStringLiteral("The command cannot be shown: the sequence file \"%1\" could not be opened.").arg(row.File),
              msgbox::Exclamation, windowTitle());
     break;

@@ -57,6 +57,8 @@ private:
   IValidationEditor *OwnEditor(bool sayClosed);
   void SetStatus(int message, const QString &image);
   void FillGrid();
+  // The note over the command of another file that Show opens for `row`.
+  QString CheckedOnItsOwn(const FailRow &row) const;
 
   IRunChainHost &host_;
   IRunChain &chain_;

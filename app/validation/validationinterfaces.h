@@ -55,8 +55,9 @@ public:
   // Selects and shows the command of this document.
   virtual void ShowNode(const QString &key) = 0;
   // Opens the command `key` of the sequence file `path` (a procedure called
-  // from another file). False when it cannot.
-  virtual bool ShowNodeInFile(const QString &path, const QString &key) = 0;
+  // from another file), with `note` over its faults in the error box. False
+  // when it cannot.
+  virtual bool ShowNodeInFile(const QString &path, const QString &key, const QString &note) = 0;
 
   // Holds the editor while its document is validated and its run list
   // built (both let window messages through): nothing closes it until the

@@ -128,7 +128,7 @@ void EditorWindow::ShowNode(const QString &key) {
   editor_->ShowNode(key);
 }
 
-bool EditorWindow::ShowNodeInFile(const QString &path, const QString &key) {
+bool EditorWindow::ShowNodeInFile(const QString &path, const QString &key, const QString &note) {
   const QFileInfo file(path);
   if (!file.isFile())
     return false;
@@ -147,7 +147,8 @@ bool EditorWindow::ShowNodeInFile(const QString &path, const QString &key) {
   }
   if (!target->editor_->Node(key))
     return false;
-  target->ShowNode(key);
+  main_.ActiveFormChange(QString::number(target->Tag()));
+  target->editor_->ShowNodeWithNote(key, note);
   return true;
 }
 

@@ -75,7 +75,7 @@ public:
   void setChanged(bool changed) override;
   void SelectRoot() override;
   void ShowNode(const QString &key) override;
-  bool ShowNodeInFile(const QString &path, const QString &key) override;
+  bool ShowNodeInFile(const QString &path, const QString &key, const QString &note) override;
   std::shared_ptr<void> HoldForValidation() override;
   bool CloseWaiting() const override;
 

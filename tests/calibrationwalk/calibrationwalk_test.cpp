@@ -257,7 +257,8 @@ void WalkZ(frmMain &main, Camera &camera, int tens, int ones, const QString &tou
   // The toolbar names it at once, with the tool still open.
   const QString teachTool =
       Ini(QStringLiteral("HeadType"), QStringLiteral("Item") + head).section(u',', 0, 0).remove(u'"');
-  QTest::qWaitFor([&] { return main.txtPipettor()->text().startsWith(teachTool + QStringLiteral(" / ")); }, 5000);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return main.txtPipettor()->text().startsWith(teachTool + QStringLiteral(" / ")); }, 5000));
   EXPECT_TRUE(main.txtPipettor()->text().startsWith(teachTool + QStringLiteral(" / ")))
       << qPrintable(main.txtPipettor()->text());
   EXPECT_EQ(SimState(QStringLiteral("Positions/X")), QStringLiteral("2000"));
@@ -376,7 +377,8 @@ void WalkChangeModule(frmMain &main, Camera &camera) {
   EXPECT_EQ(Ini(QStringLiteral("CageType"), QStringLiteral("Installed")), QStringLiteral("2"));
   // The new module came bare: the toolbar says so while the wizard is still
   // open.
-  QTest::qWaitFor([&main] { return main.txtPipettor()->text().startsWith(QLatin1String("No pipette head")); }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&main] { return main.txtPipettor()->text().startsWith(QLatin1String("No pipette head")); }, 5000));
   EXPECT_EQ(main.txtPipettor()->text(), QStringLiteral("No pipette head installed / No tips installed"));
 }
 

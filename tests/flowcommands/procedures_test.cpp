@@ -239,4 +239,33 @@ TEST_F(CallFormTest, ModeBoxesAndLabelsSwitchTogether) {
   EXPECT_FALSE(call->Changed);
 }
 
+// A new call's fields are made without the page: reading a file (another
+// file's check, a run list) makes them while the page shows a call, which
+// stays shown as it is, its choice of file included.
+TEST_F(CallFormTest, ANewCallsFieldsLeaveTheShownCallAsItIs) {
+  call->SetValue("chkThisFile", false);
+  call->SetValue("chkDifferentFile", true);
+  call->SetValue("txtFilename", "library.obs");
+  call->SetValue("cboList", "Pump");
+  form.GetFields(document, "BRANCHTO.6");
+  ASSERT_TRUE(Control<QRadioButton>("chkDifferentFile")->isChecked());
+
+  const Fields &defaults = form.KeptDefaults();
+  EXPECT_EQ(flowtest::FieldKeys(defaults),
+            QStringList({"chkThisFile", "chkDifferentFile", "txtFilename", "txtPath", "cboList"}));
+  EXPECT_EQ(defaults.Value("chkThisFile"), QVariant(true));
+  EXPECT_EQ(defaults.Value("chkDifferentFile"), QVariant(false));
+  EXPECT_EQ(defaults.Value("cboList"), QVariant("None selected"));
+  EXPECT_EQ(defaults.Text, "Call Procedure None selected");
+
+  EXPECT_TRUE(Control<QRadioButton>("chkDifferentFile")->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>("chkThisFile")->isChecked());
+  EXPECT_EQ(Control<QLineEdit>("txtFilename")->text(), "library.obs");
+  EXPECT_EQ(Control<QComboBox>("cboList")->currentText(), "Pump");
+  form.SetFields(document, "BRANCHTO.6");
+  EXPECT_EQ(call->Value("chkDifferentFile"), QVariant(true));
+  EXPECT_EQ(call->Value("txtFilename"), QVariant("library.obs"));
+  EXPECT_EQ(call->Value("cboList"), QVariant("Pump"));
+}
+
 } // namespace

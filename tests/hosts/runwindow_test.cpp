@@ -159,7 +159,8 @@ TEST(RunWindow, DuringARunTheKeyboardIsOnTheMessagesAndOnlyStopsByIntent) {
     ASSERT_FALSE(stop.isNull()) << "Stop has no access key";
     QTest::keyClick(during, stop.toLatin1(), Qt::AltModifier);
     // A button's letter presses it as a click of the mouse does, in a moment.
-    QTest::qWaitFor([&] { return f.form->calls.list.contains("PauseRun"); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.form->calls.list.contains("PauseRun"); }, 2000))
+        << "Stop's letter did not stop the run";
   };
   QTest::keyClick(f.button(3), Qt::Key_Return);
   EXPECT_EQ(during, messages) << (during ? during->objectName().toStdString() : "nothing");

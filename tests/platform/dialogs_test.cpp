@@ -79,11 +79,11 @@ TEST(QuestionBox, IsNamedOpensOnItsDefaultButtonAndTellsOnlyThatButtonAsFocused)
     QStringList wrong;
     QTimer::singleShot(0, [&] {
       QWidget *box = nullptr;
-      QTest::qWaitFor([&box] {
+      const bool asked = QTest::qWaitFor([&box] {
         box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         return box && QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget());
       });
-      if (!box || !QApplication::focusWidget()) {
+      if (!asked) {
         focused = QStringLiteral("no question box with the keyboard");
         if (box)
           box->close();
@@ -301,12 +301,16 @@ TEST(FileDialog, TheFolderAndFileTypeListsAreNamedByTheirCaptions) {
   QStringList told;
   QTimer::singleShot(0, [&] {
     QWidget *dialog = nullptr;
-    QTest::qWaitFor([&dialog] {
+    const bool shown = QTest::qWaitFor([&dialog] {
       dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
       return dialog && QApplication::focusWidget();
     });
-    if (!dialog)
+    if (!shown) {
+      ADD_FAILURE() << "no file dialog with the keyboard";
+      if (dialog)
+        static_cast<QDialog *>(dialog)->reject();
       return;
+    }
     for (const char *list : {"lookInCombo", "fileTypeCombo"}) {
       auto *box = dialog->findChild<QComboBox *>(QLatin1String(list));
       names << (box ? testsupport::AccessibleNameOf(box) : QStringLiteral("no %1").arg(QLatin1String(list)));

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -339,6 +340,73 @@ TEST(FocusReturn, AWindowOpenedSinceKeepsTheKeyboardItTook) {
   first->close();
   Settle();
   EXPECT_EQ(QApplication::focusWidget(), secondField);
+}
+
+// An editor coming forward may do work that opens and closes a window of
+// its own (a page reading another file under a progress window, a message).
+// That close must not bring the editor left behind forward again, whose
+// work would close a window in turn: the two would swap without end. The
+// user switches to the other editor once by a key, as Ctrl+Tab does (the
+// editor left still has the keyboard as the other comes forward); the
+// windows of the document area that come forward are counted until the
+// program falls idle.
+TEST(FocusReturn, AWindowClosedByAnEditorComingForwardStartsNoChainOfActivations) {
+  const struct {
+    const char *window;
+    bool takesKeyboard;
+    int mostForward; // windows brought forward in all: the user's, and the hand-backs'
+  } cases[] = {
+      // It took the keyboard from the editor left: that one may come back
+      // once, and no more.
+      {"a window that takes the keyboard", true, 2},
+      // It took nothing and gives nothing back: the editor chosen stays.
+      {"a progress window, which takes no keyboard", false, 1},
+  };
+  for (const auto &c : cases) {
+    Program program;
+    program.OpenOther();
+    program.area->setActiveSubWindow(program.editorSub);
+    program.tree->setFocus();
+    Settle();
+    int forward = 0;
+    const auto connection =
+        QObject::connect(program.area, &QMdiArea::subWindowActivated, program.area, [&](QMdiSubWindow *sub) {
+          if (!sub)
+            return;
+          ++forward;
+          // The window of the editor's work, gone before the work ends.
+          auto *work = new QWidget(nullptr, Qt::Tool);
+          work->setAttribute(Qt::WA_DeleteOnClose);
+          if (!c.takesKeyboard) {
+            work->setAttribute(Qt::WA_ShowWithoutActivating);
+            work->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+          }
+          auto *layout = new QVBoxLayout(work);
+          QLineEdit *box = NamedBox(work, QStringLiteral("work"));
+          layout->addWidget(box);
+          work->show();
+          if (c.takesKeyboard) {
+            work->activateWindow();
+            box->setFocus();
+          }
+          QCoreApplication::processEvents();
+          work->close();
+        });
+    QShortcut next(QKeySequence(Qt::Key_F7), &program.main);
+    QObject::connect(&next, &QShortcut::activated, program.area, &QMdiArea::activateNextSubWindow);
+    QTest::keyClick(program.tree, Qt::Key_F7);
+    QTest::qWait(1000);
+    const int afterASecond = forward;
+    QTest::qWait(300);
+    QObject::disconnect(connection);
+    Settle();
+    EXPECT_LE(afterASecond, c.mostForward) << c.window << ": windows came forward " << afterASecond << " times";
+    EXPECT_EQ(forward, afterASecond) << c.window << ": windows still come forward";
+    if (!c.takesKeyboard) {
+      EXPECT_EQ(program.area->activeSubWindow(), program.other->sub) << c.window;
+      EXPECT_EQ(QApplication::focusWidget(), program.other->tree) << c.window;
+    }
+  }
 }
 
 TEST(FocusReturn, ANamedControlIsShownEnabledFocusableNamedAndNoHolder) {

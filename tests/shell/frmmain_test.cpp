@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, ThePipettorBoxFollowsTheFileWhileWindowsStayOpen) {
   for (const auto &w : writes) {
     ASSERT_TRUE(IniHelper().WriteValue("HeadType", "Installed", file, w.installed));
     const QString shown = QString::fromLatin1(w.shown);
-    QTest::qWaitFor([&] { return main->txtPipettor()->text() == shown; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->txtPipettor()->text() == shown; }, 5000)) << w.installed;
     EXPECT_EQ(main->txtPipettor()->text(), shown) << w.installed;
   }
 }
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, ViewSettingsAreWrittenAndReadBack) {
   EXPECT_EQ(Ini("ToolboxDocking"), "");
   main->ToolBox()->move(40, 60);
   // Written once the move has settled (a short timer), however busy the machine.
-  QTest::qWaitFor([&] { return Ini("ToolboxLeft") == "600" && Ini("ToolboxTop") == "900"; }, 10000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Ini("ToolboxLeft") == "600" && Ini("ToolboxTop") == "900"; }, 10000));
   EXPECT_EQ(Ini("ToolboxLeft"), "600");
   EXPECT_EQ(Ini("ToolboxTop"), "900");
   // Toolbar and status bar are shown and hidden, not stored.

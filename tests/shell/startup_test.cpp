@@ -1,4 +1,5 @@
 #include "appdata.h"
+#include "dialogs.h"
 #include "inihelper.h"
 #include "shell/frmmain.h"
 #include "shell/frmtoolbox.h"
@@ -16,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -338,6 +340,103 @@ TEST(SingleInstance, ALaterStartOpensItsFileItselfOnceTheClosingOneHasGone) {
   EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
   const QByteArray text = testsupport::ReadFile(report);
   EXPECT_TRUE(text.contains("editor=handed.obs|EditorWindow\n")) << text.toStdString();
+}
+
+// A box of the start-up: its own event loop runs while it waits, as a real
+// box's does, and a later start hands its file over meanwhile. The box is
+// answered once that start has ended.
+class BoxWhileALaterStartHandsOver final : public Dialogs {
+public:
+  BoxWhileALaterStartHandsOver(QString folder, QString file) : folder_(std::move(folder)), file_(std::move(file)) {}
+  int MsgBox(const QString &prompt, int, const QString &) override {
+    asked << prompt;
+    if (!sender) {
+      sender = StartSender(folder_, file_);
+      QElapsedTimer clock;
+      clock.start();
+      while (sender->state() != QProcess::NotRunning && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return msgbox::OK;
+  }
+  std::optional<QString> InputBox(const QString &, const QString &, const QString &text) override { return text; }
+  QString FileDialog(const FileDialogRequest &) override { return {}; }
+
+  std::unique_ptr<QProcess> sender;
+  QStringList asked;
+
+private:
+  QString folder_;
+  QString file_;
+};
+
+// The program listens for later starts before its window is ready. A file
+// handed over while a box of the start-up waits is taken and opens once the
+// window is: neither answered "taken" and dropped, nor lost.
+TEST_F(StartupTest, AFileHandedOverWhileTheStartUpShowsABoxOpensOnceTheWindowIsReady) {
+  const QString folder = testsupport::DataDir();
+  const QString handed = testsupport::WriteFile(folder + "/files/second.obs", "x");
+  const struct {
+    const char *box;
+    const char *connect;      // the driver Orbelle.ini names
+    const char *commandLine;  // the file named, in the data folder
+    const char *promptStarts; // how the box begins
+  } cases[] = {
+      {"a file named that does not exist", "Pellion", "missing.obs", "The sequence file"},
+      {"a driver that cannot be loaded", "Other", "", "The instrument driver \"Other\" could not be loaded"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.box);
+    log->events.clear();
+    testsupport::WriteFile(
+        OrbelleIni(), QStringLiteral("[General]\nSplashSeconds=0\n[Objects]\nConnect=%1\n").arg(c.connect).toUtf8());
+    IniHelper::ClearCache();
+    // As main() does: listening first, the window made, then what is handed
+    // over goes to it.
+    SingleInstance first(folder);
+    ASSERT_TRUE(first.TryBecomePrimary());
+    auto box = std::make_shared<BoxWhileALaterStartHandsOver>(folder, handed);
+    const auto previous = Dialogs::Install(box);
+    const QStringList arguments =
+        *c.commandLine ? QStringList{folder + u'/' + QLatin1String(c.commandLine)} : QStringList{};
+    auto main = StartOrbelle(Options(arguments));
+    Dialogs::Install(previous);
+    ASSERT_EQ(box->asked.size(), 1) << qPrintable(box->asked.join(u'|'));
+    EXPECT_TRUE(box->asked.first().startsWith(QLatin1String(c.promptStarts))) << qPrintable(box->asked.first());
+    ASSERT_TRUE(box->sender);
+    ASSERT_EQ(box->sender->state(), QProcess::NotRunning) << "the later start waited for the box";
+    EXPECT_EQ(box->sender->exitCode(), 0) << box->sender->readAllStandardError().toStdString();
+    OpenHandedOverFiles(first, *main);
+    const QString opened = QStringLiteral("open second.obs|") + folder + QStringLiteral("/files");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log->events.contains(opened); }, 10000))
+        << qPrintable(log->events.join(u'|'));
+    EXPECT_EQ(log->events.filter(QStringLiteral("open ")), QStringList{opened});
+  }
+}
+
+// A running program that does not answer (stopped): the later start sends
+// its request once, however long it waits, and says what becomes of the
+// file: the running one has the request and opens it when it goes on, once.
+TEST(SingleInstance, ARequestThatIsNotAnsweredIsSentOnceAndOpensWhenTheFirstGoesOn) {
+  const QString folder = testsupport::DataDir();
+  SingleInstance first(folder);
+  ASSERT_TRUE(first.TryBecomePrimary());
+  QSignalSpy requested(&first, &SingleInstance::FileRequested);
+  // This thread does not serve `first` while the later start waits: it
+  // stands still as a stopped program does. The wait is long enough to
+  // send more than once, were the request sent again after each answer
+  // that did not come.
+  SingleInstance later(folder);
+  const SingleInstance::Start start = later.HandOverOrTakeOver(QStringLiteral("/data/second.obs"), 7000);
+  EXPECT_EQ(start, SingleInstance::Start::Unanswered);
+  const QString told = SingleInstance::StartMessage(start, QStringLiteral("/data/second.obs"));
+  EXPECT_FALSE(told.contains(QLatin1String("was not opened"))) << qPrintable(told);
+  EXPECT_TRUE(told.contains(QLatin1String("opens it when it goes on"))) << qPrintable(told);
+  // The first goes on.
+  QTest::qWait(1500);
+  EXPECT_EQ(requested.size(), 1);
+  if (!requested.isEmpty())
+    EXPECT_EQ(requested.first().first().toString(), "/data/second.obs");
 }
 
 // The real program on the shipped configuration, on a virtual screen, with a

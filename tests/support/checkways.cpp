@@ -44,8 +44,8 @@ bool ChangeBox(QAbstractButton *box, Way way) {
     accessible->actionInterface()->doAction(way == Way::Toggle ? QAccessibleActionInterface::toggleAction()
                                                                : QAccessibleActionInterface::pressAction());
     // A press clicks as a moment's push of the box.
-    if (way == Way::Press)
-      QTest::qWaitFor([&] { return box->isChecked() != was; }, 2000);
+    if (way == Way::Press && !QTest::qWaitFor([&] { return box->isChecked() != was; }, 2000))
+      return false;
     break;
   }
   case Way::Program: box->setChecked(!was); break;

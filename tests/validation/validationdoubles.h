@@ -104,8 +104,9 @@ public:
   void ApplyPendingEdits() override { ++pendingApplied; }
   void SelectRoot() override { ++rootSelected; }
   void ShowNode(const QString &key) override { shown.append(key); }
-  bool ShowNodeInFile(const QString &path, const QString &key) override {
+  bool ShowNodeInFile(const QString &path, const QString &key, const QString &note) override {
     shownInFile.append(path + u'#' + key);
+    notes.append(note);
     return canOpenFiles;
   }
 
@@ -118,6 +119,7 @@ public:
   int rootSelected = 0;
   QStringList shown;
   QStringList shownInFile;
+  QStringList notes; // given with each of shownInFile
   bool canOpenFiles = true;
 };
 

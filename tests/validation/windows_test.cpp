@@ -118,6 +118,7 @@ TEST_F(WindowTest, ShowOnACommandOfAnotherFileOpensThatFileOrSaysItCannot) {
   ASSERT_TRUE(library.doc.SaveFile(cmds.CmdTemplates().get()));
   AddCallIntoFile(editor.seq, "library.obs", "Fill");
   AddAspirate(10); // ASPIRATE.4 of this document
+  editor.seq.doc.FileInfo().Filename = "caller.obs";
 
   frmValidate window(host, chain, &cmds);
   EXPECT_FALSE(window.ValidateFile());
@@ -128,6 +129,15 @@ TEST_F(WindowTest, ShowOnACommandOfAnotherFileOpensThatFileOrSaysItCannot) {
   window.cmdButton_Click(5);
   const QString path = testsupport::DataDir() + "/library.obs";
   EXPECT_EQ(editor.shownInFile, QStringList({path + "#ASPIRATE.4", path + "#ASPIRATE.4"}));
+  // The file opened says it is checked on its own, and what the run of the
+  // file that calls it meets at the command: the row's own reasons.
+  QString reasons = window.grdFail()->item(0, 1)->text();
+  reasons.replace(u'\n', QStringLiteral("\r\n"));
+  const QString note =
+      QStringLiteral("Checked on its own, without caller.obs, which calls it. In the run of caller.obs "
+                     "this command fails with:\r\n") +
+      reasons;
+  EXPECT_EQ(editor.notes, QStringList({note, note}));
   EXPECT_TRUE(editor.shown.isEmpty());
   ASSERT_EQ(testsupport::Dialogs().Questions().size(), 1);
   EXPECT_TRUE(testsupport::Dialogs().Questions()[0].prompt.contains(path));

@@ -1345,11 +1345,148 @@ void RoutesWalk(KeyboardUser &user, const QString &first, const QString &second,
     user.Keys({QStringLiteral("n")});
   LandsOnTheTree(user, QStringLiteral("Calibrate Z Axis closed at its second step gives the tree the keyboard"));
 }
+// A copy of the procedure loop sample whose call goes to the procedure of
+// the same name in another file (`called`, beside it).
+QString CallerOfAnotherFile(const QString &called) {
+  const QString caller =
+      testsupport::CopyFixture(QStringLiteral("samples/procedureloop.obs"), QStringLiteral("caller.obs"));
+  QFile file(caller);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  QString text = QString::fromUtf8(file.readAll());
+  file.close();
+  const struct {
+    const char *name;
+    QString was, now;
+  } fields[] = {
+      {"chkThisFile", QStringLiteral("True"), QStringLiteral("False")},
+      {"chkDifferentFile", QStringLiteral("False"), QStringLiteral("True")},
+      {"txtFilename", QString(), QFileInfo(called).fileName()},
+      {"cboList", QStringLiteral("/SUBROUTINESECTION.2/SUBROUTINE.3/TEXT.Visit the plate"),
+       QStringLiteral("Visit the plate")},
+  };
+  for (const auto &f : fields) {
+    const QRegularExpression value(QStringLiteral("(<field name=\"%1\" type=\"[a-z]+\">\\s*<value>)%2(</value>)")
+                                       .arg(QLatin1String(f.name), QRegularExpression::escape(f.was)));
+    if (!text.contains(value))
+      return {};
+    text.replace(value, QStringLiteral("\\1") + f.now + QStringLiteral("\\2"));
+  }
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+    return {};
+  return caller;
+}
+
+// Two editors, one showing a Call Procedure page that reads another file
+// each time its editor comes forward, switched between by Ctrl+Tab and the
+// Window menu: the editor chosen comes forward at once with the keyboard on
+// its tree, and the program falls idle (no window keeps coming forward, no
+// progress window stays).
+void SwitchingEditorsWalk(KeyboardUser &user, const QString &caller, const QString &other) {
+  frmMain &main = user.Main();
+  const QString callerName = QFileInfo(caller).fileName();
+  const QString otherName = QFileInfo(other).fileName();
+  const QString call = QStringLiteral("BRANCHTO.6");
+  OpenByTheFileDialog(user, caller);
+  OnProgram([&main, call] {
+    frmSequenceEditor &editor = FrontEditor(main)->Editor();
+    editor.ShowNode(call);
+    editor.tvwList->setFocus(Qt::OtherFocusReason);
+    return true;
+  });
+  user.WaitFor(QStringLiteral("%1 shows its call into another file").arg(callerName), [&main, call] {
+    EditorWindow *front = FrontEditor(main);
+    const QWidget *page = front ? front->Editor().ShownPage() : nullptr;
+    const auto *different = page ? page->findChild<QAbstractButton *>(QStringLiteral("chkDifferentFile")) : nullptr;
+    return front->Editor().PaneKey() == call && different && different->isChecked() && OnTreeOf(main);
+  });
+  OpenByTheFileDialog(user, other);
+
+  std::atomic<int> forward = 0;
+  const QMetaObject::Connection counting = OnProgram([&main, &forward] {
+    return QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, main.mdiArea(),
+                            [&forward](QMdiSubWindow *sub) {
+                              if (sub)
+                                ++forward;
+                            });
+  });
+  const auto windowEntry = [&main](const QString &name) {
+    return OnProgram([&main, name] {
+      for (QAction *action : main.Menu(QStringLiteral("mnuWindow"))->menu()->actions())
+        if (action->objectName().startsWith(QStringLiteral("mnuWindowList_")) &&
+            (action->text().endsWith(u'/' + name) || action->text().endsWith(u' ' + name)))
+          return action->objectName();
+      return QString();
+    });
+  };
+  const struct {
+    const char *how;
+    QString to;
+  } switches[] = {
+      {"Ctrl+Tab", callerName}, {"Ctrl+Tab", otherName},         {"the Window menu", callerName},
+      {"Ctrl+Tab", otherName},  {"the Window menu", callerName}, {"the Window menu", otherName},
+  };
+  for (const auto &step : switches) {
+    const QString how = QLatin1String(step.how);
+    if (how == QLatin1String("Ctrl+Tab")) {
+      user.Keys({QStringLiteral("ctrl+Tab")});
+    } else {
+      const QString entry = windowEntry(step.to);
+      if (entry.isEmpty()) {
+        user.WaitFor(
+            QStringLiteral("the Window menu lists %1").arg(step.to), [] { return false; }, 0);
+        break;
+      }
+      ChooseFromMenu(user, QStringLiteral("w"), entry);
+    }
+    const QString arrival = QStringLiteral("%1 brings %2 forward within a second, on its tree").arg(how, step.to);
+    if (!user.WaitFor(
+            arrival, [&main, to = step.to] { return OnTreeOf(main, to); }, 1000))
+      break;
+    // Then nothing more comes forward, and no progress window stays.
+    const int arrived = forward;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (!user.WaitFor(
+            arrival + QStringLiteral(", and the program falls idle there"),
+            [&main, &forward, arrived, to = step.to] {
+              return forward == arrived && OnTreeOf(main, to) && !ShownWindowNamed(QStringLiteral("frmLoading"));
+            },
+            300))
+      break;
+  }
+  OnProgram([counting] { return QObject::disconnect(counting); });
+}
+
 
 bool CanWalkByKeys() {
   return !testsupport::VirtualScreen().isEmpty() &&
          !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
 }
+// In each edition, with the program's own file dialog.
+TEST(KeyboardWalk, SwitchingToAndFromAnEditorThatReadsAnotherFileBringsTheChosenOneForwardAndFallsIdle) {
+  if (qEnvironmentVariableIsSet(kOnScreen)) {
+    for (const char *edition : {"operator", "calibration"}) {
+      SCOPED_TRACE(edition);
+      const QString pictures = QStringLiteral(ORBELLE_BINARY_DIR "/walk/keyboard-switching-") + edition;
+      QDir(pictures).removeRecursively();
+      QDir().mkpath(pictures);
+      QFile::remove(testsupport::DataDir() + QStringLiteral("/Pellion.ini"));
+      const QString called =
+          testsupport::CopyFixture(QStringLiteral("samples/procedureloop.obs"), QStringLiteral("called.obs"));
+      const QString caller = CallerOfAnotherFile(called);
+      ASSERT_FALSE(caller.isEmpty()) << "the sample's call could not be turned to another file";
+      const QString other = testsupport::CopyFixture(QStringLiteral("samples/washmix.obs"), QStringLiteral("w.obs"));
+      WalkOnScreen(
+          pictures, [&](KeyboardUser &user) { SwitchingEditorsWalk(user, caller, other); }, QLatin1String(edition),
+          true);
+    }
+    return;
+  }
+  if (!CanWalkByKeys())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them): the walk did not run";
+  EXPECT_TRUE(firstrun::PassesOnScreen(kOnScreen, QStringLiteral("1280x900x24"), 600000));
+}
+
 
 TEST(KeyboardWalk, EveryOperatorPromptOfARunIsAnsweredByEnterAlone) {
   if (qEnvironmentVariableIsSet(kOnScreen)) {

@@ -46,6 +46,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
@@ -104,6 +105,15 @@ protected:
 
   EditorWindow *Active() const { return dynamic_cast<EditorWindow *>(main->ActiveEditor()); }
 
+  // The configuration a new installation ships with, before Start.
+  void ShippedConfiguration() {
+    QFile::remove(pellionIni);
+    ASSERT_TRUE(QFile::copy(testsupport::Resource("Pellion.ini.new"), pellionIni));
+    QFile(pellionIni).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    IniHelper::ClearCache();
+    IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
+  }
+
   QString pellionIni;
   SimProcess sim;
   std::unique_ptr<Application> app;
@@ -154,12 +164,7 @@ TEST_F(WiringTest, SavingANewSequenceNamesItInTheCurrentFilePanel) {
 }
 
 TEST_F(WiringTest, APreinstalledHeadCountsAlikeInTheCommandPaneAndInValidation) {
-  // The configuration a new installation ships with.
-  QFile::remove(pellionIni);
-  ASSERT_TRUE(QFile::copy(testsupport::Resource("Pellion.ini.new"), pellionIni));
-  QFile(pellionIni).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  IniHelper::ClearCache();
-  IniHelper().WriteValue("Modules", "ModuleVersionNumber", pellionIni, pellion::DriverVersion());
+  ASSERT_NO_FATAL_FAILURE(ShippedConfiguration());
   Start();
   main->mnuFileNew_Click();
   EditorWindow *window = Active();
@@ -197,6 +202,67 @@ TEST_F(WiringTest, APreinstalledHeadCountsAlikeInTheCommandPaneAndInValidation) 
   const QString all = reasons.join('|');
   EXPECT_FALSE(all.contains("No pipette head installed")) << all.toStdString();
   EXPECT_TRUE(all.contains("No tips collected")) << all.toStdString();
+}
+
+// Show on a validation row of a command in another file opens that file
+// on the command. The file is checked on its own, without the file that
+// calls it: its error box says so first, with what the caller's run meets
+// there, then gives the command's own faults. An edit of the command takes
+// the note away: it told of the command as it was.
+TEST_F(WiringTest, AFileOpenedFromAnotherFilesRowSaysItIsCheckedOnItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(ShippedConfiguration());
+  Start();
+  main->mnuFileNew_Click();
+  EditorWindow *called = Active();
+  ASSERT_TRUE(called);
+  called->Editor().Toolbox_ButtonClick(QStringLiteral("ASPIRATE"), QString());
+  const QString aspirate = called->Editor().PaneKey();
+  ASSERT_TRUE(aspirate.startsWith(QStringLiteral("ASPIRATE.")));
+  const QString path = testsupport::DataDir() + "/called.obs";
+  testsupport::Dialogs().QueueFileName(path);
+  main->mnuFileSave_Click();
+  ASSERT_TRUE(QFile::exists(path));
+  called->Editor().ShowNode(kMain);
+  main->mdiArea()->activeSubWindow()->close();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(Active()) << "the called file did not close";
+
+  main->mnuFileNew_Click();
+  EditorWindow *caller = Active();
+  ASSERT_TRUE(caller);
+  const QString note =
+      QStringLiteral("Checked on its own, without caller.obs, which calls it. In the run of caller.obs "
+                     "this command fails with:\r\nZ axis offset value cannot be greater than the well "
+                     "depth (10.67mm)");
+  ASSERT_TRUE(caller->ShowNodeInFile(path, aspirate, note));
+  EditorWindow *opened = Active();
+  ASSERT_TRUE(opened && opened != caller);
+  frmSequenceEditor &editor = opened->Editor();
+  EXPECT_EQ(editor.PaneKey(), aspirate);
+  // The box shows lines, however they were ended.
+  const auto lines = [](QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+  const QString box = lines(editor.txtErrors->toPlainText());
+  EXPECT_TRUE(editor.txtErrors->isVisible());
+  EXPECT_TRUE(box.startsWith(lines(note) + u'\n')) << qPrintable(box);
+  // Alone, the file has collected no tips before it aspirates.
+  EXPECT_TRUE(box.contains(QLatin1String("No tips collected"))) << qPrintable(box);
+  // Shown again from another command, the note is still there.
+  editor.ShowNode(kMain);
+  editor.ShowNode(aspirate);
+  EXPECT_TRUE(editor.txtErrors->toPlainText().contains(QLatin1String("without caller.obs")));
+
+  // The command changed: the note goes, its own faults stay.
+  auto *volume = editor.picCmd->findChild<QLineEdit *>(QStringLiteral("txtVolume"));
+  ASSERT_TRUE(volume);
+  volume->setFocus();
+  volume->selectAll();
+  QTest::keyClicks(volume, QStringLiteral("25"));
+  editor.cmdButton_Click(6); // Set
+  editor.ShowNode(kMain);
+  editor.ShowNode(aspirate);
+  const QString after = editor.txtErrors->toPlainText();
+  EXPECT_FALSE(after.contains(QLatin1String("without caller.obs"))) << qPrintable(after);
+  EXPECT_TRUE(after.contains(QLatin1String("No tips collected"))) << qPrintable(after);
 }
 
 TEST_F(WiringTest, TheToolboxFollowsTheEditorInFrontAndClosingAsksAboutChanges) {

@@ -310,24 +310,37 @@ QString frmCmd::TargetFromForm() const {
 
 // ---- members --------------------------------------------------------------------
 
+void frmCmd::AddCallFields(Fields &record, const CallValues &values, bool described) const {
+  record.Add(values.thisFile, kThisFileField);
+  record.Add(values.differentFile, kDifferentFileField);
+  record.Add(values.filename, kFilenameField);
+  record.Add(values.path, kPathField);
+  record.Add(values.target, kTargetField);
+  if (!described)
+    return;
+  const QList<QPair<QString, int>> captions = {
+      {kThisFileField, 1}, {kDifferentFileField, 2}, {kFilenameField, 3}, {kPathField, 4}, {kTargetField, 5}};
+  for (const auto &[key, label] : captions)
+    if (auto field = record.Item(key))
+      field->Caption = FieldLabel(label);
+  record.Text =
+      values.thisFile ? Title() + u' ' + values.target : Title() + u' ' + values.filename + u'/' + values.target;
+}
+
 void frmCmd::AddCmdFields(CmdFields &oCmdFields, const QString &sKey) {
   ResetForm();
   const auto record = oCmdFields.Item(sKey);
   if (!record)
     return;
-  record->Add(chkThisFile_->isChecked(), kThisFileField);
-  record->Add(chkDifferentFile_->isChecked(), kDifferentFileField);
-  record->Add(txtFilename_->text(), kFilenameField);
-  record->Add(txtPath_->text(), kPathField);
-  record->Add(cboList_->itemText(0), kTargetField);
-  if (loading_)
-    return;
-  const QList<QPair<QString, int>> captions = {
-      {kThisFileField, 1}, {kDifferentFileField, 2}, {kFilenameField, 3}, {kPathField, 4}, {kTargetField, 5}};
-  for (const auto &[key, label] : captions)
-    if (auto field = record->Item(key))
-      field->Caption = FieldLabel(label);
-  SetNodeText(*record);
+  AddCallFields(*record,
+                {chkThisFile_->isChecked(), chkDifferentFile_->isChecked(), txtFilename_->text(), txtPath_->text(),
+                 cboList_->itemText(0)},
+                !loading_);
+}
+
+void frmCmd::StoredDefaults(Fields &record) {
+  // What ResetForm puts on the page.
+  AddCallFields(record, {true, false, QString(), QString(), NoneSelected()}, true);
 }
 
 void frmCmd::GetFields(CmdFields &oCmdFields, const QString &sKey) {

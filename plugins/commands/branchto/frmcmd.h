@@ -41,6 +41,10 @@ protected:
   // A new call is the same whatever the page showed (the page is reset
   // first), except while the page reads another file for its list.
   bool KeepsDefaults() const override { return !loading_; }
+  // A new call's fields, made without the page: they are asked for while a
+  // file is read (another file's check, a run list) with a call shown,
+  // which must stay as the user left it.
+  void StoredDefaults(Fields &record) override;
 
 private:
   QString NoneSelected() const { return LoadLanguageString(402); }
@@ -56,6 +60,16 @@ private:
   // record's values alone (a call read from a file).
   void UpdateFromValues(const CmdFields &document, Fields &record) const;
   void SetNodeText(Fields &record) const;
+  // The fields of a call with these values; with their captions and the
+  // tree text unless the page is reading another file.
+  struct CallValues {
+    bool thisFile = true;
+    bool differentFile = false;
+    QString filename;
+    QString path;
+    QString target;
+  };
+  void AddCallFields(Fields &record, const CallValues &values, bool described) const;
 
   QRadioButton *chkThisFile_ = nullptr;
   QRadioButton *chkDifferentFile_ = nullptr;
