@@ -140,17 +140,23 @@ QStringList UpwardsInAFrame(const QList<QWidget *> &round, const QWidget *window
   return faults;
 }
 
+// Whether a window reads in columns: one of controls beside another, read
+// after it from the top.
+enum class Columns { No, Yes };
+
 // Each step of `round` against the way the window reads: to a control
 // neither lower down (its middle below the bottom of the one before) nor
-// wholly to the right of it (on the same row, or at the top of a column
-// beside it). A step back up to the left, or left along a row, is one.
-QStringList AgainstTheScreen(const QList<QWidget *> &round, const QWidget *window) {
+// wholly to the right of it on the same row (or, in a window of columns,
+// anywhere higher up: the top of the column beside). A step back up to the
+// left, or left along a row, is always one.
+QStringList AgainstTheScreen(const QList<QWidget *> &round, const QWidget *window, Columns columns) {
   QStringList faults;
   for (qsizetype i = 1; i < round.size(); ++i) {
     const QRect from(round.at(i - 1)->mapTo(window, QPoint(0, 0)), round.at(i - 1)->size());
     const QRect to(round.at(i)->mapTo(window, QPoint(0, 0)), round.at(i)->size());
     const bool lower = to.center().y() > from.bottom();
-    const bool right = to.left() >= from.right();
+    const bool onTheRow = to.top() <= from.bottom() && to.bottom() >= from.top();
+    const bool right = to.left() >= from.right() && (onTheRow || columns == Columns::Yes);
     if (!lower && !right)
       faults << QStringLiteral("%1 (%2,%3 %4x%5) to %6 (%7,%8 %9x%10)")
                     .arg(round.at(i - 1)->objectName())
@@ -345,7 +351,7 @@ TEST_F(KeyboardProgram, F6AndShiftF6GoRoundTheToolboxTheTreeThePageAndTheAddComm
 // command the toolbox adds and of the Main Sequence: the lock boxes and the
 // title along the top, the tree, the page beside it from its top, and the
 // pane's buttons at the bottom, then back to the first lock box. Each stop
-// lies after the one before: lower down, or to its right.
+// lies after the one before: lower down, or to its right on the same row.
 // Each page is walked as it opens and again after each of its option
 // buttons is chosen (what a choice turns on is walked too); a choice of
 // option buttons is one stop, on its chosen button.
@@ -372,7 +378,7 @@ TEST_F(KeyboardProgram, TabGoesRoundEveryCommandPageAsTheWindowReads) {
     const QList<QWidget *> round = TabRound(window);
     const QString stops = Names(round).join(u' ');
     walked << page;
-    for (const QString &fault : AgainstTheScreen(round, window))
+    for (const QString &fault : AgainstTheScreen(round, window, Columns::No))
       faults << page + QStringLiteral(": against the screen: ") + fault + QStringLiteral("\n  round: ") + stops;
     for (const QString &fault : OptionStopsAmiss(round, editor.ShownPage()))
       faults << page + QStringLiteral(": ") + fault + QStringLiteral("\n  round: ") + stops;
@@ -829,7 +835,8 @@ TEST_F(KeyboardProgram, TabGoesRoundEveryWindowAsItReads) {
     round.removeIf([](const QWidget *stop) { return qobject_cast<const QTabBar *>(stop); });
     walked << name;
     const QString stops = Names(round).join(u' ');
-    for (const QString &fault : AgainstTheScreen(round, window))
+    // Options and the tools set fields and their buttons out in columns.
+    for (const QString &fault : AgainstTheScreen(round, window, Columns::Yes))
       faults << name + QStringLiteral(": against the screen: ") + fault + QStringLiteral("\n  round: ") + stops;
     for (const QString &fault : OptionStopsAmiss(round, window))
       faults << name + QStringLiteral(": ") + fault + QStringLiteral("\n  round: ") + stops;
