@@ -227,21 +227,20 @@ void ChosenOptionsTakeTab(QWidget *window) {
   }
 }
 
-void InstallOptionGroups() {
+namespace {
+// One filter of the kind over the whole application, once it exists.
+template <class Filter> void InstallOnce() {
   static bool installed = false;
   if (installed || !qApp)
     return;
   installed = true;
-  qApp->installEventFilter(new OptionGroups(qApp));
+  qApp->installEventFilter(new Filter(qApp));
 }
+} // namespace
 
-void InstallButtonKeys() {
-  static bool installed = false;
-  if (installed || !qApp)
-    return;
-  installed = true;
-  qApp->installEventFilter(new ButtonKeys(qApp));
-}
+void InstallOptionGroups() { InstallOnce<OptionGroups>(); }
+
+void InstallButtonKeys() { InstallOnce<ButtonKeys>(); }
 
 void HideFromScreenReaders(QWidget *control) {
   static bool installed = false;

@@ -162,10 +162,10 @@ TEST(OptionGroups, TabEntersAGroupOnItsChosenButtonAndTheArrowsMoveTheChoice) {
   const struct {
     const char *what;
     Kept kept;
-    int chosen;          // -1: none
-    bool quietly;        // chosen with the buttons' signals blocked
-    int focusedBefore;   // the button that had the keyboard last
-    int tabStop;         // worked out: the chosen, else the first
+    int chosen;        // -1: none
+    bool quietly;      // chosen with the buttons' signals blocked
+    int focusedBefore; // the button that had the keyboard last
+    int tabStop;       // worked out: the chosen, else the first
   } cases[] = {
       {"a group, the second chosen after the first had the keyboard", Kept::ByAGroup, 1, false, 0, 1},
       {"a group, the third chosen quietly", Kept::ByAGroup, 2, true, 0, 2},

@@ -7,9 +7,9 @@
 // options answer Enter and Escape. The walk of a whole sequence by keys on a virtual screen is in
 // tests/walk/keyboard_walk_test.cpp.
 
+#include "accessiblesweep.h"
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
-#include "accessiblesweep.h"
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmaddin.h"
 #include "hosts/frmconfig.h"
@@ -24,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -37,6 +38,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
@@ -46,8 +48,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QRadioButton>
-#include <QButtonGroup>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +291,15 @@ protected:
       return FrontTool();
     }
     return nullptr;
+  }
+  // "Options" from the Tools menu, else the tool of that name.
+  HostWindow *OpenWindow(const QString &name) {
+    if (name != QLatin1String("Options"))
+      return OpenTool(name);
+    main->mnuToolsOptions_Click();
+    Settle();
+    QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
+    return sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
   }
   FrmAddIn *FrontTool() {
     QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
@@ -762,15 +771,7 @@ TEST_F(KeyboardProgram, EachToolAndTheOptionsStartAtTheirFirstFieldAndTabGoesRou
   windows << QStringLiteral("Options");
   for (const QString &name : windows) {
     SCOPED_TRACE(qPrintable(name));
-    QPointer<HostWindow> window;
-    if (name == QLatin1String("Options")) {
-      main->mnuToolsOptions_Click();
-      Settle();
-      QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
-      window = sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
-    } else {
-      window = OpenTool(name);
-    }
+    QPointer<HostWindow> window = OpenWindow(name);
     ASSERT_TRUE(window);
     QWidget *first = QApplication::focusWidget();
     ASSERT_TRUE(first) << "nothing has the focus";
@@ -846,15 +847,7 @@ TEST_F(KeyboardProgram, TabGoesRoundEveryWindowAsItReads) {
   ASSERT_TRUE(tools.contains(QStringLiteral("Pellion Setup"))) << qPrintable(tools.join(u'|'));
   for (const QString &name : tools + QStringList{QStringLiteral("Options")}) {
     SCOPED_TRACE(qPrintable(name));
-    QPointer<HostWindow> window;
-    if (name == QLatin1String("Options")) {
-      main->mnuToolsOptions_Click();
-      Settle();
-      QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
-      window = sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
-    } else {
-      window = OpenTool(name);
-    }
+    QPointer<HostWindow> window = OpenWindow(name);
     ASSERT_TRUE(window);
     main->mdiArea()->activeSubWindow()->showMaximized();
     Settle();
@@ -954,8 +947,8 @@ TEST_F(KeyboardProgram, OneObjectIsToldAsFocusedAtATimeAndADroppedListReadsAsIts
     ASSERT_TRUE(menu) << key << " closed the menu";
     const QStringList told = one(QStringLiteral("a menu open after ") + QLatin1String(key));
     const QString entry = menu->activeAction() ? menu->activeAction()->text().remove(u'&') : QString();
-    if (told.size() == 1 && (!told.first().contains(QLatin1String("QMenu")) ||
-                             !told.first().endsWith(u'"' + entry + u'"')))
+    if (told.size() == 1 &&
+        (!told.first().contains(QLatin1String("QMenu")) || !told.first().endsWith(u'"' + entry + u'"')))
       faults << QStringLiteral("after %1 the menu's entry \"%2\" is not the one told: %3")
                     .arg(QLatin1String(key), entry, told.first());
   }
