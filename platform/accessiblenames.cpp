@@ -21,6 +21,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -242,9 +243,12 @@ public:
 // active window, with no pop-up menu open over it (a list that drops down
 // is a pop-up window of its own).
 bool HoldsKeyboard(const QWidget *owner) {
+  const QWidget *popup = QApplication::activePopupWidget();
+  // A menu never takes the focus: the keys go to the open one in front.
+  if (qobject_cast<const QMenu *>(owner))
+    return popup == owner;
   if (!owner || !owner->hasFocus())
     return false;
-  const QWidget *popup = QApplication::activePopupWidget();
   return !popup || popup == owner->window();
 }
 
@@ -313,19 +317,33 @@ public:
   }
 };
 
-// An item view (a tree, a list, a table) or a tab bar as the toolkit
-// describes it, with one difference: its current cell or tab is told as
-// focused only while the view or bar itself has the keyboard. The toolkit
-// tells the current cell of every view and the current tab of every bar as
-// focused whether or not anything of it has the keyboard: a screen reader
-// heard the tree of each editor behind the one in front, of a closed help
-// window, or a page tab beside the field that had the keyboard, each as
-// focused. Cells and tabs are the toolkit's own, each seen through one of
-// these.
+// How a holder of parts tells its own focus.
+enum class Holder {
+  // An item view, a tab bar, a menu: focused while it has the keyboard.
+  Control,
+  // The menu bar: never; its item that the keys are on is.
+  Bar,
+  // A window, or a window's frame inside the main window: never focused,
+  // active while the keyboard is in it. (The toolkit tells a window's
+  // frame in the document area as focused beside the control inside it.)
+  Window,
+};
+
+// An item view (a tree, a list, a table), a tab bar, a menu or the menu bar
+// as the toolkit describes it, with one difference: its current cell, tab or
+// item is told as focused only while the view, bar or menu itself has the
+// keyboard. The toolkit tells the current cell of every view, the current
+// tab of every bar and the active item of a menu as focused whether or not
+// anything of it has the keyboard: a screen reader heard the tree of each
+// editor behind the one in front, of a closed help window, a page tab beside
+// the field that had the keyboard, or the menu bar's item and the entry of
+// the menu open under it, each as focused. Cells, tabs and items are the
+// toolkit's own, each seen through one of these. A window is seen through
+// one too, for its own state.
 class OneFocusHolder final : public OneFocusSeen {
 public:
-  OneFocusHolder(QWidget *owner, QAccessibleInterface *inner)
-      : OneFocusSeen(owner, inner, QAccessible::uniqueId(inner)) {}
+  OneFocusHolder(QWidget *owner, QAccessibleInterface *inner, Holder kind)
+      : OneFocusSeen(owner, inner, QAccessible::uniqueId(inner)), kind_(kind) {}
   ~OneFocusHolder() override {
     for (const Child &child : std::as_const(children_))
       if (Registered(child.id, child.proxy))
@@ -335,6 +353,26 @@ public:
   }
 
   QObject *object() const override { return owner_; }
+  QString text(QAccessible::Text kind) const override {
+    const QString text = OneFocusSeen::text(kind);
+    if (kind == QAccessible::Name && text.isEmpty())
+      if (const QComboBox *box = ListBoxOf(owner_))
+        if (QAccessibleInterface *named = QAccessible::queryAccessibleInterface(const_cast<QComboBox *>(box)))
+          return named->text(QAccessible::Name);
+    return text;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State shown = OneFocusSeen::state();
+    if (kind_ == Holder::Bar) {
+      shown.focused = false;
+    } else if (kind_ == Holder::Window && inner() && owner_ &&
+               (owner_->isWindow() || qobject_cast<const QMdiSubWindow *>(owner_.data()))) {
+      const QAccessible::State own = inner()->state();
+      shown.active = own.active || own.focused;
+      shown.focused = false;
+    }
+    return shown;
+  }
   QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
   relations(QAccessible::Relation match) const override {
     return inner() ? inner()->relations(match) : QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>();
@@ -363,10 +401,19 @@ private:
     QAccessible::Id id = 0;
   };
 
-  // A control inside (a tab bar's scroll buttons) tells its own focus; a
-  // cell or a tab is seen through a OneFocusChild.
+  // The list that drops down from `view`'s list box, or null.
+  static const QComboBox *ListBoxOf(const QWidget *view) {
+    for (const QWidget *up = view ? view->parentWidget() : nullptr; up; up = up->parentWidget())
+      if (const auto *box = qobject_cast<const QComboBox *>(up))
+        return box->view() == view ? box : nullptr;
+    return nullptr;
+  }
+
+  // A control inside (a tab bar's scroll buttons, a window's fields) tells
+  // its own focus; a cell, a tab or a menu's item is seen through a
+  // OneFocusChild.
   QAccessibleInterface *wrap(QAccessibleInterface *child) const {
-    if (!child || child->object())
+    if (!child || kind_ == Holder::Window || (child->object() && child->object()->isWidgetType()))
       return child;
     const QAccessible::Id innerId = QAccessible::uniqueId(child);
     if (const auto found = children_.constFind(innerId); found != children_.cend()) {
@@ -390,11 +437,13 @@ private:
     return proxy;
   }
 
+  Holder kind_;
   mutable QHash<QAccessible::Id, Child> children_;
 };
 
-// The toolkit's own interface of an item view or a tab bar, wrapped.
-QAccessibleInterface *OneFocusFor(QWidget *owner) {
+// The toolkit's own interface of an item view, a tab bar, a menu or a
+// window, wrapped.
+QAccessibleInterface *OneFocusFor(QWidget *owner, Holder kind) {
   static bool asking = false;
   if (asking)
     return nullptr;
@@ -403,7 +452,7 @@ QAccessibleInterface *OneFocusFor(QWidget *owner) {
   // meanwhile); the wrapper takes its place for the control.
   QAccessibleInterface *inner = QAccessible::queryAccessibleInterface(owner);
   asking = false;
-  return inner ? new OneFocusHolder(owner, inner) : nullptr;
+  return inner ? new OneFocusHolder(owner, inner, kind) : nullptr;
 }
 
 bool IsScrollView(const QObject *object) {
@@ -433,8 +482,13 @@ QAccessibleInterface *ControlFactory(const QString &className, QObject *object) 
     return new AccessibleScrollView(static_cast<QWidget *>(object));
   // Asked first for the most derived class: the toolkit's own interface
   // (made for a base class further up) is wrapped then.
-  if (qobject_cast<QAbstractItemView *>(object) || qobject_cast<QTabBar *>(object))
-    return OneFocusFor(static_cast<QWidget *>(object));
+  auto *widget = static_cast<QWidget *>(object);
+  if (qobject_cast<QMenuBar *>(object))
+    return OneFocusFor(widget, Holder::Bar);
+  if (qobject_cast<QAbstractItemView *>(object) || qobject_cast<QTabBar *>(object) || qobject_cast<QMenu *>(object))
+    return OneFocusFor(widget, Holder::Control);
+  if (widget->isWindow() || qobject_cast<QMdiSubWindow *>(object))
+    return OneFocusFor(widget, Holder::Window);
   return nullptr;
 }
 

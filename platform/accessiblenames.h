@@ -14,8 +14,13 @@
 // button) is not told as focused beside that control; the current cell of
 // a tree, list or table and the current tab of a tab bar are told as
 // focused only while that view or bar has the keyboard (no menu open over
-// it), so that one object at a time is. Installed once the application
-// object exists, before the first window.
+// it); the menu bar's item only while the bar has the keyboard and no menu
+// is open, an open menu's entry only while that menu is the one in front,
+// the menu bar itself never; a window, and a window's frame inside the main
+// window, is told as active, never as focused beside the control inside it;
+// so that one object at a time is. The list that drops down from a list box
+// reads as the list box. Installed once the application object exists,
+// before the first window.
 //
 // NameByLabels gives the edit boxes, lists, sliders and check and option
 // boxes of a page built in layouts the caption they stand beside: a box the

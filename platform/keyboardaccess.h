@@ -11,16 +11,26 @@
 // HideFromScreenReaders: a control that only ever holds the focus for the
 // program (never for the user) is reported as invisible and nameless.
 //
+// InstallOptionGroups: a group of option buttons is one Tab stop, entered
+// on its chosen button (the first as the window reads when none is chosen),
+// and the arrow keys move the choice inside it. The toolkit leaves the Tab
+// stop on whichever button of a group last had the focus: Tab entered a
+// page's group on a button not chosen, a screen reader said "not checked",
+// and Space there changed the choice. Installed once the application object
+// exists.
+//
 // IsContextMenuKey: Shift+F10, the keyboard's other way to a context menu
 // besides the Menu key (which the window system already turns into a
 // context-menu event).
 
 #include "platform_export.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 
+class QAbstractButton;
 class QKeyEvent;
 class QMenu;
 class QPoint;
@@ -31,6 +41,19 @@ namespace keyboardaccess {
 ORBELLE_PLATFORM_EXPORT void InstallButtonKeys();
 
 ORBELLE_PLATFORM_EXPORT void HideFromScreenReaders(QWidget *control);
+
+ORBELLE_PLATFORM_EXPORT void InstallOptionGroups();
+
+// The option buttons that make one choice with `option`, as the window
+// reads them (top to bottom, left to right): the buttons of its button group
+// (also one that is not exclusive: a pair a page keeps apart by hand, since
+// a stored command may choose neither), else the auto-exclusive option
+// buttons of its parent. Only `option` when it stands alone.
+ORBELLE_PLATFORM_EXPORT QList<QAbstractButton *> OptionGroupOf(QAbstractButton *option);
+
+// Makes the chosen button of each group of option buttons in `window` the
+// group's one Tab stop.
+ORBELLE_PLATFORM_EXPORT void ChosenOptionsTakeTab(QWidget *window);
 
 ORBELLE_PLATFORM_EXPORT bool IsContextMenuKey(const QKeyEvent &event);
 

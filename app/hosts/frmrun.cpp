@@ -68,11 +68,11 @@ FrmRun::FrmRun(HostShell *shell, std::shared_ptr<ICmds> cmds, QWidget *parent)
   fitWindow(hostlayout::Kind::Run);
   setRunning(false);
   // The window opens on Start, which Enter presses; Tab goes from the run's
-  // messages to Start, Stop and Help.
+  // messages along the buttons as they stand: Help, Start, Stop.
   if (QWidget *messages = FirstTabStop(EmbeddedFrame()))
-    setTabOrder(messages, cmdButton(kStart));
+    setTabOrder(messages, cmdButton(kHelp));
+  setTabOrder(cmdButton(kHelp), cmdButton(kStart));
   setTabOrder(cmdButton(kStart), cmdButton(kStop));
-  setTabOrder(cmdButton(kStop), cmdButton(kHelp));
   cmdButton(kStart)->setFocus();
   SetPanel(Panel(1), hoststrings::Load(407));
 

@@ -143,6 +143,8 @@ frmMain::frmMain(bool debugMode, IShellParts *parts, ProgramDriver *driver, QWid
   SetupToolbar();
   // Enter presses the focused button in every window of the program.
   keyboardaccess::InstallButtonKeys();
+  // Tab enters a group of option buttons on its chosen one.
+  keyboardaccess::InstallOptionGroups();
   // A dialog that closes gives the keyboard back to where it took it from.
   focusreturn::Install();
   // Logging out must not end the program under a run or a file's work, nor

@@ -1,6 +1,7 @@
 #include "continueoptions.h"
 
 #include "formlanguage.h"
+#include "optionpair.h"
 #include "twips.h"
 
 #include <QLabel>
@@ -32,6 +33,7 @@ ContinueOptions ContinueOptions::Build(QWidget *frame, int top, const std::funct
   // by hand: a click selects one and clears the other.
   o.Manual->setAutoExclusive(false);
   o.Automatic->setAutoExclusive(false);
+  MarkOptionPair(o.Manual, o.Automatic, frame);
   QRadioButton *manual = o.Manual;
   QRadioButton *automatic = o.Automatic;
   QObject::connect(manual, &QRadioButton::clicked, frame, [manual, automatic, changed] {

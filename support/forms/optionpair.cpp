@@ -1,8 +1,10 @@
 #include "optionpair.h"
 
+#include <QButtonGroup>
 #include <QRadioButton>
 
 void KeepOptionsApart(QRadioButton *first, QRadioButton *second, QObject *context, std::function<void()> changed) {
+  MarkOptionPair(first, second, context);
   for (QRadioButton *option : {first, second}) {
     QRadioButton *other = option == first ? second : first;
     option->setAutoExclusive(false);
@@ -13,4 +15,11 @@ void KeepOptionsApart(QRadioButton *first, QRadioButton *second, QObject *contex
       changed();
     });
   }
+}
+
+void MarkOptionPair(QRadioButton *first, QRadioButton *second, QObject *context) {
+  auto *pair = new QButtonGroup(context);
+  pair->setExclusive(false);
+  pair->addButton(first);
+  pair->addButton(second);
 }

@@ -12,3 +12,8 @@ class QObject;
 // (enabling rules, then marking the command changed). The connections live
 // as long as `context`.
 void KeepOptionsApart(QRadioButton *first, QRadioButton *second, QObject *context, std::function<void()> changed);
+
+// Makes the two one group of options to the keyboard (one Tab stop, the
+// arrow keys between them) without the toolkit keeping them exclusive. The
+// group lives as long as `context`.
+void MarkOptionPair(QRadioButton *first, QRadioButton *second, QObject *context);

@@ -1,12 +1,19 @@
 // Access keys put into captions: on the letter asked for, a word's first
 // letter before one inside a word, never a second key, never a plain "&"
-// taken for one.
+// taken for one. Groups of option buttons as the keyboard goes through them.
 
 #include "accesskeys.h"
 #include "keyboardaccess.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +103,121 @@ TEST(AccessKeys, ACaptionLeftWithoutALetterTakesOneFromACaptionThatCanMove) {
   EXPECT_EQ(serial->text(), "Serial &port");
   EXPECT_EQ(test->text(), "Te&st");
   EXPECT_EQ(go->text(), "&Go") << "a caption that need not move keeps its key";
+}
+
+} // namespace
+
+namespace {
+
+// How the buttons of a group are kept to one choice.
+enum class Kept { ByAGroup, ByTheirParent, ByHand };
+
+// A window that reads: an edit box, three option buttons one under the
+// other, an edit box.
+struct OptionWindow {
+  QWidget window;
+  QLineEdit *before = new QLineEdit(&window);
+  QList<QRadioButton *> options;
+  QLineEdit *after = nullptr;
+
+  explicit OptionWindow(Kept kept) {
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    auto *group = kept == Kept::ByTheirParent ? nullptr : new QButtonGroup(&window);
+    if (group)
+      group->setExclusive(kept == Kept::ByAGroup);
+    for (const char *text : {"First", "Second", "Third"}) {
+      auto *option = new QRadioButton(QString::fromLatin1(text), &window);
+      options << option;
+      layout->addWidget(option);
+      if (kept == Kept::ByHand)
+        option->setAutoExclusive(false);
+      if (group)
+        group->addButton(option);
+    }
+    // The page's own rule for a pair kept apart by hand: a click chooses
+    // one and clears the others.
+    if (kept == Kept::ByHand)
+      for (QRadioButton *option : options)
+        QObject::connect(option, &QRadioButton::clicked, &window, [this, option] {
+          for (QRadioButton *other : options)
+            other->setChecked(other == option);
+        });
+    after = new QLineEdit(&window);
+    layout->addWidget(after);
+  }
+};
+
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  QCoreApplication::processEvents();
+}
+
+// Tab and Shift+Tab stop once in a group of option buttons, on the chosen
+// one (the first when none is), whichever button had the keyboard before
+// and however the choice was made; Space there keeps the choice; the arrow
+// keys move it.
+TEST(OptionGroups, TabEntersAGroupOnItsChosenButtonAndTheArrowsMoveTheChoice) {
+  keyboardaccess::InstallOptionGroups();
+  const struct {
+    const char *what;
+    Kept kept;
+    int chosen;        // -1: none
+    bool quietly;      // chosen with the buttons' signals blocked
+    int focusedBefore; // the button that had the keyboard last
+    int tabStop;       // worked out: the chosen, else the first
+  } cases[] = {
+      {"a group, the second chosen after the first had the keyboard", Kept::ByAGroup, 1, false, 0, 1},
+      {"a group, the third chosen quietly", Kept::ByAGroup, 2, true, 0, 2},
+      {"a group, the first chosen after the third had the keyboard", Kept::ByAGroup, 0, false, 2, 0},
+      {"a group, none chosen", Kept::ByAGroup, -1, false, 2, 0},
+      {"buttons of one parent, the second chosen", Kept::ByTheirParent, 1, false, 0, 1},
+      {"buttons of one parent, the third chosen quietly", Kept::ByTheirParent, 2, true, 1, 2},
+      {"buttons kept apart by hand, the second chosen", Kept::ByHand, 1, false, 0, 1},
+      {"buttons kept apart by hand, the third chosen quietly", Kept::ByHand, 2, true, 0, 2},
+      {"buttons kept apart by hand, none chosen", Kept::ByHand, -1, false, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    OptionWindow w(c.kept);
+    w.window.show();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    // The toolkit makes the button that takes the keyboard its group's stop.
+    w.options[c.focusedBefore]->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    if (c.chosen >= 0) {
+      const QSignalBlocker quiet(c.quietly ? w.options[c.chosen] : nullptr);
+      w.options[c.chosen]->setChecked(true);
+    }
+    w.before->setFocus(Qt::OtherFocusReason);
+
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.options[c.tabStop]) << "Tab into the group";
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.after) << "Tab out of the group";
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.options[c.tabStop]) << "Shift+Tab into the group";
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.before) << "Shift+Tab out of the group";
+    if (c.chosen < 0)
+      continue;
+
+    // Space on the chosen button keeps the choice.
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Space);
+    for (int i = 0; i < w.options.size(); ++i)
+      EXPECT_EQ(w.options[i]->isChecked(), i == c.chosen) << "after Space, button " << i;
+    // An arrow key moves the choice, and Tab then enters on the new one.
+    const int moved = c.chosen == 0 ? 1 : c.chosen - 1;
+    Key(moved > c.chosen ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), w.options[moved]) << "the arrow key";
+    for (int i = 0; i < w.options.size(); ++i)
+      EXPECT_EQ(w.options[i]->isChecked(), i == moved) << "after the arrow key, button " << i;
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.options[moved]) << "Shift+Tab back after the arrow key";
+  }
 }
 
 } // namespace

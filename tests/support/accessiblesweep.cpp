@@ -338,10 +338,13 @@ QString FocusedFault(QWidget *focused) {
 }
 } // namespace
 
-QStringList FocusedReads(QWidget *window) {
+namespace {
+// Every object under `root` (`root` itself left out) said to be focused.
+QStringList FocusedUnder(QAccessibleInterface *root) {
   QStringList told;
   QSet<QAccessibleInterface *> seen;
-  QList<QAccessibleInterface *> open{QAccessible::queryAccessibleInterface(window)};
+  const QObject *window = root ? root->object() : nullptr;
+  QList<QAccessibleInterface *> open{root};
   while (!open.isEmpty()) {
     QAccessibleInterface *at = open.takeLast();
     if (!at || seen.contains(at) || !at->isValid())
@@ -354,7 +357,7 @@ QStringList FocusedReads(QWidget *window) {
       const QObject *object = at->object();
       told << QStringLiteral("%1 \"%2\"")
                   .arg(object ? QString::fromLatin1(object->metaObject()->className())
-                              : QStringLiteral("a cell or tab of ") +
+                              : QStringLiteral("a cell, tab or item of ") +
                                     QString::fromLatin1(at->parent() && at->parent()->object()
                                                             ? at->parent()->object()->metaObject()->className()
                                                             : "?"),
@@ -365,6 +368,11 @@ QStringList FocusedReads(QWidget *window) {
   }
   return told;
 }
+} // namespace
+
+QStringList FocusedReads(QWidget *window) { return FocusedUnder(QAccessible::queryAccessibleInterface(window)); }
+
+QStringList FocusedInTheProgram() { return FocusedUnder(QAccessible::queryAccessibleInterface(qApp)); }
 
 QStringList FocusedFaults(QWidget *window) {
   QStringList faults;

@@ -48,6 +48,10 @@ QString AccessibleNameOf(QWidget *control);
 // bar that has the keyboard reads as one with it.
 QStringList FocusedReads(QWidget *window);
 
+// The same over the whole program as a screen reader walks it from the
+// application: every window, the menu bar's items and menus, a pop-up menu.
+QStringList FocusedInTheProgram();
+
 // What a screen reader is told has the keyboard in `window` and is no
 // named control in sight (hidden, without a name, a holder or a filler),
 // each with what is wrong with it; empty when there is none.

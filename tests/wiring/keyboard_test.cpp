@@ -7,11 +7,13 @@
 // options answer Enter and Escape. The walk of a whole sequence by keys on a virtual screen is in
 // tests/walk/keyboard_walk_test.cpp.
 
+#include "accessiblesweep.h"
 #include "cmdfields.h"
 #include "editor/frmsequenceeditor.h"
 #include "firstrun/firstrunhelpers.h"
 #include "hosts/frmaddin.h"
 #include "hosts/frmconfig.h"
+#include "hosts/frmrun.h"
 #include "shell/frmtoolbox.h"
 #include "shell/mnemonics.h"
 #include "validation/frmglobalvalues.h"
@@ -22,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -35,6 +38,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
@@ -43,6 +47,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +140,97 @@ QStringList UpwardsInAFrame(const QList<QWidget *> &round, const QWidget *window
   return faults;
 }
 
+// Whether a window reads in columns: one of controls beside another, read
+// after it from the top.
+enum class Columns { No, Yes };
+
+// Each step of `round` against the way the window reads: to a control
+// neither lower down (its middle below the bottom of the one before) nor
+// wholly to the right of it on the same row (or, in a window of columns,
+// anywhere higher up: the top of the column beside). A step back up to the
+// left, or left along a row, is always one.
+QStringList AgainstTheScreen(const QList<QWidget *> &round, const QWidget *window, Columns columns) {
+  QStringList faults;
+  for (qsizetype i = 1; i < round.size(); ++i) {
+    const QRect from(round.at(i - 1)->mapTo(window, QPoint(0, 0)), round.at(i - 1)->size());
+    const QRect to(round.at(i)->mapTo(window, QPoint(0, 0)), round.at(i)->size());
+    const bool lower = to.center().y() > from.bottom();
+    const bool onTheRow = to.top() <= from.bottom() && to.bottom() >= from.top();
+    const bool right = to.left() >= from.right() && (onTheRow || columns == Columns::Yes);
+    if (!lower && !right)
+      faults << QStringLiteral("%1 (%2,%3 %4x%5) to %6 (%7,%8 %9x%10)")
+                    .arg(round.at(i - 1)->objectName())
+                    .arg(from.x())
+                    .arg(from.y())
+                    .arg(from.width())
+                    .arg(from.height())
+                    .arg(round.at(i)->objectName())
+                    .arg(to.x())
+                    .arg(to.y())
+                    .arg(to.width())
+                    .arg(to.height());
+  }
+  return faults;
+}
+
+QStringList Names(const QList<QWidget *> &round) {
+  QStringList names;
+  for (const QWidget *stop : round)
+    names << stop->objectName();
+  return names;
+}
+
+// The option buttons of one choice: those of its button group, else those
+// of its parent.
+QList<QAbstractButton *> ChoiceOf(QRadioButton *option) {
+  if (option->group())
+    return option->group()->buttons();
+  QList<QAbstractButton *> choice;
+  for (QRadioButton *other : option->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+    if (!other->group())
+      choice << other;
+  return choice;
+}
+
+// Each choice of option buttons under `page` that Tab does not stop at
+// once, on its chosen button (on one of its buttons when none is chosen).
+QStringList OptionStopsAmiss(const QList<QWidget *> &round, const QWidget *page) {
+  QStringList faults;
+  QSet<const QAbstractButton *> done;
+  for (QRadioButton *option : page->findChildren<QRadioButton *>()) {
+    if (done.contains(option) || !option->isVisible())
+      continue;
+    QList<QAbstractButton *> choice = ChoiceOf(option);
+    for (const QAbstractButton *member : choice)
+      done.insert(member);
+    choice.removeIf([](const QAbstractButton *member) { return !member->isVisible() || !member->isEnabled(); });
+    if (choice.isEmpty())
+      continue;
+    QStringList stops;
+    const QAbstractButton *chosen = nullptr;
+    for (const QAbstractButton *member : choice) {
+      if (round.contains(const_cast<QAbstractButton *>(member)))
+        stops << member->objectName();
+      if (member->isChecked())
+        chosen = member;
+    }
+    if (chosen ? stops != QStringList{chosen->objectName()} : stops.size() != 1)
+      faults << QStringLiteral("the choice of %1 (chosen: %2) stops at %3")
+                    .arg(option->objectName(), chosen ? chosen->objectName() : QStringLiteral("none"),
+                         stops.isEmpty() ? QStringLiteral("none") : stops.join(u'+'));
+  }
+  return faults;
+}
+
+// The first control Tab reaches inside `page`, or null.
+QWidget *FirstFieldOf(QWidget *page) {
+  for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() &&
+        w->isEnabled() && !qobject_cast<QTabBar *>(w))
+      return w;
+  return nullptr;
+}
+
 class KeyboardProgram : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -165,6 +261,24 @@ protected:
     return editor;
   }
 
+  // Adds a command of template `key` where the tree takes it: after the
+  // first node that does (the Main Sequence, the procedure library, a
+  // command before it); true when its page shows.
+  bool AddCommand(frmSequenceEditor &editor, const QString &key) {
+    QList<QTreeWidgetItem *> nodes;
+    for (QTreeWidgetItemIterator it(editor.tvwList); *it; ++it)
+      nodes << *it;
+    for (QTreeWidgetItem *node : nodes) {
+      editor.tvwList->setCurrentItem(node);
+      Settle();
+      editor.Toolbox_ButtonClick(key, QString());
+      Settle();
+      if (editor.CurrentKey().startsWith(key + u'.', Qt::CaseInsensitive) && editor.ShownPage())
+        return true;
+    }
+    return false;
+  }
+
   // The tool of the Add-Ins menu whose caption holds `name`, opened as the
   // menu opens it; null when the menu has none.
   FrmAddIn *OpenTool(const QString &name) {
@@ -177,6 +291,15 @@ protected:
       return FrontTool();
     }
     return nullptr;
+  }
+  // "Options" from the Tools menu, else the tool of that name.
+  HostWindow *OpenWindow(const QString &name) {
+    if (name != QLatin1String("Options"))
+      return OpenTool(name);
+    main->mnuToolsOptions_Click();
+    Settle();
+    QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
+    return sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
   }
   FrmAddIn *FrontTool() {
     QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
@@ -233,12 +356,15 @@ TEST_F(KeyboardProgram, F6AndShiftF6GoRoundTheToolboxTheTreeThePageAndTheAddComm
   page->show();
 }
 
-// Tab goes round the editor the way the window reads: the lock boxes and
-// the title along the top, the tree, the page beside it from its top, and
-// the pane's buttons at the bottom, then back to the first lock box. Each
-// stop lies after the one before: lower down, or to its right on the same
-// row.
-TEST_F(KeyboardProgram, TabGoesRoundTheEditorAsTheWindowReads) {
+// Tab goes round the editor the way the window reads, on the page of every
+// command the toolbox adds and of the Main Sequence: the lock boxes and the
+// title along the top, the tree, the page beside it from its top, and the
+// pane's buttons at the bottom, then back to the first lock box. Each stop
+// lies after the one before: lower down, or to its right on the same row.
+// Each page is walked as it opens and again after each of its option
+// buttons is chosen (what a choice turns on is walked too); a choice of
+// option buttons is one stop, on its chosen button.
+TEST_F(KeyboardProgram, TabGoesRoundEveryCommandPageAsTheWindowReads) {
   // Room for the whole page: no part of it scrolled out below the buttons.
   main->resize(1600, 1200);
   frmSequenceEditor &editor = NewSequence();
@@ -246,40 +372,123 @@ TEST_F(KeyboardProgram, TabGoesRoundTheEditorAsTheWindowReads) {
   ASSERT_TRUE(window);
   main->mdiArea()->activeSubWindow()->showMaximized();
   Settle();
-  for (const char *command : {"", "BRANCHTO"}) {
-    SCOPED_TRACE(*command ? command : "MAINSEQUENCE");
-    if (*command)
-      editor.Toolbox_ButtonClick(QLatin1String(command), QString());
-    Settle();
-    ASSERT_TRUE(editor.ShownPage());
+  QStringList commands{QString()};
+  for (const ToolboxButton &button : main->ToolBox()->Buttons())
+    if (button.kind == ToolboxButton::Command && button.enabled)
+      commands << button.key;
+  ASSERT_TRUE(commands.contains(QStringLiteral("BRANCHTO")) && commands.contains(QStringLiteral("ASPIRATE")))
+      << qPrintable(commands.join(u' '));
+
+  QStringList faults;
+  QStringList walked;
+  const auto walk = [&](const QString &page) {
     editor.chkLock[0]->setFocus(Qt::TabFocusReason);
+    Settle();
     const QList<QWidget *> round = TabRound(window);
-    QStringList stops;
-    QStringList faults;
-    for (qsizetype i = 0; i < round.size(); ++i) {
-      stops << round.at(i)->objectName();
-      if (i == 0)
-        continue;
-      const QRect from(round.at(i - 1)->mapTo(window, QPoint(0, 0)), round.at(i - 1)->size());
-      const QRect to(round.at(i)->mapTo(window, QPoint(0, 0)), round.at(i)->size());
-      const bool lower = to.center().y() > from.bottom();
-      const bool rightOnTheRow = to.top() <= from.bottom() && to.bottom() >= from.top() && to.left() >= from.right();
-      if (!lower && !rightOnTheRow)
-        faults << round.at(i - 1)->objectName() + QStringLiteral(" to ") + round.at(i)->objectName();
-    }
-    EXPECT_TRUE(faults.isEmpty()) << "against the screen: " << qPrintable(faults.join(u", "))
-                                  << "\nround: " << qPrintable(stops.join(u' '));
+    const QString stops = Names(round).join(u' ');
+    walked << page;
+    for (const QString &fault : AgainstTheScreen(round, window, Columns::No))
+      faults << page + QStringLiteral(": against the screen: ") + fault + QStringLiteral("\n  round: ") + stops;
+    for (const QString &fault : OptionStopsAmiss(round, editor.ShownPage()))
+      faults << page + QStringLiteral(": ") + fault + QStringLiteral("\n  round: ") + stops;
     // Every part in its place in the round.
     const auto at = [&round](const QWidget *w) { return round.indexOf(const_cast<QWidget *>(w)); };
     qsizetype firstField = -1;
     for (qsizetype i = 0; i < round.size() && firstField < 0; ++i)
       if (editor.ShownPage()->isAncestorOf(round.at(i)))
         firstField = i;
-    EXPECT_EQ(at(editor.tvwList), at(editor.txtDescription) + 1) << qPrintable(stops.join(u' '));
-    EXPECT_EQ(firstField, at(editor.tvwList) + 1) << qPrintable(stops.join(u' '));
-    EXPECT_GT(at(editor.cmdButton(2)), firstField) << qPrintable(stops.join(u' '));
+    // (A page with nothing to set, Eject Pipette Head's, has no stop.)
+    const bool fields = firstField >= 0 || FirstFieldOf(editor.ShownPage());
+    if (at(editor.tvwList) != at(editor.txtDescription) + 1 ||
+        (fields && (firstField != at(editor.tvwList) + 1 || at(editor.cmdButton(2)) <= firstField)))
+      faults << page + QStringLiteral(": the title, the tree, the page and the buttons out of turn: ") + stops;
     // The last stop went on to the first lock box.
-    EXPECT_EQ(QApplication::focusWidget(), editor.chkLock[0]) << qPrintable(FocusName());
+    if (QApplication::focusWidget() != editor.chkLock[0])
+      faults << page + QStringLiteral(": the round ends on ") + FocusName();
+  };
+
+  for (const QString &command : commands) {
+    SCOPED_TRACE(command.isEmpty() ? "MAINSEQUENCE" : qPrintable(command));
+    if (command.isEmpty())
+      editor.ShowNode(kMain);
+    else if (!AddCommand(editor, command)) {
+      faults << command + QStringLiteral(": the tree took it nowhere");
+      continue;
+    }
+    Settle();
+    testsupport::Dialogs().Clear();
+    QWidget *page = editor.ShownPage();
+    ASSERT_TRUE(page);
+    const QString shown = editor.CurrentKey();
+    walk(shown);
+    // Each option button chosen in turn by a click.
+    QStringList options;
+    for (const QRadioButton *option : page->findChildren<QRadioButton *>())
+      options << option->objectName();
+    for (const QString &name : options) {
+      auto *option = page->findChild<QRadioButton *>(name);
+      if (!option || !option->isVisible() || !option->isEnabled() || option->isChecked())
+        continue;
+      option->click();
+      Settle();
+      testsupport::Dialogs().Clear();
+      if (editor.ShownPage() != page || !option->isChecked()) {
+        faults << shown + QStringLiteral(": a click left ") + name + QStringLiteral(" not chosen");
+        continue;
+      }
+      walk(shown + QStringLiteral(" with ") + name);
+    }
+  }
+  EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+  EXPECT_GT(walked.size(), commands.size()) << "no page was walked with an option chosen";
+}
+
+// Tab enters a choice of option buttons on its chosen one, told to a
+// screen reader as checked; Space there keeps the choice, and Shift+Tab
+// back from the control after it comes to the same button.
+TEST_F(KeyboardProgram, TabEntersAChoiceOnItsChosenButtonAndSpaceKeepsIt) {
+  const struct {
+    const char *command;
+    const char *chosen;
+    const char *other;
+  } cases[] = {
+      {"BRANCHTO", "chkDifferentFile", "chkThisFile"},
+      {"BRANCHTO", "chkThisFile", "chkDifferentFile"},
+      {"ASPIRATE", "optSpecificHeight", "optPredefinedHeight"},
+      {"DISPENSE", "optSpecificHeight", "optPredefinedHeight"},
+      {"DELAY", "optPressKey", "optDelay"},
+  };
+  frmSequenceEditor &editor = NewSequence();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.chosen);
+    ASSERT_TRUE(AddCommand(editor, QLatin1String(c.command)));
+    QWidget *page = editor.ShownPage();
+    auto *chosen = page->findChild<QRadioButton *>(QLatin1String(c.chosen));
+    auto *other = page->findChild<QRadioButton *>(QLatin1String(c.other));
+    ASSERT_TRUE(chosen && other);
+    // The other button had the keyboard last, as when the user was there
+    // before; the choice then made by a click.
+    other->setFocus(Qt::TabFocusReason);
+    Settle();
+    chosen->click();
+    Settle();
+    testsupport::Dialogs().Clear();
+    ASSERT_TRUE(chosen->isChecked());
+    editor.tvwList->setFocus(Qt::TabFocusReason);
+    Settle();
+    for (int i = 0; i < 40 && QApplication::focusWidget() != chosen && QApplication::focusWidget() != other; ++i)
+      Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), chosen) << "Tab entered on " << qPrintable(FocusName());
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(chosen);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->state().checked) << "told as not checked";
+    EXPECT_TRUE(told->state().focused) << "not told as focused";
+    Press(Qt::Key_Space);
+    EXPECT_TRUE(chosen->isChecked() && !other->isChecked()) << "Space changed the choice";
+    Press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), other) << "Tab went on to the button not chosen";
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), chosen) << "Shift+Tab came back to " << qPrintable(FocusName());
   }
 }
 
@@ -562,15 +771,7 @@ TEST_F(KeyboardProgram, EachToolAndTheOptionsStartAtTheirFirstFieldAndTabGoesRou
   windows << QStringLiteral("Options");
   for (const QString &name : windows) {
     SCOPED_TRACE(qPrintable(name));
-    QPointer<HostWindow> window;
-    if (name == QLatin1String("Options")) {
-      main->mnuToolsOptions_Click();
-      Settle();
-      QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
-      window = sub ? qobject_cast<FrmConfig *>(sub->widget()) : nullptr;
-    } else {
-      window = OpenTool(name);
-    }
+    QPointer<HostWindow> window = OpenWindow(name);
     ASSERT_TRUE(window);
     QWidget *first = QApplication::focusWidget();
     ASSERT_TRUE(first) << "nothing has the focus";
@@ -611,6 +812,166 @@ TEST_F(KeyboardProgram, EachToolAndTheOptionsStartAtTheirFirstFieldAndTabGoesRou
     EXPECT_TRUE(testsupport::Dialogs().Questions().isEmpty()) << "a question was asked without a change";
     testsupport::Dialogs().Clear();
   }
+}
+
+// Tab goes round Options (each of its pages), every tool and wizard of the
+// Add-Ins menu (each of its pages), the validation window and the run
+// window the way each reads: from the first field each stop lies lower
+// down or to the right (on its row, or a column beside), down to the
+// window's own buttons;
+// a choice of option buttons is one stop, on its chosen button. (The page
+// tabs, above the first field, come after the buttons: left out.)
+TEST_F(KeyboardProgram, TabGoesRoundEveryWindowAsItReads) {
+  main->resize(1600, 1200);
+  QStringList faults;
+  QStringList walked;
+  const auto walk = [&](const QString &name, QWidget *window, QWidget *first) {
+    if (!first) {
+      faults << name + QStringLiteral(": no field takes the keyboard");
+      return;
+    }
+    first->setFocus(Qt::TabFocusReason);
+    Settle();
+    QList<QWidget *> round = TabRound(window);
+    round.removeIf([](const QWidget *stop) { return qobject_cast<const QTabBar *>(stop); });
+    walked << name;
+    const QString stops = Names(round).join(u' ');
+    // Options and the tools set fields and their buttons out in columns.
+    for (const QString &fault : AgainstTheScreen(round, window, Columns::Yes))
+      faults << name + QStringLiteral(": against the screen: ") + fault + QStringLiteral("\n  round: ") + stops;
+    for (const QString &fault : OptionStopsAmiss(round, window))
+      faults << name + QStringLiteral(": ") + fault + QStringLiteral("\n  round: ") + stops;
+  };
+
+  QStringList tools = Tools();
+  ASSERT_TRUE(tools.contains(QStringLiteral("Pellion Setup"))) << qPrintable(tools.join(u'|'));
+  for (const QString &name : tools + QStringList{QStringLiteral("Options")}) {
+    SCOPED_TRACE(qPrintable(name));
+    QPointer<HostWindow> window = OpenWindow(name);
+    ASSERT_TRUE(window);
+    main->mdiArea()->activeSubWindow()->showMaximized();
+    Settle();
+    QTabWidget *tabs = nullptr;
+    for (QTabWidget *paged : window->picFrame()->findChildren<QTabWidget *>())
+      if (!tabs && paged->isVisible())
+        tabs = paged;
+    if (!tabs) {
+      walk(name, window, FirstFieldOf(window->picFrame()));
+    } else {
+      for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        Settle();
+        walk(name + QStringLiteral(" > ") + tabs->tabText(page).remove(u'&'), window,
+             FirstFieldOf(tabs->currentWidget()));
+      }
+    }
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    window->close();
+    Settle();
+    testsupport::Dialogs().Clear();
+  }
+
+  // The validation window, on the failures of a new sequence that calls no
+  // procedure.
+  frmSequenceEditor &editor = NewSequence();
+  ASSERT_TRUE(AddCommand(editor, QStringLiteral("BRANCHTO")));
+  main->Menu(QStringLiteral("mnuRunValidateFile"))->trigger();
+  Settle();
+  frmValidate *validation = app->Chain().ValidateWindow();
+  ASSERT_TRUE(validation && validation->isVisible());
+  walk(QStringLiteral("the validation window"), validation, QApplication::focusWidget());
+  Press(Qt::Key_Escape);
+  testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+  main->mdiArea()->activeSubWindow()->close();
+  Settle();
+
+  // The run window, on a sequence that is fit to run.
+  NewSequence();
+  main->mnuRunStart_Click();
+  Settle();
+  FrmRun *run = app->RunWindow();
+  ASSERT_TRUE(run && run->isVisible()) << "no run window";
+  walk(QStringLiteral("the run window"), run, FirstFieldOf(run->picFrame()));
+
+  EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+  EXPECT_GT(walked.size(), tools.size() + 2) << qPrintable(walked.join(u'|'));
+}
+
+// A screen reader asks the whole program what has the keyboard: one object
+// at every step of Tab round the editor (the window's frame in the main
+// window told as active, not as focused beside the control in it), with a
+// menu of the menu bar opened by its key (the menu's entry alone: neither
+// the bar nor the bar's item), and with a list dropped down (the list, read
+// as its list box).
+TEST_F(KeyboardProgram, OneObjectIsToldAsFocusedAtATimeAndADroppedListReadsAsItsListBox) {
+  frmSequenceEditor &editor = NewSequence();
+  ASSERT_TRUE(AddCommand(editor, QStringLiteral("ASPIRATE")));
+  EditorWindow *window = firstrun::ActiveEditor(*main);
+  ASSERT_TRUE(window);
+  QMdiSubWindow *frame = main->mdiArea()->activeSubWindow();
+  ASSERT_TRUE(frame);
+  QStringList faults;
+  const auto one = [&faults](const QString &when) {
+    const QStringList told = testsupport::FocusedInTheProgram();
+    if (told.size() != 1)
+      faults << when + QStringLiteral(": ") + QString::number(told.size()) + QStringLiteral(" told as focused: ") +
+                    told.join(QStringLiteral(", "));
+    return told;
+  };
+
+  editor.chkLock[0]->setFocus(Qt::TabFocusReason);
+  Settle();
+  for (int step = 0; step < 100; ++step) {
+    one(QStringLiteral("Tab on ") + FocusName());
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(frame);
+    ASSERT_TRUE(told);
+    if (told->state().focused || !told->state().active)
+      faults << QStringLiteral("the editor's frame is not told as active alone, on ") + FocusName();
+    Press(Qt::Key_Tab);
+    if (QApplication::focusWidget() == editor.chkLock[0])
+      break;
+  }
+
+  // A menu of the menu bar by its key, then the next one by the arrow key.
+  editor.tvwList->setFocus(Qt::TabFocusReason);
+  Settle();
+  Press(Qt::Key_F, Qt::AltModifier);
+  auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu) << "Alt+F opened no menu";
+  for (const char *key : {"Alt+F", "Down", "Right"}) {
+    if (QLatin1String(key) == QLatin1String("Down"))
+      Press(Qt::Key_Down);
+    if (QLatin1String(key) == QLatin1String("Right"))
+      Press(Qt::Key_Right);
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << key << " closed the menu";
+    const QStringList told = one(QStringLiteral("a menu open after ") + QLatin1String(key));
+    const QString entry = menu->activeAction() ? menu->activeAction()->text().remove(u'&') : QString();
+    if (told.size() == 1 &&
+        (!told.first().contains(QLatin1String("QMenu")) || !told.first().endsWith(u'"' + entry + u'"')))
+      faults << QStringLiteral("after %1 the menu's entry \"%2\" is not the one told: %3")
+                    .arg(QLatin1String(key), entry, told.first());
+  }
+  Press(Qt::Key_Escape);
+  Press(Qt::Key_Escape);
+  Settle();
+
+  // A list dropped down reads as its list box.
+  auto *liquid = editor.ShownPage()->findChild<QComboBox *>(QStringLiteral("cboLiquidType"));
+  ASSERT_TRUE(liquid);
+  liquid->setFocus(Qt::TabFocusReason);
+  Settle();
+  liquid->showPopup();
+  Settle();
+  QAccessibleInterface *list = QAccessible::queryAccessibleInterface(liquid->view());
+  QAccessibleInterface *box = QAccessible::queryAccessibleInterface(liquid);
+  ASSERT_TRUE(list && box);
+  EXPECT_FALSE(box->text(QAccessible::Name).isEmpty());
+  EXPECT_EQ(list->text(QAccessible::Name), box->text(QAccessible::Name));
+  one(QStringLiteral("the liquid list dropped down"));
+  liquid->hidePopup();
+  Settle();
+  EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
 }
 
 // Pellion Setup stores each change as it is made: Escape after one asks

@@ -12,6 +12,7 @@
 #include "hostinterfaces.h"
 #include "icmds.h"
 #include "listhelpers.h"
+#include "taborder.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -140,6 +141,9 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::BranchTo, PluginStrings()) {
   layout->setRowStretch(6, 1);
   layout->setColumnStretch(3, 1);
   frame->resize(460, 300);
+  // Tab goes as the page reads: each option with what it chooses under it,
+  // the file's name and path each with its button, then the procedure.
+  TabInOrder({chkThisFile_, cboGroup_, chkDifferentFile_, txtFilename_, browse, txtPath_, loadList, cboList_});
 
   // Either option chosen, however it comes, chooses its file; the other is
   // cleared by the choice (a chosen option stays chosen when clicked).

@@ -8,6 +8,7 @@
 #include "fileinfo.h"
 #include "formlanguage.h"
 #include "hostinterfaces.h"
+#include "taborder.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -82,6 +83,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ExternalSubRoutine, PluginStrings()) {
   layout->addWidget(AddFieldLabel(frame, 1, QStringLiteral("Check file date/time")), 5, 1, 1, 3);
   layout->addWidget(lblFileChanged_, 6, 0, 1, 3);
   layout->addWidget(reload_, 6, 3);
+  // Tab as the page reads: the name and its Select button, then the path.
+  TabInOrder({txtFilename_, select, txtPath_, chkCheckFile_, reload_});
   layout->setRowStretch(7, 1);
   layout->setColumnStretch(2, 1);
   frame->resize(460, 260);

@@ -9,6 +9,7 @@
 #include "listhelpers.h"
 #include "runlistbuild.h"
 #include "runstate.h"
+#include "taborder.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -106,6 +107,8 @@ frmCmd::frmCmd() : CmdFormBase(CmdPlugin::ScriptFileExecute, ScriptStrings()) {
   s->addWidget(cmdBrowse_, 4, 3);
   s->setColumnStretch(2, 1);
   page->addWidget(script, 1, 0, 1, 2);
+  // Tab as the frame reads: each box with the button beside it.
+  TabInOrder({txtFilename_, cmdLoad_, txtFilePath_, cmdBrowse_});
 
   // The procedure.
   auto *procedure = new QGroupBox(QStringLiteral("Procedure"), frame);
