@@ -410,6 +410,71 @@ std::vector<WalkCase> Cases() {
   };
 }
 
+// Loops and calls nested three deep: the Main Sequence's loop of 2 passes
+// calls "Middle", whose loop of 2 passes calls "Inner" without tips, collects
+// them, calls "Inner" again and ejects them; "Inner"'s loop of 2 passes moves
+// to the plate, aspirates and dispenses. A loop of no passes before them
+// holds a Tip Collect that never runs.
+Sample ThreeDeep() {
+  return {"threedeep.obs",
+          "Loops and calls nested three deep",
+          {{"library", "inner", "SUBROUTINE", {{"txtName", QStringLiteral("Inner")}}},
+           {"inner", "inner loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Inner passes")}}},
+           {"inner loop", "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
+           {nullptr, "draw", "ASPIRATE", {{"txtVolume", 20}}},
+           {nullptr, "give", "DISPENSE", {}},
+           {"library", "middle", "SUBROUTINE", {{"txtName", QStringLiteral("Middle")}}},
+           {"middle", "middle loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Middle passes")}}},
+           {"middle loop", "dry call", "BRANCHTO", {{"cboList", QStringLiteral("Inner")}}},
+           {nullptr, "collect", "TIPCOLLECT", {}},
+           {nullptr, "wet call", "BRANCHTO", {{"cboList", QStringLiteral("Inner")}}},
+           {nullptr, "eject", "TIPEJECT", {}},
+           {"root", "never", "REPEATLOOP", {{"txtLoop", 0}, {"txtTitle", QStringLiteral("Never")}}},
+           {"never", "early collect", "TIPCOLLECT", {}},
+           {"root", "outer loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Outer passes")}}},
+           {"outer loop", "call middle", "BRANCHTO", {{"cboList", QStringLiteral("Middle")}}}}};
+}
+
+// The editor's check of its tree goes over the run in the order Validate
+// File does: after the last edit, before any Validate File, the tree shows
+// failing exactly the commands the rows name. The Aspirate and the Dispense
+// fail in the first call of "Inner" of each pass, before any tips are
+// collected (the Tip Collect in the loop of no passes never runs); nothing
+// else fails.
+TEST(OneOrder, TheTreesMarksAfterAnEditAreTheRowsOfValidateFile) {
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  EditorWindow *window = firstrun::BuildSample(main, ThreeDeep());
+  ASSERT_TRUE(window);
+  QStringList expected;
+  QStringList marked;
+  for (const auto &record : window->Document()) {
+    if (!record->Selected || record->Key.contains(runstate::QueryKey()))
+      continue;
+    if (record->Key.startsWith(QLatin1String("ASPIRATE.")) || record->Key.startsWith(QLatin1String("DISPENSE.")))
+      expected.append(record->Key);
+    if (QTreeWidgetItem *node = window->Editor().Node(record->Key))
+      if (frmSequenceEditor::NodeImageKey(node).endsWith(QLatin1String("INVALID")))
+        marked.append(record->Key);
+  }
+  ASSERT_EQ(expected.size(), 2);
+  main.mnuRunValidateFile_Click();
+  frmValidate *validate = app->Chain().ValidateWindow();
+  ASSERT_TRUE(validate);
+  QStringList named;
+  for (const FailRow &row : validate->Pass().Rows())
+    if (row.File.isEmpty())
+      named.append(row.Key);
+  named.sort();
+  marked.sort();
+  expected.sort();
+  EXPECT_EQ(named, expected) << FailRows(*validate);
+  EXPECT_EQ(marked, expected) << FailRows(*validate);
+  validate->close();
+  firstrun::CloseProgram(app);
+}
+
 class WalkCases : public ::testing::TestWithParam<int> {};
 
 TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
