@@ -126,9 +126,9 @@ TEST(LiquidKitMemos, EachReadIsKeptUnderWhatItWasReadFrom) {
   };
   for (const Case &c : cases) {
     const Labware labware = ReadRegisters(registers(c.head, c.plate));
-    EXPECT_EQ(labware.Head.Caption, c.headCaption) << c.head << c.plate;
+    EXPECT_EQ(labware.Head.Caption.toStdString(), c.headCaption) << c.head << c.plate;
     EXPECT_EQ(labware.Head.MaxVolume, c.maxVolume) << c.head << c.plate;
-    EXPECT_EQ(labware.Plate.Caption, c.plateCaption) << c.head << c.plate;
+    EXPECT_EQ(labware.Plate.Caption.toStdString(), c.plateCaption) << c.head << c.plate;
   }
 
   // The place a run stands at: plate 1 or 2 on stage position 1.
@@ -136,7 +136,7 @@ TEST(LiquidKitMemos, EachReadIsKeptUnderWhatItWasReadFrom) {
                                        std::pair{"1", "Round Plate"}}) {
     CmdFields runList;
     aspiratetest::AddQuery(runList, "1", "1", plate);
-    EXPECT_EQ(LoadHeldSetup(runList, TipDepthBy::Caption)->Plate.Caption, caption) << plate;
+    EXPECT_EQ(LoadHeldSetup(runList, TipDepthBy::Caption)->Plate.Caption.toStdString(), caption) << plate;
   }
 
   // Another text of the instrument file: the same head, plate and place
@@ -147,12 +147,12 @@ TEST(LiquidKitMemos, EachReadIsKeptUnderWhatItWasReadFrom) {
                        "\"Deep Plate\",MICROTITER,8,12,14,6.4,9,9,14.38,11.24,ROUND,10.5,9,5,0,-1,0,0,0,0,0,-1,-1,-1,-"
                        "1,-1,-1,-1,5");
   const Labware changed = ReadRegisters(registers("1", "1"));
-  EXPECT_EQ(changed.Head.Caption, "96 Head Rebuilt");
+  EXPECT_EQ(changed.Head.Caption.toStdString(), "96 Head Rebuilt");
   EXPECT_EQ(changed.Head.MaxVolume, 500);
-  EXPECT_EQ(changed.Plate.Caption, "Deep Plate");
+  EXPECT_EQ(changed.Plate.Caption.toStdString(), "Deep Plate");
   CmdFields runList;
   aspiratetest::AddQuery(runList, "1", "1", "1");
-  EXPECT_EQ(LoadHeldSetup(runList, TipDepthBy::Caption)->Plate.Caption, "Deep Plate");
+  EXPECT_EQ(LoadHeldSetup(runList, TipDepthBy::Caption)->Plate.Caption.toStdString(), "Deep Plate");
 }
 
 // The table itself: a value per key, and per settings text.

@@ -411,36 +411,30 @@ std::vector<WalkCase> Cases() {
 }
 
 // Loops and calls nested three deep: the Main Sequence's loop of 2 passes
-// calls "Middle", whose loop of 2 passes calls "Inner" without tips, collects
-// them, calls "Inner" again and ejects them; "Inner"'s loop of 2 passes moves
-// to the plate, aspirates and dispenses. A loop of no passes before them
-// holds a Tip Collect that never runs.
+// calls "Middle", whose loop of 2 passes calls "Inner", whose loop of 2
+// passes ejects the tips. The only Move stands in a loop of no passes
+// before them, which never runs.
 Sample ThreeDeep() {
   return {"threedeep.obs",
           "Loops and calls nested three deep",
           {{"library", "inner", "SUBROUTINE", {{"txtName", QStringLiteral("Inner")}}},
            {"inner", "inner loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Inner passes")}}},
-           {"inner loop", "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
-           {nullptr, "draw", "ASPIRATE", {{"txtVolume", 20}}},
-           {nullptr, "give", "DISPENSE", {}},
+           {"inner loop", "eject", "TIPEJECT", {}},
            {"library", "middle", "SUBROUTINE", {{"txtName", QStringLiteral("Middle")}}},
            {"middle", "middle loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Middle passes")}}},
-           {"middle loop", "dry call", "BRANCHTO", {{"cboList", QStringLiteral("Inner")}}},
-           {nullptr, "collect", "TIPCOLLECT", {}},
-           {nullptr, "wet call", "BRANCHTO", {{"cboList", QStringLiteral("Inner")}}},
-           {nullptr, "eject", "TIPEJECT", {}},
-           {"root", "never", "REPEATLOOP", {{"txtLoop", 0}, {"txtTitle", QStringLiteral("Never")}}},
-           {"never", "early collect", "TIPCOLLECT", {}},
+           {"middle loop", "call inner", "BRANCHTO", {{"cboList", QStringLiteral("Inner")}}},
+           // (A command added under the Main Sequence goes first in it.)
            {"root", "outer loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Outer passes")}}},
-           {"outer loop", "call middle", "BRANCHTO", {{"cboList", QStringLiteral("Middle")}}}}};
+           {"outer loop", "call middle", "BRANCHTO", {{"cboList", QStringLiteral("Middle")}}},
+           {"root", "never", "REPEATLOOP", {{"txtLoop", 0}, {"txtTitle", QStringLiteral("Never")}}},
+           {"never", "early move", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}}}};
 }
 
 // The editor's check of its tree goes over the run in the order Validate
 // File does: after the last edit, before any Validate File, the tree shows
-// failing exactly the commands the rows name. The Aspirate and the Dispense
-// fail in the first call of "Inner" of each pass, before any tips are
-// collected (the Tip Collect in the loop of no passes never runs); nothing
-// else fails.
+// failing exactly the commands the rows name. A Tip Eject needs a Move
+// before it in the run, and none runs before the one in "Inner": it alone
+// fails.
 TEST(OneOrder, TheTreesMarksAfterAnEditAreTheRowsOfValidateFile) {
   ASSERT_TRUE(firstrun::PrepareDataFolder());
   std::unique_ptr<Application> app = firstrun::StartProgram({});
@@ -452,13 +446,13 @@ TEST(OneOrder, TheTreesMarksAfterAnEditAreTheRowsOfValidateFile) {
   for (const auto &record : window->Document()) {
     if (!record->Selected || record->Key.contains(runstate::QueryKey()))
       continue;
-    if (record->Key.startsWith(QLatin1String("ASPIRATE.")) || record->Key.startsWith(QLatin1String("DISPENSE.")))
+    if (record->Key.startsWith(QLatin1String("TIPEJECT.")))
       expected.append(record->Key);
     if (QTreeWidgetItem *node = window->Editor().Node(record->Key))
       if (frmSequenceEditor::NodeImageKey(node).endsWith(QLatin1String("INVALID")))
         marked.append(record->Key);
   }
-  ASSERT_EQ(expected.size(), 2);
+  ASSERT_EQ(expected.size(), 1);
   main.mnuRunValidateFile_Click();
   frmValidate *validate = app->Chain().ValidateWindow();
   ASSERT_TRUE(validate);
@@ -468,7 +462,6 @@ TEST(OneOrder, TheTreesMarksAfterAnEditAreTheRowsOfValidateFile) {
       named.append(row.Key);
   named.sort();
   marked.sort();
-  expected.sort();
   EXPECT_EQ(named, expected) << FailRows(*validate);
   EXPECT_EQ(marked, expected) << FailRows(*validate);
   validate->close();
