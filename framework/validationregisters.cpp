@@ -47,10 +47,11 @@ bool IsTrue(const QVariant &value) {
 
 ValidationRegisters::ValidationRegisters() { values_.fill(QVariant::fromValue<qint16>(0)); }
 
-bool ValidationRegisters::operator==(const ValidationRegisters &other) const {
-  for (size_t n = 1; n < values_.size(); ++n)
-    if (!SameExactValue(values_[n], other.values_[n]) &&
-        (values_[n].metaType() != other.values_[n].metaType() || values_[n] != other.values_[n]))
+bool ValidationRegisters::operator==(const ValidationRegisters &other) const { return Same(values_, other.values_); }
+
+bool ValidationRegisters::Same(const State &a, const State &b) {
+  for (size_t n = 1; n < a.size(); ++n)
+    if (!SameExactValue(a[n], b[n]) && (a[n].metaType() != b[n].metaType() || a[n] != b[n]))
       return false;
   return true;
 }

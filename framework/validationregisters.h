@@ -34,6 +34,14 @@ public:
   bool operator==(const ValidationRegisters &other) const;
   const QVariant &Value(int n) const { return values_[size_t(n)]; }
 
+  // The running values alone, to come back to: a walk that meets a body
+  // again in a state it went through before takes the state it left then.
+  using State = std::array<QVariant, kCount + 1>;
+  const State &Values() const { return values_; }
+  void Restore(const State &values) { values_ = values; }
+  // Whether two states hold the same values, each of the same type.
+  static bool Same(const State &a, const State &b);
+
 private:
   // Where a kind of command keeps its register fields: most records of one
   // command list them at the same places, so a place is tried before the

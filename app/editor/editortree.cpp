@@ -1,9 +1,12 @@
 #include "editortree.h"
 #include "flowcontrol.h"
+#include "runorder.h"
+#include "validation/validationpass.h"
 #include "validationregisters.h"
 
 #include "cmdfields.h"
 #include "cmdtemplates.h"
+#include "appdata.h"
 #include "commandpane.h"
 #include "editordragdrop.h"
 #include "editorhost.h"
@@ -219,106 +222,151 @@ void EditorTree::AddAllNodes(QTreeWidget &tree, CmdFields &document) {
   tree.setUpdatesEnabled(true);
 }
 
-void EditorTree::RegisterNodes(const QString &parentKey) {
+// The check of the tree, as a walk of the run's order: each command is
+// checked with the registers the commands before it in the run leave. A
+// body (a loop's, a procedure's) met again in a state it went through
+// before is not gone over again: it leaves the state it left then, and its
+// commands found what they found then. So the check costs what the file's
+// commands and the states they meet cost, not what the run's calls do.
+class EditorTree::RunCheck final : public runorder::Visitor {
+public:
+  explicit RunCheck(EditorTree &tree)
+      : tree_(tree), document_(*tree.editor_.oCmdFields), templates_(tree.editor_.CmdTemplates()) {}
+
+  // The run from the Main Sequence on.
+  void Run() { runorder::WalkRun(document_, *this); }
+  // The commands the run never meets (procedures no call reaches, the body
+  // of a loop of no passes), each as if the run met it where it stands, in
+  // the document's order, with the registers the run left.
+  void Rest(const QString &parentKey = QString()) {
+    QList<std::shared_ptr<Fields>> records = document_.Children(parentKey);
+    // The run starts with the Main Sequence, whatever stands before it.
+    if (parentKey.isEmpty())
+      std::stable_partition(records.begin(), records.end(), [](const std::shared_ptr<Fields> &record) {
+        return record->Key.startsWith(QLatin1String("MAINSEQUENCE."), Qt::CaseInsensitive);
+      });
+    for (const auto &record : std::as_const(records)) {
+      if (!record->Selected)
+        continue;
+      if (!reached_.contains(record.get()))
+        runorder::WalkFrom(document_, record->Key, *this);
+      Rest(record->Key);
+    }
+  }
+  // Whether a command checked reads another sequence file.
+  bool ReadOtherFiles() const { return otherFiles_; }
+
+  bool Enter(Fields &record) override {
+    // A validation pass keeps its window painted meanwhile; nothing the
+    // user does gets in until the walk is over.
+    waiting::KeepWindowAlive();
+    registers_.Carry(record);
+    reached_.insert(&record);
+    const auto cmd = templates_ ? templates_->Item(TemplateKeyOf(record.Key)) : nullptr;
+    // A command whose plug-in is not installed cannot be checked: it stays
+    // invalid with the reason the reader gave, and its body is not gone into.
+    if (!cmd)
+      return false;
+    Check(record, *cmd);
+    const flowcontrol::Expansion expansion = flowcontrol::ExpansionOf(document_, record);
+    switch (expansion.kind) {
+    case flowcontrol::Expansion::Kind::Body:
+    case flowcontrol::Expansion::Kind::Procedure: break;
+    case flowcontrol::Expansion::Kind::OtherFile: otherFiles_ = true; return false;
+    case flowcontrol::Expansion::Kind::None:
+    case flowcontrol::Expansion::Kind::Refused: return false;
+    }
+    const State &entry = registers_.Values();
+    for (const Met &met : met_[&record])
+      if (ValidationRegisters::Same(met.entry, entry)) {
+        registers_.Restore(met.exit);
+        return false;
+      }
+    open_.push_back({entry, entry});
+    return true;
+  }
+  bool AnotherPass(Fields &, int) override {
+    // A pass that starts as the one before did meets what it met: so do
+    // all after it.
+    Open &open = open_.back();
+    if (ValidationRegisters::Same(open.passStart, registers_.Values()))
+      return false;
+    open.passStart = registers_.Values();
+    return true;
+  }
+  void Leave(Fields &record) override {
+    met_[&record].push_back({open_.back().entry, registers_.Values()});
+    open_.pop_back();
+  }
+
+private:
+  using State = ValidationRegisters::State;
+  // A command met more than once keeps every fault found on the way.
+  void Check(Fields &record, ICmd &cmd) {
+    if (const auto form = cmd.Form())
+      form->CheckFields(record);
+    QStringList &found = faults_[&record];
+    if (!record.Valid)
+      for (const QString &line : record.FailText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (!found.contains(line))
+          found.append(line);
+    tree_.ShowCheck(record, found, cmd);
+  }
+
+  struct Met {
+    State entry;
+    State exit;
+  };
+  struct Open {
+    State entry;
+    State passStart;
+  };
+  EditorTree &tree_;
+  CmdFields &document_;
+  std::shared_ptr<CmdTemplates> templates_;
+  ValidationRegisters registers_;
+  QHash<const Fields *, QStringList> faults_;
+  QSet<const Fields *> reached_;
+  // The states each body was gone over in, and those it left.
+  QHash<const Fields *, std::vector<Met>> met_;
+  std::vector<Open> open_;
+  bool otherFiles_ = false;
+};
+
+void EditorTree::ShowCheck(Fields &record, const QStringList &faults, ICmd &cmd) {
+  if (!faults.isEmpty()) {
+    record.Valid = false;
+    record.FailText = faults.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  }
+  setNodeImage(editor_.nodes_.value(record.Key), record.Valid ? cmd.Key() : cmd.Key() + QStringLiteral("INVALID"));
+  record.Changed = false;
+}
+
+ValidationStamp EditorTree::CheckStamp() const {
+  // The checks read the settings files besides the document.
+  return ValidationPass::CurrentStamp(*editor_.oCmdFields, {AppDataFile(QStringLiteral("Orbelle.ini"))},
+                                      ValidationPass::SettingsFile(editor_.cmds_.get()));
+}
+
+void EditorTree::RegisterNodes() {
   // Checking every ticked command looks the settings up thousands of times:
   // the files are compared with the disk once for the whole walk, and each
   // script the commands name is read once.
   const IniBatch settingsBatch;
   const ReadPass scriptReads;
-  if (parentKey.isEmpty())
-    registers_ = ValidationRegisters();
-  const auto templates = editor_.CmdTemplates();
-  CmdFields &document = *editor_.oCmdFields;
-  // The ticked records of each parent, in document order, gathered in one
-  // pass so that the walk does not rescan the document for every container.
-  QHash<QString, QList<Fields *>> ticked;
-  for (const auto &record : document) {
-    if (record->Selected)
-      ticked[record->ParentKey].append(record.get());
-    waiting::KeepWindowAlive();
-  }
-
-  // The commands are checked in the order they run, each with the
-  // registers the commands before it in the run leave: a call goes into
-  // its procedure where it stands, and a loop's body is gone over for its
-  // first pass and for a second, which meets what every later pass meets
-  // (what a pass leaves in the registers does not depend on what it found).
-  // A command met more than once keeps every fault found on the way; the
-  // procedures no call reaches are checked after the Main Sequence, in the
-  // Procedure Library's order.
-  QHash<const Fields *, QStringList> faults;
-  QSet<const Fields *> reached;
-  QList<QString> calling; // procedures being gone through, against a call of itself
-  std::function<void(const QString &)> walk;
-  std::function<void(Fields &)> visit;
-  visit = [&](Fields &record) {
-    // A validation pass keeps its window painted meanwhile; nothing the
-    // user does gets in until the walk is over.
-    waiting::KeepWindowAlive();
-    registers_.Carry(record);
-    const auto cmd = templates ? templates->Item(TemplateKeyOf(record.Key)) : nullptr;
-    // A command whose plug-in is not installed cannot be checked: it stays
-    // invalid with the reason the reader gave.
-    if (!cmd)
-      return;
-    reached.insert(&record);
-    if (const auto form = cmd->Form())
-      form->CheckFields(record);
-    QStringList &found = faults[&record];
-    if (!record.Valid)
-      for (const QString &line : record.FailText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        if (!found.contains(line))
-          found.append(line);
-    if (!found.isEmpty()) {
-      record.Valid = false;
-      record.FailText = found.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    }
-    setNodeImage(editor_.nodes_.value(record.Key), record.Valid ? cmd->Key() : cmd->Key() + QStringLiteral("INVALID"));
-    record.Changed = false;
-    const QString kind = TemplateKeyOf(record.Key);
-    if (kind.compare(QLatin1String("BRANCHTO"), Qt::CaseInsensitive) == 0) {
-      if (flowcontrol::IsSet(record, QStringLiteral("chkDifferentFile")))
-        return; // its procedure is in another file, not in this tree
-      const QString procedure =
-          flowcontrol::ParseCallTarget(record.Value(QStringLiteral("cboList")).toString(), &document).ProcedureKey;
-      const auto target = procedure.isEmpty() ? nullptr : document.Item(procedure);
-      if (!target || !target->Selected || calling.contains(procedure, Qt::CaseInsensitive))
-        return;
-      // The procedure's own record, then its body, at the call.
-      calling.append(procedure);
-      visit(*target);
-      calling.removeLast();
-      return;
-    }
-    if (!cmd->Children())
-      return;
-    walk(record.Key);
-    if (kind.compare(QLatin1String("REPEATLOOP"), Qt::CaseInsensitive) == 0) {
-      const QVariant count = record.Value(QStringLiteral("txtLoop"));
-      bool number = false;
-      const int passes = count.toInt(&number);
-      if (!number || passes > 1)
-        walk(record.Key);
-    }
-  };
-  // `key`: a container whose ticked children are gone over.
-  walk = [&](const QString &key) {
-    QList<Fields *> records = ticked.value(key);
-    // The run starts with the Main Sequence, whatever stands before it.
-    if (key.isEmpty())
-      std::stable_partition(records.begin(), records.end(), [](const Fields *record) {
-        return record->Key.startsWith(QLatin1String("MAINSEQUENCE."), Qt::CaseInsensitive);
-      });
-    for (Fields *record : std::as_const(records)) {
-      // A procedure a call has gone through is checked where it is called.
-      if (key.startsWith(QLatin1String("SUBROUTINESECTION."), Qt::CaseInsensitive) ||
-          key.startsWith(QLatin1String("EXTERNALSUBROUTINE."), Qt::CaseInsensitive))
-        if (reached.contains(record))
-          continue;
-      visit(*record);
-    }
-  };
-  walk(parentKey);
+  // Nothing the checks go by has changed since the last: what they found
+  // stands (a Validate File of a file not edited since checks no command
+  // of the tree again).
+  if (!checked_.isEmpty() && CheckStamp() == checked_)
+    return;
+  checked_ = {};
+  RunCheck check(*this);
+  check.Run();
+  check.Rest();
+  // A check that read a script or another sequence file is made again
+  // every time: the stamp does not cover those files.
+  if (!check.ReadOtherFiles() && !editor_.mbHasScriptCmd)
+    checked_ = CheckStamp();
 }
 
 void EditorTree::ResetEditor() {

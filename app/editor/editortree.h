@@ -5,8 +5,8 @@
 // registers carried down the ticked commands. The placement rules see the
 // tree through it.
 
-#include "validationregisters.h"
 #include "placement.h"
+#include "validation/validationinterfaces.h"
 
 #include <QHash>
 #include <QIcon>
@@ -45,7 +45,10 @@ public:
   QTreeWidgetItem *AddTreeNode(const QString &relativeKey, const QString &templateKey, const QString &text,
                                const QString &imageKey, bool addRecord);
   void AddAllNodes(QTreeWidget &tree, CmdFields &document);
-  void RegisterNodes(const QString &parentKey = QString());
+  // Checks every ticked command with the registers the run gives it where
+  // it runs, and shows what it found; nothing when the document, the
+  // settings and what the checks read are as the last check left them.
+  void RegisterNodes();
   // Check marks of every node from the document.
   void ResetEditor();
   // The records below each parent, in document order.
@@ -61,7 +64,13 @@ public:
   QString ChildOnPath(const QString &ancestorKey, const QString &key) const;
 
 private:
+  class RunCheck;
+  // The stamp of what the last check went by; empty when a check read
+  // what the stamp does not cover (another sequence file, a script).
+  ValidationStamp CheckStamp() const;
+  void ShowCheck(Fields &record, const QStringList &faults, ICmd &cmd);
+
   frmSequenceEditor &editor_;
   QHash<QString, QIcon> icons_;
-  ValidationRegisters registers_;
+  ValidationStamp checked_;
 };

@@ -531,7 +531,7 @@ void frmSequenceEditor::TestCmd() { pane_->TestCmd(); }
 
 void frmSequenceEditor::ResetEditor() { tree_->ResetEditor(); }
 void frmSequenceEditor::AddAllNodes(QTreeWidget &tree, CmdFields &document) { tree_->AddAllNodes(tree, document); }
-void frmSequenceEditor::RegisterNodes(const QString &parentKey) { tree_->RegisterNodes(parentKey); }
+void frmSequenceEditor::RegisterNodes() { tree_->RegisterNodes(); }
 
 void frmSequenceEditor::MarkInvalid(const QString &key, const QString &failText) {
   const auto record = oCmdFields ? oCmdFields->Item(key) : nullptr;

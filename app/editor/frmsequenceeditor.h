@@ -140,9 +140,9 @@ public:
   // Adds the nodes of every record of a document to a tree that holds its
   // roots already, in document order (the clipboard window uses it too).
   void AddAllNodes(QTreeWidget &tree, CmdFields &document);
-  // Carries the validation registers down the ticked commands below
-  // parentKey ("" for the whole document), validating each.
-  void RegisterNodes(const QString &parentKey = QString());
+  // Carries the validation registers down the ticked commands in the order
+  // they run, validating each.
+  void RegisterNodes();
   // A command a full validation found failing where the run reaches it:
   // its record and node show it, until the next edit checks the tree again.
   void MarkInvalid(const QString &key, const QString &failText);

@@ -637,6 +637,24 @@ void ValidationPass::AddPlaces(const QList<std::shared_ptr<Fields>> &entries, co
   places_.clear();
 }
 
+// What one pass works with from step to step.
+struct ValidationPass::Run {
+  Run(ICmds *inner, IValidationEditor &editor, bool forRun)
+      : editor(editor), doc(editor.Document()), cmds(inner, doc, forRun) {}
+  IValidationEditor &editor;
+  CmdFields &doc;
+  RecordingCmds cmds;
+  QByteArray savedBefore;
+  QStringList globals;
+  // The list being built, and the last pass's while it goes.
+  std::shared_ptr<CmdFields> run;
+  std::shared_ptr<CmdFields> leaving;
+  int leavingEachStep = 0;
+  bool checkedBefore = false;
+  // The entries that failed their own checks: the walk passes over them.
+  std::unordered_set<const Fields *> failed;
+};
+
 bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   // Every entry's checks look the settings up: the files are compared with
   // the disk once for the whole pass.
@@ -655,12 +673,20 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   rows_.clear();
   places_.clear();
   shortPath_ = false;
-  CmdFields &doc = editor.Document();
-  const QByteArray savedBefore = DocumentHash(doc, HashMode::Saved);
-  const QStringList globals = GlobalKeys(editor.GlobalValueList());
+  Run pass(cmds_, editor, forRun);
+  ResetRunState(pass);
+  TakeNewRunList(pass);
+  const ValidationRecord verdict = StillValid(pass) ? ShortPath(pass) : FullPass(pass);
+  GiveVerdict(pass, verdict);
+  return verdict.valid;
+}
 
+void ValidationPass::ResetRunState(Run &pass) {
+  CmdFields &doc = pass.doc;
+  pass.savedBefore = DocumentHash(doc, HashMode::Saved);
+  pass.globals = GlobalKeys(pass.editor.GlobalValueList());
   // Run state back to the start: global values and well counters.
-  for (const QString &key : globals)
+  for (const QString &key : std::as_const(pass.globals))
     if (const auto global = doc.Item(key))
       global->SetValue(runstate::key::CurrentValue, global->Value(runstate::key::StartValue));
   for (const auto &record : doc) {
@@ -668,131 +694,156 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
       record->SetValue(QStringLiteral("CurrentIndex"), QVariant::fromValue<qint16>(0));
     waiting::KeepWindowAlive();
   }
+}
 
-  auto run = std::make_shared<CmdFields>();
+void ValidationPass::TakeNewRunList(Run &pass) {
+  IValidationEditor &editor = pass.editor;
+  pass.run = std::make_shared<CmdFields>();
   // The list is mostly built again as long as it was: room for as many
   // entries spares growing its index on the way.
-  std::shared_ptr<CmdFields> leaving = editor.RunCmdFields();
-  if (leaving)
-    run->Reserve(leaving->Count());
+  pass.leaving = editor.RunCmdFields();
+  if (pass.leaving)
+    pass.run->Reserve(pass.leaving->Count());
   // Whether the file stands checked is told by the run list the last pass
   // built, so it is asked before the new list takes its place.
-  const bool checkedBefore = editor.FileValid();
-  editor.setRunCmdFields(run);
+  pass.checkedBefore = editor.FileValid();
+  editor.setRunCmdFields(pass.run);
   // The last pass's list, when nothing else holds it, goes a part at each
   // step of building the new one: a list of a million entries let go at
   // once holds the window for half a second.
-  if (leaving && leaving.use_count() > 1)
-    leaving.reset();
-  const int leavingEachStep = leaving ? leaving->Count() / std::max(1, doc.Count()) + 1 : 0;
-  const auto buildStep = [&leaving, leavingEachStep] {
-    if (!leaving)
-      return;
-    leaving->RemoveLast(leavingEachStep);
-    if (leaving->Count() == 0)
-      leaving.reset();
-    waiting::KeepWindowAlive();
-  };
-  RecordingCmds cmds(cmds_, doc, forRun);
+  if (pass.leaving && pass.leaving.use_count() > 1)
+    pass.leaving.reset();
+  pass.leavingEachStep = pass.leaving ? pass.leaving->Count() / std::max(1, pass.doc.Count()) + 1 : 0;
+}
 
+void ValidationPass::LetGoOfLastList(Run &pass) {
+  if (!pass.leaving)
+    return;
+  pass.leaving->RemoveLast(pass.leavingEachStep);
+  if (pass.leaving->Count() == 0)
+    pass.leaving.reset();
+  waiting::KeepWindowAlive();
+}
+
+bool ValidationPass::StillValid(Run &pass) {
   // A file checked before may skip the checks, but only while nothing the
   // checks looked at has changed: the document, the files it calls and the
   // settings file.
-  const ValidationRecord last = editor.LastValidation();
+  const ValidationRecord last = pass.editor.LastValidation();
   QStringList lastFiles;
   for (const auto &file : last.stamp.files)
     lastFiles.append(file.first);
-  const bool unchanged =
-      last.valid && !last.stamp.isEmpty() && CurrentStamp(doc, lastFiles, SettingsFile(cmds_)) == last.stamp;
-  bool valid = false;
-  ValidationRecord verdict;
+  return pass.checkedBefore && !pass.editor.HasScriptCmd() && last.valid && !last.stamp.isEmpty() &&
+         CurrentStamp(pass.doc, lastFiles, SettingsFile(cmds_)) == last.stamp;
+}
 
-  if (checkedBefore && !editor.HasScriptCmd() && unchanged) {
-    shortPath_ = true;
-    BuildRunList(cmds, doc, *run, buildStep);
-    leaving.reset();
-    valid = true;
-    verdict = {last.stamp, true, run};
-  } else {
-    const QString ini = SettingsFile(cmds_);
-    SequenceRules sequenceRules;
-    const QStringList ruleProblems = rules::LoadRules(sequenceRules, ini);
-    if (!ruleProblems.isEmpty())
-      AddFailRow(QStringLiteral("Pellion.ini [Rules]"), ruleProblems, QString(), QString());
+ValidationRecord ValidationPass::ShortPath(Run &pass) {
+  shortPath_ = true;
+  BuildRunList(pass.cmds, pass.doc, *pass.run, [this, &pass] { LetGoOfLastList(pass); });
+  pass.leaving.reset();
+  return {pass.editor.LastValidation().stamp, true, pass.run};
+}
 
-    if (onStage)
-      onStage(1, doc.Count());
-    BuildRunList(cmds, doc, *run, [this, &buildStep] {
-      buildStep();
-      Progress();
-    });
-    leaving.reset();
-    const ValidationStamp stamp = CurrentStamp(doc, cmds.Files(), ini);
+ValidationRecord ValidationPass::FullPass(Run &pass) {
+  const QString ini = SettingsFile(cmds_);
+  SequenceRules sequenceRules;
+  const QStringList ruleProblems = rules::LoadRules(sequenceRules, ini);
+  if (!ruleProblems.isEmpty())
+    AddFailRow(QStringLiteral("Pellion.ini [Rules]"), ruleProblems, QString(), QString());
+  BuildTheList(pass);
+  const ValidationStamp stamp = CurrentStamp(pass.doc, pass.cmds.Files(), ini);
+  CheckTheDocument(pass);
+  QList<std::shared_ptr<Fields>> entries = CheckTheEntries(pass, sequenceRules, ini);
+  WalkTheRun(pass.run, pass.doc, pass.cmds, pass.failed);
+  // The pass's own list of the entries goes a part at a time.
+  while (!entries.isEmpty()) {
+    entries.resize(std::max<qsizetype>(0, entries.size() - 1024));
+    waiting::KeepWindowAlive();
+  }
+  return {stamp, rows_.isEmpty(), pass.run};
+}
 
-    // What the builder had to leave out (a procedure calling itself).
-    const QStringList buildProblems =
-        run->FileInfo().SequenceFailText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    if (!buildProblems.isEmpty())
-      AddFailRow(QStringLiteral("Run list"), buildProblems, QString(), QString());
+void ValidationPass::BuildTheList(Run &pass) {
+  if (onStage)
+    onStage(1, pass.doc.Count());
+  BuildRunList(pass.cmds, pass.doc, *pass.run, [this, &pass] {
+    LetGoOfLastList(pass);
+    Progress();
+  });
+  pass.leaving.reset();
+  // What the builder had to leave out (a procedure calling itself).
+  const QStringList buildProblems =
+      pass.run->FileInfo().SequenceFailText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  if (!buildProblems.isEmpty())
+    AddFailRow(QStringLiteral("Run list"), buildProblems, QString(), QString());
+}
 
-    // Commands whose plug-in is not installed make no run-list entry, so
-    // they are found in the document.
-    const auto templates = cmds.CmdTemplates();
-    for (const auto &record : doc) {
-      if (!record->Selected || runstate::IsQueryKey(record->Key) ||
-          templates->Item(TemplateKeyOf(record->Key)))
-        continue;
-      if (record->FailText.isEmpty())
-        record->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(record->Key.section(u'.', 0, 0));
-      AddFailRow(*record, record->Key, QString());
-    }
+void ValidationPass::CheckTheDocument(Run &pass) {
+  CmdFields &doc = pass.doc;
+  // Commands whose plug-in is not installed make no run-list entry, so
+  // they are found in the document.
+  const auto templates = pass.cmds.CmdTemplates();
+  for (const auto &record : doc) {
+    if (!record->Selected || runstate::IsQueryKey(record->Key) || templates->Item(TemplateKeyOf(record->Key)))
+      continue;
+    if (record->FailText.isEmpty())
+      record->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(record->Key.section(u'.', 0, 0));
+    AddFailRow(*record, record->Key, QString());
+  }
+  if (const auto mainForm = pass.cmds.FormOf(kMain)) {
+    if (const auto main = doc.Item(kMain); main && !mainForm->ValidateFields(*main, false))
+      AddFailRow(*main, kMain, QString());
+  }
+}
 
-    if (const auto mainForm = cmds.FormOf(kMain)) {
-      if (const auto main = doc.Item(kMain); main && !mainForm->ValidateFields(*main, false))
-        AddFailRow(*main, kMain, QString());
-    }
-
-    QList<std::shared_ptr<Fields>> entries;
-    entries.reserve(run->Count());
-    for (const auto &entry : *run) {
-      entries.append(entry);
-      waiting::KeepWindowAlive();
-    }
-    // The bar goes over the entries twice in this stage: as they are
-    // checked and as the run is walked.
-    if (onStage)
-      onStage(2, 2 * static_cast<int>(entries.size()));
-    // Each entry is checked with the instrument state the run has where it
-    // runs: the registers are carried down the run list, every pass of a
-    // loop and every call of a procedure in its place.
-    ValidationRegisters registers;
-    std::unordered_set<const Fields *> failed;
-    for (const auto &entry : std::as_const(entries)) {
-      if (runstate::IsQueryKey(entry->Key))
-        continue;
-      if (entry->Selected)
-        registers.Carry(*entry);
-      const QString file = cmds.FileOf(entry->Key);
-      const auto fail = [&](const QString &text, const QStringList &reasons) {
-        AddFailRow(text, file, reasons, SourceKey(entry->Key), file, [&] { return cmds.WhereOf(*entry); });
-        failed.insert(entry.get());
-      };
-      const QStringList setProblems = rules::RuleSet(*entry, sequenceRules, ini);
-      if (!setProblems.isEmpty())
-        fail(entry->Text, setProblems);
-      if (const auto form = cmds.FormOf(entry->Key)) {
-        if (!form->CheckFields(*entry))
-          fail(entry->Text, FailReasons(*entry));
-      } else {
-        entry->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(entry->Key.section(u'.', 0, 0));
+QList<std::shared_ptr<Fields>> ValidationPass::CheckTheEntries(Run &pass, SequenceRules &sequenceRules,
+                                                               const QString &ini) {
+  RecordingCmds &cmds = pass.cmds;
+  QList<std::shared_ptr<Fields>> entries;
+  entries.reserve(pass.run->Count());
+  for (const auto &entry : *pass.run) {
+    entries.append(entry);
+    waiting::KeepWindowAlive();
+  }
+  // The bar goes over the entries twice in this stage: as they are
+  // checked and as the run is walked.
+  if (onStage)
+    onStage(2, 2 * static_cast<int>(entries.size()));
+  // Each entry is checked with the instrument state the run has where it
+  // runs: the registers are carried down the run list, every pass of a
+  // loop and every call of a procedure in its place.
+  ValidationRegisters registers;
+  for (const auto &entry : std::as_const(entries)) {
+    if (runstate::IsQueryKey(entry->Key))
+      continue;
+    if (entry->Selected)
+      registers.Carry(*entry);
+    const QString file = cmds.FileOf(entry->Key);
+    const auto fail = [&](const QString &text, const QStringList &reasons) {
+      AddFailRow(text, file, reasons, SourceKey(entry->Key), file, [&] { return cmds.WhereOf(*entry); });
+      pass.failed.insert(entry.get());
+    };
+    const QStringList setProblems = rules::RuleSet(*entry, sequenceRules, ini);
+    if (!setProblems.isEmpty())
+      fail(entry->Text, setProblems);
+    if (const auto form = cmds.FormOf(entry->Key)) {
+      if (!form->CheckFields(*entry))
         fail(entry->Text, FailReasons(*entry));
-      }
-      if (!rules::RuleCheck(*entry, sequenceRules, ini))
-        fail(entry->Text, FailReasons(*entry));
-      Progress();
+    } else {
+      entry->FailText = QStringLiteral("The command \"%1\" is not installed.").arg(entry->Key.section(u'.', 0, 0));
+      fail(entry->Text, FailReasons(*entry));
     }
-    AddPlaces(entries, [&cmds](const QString &key) { return cmds.FileOf(key); });
+    if (!rules::RuleCheck(*entry, sequenceRules, ini))
+      fail(entry->Text, FailReasons(*entry));
+    Progress();
+  }
+  AddPlaces(entries, [&cmds](const QString &key) { return cmds.FileOf(key); });
+  return entries;
+}
 
+template <class Cmds>
+void ValidationPass::WalkTheRun(const std::shared_ptr<CmdFields> &run, CmdFields &doc, Cmds &cmds,
+                                const std::unordered_set<const Fields *> &failed) {
     // The run is walked as far as it could go: the lines it sends, in its
     // order, against the instrument. A command that failed its own checks
     // is passed over (its row says why), so one Validate File shows every
@@ -814,19 +865,13 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
         AddFailRow(refusal->Text, file, {refusal->Reason}, key, file, {});
       }
     }
+}
 
-    // The pass's own list of the entries goes a part at a time.
-    while (!entries.isEmpty()) {
-      entries.resize(std::max<qsizetype>(0, entries.size() - 1024));
-      waiting::KeepWindowAlive();
-    }
-
-    valid = rows_.isEmpty();
-    verdict = {stamp, valid, run};
-  }
-
-  for (const QString &key : globals)
-    if (const auto global = run->Item(key))
+void ValidationPass::GiveVerdict(Run &pass, const ValidationRecord &verdict) {
+  IValidationEditor &editor = pass.editor;
+  CmdFields &doc = pass.doc;
+  for (const QString &key : std::as_const(pass.globals))
+    if (const auto global = pass.run->Item(key))
       global->SetValue(runstate::key::CurrentValue, global->Value(runstate::key::StartValue));
 
   editor.setLastValidation(verdict);
@@ -836,16 +881,15 @@ bool ValidationPass::ValidateFile(IValidationEditor &editor, bool forRun) {
   // was, and the verdict stands, valid or not, while the sequence is still
   // the one it checked.
   bool stands = true;
-  if (DocumentHash(doc, HashMode::Saved) != savedBefore) {
+  if (DocumentHash(doc, HashMode::Saved) != pass.savedBefore) {
     doc.Changed = true;
     editor.setChanged(true);
     stands = StillChecked(doc, verdict.stamp, SettingsFile(cmds_));
   }
   if (stands)
-    editor.UpdateFileValidation(valid ? 0 : 1);
+    editor.UpdateFileValidation(verdict.valid ? 0 : 1);
   // The tree shows what the rows say of the document's own commands.
   for (const FailRow &row : std::as_const(rows_))
     if (row.File.isEmpty() && !row.Key.isEmpty())
       editor.MarkInvalid(row.Key, row.Reasons.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-  return valid;
 }

@@ -12,11 +12,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 class CmdFields;
 class Fields;
 class ICmds;
+class SequenceRules;
 
 // One failing command: all its reasons, under the key of the command in the
 // document it comes from.
@@ -59,6 +61,26 @@ public:
   static QString SettingsFile(ICmds *cmds);
 
 private:
+  // The steps of ValidateFile, in their order.
+  struct Run;
+  void ResetRunState(Run &pass);
+  void TakeNewRunList(Run &pass);
+  // A step of building the new list lets a part of the last one go.
+  void LetGoOfLastList(Run &pass);
+  // The last pass found the file valid, and nothing it checked has changed.
+  bool StillValid(Run &pass);
+  ValidationRecord ShortPath(Run &pass);
+  ValidationRecord FullPass(Run &pass);
+  void BuildTheList(Run &pass);
+  // What the run list does not show: commands not installed, the Main
+  // Sequence's own settings.
+  void CheckTheDocument(Run &pass);
+  QList<std::shared_ptr<Fields>> CheckTheEntries(Run &pass, SequenceRules &sequenceRules, const QString &ini);
+  template <class Cmds>
+  void WalkTheRun(const std::shared_ptr<CmdFields> &run, CmdFields &doc, Cmds &cmds,
+                  const std::unordered_set<const Fields *> &failed);
+  void GiveVerdict(Run &pass, const ValidationRecord &verdict);
+
   void AddFailRow(Fields &command, const QString &key, const QString &file);
   void AddFailRow(const QString &text, const QStringList &reasons, const QString &key, const QString &file);
   // `nameFile`: the file the row's text names; `where`: where in the run the

@@ -285,14 +285,77 @@ inline void Fill(const Samples &samples, CmdFields &doc, int count, quint32 seed
   }
 }
 
+// A sequence whose run doubles at every level: procedures "Level 1" to
+// "Level <levels>", each a Move and two calls of the next (the last one
+// a Move alone), the Main Sequence collecting tips, calling Level 1 and
+// ejecting them. With `loops`, Repeat Loops of 2 passes nest instead, each
+// holding a Move and the next loop. The file grows with the levels; the
+// run, 2 to the power of the levels.
+inline void FillNested(const Samples &samples, CmdFields &doc, int levels, bool loops) {
+  Writer writer(samples, doc);
+  Series series(83);
+  const QString main = QStringLiteral("MAINSEQUENCE.1");
+  const QString library = QStringLiteral("SUBROUTINESECTION.2");
+  writer.Add("MAINSEQUENCE", QString(), main);
+  writer.Add("SUBROUTINESECTION", QString(), library);
+  doc.setNextKey(2);
+  writer.Add("TIPCOLLECT", main);
+  if (loops) {
+    QString in = main;
+    for (int level = 1; level <= levels; ++level) {
+      const auto loop = writer.Add("REPEATLOOP", in);
+      loop->SetValue(QStringLiteral("txtTitle"), QStringLiteral("Level %1").arg(level));
+      loop->SetValue(QStringLiteral("txtLoop"), QVariant::fromValue<qint16>(2));
+      loop->SetValue(QStringLiteral("chkResetCounter"), false);
+      loop->Text = QStringLiteral("Level %1 (2 iterations)").arg(level);
+      SetMove(*writer.Add("MOVE", loop->Key), series);
+      in = loop->Key;
+    }
+  } else {
+    QStringList targets;
+    QList<std::shared_ptr<Fields>> procedures;
+    for (int level = 1; level <= levels; ++level) {
+      const QString name = QStringLiteral("Level %1").arg(level);
+      const auto procedure = writer.Add("SUBROUTINE", library);
+      procedure->SetValue(QStringLiteral("txtName"), name);
+      procedure->Text = QStringLiteral("Procedure ") + name;
+      targets.append(u'/' + library + u'/' + procedure->Key + QStringLiteral("/TEXT.") + name);
+      procedures.append(procedure);
+    }
+    const auto call = [&](const QString &in, int level) {
+      const auto record = writer.Add("BRANCHTO", in);
+      record->SetValue(QStringLiteral("cboList"), targets.at(level - 1));
+      record->Text = QStringLiteral("Call Procedure Level %1").arg(level);
+    };
+    for (int level = 1; level <= levels; ++level) {
+      SetMove(*writer.Add("MOVE", procedures.at(level - 1)->Key), series);
+      if (level < levels) {
+        call(procedures.at(level - 1)->Key, level + 1);
+        call(procedures.at(level - 1)->Key, level + 1);
+      }
+    }
+    call(main, 1);
+  }
+  writer.Add("TIPEJECT", main);
+}
+
+template <class Fill>
+inline QString Write(CmdTemplates *templates, const QString &folder, const QString &filename, Fill &&fill);
+
 // Writes the lab sequence of about `count` commands to folder/filename:
 // made, saved, read back (the forms bring every derived value up to date)
 // and saved again. Empty on success, else why not.
 inline QString Write(const Samples &samples, CmdTemplates *templates, const QString &folder, const QString &filename,
                      int count, const Options &options = {}) {
+  return Write(templates, folder, filename, [&](CmdFields &doc) { Fill(samples, doc, count, 79, options); });
+}
+
+// The same for a document `fill` makes.
+template <class Fill>
+inline QString Write(CmdTemplates *templates, const QString &folder, const QString &filename, Fill &&fill) {
   {
     CmdFields doc;
-    Fill(samples, doc, count, 79, options);
+    fill(doc);
     doc.FileInfo().Path = folder;
     doc.FileInfo().Filename = filename;
     doc.FileInfo().SequenceValid = true;

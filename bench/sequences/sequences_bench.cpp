@@ -48,6 +48,13 @@
 // window event was handled and the progress bar's stages and steps. Under
 // callgrind (--instr-atstart=no) only the first pass is instrumented, so its
 // instruction count is the first Validate File's alone.
+//
+// "bench_sequences --write-input nested <levels> <folder>" writes a file of
+// procedures each calling the next twice, <levels> deep ("nestloop": loops
+// of 2 passes nesting as deep); "bench_sequences --open-edit <file>
+// open|edit" opens a file and adds a Move to it, instrumenting the step
+// named: the editor's check of its tree costs what the file's commands and
+// the states they meet cost, so 16 levels cost about what 12 do.
 
 #include "cmdfields.h"
 #include "dialogs.h"
@@ -300,10 +307,13 @@ struct Times {
 // Washes: the lab sequence with its washes varying; Assign: that with an
 // assignment under every Aspirate and Mix; VaryingLoop: one plate of that,
 // its loop running `count` passes.)
-enum class Kind { Samples, Unlike, Lab, Loop, Washes, Assign, VaryingLoop };
+// (Nested: procedures each calling the next twice, `count` levels deep;
+// NestedLoops: loops of 2 passes nesting `count` deep.)
+enum class Kind { Samples, Unlike, Lab, Loop, Washes, Assign, VaryingLoop, Nested, NestedLoops };
 constexpr std::pair<Kind, const char *> kKindNames[] = {
-    {Kind::Samples, "samples"}, {Kind::Unlike, "unlike"}, {Kind::Lab, "lab"},          {Kind::Loop, "loop"},
-    {Kind::Washes, "washes"},   {Kind::Assign, "assign"}, {Kind::VaryingLoop, "vloop"}};
+    {Kind::Samples, "samples"}, {Kind::Unlike, "unlike"},    {Kind::Lab, "lab"},
+    {Kind::Loop, "loop"},       {Kind::Washes, "washes"},    {Kind::Assign, "assign"},
+    {Kind::VaryingLoop, "vloop"}, {Kind::Nested, "nested"}, {Kind::NestedLoops, "nestloop"}};
 const char *KindName(Kind kind) {
   for (const auto &[k, name] : kKindNames)
     if (k == kind)
@@ -323,6 +333,16 @@ QString WriteInput(Program &p, Kind kind, int count, const QString &folder) {
   if (kind == Kind::Samples || kind == Kind::Unlike)
     return WriteSequence(p, folder, count, kind == Kind::Unlike);
   const QString name = QStringLiteral("%1-%2.obs").arg(QString::fromLatin1(KindName(kind))).arg(count);
+  if (kind == Kind::Nested || kind == Kind::NestedLoops) {
+    const QString why = labsequence::Write(p.templates.get(), folder, name, [&](CmdFields &doc) {
+      labsequence::FillNested(p.labSamples, doc, count, kind == Kind::NestedLoops);
+    });
+    if (!why.isEmpty()) {
+      std::fprintf(stderr, "bench_sequences: the nested sequence was not written: %s\n", qPrintable(why));
+      return {};
+    }
+    return QDir(folder).filePath(name);
+  }
   if ((kind == Kind::Assign || kind == Kind::VaryingLoop) && !labsequence::HasAssignments(p.labSamples)) {
     std::fprintf(stderr, "bench_sequences: no global value or assignment to make the sequence of\n");
     return {};
@@ -726,6 +746,43 @@ bool ValidateOnce(const QString &path, int passes) {
   return true;
 }
 
+// "bench_sequences --open-edit <file> open|edit": opens a file in the
+// editor and adds a Move at the end of its Main Sequence, printing the wall
+// and CPU time of each; under callgrind (--instr-atstart=no) only the step
+// named is instrumented.
+bool OpenAndEdit(const QString &path, const QString &measured) {
+  const bool open = measured == u"open";
+  Stopwatch times;
+  if (open)
+    CALLGRIND_START_INSTRUMENTATION;
+  EditorWindow *window = Open(path);
+  if (open)
+    CALLGRIND_STOP_INSTRUMENTATION;
+  if (!window) {
+    std::fprintf(stderr, "bench_sequences: %s did not open\n", qPrintable(path));
+    return false;
+  }
+  std::printf("open: %d records: wall %.0f ms, cpu %.0f ms\n", window->Document().Count(), times.WallMs(),
+              times.CpuElapsedMs());
+  frmSequenceEditor &editor = window->Editor();
+  const QList<std::shared_ptr<Fields>> main = window->Document().Children(QStringLiteral("MAINSEQUENCE.1"));
+  if (main.isEmpty())
+    return false;
+  editor.SelectNode(editor.Node(main.last()->Key));
+  times.Restart();
+  if (!open)
+    CALLGRIND_START_INSTRUMENTATION;
+  editor.Toolbox_ButtonClick(QStringLiteral("MOVE"), QStringLiteral("Move"));
+  if (!open)
+    CALLGRIND_STOP_INSTRUMENTATION;
+  std::printf("edit: %d records: wall %.0f ms, cpu %.0f ms\n", window->Document().Count(), times.WallMs(),
+              times.CpuElapsedMs());
+  std::fflush(stdout);
+  window->Document().Changed = false;
+  CloseEditors();
+  return true;
+}
+
 void ReadIntoDocument(benchmark::State &state, const QString &path, const GoalText &goal) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -984,6 +1041,11 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     Stop(p);
     return path.isEmpty() ? 1 : 0;
+  }
+  if (arguments.size() == 4 && arguments.at(1) == u"--open-edit") {
+    const bool measured = OpenAndEdit(arguments.at(2), arguments.at(3));
+    Stop(p);
+    return measured ? 0 : 1;
   }
   if (arguments.size() >= 3 && arguments.at(1) == u"--validate-once") {
     const int passes = arguments.size() >= 4 ? std::max(1, arguments.at(3).toInt()) : 1;

@@ -21,6 +21,47 @@ bool IsSet(const QVariant &value) { return runstate::IsTrue(value); }
 
 bool IsSet(const Fields &record, const QString &key) { return IsSet(record.Value(key)); }
 
+std::optional<qint16> LoopCount(const Fields &loop) {
+  const QVariant value = loop.Value(QStringLiteral("txtLoop"));
+  switch (value.typeId()) {
+  case QMetaType::UnknownType: return std::nullopt;
+  case QMetaType::Bool: return qint16(value.toBool() ? conv::kTrue : conv::kFalse);
+  case QMetaType::QString: return conv::ToInt16(value.toString());
+  default: break;
+  }
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  return ok ? conv::ToInt16(number) : std::nullopt;
+}
+
+Expansion ExpansionOf(const CmdFields &document, const Fields &record) {
+  const QString &key = record.Key;
+  // Asked of every command the run meets: most are none of these.
+  const char16_t first = key.isEmpty() ? u'\0' : char16_t(key.front().toUpper().unicode());
+  if (first != u'R' && first != u'S' && first != u'B' && first != u'M')
+    return {};
+  if (key.startsWith(QLatin1String("REPEATLOOP."), Qt::CaseInsensitive)) {
+    const auto count = LoopCount(record);
+    // A negative count is refused as one that cannot be read: the run list
+    // carries the refusal instead of the body.
+    if (!count || *count < 0)
+      return {Expansion::Kind::Refused, 0, key};
+    return {Expansion::Kind::Body, *count, key};
+  }
+  // A procedure runs its body where it is called; the run starts with the
+  // Main Sequence's.
+  if (key.startsWith(QLatin1String("SUBROUTINE."), Qt::CaseInsensitive) ||
+      key.startsWith(QLatin1String("MAINSEQUENCE."), Qt::CaseInsensitive))
+    return {Expansion::Kind::Body, 1, key};
+  if (key.startsWith(QLatin1String("BRANCHTO."), Qt::CaseInsensitive)) {
+    if (!IsSet(record, QStringLiteral("chkThisFile")))
+      return {Expansion::Kind::OtherFile, 1, QString()};
+    return {Expansion::Kind::Procedure, 1,
+            ParseCallTarget(record.Value(QStringLiteral("cboList")).toString(), &document).ProcedureKey};
+  }
+  return {};
+}
+
 void AddChildrenToRunList(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, const QString &parentKey,
                           bool &bResetHidden) {
   const quint64 departures = oCmdFields.Departures();

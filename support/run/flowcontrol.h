@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class CmdFields;
 class Fields;
@@ -19,6 +20,26 @@ namespace flowcontrol {
 // number) as text. Anything else, a missing value included, is not set.
 bool IsSet(const QVariant &value);
 bool IsSet(const Fields &record, const QString &key);
+
+// What a command runs after its own entry, in the order of the run: the one
+// rule the run list's builder lays out and the sequence editor's check of
+// its tree goes by, so that a loop or a call is laid out alike for both.
+struct Expansion {
+  enum class Kind {
+    None,      // the command alone
+    Body,      // its selected commands (`key` is the command), `passes` times
+    Procedure, // the procedure `key` of the same document
+    OtherFile, // a procedure of another sequence file, read when laid out
+    Refused,   // nothing: a loop whose count cannot be laid out
+  };
+  Kind kind = Kind::None;
+  int passes = 0;
+  QString key;
+};
+Expansion ExpansionOf(const CmdFields &document, const Fields &record);
+
+// The count of a Repeat Loop as a whole number; none when it reads as none.
+std::optional<qint16> LoopCount(const Fields &loop);
 
 // Hands every selected command whose parent is parentKey, in document order,
 // to the run-list builder (with its linked assignments and its own

@@ -8,8 +8,11 @@
 #include "icmd.h"
 #include "icmdform.h"
 #include "liquidkit.h"
+#include "settingstext.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -89,6 +92,81 @@ TEST(LiquidKit, EveryListKeyHasAPicture) {
                           "BOTTOMRIGHT", "BOTTOM", "BOTTOMLEFT", "LEFT"})
     EXPECT_FALSE(ListPicture(key).isNull()) << key;
   EXPECT_TRUE(ListPicture("MIDDLE").isNull());
+}
+
+// What the liquid commands read from the settings is kept under the settings
+// text and everything else it was read from: two heads, two plates, two
+// texts of the instrument file, each read is its own.
+TEST(LiquidKitMemos, EachReadIsKeptUnderWhatItWasReadFrom) {
+  aspiratetest::InstallInstrument();
+  aspiratetest::SetIni("HeadType", "Item2",
+                       "\"8 Channel Head\",MICROTITER,1,200,10,8,4,0,0,0,0,0,300,0,0,0,8_CH,0,\"\",0,0");
+
+  // The registers a command carries: head "VALIDATE:Register1", tips "2",
+  // plate "4".
+  const auto registers = [](const QString &head, const QString &plate) {
+    Fields record;
+    record.Add(head, "VALIDATE:Register1");
+    record.Add(QStringLiteral("1"), "VALIDATE:Register2");
+    record.Add(plate, "VALIDATE:Register4");
+    return record;
+  };
+  struct Case {
+    const char *head;
+    const char *plate;
+    const char *headCaption;
+    float maxVolume;
+    const char *plateCaption;
+  };
+  // Each twice, the second read answered from what the first kept.
+  const Case cases[] = {
+      {"1", "1", "96 Channel Head", 1000, "Round Plate"},  {"2", "1", "8 Channel Head", 200, "Round Plate"},
+      {"1", "2", "96 Channel Head", 1000, "Square Plate"}, {"2", "2", "8 Channel Head", 200, "Square Plate"},
+      {"1", "1", "96 Channel Head", 1000, "Round Plate"},  {"2", "2", "8 Channel Head", 200, "Square Plate"},
+  };
+  for (const Case &c : cases) {
+    const Labware labware = ReadRegisters(registers(c.head, c.plate));
+    EXPECT_EQ(labware.Head.Caption.toStdString(), c.headCaption) << c.head << c.plate;
+    EXPECT_EQ(labware.Head.MaxVolume, c.maxVolume) << c.head << c.plate;
+    EXPECT_EQ(labware.Plate.Caption.toStdString(), c.plateCaption) << c.head << c.plate;
+  }
+
+  // The place a run stands at: plate 1 or 2 on stage position 1.
+  for (const auto &[plate, caption] : {std::pair{"1", "Round Plate"}, std::pair{"2", "Square Plate"},
+                                       std::pair{"1", "Round Plate"}}) {
+    CmdFields runList;
+    aspiratetest::AddQuery(runList, "1", "1", plate);
+    EXPECT_EQ(LoadHeldSetup(runList, TipDepthBy::Caption)->Plate.Caption.toStdString(), caption) << plate;
+  }
+
+  // Another text of the instrument file: the same head, plate and place
+  // read what it says now.
+  aspiratetest::SetIni("HeadType", "Item1",
+                       "\"96 Head Rebuilt\",MICROTITER,1,500,10,96,4,0,0,0,0,0,300,0,0,0,96_CH,0,\"\",0,0");
+  aspiratetest::SetIni("PlateType", "Item1",
+                       "\"Deep Plate\",MICROTITER,8,12,14,6.4,9,9,14.38,11.24,ROUND,10.5,9,5,0,-1,0,0,0,0,0,-1,-1,-1,-"
+                       "1,-1,-1,-1,5");
+  const Labware changed = ReadRegisters(registers("1", "1"));
+  EXPECT_EQ(changed.Head.Caption.toStdString(), "96 Head Rebuilt");
+  EXPECT_EQ(changed.Head.MaxVolume, 500);
+  EXPECT_EQ(changed.Plate.Caption.toStdString(), "Deep Plate");
+  CmdFields runList;
+  aspiratetest::AddQuery(runList, "1", "1", "1");
+  EXPECT_EQ(LoadHeldSetup(runList, TipDepthBy::Caption)->Plate.Caption.toStdString(), "Deep Plate");
+}
+
+// The table itself: a value per key, and per settings text.
+TEST(LiquidKitMemos, ASettingsTextTableKeepsAValuePerKeyAndText) {
+  aspiratetest::InstallInstrument();
+  SettingsTextTable<int> table;
+  const auto never = [] { return -1; };
+  EXPECT_EQ(table.Get("a", [] { return 1; }), 1);
+  EXPECT_EQ(table.Get("b", [] { return 2; }), 2);
+  EXPECT_EQ(table.Get("a", never), 1);
+  EXPECT_EQ(table.Get("b", never), 2);
+  aspiratetest::SetIni("PlateType", "Installed", "2");
+  EXPECT_EQ(table.Get("a", [] { return 3; }), 3);
+  EXPECT_EQ(table.Get("a", never), 3);
 }
 
 TEST(AspirateModule, LoadsThroughTheComponentFactory) {

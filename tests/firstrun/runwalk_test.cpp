@@ -493,6 +493,64 @@ std::vector<WalkCase> Cases() {
   };
 }
 
+// Loops and calls nested three deep: the Main Sequence's loop of 2 passes
+// calls "Middle", whose loop of 2 passes calls "Inner", whose loop of 2
+// passes ejects the tips. The only Move stands in a loop of no passes
+// before them, which never runs.
+Sample ThreeDeep() {
+  return {"threedeep.obs",
+          "Loops and calls nested three deep",
+          {{"library", "inner", "SUBROUTINE", {{"txtName", QStringLiteral("Inner")}}},
+           {"inner", "inner loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Inner passes")}}},
+           {"inner loop", "eject", "TIPEJECT", {}},
+           {"library", "middle", "SUBROUTINE", {{"txtName", QStringLiteral("Middle")}}},
+           {"middle", "middle loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Middle passes")}}},
+           {"middle loop", "call inner", "BRANCHTO", {{"cboList", QStringLiteral("Inner")}}},
+           // (A command added under the Main Sequence goes first in it.)
+           {"root", "outer loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Outer passes")}}},
+           {"outer loop", "call middle", "BRANCHTO", {{"cboList", QStringLiteral("Middle")}}},
+           {"root", "never", "REPEATLOOP", {{"txtLoop", 0}, {"txtTitle", QStringLiteral("Never")}}},
+           {"never", "early move", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}}}};
+}
+
+// The editor's check of its tree goes over the run in the order Validate
+// File does: after the last edit, before any Validate File, the tree shows
+// failing exactly the commands the rows name. A Tip Eject needs a Move
+// before it in the run, and none runs before the one in "Inner": it alone
+// fails.
+TEST(OneOrder, TheTreesMarksAfterAnEditAreTheRowsOfValidateFile) {
+  ASSERT_TRUE(firstrun::PrepareDataFolder());
+  std::unique_ptr<Application> app = firstrun::StartProgram({});
+  frmMain &main = app->Main();
+  EditorWindow *window = firstrun::BuildSample(main, ThreeDeep());
+  ASSERT_TRUE(window);
+  QStringList expected;
+  QStringList marked;
+  for (const auto &record : window->Document()) {
+    if (!record->Selected || record->Key.contains(runstate::QueryKey()))
+      continue;
+    if (record->Key.startsWith(QLatin1String("TIPEJECT.")))
+      expected.append(record->Key);
+    if (QTreeWidgetItem *node = window->Editor().Node(record->Key))
+      if (frmSequenceEditor::NodeImageKey(node).endsWith(QLatin1String("INVALID")))
+        marked.append(record->Key);
+  }
+  ASSERT_EQ(expected.size(), 1);
+  main.mnuRunValidateFile_Click();
+  frmValidate *validate = app->Chain().ValidateWindow();
+  ASSERT_TRUE(validate);
+  QStringList named;
+  for (const FailRow &row : validate->Pass().Rows())
+    if (row.File.isEmpty())
+      named.append(row.Key);
+  named.sort();
+  marked.sort();
+  EXPECT_EQ(named, expected) << FailRows(*validate);
+  EXPECT_EQ(marked, expected) << FailRows(*validate);
+  validate->close();
+  firstrun::CloseProgram(app);
+}
+
 class WalkCases : public ::testing::TestWithParam<int> {};
 
 TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {

@@ -96,12 +96,15 @@ void Expand(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, co
       fail(refusal);
   };
 
-  if (flowcontrol::IsSet(*call, kThisFileField)) {
+  // Where the call goes, as the run's order has it for the run list and the
+  // editor's check alike.
+  const flowcontrol::Expansion expansion = flowcontrol::ExpansionOf(oCmdFields, *call);
+  if (expansion.kind == flowcontrol::Expansion::Kind::Procedure) {
     // Read once: a call in a loop is laid out for every pass.
     const Target target = ParseTarget(call->Value(kTargetField).toString(), &oCmdFields);
     if (const QString missing = MissingHere(target, oCmdFields); !missing.isEmpty())
       return fail(missing);
-    oCmdFields.AddToRunList(oIcmds, oCmdFields, oChildCmdFields, target.ProcedureKey, bResetHidden);
+    oCmdFields.AddToRunList(oIcmds, oCmdFields, oChildCmdFields, expansion.key, bResetHidden);
     return reportRefusal();
   }
   const OtherFile file = ReadOtherFile(oIcmds, oCmdFields, *call);

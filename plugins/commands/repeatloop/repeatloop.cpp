@@ -18,18 +18,7 @@ QString CountCaption(const Fields &loop) {
 }
 } // namespace
 
-std::optional<qint16> ReadCount(const Fields &loop) {
-  const QVariant value = loop.Value(kCountField);
-  switch (value.typeId()) {
-  case QMetaType::UnknownType: return std::nullopt;
-  case QMetaType::Bool: return qint16(value.toBool() ? conv::kTrue : conv::kFalse);
-  case QMetaType::QString: return conv::ToInt16(value.toString());
-  default: break;
-  }
-  bool ok = false;
-  const double number = value.toDouble(&ok);
-  return ok ? conv::ToInt16(number) : std::nullopt;
-}
+std::optional<qint16> ReadCount(const Fields &loop) { return flowcontrol::LoopCount(loop); }
 
 QString NodeText(const QString &commandTitle, const QString &titleText, const QString &countText,
                  const QString &iterationsCaption) {
@@ -85,15 +74,17 @@ void Expand(ICmds *oIcmds, CmdFields &oCmdFields, CmdFields &oChildCmdFields, co
     return;
   if (const auto reset = loop->Item(kResetField))
     bResetHidden = flowcontrol::IsSet(reset->Value);
-  const auto count = ReadCount(*loop);
-  if (!count) {
+  // The passes as the run's order has them, for the run list and the
+  // editor's check alike.
+  const flowcontrol::Expansion expansion = flowcontrol::ExpansionOf(oCmdFields, *loop);
+  if (!ReadCount(*loop)) {
     flowcontrol::AddFailedEntry(
         oCmdFields, oChildCmdFields, sKey,
         QStringLiteral("The number of iterations of %1 cannot be read; its commands were left out of the run list.")
             .arg(loop->Text.trimmed().isEmpty() ? sKey : u'"' + loop->Text.trimmed() + u'"'));
     return;
   }
-  for (int i = 1; i <= *count; ++i) {
+  for (int i = 1; i <= expansion.passes; ++i) {
     flowcontrol::AddChildrenToRunList(oIcmds, oCmdFields, oChildCmdFields, sKey, bResetHidden);
     bResetHidden = false;
   }
