@@ -468,6 +468,19 @@ std::vector<WalkCase> Cases() {
        {"Eject pipette tip",
         "\"MOVE Z -25796\" would drive the head into the deck: the tip end would stand 40.83 mm below the floor of "
         "the 96 Well Flat Bottom at Stage 1"}},
+      // With an eject height of 45 mm for the 300 uL tips the eject over
+      // the plate stops the head's end 14.22 + 45 mm above the stage, at
+      // -28640 + 11844 = -16796, the tip end 59.22 - 51.5 = 7.72 mm up,
+      // above the floor's 3.55 mm; the tips gone, the head rises to 5 mm
+      // above the plate's top.
+      {"a Tip Eject over a plate from a height that keeps the tips above its floor",
+       EightChannelDeck("ejectabove.obs", "Tips ejected from above the plate's floor",
+                        {ToRack("8 channels"), kCollect,
+                         EightChannelMove("to plate", "Stage 1", "96 Well Flat Bottom"),
+                         {nullptr, "eject", "TIPEJECT", {}}}),
+       kEightChannels,
+       {},
+       {{"TipType", "Item4", "\"300 uL Tips\",SERIALDILUTE,5,300,0,0,0,45,0,-9000,51.5,0,0,0,0,1,1,1,\"\",59,0,0,0"}}},
       // Back into the rack: the tips go 51.5 mm into the 64 mm rack, their
       // ends 12.5 mm above the stage.
       {"tips put back into the rack",

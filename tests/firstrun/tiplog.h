@@ -327,7 +327,7 @@ public:
   ::testing::AssertionResult DeckRowHolds(const std::string &rows) const {
     static const QRegularExpression row(QStringLiteral(
         "\"MOVE Z (-?\\d+)\" would drive the head into the deck: (the tip end|the head's end) would stand "
-        "(\\d+(?:\\.\\d+)?) mm below the (floor|top) of the (.+?) at (.+?)(?: \\(|\\n|$)"));
+        "(\\d+(?:\\.\\d+)?) mm below the (floor|top) of the (.+?) at (.+?)(?: \\(| \\||\\n|$)"));
     const QRegularExpressionMatch m = row.match(QString::fromStdString(rows));
     if (!m.hasMatch())
       return ::testing::AssertionFailure() << "no row of the deck in:\n" << rows;

@@ -338,7 +338,7 @@ private:
   // now and then, wrongly, over other labware.
   void CollectTips() {
     if (setup_.serialDilute)
-      Put("MOVE", Chance(8) ? PlateMove() : RackMove());
+      Put("MOVE", Chance(20) ? PlateMove() : RackMove());
     Put("TIPCOLLECT", {{"cboTips", QString::fromLatin1(setup_.tips)}});
   }
   FieldValues RackMove() {
@@ -355,7 +355,7 @@ private:
   void EjectTips() {
     if (!setup_.serialDilute)
       Put("MOVE", PlateMove());
-    else if (Chance(6))
+    else if (Chance(10))
       Put("MOVE", PlateMove());
     else if (Chance(2))
       Put("MOVE", MoveTo(QStringLiteral("Tip Chute")));
