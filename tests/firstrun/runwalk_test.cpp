@@ -489,16 +489,23 @@ std::vector<WalkCase> Cases() {
                          {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,
        {}},
-      // The head put into its nest's slot and taken up again, then tips
-      // on, a wash at the wash station (its wells 40 mm deep in its 50 mm),
-      // and the tips down the chute.
+      // The head put into its nest's slot and taken up again after a Move
+      // over the tip rack, with the tips the settings record fitted: Head
+      // Eject takes the head to the nest itself, where its end comes down
+      // to the nest's depth on the XY stage and the 8-channel slot's
+      // offset, 30.5 + 32 = 62.5 mm above the upper stage, the tips' ends
+      // to 11 mm above it, 35.5 mm above the lower one: 28.5 mm below the
+      // rack's top, were they over it.
+      // Then tips on from that rack, a wash at the wash station (its wells
+      // 40 mm deep in its 50 mm), and the tips down the chute.
       {"a head change at the nest and a wash",
        EightChannelDeck("headwash.obs", "Head changed, tips washed",
-                        {{nullptr, "head off", "HEADEJECT", {}},
+                        {ToRack("8 channels", "over rack"),
+                         {nullptr, "head off", "HEADEJECT", {}},
                          {nullptr, "head on", "HEADCOLLECT",
                           {{"cboPosition", QStringLiteral("Head Nest 1/8 Channel")},
                            {"cboHeadType", QStringLiteral("8 Channel Head 300 uL")}}},
-                         ToRack("8 channels"), kCollect, EightChannelMove("to wash", "Wash Station"),
+                         ToRack("8 channels", "back over rack"), kCollect, EightChannelMove("to wash", "Wash Station"),
                          {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}},
                          EightChannelMove("to chute", "Tip Chute"), {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,
