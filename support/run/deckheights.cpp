@@ -29,10 +29,9 @@ constexpr Engagement kEngagements[] = {
     // Tip Collect presses the bare head's tip mounts into the tips standing
     // in a rack.
     {travelrule::kTipCollect, nullptr, u"TIPRACK", Reach::StageSurface},
-    // Tip Eject puts the tips back into a rack, or lets them fall down the
-    // tip chute.
+    // Tip Eject puts the tips back into a rack. (At the tip chute, where no
+    // labware stands, its tips stay above the stage by its own height.)
     {travelrule::kTipEject, nullptr, u"TIPRACK", Reach::StageSurface},
-    {travelrule::kTipEject, u"TIPEJECT", nullptr, Reach::StageSurface},
     // Head Collect and Head Eject take the head to a slot of the head nest
     // themselves, wherever a Move left it (Head Eject records no place),
     // and set a head in or take it out at the slot's own depth.

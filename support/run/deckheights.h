@@ -10,8 +10,8 @@
 // otherwise come down onto it.
 //
 // Where the head goes into what stands under it by design (tips taken from
-// a rack or put back, tips dropped down the chute, a head set into a nest)
-// is named in one table, in deckheights.cpp, with the commands that do so.
+// a rack or put back, a head set into a nest) is named in one table, in
+// deckheights.cpp, with the commands that do so.
 
 #include "currentrecords.h"
 #include "travelrule.h"

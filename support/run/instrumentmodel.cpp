@@ -132,14 +132,21 @@ void InstrumentModel::StartCommand(QStringView entryKey, const Fields &runState)
              : ini.ReadValue(QStringLiteral("TipType"), QStringLiteral("Installed"), file, QString());
 }
 
-std::optional<InstrumentModel::Refusal> InstrumentModel::IntoDeck(QStringView line, qint64 z) const {
+std::optional<InstrumentModel::Refusal> InstrumentModel::IntoDeck(QStringView line, qint64 z) {
   if (!runState_)
     return std::nullopt;
-  const deckheights::Place place{runState_->Value(runstate::key::Position).toString(),
-                                 runState_->Value(runstate::key::PlateType).toString(),
-                                 runState_->Value(runstate::key::StageRiserType).toString(), head_,
-                                 tipsOff_ ? QString() : tip_};
-  const auto hit = deck_->Check(place, sender_, z);
+  // Read at every Z line: the place is made again only when the run state
+  // names another, or other head or tips are fitted.
+  const std::array<QVariant, 3> read{runState_->Value(runstate::key::Position),
+                                     runState_->Value(runstate::key::PlateType),
+                                     runState_->Value(runstate::key::StageRiserType)};
+  static const QString none;
+  const QString &tip = tipsOff_ ? none : tip_;
+  if (read != placeRead_ || place_.Head != head_ || place_.Tip != tip) {
+    placeRead_ = read;
+    place_ = {read[0].toString(), read[1].toString(), read[2].toString(), head_, tip};
+  }
+  const auto hit = deck_->Check(place_, sender_, z);
   if (!hit)
     return std::nullopt;
   Refusal refusal{line.toString(), *hit, {}, std::nullopt};

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
+#include <QVariant>
 
 #include <array>
 #include <memory>
@@ -89,7 +90,7 @@ private:
   static Refusal BeyondTravel(QStringView line, QStringView axis, qint64 target, qint64 limit, double stepMm,
                               bool sliderOpen);
   std::optional<Refusal> NotFitted(QStringView line, QStringView axis) const;
-  std::optional<Refusal> IntoDeck(QStringView line, qint64 z) const;
+  std::optional<Refusal> IntoDeck(QStringView line, qint64 z);
   QString Status(const Words &words) const;
 
   std::array<Axis, kAxes> axes_;
@@ -106,4 +107,7 @@ private:
   QString head_; // [HeadType] Installed as the command starts
   QString tip_;  // [TipType] Installed as the command starts
   bool tipsOff_ = false; // a Tip Eject's stroke took them off
+  // The run state's place as IntoDeck read it last, and the place made of it.
+  std::array<QVariant, 3> placeRead_;
+  deckheights::Place place_;
 };

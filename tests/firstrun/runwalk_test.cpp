@@ -468,6 +468,19 @@ std::vector<WalkCase> Cases() {
        {"Eject pipette tip",
         "\"MOVE Z -25796\" would drive the head into the deck: the tip end would stand 40.83 mm below the floor of "
         "the 96 Well Flat Bottom at Stage 1"}},
+      // With an eject height of 45 mm for the 300 uL tips the eject over
+      // the plate stops the head's end 14.22 + 45 mm above the stage, at
+      // -28640 + 11844 = -16796, the tip end 59.22 - 51.5 = 7.72 mm up,
+      // above the floor's 3.55 mm; the tips gone, the head rises to 5 mm
+      // above the plate's top.
+      {"a Tip Eject over a plate from a height that keeps the tips above its floor",
+       EightChannelDeck("ejectabove.obs", "Tips ejected from above the plate's floor",
+                        {ToRack("8 channels"), kCollect,
+                         EightChannelMove("to plate", "Stage 1", "96 Well Flat Bottom"),
+                         {nullptr, "eject", "TIPEJECT", {}}}),
+       kEightChannels,
+       {},
+       {{"TipType", "Item4", "\"300 uL Tips\",SERIALDILUTE,5,300,0,0,0,45,0,-9000,51.5,0,0,0,0,1,1,1,\"\",59,0,0,0"}}},
       // Back into the rack: the tips go 51.5 mm into the 64 mm rack, their
       // ends 12.5 mm above the stage.
       {"tips put back into the rack",
@@ -476,16 +489,23 @@ std::vector<WalkCase> Cases() {
                          {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,
        {}},
-      // The head put into its nest's slot and taken up again, then tips
-      // on, a wash at the wash station (its wells 40 mm deep in its 50 mm),
-      // and the tips down the chute.
+      // The head put into its nest's slot and taken up again after a Move
+      // over the tip rack, with the tips the settings record fitted: Head
+      // Eject takes the head to the nest itself, where its end comes down
+      // to the nest's depth on the XY stage and the 8-channel slot's
+      // offset, 30.5 + 32 = 62.5 mm above the upper stage, the tips' ends
+      // to 11 mm above it, 35.5 mm above the lower one: 28.5 mm below the
+      // rack's top, were they over it.
+      // Then tips on from that rack, a wash at the wash station (its wells
+      // 40 mm deep in its 50 mm), and the tips down the chute.
       {"a head change at the nest and a wash",
        EightChannelDeck("headwash.obs", "Head changed, tips washed",
-                        {{nullptr, "head off", "HEADEJECT", {}},
+                        {ToRack("8 channels", "over rack"),
+                         {nullptr, "head off", "HEADEJECT", {}},
                          {nullptr, "head on", "HEADCOLLECT",
                           {{"cboPosition", QStringLiteral("Head Nest 1/8 Channel")},
                            {"cboHeadType", QStringLiteral("8 Channel Head 300 uL")}}},
-                         ToRack("8 channels"), kCollect, EightChannelMove("to wash", "Wash Station"),
+                         ToRack("8 channels", "back over rack"), kCollect, EightChannelMove("to wash", "Wash Station"),
                          {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}},
                          EightChannelMove("to chute", "Tip Chute"), {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,

@@ -322,26 +322,34 @@ public:
 
   // Whether a row of the walk that says a Z line would drive the head into
   // the deck tells the truth: the line's Z with the head and (`tips`) tips
-  // named takes their end below the named floor or top by the millimetres
-  // named (to a hundredth), at a place of the deck that holds that labware.
+  // named takes their end below what the row names by the millimetres named
+  // (to a hundredth): the floor or top of labware at a place of the deck
+  // that holds it, or, where the run names no place, the upper stage's
+  // surface, the higher of the two.
   ::testing::AssertionResult DeckRowHolds(const std::string &rows) const {
     static const QRegularExpression row(QStringLiteral(
         "\"MOVE Z (-?\\d+)\" would drive the head into the deck: (the tip end|the head's end) would stand "
-        "(\\d+(?:\\.\\d+)?) mm below the (floor|top) of the (.+?) at (.+?)(?: \\(|\\n|$)"));
+        "(\\d+(?:\\.\\d+)?) mm below (?:the (floor|top) of the (.+?) at (.+?)|(the surface of the upper stage))"
+        "(?: \\(| \\||\\n|$)"));
     const QRegularExpressionMatch m = row.match(QString::fromStdString(rows));
     if (!m.hasMatch())
       return ::testing::AssertionFailure() << "no row of the deck in:\n" << rows;
     const bool tips = m.captured(2) == QLatin1String("the tip end");
-    for (const Place &place : places_) {
-      if (place.labware != m.captured(5) || place.name != m.captured(6))
-        continue;
-      const double end = End(m.captured(1).toLongLong(), tips);
-      const double bound = m.captured(4) == QLatin1String("floor") ? place.floor : place.top;
-      if (std::abs(bound - end - m.captured(3).toDouble()) > 0.006 || tips != (m.captured(4) == QLatin1String("floor")))
+    const double end = End(m.captured(1).toLongLong(), tips);
+    const auto holds = [&](double bound) -> ::testing::AssertionResult {
+      if (std::abs(bound - end - m.captured(3).toDouble()) > 0.006)
         return ::testing::AssertionFailure()
                << m.captured(0).toStdString() << ": the end stands " << bound - end << " mm below it";
       return ::testing::AssertionSuccess();
-    }
+    };
+    if (!m.captured(7).isEmpty())
+      return holds(upperStage_);
+    if (tips != (m.captured(4) == QLatin1String("floor")))
+      return ::testing::AssertionFailure() << "tips are held to the floor, the bare head to the top: "
+                                           << m.captured(0).toStdString();
+    for (const Place &place : places_)
+      if (place.labware == m.captured(5) && place.name == m.captured(6))
+        return holds(m.captured(4) == QLatin1String("floor") ? place.floor : place.top);
     return ::testing::AssertionFailure() << "no such labware on the deck: " << m.captured(0).toStdString();
   }
 

@@ -338,7 +338,7 @@ private:
   // now and then, wrongly, over other labware.
   void CollectTips() {
     if (setup_.serialDilute)
-      Put("MOVE", Chance(8) ? PlateMove() : RackMove());
+      Put("MOVE", Chance(20) ? PlateMove() : RackMove());
     Put("TIPCOLLECT", {{"cboTips", QString::fromLatin1(setup_.tips)}});
   }
   FieldValues RackMove() {
@@ -355,7 +355,7 @@ private:
   void EjectTips() {
     if (!setup_.serialDilute)
       Put("MOVE", PlateMove());
-    else if (Chance(6))
+    else if (Chance(10))
       Put("MOVE", PlateMove());
     else if (Chance(2))
       Put("MOVE", MoveTo(QStringLiteral("Tip Chute")));
@@ -798,8 +798,9 @@ TEST_P(Generated, WhatValidationAcceptsTheInstrumentRuns) {
 INSTANTIATE_TEST_SUITE_P(Sequences, Generated, ::testing::Range(0, kShards));
 
 // With validation's walk of the run switched off, the generated sequences
-// soon include one that validation accepts and the instrument stops: the
-// generator reaches the routes the walk guards, so the test above fails
+// soon include one that validation accepts and the instrument stops, or
+// whose run drives the head into the deck or the tips past their volume:
+// the generator reaches the routes the walk guards, so the test above fails
 // without the walk. The 1/8/12 module's set-ups are searched: they run
 // without the tip changes' operator pauses.
 TEST(GeneratedWithoutTheWalk, SoonMakesASequenceTheInstrumentStops) {
@@ -823,10 +824,22 @@ TEST(GeneratedWithoutTheWalk, SoonMakesASequenceTheInstrumentStops) {
                     outcome.runEnd.toStdString().c_str(), LastSent(outcome.sent).c_str());
         return;
       }
+      // Or the run drove the head into the deck, or the tips beyond what
+      // they hold, by the lines the instrument received.
+      const firstrun::TipLog tips(
+          firstrun::ConfigText::Read(testsupport::DataDir() + QStringLiteral("/Pellion.ini")), setup.serialDilute,
+          QString::fromLatin1(setup.head), QString::fromLatin1(setup.tips), outcome.deck, outcome.rack);
+      if (outcome.valid)
+        if (const auto fault = tips.Fault(outcome.sent)) {
+          std::printf("seed %u (%s): accepted without the walk, the run went on after %s\n", seed, setup.name,
+                      fault->c_str());
+          return;
+        }
     }
   }
   ADD_FAILURE() << "no generated sequence of the first " << kSeedsPerSetUp
-                << " of each 1/8/12 set-up is accepted without the walk and stopped by the instrument";
+                << " of each 1/8/12 set-up is accepted without the walk and stopped by the instrument or faulted by "
+                   "its lines";
 }
 
 } // namespace
