@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,10 @@ struct WalkCase {
   // Values of the configuration's template set before the program starts:
   // section, key, value.
   std::vector<std::array<const char *, 3>> configuration = {};
+  // Texts that are in none of the rows.
+  std::vector<const char *> absent = {};
+  // A file of procedures the sample calls, saved beside it first.
+  std::optional<Sample> procedures = std::nullopt;
 };
 
 // The plate-transfer sample with its source on a single well reservoir at
@@ -216,6 +221,65 @@ Sample SliderPasses() {
            {nullptr, "eject", "TIPEJECT", {}},
            {nullptr, "to stage 3", "MOVE", reservoir("Stage 3")},
            {nullptr, "level again", "HOME", home}}};
+}
+
+// A Move to `stage` with `labware` there.
+Step MoveTo(const char *name, const char *stage, const char *labware = nullptr) {
+  firstrun::FieldValues fields{{"cboPosition", QString::fromLatin1(stage)}};
+  if (labware)
+    fields.push_back({"cboVesselType", QString::fromLatin1(labware)});
+  return {nullptr, name, "MOVE", fields};
+}
+Step AspirateOf(const char *name, int volume, firstrun::FieldValues more = {}) {
+  more.insert(more.begin(), {"txtVolume", volume});
+  return {nullptr, name, "ASPIRATE", more};
+}
+// A Dispense of `volume` uL; 0: everything.
+Step DispenseOf(const char *name, int volume) {
+  if (volume == 0)
+    return {nullptr, name, "DISPENSE", {}};
+  return {nullptr, name, "DISPENSE", {{"optDispenseAll", kOff}, {"optVolume", kOn}, {"txtVolume", volume}}};
+}
+const Step kEject{nullptr, "eject", "TIPEJECT", {}};
+const Step kMix{nullptr, "mix", "MIX", {}};
+
+// The 96 channel head's tips hold 300 uL (the smaller of the head's and the
+// tips' maximum). Liquid is drawn at stage 1 and given at stage 2, a Mix
+// (5 uL, one cycle) in between with what `drawn` leaves held.
+Sample MixAfter(const char *file, std::vector<Step> drawn) {
+  Sample sample{file, "Mix with liquid held", {kCollect, MoveTo("to source", "Stage 1")}};
+  sample.steps.insert(sample.steps.end(), drawn.begin(), drawn.end());
+  sample.steps.push_back(kMix);
+  sample.steps.push_back(MoveTo("to target", "Stage 2"));
+  sample.steps.push_back(DispenseOf("dispense all", 0));
+  sample.steps.push_back(kEject);
+  return sample;
+}
+
+// The Procedure Library holds "Draw" { Aspirate 100 } and "Deep" { Aspirate
+// 10 uL 12 mm below the top of the well }, in the order `drawFirst` gives.
+// At the 96 Well Flat Bottom on stage 1 the Main Sequence calls "Deep"
+// once, deeper than the plate's 10.67 mm wells (its own check refuses it;
+// the run would still draw its 10 uL), then "Draw" in a loop of 3: 210 uL
+// after the 2nd call, 310 uL in the 3rd, more than the 300 uL tips hold.
+Sample TwoProcedures(bool drawFirst) {
+  const Step draw[] = {{"library", "draw procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Draw")}}},
+                       {"draw procedure", "draw", "ASPIRATE", {{"txtVolume", 100}}}};
+  firstrun::FieldValues deep = kTwelveBelowTheTop;
+  deep.insert(deep.begin(), {"txtVolume", 10});
+  const Step deepOnes[] = {{"library", "deep procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Deep")}}},
+                           {"deep procedure", "deep", "ASPIRATE", deep}};
+  Sample sample{drawFirst ? "drawfirst.obs" : "deepfirst.obs", "Two procedures", {}};
+  for (const Step *pair : drawFirst ? std::array{draw, deepOnes} : std::array{deepOnes, draw})
+    sample.steps.insert(sample.steps.end(), pair, pair + 2);
+  const Step main[] = {{"root", "collect", "TIPCOLLECT", {}},
+                       MoveTo("to source", "Stage 1", "96 Well Flat Bottom"),
+                       {nullptr, "call deep", "BRANCHTO", {{"cboList", QStringLiteral("Deep")}}},
+                       kEject,
+                       {"call deep", "loop", "REPEATLOOP", {{"txtLoop", 3}, {"txtTitle", QStringLiteral("Draws")}}},
+                       {"loop", "call", "BRANCHTO", {{"cboList", QStringLiteral("Draw")}}}};
+  sample.steps.insert(sample.steps.end(), std::begin(main), std::end(main));
+  return sample;
 }
 
 std::vector<WalkCase> Cases() {
@@ -407,15 +471,142 @@ std::vector<WalkCase> Cases() {
        {"Aspirate", "The instrument would refuse \"MOVE X -2000\"", "(X -2000, limit -1350, slider open)",
         "in pass 2 of 2 of the Repeat Loop \"Passes\""},
        {{"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,2000,3000,150,15,150,24,150,15,0,1,,1,1,3,0,0,0"}}},
+      // The 8 channel head takes its tips from labware on a stage: from a
+      // plate (its vessel type PLATE, not TIPRACK) the command's own check
+      // refuses it.
+      {"tips collected over a plate",
+       {"collectplate.obs",
+        "Tip Collect over a plate",
+        {{nullptr, "to plate", "MOVE",
+          SerialDiluteMove("8 channels",
+                           {{"cboPosition", QStringLiteral("Stage 1")},
+                            {"cboVesselType", QStringLiteral("96 Well Flat Bottom")}})},
+         kCollect,
+         {nullptr, "to chute", "MOVE", SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Tip Chute")}})},
+         kEject},
+        SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")},
+       kEightChannels,
+       {"Collect tip", "Tips are collected from a tip rack; the labware here is a 96 Well Flat Bottom"}},
+      // 200 uL drawn, 50 given back, 150 drawn: 300 uL held at the Mix.
+      {"a mix with the tips full",
+       MixAfter("mixfull.obs", {AspirateOf("draw 200", 200), MoveTo("give", "Stage 2"), DispenseOf("give 50", 50),
+                                MoveTo("back", "Stage 1"), AspirateOf("draw 150", 150)}),
+       "",
+       {"Mix", "The tips hold 300 uL: Mix starts with empty tips"},
+       {},
+       {"The tips would hold"}},
+      // Everything given back before the Mix: the tips are empty again.
+      {"a mix after everything was given back",
+       MixAfter("mixempty.obs", {AspirateOf("draw 200", 200), DispenseOf("give all", 0)}),
+       "",
+       {}},
+      // Exactly the tips' 300 uL, in two draws, given in two halves.
+      {"the tips filled to their maximum",
+       {"full.obs",
+        "Exactly 300 uL",
+        {kCollect, MoveTo("to source", "Stage 1"), AspirateOf("draw 200", 200), AspirateOf("draw 100", 100),
+         MoveTo("to target", "Stage 2"), DispenseOf("give 150", 150), DispenseOf("give the rest", 150), kEject}},
+       "",
+       {}},
+      {"a dispense with nothing held",
+       {"dispenseempty.obs",
+        "Dispense 50 uL with empty tips",
+        {kCollect, MoveTo("to target", "Stage 2"), DispenseOf("give 50", 50), kEject}},
+       "",
+       {"Dispense 50ul", "The volume to dispense (50ul) is more than the tips hold (0ul)."}},
+      {"a dispense of more than was drawn",
+       {"dispensemore.obs",
+        "Aspirate 50 uL, dispense 100 uL",
+        {kCollect, MoveTo("to source", "Stage 1"), AspirateOf("draw 50", 50), MoveTo("to target", "Stage 2"),
+         DispenseOf("give 100", 100), kEject}},
+       "",
+       {"Dispense 100ul", "The volume to dispense (100ul) is more than the tips hold (50ul)."}},
+      // An Aspirate refused for its height still draws its 200 uL in the
+      // run's picture: the next one's 150 uL make 350.
+      {"an aspirate refused for its height still draws",
+       {"deepdraw.obs",
+        "A deep Aspirate, then another",
+        {kCollect, MoveTo("to source", "Stage 1", "96 Well Flat Bottom"),
+         [] {
+           Step deep = AspirateOf("deep", 200);
+           deep.fields.insert(deep.fields.end(), kTwelveBelowTheTop.begin(), kTwelveBelowTheTop.end());
+           return deep;
+         }(),
+         AspirateOf("draw 150", 150), MoveTo("to target", "Stage 2"), DispenseOf("give all", 0), kEject}},
+       "",
+       {"Z axis offset value cannot be greater than the well depth (10.67mm)",
+        "Aspirate 150ul | The tips would hold 350 uL, more than their maximum of 300 uL"}},
+      // 250 uL and 250 uL: 500 uL, which would also take the plunger to S
+      // 1800 + 500 x 80 = 41800, beyond its travel. Told in microlitres.
+      {"an overfill beyond the plunger's travel",
+       {"overfill.obs",
+        "Aspirate 250 uL twice",
+        {kCollect, MoveTo("to source", "Stage 1"), AspirateOf("draw 250", 250), AspirateOf("again 250", 250),
+         MoveTo("to target", "Stage 2"), DispenseOf("give all", 0), kEject}},
+       "",
+       {"The tips would hold 500 uL, more than their maximum of 300 uL"},
+       {},
+       {"MOVE S", "mm too far"}},
+      // Stage 5 taught beyond X's far limit of 34000: the Move's well A1
+      // there (the 96 Well Flat Bottom's A1 is the library's reference A1,
+      // so the plate adds nothing) is what lies beyond.
+      {"a well beyond travel",
+       {"wellbeyond.obs",
+        "A Move to a stage taught beyond travel",
+        {kCollect, MoveTo("to plate", "Stage 5", "96 Well Flat Bottom"), kEject}},
+       "",
+       {"The instrument would refuse \"MOVE X 35000\"", "(X 35000, limit 34000)",
+        "its target, well A1 at Stage 5, lies beyond"},
+       {{"Position_1", "Item5", "STAGE5,\"Stage 5\",PIPETTE,35000,3000,280,15,280,24,280,15,0,1,,1,1,5,0,0,0"}}},
+      // The procedure file's Aspirate has the key of the sequence's own
+      // Aspirate ("ASPIRATE.5" in both: the third command each file adds),
+      // and runs once: 100 uL and 250 uL are 350 uL there.
+      {"a procedure of another file called once",
+       {"callsother.obs",
+        "Draws here and in a procedure of another file",
+        {kCollect, MoveTo("to source", "Stage 1"), AspirateOf("draw 100", 100),
+         {nullptr, "call", "BRANCHTO",
+          {{"chkThisFile", kOff},
+           {"chkDifferentFile", kOn},
+           {"txtFilename", QStringLiteral("procs.obs")},
+           {"txtPath", QStringLiteral("@data")},
+           {"cboList", QStringLiteral("Draw")}}},
+         MoveTo("to target", "Stage 2"), DispenseOf("give all", 0), kEject}},
+       "",
+       {"Aspirate 250ul (procs.obs)", "The tips would hold 350 uL, more than their maximum of 300 uL",
+        "in procedure \"Draw\""},
+       {},
+       {"time it runs"},
+       Sample{"procs.obs",
+              "A procedure that draws",
+              {{"library", "procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Draw")}}},
+               {"procedure", "to source", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
+               AspirateOf("draw 250", 250)}}},
+      // Both faults, whichever procedure the library holds first.
+      {"two procedures, the one called in a loop first",
+       TwoProcedures(true),
+       "",
+       {"The tips would hold 310 uL, more than their maximum of 300 uL", "the 3rd time it runs",
+        "Z axis offset value cannot be greater than the well depth (10.67mm)"}},
+      {"two procedures, the one called once first",
+       TwoProcedures(false),
+       "",
+       {"The tips would hold 310 uL, more than their maximum of 300 uL", "the 3rd time it runs",
+        "Z axis offset value cannot be greater than the well depth (10.67mm)"}},
   };
 }
 
 class WalkCases : public ::testing::TestWithParam<int> {};
 
 TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
-  const WalkCase c = Cases().at(size_t(GetParam()));
+  WalkCase c = Cases().at(size_t(GetParam()));
   SCOPED_TRACE(c.name);
   ASSERT_TRUE(firstrun::PrepareDataFolder());
+  // A call of another file names it in the test's data folder.
+  for (Step &step : c.sample.steps)
+    for (auto &[field, value] : step.fields)
+      if (value == QStringLiteral("@data"))
+        value = testsupport::DataDir();
   // A file for the 1/8/12 module needs the configuration to offer it (the
   // module no longer excluded, as Tools > Options sets it), from the start.
   if (QByteArray(c.scenario).contains("mech SD")) {
@@ -437,12 +628,27 @@ TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
   ASSERT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario}));
   std::unique_ptr<Application> app = firstrun::StartProgram({});
   frmMain &main = app->Main();
+  if (c.procedures) {
+    // Made in an editor of its own and saved beside the sequence.
+    EditorWindow *procedures = firstrun::BuildSample(main, *c.procedures);
+    ASSERT_TRUE(procedures);
+    CmdFields &document = procedures->Document();
+    document.FileInfo().Path = testsupport::DataDir();
+    document.FileInfo().Filename = QString::fromLatin1(c.procedures->file);
+    ASSERT_TRUE(document.SaveFile(procedures->Editor().CmdTemplates().get())) << document.LastError().toStdString();
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    procedures->close();
+    QCoreApplication::processEvents();
+    testsupport::Dialogs().Clear();
+  }
   EditorWindow *window = firstrun::BuildSample(main, c.sample);
   ASSERT_TRUE(window);
   main.mnuRunValidateFile_Click();
   frmValidate *validate = app->Chain().ValidateWindow();
   ASSERT_TRUE(validate);
   const std::string rows = FailRows(*validate);
+  for (const char *text : c.absent)
+    EXPECT_EQ(rows.find(text), std::string::npos) << text << " in:\n" << rows;
   // The tree's marks say what the rows say: a command of this file is shown
   // failing exactly when a row names it.
   for (const auto &record : window->Document()) {
@@ -579,8 +785,8 @@ TEST(KeptOutcomes, NoCommandReadsBackTheSyringePositionTheRunNotes) {
                       "Every command that sends",
                       {kCollect,
                        kToPlate,
-                       {nullptr, "aspirate", "ASPIRATE", {{"txtVolume", 50}}},
                        {nullptr, "mix", "MIX", {}},
+                       {nullptr, "aspirate", "ASPIRATE", {{"txtVolume", 50}}},
                        {nullptr, "dispense", "DISPENSE", {}},
                        {nullptr, "again", "ASPIRATE", {{"txtVolume", 80}}},
                        {nullptr, "dispense again", "DISPENSE", {}},
