@@ -431,7 +431,10 @@ std::vector<WalkCase> Cases() {
        AspirateLoop(false),
        "",
        {"The tips would hold 350 uL, more than their maximum of 300 uL", "the 7th time it runs",
-        "in pass 7 of 8 of the Repeat Loop \"Transfers\""}},
+        "in pass 7 of 8 of the Repeat Loop \"Transfers\""},
+       {},
+       // One row for the Aspirate, at the first pass that overfills.
+       {"400 uL", "8th"}},
       {"a dispense in every pass", AspirateLoop(true), "", {}},
       // A fault of a command's own settings after the first line the
       // instrument would refuse: both are shown at once. The second
@@ -582,6 +585,17 @@ std::vector<WalkCase> Cases() {
               {{"library", "procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Draw")}}},
                {"procedure", "to source", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
                AspirateOf("draw 250", 250)}}},
+      // Three faults the run would meet one after the other: all told.
+      {"every fault of the run at once",
+       {"threefaults.obs",
+        "A dispense with nothing held, an overfill, a mix with liquid",
+        {kCollect, MoveTo("to target", "Stage 2"), DispenseOf("give 50", 50), MoveTo("to source", "Stage 1"),
+         AspirateOf("draw 200", 200), AspirateOf("draw 150", 150), kMix, MoveTo("back", "Stage 2"),
+         DispenseOf("give all", 0), kEject}},
+       "",
+       {"The volume to dispense (50ul) is more than the tips hold (0ul).",
+        "Aspirate 150ul | The tips would hold 350 uL, more than their maximum of 300 uL",
+        "The tips hold 350 uL: Mix starts with empty tips"}},
       // Both faults, whichever procedure the library holds first.
       {"two procedures, the one called in a loop first",
        TwoProcedures(true),
