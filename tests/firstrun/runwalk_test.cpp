@@ -585,6 +585,20 @@ std::vector<WalkCase> Cases() {
               {{"library", "procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Draw")}}},
                {"procedure", "to source", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
                AspirateOf("draw 250", 250)}}},
+      // The head put back in its nest and taken up again: the walk asks
+      // no tag of it (the head in the nest is the operator's to load) and
+      // the run, which reads the simulated instrument's tag, completes.
+      {"the head put back and taken up again",
+       {"headchange.obs",
+        "Head Eject and Head Collect on the 1/8/12 module",
+        {{nullptr, "to chute", "MOVE", SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Tip Chute")}})},
+         {nullptr, "head off", "HEADEJECT", {}},
+         {nullptr, "head on", "HEADCOLLECT",
+          {{"cboPosition", QStringLiteral("Head Nest 1/8 Channel")},
+           {"cboHeadType", QStringLiteral("8 Channel Head 300 uL")}}}},
+        SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")},
+       kEightChannels,
+       {}},
       // Three faults the run would meet one after the other: all told.
       {"every fault of the run at once",
        {"threefaults.obs",
