@@ -15,6 +15,7 @@
 #include "runstate.h"
 #include "settingstext.h"
 #include "shownrecordmemo.h"
+#include "stagemoves.h"
 #include "waiting.h"
 
 #include <QFile>
@@ -84,7 +85,11 @@ std::shared_ptr<Fields> WalkEntryOf(CmdFields &list, const Fields &entry) {
   return made;
 }
 
-// The walk carries the passes' lines to the model.
+// The walk carries the passes' lines to the model. What it meets in one
+// entry: a line the model refuses or a refusal a command wrote into the run
+// state (either ends the entry: nothing after it is sent), and a question
+// the command asks the operator (answered Ignore, as a run that goes on
+// would have it, so the entry leaves the state that run would have).
 class WalkCarrier final : public runpasses::Carrier {
 public:
   WalkCarrier(InstrumentModel &model, Fields &query) : model_(model), query_(query) {}
@@ -100,10 +105,13 @@ public:
       if (part.contains(QLatin1String("INTERNAL_PAUSE")))
         return true;
       if (auto refusal = model_.Accept(part, reply)) {
-        reason_ = refusal->HitsDeck
-                      ? QStringLiteral("\"%1\" would drive the head into the deck: %2").arg(refusal->Line, refusal->Reason)
-                      : QStringLiteral("The instrument would refuse \"%1\": %2").arg(refusal->Line, refusal->Reason);
+        reason_ =
+            refusal->HitsDeck
+                ? QStringLiteral("\"%1\" would drive the head into the deck: %2").arg(refusal->Line, refusal->Reason)
+                : QStringLiteral("The instrument would refuse \"%1\": %2").arg(refusal->Line, refusal->Reason);
         axis_ = refusal->Axis;
+        lineRefused_ = true;
+        hitsDeck_ = refusal->HitsDeck;
         return false;
       }
       return true;
@@ -111,9 +119,14 @@ public:
   }
   // A pause waits for time or the operator: nothing moves.
   void Pause(const QString &) override {}
-  // A question the instrument answered unexpectedly is the operator's to
-  // settle during the run; the walk goes on as after Ignore.
-  qint16 AskQueryFailure(const QString &, const QString &) override { return msgbox::Ignore; }
+  // The run would stop here and ask the operator: the question is a fault
+  // of the sequence. The walk goes on as after Ignore.
+  qint16 AskQueryFailure(const QString &, const QString &text) override {
+    if (question_.isEmpty())
+      question_ =
+          text.trimmed().isEmpty() ? QStringLiteral("The run would stop here and ask the operator") : text.trimmed();
+    return msgbox::Ignore;
+  }
   // The walk leaves the command pages as the user left them.
   void LoadEntry(ICmdForm &, CmdFields &, const QString &) override {}
   void Breathe() override { Refused(); }
@@ -121,6 +134,11 @@ public:
   void StartEntry(const QString &key) {
     sends_ = 0;
     model_.StartCommand(key, query_);
+    reason_.clear();
+    axis_.clear();
+    question_.clear();
+    lineRefused_ = false;
+    hitsDeck_ = false;
   }
   bool GaveUp() const { return gaveUp_; }
   // What a command or the model refused, if anything.
@@ -130,8 +148,15 @@ public:
     return !reason_.isEmpty();
   }
   const QString &Reason() const { return reason_; }
+  // Whether the refusal is the model's, of a line.
+  bool LineRefused() const { return lineRefused_; }
+  // A line refused because it would drive the head or the tips into what
+  // stands under them.
+  bool HitsDeck() const { return hitsDeck_; }
   // The axis of a move refused beyond its travel; empty for anything else.
   const QString &Axis() const { return axis_; }
+  // The first question the entry asked; empty when it asked none.
+  const QString &Question() const { return question_; }
 
 private:
   // Whether a command wrote a refusal into the run state. Asked after every
@@ -154,6 +179,9 @@ private:
   Fields &query_;
   QString reason_;
   QString axis_;
+  QString question_;
+  bool lineRefused_ = false;
+  bool hitsDeck_ = false;
   int sends_ = 0;
   bool gaveUp_ = false;
   int refusalAt_ = 0; // where the refusal's field stands in the run state; 0: not found yet
@@ -681,6 +709,11 @@ QString TravelCause(const Fields &entry, const QString &axis) {
     if (on("optPredefinedOffset"))
       return QStringLiteral("; its predefined tip offset takes it there");
   }
+  // A Move's target is a well of the labware at its position.
+  if (RunEntrySource(entry.Key).startsWith(QLatin1String("MOVE."), Qt::CaseInsensitive) && axis != u"Z" && axis != u"S")
+    if (const QString well = stagemoves::WellOfPass(entry, false); !well.isEmpty())
+      return QStringLiteral("; its target, well %1 at %2, lies beyond")
+          .arg(well, entry.Value(QStringLiteral("cboPosition")).toString());
   return QStringLiteral("; its target itself lies beyond");
 }
 } // namespace
@@ -773,38 +806,14 @@ std::optional<WalkRefusal> RunWalk::SetUp(Start &start) {
   return std::nullopt;
 }
 
-WalkRefusal RunWalk::Refusal(int index, const Fields &entry, const QString &reason) const {
-  const QString source = RunEntrySource(entry.Key).toString();
-  const auto walked = [](const std::shared_ptr<Fields> &earlier) {
-    return earlier && earlier->Key != runstate::QueryKey() && earlier->Selected;
-  };
-  // How often the command has run, this time included: asked only of the
-  // entry refused.
-  int run = 0;
-  for (int j = 1; j <= index; ++j)
-    if (const auto earlier = runList_.Item(j);
-        walked(earlier) && KeyedList<Field>::SameKey(RunEntrySource(earlier->Key), source))
-      ++run;
-  QStringList where;
-  if (run > 1)
-    where.append(QStringLiteral("the %1 time it runs").arg(Ordinal(run)));
-  if (const auto validated = runList_.Item(index); validated && whereOf)
-    if (const QString around = whereOf(*validated); !around.isEmpty())
-      where.append(around);
-  QString text = reason;
-  if (!where.isEmpty())
-    text += QStringLiteral(" (") + where.join(QStringLiteral(", ")) + u')';
-  return WalkRefusal{entry.Key, entry.Text, text};
-}
-
-std::optional<WalkRefusal> RunWalk::Walk() {
+std::vector<WalkRefusal> RunWalk::Walk() {
   if (!gWalkEnabled)
-    return std::nullopt;
+    return {};
   Start start;
   if (auto refusal = SetUp(start))
-    return refusal;
+    return {*refusal};
   if (!start.query || !start.model)
-    return std::nullopt;
+    return {};
   CmdFields &list = *start.list;
   Fields &query = *start.query;
 
@@ -814,6 +823,19 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   WalkState state(*start.model, query, *start.inMemory);
   Repeats repeats(runList_, document_, state);
   Outcomes outcomes(state, query);
+  // What the walk found, by the run-list entry it found it at.
+  std::vector<std::pair<int, WalkRefusal>> found;
+  // The commands a fault was found at: one row each, at the first place in
+  // the run where it holds (the commands' own checks do the same); a loop
+  // pass or call after it repeats the fault, or follows from it.
+  std::vector<std::pair<QString, QString>> reported;
+  const auto alreadyReported = [&](const Fields &entry) {
+    const QStringView source = RunEntrySource(entry.Key);
+    for (const auto &[key, file] : reported)
+      if (KeyedList<Field>::SameKey(key, source) && (!fileOf || file == fileOf(entry.Key)))
+        return true;
+    return false;
+  };
   // Window events go through between entries, with the user's own
   // settings file back in its place; the bar shows the entries gone over,
   // walked, put back or passed over alike.
@@ -827,8 +849,7 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   for (int i = 1; i <= count; ++i) {
     breathe(i - 1, false);
     auto validated = runList_.Item(i);
-    if (!validated || validated->Key == runstate::QueryKey() || !validated->Selected ||
-        (passOver && passOver(*validated)))
+    if (!validated || validated->Key == runstate::QueryKey() || !validated->Selected)
       continue;
     if (const int next = repeats.Skip(i, RunEntrySource(validated->Key)); next != i) {
       i = next - 1; // the entry the walk goes on at is looked at afresh
@@ -847,6 +868,12 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     if (!form)
       continue;
     ++gWalked;
+    // A command that failed its own checks still runs in the walk, so that
+    // what comes after it meets the state the run would leave (the liquid
+    // it draws, where it takes the head); its lines are not judged again,
+    // its own row says what is wrong with them, except what they would hit:
+    // how far into the labware the head or tips go is told with the check.
+    const bool ownFault = passOver && passOver(*validated);
     const double heldBefore = runstate::VolumeHeld(list);
     carrier.StartEntry(entry->Key);
     bool retry = false;
@@ -858,18 +885,36 @@ std::optional<WalkRefusal> RunWalk::Walk() {
     }
     query.SetValue(runstate::key::IgnoreQuery, false);
     state.Changed();
-    if (carrier.Refused())
-      return Refusal(i, *entry, carrier.Reason() + TravelCause(*entry, carrier.Axis()));
+    const bool refused = carrier.Refused();
+    QStringList reasons;
+    if (!carrier.Question().isEmpty())
+      reasons.append(carrier.Question());
     // The liquid the tips hold: what they took in so far, not this
-    // command's volumes alone.
+    // command's volumes alone. Told in microlitres, even where the plunger
+    // would also go beyond its travel.
+    bool overfilled = false;
     if (const double held = runstate::VolumeHeld(list); held > heldBefore)
-      if (const auto capacity = TipCapacity(); capacity && held > *capacity + 1e-6)
-        return Refusal(i, *entry,
-                       QStringLiteral("The tips would hold %1 uL, more than their maximum of %2 uL")
+      if (const auto capacity = TipCapacity(); capacity && held > *capacity + 1e-6) {
+        overfilled = true;
+        reasons.append(QStringLiteral("The tips would hold %1 uL, more than their maximum of %2 uL")
                            .arg(VolumeText(held), VolumeText(*capacity)));
-    if (!goOn)
-      break; // the run would end here: nothing after it is sent
-    outcomes.Keep();
+      }
+    if (refused &&
+        !(carrier.LineRefused() && ((ownFault && !carrier.HitsDeck()) || (overfilled && carrier.Axis() == u"S"))))
+      reasons.append(carrier.Reason() + TravelCause(*entry, carrier.Axis()));
+    if (!reasons.isEmpty() && !alreadyReported(*entry)) {
+      reported.emplace_back(RunEntrySource(entry->Key).toString(), fileOf ? fileOf(entry->Key) : QString());
+      for (const QString &reason : std::as_const(reasons))
+        found.emplace_back(i, WalkRefusal{entry->Key, entry->Text, reason});
+    }
+    // The run would end here, for a reason of its own (a command that
+    // keeps asking for passes): nothing after it is sent.
+    if (!goOn && !refused)
+      break;
+    // What an entry with a fault left is not put back for another: it is
+    // walked again wherever it is met, and tells its fault there.
+    if (reasons.isEmpty() && !refused && !ownFault)
+      outcomes.Keep();
     // A settled command's entry is read by its own passes alone: once they
     // are over, its copy (with the answers stored in it) goes.
     if (SettledKind(entry->Key))
@@ -877,5 +922,59 @@ std::optional<WalkRefusal> RunWalk::Walk() {
   }
   outcomes.LetGo([&] { breathe(count, false); });
   breathe(count, true);
-  return std::nullopt;
+  return Placed(found);
+}
+
+std::vector<WalkRefusal> RunWalk::Placed(std::vector<std::pair<int, WalkRefusal>> &found) const {
+  std::vector<WalkRefusal> placed;
+  if (found.empty())
+    return placed;
+  // How often each command found at has run up to there, this time
+  // included: counted over the run list once, every pass of a loop and
+  // every call of a procedure in its place, and a command of another
+  // sequence file told apart from the one of the same key in this one.
+  std::vector<int> runs(found.size(), 0);
+  std::vector<QString> files(found.size());
+  if (fileOf)
+    for (size_t k = 0; k < found.size(); ++k)
+      files[k] = fileOf(found[k].second.EntryKey);
+  size_t next = 0; // the first finding not reached yet (they are in the run's order)
+  for (int j = 1, n = runList_.Count(); j <= n && next < found.size(); ++j) {
+    const auto earlier = runList_.Item(j);
+    if (!earlier || !earlier->Selected || earlier->Key == runstate::QueryKey())
+      continue;
+    const QStringView source = RunEntrySource(earlier->Key);
+    QString file;
+    bool fileKnown = false;
+    for (size_t k = next; k < found.size(); ++k) {
+      if (!KeyedList<Field>::SameKey(RunEntrySource(found[k].second.EntryKey), source))
+        continue;
+      if (fileOf) {
+        if (!fileKnown) {
+          file = fileOf(earlier->Key);
+          fileKnown = true;
+        }
+        if (file != files[k])
+          continue;
+      }
+      if (found[k].first >= j)
+        ++runs[k];
+    }
+    while (next < found.size() && found[next].first <= j)
+      ++next;
+  }
+  for (size_t k = 0; k < found.size(); ++k) {
+    const auto &[index, refusal] = found[k];
+    QStringList where;
+    if (runs[k] > 1)
+      where.append(QStringLiteral("the %1 time it runs").arg(Ordinal(runs[k])));
+    if (const auto validated = runList_.Item(index); validated && whereOf)
+      if (const QString around = whereOf(*validated); !around.isEmpty())
+        where.append(around);
+    QString text = refusal.Reason;
+    if (!where.isEmpty())
+      text += QStringLiteral(" (") + where.join(QStringLiteral(", ")) + u')';
+    placed.push_back(WalkRefusal{refusal.EntryKey, refusal.Text, text});
+  }
+  return placed;
 }

@@ -3,10 +3,11 @@
 // pass of a loop, every procedure and external procedure file laid out in
 // it), each entry's passes carried out by the run's own code, and every line
 // they give fed to one model of the instrument instead of the serial line.
-// The first line the instrument would refuse, a Wash Tips where the head
-// stands over labware, and a command that would take the tips beyond the
-// volume they hold end the walk; it is reported against its command with
-// where that command stands in the run.
+// A line the instrument would refuse, a Wash Tips where the head stands
+// over labware, a command that would take the tips beyond the volume they
+// hold, and every question a command would ask the operator are reported
+// against their command with where that command stands in the run; the walk
+// goes on after each, as far as the run goes, so one pass shows them all.
 //
 // The walk runs on a copy of the run list and a copy of the instrument
 // settings: what the commands write while they run (the head and tips
@@ -19,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class CmdFields;
 class Fields;
@@ -55,8 +58,14 @@ public:
   // Where an entry of the run list runs: the loop pass, procedure and call
   // around it.
   std::function<QString(const Fields &validatedEntry)> whereOf;
+  // The sequence file an entry's command comes from (empty: the document
+  // itself); two commands of the same key in two files are two commands.
+  std::function<QString(const QString &entryKey)> fileOf;
 
-  std::optional<WalkRefusal> Walk();
+  // What the run would meet, in the run's order: at most one command's
+  // first place for each command (a fault in a loop or a procedure is told
+  // where it first holds).
+  std::vector<WalkRefusal> Walk();
 
   // Tests only: with the walk off, Walk() finds nothing, as validation did
   // before it walked the run.
@@ -70,8 +79,9 @@ private:
   // The walk's copy of the settings and the run state at the run's start,
   // and the lines a run sends before its first command; a refusal of those.
   std::optional<WalkRefusal> SetUp(Start &start);
-  // The refusal of the run-list entry `index`, with where it runs.
-  WalkRefusal Refusal(int index, const Fields &entry, const QString &reason) const;
+  // The refusals found, each at its run-list entry, with where it runs
+  // and how often its command has run by then.
+  std::vector<WalkRefusal> Placed(std::vector<std::pair<int, WalkRefusal>> &found) const;
 
   const CmdFields &runList_;
   const CmdFields &document_;

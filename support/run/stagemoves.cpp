@@ -1,5 +1,6 @@
 #include "stagemoves.h"
 
+#include "fields.h"
 #include "instrumenttext.h"
 #include "runstate.h"
 
@@ -35,6 +36,15 @@ QString LatchSlider(const Fields *entry, const CurrentRecords &installed, bool l
   if (!lowerStage && slider.contains(QStringLiteral("OPEN")))
     latch("SLIDER_CLOSED");
   return text;
+}
+
+QString WellOfPass(const Fields &entry, bool testMode) {
+  const int index = testMode ? 1 : entry.Value(QStringLiteral("CurrentIndex")).toInt();
+  const QStringList parts = entry.Value(QStringLiteral("SequenceList")).toString().split(u',');
+  QString well = index >= 1 && index <= parts.size() ? parts.at(index - 1) : QString();
+  if (well.isEmpty())
+    well = parts.value(0);
+  return well;
 }
 
 } // namespace stagemoves

@@ -26,4 +26,9 @@ QString LockLowerStage(const CmdFields &runList, const CurrentRecords &installed
 // `entry` holds the answer to "STATUS SLIDER". Nothing without the XY stage.
 QString LatchSlider(const Fields *entry, const CurrentRecords &installed, bool lowerStage);
 
+// The well a Move entry goes to in this pass: entry "CurrentIndex" of its
+// well list "SequenceList" (the first in test mode); an index that names
+// no well, or an empty piece, means the first well.
+QString WellOfPass(const Fields &entry, bool testMode);
+
 } // namespace stagemoves

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,10 @@ struct WalkCase {
   // Values of the configuration's template set before the program starts:
   // section, key, value.
   std::vector<std::array<const char *, 3>> configuration = {};
+  // Texts that are in none of the rows.
+  std::vector<const char *> absent = {};
+  // A file of procedures the sample calls, saved beside it first.
+  std::optional<Sample> procedures = std::nullopt;
 };
 
 // The plate-transfer sample with its source on a single well reservoir at
@@ -136,7 +141,9 @@ Sample RepeatedWashes(bool lastOverPlate) {
     sample.steps.push_back({nullptr, names[n][2], "MOVE", {{"cboPosition", QStringLiteral("Stage 2")}}});
     sample.steps.push_back({nullptr, names[n][3], "DISPENSE", {}});
     const bool overPlate = lastOverPlate && n == 2;
-    sample.steps.push_back({nullptr, names[n][4], "MOVE",
+    sample.steps.push_back({nullptr,
+                            names[n][4],
+                            "MOVE",
                             {{"cboPosition", overPlate ? QStringLiteral("Stage 1") : QStringLiteral("Wash Station")}}});
     sample.steps.push_back({nullptr, washes[n], "WASHTIPS", {{"txtVolume", 50}}});
   }
@@ -227,7 +234,9 @@ Sample SliderPasses() {
            {nullptr, "level", "HOME", home},
            {"level", "loop", "REPEATLOOP", {{"txtLoop", 2}, {"txtTitle", QStringLiteral("Passes")}}},
            {"loop", "collect in pass", "TIPCOLLECT", {}},
-           {nullptr, "draw", "ASPIRATE",
+           {nullptr,
+            "draw",
+            "ASPIRATE",
             {{"txtVolume", 50},
              {"chkPositionOffset", kOn},
              {"optPredefinedOffset", kOff},
@@ -239,6 +248,65 @@ Sample SliderPasses() {
            {nullptr, "eject", "TIPEJECT", {}},
            {nullptr, "to stage 3", "MOVE", reservoir("Stage 3")},
            {nullptr, "level again", "HOME", home}}};
+}
+
+// A Move to `stage` with `labware` there.
+Step MoveTo(const char *name, const char *stage, const char *labware = nullptr) {
+  firstrun::FieldValues fields{{"cboPosition", QString::fromLatin1(stage)}};
+  if (labware)
+    fields.push_back({"cboVesselType", QString::fromLatin1(labware)});
+  return {nullptr, name, "MOVE", fields};
+}
+Step AspirateOf(const char *name, int volume, firstrun::FieldValues more = {}) {
+  more.insert(more.begin(), {"txtVolume", volume});
+  return {nullptr, name, "ASPIRATE", more};
+}
+// A Dispense of `volume` uL; 0: everything.
+Step DispenseOf(const char *name, int volume) {
+  if (volume == 0)
+    return {nullptr, name, "DISPENSE", {}};
+  return {nullptr, name, "DISPENSE", {{"optDispenseAll", kOff}, {"optVolume", kOn}, {"txtVolume", volume}}};
+}
+const Step kEject{nullptr, "eject", "TIPEJECT", {}};
+const Step kMix{nullptr, "mix", "MIX", {}};
+
+// The 96 channel head's tips hold 300 uL (the smaller of the head's and the
+// tips' maximum). Liquid is drawn at stage 1 and given at stage 2, a Mix
+// (5 uL, one cycle) in between with what `drawn` leaves held.
+Sample MixAfter(const char *file, std::vector<Step> drawn) {
+  Sample sample{file, "Mix with liquid held", {kCollect, MoveTo("to source", "Stage 1")}};
+  sample.steps.insert(sample.steps.end(), drawn.begin(), drawn.end());
+  sample.steps.push_back(kMix);
+  sample.steps.push_back(MoveTo("to target", "Stage 2"));
+  sample.steps.push_back(DispenseOf("dispense all", 0));
+  sample.steps.push_back(kEject);
+  return sample;
+}
+
+// The Procedure Library holds "Draw" { Aspirate 100 } and "Deep" { Aspirate
+// 10 uL 12 mm below the top of the well }, in the order `drawFirst` gives.
+// At the 96 Well Flat Bottom on stage 1 the Main Sequence calls "Deep"
+// once, deeper than the plate's 10.67 mm wells (its own check refuses it;
+// the run would still draw its 10 uL), then "Draw" in a loop of 3: 210 uL
+// after the 2nd call, 310 uL in the 3rd, more than the 300 uL tips hold.
+Sample TwoProcedures(bool drawFirst) {
+  const Step draw[] = {{"library", "draw procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Draw")}}},
+                       {"draw procedure", "draw", "ASPIRATE", {{"txtVolume", 100}}}};
+  firstrun::FieldValues deep = kTwelveBelowTheTop;
+  deep.insert(deep.begin(), {"txtVolume", 10});
+  const Step deepOnes[] = {{"library", "deep procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Deep")}}},
+                           {"deep procedure", "deep", "ASPIRATE", deep}};
+  Sample sample{drawFirst ? "drawfirst.obs" : "deepfirst.obs", "Two procedures", {}};
+  for (const Step *pair : drawFirst ? std::array{draw, deepOnes} : std::array{deepOnes, draw})
+    sample.steps.insert(sample.steps.end(), pair, pair + 2);
+  const Step main[] = {{"root", "collect", "TIPCOLLECT", {}},
+                       MoveTo("to source", "Stage 1", "96 Well Flat Bottom"),
+                       {nullptr, "call deep", "BRANCHTO", {{"cboList", QStringLiteral("Deep")}}},
+                       kEject,
+                       {"call deep", "loop", "REPEATLOOP", {{"txtLoop", 3}, {"txtTitle", QStringLiteral("Draws")}}},
+                       {"loop", "call", "BRANCHTO", {{"cboList", QStringLiteral("Draw")}}}};
+  sample.steps.insert(sample.steps.end(), std::begin(main), std::end(main));
+  return sample;
 }
 
 std::vector<WalkCase> Cases() {
@@ -284,7 +352,8 @@ std::vector<WalkCase> Cases() {
          {"loop", "wash", "WASHTIPS", {{"txtVolume", 50}}},
          {nullptr, "to plate", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}}}},
        "",
-       {"Wash Tips would wash over the labware at Stage 1", "the 2nd time it runs", "in pass 2 of 3 of the Repeat Loop"}},
+       {"Wash Tips would wash over the labware at Stage 1", "the 2nd time it runs",
+        "in pass 2 of 3 of the Repeat Loop"}},
       // A procedure that moves to the plate, called after the Move to the
       // wash station: the wash follows the run into the procedure.
       {"wash after a procedure moved to the plate",
@@ -351,11 +420,14 @@ std::vector<WalkCase> Cases() {
         "Aspirate at the reservoir after the wash station",
         {ToRack("12 channels"),
          kCollect,
-         {nullptr, "to wash", "MOVE", SerialDiluteMove("12 channels", {{"cboPosition", QStringLiteral("Wash Station")}})},
+         {nullptr, "to wash", "MOVE",
+          SerialDiluteMove("12 channels", {{"cboPosition", QStringLiteral("Wash Station")}})},
          {nullptr, "to reservoir", "MOVE",
           SerialDiluteMove("12 channels", {{"cboPosition", QStringLiteral("Reservoir")},
                                            {"cboVesselType", QStringLiteral("Single Well Reservoir")}})},
-         {nullptr, "aspirate", "ASPIRATE",
+         {nullptr,
+          "aspirate",
+          "ASPIRATE",
           {{"txtVolume", 50}, {"chkPositionOffset", kOn}, {"optPredefinedOffset", kOn}, {"cboPredefinedOffset", 6}}},
          {nullptr, "eject", "TIPEJECT", {}}},
         SerialDilute("Head Nest 12 Channel", "12 Channel Head 300 uL")},
@@ -379,12 +451,14 @@ std::vector<WalkCase> Cases() {
       {"a procedure called from two places",
        [] {
          Sample sample = ProcedureDraw("drawtwice.obs", kTwelveBelowTheTop, "96 Well PCR Plate", "96 Well PCR Plate");
-         sample.steps.insert(sample.steps.end() - 1,
-                             {{nullptr, "to shallow", "MOVE",
-                               {{"cboPosition", QStringLiteral("Stage 3")},
-                                {"cboVesselType", QStringLiteral("96 Well Flat Bottom")}}},
-                              {nullptr, "call again", "BRANCHTO", {{"cboList", QStringLiteral("Draw")}}},
-                              {nullptr, "dispense again", "DISPENSE", {}}});
+         sample.steps.insert(
+             sample.steps.end() - 1,
+             {{nullptr,
+               "to shallow",
+               "MOVE",
+               {{"cboPosition", QStringLiteral("Stage 3")}, {"cboVesselType", QStringLiteral("96 Well Flat Bottom")}}},
+              {nullptr, "call again", "BRANCHTO", {{"cboList", QStringLiteral("Draw")}}},
+              {nullptr, "dispense again", "DISPENSE", {}}});
          return sample;
        }(),
        "",
@@ -394,7 +468,10 @@ std::vector<WalkCase> Cases() {
        AspirateLoop(false),
        "",
        {"The tips would hold 350 uL, more than their maximum of 300 uL", "the 7th time it runs",
-        "in pass 7 of 8 of the Repeat Loop \"Transfers\""}},
+        "in pass 7 of 8 of the Repeat Loop \"Transfers\""},
+       {},
+       // One row for the Aspirate, at the first pass that overfills.
+       {"400 uL", "8th"}},
       {"a dispense in every pass", AspirateLoop(true), "", {}},
       // A fault of a command's own settings after the first line the
       // instrument would refuse: both are shown at once. The second
@@ -407,18 +484,20 @@ std::vector<WalkCase> Cases() {
                                             {"cboXAxisOffset", QStringLiteral("Right")},
                                             {"txtXAxisOffset", 20}});
          sample.file = "twofaults.obs";
-         sample.steps.insert(sample.steps.end() - 1,
-                             {nullptr, "to flat", "MOVE",
-                              {{"cboPosition", QStringLiteral("Stage 3")},
-                               {"cboVesselType", QStringLiteral("96 Well Flat Bottom")}}});
-         sample.steps.insert(sample.steps.end() - 1,
-                             {nullptr, "wide", "ASPIRATE",
-                              {{"txtVolume", 20},
-                               {"chkPositionOffset", kOn},
-                               {"optPredefinedOffset", kOff},
-                               {"optSpecificOffset", kOn},
-                               {"cboXAxisOffset", QStringLiteral("Right")},
-                               {"txtXAxisOffset", 5}}});
+         sample.steps.insert(sample.steps.end() - 1, {nullptr,
+                                                      "to flat",
+                                                      "MOVE",
+                                                      {{"cboPosition", QStringLiteral("Stage 3")},
+                                                       {"cboVesselType", QStringLiteral("96 Well Flat Bottom")}}});
+         sample.steps.insert(sample.steps.end() - 1, {nullptr,
+                                                      "wide",
+                                                      "ASPIRATE",
+                                                      {{"txtVolume", 20},
+                                                       {"chkPositionOffset", kOn},
+                                                       {"optPredefinedOffset", kOff},
+                                                       {"optSpecificOffset", kOn},
+                                                       {"cboXAxisOffset", QStringLiteral("Right")},
+                                                       {"txtXAxisOffset", 5}}});
          return sample;
        }(),
        "",
@@ -436,12 +515,14 @@ std::vector<WalkCase> Cases() {
        {{"Position_1", "Item3", "STAGE3,\"Stage 3\",PIPETTE,2000,3000,150,15,150,24,150,15,0,1,,1,1,3,0,0,0"}}},
       // What stands under the head. A Tip Collect over a plate presses the
       // bare head onto it: its end at the plate's top, -28640 + 14.22 /
-      // 0.005 = -25796, its tip mounts 6.5 mm into the plate.
+      // 0.005 = -25796, its tip mounts 6.5 mm into the plate. The plate's
+      // vessel type is PLATE, not TIPRACK: the command's own check refuses
+      // it too, and its row tells how far the head would go in.
       {"a Tip Collect over a plate",
        EightChannelDeck("collectplate.obs", "Tips taken over a plate",
                         {EightChannelMove("to plate", "Stage 1", "96 Well Flat Bottom"), kCollect}),
        kEightChannels,
-       {"Collect tip",
+       {"Collect tip", "Tips are collected from a tip rack; the labware here is a 96 Well Flat Bottom",
         "\"MOVE Z -25796\" would drive the head into the deck: the head's end would stand 6.5 mm below the top of "
         "the 96 Well Flat Bottom at Stage 1"}},
       // A Tip Eject counts its height from the tipless head (no eject
@@ -450,7 +531,8 @@ std::vector<WalkCase> Cases() {
       // to 31.4 - 51.5 = -20.1 mm, below the floor 31.4 - 27 = 4.4 mm up.
       {"a Tip Eject over the reservoir",
        EightChannelDeck("ejectreservoir.obs", "Tips ejected over the reservoir",
-                        {ToRack("8 channels"), kCollect,
+                        {ToRack("8 channels"),
+                         kCollect,
                          EightChannelMove("to reservoir", "Reservoir", "Single Well Reservoir"),
                          {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,
@@ -461,7 +543,8 @@ std::vector<WalkCase> Cases() {
       // at 14.22 - 10.67 = 3.55 mm.
       {"a Tip Eject over a plate",
        EightChannelDeck("ejectplate.obs", "Tips ejected over a plate",
-                        {ToRack("8 channels"), kCollect,
+                        {ToRack("8 channels"),
+                         kCollect,
                          EightChannelMove("to plate", "Stage 1", "96 Well Flat Bottom"),
                          {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,
@@ -475,7 +558,8 @@ std::vector<WalkCase> Cases() {
       // above the plate's top.
       {"a Tip Eject over a plate from a height that keeps the tips above its floor",
        EightChannelDeck("ejectabove.obs", "Tips ejected from above the plate's floor",
-                        {ToRack("8 channels"), kCollect,
+                        {ToRack("8 channels"),
+                         kCollect,
                          EightChannelMove("to plate", "Stage 1", "96 Well Flat Bottom"),
                          {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,
@@ -484,9 +568,9 @@ std::vector<WalkCase> Cases() {
       // Back into the rack: the tips go 51.5 mm into the 64 mm rack, their
       // ends 12.5 mm above the stage.
       {"tips put back into the rack",
-       EightChannelDeck("ejectrack.obs", "Tips taken from the rack and put back",
-                        {ToRack("8 channels"), kCollect, ToRack("8 channels", "back to rack"),
-                         {nullptr, "eject", "TIPEJECT", {}}}),
+       EightChannelDeck(
+           "ejectrack.obs", "Tips taken from the rack and put back",
+           {ToRack("8 channels"), kCollect, ToRack("8 channels", "back to rack"), {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,
        {}},
       // The head put into its nest's slot and taken up again after a Move
@@ -502,14 +586,158 @@ std::vector<WalkCase> Cases() {
        EightChannelDeck("headwash.obs", "Head changed, tips washed",
                         {ToRack("8 channels", "over rack"),
                          {nullptr, "head off", "HEADEJECT", {}},
-                         {nullptr, "head on", "HEADCOLLECT",
+                         {nullptr,
+                          "head on",
+                          "HEADCOLLECT",
                           {{"cboPosition", QStringLiteral("Head Nest 1/8 Channel")},
                            {"cboHeadType", QStringLiteral("8 Channel Head 300 uL")}}},
-                         ToRack("8 channels", "back over rack"), kCollect, EightChannelMove("to wash", "Wash Station"),
+                         ToRack("8 channels", "back over rack"),
+                         kCollect,
+                         EightChannelMove("to wash", "Wash Station"),
                          {nullptr, "wash", "WASHTIPS", {{"txtVolume", 50}}},
-                         EightChannelMove("to chute", "Tip Chute"), {nullptr, "eject", "TIPEJECT", {}}}),
+                         EightChannelMove("to chute", "Tip Chute"),
+                         {nullptr, "eject", "TIPEJECT", {}}}),
        kEightChannels,
        {}},
+      // 200 uL drawn, 50 given back, 150 drawn: 300 uL held at the Mix.
+      {"a mix with the tips full",
+       MixAfter("mixfull.obs", {AspirateOf("draw 200", 200), MoveTo("give", "Stage 2"), DispenseOf("give 50", 50),
+                                MoveTo("back", "Stage 1"), AspirateOf("draw 150", 150)}),
+       "",
+       {"Mix", "The tips hold 300 uL: Mix starts with empty tips"},
+       {},
+       {"The tips would hold"}},
+      // Everything given back before the Mix: the tips are empty again.
+      {"a mix after everything was given back",
+       MixAfter("mixempty.obs", {AspirateOf("draw 200", 200), DispenseOf("give all", 0)}),
+       "",
+       {}},
+      // Exactly the tips' 300 uL, in two draws, given in two halves.
+      {"the tips filled to their maximum",
+       {"full.obs",
+        "Exactly 300 uL",
+        {kCollect, MoveTo("to source", "Stage 1"), AspirateOf("draw 200", 200), AspirateOf("draw 100", 100),
+         MoveTo("to target", "Stage 2"), DispenseOf("give 150", 150), DispenseOf("give the rest", 150), kEject}},
+       "",
+       {}},
+      {"a dispense with nothing held",
+       {"dispenseempty.obs",
+        "Dispense 50 uL with empty tips",
+        {kCollect, MoveTo("to target", "Stage 2"), DispenseOf("give 50", 50), kEject}},
+       "",
+       {"Dispense 50ul", "The volume to dispense (50ul) is more than the tips hold (0ul)."}},
+      {"a dispense of more than was drawn",
+       {"dispensemore.obs",
+        "Aspirate 50 uL, dispense 100 uL",
+        {kCollect, MoveTo("to source", "Stage 1"), AspirateOf("draw 50", 50), MoveTo("to target", "Stage 2"),
+         DispenseOf("give 100", 100), kEject}},
+       "",
+       {"Dispense 100ul", "The volume to dispense (100ul) is more than the tips hold (50ul)."}},
+      // An Aspirate refused for its height still draws its 200 uL in the
+      // run's picture: the next one's 150 uL make 350.
+      {"an aspirate refused for its height still draws",
+       {"deepdraw.obs",
+        "A deep Aspirate, then another",
+        {kCollect, MoveTo("to source", "Stage 1", "96 Well Flat Bottom"),
+         [] {
+           Step deep = AspirateOf("deep", 200);
+           deep.fields.insert(deep.fields.end(), kTwelveBelowTheTop.begin(), kTwelveBelowTheTop.end());
+           return deep;
+         }(),
+         AspirateOf("draw 150", 150), MoveTo("to target", "Stage 2"), DispenseOf("give all", 0), kEject}},
+       "",
+       {"Z axis offset value cannot be greater than the well depth (10.67mm)",
+        "Aspirate 150ul | The tips would hold 350 uL, more than their maximum of 300 uL"}},
+      // 250 uL and 250 uL: 500 uL, which would also take the plunger to S
+      // 1800 + 500 x 80 = 41800, beyond its travel. Told in microlitres.
+      {"an overfill beyond the plunger's travel",
+       {"overfill.obs",
+        "Aspirate 250 uL twice",
+        {kCollect, MoveTo("to source", "Stage 1"), AspirateOf("draw 250", 250), AspirateOf("again 250", 250),
+         MoveTo("to target", "Stage 2"), DispenseOf("give all", 0), kEject}},
+       "",
+       {"The tips would hold 500 uL, more than their maximum of 300 uL"},
+       {},
+       {"MOVE S", "mm too far"}},
+      // Stage 5 taught beyond X's far limit of 34000: the Move's well A1
+      // there (the 96 Well Flat Bottom's A1 is the library's reference A1,
+      // so the plate adds nothing) is what lies beyond.
+      {"a well beyond travel",
+       {"wellbeyond.obs",
+        "A Move to a stage taught beyond travel",
+        {kCollect, MoveTo("to plate", "Stage 5", "96 Well Flat Bottom"), kEject}},
+       "",
+       {"The instrument would refuse \"MOVE X 35000\"", "(X 35000, limit 34000)",
+        "its target, well A1 at Stage 5, lies beyond"},
+       {{"Position_1", "Item5", "STAGE5,\"Stage 5\",PIPETTE,35000,3000,280,15,280,24,280,15,0,1,,1,1,5,0,0,0"}}},
+      // The procedure file's Aspirate has the key of the sequence's own
+      // Aspirate ("ASPIRATE.5" in both: the third command each file adds),
+      // and runs once: 100 uL and 250 uL are 350 uL there.
+      {"a procedure of another file called once",
+       {"callsother.obs",
+        "Draws here and in a procedure of another file",
+        {kCollect,
+         MoveTo("to source", "Stage 1"),
+         AspirateOf("draw 100", 100),
+         {nullptr,
+          "call",
+          "BRANCHTO",
+          {{"chkThisFile", kOff},
+           {"chkDifferentFile", kOn},
+           {"txtFilename", QStringLiteral("procs.obs")},
+           {"txtPath", QStringLiteral("@data")},
+           {"cboList", QStringLiteral("Draw")}}},
+         MoveTo("to target", "Stage 2"),
+         DispenseOf("give all", 0),
+         kEject}},
+       "",
+       {"Aspirate 250ul (procs.obs)", "The tips would hold 350 uL, more than their maximum of 300 uL",
+        "in procedure \"Draw\""},
+       {},
+       {"time it runs"},
+       Sample{"procs.obs",
+              "A procedure that draws",
+              {{"library", "procedure", "SUBROUTINE", {{"txtName", QStringLiteral("Draw")}}},
+               {"procedure", "to source", "MOVE", {{"cboPosition", QStringLiteral("Stage 1")}}},
+               AspirateOf("draw 250", 250)}}},
+      // The head put back in its nest and taken up again: the walk asks
+      // no tag of it (the head in the nest is the operator's to load) and
+      // the run, which reads the simulated instrument's tag, completes.
+      {"the head put back and taken up again",
+       {"headchange.obs",
+        "Head Eject and Head Collect on the 1/8/12 module",
+        {{nullptr, "to chute", "MOVE", SerialDiluteMove("8 channels", {{"cboPosition", QStringLiteral("Tip Chute")}})},
+         {nullptr, "head off", "HEADEJECT", {}},
+         {nullptr,
+          "head on",
+          "HEADCOLLECT",
+          {{"cboPosition", QStringLiteral("Head Nest 1/8 Channel")},
+           {"cboHeadType", QStringLiteral("8 Channel Head 300 uL")}}}},
+        SerialDilute("Head Nest 1/8 Channel", "8 Channel Head 300 uL")},
+       kEightChannels,
+       {}},
+      // Three faults the run would meet one after the other: all told.
+      {"every fault of the run at once",
+       {"threefaults.obs",
+        "A dispense with nothing held, an overfill, a mix with liquid",
+        {kCollect, MoveTo("to target", "Stage 2"), DispenseOf("give 50", 50), MoveTo("to source", "Stage 1"),
+         AspirateOf("draw 200", 200), AspirateOf("draw 150", 150), kMix, MoveTo("back", "Stage 2"),
+         DispenseOf("give all", 0), kEject}},
+       "",
+       {"The volume to dispense (50ul) is more than the tips hold (0ul).",
+        "Aspirate 150ul | The tips would hold 350 uL, more than their maximum of 300 uL",
+        "The tips hold 350 uL: Mix starts with empty tips"}},
+      // Both faults, whichever procedure the library holds first.
+      {"two procedures, the one called in a loop first",
+       TwoProcedures(true),
+       "",
+       {"The tips would hold 310 uL, more than their maximum of 300 uL", "the 3rd time it runs",
+        "Z axis offset value cannot be greater than the well depth (10.67mm)"}},
+      {"two procedures, the one called once first",
+       TwoProcedures(false),
+       "",
+       {"The tips would hold 310 uL, more than their maximum of 300 uL", "the 3rd time it runs",
+        "Z axis offset value cannot be greater than the well depth (10.67mm)"}},
   };
 }
 
@@ -574,9 +802,14 @@ TEST(OneOrder, TheTreesMarksAfterAnEditAreTheRowsOfValidateFile) {
 class WalkCases : public ::testing::TestWithParam<int> {};
 
 TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
-  const WalkCase c = Cases().at(size_t(GetParam()));
+  WalkCase c = Cases().at(size_t(GetParam()));
   SCOPED_TRACE(c.name);
   ASSERT_TRUE(firstrun::PrepareDataFolder());
+  // A call of another file names it in the test's data folder.
+  for (Step &step : c.sample.steps)
+    for (auto &[field, value] : step.fields)
+      if (value == QStringLiteral("@data"))
+        value = testsupport::DataDir();
   // A file for the 1/8/12 module needs the configuration to offer it (the
   // module no longer excluded, as Tools > Options sets it), from the start.
   if (QByteArray(c.scenario).contains("mech SD")) {
@@ -598,12 +831,27 @@ TEST_P(WalkCases, AcceptedRunsThroughRefusedNamesTheLine) {
   ASSERT_TRUE(sim.Start({QStringLiteral("--scenario"), scenario}));
   std::unique_ptr<Application> app = firstrun::StartProgram({});
   frmMain &main = app->Main();
+  if (c.procedures) {
+    // Made in an editor of its own and saved beside the sequence.
+    EditorWindow *procedures = firstrun::BuildSample(main, *c.procedures);
+    ASSERT_TRUE(procedures);
+    CmdFields &document = procedures->Document();
+    document.FileInfo().Path = testsupport::DataDir();
+    document.FileInfo().Filename = QString::fromLatin1(c.procedures->file);
+    ASSERT_TRUE(document.SaveFile(procedures->Editor().CmdTemplates().get())) << document.LastError().toStdString();
+    testsupport::Dialogs().QueueMsgBoxResult(msgbox::No);
+    procedures->close();
+    QCoreApplication::processEvents();
+    testsupport::Dialogs().Clear();
+  }
   EditorWindow *window = firstrun::BuildSample(main, c.sample);
   ASSERT_TRUE(window);
   main.mnuRunValidateFile_Click();
   frmValidate *validate = app->Chain().ValidateWindow();
   ASSERT_TRUE(validate);
   const std::string rows = FailRows(*validate);
+  for (const char *text : c.absent)
+    EXPECT_EQ(rows.find(text), std::string::npos) << text << " in:\n" << rows;
   // The tree's marks say what the rows say: a command of this file is shown
   // failing exactly when a row names it.
   for (const auto &record : window->Document()) {
@@ -655,8 +903,8 @@ TEST(LongLoop, TheWashAfterItFollowsTheLastPass) {
   frmMain &main = app->Main();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.last);
-    const QString first = QString::fromLatin1(c.last) == u"Stage 1" ? QStringLiteral("Wash Station")
-                                                                     : QStringLiteral("Stage 1");
+    const QString first =
+        QString::fromLatin1(c.last) == u"Stage 1" ? QStringLiteral("Wash Station") : QStringLiteral("Stage 1");
     const Sample sample{"longloop.obs",
                         "A thousand passes, then a wash",
                         {kCollect,
@@ -740,8 +988,8 @@ TEST(KeptOutcomes, NoCommandReadsBackTheSyringePositionTheRunNotes) {
                       "Every command that sends",
                       {kCollect,
                        kToPlate,
-                       {nullptr, "aspirate", "ASPIRATE", {{"txtVolume", 50}}},
                        {nullptr, "mix", "MIX", {}},
+                       {nullptr, "aspirate", "ASPIRATE", {{"txtVolume", 50}}},
                        {nullptr, "dispense", "DISPENSE", {}},
                        {nullptr, "again", "ASPIRATE", {{"txtVolume", 80}}},
                        {nullptr, "dispense again", "DISPENSE", {}},
@@ -797,8 +1045,8 @@ TEST(KeptOutcomes, NoCommandReadsBackTheSyringePositionTheRunNotes) {
       ASSERT_TRUE(AppendRecordValuesKey(*query, left[run], query->Get(runstate::key::CurrentS)));
     }
   }
-  for (const char *kind : {"TIPCOLLECT", "MOVE", "ASPIRATE", "MIX", "DISPENSE", "WASHTIPS", "TIPEJECT",
-                           "SPEEDCONTROL", "PUMPCONTROL", "DELAY", "HOME"})
+  for (const char *kind : {"TIPCOLLECT", "MOVE", "ASPIRATE", "MIX", "DISPENSE", "WASHTIPS", "TIPEJECT", "SPEEDCONTROL",
+                           "PUMPCONTROL", "DELAY", "HOME"})
     EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
   EXPECT_FALSE(sent[0].isEmpty());
   EXPECT_EQ(sent[0].join(u'\n').toStdString(), sent[1].join(u'\n').toStdString());

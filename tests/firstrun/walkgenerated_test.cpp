@@ -537,11 +537,21 @@ const pellionsim::TravelTable &DataTravel() {
   return table ? *table : none;
 }
 
+// Whether the rows hold a question the run would ask about the liquid: a
+// Dispense of more than the tips hold, a Mix while they hold liquid.
+bool LiquidQuestion(const std::string &rows) {
+  return rows.find(") is more than the tips hold (") != std::string::npos ||
+         rows.find(" uL: Mix starts with empty tips") != std::string::npos;
+}
+
 // Whether a refusal of the walk names what the simulated instrument
 // refuses, or more liquid than the tips hold (`maxVolume`, by the
 // configuration).
 ::testing::AssertionResult SimulatorRefuses(const std::string &rows, bool serialDilute, double maxVolume) {
   if (rows.find("Wash Tips would wash over the labware at ") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  // The run's own questions about the liquid: it would stop there and ask.
+  if (LiquidQuestion(rows))
     return ::testing::AssertionSuccess();
   static const QRegularExpression overfill(
       QStringLiteral("The tips would hold (\\d+(?:\\.\\d+)?) uL, more than their maximum of (\\d+(?:\\.\\d+)?) uL"));
@@ -582,8 +592,8 @@ const Rig &RigOf(quint32 seed) { return Rigs()[seed % Rigs().size()]; }
 // What became of one generated sequence.
 struct Outcome {
   bool valid = false;
-  // Validation refused it by the walk (a line, a wash or the tips' volume),
-  // not only by commands' own checks.
+  // Validation refused it by the walk (a line, a wash, the tips' volume or
+  // a question about the liquid), not only by commands' own checks.
   bool walkRefused = false;
   std::string rows;
   // The run's last status (accepted sequences only) and the lines the simulated instrument received.
@@ -661,7 +671,8 @@ public:
                                                outcome.rows.find("would drive the head into the deck") !=
                                                    std::string::npos ||
                                                outcome.rows.find("would wash over") != std::string::npos ||
-                                               outcome.rows.find("The tips would hold") != std::string::npos);
+                                               outcome.rows.find("The tips would hold") != std::string::npos ||
+                                               LiquidQuestion(outcome.rows));
       if (qEnvironmentVariableIsSet("ORBELLE_DUMP_SAMPLES"))
         std::fprintf(stderr, "seed %u rows:\n%s\n", seed, outcome.rows.c_str());
       if (outcome.valid) {

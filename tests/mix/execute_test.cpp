@@ -172,4 +172,42 @@ TEST_F(MixExecute, PositionsThatCannotBeComputedSendNothing) {
   EXPECT_EQ(list.Item("QUERY")->Value("HIDDEN:FailQuery"), QVariant(false));
 }
 
+// Every stroke is counted from the ready position, not from where the
+// plunger stands: with liquid held the first stroke would push it out. The
+// main pass asks the operator, naming the volume; after Ignore it mixes as
+// it would with empty tips. Nothing held, or a dispense that left only a
+// rounding trace, mixes at once.
+TEST_F(MixExecute, LiquidHeldIsAQuestionNamingTheVolume) {
+  const struct {
+    QVariant held;
+    const char *question; // empty: none
+  } cases[] = {
+      {QVariant::fromValue<qint16>(0), ""},
+      {0.0, ""},
+      {1e-12, ""},
+      {300.0, "The tips hold 300 uL: Mix starts with empty tips, and its strokes would empty them into this well."},
+      {QStringLiteral("12.5"),
+       "The tips hold 12.5 uL: Mix starts with empty tips, and its strokes would empty them into this well."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.held.toString().toStdString());
+    CmdFields list;
+    AddQuery(list, "1");
+    list.Item("QUERY")->Put("HIDDEN:Volume", c.held);
+    auto entry = AddEntry(list, kKey);
+    answer(*entry, {{"S", "0"}, {"X", "5000"}, {"Y", "7000"}, {"Z", "0"}, {"SD_X", "1000"}, {"SD_Y", "2000"}});
+    const QString first = run(list);
+    if (QByteArray(c.question).isEmpty()) {
+      EXPECT_EQ(first, kWorkedExample);
+      EXPECT_EQ(list.Item("QUERY")->Value("HIDDEN:FailQuery"), QVariant(false));
+      continue;
+    }
+    EXPECT_EQ(first, QString::fromLatin1(c.question));
+    EXPECT_EQ(list.Item("QUERY")->Value("HIDDEN:FailQuery"), QVariant(true));
+    list.Item("QUERY")->SetValue("HIDDEN:FailQuery", false);
+    list.Item("QUERY")->SetValue("HIDDEN:IgnoreQuery", true);
+    EXPECT_EQ(run(list), kWorkedExample);
+  }
+}
+
 } // namespace

@@ -238,6 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidationCase{"RackWithout12ChannelFlag", "4", "4", "2", false, "1",
                                      QStringLiteral("Tip type cannot be used with this rack type\r\n")},
                       ValidationCase{"RackAlwaysSuitsA96Head", "1", "1", "2", false, "1", {}},
+                      // The 8 channel head is pressed onto what stands under
+                      // it; the 96 channel head ("Valid" above, over the
+                      // plate) takes its tips from a magazine.
+                      ValidationCase{"PlateUnderAn8ChannelHead", "3", "3", "1", false, "1",
+                                     QStringLiteral("Tips are collected from a tip rack; the labware here is a Plate 96\r\n")},
+                      ValidationCase{"TipRackUnderAn8ChannelHead", "3", "3", "2", false, "1", {}},
                       ValidationCase{"AutomaticWithSensorsOff", "1", "1", "0", true, "0", kSensor},
                       ValidationCase{"AutomaticWithSensorsMissing", "1", "1", "0", true, "", kSensor},
                       ValidationCase{"AutomaticWithSensorsOn", "1", "1", "0", true, "-1", {}}),

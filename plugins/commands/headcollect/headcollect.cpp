@@ -259,7 +259,9 @@ QString CheckPass(Pass &p) {
 bool IdentifyHead(Pass &p) {
   RunState &state = p.State;
   state.IdentifiedHead = p.Chosen;
-  if (!p.RfidFitted || state.TagFailure)
+  // Validation's walk reads no tag: the head in the nest is the operator's
+  // to load, and the walk takes it to be the one the command asks for.
+  if (!p.RfidFitted || state.TagFailure || runstate::Walking(p.RunList))
     return false;
   const auto tagFailure = [](const QString &answer) {
     return answer.toUpper().contains(QStringLiteral("TAG_ID_FAILURE"));

@@ -76,6 +76,19 @@ double SettingNumber(const char *key, const char *fallback) {
   });
 }
 
+} // namespace
+
+QString LiquidHeld(const CmdFields &runList) {
+  const double held = runstate::VolumeHeld(runList);
+  if (held <= 1e-9)
+    return {};
+  return QStringLiteral("The tips hold %1 uL: Mix starts with empty tips, and its strokes would empty them into "
+                        "this well.")
+      .arg(conv::NumberText(held));
+}
+
+namespace {
+
 std::optional<qint32> Sum(std::optional<qint32> base, std::optional<qint32> delta) {
   if (!base || !delta)
     return std::nullopt;
@@ -86,6 +99,11 @@ std::optional<qint32> Sum(std::optional<qint32> base, std::optional<qint32> delt
 }
 
 QString MainPass(CmdFields &runList, const Fields *entry, const PageLists &lists) {
+  // Every stroke goes to a position counted from the plunger's ready
+  // position, not from where it stands: liquid the tips hold would be
+  // pushed out into this well by the first one. The operator decides.
+  if (const QString held = LiquidHeld(runList); !held.isEmpty() && runstate::Refuse(runList))
+    return held;
   const auto heldSetup = liquidkit::LoadHeldSetup(runList, liquidkit::TipDepthBy::Caption);
   const liquidkit::Setup &setup = *heldSetup;
   const CurrentRecords &r = setup.Records;

@@ -38,6 +38,10 @@ struct PageLists {
   const ImageCombo *TipTouch = nullptr;
 };
 
+// Why a Mix cannot start with the liquid the run's tips hold ("" when they
+// hold none): its main pass asks the operator with this text.
+QString LiquidHeld(const CmdFields &runList);
+
 // The instrument text of run-list entry `key` for the pass "QUERY" asks for.
 QString Execute(CmdFields &runList, const QString &key, const PageLists &lists);
 

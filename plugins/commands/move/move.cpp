@@ -80,18 +80,6 @@ qint64 Target(qint64 steps, const QString &axisName, Problems &problems) {
   return steps;
 }
 
-// The well of this pass: entry `CurrentIndex` of the well list (the first
-// in test mode); an index that names no well, or an empty piece, means the
-// first well.
-QString WellOfPass(const Fields &entry, bool testMode) {
-  const int index = testMode ? 1 : entry.Value(kCurrentIndex).toInt();
-  const QStringList parts = Text(entry, kSequenceList).split(u',');
-  QString well = index >= 1 && index <= parts.size() ? parts.at(index - 1) : QString();
-  if (well.isEmpty())
-    well = parts.value(0);
-  return well;
-}
-
 // Half a pitch (or one and a half) when a head with fewer channels than the
 // plate has wells reaches the plate's A1 well through its own first channel.
 void PitchOffsets(int wellCount, qint16 channels, const PlateTypeRecord &plate, double &offX, double &offY) {
@@ -218,7 +206,7 @@ void CrossToPosition(Journey &j, const CmdFields &runList, instrument::Lines &te
     y += dy < 0 ? Steps(std::abs(dy), ay.SignY2, ay, Y, j.problems) : Steps(dy, ay.SignY1, ay, Y, j.problems);
   }
   if (microtiter && IsTrue(j.entry, "optByIncrement"))
-    if (const auto well = ParseWellName(WellOfPass(j.entry, j.testMode))) {
+    if (const auto well = ParseWellName(stagemoves::WellOfPass(j.entry, j.testMode))) {
       if (j.xyStage)
         x += Steps(plate.SpacingX * well->Column, ax.SignX1, ax, X, j.problems);
       y += Steps(plate.SpacingY * well->Row, ay.SignY1, ay, Y, j.problems);
@@ -256,7 +244,7 @@ void AlignSerialDilute(Journey &j, instrument::Lines &text) {
     const double dy = plate.OffsetY - plate.SBSA1Ymm;
     sy += dy < 0 ? Steps(std::abs(dy), sdy.SignY1, sdy, SDY, j.problems) : Steps(dy, sdy.SignY2, sdy, SDY, j.problems);
     if (plate.VesselType != u"RESERVOIR" && position.Field12)
-      if (const auto well = ParseWellName(WellOfPass(j.entry, j.testMode))) {
+      if (const auto well = ParseWellName(stagemoves::WellOfPass(j.entry, j.testMode))) {
         sx += Steps(plate.SpacingX * well->Column, sdx.SignX2, sdx, SDX, j.problems);
         sy += Steps(plate.SpacingY * well->Row, sdy.SignY2, sdy, SDY, j.problems);
       }

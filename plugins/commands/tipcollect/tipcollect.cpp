@@ -143,6 +143,12 @@ bool ValidateFields(Fields &fields, bool) {
     fail += QStringLiteral("Tip type cannot be used with a ") + head.Caption + QStringLiteral(" pipette head") + crlf;
   if (!head.Caption.isEmpty() && !rack.Caption.isEmpty() && !RackSuitsHead(head, rack))
     fail += QStringLiteral("Tip type cannot be used with this rack type") + crlf;
+  // A head other than the microtiter module's (which takes its tips from a
+  // magazine) is pressed down onto the labware under it, to the height of a
+  // tip standing in a rack: over anything else the bare head goes into it.
+  if (!head.Caption.isEmpty() && !rack.Caption.isEmpty() && head.Kind != u"MICROTITER" &&
+      rack.VesselType != u"TIPRACK")
+    fail += QStringLiteral("Tips are collected from a tip rack; the labware here is a ") + rack.Caption + crlf;
   if (tip.Caption.isEmpty())
     fail += QStringLiteral("No tip type has been specified") + crlf;
   if (!tip.Caption.isEmpty() && !sensorswitch::IsOn(sensorswitch::TipsInstalled()) &&
