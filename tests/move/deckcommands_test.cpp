@@ -462,7 +462,8 @@ void DeckCommands::WalkLiquidCommand(const LiquidCommand &command) {
       Queries queries = Queries::Ask;
       for (const Variation &v : Variations(plate, records_.Tip, bothWays, command.Offsets, command.Touches)) {
         bench_->Restore(atWell);
-        query->SetValue(key::Volume, 5.0);
+        // Something for a Dispense to give; a Mix starts with empty tips.
+        query->SetValue(key::Volume, command.Name == u"Mix" ? 0.0 : 5.0);
         for (const auto &[field, value] : v.Fields)
           if (!entry->SetValue(field, value))
             entry->Add(value, field);
