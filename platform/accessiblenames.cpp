@@ -319,10 +319,12 @@ public:
 
 // How a holder of parts tells its own focus.
 enum class Holder {
-  // An item view, a tab bar, a menu: focused while it has the keyboard.
+  // An item view, a tab bar: focused while it has the keyboard.
   Control,
-  // The menu bar: never; its item that the keys are on is.
-  Bar,
+  // The menu bar or a menu: never; its item that the keys are on is. (On
+  // the screen a menu opened from the bar takes the keyboard itself once an
+  // arrow key moves in it, and was told as focused beside its entry.)
+  Menu,
   // A window, or a window's frame inside the main window: never focused,
   // active while the keyboard is in it. (The toolkit tells a window's
   // frame in the document area as focused beside the control inside it.)
@@ -363,7 +365,7 @@ public:
   }
   QAccessible::State state() const override {
     QAccessible::State shown = OneFocusSeen::state();
-    if (kind_ == Holder::Bar) {
+    if (kind_ == Holder::Menu) {
       shown.focused = false;
     } else if (kind_ == Holder::Window && inner() && owner_ &&
                (owner_->isWindow() || qobject_cast<const QMdiSubWindow *>(owner_.data()))) {
@@ -483,9 +485,9 @@ QAccessibleInterface *ControlFactory(const QString &className, QObject *object) 
   // Asked first for the most derived class: the toolkit's own interface
   // (made for a base class further up) is wrapped then.
   auto *widget = static_cast<QWidget *>(object);
-  if (qobject_cast<QMenuBar *>(object))
-    return OneFocusFor(widget, Holder::Bar);
-  if (qobject_cast<QAbstractItemView *>(object) || qobject_cast<QTabBar *>(object) || qobject_cast<QMenu *>(object))
+  if (qobject_cast<QMenuBar *>(object) || qobject_cast<QMenu *>(object))
+    return OneFocusFor(widget, Holder::Menu);
+  if (qobject_cast<QAbstractItemView *>(object) || qobject_cast<QTabBar *>(object))
     return OneFocusFor(widget, Holder::Control);
   if (widget->isWindow() || qobject_cast<QMdiSubWindow *>(object))
     return OneFocusFor(widget, Holder::Window);
