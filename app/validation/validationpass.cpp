@@ -849,23 +849,21 @@ void ValidationPass::WalkTheRun(const std::shared_ptr<CmdFields> &run, CmdFields
   // ask. A command that failed its own checks is walked without judging
   // its lines (its row says why), and the walk goes on after every fault,
   // so one Validate File shows every fault there is.
-  {
-    RunWalk walk(*run, doc, [&cmds](const QString &key) { return cmds.FormOf(key); });
-    int shown = 0;
-    walk.onProgress = [this, &shown](int done) {
-      for (; shown < done; ++shown)
-        if (onProgress)
-          onProgress();
-      waiting::Yield();
-    };
-    walk.passOver = [&failed](const Fields &entry) { return failed.count(&entry) > 0; };
-    walk.whereOf = [&cmds](const Fields &entry) { return cmds.WhereOf(entry); };
-    walk.fileOf = [&cmds](const QString &key) { return cmds.FileOf(key); };
-    for (const WalkRefusal &refusal : walk.Walk()) {
-      const QString key = refusal.EntryKey.isEmpty() ? QString() : SourceKey(refusal.EntryKey);
-      const QString file = refusal.EntryKey.isEmpty() ? QString() : cmds.FileOf(refusal.EntryKey);
-      AddFailRow(refusal.Text, file, {refusal.Reason}, key, file, {});
-    }
+  RunWalk walk(*run, doc, [&cmds](const QString &key) { return cmds.FormOf(key); });
+  int shown = 0;
+  walk.onProgress = [this, &shown](int done) {
+    for (; shown < done; ++shown)
+      if (onProgress)
+        onProgress();
+    waiting::Yield();
+  };
+  walk.passOver = [&failed](const Fields &entry) { return failed.count(&entry) > 0; };
+  walk.whereOf = [&cmds](const Fields &entry) { return cmds.WhereOf(entry); };
+  walk.fileOf = [&cmds](const QString &key) { return cmds.FileOf(key); };
+  for (const WalkRefusal &refusal : walk.Walk()) {
+    const QString key = refusal.EntryKey.isEmpty() ? QString() : SourceKey(refusal.EntryKey);
+    const QString file = refusal.EntryKey.isEmpty() ? QString() : cmds.FileOf(refusal.EntryKey);
+    AddFailRow(refusal.Text, file, {refusal.Reason}, key, file, {});
   }
 }
 
